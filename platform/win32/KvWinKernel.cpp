@@ -1,0 +1,314 @@
+#include "platform/win32/KvWinKernel.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <mutex>
+#include <strings.h>
+#include <link.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+void InitializeCriticalSection(LPCRITICAL_SECTION cs)
+{
+    cs->impl = new std::recursive_mutex;
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION cs)
+{
+    delete static_cast<std::recursive_mutex*>(cs->impl);
+    cs->impl = nullptr;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION cs)
+{
+    static_cast<std::recursive_mutex*>(cs->impl)->lock();
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION cs)
+{
+    static_cast<std::recursive_mutex*>(cs->impl)->unlock();
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs)
+{
+    return static_cast<std::recursive_mutex*>(cs->impl)->try_lock() ? TRUE : FALSE;
+}
+
+DWORD GetCurrentThreadId()
+{
+    static std::atomic<DWORD> next{1};
+    thread_local DWORD id = next.fetch_add(1);
+    return id;
+}
+
+void Sleep(DWORD milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+DWORD GetTickCount()
+{
+    using namespace std::chrono;
+    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+thread_local DWORD g_lastError = 0;
+thread_local std::string g_moduleError;
+}
+
+DWORD GetLastError() { return g_lastError; }
+void SetLastError(DWORD code) { g_lastError = code; }
+
+HMODULE LoadLibraryA(LPCSTR path)
+{
+    g_moduleError.clear();
+    if (!path || !*path) {
+        g_moduleError = "empty module path";
+        return nullptr;
+    }
+    void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!h) {
+        const char* e = dlerror();
+        g_moduleError = e ? e : "cannot load module";
+    }
+    return h;
+}
+
+void* GetProcAddress(HMODULE module, LPCSTR name)
+{
+    g_moduleError.clear();
+    if (!module || !name)
+        return nullptr;
+    dlerror();
+    void* sym = dlsym(module, name);
+    if (!sym) {
+        const char* e = dlerror();
+        g_moduleError = e ? e : "symbol not found";
+    }
+    return sym;
+}
+
+BOOL FreeLibrary(HMODULE module)
+{
+    return module && dlclose(module) == 0 ? TRUE : FALSE;
+}
+
+const char* KvLastModuleError() { return g_moduleError.c_str(); }
+
+namespace {
+// Module handles made by KvModuleFromAddress are the module's base address tagged with 1,
+// so they never collide with dlopen handles.
+constexpr uintptr_t kAddressTag = 1;
+}
+
+HMODULE KvModuleFromAddress(const void* address)
+{
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fbase)
+        return nullptr;
+    return reinterpret_cast<HMODULE>(reinterpret_cast<uintptr_t>(info.dli_fbase) | kAddressTag);
+}
+
+static size_t CopyPath(const std::string& p, LPSTR buffer, DWORD size)
+{
+    if (!buffer || size == 0)
+        return 0;
+    size_t n = p.size() < size - 1 ? p.size() : size - 1;
+    memcpy(buffer, p.data(), n);
+    buffer[n] = 0;
+    return n;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
+{
+    std::string path;
+    uintptr_t h = reinterpret_cast<uintptr_t>(module);
+    if (!module) {
+        char tmp[4096];
+        ssize_t n = readlink("/proc/self/exe", tmp, sizeof tmp - 1);
+        if (n <= 0)
+            return 0;
+        path.assign(tmp, (size_t)n);
+    } else if (h & kAddressTag) {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(h & ~kAddressTag), &info) || !info.dli_fname)
+            return 0;
+        path = info.dli_fname;
+        if (path.empty() || path[0] != '/') {
+            char resolved[4096];
+            if (realpath(path.c_str(), resolved))
+                path = resolved;
+        }
+    } else {
+        // A dlopen handle: find the module through one of its symbols' addresses is not possible
+        // in general, so ask the loader for its map.
+        struct link_map* map = nullptr;
+        if (dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+            return 0;
+        path = map->l_name;
+    }
+    return (DWORD)CopyPath(path, buffer, size);
+}
+
+// ---- global memory ----
+namespace {
+struct GlobalBlock {
+    size_t size;
+    UINT flags;
+    LONG locks;
+    alignas(16) unsigned char data[1];
+};
+constexpr size_t kHeader = offsetof(GlobalBlock, data);
+}
+
+HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
+{
+    void* raw = (flags & GMEM_ZEROINIT) ? calloc(1, kHeader + bytes + 1) : malloc(kHeader + bytes + 1);
+    if (!raw)
+        return nullptr;
+    GlobalBlock* b = static_cast<GlobalBlock*>(raw);
+    b->size = bytes;
+    b->flags = flags;
+    b->locks = 0;
+    return b;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL mem, size_t bytes, UINT flags)
+{
+    if (!mem)
+        return nullptr;
+    GlobalBlock* old = static_cast<GlobalBlock*>(mem);
+    size_t oldSize = old->size;
+    void* raw = realloc(old, kHeader + bytes + 1);
+    if (!raw)
+        return nullptr;
+    GlobalBlock* b = static_cast<GlobalBlock*>(raw);
+    if ((flags & GMEM_ZEROINIT) && bytes > oldSize)
+        memset(b->data + oldSize, 0, bytes - oldSize);
+    b->size = bytes;
+    return b;
+}
+
+LPVOID GlobalLock(HGLOBAL mem)
+{
+    if (!mem)
+        return nullptr;
+    GlobalBlock* b = static_cast<GlobalBlock*>(mem);
+    ++b->locks;
+    return b->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL mem)
+{
+    if (!mem)
+        return FALSE;
+    GlobalBlock* b = static_cast<GlobalBlock*>(mem);
+    if (b->locks > 0)
+        --b->locks;
+    return b->locks > 0 ? TRUE : FALSE;
+}
+
+size_t GlobalSize(HGLOBAL mem)
+{
+    return mem ? static_cast<GlobalBlock*>(mem)->size : 0;
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem)
+{
+    free(mem);
+    return nullptr;
+}
+
+// ---- C run time ----
+namespace {
+unsigned int g_randState = 1;
+}
+
+int KvRand()
+{
+    g_randState = g_randState * 214013u + 2531011u;
+    return (int)((g_randState >> 16) & 0x7FFF);
+}
+
+void KvSrand(unsigned int seed) { g_randState = seed; }
+
+LONG KvFtol(double v)
+{
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return (LONG)0x80000000u;
+    return (LONG)v;
+}
+
+LONG KvFtolf(float v) { return KvFtol((double)v); }
+
+static void CopyPart(char* out, size_t max, const char* begin, const char* end)
+{
+    if (!out)
+        return;
+    size_t n = (size_t)(end - begin);
+    if (n > max - 1)
+        n = max - 1;
+    memcpy(out, begin, n);
+    out[n] = 0;
+}
+
+void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext)
+{
+    if (!path)
+        path = "";
+    const char* p = path;
+    const char* driveEnd = p;
+    if (p[0] && p[1] == ':')
+        driveEnd = p + 2;
+    CopyPart(drive, _MAX_DRIVE, p, driveEnd);
+    const char* lastSep = nullptr;
+    const char* lastDot = nullptr;
+    for (const char* q = driveEnd; *q; ++q) {
+        if (*q == '\\' || *q == '/')
+            lastSep = q;
+        else if (*q == '.')
+            lastDot = q;
+    }
+    const char* nameBegin = lastSep ? lastSep + 1 : driveEnd;
+    CopyPart(dir, _MAX_DIR, driveEnd, nameBegin);
+    const char* end = path + strlen(path);
+    const char* extBegin = (lastDot && lastDot >= nameBegin) ? lastDot : end;
+    CopyPart(fname, _MAX_FNAME, nameBegin, extBegin);
+    CopyPart(ext, _MAX_EXT, extBegin, end);
+}
+
+void _makepath(char* path, const char* drive, const char* dir, const char* fname, const char* ext)
+{
+    if (!path)
+        return;
+    std::string s;
+    if (drive && *drive) {
+        s += drive[0];
+        s += ':';
+    }
+    if (dir && *dir) {
+        s += dir;
+        char last = s.back();
+        if (last != '\\' && last != '/')
+            s += '\\';
+    }
+    if (fname)
+        s += fname;
+    if (ext && *ext) {
+        if (*ext != '.')
+            s += '.';
+        s += ext;
+    }
+    size_t n = s.size() < MAX_PATH - 1 ? s.size() : MAX_PATH - 1;
+    memcpy(path, s.data(), n);
+    path[n] = 0;
+}
+
+int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
+int _strnicmp(const char* a, const char* b, size_t n) { return strncasecmp(a, b, n); }
