@@ -21,6 +21,7 @@
 
 #define HGDI_ERROR ((HGDIOBJ)(intptr_t)-1)
 #define CLR_INVALID 0xFFFFFFFFu
+#define GDI_ERROR 0xFFFFFFFFu
 
 // ---- stock objects ----
 #define WHITE_BRUSH 0

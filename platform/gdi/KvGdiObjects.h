@@ -17,32 +17,46 @@ struct KvGdiObject {
     bool stock = false;  // stock objects ignore DeleteObject
 };
 
-// A bitmap is always a DIB in memory: device-dependent bitmaps are DIBs in the screen's format.
-struct KvGdiBitmap : KvGdiObject {
-    KvGdiBitmap() : KvGdiObject(OBJ_BITMAP) {}
-    ~KvGdiBitmap() override;
-    std::vector<BYTE> header;  // BITMAPINFOHEADER + colour table or masks (as given)
-    BYTE* bits = nullptr;      // owned, zero filled
-    bool isSection = false;    // made by CreateDIBSection (GetObject answers a DIBSECTION)
+// A view of DIB pixels in any of GDI's formats (1/4/8/16/24/32 bits, BI_RGB or BI_BITFIELDS).
+struct KvGdiDib {
+    BYTE* bits = nullptr;
     LONG width = 0;
-    LONG height = 0;           // |biHeight|
+    LONG height = 0;  // |biHeight|
     bool topDown = false;
     int bitCount = 0;
     DWORD rowBytes = 0;
-    DWORD compression = 0;     // BI_RGB or BI_BITFIELDS
-    DWORD masks[3] = {0, 0, 0};
-    HDC selectedInto = nullptr;
+    DWORD compression = BI_RGB;
+    DWORD masks[3] = {0, 0, 0};  // red, green, blue (16 and 32 bits)
+    const RGBQUAD* colours = nullptr;
+    int colourCount = 0;
 
-    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(header.data()); }
+    // Sets the view from a header (colour table or masks after it) and bits. False for headers
+    // GDI refuses: zero or negative width, zero height, an unknown depth or compression, or an
+    // image above 2 GB.
+    bool Init(const BITMAPINFO* info, const void* bits);
     BYTE* Row(LONG y) const  // y counted from the top of the picture
     {
         return bits + (size_t)(topDown ? y : height - 1 - y) * rowBytes;
     }
-    const RGBQUAD* Colours() const
-    {
-        return reinterpret_cast<const RGBQUAD*>(header.data() + sizeof(BITMAPINFOHEADER));
-    }
-    int ColourCount() const;
+    size_t ImageBytes() const { return (size_t)rowBytes * (size_t)height; }
+    COLORREF Read(LONG x, LONG y) const;  // colour of a pixel inside the picture
+    void Write(LONG x, LONG y, COLORREF colour) const;
+    // Raw pixel value (index for palette formats) and its write, for same-format copies.
+    DWORD ReadRaw(LONG x, LONG y) const;
+    void WriteRaw(LONG x, LONG y, DWORD value) const;
+};
+
+// A bitmap is always a DIB in memory: device-dependent bitmaps are DIBs in the screen's format.
+struct KvGdiBitmap : KvGdiObject {
+    KvGdiBitmap() : KvGdiObject(OBJ_BITMAP) {}
+    ~KvGdiBitmap() override;
+    std::vector<BYTE> header;  // BITMAPINFOHEADER + colour table or masks
+    BYTE* storage = nullptr;   // owned pixel block, zero filled
+    bool isSection = false;    // made by CreateDIBSection (GetObject answers a DIBSECTION)
+    HDC selectedInto = nullptr;
+    KvGdiDib dib;
+
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(header.data()); }
 };
 
 struct KvGdiPalette : KvGdiObject {
@@ -88,11 +102,33 @@ KvGdiDC* GetDCObject(HDC dc);
 KvGdiBitmap* SelectedBitmap(HDC dc);
 // Stock bitmap of every new memory DC: 1 x 1, 1 bit.
 HBITMAP StockBitmap();
+// Stock objects of other GDI areas (pens, brushes, fonts) register themselves here; the
+// object is marked stock so DeleteObject leaves it alone.
+void SetStockObject(int which, HGDIOBJ object);
+// The headless screen: its bitmap (made on first use) and the system palette of an 8-bit screen
+// (the static colours plus what the last RealizePalette put there).
+KvGdiBitmap* ScreenBitmap();
+const std::vector<PALETTEENTRY>& SystemPalette();
+// Copies a palette into the system palette (the static colours keep their slots); answers the
+// number of entries placed, GDI_ERROR for an unknown palette.
+UINT RealizeInto(HPALETTE palette);
+// Destination pixels of a DC: its selected bitmap, or the screen's for a screen DC.
+KvGdiBitmap* TargetBitmap(HDC dc);
+// Nearest-neighbour copy from src's picture rectangle (ys counted from the top) into dst's;
+// negative sizes mirror; both rectangles are clipped to their pictures. Raster operations are
+// applied to colours.
+void StretchCopy(const KvGdiDib& dst, int xd, int yd, int wd, int hd, const KvGdiDib& src, int xs,
+                 int ys, int ws, int hs, DWORD rop);
+// A view of a caller's DIB; DIB_PAL_COLORS tables are resolved through the DC's palette into
+// scratch. False for headers GDI refuses.
+bool SourceView(HDC dc, const BITMAPINFO* info, const void* bits, UINT usage,
+                std::vector<BYTE>& scratch, KvGdiDib& view);
+// The 20 static colours of the default palette, in DEFAULT_PALETTE order.
+extern const PALETTEENTRY kStaticColours[20];
 
-// Pixel access on any bitmap format: colours as COLORREF (red in the low byte).
-COLORREF ReadPixel(const KvGdiBitmap& bmp, LONG x, LONG y);
-void WritePixel(KvGdiBitmap& bmp, LONG x, LONG y, COLORREF colour);
-// Nearest colour-table index of a palettised bitmap (later entry wins ties, as GDI's search).
+// Nearest colour-table index (squared distance, first entry wins ties); 0 for an empty table.
 int NearestIndex(const RGBQUAD* table, int count, COLORREF colour);
+// Header size (40 + colour table or masks) of a BITMAPINFOHEADER as GDI reads it.
+DWORD HeaderBytes(const BITMAPINFOHEADER& h);
 
 }  // namespace kvgdi
