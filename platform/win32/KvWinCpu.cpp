@@ -1,0 +1,100 @@
+#include "platform/win32/KvWinCpu.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <strings.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <xmmintrin.h>
+#define KV_HAVE_CPUID 1
+#endif
+
+namespace {
+
+std::atomic<int> g_forced{KvProcessorNative};
+std::atomic<bool> g_osWithoutSSE{false};
+
+constexpr DWORD kMMX = 1u << 23, kFXSR = 1u << 24, kSSE = 1u << 25, kSSE2 = 1u << 26;
+constexpr DWORD kExtMMX = 1u << 22, k3DNowExt = 1u << 30, k3DNow = 1u << 31;
+
+KvForcedProcessor FromEnvironment()
+{
+    const char* v = getenv("KV_CPU");
+    if (!v || !*v)
+        return KvProcessorNative;
+    if (strcasecmp(v, "x87") == 0)
+        return KvProcessorX87;
+    if (strcasecmp(v, "mmx") == 0)
+        return KvProcessorMMX;
+    if (strcasecmp(v, "3dnow") == 0)
+        return KvProcessor3DNow;
+    if (strcasecmp(v, "sse") == 0)
+        return KvProcessorSSE;
+    return KvProcessorNative;  // an unknown value leaves the real processor in charge
+}
+
+// Registers a processor of the forced kind reports for function 1 (EDX) and 0x80000001 (EDX).
+void ForcedRegisters(KvForcedProcessor p, DWORD function, DWORD regs[4])
+{
+    regs[0] = regs[1] = regs[2] = regs[3] = 0;
+    if (function == 0x80000000u) {
+        regs[0] = 0x80000001u;
+        return;
+    }
+    if (function == 1) {
+        regs[0] = 0x00000600u;
+        regs[3] = p == KvProcessorSSE ? (kMMX | kFXSR | kSSE | kSSE2)
+                  : (p == KvProcessorMMX || p == KvProcessor3DNow) ? kMMX
+                                                                   : 0;
+    } else if (function == 0x80000001u && p == KvProcessor3DNow) {
+        regs[3] = kMMX | kExtMMX | k3DNowExt | k3DNow;
+    }
+}
+
+}  // namespace
+
+KvForcedProcessor KvCurrentForcedProcessor()
+{
+    int forced = g_forced.load();
+    return forced != KvProcessorNative ? (KvForcedProcessor)forced : FromEnvironment();
+}
+
+void KvCpuForceProcessor(KvForcedProcessor processor) { g_forced = processor; }
+void KvCpuForceOSWithoutSSE(bool withoutSSE) { g_osWithoutSSE = withoutSSE; }
+
+bool KvCpuid(DWORD function, DWORD regs[4])
+{
+    KvForcedProcessor p = KvCurrentForcedProcessor();
+    if (p != KvProcessorNative) {
+        ForcedRegisters(p, function, regs);
+        return true;
+    }
+#ifdef KV_HAVE_CPUID
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    __cpuid(function, a, b, c, d);
+    regs[0] = a;
+    regs[1] = b;
+    regs[2] = c;
+    regs[3] = d;
+    return true;
+#else
+    regs[0] = regs[1] = regs[2] = regs[3] = 0;
+    return false;
+#endif
+}
+
+bool KvCpuOSSupportsSSE()
+{
+    if (g_osWithoutSSE)
+        return false;
+#ifdef KV_HAVE_CPUID
+    // x86-64 requires the system to save SSE state, so the instruction cannot fault here;
+    // executing it keeps the test honest on 32-bit builds as well.
+    volatile __m128 zero = _mm_setzero_ps();
+    (void)zero;
+    return true;
+#else
+    return false;
+#endif
+}

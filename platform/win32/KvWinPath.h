@@ -1,0 +1,65 @@
+// Paths at the platform boundary. The library composes Windows paths ("Styles\Pens.ini",
+// "c:\debug.txt"); these helpers turn them into Linux paths, map drive letters into a folder of
+// their own, resolve names whose case differs from the file on disk, and give the folders that
+// stand in for Windows' shell folders.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+#include <string>
+#include <vector>
+
+// The folder a drive letter maps to: $KV_DRIVE_ROOT/<letter> (lower case), with KV_DRIVE_ROOT
+// defaulting to ${XDG_DATA_HOME:-~/.local/share}/kvdrive.
+std::string KvDriveFolder(char letter);
+
+// "Styles\Pens.ini" -> "Styles/Pens.ini"; "c:\debug.txt" -> "<drive folder c>/debug.txt";
+// "\\server\share\x" -> "<drive root>/unc/server/share/x"; a path that is already a Linux path
+// (starting with '/') only has its backslashes turned. Separators are not doubled.
+std::string KvToNativePath(const char* windowsPath);
+
+// Linux path -> the backslash form the library composes with (no drive letter).
+std::string KvToWindowsPath(const char* nativePath);
+
+// When nativePath does not exist, looks for each missing component in its folder without regard
+// to case (as Windows would find it) and answers the path on disk; answers the input unchanged
+// when nothing matches.
+std::string KvResolvePathCase(const std::string& nativePath);
+
+// KvToNativePath followed by KvResolvePathCase.
+std::string KvOpenablePath(const char* windowsPath);
+
+// Creates the folder and its parents (mode 0700 for new ones); true when it exists afterwards.
+bool KvMakeFolders(const std::string& nativeFolder);
+
+// Replaces the file's content atomically: temporary file made with mkstemp in the same folder,
+// written, fsync'ed, renamed over the target, then the folder is fsync'ed. On any failure the
+// temporary file is removed, the old file is untouched and the answer is false.
+bool KvWriteFileAtomic(const std::string& nativePath, const std::string& bytes);
+// Reads a whole file; false when it cannot be opened or read.
+bool KvReadWholeFile(const std::string& nativePath, std::string& bytes);
+
+// For tests: every later KvWriteFileAtomic fails after part of the temporary file was written
+// (as a full disk would) until switched off.
+void KvFailAtomicWritesForTesting(bool fail);
+
+// The Linux folders behind the shell folder names ("Fonts", "Personal", "Desktop", "Start Menu",
+// "Programs", "Startup"); empty for a name that has none.
+std::string KvDefaultShellFolder(const char* name);
+// Every folder that holds the system's and the user's fonts, system first.
+std::vector<std::string> KvDefaultFontFolders();
+
+// "C:\WINDOWS" (inside the drive folder of c). Returns the length copied without the
+// terminator, or the size needed (terminator included) when the buffer is too small.
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+
+#define DRIVE_UNKNOWN 0u
+#define DRIVE_NO_ROOT_DIR 1u
+#define DRIVE_REMOVABLE 2u
+#define DRIVE_FIXED 3u
+#define DRIVE_REMOTE 4u
+#define DRIVE_CDROM 5u
+// Bit n set for each drive letter 'A' + n whose folder exists; C is always present.
+DWORD GetLogicalDrives();
+// DRIVE_FIXED for an existing drive ("c:" or "c:\"), DRIVE_NO_ROOT_DIR otherwise.
+UINT GetDriveTypeA(LPCSTR root);

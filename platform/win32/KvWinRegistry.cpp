@@ -1,0 +1,640 @@
+// Each root key is one text file:
+//   KVREG 1
+//   K <key path>
+//   V <value name> <type> <data in hex>
+//   END
+// Names are written with '=' in front and bytes outside printable ASCII, '%' and space escaped
+// as %XX, so any name survives. A file that does not parse, or lacks its END line (a truncated
+// write from another tool), reads as an empty root key; before the first write replaces it, the
+// damaged file is kept beside it as "<file>.corrupt" so nothing the user had is lost for good.
+#include "platform/win32/KvWinRegistry.h"
+
+#include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinPath.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+struct RegValue {
+    std::string name;  // as first written
+    DWORD type = REG_NONE;
+    std::string data;
+};
+
+struct RegKey {
+    std::string path;  // as first created, components joined by '\'
+    std::vector<RegValue> values;  // in creation order, as enumeration gives them
+};
+
+struct FileSignature {
+    bool present = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long mtimeSec = 0;
+    long mtimeNsec = 0;
+    bool operator==(const FileSignature&) const = default;
+};
+
+struct Hive {
+    std::map<std::string, RegKey> keys;  // by lower-case path; "" is the root itself
+    FileSignature signature;
+    bool loaded = false;
+    bool corrupt = false;
+};
+
+struct Handle {
+    int root;
+    std::string path;  // lower case
+};
+
+const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
+                                  "HKEY_USERS"};
+
+std::recursive_mutex g_lock;
+std::map<std::string, Hive> g_hives;  // by file path, so a change of folder starts afresh
+std::set<Handle*> g_handles;
+std::string g_folder;
+
+std::string Lower(const std::string& s)
+{
+    std::string r = s;
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return r;
+}
+
+std::string CurrentFolder()
+{
+    const char* dir = getenv("KV_REGISTRY_DIR");
+    if (dir && *dir)
+        return dir;
+    const char* config = getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        return std::string(config) + "/kvregistry";
+    const char* home = getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.config/kvregistry";
+}
+
+std::string HiveFile(int root) { return CurrentFolder() + "/" + kRootNames[root] + ".kvreg"; }
+
+FileSignature Signature(const std::string& file)
+{
+    FileSignature s;
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0) {
+        s.present = true;
+        s.dev = st.st_dev;
+        s.ino = st.st_ino;
+        s.size = st.st_size;
+        s.mtimeSec = (long)st.st_mtim.tv_sec;
+        s.mtimeNsec = (long)st.st_mtim.tv_nsec;
+    }
+    return s;
+}
+
+// ---- text form ----
+
+std::string Escape(const std::string& s)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string r = "=";
+    for (unsigned char c : s) {
+        if (c <= 0x20 || c >= 0x7F || c == '%') {
+            r += '%';
+            r += hex[c >> 4];
+            r += hex[c & 15];
+        } else {
+            r += (char)c;
+        }
+    }
+    return r;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool Unescape(const std::string& token, std::string& out)
+{
+    out.clear();
+    if (token.empty() || token[0] != '=')
+        return false;
+    for (size_t i = 1; i < token.size(); ++i) {
+        if (token[i] != '%') {
+            out += token[i];
+            continue;
+        }
+        if (i + 2 >= token.size())
+            return false;
+        int hi = HexDigit(token[i + 1]), lo = HexDigit(token[i + 2]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out += (char)(hi * 16 + lo);
+        i += 2;
+    }
+    return true;
+}
+
+bool UnHex(const std::string& token, std::string& out)
+{
+    out.clear();
+    if (token == "-")
+        return true;
+    if (token.size() % 2)
+        return false;
+    for (size_t i = 0; i < token.size(); i += 2) {
+        int hi = HexDigit(token[i]), lo = HexDigit(token[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out += (char)(hi * 16 + lo);
+    }
+    return true;
+}
+
+std::vector<std::string> SplitSpaces(const std::string& line)
+{
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos <= line.size()) {
+        size_t sp = line.find(' ', pos);
+        if (sp == std::string::npos)
+            sp = line.size();
+        parts.push_back(line.substr(pos, sp - pos));
+        pos = sp + 1;
+    }
+    return parts;
+}
+
+bool Parse(const std::string& text, std::map<std::string, RegKey>& keys)
+{
+    keys.clear();
+    keys[""] = RegKey{};
+    size_t pos = 0;
+    bool header = false, ended = false;
+    RegKey* current = nullptr;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos)
+            return false;  // every line, END included, ends with a newline
+        std::string line = text.substr(pos, nl - pos);
+        pos = nl + 1;
+        if (ended)
+            return false;
+        if (!header) {
+            if (line != "KVREG 1")
+                return false;
+            header = true;
+            continue;
+        }
+        if (line == "END") {
+            ended = true;
+            continue;
+        }
+        std::vector<std::string> parts = SplitSpaces(line);
+        if (parts[0] == "K" && parts.size() == 2) {
+            std::string path;
+            if (!Unescape(parts[1], path))
+                return false;
+            RegKey& k = keys[Lower(path)];
+            k.path = path;
+            current = &k;
+        } else if (parts[0] == "V" && parts.size() == 4 && current) {
+            RegValue v;
+            char* end = nullptr;
+            unsigned long type = strtoul(parts[2].c_str(), &end, 16);
+            if (!Unescape(parts[1], v.name) || parts[2].empty() || *end || type > 0xFFFFFFFFul ||
+                !UnHex(parts[3], v.data))
+                return false;
+            v.type = (DWORD)type;
+            current->values.push_back(std::move(v));
+        } else {
+            return false;
+        }
+    }
+    return header && ended;
+}
+
+std::string Serialise(const std::map<std::string, RegKey>& keys)
+{
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "KVREG 1\n";
+    for (const auto& [lower, key] : keys) {
+        out += "K " + Escape(key.path) + "\n";
+        for (const RegValue& v : key.values) {
+            char type[16];
+            snprintf(type, sizeof type, "%x", (unsigned)v.type);
+            out += "V " + Escape(v.name) + " " + type + " ";
+            if (v.data.empty())
+                out += '-';
+            for (unsigned char c : v.data) {
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+            out += '\n';
+        }
+    }
+    out += "END\n";
+    return out;
+}
+
+// ---- hives ----
+
+Hive& LoadHive(int root)
+{
+    std::string file = HiveFile(root);
+    Hive& h = g_hives[file];
+    FileSignature sig = Signature(file);
+    if (h.loaded && sig == h.signature)
+        return h;
+    h.loaded = true;
+    h.signature = sig;
+    h.corrupt = false;
+    std::string text;
+    if (!sig.present || !KvReadWholeFile(file, text)) {
+        h.keys.clear();
+        h.keys[""] = RegKey{};
+        return h;
+    }
+    if (!Parse(text, h.keys)) {
+        h.corrupt = true;
+        h.keys.clear();
+        h.keys[""] = RegKey{};
+    }
+    return h;
+}
+
+// Writes a changed copy of the keys; the hive takes it only when the file was replaced.
+LONG StoreHive(int root, Hive& h, std::map<std::string, RegKey>&& keys)
+{
+    std::string folder = CurrentFolder();
+    std::string file = HiveFile(root);
+    if (!KvMakeFolders(folder))
+        return ERROR_CANTWRITE;
+    if (h.corrupt && h.signature.present) {
+        std::string kept = file + ".corrupt";
+        if (rename(file.c_str(), kept.c_str()) != 0)
+            return ERROR_CANTWRITE;
+    }
+    if (!KvWriteFileAtomic(file, Serialise(keys)))
+        return ERROR_CANTWRITE;
+    h.keys = std::move(keys);
+    h.corrupt = false;
+    h.signature = Signature(file);
+    return ERROR_SUCCESS;
+}
+
+int RootIndex(HKEY key)
+{
+    ULONG_PTR v = (ULONG_PTR)key;
+    if (v >= 0x80000000u && v <= 0x80000003u)
+        return (int)(v - 0x80000000u);
+    return -1;
+}
+
+// Resolves a handle (root or opened key) to its root and lower-case path.
+bool Resolve(HKEY key, int& root, std::string& path)
+{
+    int r = RootIndex(key);
+    if (r >= 0) {
+        root = r;
+        path.clear();
+        return true;
+    }
+    Handle* h = static_cast<Handle*>(key);
+    if (!g_handles.count(h))
+        return false;
+    root = h->root;
+    path = h->path;
+    return true;
+}
+
+// Joins a sub-key text to a path: components split on '\', empty ones dropped.
+std::vector<std::string> Components(const char* subKey)
+{
+    std::vector<std::string> parts;
+    std::string cur;
+    for (const char* p = subKey ? subKey : ""; ; ++p) {
+        if (*p == '\\' || *p == 0) {
+            if (!cur.empty())
+                parts.push_back(cur);
+            cur.clear();
+            if (!*p)
+                break;
+        } else {
+            cur += *p;
+        }
+    }
+    return parts;
+}
+
+std::string Join(const std::string& base, const std::string& part)
+{
+    return base.empty() ? part : base + "\\" + part;
+}
+
+HKEY NewHandle(int root, const std::string& lowerPath)
+{
+    Handle* h = new Handle{root, lowerPath};
+    g_handles.insert(h);
+    return static_cast<HKEY>(h);
+}
+
+RegValue* FindValue(RegKey& key, const char* name)
+{
+    std::string lower = Lower(name ? name : "");
+    for (RegValue& v : key.values)
+        if (Lower(v.name) == lower)
+            return &v;
+    return nullptr;
+}
+
+// Copies data out by the registry's rules for a caller's buffer.
+LONG CopyData(const RegValue& v, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    if (type)
+        *type = v.type;
+    DWORD needed = (DWORD)v.data.size();
+    if (!size)
+        return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    if (data) {
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;
+        }
+        if (needed)
+            memcpy(data, v.data.data(), needed);
+    }
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG CopyName(const std::string& name, LPSTR out, LPDWORD chars)
+{
+    if (!out || !chars)
+        return ERROR_INVALID_PARAMETER;
+    if (*chars <= name.size()) {
+        return ERROR_MORE_DATA;
+    }
+    memcpy(out, name.c_str(), name.size() + 1);
+    *chars = (DWORD)name.size();
+    return ERROR_SUCCESS;
+}
+
+std::vector<std::string> ChildNames(const Hive& h, const std::string& lowerPath)
+{
+    std::vector<std::string> names;
+    std::string prefix = lowerPath.empty() ? "" : lowerPath + "\\";
+    for (auto it = h.keys.lower_bound(prefix); it != h.keys.end(); ++it) {
+        const std::string& p = it->first;
+        if (p.compare(0, prefix.size(), prefix) != 0)
+            break;
+        if (p.size() > prefix.size() && p.find('\\', prefix.size()) == std::string::npos) {
+            const std::string& shown = it->second.path;
+            size_t cut = shown.rfind('\\');
+            names.push_back(cut == std::string::npos ? shown : shown.substr(cut + 1));
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+const char* KvRegistryFolder()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_folder = CurrentFolder();
+    return g_folder.c_str();
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    Hive& h = LoadHive(root);
+    if (!h.keys.count(path))
+        return ERROR_KEY_DELETED;
+    for (const std::string& part : Components(subKey)) {
+        path = Join(path, Lower(part));
+        if (!h.keys.count(path))
+            return ERROR_FILE_NOT_FOUND;
+    }
+    *result = NewHandle(root, path);
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result)
+{
+    return RegOpenKeyExA(key, subKey, 0, KEY_ALL_ACCESS, result);
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result,
+                     LPDWORD disposition)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    Hive& h = LoadHive(root);
+    if (!h.keys.count(path))
+        return ERROR_KEY_DELETED;
+    std::map<std::string, RegKey> keys = h.keys;
+    std::string shown = keys[path].path;
+    bool created = false;
+    for (const std::string& part : Components(subKey)) {
+        path = Join(path, Lower(part));
+        shown = Join(shown, part);
+        auto it = keys.find(path);
+        if (it == keys.end()) {
+            keys[path].path = shown;
+            created = true;
+        } else {
+            shown = it->second.path;
+        }
+    }
+    if (created) {
+        LONG rc = StoreHive(root, h, std::move(keys));
+        if (rc != ERROR_SUCCESS)
+            return rc;
+    }
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = NewHandle(root, path);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result)
+{
+    return RegCreateKeyExA(key, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, result, nullptr);
+}
+
+LONG RegCloseKey(HKEY key)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    if (RootIndex(key) >= 0)
+        return ERROR_SUCCESS;
+    Handle* h = static_cast<Handle*>(key);
+    if (!g_handles.erase(h))
+        return ERROR_INVALID_HANDLE;
+    delete h;
+    return ERROR_SUCCESS;
+}
+
+LONG RegFlushKey(HKEY key)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    int root;
+    std::string path;
+    // Every change is on disk when its call returns.
+    return Resolve(key, root, path) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    Hive& h = LoadHive(root);
+    auto it = h.keys.find(path);
+    if (it == h.keys.end())
+        return ERROR_KEY_DELETED;
+    RegValue* v = FindValue(it->second, name);
+    if (!v)
+        return ERROR_FILE_NOT_FOUND;
+    return CopyData(*v, type, data, size);
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    if (!data && size)
+        return ERROR_INVALID_PARAMETER;
+    Hive& h = LoadHive(root);
+    if (!h.keys.count(path))
+        return ERROR_KEY_DELETED;
+    std::map<std::string, RegKey> keys = h.keys;
+    RegKey& k = keys[path];
+    RegValue* v = FindValue(k, name);
+    if (!v) {
+        k.values.push_back(RegValue{name ? name : "", REG_NONE, {}});
+        v = &k.values.back();
+    }
+    v->type = type;
+    v->data.assign(reinterpret_cast<const char*>(data), size);
+    return StoreHive(root, h, std::move(keys));
+}
+
+LONG RegDeleteValueA(HKEY key, LPCSTR name)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    Hive& h = LoadHive(root);
+    if (!h.keys.count(path))
+        return ERROR_KEY_DELETED;
+    std::map<std::string, RegKey> keys = h.keys;
+    RegKey& k = keys[path];
+    RegValue* v = FindValue(k, name);
+    if (!v)
+        return ERROR_FILE_NOT_FOUND;
+    k.values.erase(k.values.begin() + (v - k.values.data()));
+    return StoreHive(root, h, std::move(keys));
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    std::vector<std::string> parts = Components(subKey);
+    if (parts.empty())
+        return ERROR_INVALID_PARAMETER;  // a key does not delete itself through this call
+    Hive& h = LoadHive(root);
+    for (const std::string& part : parts)
+        path = Join(path, Lower(part));
+    if (!h.keys.count(path))
+        return ERROR_FILE_NOT_FOUND;
+    if (!ChildNames(h, path).empty())
+        return ERROR_ACCESS_DENIED;
+    std::map<std::string, RegKey> keys = h.keys;
+    keys.erase(path);
+    return StoreHive(root, h, std::move(keys));
+}
+
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
+                   LPBYTE data, LPDWORD size)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    Hive& h = LoadHive(root);
+    auto it = h.keys.find(path);
+    if (it == h.keys.end())
+        return ERROR_KEY_DELETED;
+    if (index >= it->second.values.size())
+        return ERROR_NO_MORE_ITEMS;
+    const RegValue& v = it->second.values[index];
+    LONG rc = CopyName(v.name, name, nameChars);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    return CopyData(v, type, data, size);
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR keyClass,
+                   LPDWORD classChars, void*)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    Hive& h = LoadHive(root);
+    if (!h.keys.count(path))
+        return ERROR_KEY_DELETED;
+    std::vector<std::string> names = ChildNames(h, path);
+    if (index >= names.size())
+        return ERROR_NO_MORE_ITEMS;
+    if (keyClass && classChars && *classChars) {
+        keyClass[0] = 0;
+        *classChars = 0;
+    }
+    return CopyName(names[index], name, nameChars);
+}

@@ -1,0 +1,72 @@
+// The registry: keys and values kept in one file per root key under $KV_REGISTRY_DIR (default
+// ${XDG_CONFIG_HOME:-~/.config}/kvregistry). Key and value names compare without regard to case.
+// Every change is written at once and atomically (temporary file, fsync, rename), so an
+// interrupted write leaves the previous file whole.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+typedef DWORD REGSAM;
+typedef HKEY* PHKEY;
+
+#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)0x80000000u)
+#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)0x80000001u)
+#define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)0x80000002u)
+#define HKEY_USERS ((HKEY)(ULONG_PTR)0x80000003u)
+
+#define REG_NONE 0u
+#define REG_SZ 1u
+#define REG_EXPAND_SZ 2u
+#define REG_BINARY 3u
+#define REG_DWORD 4u
+#define REG_MULTI_SZ 7u
+
+#define REG_OPTION_NON_VOLATILE 0u
+#define REG_CREATED_NEW_KEY 1u
+#define REG_OPENED_EXISTING_KEY 2u
+
+#define KEY_QUERY_VALUE 0x0001u
+#define KEY_SET_VALUE 0x0002u
+#define KEY_CREATE_SUB_KEY 0x0004u
+#define KEY_ENUMERATE_SUB_KEYS 0x0008u
+#define KEY_READ 0x20019u
+#define KEY_WRITE 0x20006u
+#define KEY_ALL_ACCESS 0xF003Fu
+
+#ifndef ERROR_SUCCESS
+#define ERROR_SUCCESS 0L
+#endif
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_MORE_DATA 234L
+#define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_CANTWRITE 1013L
+#define ERROR_KEY_DELETED 1018L
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
+LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result);
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                     REGSAM access, void* security, PHKEY result, LPDWORD disposition);
+LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
+LONG RegCloseKey(HKEY key);
+LONG RegFlushKey(HKEY key);
+
+// A null or empty name is the key's default value. With data null and size given, answers the
+// size; with a buffer too small, ERROR_MORE_DATA and the size needed.
+LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                      LPDWORD size);
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data,
+                    DWORD size);
+LONG RegDeleteValueA(HKEY key, LPCSTR name);
+// Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some).
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
+
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
+                   LPDWORD type, LPBYTE data, LPDWORD size);
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
+                   LPSTR keyClass, LPDWORD classChars, void* lastWriteTime);
+
+// The folder that holds the root-key files, as currently configured.
+const char* KvRegistryFolder();

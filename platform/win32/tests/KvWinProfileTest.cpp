@@ -1,0 +1,147 @@
+#include "platform/win32/KvWinPath.h"
+#include "platform/win32/KvWinProfile.h"
+#include "platform/win32/tests/KvWinTestFolder.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+const char kIni[] =
+    "; pen styles\r\n"
+    "[Pens]\r\n"
+    "  Width =  12  \r\n"
+    "Name=\" Quoted \"\r\n"
+    "Single='x'\r\n"
+    "Half=\"open\r\n"
+    "Number=-7\r\n"
+    "Trailing=42abc\r\n"
+    "Word=abc\r\n"
+    "\r\n"
+    "; end of pens\r\n"
+    "[ Other ]\r\n"
+    "a=1\r\n";
+
+class ProfileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir.SetEnv("KV_DRIVE_ROOT", m_dir.Sub("drives"));
+        std::filesystem::create_directories(m_dir.Sub("drives/c/Styles"));
+        ASSERT_TRUE(KvWriteFileAtomic(m_dir.Sub("drives/c/Styles/PENS.INI"), kIni));
+    }
+    std::string Read(const char* section, const char* key, const char* def = "", DWORD size = 64)
+    {
+        char buf[64];
+        DWORD n = GetPrivateProfileStringA(section, key, def, buf, size, kFile);
+        EXPECT_EQ(strlen(buf), n);
+        return buf;
+    }
+    std::string FileText() const
+    {
+        std::string s;
+        KvReadWholeFile(m_dir.Sub("drives/c/Styles/PENS.INI"), s);
+        return s;
+    }
+
+    static constexpr const char* kFile = "c:\\Styles\\Pens.ini";  // differs in case from the disk
+    KvWinTestFolder m_dir;
+};
+
+TEST_F(ProfileTest, ValuesAreFoundWithoutCaseAndTrimmed)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Pens", "Width", "12"},   {"PENS", "width", "12"},     {"pens", "NAME", " Quoted "},
+        {"Pens", "Single", "x"},   {"Pens", "Half", "\"open"},  {"other", "A", "1"},
+        {"Pens", "Missing", "dflt"}, {"Nowhere", "Width", "dflt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(c.expected, Read(c.section, c.key, "dflt  "));
+    }
+    EXPECT_EQ("", Read("Pens", "Missing", nullptr));
+}
+
+TEST_F(ProfileTest, ResultsAreCutToTheCallersBuffer)
+{
+    char buf[8];
+    memset(buf, 'z', sizeof buf);
+    EXPECT_EQ(2u, GetPrivateProfileStringA("Pens", "Name", "", buf, 3, kFile));
+    EXPECT_STREQ(" Q", buf);
+    EXPECT_EQ('z', buf[3]);
+    EXPECT_EQ(0u, GetPrivateProfileStringA("Pens", "Name", "", buf, 0, kFile));
+
+    char list[64];
+    DWORD n = GetPrivateProfileStringA(nullptr, nullptr, "", list, sizeof list, kFile);
+    EXPECT_EQ(std::string("Pens\0Other\0", 11), std::string(list, n));
+    EXPECT_EQ(0, list[n]);
+    n = GetPrivateProfileStringA(nullptr, nullptr, "", list, 8, kFile);
+    EXPECT_EQ(6u, n);
+    EXPECT_EQ(std::string("Pens\0O\0\0", 8), std::string(list, 8));
+
+    n = GetPrivateProfileStringA("Pens", nullptr, "", list, sizeof list, kFile);
+    EXPECT_EQ(std::string("Width\0Name\0Single\0Half\0Number\0Trailing\0Word\0", 44), std::string(list, n));
+
+    n = GetPrivateProfileSectionA("Other", list, sizeof list, kFile);
+    EXPECT_EQ(std::string("a=1\0", 4), std::string(list, n));
+    EXPECT_EQ(0, list[n]);
+    n = GetPrivateProfileSectionA("Missing", list, sizeof list, kFile);
+    EXPECT_EQ(0u, n);
+    EXPECT_EQ(0, list[0]);
+}
+
+TEST_F(ProfileTest, IntegersReadLikeTheSystemDoes)
+{
+    EXPECT_EQ(12u, GetPrivateProfileIntA("Pens", "Width", 5, kFile));
+    EXPECT_EQ((UINT)-7, GetPrivateProfileIntA("pens", "number", 5, kFile));
+    EXPECT_EQ(42u, GetPrivateProfileIntA("Pens", "Trailing", 5, kFile));
+    EXPECT_EQ(0u, GetPrivateProfileIntA("Pens", "Word", 5, kFile));
+    EXPECT_EQ(5u, GetPrivateProfileIntA("Pens", "Missing", 5, kFile));
+    EXPECT_EQ(9u, GetPrivateProfileIntA("Pens", "Width", 9, "c:\\nofile.ini"));
+}
+
+TEST_F(ProfileTest, WritesKeepTheRestOfTheFile)
+{
+    ASSERT_TRUE(WritePrivateProfileStringA("PENS", "WIDTH", "3", kFile));
+    ASSERT_TRUE(WritePrivateProfileStringA("pens", "Colour", "red", kFile));
+    ASSERT_TRUE(WritePrivateProfileStringA("Pens", "Word", nullptr, kFile));
+    ASSERT_TRUE(WritePrivateProfileStringA("New", "k", "v", kFile));
+    ASSERT_TRUE(WritePrivateProfileStringA("Other", nullptr, nullptr, kFile));
+    EXPECT_EQ("; pen styles\r\n"
+              "[Pens]\r\n"
+              "Width=3\r\n"
+              "Name=\" Quoted \"\r\n"
+              "Single='x'\r\n"
+              "Half=\"open\r\n"
+              "Number=-7\r\n"
+              "Trailing=42abc\r\n"
+              "Colour=red\r\n"
+              "\r\n"
+              "; end of pens\r\n"
+              "[New]\r\n"
+              "k=v\r\n",
+              FileText());
+    EXPECT_EQ("3", Read("Pens", "Width"));
+}
+
+TEST_F(ProfileTest, WritingCreatesTheFileAndItsFolders)
+{
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "v", "d:\\a\\b\\new.ini"));
+    std::string text;
+    ASSERT_TRUE(KvReadWholeFile(m_dir.Sub("drives/d/a/b/new.ini"), text));
+    EXPECT_EQ("[S]\r\nk=v\r\n", text);
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "k", "v", "d:\\a\\b\\new.ini"));
+
+    KvFailAtomicWritesForTesting(true);
+    EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "changed", "d:\\a\\b\\new.ini"));
+    KvFailAtomicWritesForTesting(false);
+    ASSERT_TRUE(KvReadWholeFile(m_dir.Sub("drives/d/a/b/new.ini"), text));
+    EXPECT_EQ("[S]\r\nk=v\r\n", text);
+}
+
+}  // namespace

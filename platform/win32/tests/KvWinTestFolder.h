@@ -1,0 +1,48 @@
+// A scratch folder for one test, removed afterwards, with environment variables pointed at it
+// and restored on exit.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+class KvWinTestFolder {
+public:
+    KvWinTestFolder()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvwintest.XXXXXX").string();
+        m_path = mkdtemp(tmpl.data());
+    }
+    ~KvWinTestFolder()
+    {
+        for (auto& [name, old] : m_saved) {
+            if (old)
+                setenv(name.c_str(), old->c_str(), 1);
+            else
+                unsetenv(name.c_str());
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    const std::string& Path() const { return m_path; }
+    std::string Sub(const std::string& rel) const { return m_path + "/" + rel; }
+    void SetEnv(const std::string& name, const std::string& value)
+    {
+        if (!m_saved.count(name)) {
+            const char* old = getenv(name.c_str());
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    void UnsetEnv(const std::string& name)
+    {
+        SetEnv(name, "");
+        unsetenv(name.c_str());
+    }
+
+private:
+    std::string m_path;
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
