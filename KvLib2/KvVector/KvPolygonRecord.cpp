@@ -207,10 +207,12 @@ bool KvPlanContours(const uint8_t* codes, uint32_t n, uint32_t start, uint32_t e
         uint32_t i;
         uint32_t end;
         bool first;
+        uint32_t contour;
     };
     std::vector<Frame> stack;
-    stack.push_back({start, end, true});
-    steps.push_back({KvContourPlanStep::NewContour, 0, false, 0});
+    uint32_t contours = 0;
+    stack.push_back({start, end, true, contours++});
+    steps.push_back({KvContourPlanStep::NewContour, 0, false, 0, 0});
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.i >= f.end) {
@@ -227,17 +229,17 @@ bool KvPlanContours(const uint8_t* codes, uint32_t n, uint32_t start, uint32_t e
                 return false;
             }
             f.i = b;
-            stack.push_back({i + 1, b - 1, true});
-            steps.push_back({KvContourPlanStep::NewContour, 0, false, 0});
+            steps.push_back({KvContourPlanStep::NewContour, 0, false, 0, contours});
+            stack.push_back({i + 1, b - 1, true, contours++});
             continue;
         }
         if (f.first) {
-            steps.push_back({KvContourPlanStep::AddPoint, kPointMoveClosed, true, i});
+            steps.push_back({KvContourPlanStep::AddPoint, kPointMoveClosed, true, i, f.contour});
             f.first = false;
         } else if (codes[i] == kRecordCodeControl) {
-            steps.push_back({KvContourPlanStep::AddPoint, kPointCubic, false, i});
+            steps.push_back({KvContourPlanStep::AddPoint, kPointCubic, false, i, f.contour});
         } else {
-            steps.push_back({KvContourPlanStep::AddPoint, kPointLine, true, i});
+            steps.push_back({KvContourPlanStep::AddPoint, kPointLine, true, i, f.contour});
         }
         ++f.i;
     }

@@ -108,6 +108,7 @@ struct KvContourPlanStep {
     uint8_t type;     // point type for AddPoint
     bool notify;      // the reader's OnPointAdded hook follows (start and ordinary points)
     uint32_t index;   // source index for AddPoint
+    uint32_t contour; // AddPoint: which contour (counting NewContour steps from 0) takes the point
 };
 
 // Plans the contours of arrays with sub-paths (the walk of BuildContours over [start, end), end 0

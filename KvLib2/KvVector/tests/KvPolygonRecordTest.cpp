@@ -152,6 +152,9 @@ TEST(KvRecordPlan, BuildsNestedContoursFromRanges)
     std::vector<std::pair<int, int>> want = {{-1, 0}, {0, 0x10}, {1, 0x14}, {-1, 0},   {3, 0x10},
                                              {4, 0x14}, {5, 0x14}, {7, 0x14}};
     EXPECT_EQ(got, want);
+    // Point 7 goes back to the enclosing contour once the nested one is done.
+    EXPECT_EQ(steps[4].contour, 1u);
+    EXPECT_EQ(steps.back().contour, 0u);
 }
 
 TEST(KvRecordPlan, ControlPointStartingAContourBecomesStartPoint)
