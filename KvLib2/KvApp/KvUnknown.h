@@ -10,6 +10,10 @@ inline bool KvIsEqualGUID(const GUID& a, const GUID& b)
 {
     return memcmp(&a, &b, sizeof(GUID)) == 0;
 }
+inline bool KvIsEqualGUID(const GUID* a, const GUID* b)
+{
+    return KvIsEqualGUID(*a, *b);
+}
 
 // Declares an ID constant; define it once with KV_DEFINE_GUID in a .cpp file.
 #define KV_DECLARE_GUID(name) extern const GUID name
@@ -235,6 +239,8 @@ public:
     {
         try {
             DeleteObject();
+        } catch (KvException* e) {
+            delete e;
         } catch (...) {
         }
     }

@@ -1,0 +1,82 @@
+// The component registry: the registered libraries (newest first), the shared objects with the
+// thread that made each one, and, through KvAppThreadMap, the registry of every attached thread.
+// Library code reaches it with KvGetApp and never names another library's concrete classes.
+#pragma once
+
+#include "KvApp/KvLibraryEntryPoint.h"
+#include "KvApp/KvUnknown.h"
+#include "platform/win32/KvWinKernel.h"
+
+class KvUpdateManager;
+struct KvAppLibraryEntry;
+struct KvAppSingletonEntry;
+
+class KvApp {
+public:
+    // Registers the built-in library (GetUtilLibraryEntryPoint).
+    KvApp();
+    // Shuts down, detaches the calling thread when it belongs to this registry and forgets
+    // every other thread still mapped to it, so that KvGetApp never returns a dead registry.
+    virtual ~KvApp();
+    KvApp(const KvApp&) = delete;
+    KvApp& operator=(const KvApp&) = delete;
+
+    // The module whose resources the library loads (strings, the module's file name).
+    virtual HINSTANCE GetInstanceHandle() = 0;
+    // Inert hook of two arguments; nothing calls it.
+    virtual void OnReserved(LONG, LONG) {}
+    // The scheduler that KvUpdateTarget registers with; null when the application has none.
+    virtual KvUpdateManager* GetUpdateManager() = 0;
+    // Inert accessors; nothing calls them.
+    virtual LONG GetReservedValue() { return 0; }
+    virtual LONG GetReservedValue2() { return 0; }
+    // Maps the calling thread to this registry (replacing an earlier registry of the thread).
+    virtual void ThreadAttach();
+    // Forgets the calling thread and releases the shared objects that it created in its
+    // registry.
+    virtual void ThreadDetach();
+
+    // A new object of the class seen as the interface, with one reference for the caller. The
+    // libraries are asked newest first; false when none made the object.
+    bool CreateInstance(const GUID& clsid, const GUID& iid, void** out, LONG_PTR arg = 0);
+    // The shared object of the class: the calling thread's own when perThread is true, else
+    // the newest one of any thread. Made on the first request and kept until Shutdown or the
+    // creating thread's ThreadDetach. One reference for the caller.
+    bool GetSingleton(const GUID& clsid, const GUID& iid, void** out, LONG_PTR arg, bool perThread);
+    // Registers a library inside the module; the registry adds its own reference.
+    void AddLibrary(IKvLibraryEntryPoint* library);
+    // Registers the library of a shared object through its "GetIKvLibraryEntryPoint" export.
+    // True when it is registered already (path compared without regard to case).
+    bool LoadDLL(const char* path);
+    // Releases the shared objects (newest first), then the libraries (newest first), and frees
+    // the modules that LoadDLL loaded. A second call finds nothing to do.
+    void Shutdown();
+    // Forgets every attached thread except the calling one. The threads themselves are not
+    // ended: a thread cannot be stopped safely from outside on this system.
+    static void TerminateThreads();
+
+    // The update scheduler's clock; nothing in the library advances it.
+    DWORD GetClock() const { return m_clock; }
+    void SetClock(DWORD now) { m_clock = now; }
+
+    LONG GetLibraryCount() const;
+    LONG GetSingletonCount() const;
+
+private:
+    DWORD m_clock;
+    DWORD m_reserved;
+    KvAppLibraryEntry* m_libraryHead;      // newest first
+    KvAppSingletonEntry* m_singletonHead;  // newest first
+    mutable CRITICAL_SECTION m_singletonLock;
+};
+
+// The registry of the calling thread, or null when the thread was never attached.
+KvApp* KvGetApp();
+
+// The built-in library: the small-block heap manager, the random-number tables, the undo list.
+IKvLibraryEntryPoint* GetUtilLibraryEntryPoint();
+
+// The export a library module provides for KvApp::LoadDLL: returns its library object with one
+// reference for the caller.
+typedef IKvLibraryEntryPoint* (*KvGetLibraryEntryPointFunction)();
+#define KV_LIBRARY_ENTRY_POINT_EXPORT "GetIKvLibraryEntryPoint"

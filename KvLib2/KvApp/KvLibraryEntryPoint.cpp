@@ -1,0 +1,86 @@
+#include "KvApp/KvLibraryEntryPoint.h"
+
+#include <mutex>
+
+KV_DEFINE_GUID(IID_IKvLibraryEntryPoint, 0x1623E7D7, 0xB178, 0x46C4, 0xA2, 0x5E, 0x2C, 0xF0, 0x5F, 0xDB, 0xB7, 0xB5);
+
+namespace {
+
+LONG CountLeadingPairs(const KvClassTableEntry* table)
+{
+    LONG n = 0;
+    if (table) {
+        while (table[n].clsid && table[n].creator)
+            ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// The flag told the original compiler which constructor builds the virtual bases; C++ does
+// that by itself, so it is accepted and ignored.
+KvLibraryEntryPoint::KvLibraryEntryPoint(const KvClassTableEntry* table, LONG count, bool /*mostDerived*/)
+    : m_table(nullptr), m_count(0)
+{
+    SetClassTable(table, count);
+}
+
+KvLibraryEntryPoint::~KvLibraryEntryPoint()
+{
+    m_table = nullptr;
+    m_count = 0;
+}
+
+void KvLibraryEntryPoint::SetClassTable(const KvClassTableEntry* table, LONG count)
+{
+    m_table = table;
+    m_count = count == -1 ? CountLeadingPairs(table) : count;
+    if (!m_table)
+        m_count = 0;
+}
+
+bool KvLibraryEntryPoint::CreateObject(const GUID& clsid, IKvUnknown** out, LONG_PTR arg)
+{
+    for (LONG i = 0; i < m_count; ++i) {
+        const KvClassTableEntry& pair = m_table[i];
+        // An explicit count may cover pairs that a counted table would have ended at.
+        if (!pair.clsid || !pair.creator || !KvIsEqualGUID(*pair.clsid, clsid))
+            continue;
+        *out = pair.creator(arg);
+        if (*out)
+            return true;
+    }
+    return false;
+}
+
+bool KvLibraryEntryPoint::CreateInstance(const GUID& clsid, const GUID& iid, void** out, LONG_PTR arg)
+{
+    IKvUnknown* object = nullptr;
+    if (!CreateObject(clsid, &object, arg))
+        return false;
+    bool answered = object->QueryInterface(iid, out);
+    object->Release();
+    return answered;
+}
+
+bool KvLibraryEntryPoint::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvLibraryEntryPoint>(this, iid, IID_IKvLibraryEntryPoint, out))
+        return true;
+    return KvUnknown::QueryInterface(iid, out);
+}
+
+IKvLibraryEntryPoint* KvGetLibraryEntryPoint(KvLibraryEntryPoint*& instance,
+                                             const KvClassTableEntry* table, LONG count)
+{
+    // Registries of several threads may ask for a library at the same time.
+    static std::mutex guard;
+    std::lock_guard<std::mutex> lock(guard);
+    if (instance) {
+        instance->AddRef();
+        return instance;
+    }
+    instance = new (std::nothrow) KvLibraryEntryPoint(table, count, true);
+    return instance;
+}
