@@ -84,7 +84,7 @@ bool KvCpuid(DWORD function, DWORD regs[4])
 #endif
 }
 
-bool KvCpuOSSupportsSSE()
+bool KvWinCpuExecutesSSE()
 {
     if (g_osWithoutSSE)
         return false;

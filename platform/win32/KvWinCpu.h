@@ -23,7 +23,7 @@ enum KvForcedProcessor {
 bool KvCpuid(DWORD function, DWORD regs[4]);
 
 // Whether an SSE instruction executes (the operating system saves SSE state).
-bool KvCpuOSSupportsSSE();
+bool KvWinCpuExecutesSSE();
 
 // The processor in effect: the forced one, else KV_CPU, else native.
 KvForcedProcessor KvCurrentForcedProcessor();

@@ -62,10 +62,10 @@ TEST(WinCpu, EachForcedProcessorReportsItsFeatures)
 TEST(WinCpu, OperatingSystemTestCanBeMadeToFail)
 {
 #if defined(__x86_64__)
-    EXPECT_TRUE(KvCpuOSSupportsSSE());
+    EXPECT_TRUE(KvWinCpuExecutesSSE());
 #endif
     KvCpuForceOSWithoutSSE(true);
-    EXPECT_FALSE(KvCpuOSSupportsSSE());
+    EXPECT_FALSE(KvWinCpuExecutesSSE());
     KvCpuForceOSWithoutSSE(false);
 }
 

@@ -1,0 +1,79 @@
+// The processor feature word and the float-math routines chosen from it. The word is computed
+// once, during static initialisation, by KvCpuInit; every processor-dependent choice of the
+// library (memory routines, matrices, span renderers, the mask blur) reads it.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+#define KV_CPU_FXSR 0x01u       // any of FXSR, SSE, SSE2 reported
+#define KV_CPU_MMX 0x02u
+#define KV_CPU_MMX_EXT 0x04u    // extended MMX (with MMX)
+#define KV_CPU_SSE 0x08u        // SSE reported and the operating system runs it
+#define KV_CPU_SSE2 0x10u       // SSE2 (with usable SSE)
+#define KV_CPU_3DNOW 0x20u
+#define KV_CPU_3DNOW_EXT 0x40u  // extended 3DNow! (with 3DNow!)
+
+// Runs the detection and fills every routine slot, once; later calls return at once.
+void KvCpuInit();
+// The feature word from the processor's identification; 0 when it has none.
+DWORD KvCpuDetect();
+// Whether an SSE instruction executes on this operating system.
+bool KvCpuOSSupportsSSE();
+
+DWORD KvGetCpuFeatures();
+bool KvCpuHasFxsr();
+bool KvCpuHasMMX();
+bool KvCpuHasMMXExt();
+bool KvCpuHasSSE();
+bool KvCpuHasSSE2();
+bool KvCpuHas3DNow();
+bool KvCpuHas3DNowExt();
+// Change the word for later choices only; routines already chosen stay.
+void KvCpuClearFeatures(DWORD mask);
+void KvCpuSetFeatures(DWORD mask);
+
+// For tests: forgets the word and every choice so that the next KvCpuInit detects again (after
+// the platform's processor was forced). The matrix routines are chosen again by
+// KvMatrix4x4::ChooseRoutines.
+void KvCpuResetForTesting();
+
+// ---- float math through the chosen routines ----
+typedef void (*KvSinCosRoutine)(float* sinOut, float* cosOut, const float* angle);
+typedef void (*KvFloatInPlaceRoutine)(float* value);
+typedef void (*KvFloatArrayAddRoutine)(float* values, float addend, DWORD count);
+typedef void (*KvDoubleArrayAddRoutine)(double* values, double addend, DWORD count);
+
+extern KvSinCosRoutine KvSinCosSlot;
+extern KvFloatInPlaceRoutine KvSqrtSlot;
+extern KvFloatInPlaceRoutine KvRecipSqrtSlot;
+extern KvFloatArrayAddRoutine KvFloatArrayAddSlot;
+extern KvDoubleArrayAddRoutine KvDoubleArrayAddSlot;
+
+inline void KvSinCos(float* sinOut, float* cosOut, const float* angle) { KvSinCosSlot(sinOut, cosOut, angle); }
+inline void KvSinCos(float& sinOut, float& cosOut, const float& angle) { KvSinCosSlot(&sinOut, &cosOut, &angle); }
+// Both replace the float they point to.
+inline void KvSqrt(float* value) { KvSqrtSlot(value); }
+inline void KvRecipSqrt(float* value) { KvRecipSqrtSlot(value); }
+inline void KvFloatArrayAdd(float* values, float addend, DWORD count) { KvFloatArrayAddSlot(values, addend, count); }
+inline void KvDoubleArrayAdd(double* values, double addend, DWORD count) { KvDoubleArrayAddSlot(values, addend, count); }
+
+// The routines the slots choose among.
+void KvSinCosX87(float* sinOut, float* cosOut, const float* angle);
+void KvSinCos3DNow(float* sinOut, float* cosOut, const float* angle);
+void KvSqrtX87(float* value);
+void KvSqrtSSE(float* value);
+void KvSqrt3DNow(float* value);
+// 0x5f3759df estimate with one Newton step (x87 and 3DNow! processors).
+void KvRecipSqrtNewton(float* value);
+// The processor's reciprocal square root estimate, not refined.
+void KvRecipSqrtSSE(float* value);
+
+// ---- single-precision routines as 3DNow! computes them ----
+struct KvCosSin {
+    float cosine;
+    float sine;
+};
+KvCosSin Kv3DNowSinCos(float x);
+// x times the refined reciprocal square root estimate.
+float Kv3DNowSqrt(float x);
+float Kv3DNowFabs(float x);
