@@ -42,4 +42,5 @@ struct KvFloatRect {
 #define KV_HAVE_MATRIX_LIST 1
 #else
 #define KV_HAVE_MATRIX_LIST 0
+class KvMatrixList;
 #endif

@@ -1,0 +1,410 @@
+#include "KvVector/KvPolygonEdgeProcessor.h"
+
+#include <cmath>
+
+#include "KvVector/KvPolygon.h"
+
+KV_DEFINE_GUID(IID_IKvPolygonEdgeProcessor, 0x6C1B2F40, 0x3E0A, 0x4D51, 0x9A, 0x61, 0x2B, 0x7E, 0x0C, 0x55, 0x81, 0x3D);
+
+namespace {
+
+constexpr float kRowLimit = 1073741824.0f;  // 2^30
+
+float HoldInRange(float v)
+{
+    if (!(v > -kRowLimit))  // NaN lands here too
+        return -kRowLimit;
+    if (v > kRowLimit)
+        return kRowLimit;
+    return v;
+}
+
+float SnapY(float y) { return std::nearbyintf(y * 4.0f) * 0.25f; }
+
+void TransformPoints(const KvMatrixList* t, float* x, float* y, DWORD n)
+{
+#if KV_HAVE_MATRIX_LIST
+    if (t && n)
+        t->TransformArrays(x, y, n);
+#else
+    (void)t, (void)x, (void)y, (void)n;
+#endif
+}
+
+bool RotatesOutOfPlane(const KvMatrixList* t)
+{
+#if KV_HAVE_MATRIX_LIST
+    return t && (t->GetKindBits() & 0x40) != 0;
+#else
+    (void)t;
+    return false;
+#endif
+}
+
+}  // namespace
+
+LONG KvRoundEven(float v) { return static_cast<LONG>(std::nearbyintf(HoldInRange(v))); }
+LONG KvFloorRow(float v) { return KvRoundEven(v - 0.499f); }
+LONG KvCeilRow(float v) { return KvRoundEven(v + 0.499f); }
+
+KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
+{
+    m_edges.reserve(500);
+    m_pointX.reserve(2000);
+    m_pointY.reserve(2000);
+    m_sorted.reserve(1000);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the edges
+
+void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag)
+{
+    KvPolygonEdge e{};
+    e.pending = 1;
+    e.index = static_cast<LONG>(m_edgeCount);
+    e.next = next;
+    e.tag = tag;
+    e.chainId = 0;
+    const float y0 = curY;
+    y1 = SnapY(y1);
+    const float dy = y1 - y0;
+    if (std::fabs(dy) < 0.25f) {
+        e.horizontal = 1;
+        e.slope = 0.0f;
+        e.invSlope = 0.0f;
+        e.x = x0;
+        e.topY = y0;
+        e.direction = 1;
+    } else {
+        e.horizontal = 0;
+        e.slope = (x1 - x0) / dy;
+        e.invSlope = (e.slope == 0.0f) ? 0.0f : std::fabs(1.0f / e.slope);
+        if (y0 <= y1) {
+            e.x = x0;
+            e.topY = y0;
+            e.direction = 1;
+        } else {
+            e.x = x1;
+            e.topY = y1;
+            e.direction = -1;
+        }
+        curY = y1;
+    }
+    e.endX = x1;
+    e.endY = curY;
+    e.nextActive = nullptr;
+    if (m_edgeCount >= m_edges.size())
+        m_edges.resize(m_edgeCount + 500);
+    m_edges[m_edgeCount++] = e;
+}
+
+void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, const KvMatrixList* transform,
+                                             bool flattenFirst)
+{
+    const bool transformControls = transform && !flattenFirst;
+    for (KvContourPosition pos = polygon->GetHeadPosition(); pos;) {
+        KvInterfacePtr<IKvContour> contour = polygon->GetNext(pos);
+        const float* sx;
+        const float* sy;
+        const BYTE* types;
+        DWORD n = 0;
+        contour->GetArrays(&sx, &sy, &types, &n);
+        if (n == 0 || !sx || !sy || !types)
+            continue;
+        if (n > m_pointX.size()) {
+            m_pointX.resize(n + 2000);
+            m_pointY.resize(n + 2000);
+        }
+        float* px = m_pointX.data();
+        float* py = m_pointY.data();
+        for (DWORD i = 0; i < n; ++i) {
+            px[i] = sx[i];
+            py[i] = sy[i];
+        }
+        if (transform)
+            TransformPoints(transform, px, py, n);
+        bool finite = true;
+        for (DWORD i = 0; i < n && finite; ++i)
+            finite = std::isfinite(px[i]) && std::isfinite(py[i]);
+        if (!finite)
+            continue;  // a point at infinity or NaN has no place on any row
+
+        const float closeX = px[0], closeY = py[0];
+        const LONG firstEdge = static_cast<LONG>(m_edgeCount);
+        float curX = px[0];
+        float curY = SnapY(py[0]);
+
+        for (DWORD i = 0; i <= n;) {
+            const BYTE type = (i == n) ? static_cast<BYTE>(KV_PT_LINETO) : types[i];
+            const bool cubic = type == KV_PT_CUBIC && i > 0 && i + 1 < n;
+            if (type == KV_PT_MOVETO_CLOSED || type == KV_PT_MOVETO_OPEN) {
+                ++i;
+            } else if (type == KV_PT_LINETO || (type == KV_PT_CUBIC && !cubic)) {
+                // A control point without a whole segment around it is taken as a line-to.
+                const bool closing = (i == n);
+                const float tx = closing ? closeX : px[i];
+                const float ty = closing ? closeY : py[i];
+                AddLineEdge(curX, curY, tx, ty, closing ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag);
+                curX = tx;
+                ++i;
+            } else if (cubic) {
+                const bool endsOnFirst = (i + 2 >= n);
+                const DWORD end = endsOnFirst ? 0 : i + 2;
+                float cx[4] = {sx[i - 1], sx[i], sx[i + 1], sx[end]};
+                float cy[4] = {sy[i - 1], sy[i], sy[i + 1], sy[end]};
+                if (transformControls)
+                    TransformPoints(transform, cx, cy, 4);
+                float step;
+                int count;
+                ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
+                FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
+                float ex = cx[3], ey = cy[3];
+                if (transform && flattenFirst) {
+                    TransformPoints(transform, m_flatX, m_flatY, static_cast<DWORD>(count));
+                    TransformPoints(transform, &ex, &ey, 1);
+                }
+                for (int k = 1; k < count - 1; ++k) {
+                    AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag);
+                    curX = m_flatX[k];
+                }
+                AddLineEdge(curX, curY, ex, ey, endsOnFirst ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag);
+                curX = ex;
+                i += 3;
+                if (endsOnFirst)
+                    break;  // the curve closed the contour
+            } else {
+                ++i;  // unknown type: consumed, no edge
+            }
+        }
+    }
+}
+
+void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG tag)
+{
+    if (!clip || !clip->rects)
+        return;
+    for (DWORD r = 0; r < clip->count; ++r) {
+        const KvRect& rc = clip->rects[r];
+        const float l = static_cast<float>(rc.left), t = static_cast<float>(rc.top);
+        const float rt = static_cast<float>(rc.right), b = static_cast<float>(rc.bottom);
+        const LONG base = static_cast<LONG>(m_edgeCount);
+        struct Side {
+            BYTE horizontal;
+            float x, topY, endX, endY, slope, invSlope;
+            LONG direction;
+        } sides[4] = {
+            {0, l, t, l, t, 0.0f, 9999.0f, 1},
+            {1, rt, t, rt, t, 9999.0f, 0.0f, 1},
+            {0, rt, t, rt, b, 0.0f, 9999.0f, -1},
+            {1, l, b, l, b, 9999.0f, 0.0f, -1},
+        };
+        if (m_edgeCount + 4 > m_edges.size())
+            m_edges.resize(m_edgeCount + 4 + 500);
+        for (int s = 0; s < 4; ++s) {
+            KvPolygonEdge e{};
+            e.pending = 1;
+            e.horizontal = sides[s].horizontal;
+            e.x = sides[s].x;
+            e.topY = sides[s].topY;
+            e.endX = sides[s].endX;
+            e.endY = sides[s].endY;
+            e.slope = sides[s].slope;
+            e.invSlope = sides[s].invSlope;
+            e.direction = sides[s].direction;
+            e.index = base + s;
+            e.next = (s == 3) ? base : base + s + 1;
+            e.tag = tag;
+            m_edges[m_edgeCount++] = e;
+        }
+    }
+}
+
+// Halving-gap exchange sort on the end y. Equal keys are never swapped, and the order it leaves
+// among them decides which of two vertices at one height the sweep meets first.
+void KvPolygonEdgeProcessor::SortEdges()
+{
+    const DWORD count = m_edgeCount;
+    if (m_sorted.size() < count)
+        m_sorted.resize(count);
+    for (DWORD i = 0; i < count; ++i)
+        m_sorted[i] = i;
+    if (count == 0)
+        return;
+    DWORD* order = m_sorted.data();
+    const KvPolygonEdge* edges = m_edges.data();
+    DWORD gap = count / 2;
+    if (gap < 1)
+        gap = 1;
+    while (gap > 0) {
+        bool swapped = false;
+        for (DWORD j = 0; j + gap < count; ++j) {
+            if (edges[order[j]].endY > edges[order[j + gap]].endY) {
+                std::swap(order[j], order[j + gap]);
+                swapped = true;
+            }
+        }
+        if (!swapped)
+            gap /= 2;
+    }
+}
+
+DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, const KvMatrixList* transform)
+{
+    const bool flattenFirst = RotatesOutOfPlane(transform);
+    m_edgeCount = 0;
+    for (const PolygonRenderInput& in : inputs) {
+        if (!in.source)
+            continue;
+        if (in.kind == KV_INPUT_POLYGON)
+            AddPolygonEdges(const_cast<IKvPolygon*>(static_cast<const IKvPolygon*>(in.source)), in.tag, transform,
+                            flattenFirst);
+        else if (in.kind == KV_INPUT_REGION)
+            AddRegionEdges(static_cast<const KvPolygonClipRects*>(in.source), in.tag);
+    }
+    SortEdges();
+    return m_edgeCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sweep's vertex and crossing steps
+
+void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
+{
+    KvPolygonEdge** link = &m_activeHead;
+    while (*link && *link != e)
+        link = &(*link)->nextActive;
+    if (*link)
+        *link = e->nextActive;
+    e->nextActive = nullptr;
+}
+
+void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event)
+{
+    if (edgeIndex >= m_edgeCount)
+        return;
+    KvPolygonEdge* e1 = &m_edges[edgeIndex];
+    KvPolygonEdge* e2 = (e1->next >= 0 && static_cast<DWORD>(e1->next) < m_edgeCount) ? &m_edges[e1->next] : e1;
+    event.first = e1;
+    event.second = e2;
+    if (!e1->pending && !e2->pending) {
+        event.kind = KV_EVENT_BOTH_END;
+    } else if (!e1->pending) {
+        event.kind = KV_EVENT_CONTINUE;
+        e2->chainId = e1->chainId;
+    } else if (!e2->pending) {
+        event.kind = KV_EVENT_JOIN_START;
+        e1->chainId = e2->chainId;
+    } else {
+        event.kind = KV_EVENT_NEW_PAIR;
+        e1->chainId = ++m_chainCounter;
+        e2->chainId = ++m_chainCounter;
+    }
+
+    if (!e1->horizontal) {
+        if (!e1->pending) {
+            Unlink(e1);
+        } else {
+            e1->x += (sweepY - e1->topY) * e1->slope;
+            KvPolygonEdge** link = &m_activeHead;
+            while (*link) {
+                const KvPolygonEdge* a = *link;
+                if (a->x > e1->x || (a->x == e1->x && a->tag == e1->tag && a->slope > e1->slope))
+                    break;
+                link = &(*link)->nextActive;
+            }
+            e1->nextActive = *link;
+            *link = e1;
+            e1->pending = 0;
+        }
+    }
+    if (!e2->horizontal && e2 != e1) {
+        if (!e2->pending) {
+            Unlink(e2);
+        } else {
+            e2->x += (sweepY - e2->topY) * e2->slope;
+            const double key = static_cast<double>(e2->x) + static_cast<double>(e2->slope) * 0.000001;
+            KvPolygonEdge** link = &m_activeHead;
+            while (*link) {
+                const KvPolygonEdge* a = *link;
+                if (!(static_cast<double>(a->x) + static_cast<double>(a->slope) * 0.000001 < key))
+                    break;
+                link = &(*link)->nextActive;
+            }
+            e2->nextActive = *link;
+            *link = e2;
+            e2->pending = 0;
+        }
+    }
+}
+
+bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& step, KvSweepEvent& crossing)
+{
+    if (!m_activeHead)
+        return false;
+    bool found = false;
+    float bestT = 0.0f;
+    KvPolygonEdge* before = nullptr;
+    for (KvPolygonEdge* a = m_activeHead; a && a->nextActive; before = a, a = a->nextActive) {
+        KvPolygonEdge* b = a->nextActive;
+        if (!(a->x + a->slope * step > b->x + b->slope * step))
+            continue;
+        const float ds = a->slope - b->slope;
+        if (ds == 0.0f) {
+            step = 0.0625f;
+            m_equalSlope = 1;
+            return false;
+        }
+        const float t = std::fabs((b->x - a->x) / ds);
+        if (!found || t < bestT) {
+            found = true;
+            bestT = t;
+            step = t;
+            m_crossBefore = before;
+            m_crossLeft = a;
+            m_crossRight = b;
+        }
+    }
+    if (!found)
+        return false;
+    crossing.kind = KV_EVENT_CROSSING;
+    crossing.first = m_crossLeft;
+    crossing.second = m_crossRight;
+    crossing.x = m_crossRight->x + m_crossRight->slope * step;
+    crossing.y = m_crossingBaseY + step;
+    return true;
+}
+
+void KvPolygonEdgeProcessor::SortActiveByX()
+{
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        KvPolygonEdge** link = &m_activeHead;
+        while (*link && (*link)->nextActive) {
+            KvPolygonEdge* a = *link;
+            KvPolygonEdge* b = a->nextActive;
+            if (a->x > b->x) {
+                a->nextActive = b->nextActive;
+                b->nextActive = a;
+                *link = b;
+                swapped = true;
+            }
+            link = &(*link)->nextActive;
+        }
+    }
+}
+
+void KvPolygonEdgeProcessor::ExchangeCrossingPair()
+{
+    KvPolygonEdge* a = m_crossLeft;
+    KvPolygonEdge* b = m_crossRight;
+    if (!a || !b || a->nextActive != b)
+        return;  // the pair is no longer neighbours: nothing to trade
+    KvPolygonEdge** link = m_crossBefore ? &m_crossBefore->nextActive : &m_activeHead;
+    if (*link != a)
+        return;
+    a->nextActive = b->nextActive;
+    b->nextActive = a;
+    *link = b;
+}

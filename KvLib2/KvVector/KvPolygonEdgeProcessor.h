@@ -1,0 +1,132 @@
+// The sweep-line core under every scan-line renderer.
+//
+// A render call's inputs (polygons and the rectangles of a clip region) become one array of
+// straight edge records. Every end point's y is snapped to quarter-pixel rows; x never is.
+// Each edge is keyed by the y of its end point in path order, so that every vertex of a closed
+// contour is the end of exactly one edge: the sweep meets a vertex as "the edge ending here" and
+// "the edge starting here" (its `next`) and inserts, removes or hands over the two in the active
+// list, which is kept ordered by x. Between vertices the sweep asks for the nearest crossing of
+// two neighbouring active edges, so that bands never contain a crossing and edges keep their
+// order inside a band.
+#pragma once
+
+#include <vector>
+
+#include "KvApp/KvUnknown.h"
+#include "KvVector/KvVectorFoundation.h"
+
+class IKvPolygon;
+
+KV_DECLARE_GUID(IID_IKvPolygonEdgeProcessor);
+
+// The rectangles of a clip region, one per span, in band order (what KvGfxRegion::GetRects gives).
+struct KvPolygonClipRects {
+    const KvRect* rects;
+    DWORD count;
+};
+
+enum : LONG {
+    KV_INPUT_POLYGON = 0,  // source: IKvPolygon*
+    KV_INPUT_REGION = 1,   // source: const KvPolygonClipRects*
+};
+
+struct PolygonRenderInput {
+    LONG kind;
+    const void* source;
+    LONG tag;  // the renderers give the polygon 0 and the clip 1
+};
+typedef std::vector<PolygonRenderInput> KvPolygonRenderInputs;
+
+struct KvPolygonEdge {
+    BYTE pending;     // 1 until inserted into the active list; horizontal edges stay 1
+    float x;          // x at the upper end; once active, x at the sweep
+    float topY;
+    float slope;      // dx/dy
+    LONG index;
+    LONG next;        // the edge that follows along the contour
+    LONG tag;
+    LONG direction;   // +1 when y grows along the path, -1 when it falls
+    float invSlope;   // |dy/dx|, 0 for a vertical polygon edge
+    LONG chainId;
+    float endY;       // y of the end point in path order: the sort key
+    float endX;
+    BYTE horizontal;
+    KvPolygonEdge* nextActive;
+};
+
+enum : LONG {
+    KV_EVENT_JOIN_START = 0,  // the ending edge starts here, the following one was active
+    KV_EVENT_CONTINUE = 1,    // the ending edge was active, the following one starts here
+    KV_EVENT_NEW_PAIR = 2,    // both start here: a local top
+    KV_EVENT_BOTH_END = 3,    // both were active: a local bottom
+    KV_EVENT_CROSSING = 4,
+};
+
+struct KvSweepEvent {
+    LONG kind = 0;
+    KvPolygonEdge* first = nullptr;
+    BYTE firstFlag = 0;
+    KvPolygonEdge* second = nullptr;
+    BYTE secondFlag = 0;
+    float x = 0;
+    float y = 0;
+};
+
+class IKvPolygonEdgeProcessor : public virtual IKvUnknown {
+protected:
+    ~IKvPolygonEdgeProcessor() = default;
+};
+
+class KvPolygonEdgeProcessor : public KvUnknown, public virtual IKvPolygonEdgeProcessor {
+public:
+    KvPolygonEdgeProcessor();
+    ~KvPolygonEdgeProcessor() override = default;
+
+    // Builds and sorts the edges of all inputs; returns the edge count.
+    DWORD BuildEdges(const KvPolygonRenderInputs& inputs, const KvMatrixList* transform);
+    void ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event);
+    // Looks for the nearest crossing of neighbouring active edges within `step` below the sweep.
+    virtual bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing);
+
+    KvPolygonEdge* GetEdges() { return m_edges.data(); }
+    const DWORD* GetSortedOrder() const { return m_sorted.data(); }
+    KvPolygonEdge* GetActiveHead() const { return m_activeHead; }
+    bool GetEqualSlopeFlag() const { return m_equalSlope != 0; }
+
+protected:
+    void ResetSweep()
+    {
+        m_activeHead = nullptr;
+        m_chainCounter = 0;
+    }
+    void SortActiveByX();
+    void ExchangeCrossingPair();
+
+    std::vector<KvPolygonEdge> m_edges;
+    DWORD m_edgeCount = 0;
+    std::vector<float> m_pointX, m_pointY;
+    std::vector<DWORD> m_sorted;
+    float m_flatX[101];
+    float m_flatY[101];
+    KvPolygonEdge* m_activeHead = nullptr;
+    KvPolygonEdge* m_crossBefore = nullptr;
+    KvPolygonEdge* m_crossLeft = nullptr;
+    KvPolygonEdge* m_crossRight = nullptr;
+    LONG m_chainCounter = 0;
+    BYTE m_equalSlope = 0;
+    float m_crossingBaseY = 0.0f;
+
+private:
+    void AddPolygonEdges(IKvPolygon* polygon, LONG tag, const KvMatrixList* transform, bool flattenFirst);
+    void AddRegionEdges(const KvPolygonClipRects* rects, LONG tag);
+    void AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag);
+    void SortEdges();
+    void Unlink(KvPolygonEdge* e);
+};
+
+// Row rounding of the scan converter: the nearest integer (ties to even) of v - 0.499 and v + 0.499,
+// so a value within 0.001 below an integer already belongs to the next row. Out-of-range values
+// are held to +-2^30 so that no conversion overflows.
+LONG KvFloorRow(float v);
+LONG KvCeilRow(float v);
+LONG KvRoundEven(float v);

@@ -1,0 +1,125 @@
+#include "KvVector/KvPolygonRenderBase.h"
+
+KV_DEFINE_GUID(IID_IKvPolygonRenderBase, 0x1E9D4C27, 0x85B3, 0x4F0C, 0xA2, 0x4E, 0x7D, 0x31, 0x9B, 0x60, 0xC8, 0x14);
+
+KvPolygonRenderBase::KvPolygonRenderBase() { m_spans.resize(1000); }
+
+void KvPolygonRenderBase::AllocateSpans(DWORD count)
+{
+    m_spans.clear();
+    m_spans.resize(static_cast<size_t>(count) * 2);
+}
+
+bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/, const float& bandHeight,
+                                      KvPolygonBandContext* context)
+{
+    m_firstEdge = 1;
+    const LONG rule = context->fillRule;
+    if (rule == KV_FILL_EVEN_ODD) {
+        for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+            EdgeSpan(e, bandHeight, kind, context);
+            m_firstEdge = 0;
+        }
+    } else if (rule == KV_FILL_NON_ZERO) {
+        LONG w = 0;
+        for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+            bool counts = true;
+            if (e->tag == 0) {
+                counts = (w == 0 || w + e->direction == 0);
+                w += e->direction;
+            }
+            if (counts)
+                EdgeSpan(e, bandHeight, kind, context);
+            m_firstEdge = 0;
+        }
+    }
+    for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+        e->x += e->slope * bandHeight;
+    return true;
+}
+
+void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context,
+                                const LONG& mode, const float& stepArg)
+{
+    if (edgeCount == 0)
+        return;
+    if (edgeCount > m_spans.size())
+        AllocateSpans(edgeCount);
+    ResetSweep();
+    const DWORD* order = GetSortedOrder();
+    DWORD nextVertex = 0;
+    LONG kind = KV_BAND_WHOLE, prevKind = KV_BAND_WHOLE;
+
+    // Vertical range: where the polygon and the clip overlap (the clip alone when uncovered runs
+    // are asked for). Both ends come from the first and last sorted edges of the other tag.
+    const LONG tagA = m_deliverUncovered ? 0 : edges[order[0]].tag;
+    const LONG tagB = m_deliverUncovered ? 0 : edges[order[edgeCount - 1]].tag;
+    DWORD firstIdx = edgeCount, lastIdx = edgeCount;
+    for (DWORD i = 0; i < edgeCount; ++i)
+        if (edges[order[i]].tag != tagA) {
+            firstIdx = i;
+            break;
+        }
+    for (DWORD i = edgeCount; i-- > 0;)
+        if (edges[order[i]].tag != tagB) {
+            lastIdx = i;
+            break;
+        }
+    if (firstIdx == edgeCount || lastIdx == edgeCount)
+        return;
+    const float firstY = static_cast<float>(KvFloorRow(edges[order[firstIdx]].endY));
+    const float lastY = static_cast<float>(KvCeilRow(edges[order[lastIdx]].endY));
+
+    float y = firstY;
+    float lastBandEnd = firstY;
+    float step = 0.0f;
+    bool exchange = false;
+    while (y <= lastY) {
+        if (mode == KV_SWEEP_ANTIALIASED || mode == KV_SWEEP_STRIPS || mode == KV_SWEEP_INTERSECT) {
+            while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
+                ProcessVertex(order[nextVertex++], y, m_vertexEvent);
+            if (nextVertex >= edgeCount)
+                return;
+            step = edges[order[nextVertex]].endY - y;
+            exchange = false;
+            if (mode == KV_SWEEP_ANTIALIASED) {
+                m_crossingFound = FindNextCrossing(y, step, m_crossingEvent);
+                const LONG r1 = KvFloorRow(lastBandEnd);
+                const LONG r2 = KvFloorRow(y + step);
+                if (r1 < r2) {
+                    step = static_cast<float>(KvFloorRow(y) + 1) - y;
+                    kind = (step == 1.0f) ? KV_BAND_WHOLE : KV_BAND_ROW_LAST;
+                } else {
+                    exchange = m_crossingFound != 0;
+                    kind = (prevKind == KV_BAND_WHOLE || prevKind == KV_BAND_ROW_LAST) ? KV_BAND_ROW_FIRST
+                                                                                       : KV_BAND_ROW_MIDDLE;
+                }
+                if (step >= 0.0f)
+                    lastBandEnd = y + step;
+                prevKind = kind;
+            } else if (mode == KV_SWEEP_STRIPS) {
+                m_crossingFound = FindNextCrossing(y, step, m_crossingEvent);
+                if (m_crossingFound) {
+                    y += stepArg;
+                    continue;
+                }
+                kind = KV_BAND_WHOLE;
+            } else {
+                m_crossingBaseY = y;
+                m_crossingFound = FindNextCrossing(y, step, m_crossingEvent);
+                kind = KV_BAND_WHOLE;
+            }
+        }
+        m_spanCount = 0;
+        ProcessBand(kind, y, step, context);
+        y += step;
+        if (nextVertex >= edgeCount)
+            return;
+        if (m_equalSlope) {
+            SortActiveByX();
+            m_equalSlope = 0;
+        } else if (exchange) {
+            ExchangeCrossingPair();
+        }
+    }
+}

@@ -1,0 +1,82 @@
+// The sweep shared by the scan-line renderers.
+//
+// The sweep walks the sorted vertices from top to bottom and cuts the vertical range into bands
+// at vertices, at crossings of neighbouring active edges and at pixel-row boundaries, so that no
+// edge starts, ends or changes order inside a band. Each band is handed to ProcessBand, which
+// visits the active edges from left to right under the fill rule (EdgeSpan per counted edge) and
+// then moves every edge down by the band's height. A row without vertices or crossings is one
+// band of kind 4; a row cut into pieces is a first band (1), middle bands (8) and a last band (2)
+// that ends on the row's lower boundary.
+#pragma once
+
+#include "KvVector/KvGfxScanLine.h"
+#include "KvVector/KvPolygonEdgeProcessor.h"
+
+KV_DECLARE_GUID(IID_IKvPolygonRenderBase);
+
+enum : LONG {
+    KV_FILL_EVEN_ODD = 0,
+    KV_FILL_NON_ZERO = 1,  // non-zero winding for the polygon's edges; clip edges always count
+};
+
+enum : LONG {
+    KV_BAND_ROW_FIRST = 1,
+    KV_BAND_ROW_LAST = 2,
+    KV_BAND_WHOLE = 4,
+    KV_BAND_ROW_MIDDLE = 8,
+};
+
+enum : LONG {
+    KV_SWEEP_ANTIALIASED = 0,
+    KV_SWEEP_STRIPS = 1,
+    KV_SWEEP_INTERSECT = 3,
+};
+
+struct KvPolygonBandContext {
+    LONG fillRule;
+};
+
+class IKvPolygonRenderBase : public virtual IKvUnknown {
+protected:
+    ~IKvPolygonRenderBase() = default;
+};
+
+class KvPolygonRenderBase : public KvPolygonEdgeProcessor, public virtual IKvPolygonRenderBase {
+public:
+    KvPolygonRenderBase();
+    ~KvPolygonRenderBase() override = default;
+
+    virtual void Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context, const LONG& mode,
+                       const float& step);
+    virtual bool ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
+                             KvPolygonBandContext* context);
+    virtual void EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, const LONG& kind,
+                          KvPolygonBandContext* context) = 0;
+    virtual void OnCrossing(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR) {}
+    virtual void AllocateSpans(DWORD count);
+
+    const KvRect& GetRenderBounds() const { return m_bounds; }
+
+protected:
+    // Appends a run; the buffer is sized for two runs per edge, but never written past.
+    KvGfxSpan* PushSpan(LONG x0, LONG x1, LONG kind)
+    {
+        if (m_spanCount >= m_spans.size())
+            m_spans.resize(m_spans.size() * 2 + 16);
+        KvGfxSpan& s = m_spans[m_spanCount++];
+        s.x0 = x0;
+        s.x1 = x1 < x0 ? x0 : x1;
+        s.kind = kind;
+        return &s;
+    }
+
+    KvRect m_bounds{0, 0, -1, -1};
+    BYTE m_firstEdge = 0;
+    BYTE m_deliverUncovered = 0;
+    BYTE m_crossingFound = 0;
+    LONG m_stripHeight = 0;
+    std::vector<KvGfxSpan> m_spans;
+    DWORD m_spanCount = 0;
+    KvSweepEvent m_vertexEvent;
+    KvSweepEvent m_crossingEvent;
+};

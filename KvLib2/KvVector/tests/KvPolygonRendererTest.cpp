@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "KvCoverageCapture.h"
+
+namespace {
+
+using Contour = std::vector<std::pair<float, float>>;
+
+std::vector<KvGfxSpan> Spans(std::initializer_list<KvGfxSpan> l) { return l; }
+
+bool SameSpans(const std::vector<KvGfxSpan>& a, const std::vector<KvGfxSpan>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x0 != b[i].x0 || a[i].x1 != b[i].x1 || a[i].kind != b[i].kind)
+            return false;
+    return true;
+}
+
+// Area of a convex or simple polygon inside the unit pixel (px, py), by clipping to its four sides.
+// The scan converter snaps every y to quarter rows, so the reference does too.
+double PixelArea(const Contour& poly, int px, int py)
+{
+    std::vector<std::pair<double, double>> pts;
+    for (auto [x, y] : poly)
+        pts.push_back({x, std::nearbyint(y * 4.0) / 4.0});
+    auto clip = [&](auto inside, auto cut) {
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            auto a = pts[i], b = pts[(i + 1) % pts.size()];
+            bool ia = inside(a), ib = inside(b);
+            if (ia)
+                out.push_back(a);
+            if (ia != ib)
+                out.push_back(cut(a, b));
+        }
+        pts = out;
+    };
+    auto cutX = [](double c) {
+        return [c](std::pair<double, double> a, std::pair<double, double> b) {
+            double t = (c - a.first) / (b.first - a.first);
+            return std::pair<double, double>{c, a.second + t * (b.second - a.second)};
+        };
+    };
+    auto cutY = [](double c) {
+        return [c](std::pair<double, double> a, std::pair<double, double> b) {
+            double t = (c - a.second) / (b.second - a.second);
+            return std::pair<double, double>{a.first + t * (b.first - a.first), c};
+        };
+    };
+    clip([&](auto p) { return p.first >= px; }, cutX(px));
+    clip([&](auto p) { return p.first <= px + 1; }, cutX(px + 1));
+    clip([&](auto p) { return p.second >= py; }, cutY(py));
+    clip([&](auto p) { return p.second <= py + 1; }, cutY(py + 1));
+    double a = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        auto p = pts[i], q = pts[(i + 1) % pts.size()];
+        a += p.first * q.second - q.first * p.second;
+    }
+    return std::fabs(a) / 2;
+}
+
+}  // namespace
+
+TEST(KvPolygonRenderer, AxisAlignedSquareOnPixelBoundsIsOneFullRunPerRow)
+{
+    auto poly = KvMakePolygon({{{2, 3}, {12, 3}, {12, 13}, {2, 13}}});
+    for (bool nonZero : {false, true}) {
+        KvCoverageCapture cap = KvRender(poly, nonZero);
+        ASSERT_EQ(cap.rows.size(), 10u);
+        for (LONG y = 3; y < 13; ++y)
+            EXPECT_TRUE(SameSpans(cap.rows[y].spans, Spans({{2, 2, 2}, {2, 12, 1}, {12, 12, 2}}))) << y;
+        EXPECT_EQ(cap.order, (std::vector<LONG>{3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    }
+}
+
+TEST(KvPolygonRenderer, FractionalSidesGivePartialPixelsBesideTheFullRun)
+{
+    auto poly = KvMakePolygon({{{10.25f, 0}, {20.75f, 0}, {20.75f, 4}, {10.25f, 4}}});
+    KvCoverageCapture cap = KvRender(poly, false);
+    ASSERT_EQ(cap.rows.size(), 4u);
+    for (LONG y = 0; y < 4; ++y) {
+        EXPECT_TRUE(SameSpans(cap.rows[y].spans, Spans({{10, 11, 2}, {11, 20, 1}, {20, 21, 2}})));
+        EXPECT_EQ(cap.At(10, y), 191);
+        EXPECT_EQ(cap.At(20, y), 191);
+        EXPECT_EQ(cap.At(15, y), 255);
+    }
+}
+
+TEST(KvPolygonRenderer, RowCutByVerticesIsDeliveredOnceWithWeightsSummingTo255)
+{
+    // Top and bottom at half rows: rows 0 and 5 are cut into two bands each.
+    auto poly = KvMakePolygon({{{2, 0.5f}, {8, 0.5f}, {8, 5.5f}, {2, 5.5f}}});
+    KvCoverageCapture cap = KvRender(poly, false);
+    EXPECT_EQ(cap.order, (std::vector<LONG>{0, 1, 2, 3, 4, 5}));
+    // Band weights: 127.5 rounds (v - 0.499) to 127, and the last band takes the remaining 128.
+    EXPECT_TRUE(SameSpans(cap.rows[0].spans, Spans({{2, 8, 2}})));
+    EXPECT_EQ(cap.At(2, 0), 128);
+    EXPECT_EQ(cap.At(7, 0), 128);
+    EXPECT_EQ(cap.At(4, 5), 127);
+    EXPECT_EQ(cap.At(4, 3), 255);
+}
+
+TEST(KvPolygonRenderer, CoverageIsTheExactAreaOfEachPixel)
+{
+    // Triangles and quads off the pixel grid, slopes steep and shallow, both orientations.
+    const std::vector<Contour> shapes = {
+        {{1.3f, 1.1f}, {17.8f, 4.6f}, {6.2f, 15.7f}},
+        {{6.2f, 15.7f}, {17.8f, 4.6f}, {1.3f, 1.1f}},
+        {{0.5f, 0.25f}, {30.f, 2.75f}, {2.f, 9.9f}},
+        {{3.1f, 0.2f}, {4.4f, 19.6f}, {2.2f, 12.3f}},
+        {{2.7f, 2.2f}, {14.1f, 3.3f}, {12.9f, 11.6f}, {4.05f, 13.4f}},
+        {{5.f, 1.f}, {9.5f, 6.5f}, {5.f, 12.f}, {0.5f, 6.5f}},
+    };
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        auto poly = KvMakePolygon({shapes[k]});
+        for (bool nonZero : {false, true}) {
+            KvCoverageCapture cap = KvRender(poly, nonZero);
+            EXPECT_TRUE(cap.runsOrdered);
+            int worst = 0;
+            for (int y = -1; y < 22; ++y)
+                for (int x = -1; x < 32; ++x) {
+                    int expected = static_cast<int>(std::lround(255.0 * PixelArea(shapes[k], x, y)));
+                    worst = std::max(worst, std::abs(cap.At(x, y) - expected));
+                }
+            EXPECT_LE(worst, 2) << "shape " << k;
+        }
+    }
+}
+
+TEST(KvPolygonRenderer, HolesAndOverlapsFollowTheFillRule)
+{
+    const Contour outer = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+    const Contour innerSame = {{5, 5}, {15, 5}, {15, 15}, {5, 15}};
+    const Contour innerReversed = {{5, 5}, {5, 15}, {15, 15}, {15, 5}};
+    const Contour overlapping = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+    struct Case {
+        std::vector<Contour> contours;
+        bool nonZero;
+        int hole;     // at (10, 10) or the overlap (15, 15)
+        int outside;  // at (25, 25) for the overlap, (2, 2) in the ring
+    };
+    const Case cases[] = {
+        {{outer, innerReversed}, true, 0, 255},
+        {{outer, innerReversed}, false, 0, 255},
+        {{outer, innerSame}, false, 0, 255},
+        {{outer, innerSame}, true, 255, 255},
+        {{outer, overlapping}, false, 0, 255},
+        {{outer, overlapping}, true, 255, 255},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        auto poly = KvMakePolygon(cases[i].contours);
+        KvCoverageCapture cap = KvRender(poly, cases[i].nonZero);
+        const bool overlap = cases[i].contours[1][2].first == 30;
+        EXPECT_EQ(cap.At(overlap ? 15 : 10, overlap ? 15 : 10), cases[i].hole) << i;
+        EXPECT_EQ(cap.At(overlap ? 25 : 2, overlap ? 25 : 2), cases[i].outside) << i;
+        EXPECT_TRUE(cap.runsOrdered) << i;
+    }
+}
+
+TEST(KvPolygonRenderer, ClipCutsRowsAndRunsButNotTheCoverageInside)
+{
+    const Contour tri = {{-40.3f, -30.2f}, {60.7f, 5.1f}, {-10.4f, 70.6f}};
+    auto poly = KvMakePolygon({tri});
+    KvCoverageCapture whole = KvRender(poly, true);
+    const std::vector<KvRect> clip = {KvRect(0, 0, 16, 12), KvRect(20, 12, 30, 20)};
+    KvCoverageCapture cut = KvRender(poly, true, clip);
+    for (const auto& [y, row] : cut.rows) {
+        for (const KvGfxSpan& s : row.spans) {
+            bool inside = false;
+            for (const KvRect& r : clip)
+                inside |= y >= r.top && y < r.bottom && s.x0 >= r.left && s.x1 <= r.right;
+            EXPECT_TRUE(inside) << "run " << s.x0 << ".." << s.x1 << " of row " << y;
+        }
+    }
+    int compared = 0;
+    for (const KvRect& r : clip)
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x, ++compared)
+                EXPECT_EQ(cut.At(x, y), whole.At(x, y)) << x << "," << y;
+    EXPECT_EQ(compared, 16 * 12 + 10 * 8);
+}
+
+TEST(KvPolygonRenderer, EmptyDegenerateAndNonFinitePolygonsDrawNothing)
+{
+    const float nan = std::nanf("");
+    const std::vector<std::vector<Contour>> inputs = {
+        {},                                             // no contours
+        {{}},                                           // an empty contour
+        {{{3, 4}, {9, 4}, {12, 4}}},                    // all on one row
+        {{{3, 4}, {3, 9}}},                             // a line: two edges only
+        {{{1, 1}, {nan, 5}, {8, 8}}},                   // NaN
+        {{{1, 1}, {INFINITY, 5}, {8, 8}}},              // infinity
+    };
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        auto poly = KvMakePolygon(inputs[i]);
+        KvCoverageCapture cap = KvRender(poly, false);
+        EXPECT_TRUE(cap.rows.empty()) << i;
+    }
+}
+
+TEST(KvPolygonRenderer, EdgesFarOutsideTheRowBufferStayOutOfMemoryAndKeepTheInterior)
+{
+    // A sliver thousands of pixels wide under a small clip: the edges' partial pixels lie far
+    // beyond the row buffer on both sides.
+    auto poly = KvMakePolygon({{{-50000.f, 0.3f}, {50000.f, 1.7f}, {50000.f, 12.2f}, {-50000.f, 10.9f}}});
+    const std::vector<KvRect> clip = {KvRect(0, 0, 40, 14)};
+    KvCoverageCapture cap = KvRender(poly, false, clip);
+    EXPECT_EQ(cap.At(10, 5), 255);
+    EXPECT_EQ(cap.At(10, 13), 0);
+    EXPECT_TRUE(cap.runsOrdered);
+}
