@@ -59,8 +59,9 @@ public:
     void SetMaskedColour(const KvDIBBuffer& mask, bool value, COLORREF colour);
     void ReplaceColour(COLORREF oldColour, COLORREF newColour);
     COLORREF SnapToColour(COLORREF colour, int tolerance);
-    // 1-bit mask of this buffer's size: bit 0 where the pixel equals key, 1 elsewhere.
-    void MakeColourKeyMask(KvDIBBuffer& mask, COLORREF key) const;
+    // Makes this buffer the 1-bit mask of source: bit 0 where the source pixel has the key colour,
+    // 1 elsewhere. A buffer of another size or depth is first re-created at the source's size.
+    void MakeColourKeyMask(const KvDIBBuffer& source, COLORREF key);
 
 protected:
     void Free();

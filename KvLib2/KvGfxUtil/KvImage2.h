@@ -5,10 +5,9 @@
 
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvGfxUtil/KvPalette.h"
+#include "KvUtil2/KvRect.h"
 
-class KvRect;
 class KvBlurKernel;
-struct KvPoint;
 
 class KvImage2 : public KvDIBBuffer {
 public:
@@ -44,6 +43,7 @@ public:
     void SetColourKey(COLORREF key) { m_colourKey = (LONG)key; }
     bool HasColourKey() const { return m_colourKey != -1; }
     BYTE* GetPixelAddress(LONG x, LONG y) const { return KvDIBBuffer::GetPixelAddress(x, y, nullptr); }
+    BYTE* GetPixelAddress(const KvPoint& p) const { return GetPixelAddress(p.x, p.y); }
     HBITMAP GetSectionBitmap() const { return m_sectionBitmap; }
     HDC GetSectionDC() const { return m_sectionDC; }
     bool IsAdopted() const { return m_adopted; }
@@ -88,7 +88,12 @@ public:
 
 private:
     void ReleaseSection();
-    void AdoptConverted(KvImage2& fresh);
+    void AdoptConverted(KvDIBBuffer& fresh);
+    RowPalette MakeRowPalette(KvPalette* palette, const KvImage2& source) const;
+    void DrawKeyed24(HDC dc, const KvRect& destination, const KvRect& source, LONG sourceTop,
+                     COLORREF key, COLORREF replacement, int tolerance);
+    void DrawOnPaletteDevice(HDC dc, const KvRect& destination, const KvRect& source,
+                             LONG sourceTop, COLORREF key, COLORREF replacement);
 
     LONG m_colourKey = -1;
     bool m_alpha = false;
@@ -96,4 +101,19 @@ private:
     HDC m_sectionDC = nullptr;
     HGDIOBJ m_previousBitmap = nullptr;
     bool m_adopted = false;
+    BITMAPINFO* m_sectionHeader = nullptr;  // header of the section (its bits go with the bitmap)
+};
+
+// Scoped screen or window device context.
+class KvWindowDC {
+public:
+    explicit KvWindowDC(HWND window = nullptr);
+    ~KvWindowDC();
+    KvWindowDC(const KvWindowDC&) = delete;
+    KvWindowDC& operator=(const KvWindowDC&) = delete;
+    operator HDC() const { return m_dc; }
+
+private:
+    HDC m_dc;
+    HWND m_window;
 };
