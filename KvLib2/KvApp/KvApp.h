@@ -5,11 +5,12 @@
 
 #include "KvApp/KvLibraryEntryPoint.h"
 #include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvCriticalSection.h"
+#include "KvUtil2/KvList.h"
+#include "KvUtil2/KvString.h"
 #include "platform/win32/KvWinKernel.h"
 
 class KvUpdateManager;
-struct KvAppLibraryEntry;
-struct KvAppSingletonEntry;
 
 class KvApp {
 public:
@@ -63,11 +64,22 @@ public:
     LONG GetSingletonCount() const;
 
 private:
+    struct LibraryEntry {
+        KvString name;   // the path given to LoadDLL; empty for AddLibrary
+        HMODULE module;  // null for a library inside the module
+        IKvLibraryEntryPoint* library;
+    };
+    struct SingletonEntry {
+        IKvUnknown* object;  // holds the creator's reference
+        GUID clsid;
+        DWORD thread;
+    };
+
     DWORD m_clock;
     DWORD m_reserved;
-    KvAppLibraryEntry* m_libraryHead;      // newest first
-    KvAppSingletonEntry* m_singletonHead;  // newest first
-    mutable CRITICAL_SECTION m_singletonLock;
+    KvList<LibraryEntry*> m_libraries;     // newest first
+    KvList<SingletonEntry*> m_singletons;  // newest first
+    mutable KvCriticalSection m_singletonLock;
 };
 
 // The registry of the calling thread, or null when the thread was never attached.

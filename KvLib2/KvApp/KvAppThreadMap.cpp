@@ -6,13 +6,11 @@ KvAppThreadMap::KvAppThreadMap() : m_count(0)
 {
     for (Bucket& b : m_buckets)
         b = Bucket{nullptr, nullptr, 0};
-    InitializeCriticalSection(&m_lock);
 }
 
 KvAppThreadMap::~KvAppThreadMap()
 {
     RemoveAll();
-    DeleteCriticalSection(&m_lock);
 }
 
 KvAppThreadMap& KvAppThreadMap::Instance()
@@ -40,7 +38,7 @@ KvAppThreadMap::Node* KvAppThreadMap::Find(DWORD key) const
 
 bool KvAppThreadMap::Set(DWORD key, KvApp* value)
 {
-    EnterCriticalSection(&m_lock);
+    KvCriticalSectionLock lock(m_lock);
     bool stored = true;
     if (Node* existing = Find(key)) {
         existing->value = value;
@@ -57,17 +55,15 @@ bool KvAppThreadMap::Set(DWORD key, KvApp* value)
     } else {
         stored = false;
     }
-    LeaveCriticalSection(&m_lock);
     return stored;
 }
 
 bool KvAppThreadMap::Lookup(DWORD key, KvApp*& value) const
 {
-    EnterCriticalSection(&m_lock);
+    KvCriticalSectionLock lock(m_lock);
     const Node* n = Find(key);
     if (n)
         value = n->value;
-    LeaveCriticalSection(&m_lock);
     return n != nullptr;
 }
 
@@ -89,18 +85,17 @@ void KvAppThreadMap::Unlink(Node* n)
 
 bool KvAppThreadMap::Remove(DWORD key)
 {
-    EnterCriticalSection(&m_lock);
+    KvCriticalSectionLock lock(m_lock);
     Node* n = Find(key);
     if (n)
         Unlink(n);
-    LeaveCriticalSection(&m_lock);
     return n != nullptr;
 }
 
 int KvAppThreadMap::RemoveValue(const KvApp* value)
 {
     int removed = 0;
-    EnterCriticalSection(&m_lock);
+    KvCriticalSectionLock lock(m_lock);
     for (Bucket& b : m_buckets) {
         for (Node* n = b.head; n;) {
             Node* next = n->next;
@@ -111,18 +106,16 @@ int KvAppThreadMap::RemoveValue(const KvApp* value)
             n = next;
         }
     }
-    LeaveCriticalSection(&m_lock);
     return removed;
 }
 
 void KvAppThreadMap::RemoveAll()
 {
-    EnterCriticalSection(&m_lock);
+    KvCriticalSectionLock lock(m_lock);
     for (Bucket& b : m_buckets) {
         while (b.head)
             Unlink(b.head);
     }
-    LeaveCriticalSection(&m_lock);
 }
 
 LONG KvAppThreadMap::GetCount() const { return m_count; }

@@ -3,7 +3,7 @@
 // from head to tail, which callers may rely on.
 #pragma once
 
-#include "platform/win32/KvWinKernel.h"
+#include "KvUtil2/KvCriticalSection.h"
 #include "platform/win32/KvWinTypes.h"
 
 class KvApp;
@@ -49,8 +49,8 @@ public:
     void GetNextAssoc(Position& pos, DWORD& key, KvApp*& value) const;
 
     // Holds the map across an iteration while other threads may attach or detach. Recursive.
-    void Lock() const { EnterCriticalSection(&m_lock); }
-    void Unlock() const { LeaveCriticalSection(&m_lock); }
+    void Lock() const { EnterCriticalSection(m_lock.Get()); }
+    void Unlock() const { LeaveCriticalSection(m_lock.Get()); }
 
 private:
     struct Bucket {
@@ -64,5 +64,5 @@ private:
 
     Bucket m_buckets[BucketCount];
     LONG m_count;
-    mutable CRITICAL_SECTION m_lock;
+    mutable KvCriticalSection m_lock;
 };

@@ -2,24 +2,7 @@
 
 #include "KvApp/KvApp.h"
 
-#include <algorithm>
-#include <list>
-#include <vector>
-
 namespace {
-
-struct UpdateEntry {
-    KvUpdateTarget* target;
-    DWORD due;
-    DWORD interval;
-};
-
-struct PendingRequest {
-    KvUpdateTarget* target;
-    DWORD interval;
-    LONG list;
-    bool enable;
-};
 
 DWORD CurrentClock()
 {
@@ -27,20 +10,13 @@ DWORD CurrentClock()
     return app ? app->GetClock() : 0;
 }
 
+void LowerTo(DWORD& earliest, DWORD due)
+{
+    if (due < earliest)
+        earliest = due;
+}
+
 }  // namespace
-
-struct KvUpdateManagerState {
-    std::list<UpdateEntry> listA;
-    std::list<UpdateEntry> listB;
-    std::vector<KvUpdateTarget*> removed;  // removals requested during a dispatch
-    std::list<PendingRequest> pending;     // registrations requested during a dispatch
-
-    std::list<UpdateEntry>& Select(LONG list) { return list ? listA : listB; }
-    bool WasRemoved(const KvUpdateTarget* t) const
-    {
-        return std::find(removed.begin(), removed.end(), t) != removed.end();
-    }
-};
 
 // ---- KvUpdateTarget ----
 
@@ -70,58 +46,121 @@ void KvUpdateTarget::SetUpdate(bool enable, DWORD interval, LONG list)
 
 // ---- KvUpdateManager ----
 
-KvUpdateManager::KvUpdateManager()
-    : m_state(new KvUpdateManagerState), m_count(0), m_dispatching(false), m_nextDue(KV_UPDATE_NEVER)
+KvUpdateManager::KvUpdateManager() : m_count(0), m_dispatching(false), m_nextDue(KV_UPDATE_NEVER) {}
+
+KvUpdateManager::~KvUpdateManager()
 {
+    while (!m_listA.IsEmpty())
+        delete m_listA.RemoveHead();
+    while (!m_listB.IsEmpty())
+        delete m_listB.RemoveHead();
+    while (!m_pending.IsEmpty())
+        delete m_pending.RemoveHead();
+    m_removed.RemoveAll();
 }
 
-KvUpdateManager::~KvUpdateManager() { delete m_state; }
+KvPosition KvUpdateManager::Find(const EntryList& entries, const KvUpdateTarget* target)
+{
+    for (KvPosition pos = entries.GetHeadPosition(); pos;) {
+        KvPosition at = pos;
+        if (entries.GetNext(pos)->target == target)
+            return at;
+    }
+    return nullptr;
+}
+
+bool KvUpdateManager::WasRemoved(const KvUpdateTarget* target) const
+{
+    for (KvPosition pos = m_removed.GetHeadPosition(); pos;) {
+        if (m_removed.GetNext(pos) == target)
+            return true;
+    }
+    return false;
+}
 
 void KvUpdateManager::SetUpdate(KvUpdateTarget* target, bool enable, DWORD interval, LONG list)
 {
     if (m_dispatching) {
-        m_state->pending.push_back(PendingRequest{target, interval, list, enable});
+        m_pending.AddTail(new PendingRequest{target, interval, list, enable});
         return;
     }
-    std::list<UpdateEntry>& entries = m_state->Select(list);
-    auto it = std::find_if(entries.begin(), entries.end(), [&](const UpdateEntry& e) { return e.target == target; });
-    if (it == entries.end()) {
+    EntryList& entries = Select(list);
+    KvPosition pos = Find(entries, target);
+    if (!pos) {
         if (!enable)
             return;
-        DWORD due = CurrentClock() + interval;
-        entries.push_back(UpdateEntry{target, due, interval});
-        m_nextDue = std::min(m_nextDue, due);
+        Entry* entry = new Entry{target, CurrentClock() + interval, interval};
+        entries.AddTail(entry);
+        LowerTo(m_nextDue, entry->due);
         ++m_count;
     } else if (!enable) {
-        entries.erase(it);
+        delete entries.RemoveAt(pos);
         --m_count;
     } else {
-        it->due = CurrentClock() + interval;
-        it->interval = interval;
-        m_nextDue = std::min(m_nextDue, it->due);
+        Entry* entry = entries.GetAt(pos);
+        entry->due = CurrentClock() + interval;
+        entry->interval = interval;
+        LowerTo(m_nextDue, entry->due);
     }
 }
 
 void KvUpdateManager::Remove(KvUpdateTarget* target)
 {
     if (m_dispatching) {
-        m_state->removed.insert(m_state->removed.begin(), target);
+        m_removed.AddHead(target);
         return;
     }
-    for (std::list<UpdateEntry>* entries : {&m_state->listB, &m_state->listA}) {
-        auto it = std::find_if(entries->begin(), entries->end(),
-                               [&](const UpdateEntry& e) { return e.target == target; });
-        if (it != entries->end()) {
-            entries->erase(it);
-            --m_count;
-        }
+    RemoveFrom(m_listB, target);
+    RemoveFrom(m_listA, target);
+}
+
+void KvUpdateManager::RemoveFrom(EntryList& entries, const KvUpdateTarget* target)
+{
+    if (KvPosition pos = Find(entries, target)) {
+        delete entries.RemoveAt(pos);
+        --m_count;
     }
 }
 
 bool KvUpdateManager::IsRegistered(const KvUpdateTarget* target, LONG list) const
 {
-    const std::list<UpdateEntry>& entries = m_state->Select(list);
-    return std::any_of(entries.begin(), entries.end(), [&](const UpdateEntry& e) { return e.target == target; });
+    return Find(list ? m_listA : m_listB, target) != nullptr;
+}
+
+void KvUpdateManager::ProcessList(EntryList& entries, DWORD now)
+{
+    // Nothing unlinks entries during a dispatch (removals wait in m_removed), so the walk can
+    // take the next position before the current entry is handled.
+    for (KvPosition pos = entries.GetHeadPosition(); pos;) {
+        Entry* entry = entries.GetNext(pos);
+        // A target removed during this dispatch may already be destroyed.
+        if (WasRemoved(entry->target))
+            continue;
+        if (now < entry->due) {
+            LowerTo(m_nextDue, entry->due);
+            continue;
+        }
+        DWORD next = KV_UPDATE_NEVER;
+        if (entry->target->GetNextUpdate(now, &next)) {
+            if (next == KV_UPDATE_NEVER) {
+                Remove(entry->target);
+                continue;
+            }
+            entry->due = next;
+        } else {
+            KvUpdateResult result{false, KV_UPDATE_NEVER};
+            entry->target->Update(now, &result);
+            if (result.reschedule) {
+                entry->due += entry->interval;
+            } else if (result.nextTime == KV_UPDATE_NEVER) {
+                Remove(entry->target);
+                continue;
+            } else {
+                entry->due = result.nextTime;
+            }
+        }
+        LowerTo(m_nextDue, entry->due);
+    }
 }
 
 void KvUpdateManager::Dispatch(DWORD now, bool skipListB)
@@ -131,53 +170,21 @@ void KvUpdateManager::Dispatch(DWORD now, bool skipListB)
         return;
     m_dispatching = true;
     m_nextDue = KV_UPDATE_NEVER;
-
-    auto process = [&](std::list<UpdateEntry>& entries) {
-        for (UpdateEntry& entry : entries) {
-            // A target removed during this dispatch may already be destroyed.
-            if (m_state->WasRemoved(entry.target))
-                continue;
-            if (now < entry.due) {
-                m_nextDue = std::min(m_nextDue, entry.due);
-                continue;
-            }
-            KvUpdateResult result{false, KV_UPDATE_NEVER};
-            DWORD next = KV_UPDATE_NEVER;
-            if (entry.target->GetNextUpdate(now, &next)) {
-                if (next == KV_UPDATE_NEVER) {
-                    Remove(entry.target);
-                    continue;
-                }
-                entry.due = next;
-            } else {
-                entry.target->Update(now, &result);
-                if (result.reschedule) {
-                    entry.due += entry.interval;
-                } else if (result.nextTime == KV_UPDATE_NEVER) {
-                    Remove(entry.target);
-                    continue;
-                } else {
-                    entry.due = result.nextTime;
-                }
-            }
-            m_nextDue = std::min(m_nextDue, entry.due);
-        }
-    };
-    process(m_state->listA);
+    ProcessList(m_listA, now);
     if (!skipListB)
-        process(m_state->listB);
+        ProcessList(m_listB, now);
     m_dispatching = false;
 
-    while (!m_state->pending.empty()) {
-        PendingRequest request = m_state->pending.front();
-        m_state->pending.pop_front();
-        if (!m_state->WasRemoved(request.target))
-            SetUpdate(request.target, request.enable, request.interval, request.list);
+    while (!m_pending.IsEmpty()) {
+        PendingRequest* request = m_pending.RemoveHead();
+        if (!WasRemoved(request->target))
+            SetUpdate(request->target, request->enable, request->interval, request->list);
+        delete request;
     }
-    if (!m_state->removed.empty()) {
-        std::vector<KvUpdateTarget*> removed;
-        removed.swap(m_state->removed);
-        for (KvUpdateTarget* target : removed)
-            Remove(target);
+    if (!m_removed.IsEmpty()) {
+        KvPtrInstanceListWalk<KvPtrInstanceList<KvUpdateTarget*, 2>> walk(m_removed);
+        for (KvPosition pos = m_removed.GetHeadPosition(); pos;)
+            Remove(m_removed.GetNext(pos));
+        m_removed.RemoveAll();
     }
 }

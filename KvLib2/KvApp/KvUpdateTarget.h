@@ -3,10 +3,10 @@
 // the registry's clock (KvApp::GetClock); an entry is due when the time reaches its due time.
 #pragma once
 
+#include "KvUtil2/KvList.h"
 #include "platform/win32/KvWinTypes.h"
 
 class KvUpdateManager;
-struct KvUpdateManagerState;
 
 #define KV_UPDATE_NEVER 0xFFFFFFFFu
 
@@ -62,8 +62,30 @@ public:
     bool IsRegistered(const KvUpdateTarget* target, LONG list) const;
 
 private:
-    KvUpdateManagerState* m_state;  // the lists
+    struct Entry {
+        KvUpdateTarget* target;
+        DWORD due;
+        DWORD interval;
+    };
+    struct PendingRequest {
+        KvUpdateTarget* target;
+        DWORD interval;
+        LONG list;
+        bool enable;
+    };
+    typedef KvList<Entry*> EntryList;
+
+    EntryList& Select(LONG list) { return list ? m_listA : m_listB; }
+    static KvPosition Find(const EntryList& entries, const KvUpdateTarget* target);
+    bool WasRemoved(const KvUpdateTarget* target) const;
+    void RemoveFrom(EntryList& entries, const KvUpdateTarget* target);
+    void ProcessList(EntryList& entries, DWORD now);
+
+    EntryList m_listA;
+    EntryList m_listB;
+    KvPtrInstanceList<KvUpdateTarget*, 2> m_removed;  // removals requested during a dispatch
     LONG m_count;
     bool m_dispatching;
     DWORD m_nextDue;
+    KvList<PendingRequest*> m_pending;  // registrations requested during a dispatch
 };

@@ -2,6 +2,8 @@
 #include "KvApp/KvLibraryEntryPoint.h"
 #include "KvApp/KvRandomNumberManager.h"
 #include "KvApp/KvStandaloneApp.h"
+#include "KvApp/KvUndoList.h"
+#include "KvUtil2/KvMiniHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -149,13 +151,21 @@ TEST_F(KvLibraryEntryPointTest, EntryFunctionBuildsOnceAndAddsAReferenceLater)
 TEST_F(KvLibraryEntryPointTest, BuiltInLibraryMakesItsClasses)
 {
     KvStandaloneApp app;
-    IKvLibraryEntryPoint* util = GetUtilLibraryEntryPoint();
-    KvInterfacePtr<IKvUnknown> rng;
-    ASSERT_TRUE(util->CreateInstance(CLSID_KvRandomNumberManager, IID_IKvUnknown, &rng, 0));
-    EXPECT_EQ(dynamic_cast<KvRandomNumberManager*>(rng.Get())->GetRefCount(), 1);
-    void* out = &out;
-    EXPECT_FALSE(util->CreateInstance(CLSID_KvRandomNumberManager, IID_ITableTest, &out, 0));
-    EXPECT_EQ(out, nullptr);
+    auto* util = dynamic_cast<KvLibraryEntryPoint*>(GetUtilLibraryEntryPoint());
+    ASSERT_EQ(util->GetClassCount(), 3);
+    const GUID* order[] = {&CLSID_KvMiniHeapManager, &CLSID_KvRandomNumberManager, &CLSID_KvUndoList};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(KvIsEqualGUID(util->GetClassTable()[i].clsid, order[i])) << i;
+        KvInterfacePtr<IKvUnknown> object;
+        ASSERT_TRUE(util->CreateInstance(*order[i], IID_IKvUnknown, &object, 0)) << i;
+        EXPECT_EQ(dynamic_cast<KvReferenceClass2*>(object.Get())->GetRefCount(), 1) << i;
+        void* out = &out;
+        EXPECT_FALSE(util->CreateInstance(*order[i], IID_ITableTest, &out, 0)) << i;
+        EXPECT_EQ(out, nullptr);
+    }
+    KvInterfacePtr<IKvUnknown> heaps;
+    ASSERT_TRUE(app.GetSingleton(CLSID_KvMiniHeapManager, IID_IKvUnknown, &heaps, 0, false));
+    EXPECT_NE(KvMiniHeapManager::FromUnknown(heaps), nullptr);
     util->Release();
 }
 
