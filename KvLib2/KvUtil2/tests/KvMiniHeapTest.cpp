@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+// Under the address sanitizer an impossible malloc must answer null, as the C library does,
+// instead of ending the test program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 TEST(KvMiniHeap, CarvesChunksAndReusesTheLastFreedBlock)
