@@ -34,6 +34,8 @@ public:
     // Registers (enable) or unregisters this target; list 0 is the second list (B), any other
     // value the first (A). Does nothing without a scheduler.
     void SetUpdate(bool enable, DWORD interval, LONG list);
+    // The same with the list named by a pointer: null is list B, anything else list A.
+    void SetUpdate(bool enable, DWORD interval, const void* list) { SetUpdate(enable, interval, list ? 1 : 0); }
     KvUpdateManager* GetUpdateManager() const { return m_manager; }
 
 private:

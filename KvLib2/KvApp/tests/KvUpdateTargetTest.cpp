@@ -94,8 +94,8 @@ TEST_F(KvUpdateTargetTest, ListsAreChosenBySelectorAndListBCanBeSkipped)
 {
     ProbeTarget a, b;
     a.onUpdate = b.onUpdate = Reschedule;
-    a.SetUpdate(true, 10, 1);
-    b.SetUpdate(true, 10, 0);
+    a.SetUpdate(true, 10, &updates);
+    b.SetUpdate(true, 10, nullptr);
     EXPECT_TRUE(updates.IsRegistered(&a, 1));
     EXPECT_TRUE(updates.IsRegistered(&b, 0));
     EXPECT_FALSE(updates.IsRegistered(&b, 1));
