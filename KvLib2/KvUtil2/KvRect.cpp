@@ -50,6 +50,20 @@ void MoveRectInside(R& r, const R& bounds, bool clip)
     }
 }
 
+// Larger left and top, smaller right and bottom; without area the four values become 0.
+template <class R>
+bool IntersectRect(R& r, const R& other)
+{
+    r.left = std::max(r.left, other.left);
+    r.top = std::max(r.top, other.top);
+    r.right = std::min(r.right, other.right);
+    r.bottom = std::min(r.bottom, other.bottom);
+    if (r.right - r.left > 0 && r.bottom - r.top > 0)
+        return true;
+    r.left = r.top = r.right = r.bottom = 0;
+    return false;
+}
+
 template <class R>
 void NormalizeRect(R& r)
 {
@@ -65,14 +79,8 @@ KvPoint::KvPoint(const KvFloatPoint& p) : POINT{KvFtolf(p.x), KvFtolf(p.y)} {}
 
 bool KvRect::Intersect(const RECT& other)
 {
-    left = std::max(left, other.left);
-    top = std::max(top, other.top);
-    right = std::min(right, other.right);
-    bottom = std::min(bottom, other.bottom);
-    if (Width() > 0 && Height() > 0)
-        return true;
-    Set(0, 0, 0, 0);
-    return false;
+    KvRect o(other);
+    return IntersectRect(*this, o);
 }
 
 bool KvRect::IntersectRects(const RECT& a, const RECT& b)
@@ -132,17 +140,7 @@ void KvFloatRect::SetUnion(const KvFloatRect& a, const KvFloatRect& b)
     *this = r;
 }
 
-bool KvFloatRect::Intersect(const KvFloatRect& other)
-{
-    left = std::max(left, other.left);
-    top = std::max(top, other.top);
-    right = std::min(right, other.right);
-    bottom = std::min(bottom, other.bottom);
-    if (Width() > 0.0f && Height() > 0.0f)
-        return true;
-    Set(0.0f, 0.0f, 0.0f, 0.0f);
-    return false;
-}
+bool KvFloatRect::Intersect(const KvFloatRect& other) { return IntersectRect(*this, other); }
 
 void KvFloatRect::Normalize() { NormalizeRect(*this); }
 

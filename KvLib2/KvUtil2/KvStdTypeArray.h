@@ -97,7 +97,6 @@ public:
         m_size = index + after;
     }
 
-protected:
     // The size becomes index + 1, reallocating when that reaches the capacity; elements beyond
     // the old size read as zero and elements dropped from a larger size are cleared.
     virtual void Resize(LONG index)
@@ -121,6 +120,7 @@ protected:
         m_size = size;
     }
 
+protected:
     static LONG StepAbove(LONG needed) { return needed + (N - needed % N); }
     void Zero(LONG from, LONG to)
     {

@@ -344,18 +344,8 @@ bool KvString::Replace(const char* find, const char* replacement, SHORT count)
 
 bool KvString::ReplaceChar(char c, char replacement)
 {
-    if (m_length == 0)
-        return false;
-    if (replacement == 0)
-        return RemoveChar(c);
-    bool found = false;
-    for (int i = 0; i < m_length; ++i) {
-        if (m_text[i] == c) {
-            m_text[i] = replacement;
-            found = true;
-        }
-    }
-    return found;
+    char set[2] = {c, 0};
+    return ReplaceChars(set, replacement);
 }
 
 bool KvString::ReplaceChars(const char* set, char replacement)
