@@ -8,6 +8,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   pngcheck libjpeg-turbo-progs
   clang libclang-rt-14-dev
+  libcairo2-dev
 )
 missing=()
 for p in "${packages[@]}"; do
