@@ -248,8 +248,15 @@ void KvImage2::ReadRow(LONG y, COLORREF* row, bool withAlpha) const
         for (LONG x = 0; x < width; ++x, p += 4)
             row[x] = RGB(p[2], p[1], p[0]) | (withAlpha ? (COLORREF)p[3] << 24 : 0);
         break;
+    case 16:
+        // 5-5-5 words, each channel read back as (field << 3).
+        for (LONG x = 0; x < width; ++x, p += 2) {
+            WORD w = (WORD)(p[0] | (p[1] << 8));
+            row[x] = RGB((BYTE)((w >> 7) & 0xF8), (BYTE)((w >> 2) & 0xF8), (BYTE)((w << 3) & 0xF8));
+        }
+        break;
     default:
-        break;  // 16-bit rows are not read: the row keeps what it held
+        break;  // other depths are not read: the row keeps what it held
     }
 }
 
@@ -540,8 +547,6 @@ bool KvImage2::ContainsColour(COLORREF colour) const
     colour &= 0xFFFFFF;
     if (GetBitCount() < 9 && FindPaletteIndex(colour) < 0)
         return false;
-    if (GetBitCount() == 16)
-        return false;  // 16-bit rows are not read
     LONG width = GetWidth(), rows = AbsRows(m_info->bmiHeader.biHeight);
     std::vector<COLORREF> row((size_t)width, kNoColour);
     for (LONG y = 0; y < rows; ++y) {

@@ -1,0 +1,495 @@
+#include "KvGfxUtil/KvBmpFile.h"
+
+#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvImage2.h"
+#include "KvGfxUtil/KvJpegDecoder.h"
+#include "KvGfxUtil/KvPngReader.h"
+#include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinPath.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Files above this are not read into memory; no valid BMP of an accepted size is larger.
+constexpr size_t kMaxFileBytes = kKvBmpMaxImageBytes + (size_t(1) << 20);
+
+DWORD U32(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
+WORD U16(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
+
+struct Fail {};  // one exit for every malformed-file path
+
+struct Reader {
+    const BYTE* data;
+    size_t size;
+};
+
+int MaskShift(DWORD m)
+{
+    int s = 0;
+    while (m && !(m & 1)) {
+        m >>= 1;
+        ++s;
+    }
+    return s;
+}
+
+int MaskBits(DWORD m)
+{
+    m >>= MaskShift(m);
+    int n = 0;
+    while (m & 1) {
+        m >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+// A mask must be one run of set bits to describe a channel.
+bool MaskIsContiguous(DWORD m)
+{
+    if (!m)
+        return true;
+    DWORD v = m >> MaskShift(m);
+    return (v & (v + 1)) == 0;
+}
+
+BYTE Channel(DWORD v, DWORD mask)
+{
+    if (!mask)
+        return 0;
+    int bits = MaskBits(mask);
+    DWORD c = (v & mask) >> MaskShift(mask);
+    if (bits >= 8)
+        return (BYTE)(c >> (bits - 8));
+    // Scale to the full 0..255 range, as a viewer shows it.
+    return (BYTE)((c * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1));
+}
+
+struct Parsed {
+    BITMAPINFOHEADER header{};
+    std::vector<RGBQUAD> table;  // 2^bits slots (zero beyond the file's entries)
+    DWORD masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha for bit-field pixels
+    bool bitfields = false;
+    size_t pixelOffset = 0;
+    bool topDown = false;
+    DWORD rows = 0;
+};
+
+Parsed Parse(const Reader& in)
+{
+    if (in.size < 14 + 4 || U16(in.data) != 0x4D42)
+        throw Fail();
+    DWORD offBits = U32(in.data + 10);
+    DWORD headerSize = U32(in.data + 14);
+    Parsed p;
+    BITMAPINFOHEADER& h = p.header;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    const BYTE* hd = in.data + 14;
+    bool core = false;
+    switch (headerSize) {
+    case 12:
+        if (in.size < 14 + 12)
+            throw Fail();
+        core = true;
+        h.biWidth = U16(hd + 4);
+        h.biHeight = U16(hd + 6);
+        h.biPlanes = U16(hd + 8);
+        h.biBitCount = U16(hd + 10);
+        break;
+    case 16: case 40: case 52: case 56: case 64: case 108: case 124:
+        if (in.size < 14 + (size_t)headerSize)
+            throw Fail();
+        h.biWidth = (LONG)U32(hd + 4);
+        h.biHeight = (LONG)U32(hd + 8);
+        h.biPlanes = U16(hd + 12);
+        h.biBitCount = U16(hd + 14);
+        if (headerSize > 16) {
+            h.biCompression = U32(hd + 16);
+            h.biSizeImage = U32(hd + 20);
+            h.biXPelsPerMeter = (LONG)U32(hd + 24);
+            h.biYPelsPerMeter = (LONG)U32(hd + 28);
+            h.biClrUsed = U32(hd + 32);
+            h.biClrImportant = U32(hd + 36);
+        }
+        break;
+    default:
+        throw Fail();
+    }
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
+        throw Fail();
+    p.topDown = h.biHeight < 0;
+    p.rows = KvDIBBuffer::AbsHeight(h.biHeight);
+    int bits = h.biBitCount;
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+        throw Fail();
+    // OS/2 2.x headers give compression 3 and 4 other meanings; they are not supported.
+    if (headerSize == 64 && h.biCompression != BI_RGB && h.biCompression != BI_RLE8 &&
+        h.biCompression != BI_RLE4)
+        throw Fail();
+    switch (h.biCompression) {
+    case BI_RGB: break;
+    case BI_RLE8:
+        if (bits != 8 || p.topDown)
+            throw Fail();
+        break;
+    case BI_RLE4:
+        if (bits != 4 || p.topDown)
+            throw Fail();
+        break;
+    case BI_BITFIELDS:
+    case 6:  // BI_ALPHABITFIELDS: the alpha mask follows the colour masks
+        if (bits != 16 && bits != 32)
+            throw Fail();
+        p.bitfields = true;
+        break;
+    default:
+        throw Fail();  // JPEG and PNG inside BMP are not decoded
+    }
+    size_t pos = 14 + headerSize;
+    if (p.bitfields) {
+        int maskCount = h.biCompression == 6 ? 4 : 3;
+        const BYTE* m;
+        if (headerSize >= 52) {
+            m = hd + 40;
+            if (headerSize >= 56)
+                maskCount = 4;
+        } else {
+            if (in.size < pos + 4 * (size_t)maskCount)
+                throw Fail();
+            m = in.data + pos;
+            pos += 4 * (size_t)maskCount;
+        }
+        for (int i = 0; i < maskCount; ++i)
+            p.masks[i] = U32(m + 4 * i);
+        for (int i = 0; i < 4; ++i)
+            if (!MaskIsContiguous(p.masks[i]))
+                throw Fail();
+    } else if (headerSize >= 56 && bits == 32) {
+        // Later headers may carry an alpha mask for plain 32-bit pixels.
+        p.masks[3] = U32(hd + 52);
+    }
+    if (bits <= 8) {
+        DWORD slots = 1u << bits;
+        DWORD count = core ? slots : (h.biClrUsed ? std::min<DWORD>(h.biClrUsed, slots) : slots);
+        if (!core && h.biClrUsed > (1u << 16))
+            throw Fail();  // a table that large cannot be meant
+        size_t entry = core ? 3 : 4;
+        // A pixel offset inside the table shortens it: the pixels win.
+        if (offBits >= pos && offBits < pos + count * entry)
+            count = (DWORD)((offBits - pos) / entry);
+        if (in.size < pos + count * entry)
+            throw Fail();
+        p.table.assign(slots, RGBQUAD{0, 0, 0, 0});
+        for (DWORD i = 0; i < count; ++i) {
+            const BYTE* e = in.data + pos + i * entry;
+            p.table[i] = RGBQUAD{e[0], e[1], e[2], 0};
+        }
+        pos += count * entry;
+    }
+    p.pixelOffset = offBits ? offBits : pos;
+    if (p.pixelOffset > in.size)
+        throw Fail();
+    return p;
+}
+
+// The packed result: 40-byte header, 2^bits table, zeroed pixels.
+struct Output {
+    HGLOBAL handle = nullptr;
+    BYTE* block = nullptr;
+    BITMAPINFO* info = nullptr;
+    BYTE* bits = nullptr;
+    DWORD rowBytes = 0;
+    ~Output()
+    {
+        if (handle) {
+            GlobalUnlock(handle);
+            GlobalFree(handle);
+        }
+    }
+    void Make(const BITMAPINFOHEADER& h, const std::vector<RGBQUAD>& table)
+    {
+        rowBytes = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
+        uint64_t image = (uint64_t)rowBytes * KvDIBBuffer::AbsHeight(h.biHeight);
+        if (image > kKvBmpMaxImageBytes)
+            throw Fail();
+        size_t headerBytes = sizeof(BITMAPINFOHEADER) + 4 * table.size();
+        handle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, headerBytes + (size_t)image);
+        if (!handle)
+            throw Fail();
+        block = static_cast<BYTE*>(GlobalLock(handle));
+        std::memcpy(block, &h, sizeof h);
+        if (!table.empty())
+            std::memcpy(block + sizeof h, table.data(), 4 * table.size());
+        info = reinterpret_cast<BITMAPINFO*>(block);
+        info->bmiHeader.biSizeImage = (DWORD)image;
+        bits = block + headerBytes;
+    }
+};
+
+void DecodeRle(const Parsed& p, const Reader& in, Output& out, bool four)
+{
+    const BYTE* src = in.data + p.pixelOffset;
+    size_t avail = in.size - p.pixelOffset;
+    if (p.header.biSizeImage && p.header.biSizeImage < avail)
+        avail = p.header.biSizeImage;
+    LONG width = p.header.biWidth;
+    LONG rows = (LONG)p.rows;
+    LONG x = 0, y = 0;  // y counts stored rows from the bottom
+    size_t i = 0;
+    auto put = [&](BYTE value) {
+        // Pixels past the row end are dropped, as the platform's decoder clips them.
+        if (x < width && y < rows) {
+            BYTE* row = out.bits + (size_t)y * out.rowBytes;
+            if (four) {
+                BYTE& b = row[x >> 1];
+                b = (x & 1) ? (BYTE)((b & 0xF0) | (value & 0x0F)) : (BYTE)((b & 0x0F) | (value << 4));
+            } else {
+                row[x] = value;
+            }
+        }
+        ++x;
+    };
+    while (i + 1 < avail && y < rows) {
+        BYTE n = src[i], v = src[i + 1];
+        i += 2;
+        if (n) {
+            for (int k = 0; k < n; ++k)
+                put(four ? (BYTE)((k & 1) ? (v & 0x0F) : (v >> 4)) : v);
+            continue;
+        }
+        if (v == 0) {  // end of line
+            x = 0;
+            ++y;
+        } else if (v == 1) {  // end of bitmap
+            break;
+        } else if (v == 2) {  // delta: move right and up
+            if (i + 1 >= avail)
+                break;
+            x += src[i];
+            y += src[i + 1];
+            i += 2;
+        } else {  // literal run of v pixels
+            size_t bytes = four ? ((size_t)v + 1) / 2 : v;
+            if (i + bytes > avail)
+                break;  // a literal cut short by the end of the data is not written
+            for (int k = 0; k < v; ++k)
+                put(four ? (BYTE)((k & 1) ? (src[i + k / 2] & 0x0F) : (src[i + k / 2] >> 4))
+                         : src[i + k]);
+            i += bytes + (bytes & 1);
+        }
+    }
+}
+
+void DecodeBitfields(const Parsed& p, const Reader& in, Output& out)
+{
+    const BITMAPINFOHEADER& h = p.header;
+    DWORD srcRow = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
+    size_t need = (size_t)srcRow * p.rows;
+    if (in.size - p.pixelOffset < need)
+        throw Fail();
+    const BYTE* src = in.data + p.pixelOffset;
+    int step = h.biBitCount / 8;
+    int outStep = out.info->bmiHeader.biBitCount / 8;
+    for (DWORD r = 0; r < p.rows; ++r) {
+        const BYTE* s = src + (size_t)r * srcRow;
+        BYTE* d = out.bits + (size_t)r * out.rowBytes;
+        for (LONG x = 0; x < h.biWidth; ++x, s += step, d += outStep) {
+            DWORD v = step == 2 ? U16(s) : U32(s);
+            d[0] = Channel(v, p.masks[2]);
+            d[1] = Channel(v, p.masks[1]);
+            d[2] = Channel(v, p.masks[0]);
+            if (outStep == 4)
+                d[3] = p.masks[3] ? Channel(v, p.masks[3]) : 0;
+        }
+    }
+}
+
+}  // namespace
+
+bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* error,
+                     HGLOBAL* handle)
+{
+    if (packed)
+        *packed = nullptr;
+    if (handle)
+        *handle = nullptr;
+    if (error)
+        *error = 0;
+    try {
+        Reader in{data, size};
+        if (!data)
+            throw Fail();
+        Parsed p = Parse(in);
+        BITMAPINFOHEADER h = p.header;
+        h.biClrUsed = 0;
+        h.biClrImportant = 0;
+        Output out;
+        if (p.bitfields) {
+            bool rgb555 = h.biBitCount == 16 && p.masks[0] == 0x7C00 && p.masks[1] == 0x03E0 &&
+                          p.masks[2] == 0x001F;
+            bool rgb888 = h.biBitCount == 32 && p.masks[0] == 0xFF0000 &&
+                          p.masks[1] == 0x00FF00 && p.masks[2] == 0x0000FF &&
+                          (p.masks[3] == 0 || p.masks[3] == 0xFF000000u);
+            h.biCompression = BI_RGB;
+            if (!rgb555 && !rgb888)
+                h.biBitCount = h.biBitCount == 16 ? 24 : 32;  // other layouts become plain pixels
+            out.Make(h, p.table);
+            if (rgb555 || rgb888) {
+                DWORD srcRow = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
+                if (in.size - p.pixelOffset < (size_t)srcRow * p.rows)
+                    throw Fail();
+                std::memcpy(out.bits, in.data + p.pixelOffset, (size_t)srcRow * p.rows);
+            } else {
+                DecodeBitfields(p, in, out);
+            }
+        } else if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
+            bool four = h.biCompression == BI_RLE4;
+            h.biCompression = BI_RGB;
+            h.biSizeImage = 0;
+            out.Make(h, p.table);
+            DecodeRle(p, in, out, four);
+        } else {
+            out.Make(h, p.table);
+            // The pixels must all be in the file; biSizeImage is not trusted for the size.
+            size_t image = (size_t)out.rowBytes * p.rows;
+            if (in.size - p.pixelOffset < image)
+                throw Fail();
+            std::memcpy(out.bits, in.data + p.pixelOffset, image);
+        }
+        if (handle) {
+            if (packed)
+                *packed = out.info;
+            *handle = out.handle;
+            out.handle = nullptr;
+        }
+        return true;
+    } catch (const Fail&) {
+        if (error)
+            *error = kKvBmpBadFile;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = kKvBmpBadFile;
+    }
+    return false;
+}
+
+bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* handle)
+{
+    if (packed)
+        *packed = nullptr;
+    if (handle)
+        *handle = nullptr;
+    if (error)
+        *error = 0;
+    std::string native = path ? KvOpenablePath(path) : std::string();
+    FILE* f = path ? std::fopen(native.c_str(), "rb") : nullptr;
+    if (!f) {
+        if (error)
+            *error = kKvBmpCannotOpen;
+        return false;
+    }
+    std::vector<BYTE> bytes;
+    bool ok = true;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        long length = std::ftell(f);
+        if (length < 0 || (size_t)length > kMaxFileBytes) {
+            ok = false;
+        } else {
+            std::rewind(f);
+            bytes.resize((size_t)length);
+            ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        }
+    } else {
+        ok = false;
+    }
+    std::fclose(f);
+    if (!ok) {
+        if (error)
+            *error = kKvBmpBadFile;
+        return false;
+    }
+    HGLOBAL h = nullptr;
+    if (!KvReadBmpMemory(bytes.data(), bytes.size(), packed, error, &h))
+        return false;
+    if (handle)
+        *handle = h;
+    return true;
+}
+
+// ---- loading by extension ----
+
+namespace {
+
+bool LoadBmp(const char* path, KvImage2* image)
+{
+    BITMAPINFO* packed = nullptr;
+    HGLOBAL handle = nullptr;
+    int error = 0;
+    if (!KvReadBmpFile(path, &packed, &error, &handle))
+        return false;
+    image->CopyPacked(packed);
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+    if (image->KvDIBBuffer::GetHeight() > 0)
+        image->MakeTopDown();
+    return true;
+}
+
+bool LoadPng(const char* path, KvImage2* image)
+{
+    KvPngReader reader;
+    if (!reader.ReadFile(KvOpenablePath(path).c_str()) || !reader.GetDIB() ||
+        !reader.GetDIB()->GetBitmapInfo() || !reader.GetDIB()->IsSameBlock() ||
+        !reader.GetDIB()->OwnsMemory())
+        return false;
+    image->AdoptPacked(reader.GetDIB()->GetBitmapInfo());
+    reader.GetDIB()->ReleaseOwnership();
+    image->SetAlpha(reader.HasAlpha());
+    if (image->KvDIBBuffer::GetHeight() > 0)
+        image->MakeTopDown();
+    return true;
+}
+
+bool LoadJpeg(const char* path, KvImage2* image)
+{
+    std::string bytes;
+    if (!KvReadWholeFile(KvOpenablePath(path), bytes) || bytes.size() > 0xFFFFFFFFu)
+        return false;
+    image->Reset();
+    KvJpegDecoder decoder;
+    if (!decoder.Decode(reinterpret_cast<const BYTE*>(bytes.data()), (DWORD)bytes.size(), image))
+        return false;
+    if (image->KvDIBBuffer::GetHeight() > 0)
+        image->MakeTopDown();
+    return true;
+}
+
+}  // namespace
+
+bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll)
+{
+    if (!path || !image)
+        return false;
+    image->SetColourKey(0xFFFFFFFFu);
+    image->SetAlpha(false);
+    char ext[_MAX_EXT];
+    _splitpath(path, nullptr, nullptr, nullptr, ext);
+    if (_stricmp(ext, ".BMP") == 0 && LoadBmp(path, image))
+        return true;
+    if (_stricmp(ext, ".JPG") == 0 && LoadJpeg(path, image))
+        return true;
+    if (_stricmp(ext, ".PNG") == 0 && LoadPng(path, image))
+        return true;
+    if (!tryAll)
+        return false;
+    struct stat st;
+    if (::stat(KvOpenablePath(path).c_str(), &st) != 0)
+        return false;
+    return LoadBmp(path, image) || LoadJpeg(path, image) || LoadPng(path, image);
+}

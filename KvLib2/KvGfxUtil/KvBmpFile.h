@@ -1,0 +1,33 @@
+// BMP files: reading into a packed DIB in global memory, and loading image files by extension.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+#include <cstddef>
+
+class KvImage2;
+
+// Error codes of BMP reading.
+constexpr int kKvBmpCannotOpen = 201;
+constexpr int kKvBmpBadFile = 300;
+
+// Reads a BMP file into a new bottom-up or top-down packed DIB (40-byte header, full colour
+// table, biClrUsed 0) in global memory. On success *packed is the block's locked address and
+// *handle its handle, which the caller unlocks and frees (the platform's handle is not the
+// address, so both are handed out). The file is treated as hostile: every size, count,
+// offset and run is checked against the file and the image, and anything inconsistent gives
+// error 300. Besides the 40-byte header the reader takes the core (12), OS/2 2.x (16 and 64)
+// and later (52, 56, 108, 124) headers, RLE8, RLE4 with deltas, and bit-field pixels, which it
+// turns into plain 16-bit 5-5-5, 24-bit or 32-bit pixels.
+bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* handle);
+// The same over a BMP file held in memory. Without a handle the block is only validated: it is
+// freed at once and *packed stays null.
+bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* error,
+                     HGLOBAL* handle);
+// Largest decoded image the reader accepts, in pixel bytes.
+constexpr size_t kKvBmpMaxImageBytes = size_t(256) << 20;
+
+// Loads an image file into image by its extension (".BMP", ".JPG", ".PNG", any case); with
+// tryAll and an existing file of another extension, tries BMP, JPEG and PNG in turn. The
+// image ends top-down, without key and alpha unless the file gave alpha.
+bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll);

@@ -1,0 +1,42 @@
+// Saves a packed DIB held in global memory to a BMP, JPEG or PNG file chosen by extension.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+class KvImageFileWriter {
+public:
+    typedef void (*BeginCallback)(const char* path);
+    typedef int (*ProgressCallback)(int percent);  // 0 asks to cancel
+    typedef void (*EndCallback)();
+
+    // Error when there is no image, no extension or an unsupported one.
+    static constexpr LONG kErrorUnsupported = 103;
+
+    explicit KvImageFileWriter(HGLOBAL dib);
+
+    bool Save(const char* path);
+    LONG GetError() const { return m_error; }
+
+    void SetResolution(WORD dpi) { m_resolution = (SHORT)dpi; }
+    void SetCompression(int c);
+    void SetProgressive(bool progressive) { m_baseline = progressive ? 0 : 1; }
+    void SetAlpha(BYTE alpha) { m_alpha = alpha; }
+    BYTE GetQuality() const { return m_quality; }
+    SHORT GetResolution() const { return m_resolution; }
+    bool IsProgressive() const { return m_baseline == 0; }
+
+    static void SetCallbacks(BeginCallback begin, ProgressCallback progress, EndCallback end);
+    static bool RequestCancel();
+
+private:
+    bool SaveBmp(const char* path);
+    bool SaveJpeg(const char* path);
+    bool SavePng(const char* path);
+
+    HGLOBAL m_dib;
+    LONG m_error = 0;
+    SHORT m_resolution = 96;
+    BYTE m_quality = 85;
+    BYTE m_baseline = 0;
+    BYTE m_alpha = 0;
+};
