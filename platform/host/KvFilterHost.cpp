@@ -1,0 +1,352 @@
+#include "platform/host/KvFilterHost.h"
+
+#include <algorithm>
+#include <cstring>
+
+struct KvPIHandleBlock {
+    std::vector<char> bytes;
+    int locks = 0;
+};
+
+namespace {
+
+// Callbacks carry no context, so the host of the call in progress is kept per thread.
+thread_local KvFilterHost* t_current = nullptr;
+
+Boolean AbortTrampoline() { return t_current ? t_current->TestAbort() : 0; }
+void ProgressTrampoline(int32 done, int32 total)
+{
+    if (t_current)
+        t_current->Progress(done, total);
+}
+int16 AdvanceTrampoline() { return t_current ? t_current->AdvanceState() : (int16)filterBadParameters; }
+Handle NewTrampoline(int32 size) { return t_current ? t_current->NewHandle(size) : nullptr; }
+void DisposeTrampoline(Handle h)
+{
+    if (t_current)
+        t_current->DisposeHandle(h);
+}
+int32 SizeTrampoline(Handle h) { return t_current ? t_current->GetHandleSize(h) : 0; }
+int16 SetSizeTrampoline(Handle, int32) { return memFullErr; }
+Ptr LockTrampoline(Handle h, Boolean) { return t_current ? t_current->LockHandle(h) : nullptr; }
+void UnlockTrampoline(Handle h)
+{
+    if (t_current)
+        t_current->UnlockHandle(h);
+}
+int16 ColourTrampoline(ColorServicesInfo* info)
+{
+    return t_current ? t_current->ColourServices(info) : (int16)userCanceledErr;
+}
+int16 DisplayPixelsTrampoline(const PSPixelMap*, const VRect*, int32, int32, void*)
+{
+    return filterBadParameters;  // a command-line host has no screen
+}
+
+bool IsEmpty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+
+constexpr Fixed kOne = 1 << 16;
+
+}  // namespace
+
+void KvHostImage::Allocate(int32 w, int32 h, int32 p)
+{
+    width = w;
+    height = h;
+    planes = p;
+    pixels.assign((size_t)w * (size_t)h * (size_t)p, 0);
+}
+
+KvFilterHost::KvFilterHost(KvHostImage& image, const KvHostMask* mask, const VRect* selection)
+    : m_image(image), m_source(image), m_mask(mask)
+{
+    m_handleProcs.handleProcsVersion = 1;
+    m_handleProcs.numHandleProcs = 6;
+    m_handleProcs.newProc = NewTrampoline;
+    m_handleProcs.disposeProc = DisposeTrampoline;
+    m_handleProcs.getSizeProc = SizeTrampoline;
+    m_handleProcs.setSizeProc = SetSizeTrampoline;
+    m_handleProcs.lockProc = LockTrampoline;
+    m_handleProcs.unlockProc = UnlockTrampoline;
+
+    FilterRecord& r = m_record;
+    r.abortProc = AbortTrampoline;
+    r.progressProc = ProgressTrampoline;
+    r.imageSize = {(int16)image.height, (int16)image.width};
+    r.wholeSize = r.imageSize;
+    r.planes = (int16)image.planes;
+    VRect area = selection ? *selection : VRect{0, 0, image.height, image.width};
+    r.filterRect = {(int16)area.top, (int16)area.left, (int16)area.bottom, (int16)area.right};
+    r.floatCoord = {r.filterRect.top, r.filterRect.left};
+    r.maxSpace = 256 << 20;
+    r.bufferSpace = 256 << 20;
+    r.haveMask = mask ? 1 : 0;
+    r.autoMask = 1;
+    r.imageMode = plugInModeRGBColor;
+    r.imageHRes = r.imageVRes = 72 * kOne;
+    r.displayPixels = DisplayPixelsTrampoline;
+    r.handleProcs = &m_handleProcs;
+    r.advanceState = AdvanceTrampoline;
+    r.inputRate = kOne;
+    r.maskRate = kOne;
+    r.colorServices = ColourTrampoline;
+    r.errorString = &m_errorString;
+}
+
+KvFilterHost::~KvFilterHost() = default;
+
+int KvFilterHost::LiveHandles() const
+{
+    return (int)m_handles.size();
+}
+
+int16 KvFilterHost::Call(KvPluginEntry entry, int16 selector)
+{
+    m_record.errorString = m_faults.noErrorString ? nullptr : &m_errorString;
+    int16 result = noErr;
+    KvFilterHost* previous = t_current;
+    t_current = this;
+    entry(selector, &m_record, &m_data, &result);
+    t_current = previous;
+    if (result == noErr)
+        CommitOutput();
+    return result;
+}
+
+int16 KvFilterHost::Run(KvPluginEntry entry)
+{
+    m_errorString[0] = 0;
+    for (int16 selector : {filterSelectorParameters, filterSelectorPrepare, filterSelectorStart}) {
+        int16 result = Call(entry, selector);
+        if (result != noErr)
+            return result;
+    }
+    // The filter asks for more by leaving a request in the record; each answer is one Continue.
+    // A filter that never stops asking is stopped after as many rounds as the image has pixels.
+    size_t rounds = 0, limit = (size_t)m_image.width * m_image.height + 16;
+    while (!IsEmpty(m_record.inRect) || !IsEmpty(m_record.outRect) ||
+           (m_record.haveMask && !IsEmpty(m_record.maskRect))) {
+        if (++rounds > limit)
+            return filterBadParameters;
+        if (int16 code = AdvanceState(); code != noErr)
+            return code;
+        int16 result = Call(entry, filterSelectorContinue);
+        if (result != noErr)
+            return result;
+    }
+    return Call(entry, filterSelectorFinish);
+}
+
+std::string KvFilterHost::ErrorText(int16 result) const
+{
+    switch (result) {
+    case noErr:
+        return std::string();
+    case userCanceledErr:
+        return "cancelled";
+    case memFullErr:
+        return "not enough memory";
+    case filterBadParameters:
+        return "the filter asked for an area or plane the image does not have";
+    case errReportString:
+        if (m_record.errorString && m_errorString[0])
+            return std::string(reinterpret_cast<const char*>(m_errorString) + 1, m_errorString[0]);
+        return "the filter reported an error without a text";
+    default:
+        return "the filter failed with code " + std::to_string(result);
+    }
+}
+
+bool KvFilterHost::Sample(const Rect& r, Fixed rate, int32& factor) const
+{
+    if (rate < kOne || (rate & (kOne - 1)) != 0)
+        return false;  // only whole sampling steps are offered
+    factor = rate >> 16;
+    int32 w = (m_image.width + factor - 1) / factor;
+    int32 h = (m_image.height + factor - 1) / factor;
+    return r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h;
+}
+
+bool KvFilterHost::PlanesValid(int16 lo, int16 hi) const
+{
+    return lo >= 0 && lo <= hi && hi < m_image.planes;
+}
+
+void KvFilterHost::CommitOutput()
+{
+    if (!m_outPending)
+        return;
+    m_outPending = false;
+    const Rect& r = m_out.rect;
+    int32 n = m_out.hi - m_out.lo + 1;
+    int32 w = r.right - r.left;
+    bool masked = m_record.autoMask && m_mask;
+    for (int32 y = r.top; y < r.bottom; ++y) {
+        const uint8_t* src = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
+        uint8_t* dst = m_image.Row(y) + (size_t)r.left * m_image.planes + m_out.lo;
+        const uint8_t* orig = m_source.Row(y) + (size_t)r.left * m_image.planes + m_out.lo;
+        const uint8_t* m = masked ? m_mask->bytes.data() + (size_t)y * m_mask->width + r.left : nullptr;
+        for (int32 x = 0; x < w; ++x) {
+            for (int32 p = 0; p < n; ++p) {
+                uint8_t v = src[x * n + p];
+                if (m) {
+                    // The host applies the selection itself unless the filter takes it over.
+                    int32 o = orig[x * m_image.planes + p];
+                    v = (uint8_t)(o + ((v - o) * m[x] + (v >= o ? 127 : -127)) / 255);
+                }
+                dst[x * m_image.planes + p] = v;
+            }
+        }
+    }
+}
+
+int16 KvFilterHost::AdvanceState()
+{
+    FilterRecord& rec = m_record;
+    m_requests.push_back({rec.inRect, rec.outRect, rec.maskRect, rec.inLoPlane, rec.inHiPlane,
+                          rec.outLoPlane, rec.outHiPlane, rec.inputRate, rec.maskRate});
+    ++m_advanceCalls;
+    if (m_faults.advanceFailAt == m_advanceCalls)
+        return m_faults.advanceFailCode;
+
+    CommitOutput();
+
+    // Check every request before delivering any.
+    int32 inFactor = 1, outFactor = 1, maskFactor = 1;
+    bool wantIn = !IsEmpty(rec.inRect), wantOut = !IsEmpty(rec.outRect);
+    bool wantMask = m_mask && !IsEmpty(rec.maskRect);
+    if (wantIn && (!Sample(rec.inRect, rec.inputRate, inFactor) || !PlanesValid(rec.inLoPlane, rec.inHiPlane)))
+        return filterBadParameters;
+    if (wantOut && (!Sample(rec.outRect, kOne, outFactor) || !PlanesValid(rec.outLoPlane, rec.outHiPlane)))
+        return filterBadParameters;
+    if (wantMask && !Sample(rec.maskRect, rec.maskRate, maskFactor))
+        return filterBadParameters;
+
+    rec.inData = nullptr;
+    rec.inRowBytes = 0;
+    if (wantIn) {
+        const Rect& r = rec.inRect;
+        int32 n = rec.inHiPlane - rec.inLoPlane + 1, w = r.right - r.left;
+        m_in.bytes.resize((size_t)w * n * (r.bottom - r.top));
+        for (int32 y = r.top; y < r.bottom; ++y) {
+            int32 sy = std::min(y * inFactor, m_source.height - 1);
+            uint8_t* dst = m_in.bytes.data() + (size_t)(y - r.top) * w * n;
+            for (int32 x = 0; x < w; ++x) {
+                int32 sx = std::min((r.left + x) * inFactor, m_source.width - 1);
+                const uint8_t* s = m_source.Row(sy) + (size_t)sx * m_source.planes + rec.inLoPlane;
+                memcpy(dst + (size_t)x * n, s, (size_t)n);
+            }
+        }
+        rec.inData = m_in.bytes.data();
+        rec.inRowBytes = w * n;
+    }
+
+    rec.outData = nullptr;
+    rec.outRowBytes = 0;
+    if (wantOut) {
+        const Rect& r = rec.outRect;
+        int32 n = rec.outHiPlane - rec.outLoPlane + 1, w = r.right - r.left;
+        m_out.bytes.assign((size_t)w * n * (r.bottom - r.top), 0);
+        if (m_copySource) {
+            for (int32 y = r.top; y < r.bottom; ++y) {
+                uint8_t* dst = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
+                const uint8_t* s = m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane;
+                for (int32 x = 0; x < w; ++x)
+                    memcpy(dst + (size_t)x * n, s + (size_t)x * m_image.planes, (size_t)n);
+            }
+        }
+        m_out.rect = r;
+        m_out.lo = rec.outLoPlane;
+        m_out.hi = rec.outHiPlane;
+        m_outPending = true;
+        rec.outData = m_out.bytes.data();
+        rec.outRowBytes = w * n;
+    }
+
+    rec.maskData = nullptr;
+    rec.maskRowBytes = 0;
+    if (wantMask) {
+        const Rect& r = rec.maskRect;
+        int32 w = r.right - r.left;
+        m_maskBuffer.bytes.resize((size_t)w * (r.bottom - r.top));
+        for (int32 y = r.top; y < r.bottom; ++y) {
+            int32 sy = std::min(y * maskFactor, m_mask->height - 1);
+            for (int32 x = 0; x < w; ++x) {
+                int32 sx = std::min((r.left + x) * maskFactor, m_mask->width - 1);
+                m_maskBuffer.bytes[(size_t)(y - r.top) * w + x] = m_mask->bytes[(size_t)sy * m_mask->width + sx];
+            }
+        }
+        rec.maskData = m_maskBuffer.bytes.data();
+        rec.maskRowBytes = w;
+    }
+    return noErr;
+}
+
+Boolean KvFilterHost::TestAbort()
+{
+    ++m_abortTests;
+    return m_cancelAfter >= 0 && m_abortTests >= m_cancelAfter;
+}
+
+void KvFilterHost::Progress(int32 done, int32 total)
+{
+    m_progress.emplace_back(done, total);
+    if (m_progressSink)
+        m_progressSink(done, total);
+}
+
+Handle KvFilterHost::NewHandle(int32 size)
+{
+    if (m_faults.refuseNewHandle || size < 0)
+        return nullptr;
+    auto block = std::make_unique<KvPIHandleBlock>();
+    block->bytes.assign((size_t)size, 0);
+    m_handles.push_back(std::move(block));
+    return m_handles.back().get();
+}
+
+void KvFilterHost::DisposeHandle(Handle h)
+{
+    auto it = std::find_if(m_handles.begin(), m_handles.end(), [h](auto& b) { return b.get() == h; });
+    if (it != m_handles.end())
+        m_handles.erase(it);
+}
+
+int32 KvFilterHost::GetHandleSize(Handle h)
+{
+    for (auto& b : m_handles)
+        if (b.get() == h)
+            return (int32)b->bytes.size();
+    return 0;
+}
+
+Ptr KvFilterHost::LockHandle(Handle h)
+{
+    for (auto& b : m_handles) {
+        if (b.get() == h) {
+            ++b->locks;
+            return b->bytes.data();
+        }
+    }
+    return nullptr;
+}
+
+void KvFilterHost::UnlockHandle(Handle h)
+{
+    for (auto& b : m_handles)
+        if (b.get() == h && b->locks > 0)
+            --b->locks;
+}
+
+int16 KvFilterHost::ColourServices(ColorServicesInfo* info)
+{
+    if (!info || info->selector != plugIncolorServicesChooseColor || !m_picker)
+        return userCanceledErr;
+    int16 rgb[3] = {info->colorComponents[0], info->colorComponents[1], info->colorComponents[2]};
+    if (!m_picker(rgb))
+        return userCanceledErr;
+    for (int i = 0; i < 3; ++i)
+        info->colorComponents[i] = rgb[i];
+    info->colorComponents[3] = 0;
+    return noErr;
+}

@@ -1,0 +1,124 @@
+// The host side of the filter interface: one image offered to a filter module through a filter
+// record, its requested areas delivered by advanceState at the sampling rates, with abort,
+// progress, parameter handles, colour services and the error string.
+#pragma once
+
+#include "platform/host/KvPIFilter.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Interleaved 8-bit planes: red, green, blue and, with four planes, transparency.
+struct KvHostImage {
+    int32 width = 0;
+    int32 height = 0;
+    int32 planes = 3;
+    std::vector<uint8_t> pixels;
+
+    void Allocate(int32 w, int32 h, int32 p);
+    uint8_t* Row(int32 y) { return pixels.data() + (size_t)y * RowBytes(); }
+    const uint8_t* Row(int32 y) const { return pixels.data() + (size_t)y * RowBytes(); }
+    size_t RowBytes() const { return (size_t)width * (size_t)planes; }
+};
+
+// One byte per pixel, 0 unselected to 255 selected, the image's size.
+struct KvHostMask {
+    int32 width = 0;
+    int32 height = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// Failures a test can make the host produce.
+struct KvHostFaults {
+    int advanceFailAt = 0;        // the n-th advanceState call (1-based) refuses; 0 never
+    int16 advanceFailCode = 0;
+    bool refuseNewHandle = false;
+    bool noErrorString = false;   // the record's errorString is null
+};
+
+// What the filter asked of the host, for tests and diagnostics.
+struct KvHostRequest {
+    Rect inRect, outRect, maskRect;
+    int16 inLoPlane, inHiPlane, outLoPlane, outHiPlane;
+    Fixed inputRate, maskRate;
+};
+
+class KvFilterHost {
+public:
+    // The image is filtered in place: what the filter writes lands in it. The selection, when
+    // given, is the filtered area (left, top, right, bottom); otherwise the whole image.
+    KvFilterHost(KvHostImage& image, const KvHostMask* mask = nullptr, const VRect* selection = nullptr);
+    ~KvFilterHost();
+    KvFilterHost(const KvFilterHost&) = delete;
+    KvFilterHost& operator=(const KvFilterHost&) = delete;
+
+    // The property list's answer to "copy the source to the destination".
+    void SetCopySourceToOutput(bool copy) { m_copySource = copy; }
+    // The abort test answers yes from its n-th call on (it is asked once per tile); < 0 never.
+    void SetCancelAfter(int tiles) { m_cancelAfter = tiles; }
+    void SetProgressSink(std::function<void(int32, int32)> sink) { m_progressSink = std::move(sink); }
+    // Chooses a colour (red, green, blue in/out); false when the user declines.
+    void SetColourPicker(std::function<bool(int16*)> picker) { m_picker = std::move(picker); }
+
+    KvHostFaults& Faults() { return m_faults; }
+    FilterRecord& Record() { return m_record; }
+    int32& Data() { return m_data; }
+
+    // One selector call; returns the filter's result (noErr when it left it alone).
+    int16 Call(KvPluginEntry entry, int16 selector);
+    // A whole run: Parameters, Prepare, Start, Continue while the filter asks, Finish.
+    int16 Run(KvPluginEntry entry);
+    // The text of the last failure: the filter's error string for errReportString, else a
+    // description of the code.
+    std::string ErrorText(int16 result) const;
+
+    // Observations.
+    const std::vector<KvHostRequest>& Requests() const { return m_requests; }
+    const std::vector<std::pair<int32, int32>>& ProgressCalls() const { return m_progress; }
+    int AbortTests() const { return m_abortTests; }
+    int LiveHandles() const;
+
+    // Callbacks of the record (public for the trampolines).
+    int16 AdvanceState();
+    Boolean TestAbort();
+    void Progress(int32 done, int32 total);
+    Handle NewHandle(int32 size);
+    void DisposeHandle(Handle h);
+    int32 GetHandleSize(Handle h);
+    Ptr LockHandle(Handle h);
+    void UnlockHandle(Handle h);
+    int16 ColourServices(ColorServicesInfo* info);
+
+private:
+    struct Buffer {
+        std::vector<uint8_t> bytes;
+        Rect rect{};
+        int16 lo = 0, hi = 0;
+    };
+    void CommitOutput();
+    bool Sample(const Rect& r, Fixed rate, int32& factor) const;
+    bool PlanesValid(int16 lo, int16 hi) const;
+
+    KvHostImage& m_image;
+    KvHostImage m_source;
+    const KvHostMask* m_mask;
+    FilterRecord m_record{};
+    HandleProcs m_handleProcs{};
+    Str255 m_errorString{};
+    int32 m_data = 0;
+    bool m_copySource = true;
+    int m_cancelAfter = -1;
+    std::function<void(int32, int32)> m_progressSink;
+    std::function<bool(int16*)> m_picker;
+    KvHostFaults m_faults;
+
+    Buffer m_in, m_out, m_maskBuffer;
+    bool m_outPending = false;
+    int m_advanceCalls = 0;
+    int m_abortTests = 0;
+    std::vector<KvHostRequest> m_requests;
+    std::vector<std::pair<int32, int32>> m_progress;
+    std::vector<std::unique_ptr<struct KvPIHandleBlock>> m_handles;
+};

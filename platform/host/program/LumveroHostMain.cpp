@@ -1,0 +1,6 @@
+#include "platform/host/KvHostProgram.h"
+
+int main(int argc, char** argv)
+{
+    return KvHostProgramMain(argc, argv);
+}

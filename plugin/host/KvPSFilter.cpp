@@ -1,0 +1,250 @@
+#include "plugin/host/KvPSFilter.h"
+
+#include "platform/win32/KvWinKernel.h"
+
+#include <cstring>
+
+KvPSFilter::KvPSFilter() = default;
+
+KvPSFilter::~KvPSFilter() = default;
+
+namespace {
+
+// A window disabled by a modal dialog must be usable again whatever ended the call.
+void ReenableMainWindow()
+{
+    if (CWnd* main = AfxGetMainWnd())
+        main->EnableWindow(TRUE);
+}
+
+void StoreErrorText(FilterRecord* record, const char* text)
+{
+    if (!record || !record->errorString)
+        return;
+    size_t n = text ? strlen(text) : 0;
+    if (n > 255)
+        n = 255;
+    unsigned char* out = *record->errorString;
+    out[0] = (unsigned char)n;
+    if (n)
+        memcpy(out + 1, text, n);
+}
+
+}  // namespace
+
+void KvPSFilter::Dispatch(int16 selector, FilterRecord* record, int32* dataWord, int16* resultCode)
+{
+    filterRecord = record;
+    data = dataWord;
+    result = resultCode;
+    // The module's own state for the call; the host's is kept for the calls back into the host.
+    struct StateSwitch {
+        AFX_MODULE_STATE*& host;
+        AFX_MODULE_STATE* outer;
+        explicit StateSwitch(AFX_MODULE_STATE*& h) : host(h), outer(h)
+        {
+            host = AfxSetModuleState(AfxGetStaticModuleState());
+        }
+        ~StateSwitch()
+        {
+            AfxSetModuleState(host);
+            host = outer;
+        }
+    } stateSwitch(hostModuleState);
+    try {
+        switch (selector) {
+        case filterSelectorAbout:
+            About();
+            break;
+        case filterSelectorParameters:
+            Parameters();
+            break;
+        case filterSelectorPrepare:
+            Prepare();
+            break;
+        case filterSelectorStart:
+            Start();
+            break;
+        case filterSelectorContinue:
+            Continue();
+            break;
+        case filterSelectorFinish:
+            Finish();
+            break;
+        default:
+            break;
+        }
+    } catch (const char* text) {
+        ReenableMainWindow();
+        StoreErrorText(filterRecord, text);
+        SetResult(errReportString);
+    } catch (int16 code) {
+        ReenableMainWindow();
+        SetResult(code);
+    } catch (KvException* e) {
+        ReenableMainWindow();
+        delete e;
+        SetResult(-1);
+    } catch (...) {
+        ReenableMainWindow();
+        SetResult(-1);
+    }
+    try {
+        UnlockParameters();
+    } catch (...) {
+    }
+}
+
+void KvPSFilter::SetResult(int16 code)
+{
+    if (result)
+        *result = code;
+}
+
+void KvPSFilter::Parameters()
+{
+    SetUpParameters();
+}
+
+void KvPSFilter::SetUpParameters()
+{
+    if (!filterRecord->parameters) {
+        int32 size = GetParameterSize();
+        if (size == 0)
+            return;
+        AllocateParameters(size);
+        SetParameterBlock(LockParameters());
+        InitParameters();
+    } else {
+        SetParameterBlock(LockParameters());
+        ParametersRestored();
+    }
+}
+
+void KvPSFilter::AllocateParameters(int32 size)
+{
+    Handle h = filterRecord->handleProcs && filterRecord->handleProcs->newProc
+                   ? filterRecord->handleProcs->newProc(size)
+                   : nullptr;
+    if (!h)
+        throw (int16)memFullErr;
+    filterRecord->parameters = h;
+}
+
+void* KvPSFilter::LockParameters()
+{
+    if (!filterRecord->parameters || !filterRecord->handleProcs || !filterRecord->handleProcs->lockProc)
+        return nullptr;
+    return filterRecord->handleProcs->lockProc(filterRecord->parameters, 1);
+}
+
+void KvPSFilter::UnlockParameters()
+{
+    if (filterRecord && filterRecord->parameters && filterRecord->handleProcs &&
+        filterRecord->handleProcs->unlockProc)
+        filterRecord->handleProcs->unlockProc(filterRecord->parameters);
+}
+
+void KvPSFilter::Prepare()
+{
+    SetUpParameters();
+    wholeRect = KvRect(0, 0, filterRecord->wholeSize.h, filterRecord->wholeSize.v);
+    filterRect = FromHost(filterRecord->filterRect);
+    if (!HasArea(wholeRect))
+        wholeRect = filterRect;
+}
+
+void KvPSFilter::Continue()
+{
+    filterRecord->inRect = Rect{0, 0, 0, 0};
+    filterRecord->outRect = Rect{0, 0, 0, 0};
+    filterRecord->maskRect = Rect{0, 0, 0, 0};
+}
+
+KvImage2* KvPSFilter::GetShadedSourceImage()
+{
+    return GetHaveMask() ? shadedSourceImage.Get() : sourceImage.Get();
+}
+
+void KvPSFilter::LoadSource(const KvRect&)
+{
+    DoLoadSource();
+}
+
+void KvPSFilter::LoadShadedSource(const KvRect&)
+{
+    DoLoadShadedSource();
+}
+
+void KvPSFilter::LoadMask(const KvRect&)
+{
+    DoLoadMask();
+}
+
+void KvPSFilter::RenderPreview(const KvRect&)
+{
+    DoRenderPreview();
+}
+
+HCURSOR KvPSFilter::GetDragCursor()
+{
+    // The system's four-way move cursor; there is no cursor set on this platform yet.
+    return nullptr;
+}
+
+void KvPSFilter::RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer*, KvRect* area)
+{
+    Render(in, out, area);
+}
+
+bool KvPSFilter::ChooseColour(COLORREF& colour)
+{
+    if (!filterRecord || !filterRecord->colorServices)
+        return false;
+    ColorServicesInfo info;
+    memset(&info, 0, sizeof info);
+    info.infoSize = (int32)sizeof info;
+    info.selector = plugIncolorServicesChooseColor;
+    info.sourceSpace = plugIncolorServicesRGBSpace;
+    info.resultSpace = plugIncolorServicesChosenSpace;
+    info.colorComponents[0] = GetRValue(colour);
+    info.colorComponents[1] = GetGValue(colour);
+    info.colorComponents[2] = GetBValue(colour);
+    info.colorComponents[3] = 0;
+    info.selectorParameter.pickerPrompt = nullptr;
+    if (filterRecord->colorServices(&info) != noErr)
+        return false;
+    colour = RGB((BYTE)(info.colorComponents[0] & 0xFF), (BYTE)(info.colorComponents[1] & 0xFF),
+                 (BYTE)(info.colorComponents[2] & 0xFF));
+    return true;
+}
+
+bool KvPSFilter::DisplayPixels(const PSPixelMap* source, const VRect* sourceRect, int32 destRow,
+                               int32 destColumn, void* platformContext)
+{
+    if (!filterRecord || !filterRecord->displayPixels)
+        return false;
+    return filterRecord->displayPixels(source, sourceRect, destRow, destColumn, platformContext) == 0;
+}
+
+void KvPSFilter::GetHelpFilePath(CString& out)
+{
+    char path[MAX_PATH] = {0};
+    GetModuleFileNameA(m_hInstance, path, sizeof path);
+    char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME];
+    _splitpath(path, drive, dir, name, nullptr);
+    out = drive;
+    out += dir;
+    out += name;
+    out += ".chm";
+}
+
+Rect KvPSFilter::ToHost(const KvRect& r)
+{
+    return Rect{(int16)r.top, (int16)r.left, (int16)r.bottom, (int16)r.right};
+}
+
+KvRect KvPSFilter::FromHost(const Rect& r)
+{
+    return KvRect(r.left, r.top, r.right, r.bottom);
+}

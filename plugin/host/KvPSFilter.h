@@ -1,0 +1,150 @@
+// The filter framework: turns each host call into a virtual operation, keeps the host record of
+// the call, exchanges pixels with the host tile by tile and keeps reduced copies of the host
+// image for a preview. Failures of any operation reach the host as result codes, never as
+// exceptions.
+#pragma once
+
+#include "KvApp/KvUnknown.h"
+#include "KvGfxUtil/KvImage2.h"
+#include "KvUtil2/KvRect.h"
+#include "platform/host/KvPIFilter.h"
+#include "plugin/host/KvPSPixelBuffer.h"
+#include "plugin/host/KvPSPlugin.h"
+
+typedef void* HCURSOR;
+
+class KvPSFilter : public KvPSPlugin {
+public:
+    KvPSFilter();
+    ~KvPSFilter() override;
+
+    // One host call. Never lets an exception reach the host.
+    void Dispatch(int16 selector, FilterRecord* filterRecord, int32* data, int16* result);
+
+    // ---- selector operations ----
+    void About() override {}
+    void Parameters() override;
+    void Prepare() override;
+    void Start() override {}
+    void Continue() override;
+    void Finish() override {}
+
+    // ---- preview images ----
+    virtual KvImage2* GetResultImage() { return resultImage.Get(); }
+    virtual KvImage2* GetSourceImage() { return sourceImage.Get(); }
+    virtual KvImage2* GetShadedSourceImage();
+    virtual KvImage2* GetMaskImage() { return maskImage.Get(); }
+    virtual KvImage2* GetThumbnailImage() { return thumbnailImage.Get(); }
+    virtual void LoadSource(const KvRect& area);
+    virtual void DoLoadSource();
+    virtual void LoadShadedSource(const KvRect& area);
+    virtual void DoLoadShadedSource();
+    virtual void LoadMask(const KvRect& area);
+    virtual void DoLoadMask();
+    virtual void RenderPreview(const KvRect& area);
+    virtual void DoRenderPreview();
+
+    virtual HCURSOR GetDragCursor();
+    virtual bool ChooseColour(COLORREF& colour);
+    virtual void GetHelpFilePath(CString& out);
+
+    // ---- parameter block ----
+    virtual int32 GetParameterSize() { return 0; }
+    virtual void SetParameterBlock(void* /*block*/) {}
+    virtual void InitParameters() {}
+    virtual void ParametersRestored() {}
+
+    // ---- rendering ----
+    virtual void BeginRender(int32 /*forPreview*/) {}
+    virtual void Render(KvPSPixelBuffer* /*in*/, KvPSPixelBuffer* /*out*/, KvRect* /*area*/) {}
+    virtual void RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer* mask, KvRect* area);
+    virtual void FilterImage();
+
+    // ---- host services ----
+    void SetResult(int16 code);
+    void SetUpParameters();
+    void AllocateParameters(int32 size);
+    void* LockParameters();
+    void UnlockParameters();
+    bool DisplayPixels(const PSPixelMap* source, const VRect* sourceRect, int32 destRow,
+                       int32 destColumn, void* platformContext);
+
+    // Raise the host's refusal as a 16-bit code.
+    int16 AdvanceState();
+    void TestAbort();
+    void UpdateProgress(int32 done, int32 total);
+
+    // ---- pixel exchange ----
+    const KvRect& GetFilterRect() const { return filterRect; }
+    void SetFilterRect(const KvRect& rect) { filterRect = rect; }
+    const KvRect& GetWholeRect() const { return wholeRect; }
+    void SetWithTransparency(bool wanted);
+    bool GetWithTransparency() const { return withTransparency; }
+    KvRect& GetSelectionBounds(KvRect& bounds, bool& solid);
+    void ReadImageArea(const KvRect& area, int32 factor, KvImage2* image, const KvPoint& destination,
+                       bool swapToImageOrder);
+    void ReadMaskArea(const KvRect& area, int32 factor, KvImage2* image, const KvPoint& destination);
+    void MakePixelBuffer(KvImage2* image, KvPSPixelBuffer& buffer, bool imageOrder);
+
+    // ---- preview proxies and zoom ----
+    void SetViewSize(int32 width, int32 height);
+    const KvRect& GetVisibleRect() const { return visibleRect; }
+    void SetVisibleRect(const KvRect& rect);
+    void GetVisibleSize(int32& width, int32& height) const;
+    int32 GetZoomFactor() const { return zoomFactor; }
+    int32 GetFitFactor() const { return fitFactor; }
+    int32 GetZoomInLimit() const { return zoomInLimit; }
+    bool CanZoomIn() const { return zoomFactor > zoomInLimit; }
+    bool CanZoomOut() const { return zoomFactor < fitFactor; }
+    void ZoomIn();
+    void ZoomOut();
+    void Scroll(int32 dx, int32 dy);
+    void LoadThumbnail(int32 width, int32 height);
+
+    // ---- host record access ----
+    FilterRecord* GetFilterRecord() const { return filterRecord; }
+    int16 GetPlanes() const { return filterRecord->planes; }
+    bool GetHaveMask() const { return filterRecord->haveMask != 0; }
+    void SetAutoMask(bool on) { filterRecord->autoMask = on ? 1 : 0; }
+    KvRect GetHostFilterRect() const { return FromHost(filterRecord->filterRect); }
+    void SetInRect(const KvRect& r) { filterRecord->inRect = ToHost(r); }
+    void SetOutRect(const KvRect& r) { filterRecord->outRect = ToHost(r); }
+    void SetMaskRect(const KvRect& r) { filterRecord->maskRect = ToHost(r); }
+    void SetInPlanes(int16 lo, int16 hi) { filterRecord->inLoPlane = lo; filterRecord->inHiPlane = hi; }
+    void SetOutPlanes(int16 lo, int16 hi) { filterRecord->outLoPlane = lo; filterRecord->outHiPlane = hi; }
+    void SetInputRate(int32 factor) { filterRecord->inputRate = (Fixed)(factor << 16); }
+    void SetMaskRate(int32 factor) { filterRecord->maskRate = (Fixed)(factor << 16); }
+
+    // Conversions between KvRect and the host's 16-bit rectangles (top, left, bottom, right).
+    static Rect ToHost(const KvRect& r);
+    static KvRect FromHost(const Rect& r);
+    // An area of the host (any rectangle with no width or height counts as empty).
+    static bool HasArea(const KvRect& r) { return r.right > r.left && r.bottom > r.top; }
+
+protected:
+    void ScanMaskBlock(const BYTE* data, int32 rowBytes, const KvRect& block, KvRect& bounds, bool& solid);
+    KvRect ScaledVisibleArea() const;
+    int32 ProxyFactor() const { return zoomFactor > 1 ? zoomFactor : 1; }
+    void ReloadProxies();
+    KvImage2* NewColourImage(const KvRect& area);
+
+    FilterRecord* filterRecord = nullptr;
+    int16* result = nullptr;
+    int32* data = nullptr;
+    KvAutoPtr<KvImage2> sourceImage;
+    KvAutoPtr<KvImage2> shadedSourceImage;
+    KvAutoPtr<KvImage2> maskImage;
+    KvAutoPtr<KvImage2> resultImage;
+    KvAutoPtr<KvImage2> thumbnailImage;
+    int32 viewSize[2] = {0, 0};
+    bool withTransparency = false;
+    int32 zoomFactor = 0;
+    int32 fitFactor = 0;
+    int32 zoomInLimit = 0;
+    KvRect visibleRect{0, 0, 0, 0};
+    KvRect wholeRect{0, 0, 0, 0};
+    KvRect filterRect{0, 0, 0, 0};
+    bool contextHelpOn = true;
+    // The module state that was current when the host called in; host callbacks run in it.
+    AFX_MODULE_STATE* hostModuleState = nullptr;
+};
