@@ -227,7 +227,8 @@ HGLOBAL GlobalFree(HGLOBAL mem)
 
 // ---- C run time ----
 namespace {
-unsigned int g_randState = 1;
+// Per thread and seeded with 1 on each new thread, as the multithreaded run time keeps it.
+thread_local unsigned int g_randState = 1;
 }
 
 int KvRand()

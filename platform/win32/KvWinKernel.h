@@ -54,7 +54,7 @@ void SetLastError(DWORD code);
 
 // ---- C run time ----
 // The run time's 15-bit generator: state = state * 214013 + 2531011, result (state >> 16) & 0x7FFF.
-// Seed 1 at start; per process, like the statically linked run time of a module.
+// Seed 1 at start of each thread; the state is per thread, as in the multithreaded run time.
 #define KV_RAND_MAX 0x7FFF
 int KvRand();
 void KvSrand(unsigned int seed);
