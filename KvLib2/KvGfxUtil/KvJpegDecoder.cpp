@@ -1,0 +1,167 @@
+#include "KvGfxUtil/KvJpegDecoder.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvJpegSystem.h"
+
+namespace {
+
+// The codec's source record followed by the memory it reads. When the data runs out, the codec
+// is handed an end-of-image marker, so a truncated stream ends the image instead of reading on.
+struct KvJpegMemorySource {
+    jpeg_source_mgr pub;
+    const JOCTET* data;
+    size_t size;
+    bool ended;
+};
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+KvJpegMemorySource* SourceOf(j_decompress_ptr cinfo) {
+    return reinterpret_cast<KvJpegMemorySource*>(cinfo->src);
+}
+
+void InitSource(j_decompress_ptr cinfo) {
+    KvJpegMemorySource* src = SourceOf(cinfo);
+    src->pub.next_input_byte = src->data;
+    src->pub.bytes_in_buffer = src->size;
+    src->ended = false;
+}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    KvJpegMemorySource* src = SourceOf(cinfo);
+    src->pub.next_input_byte = kEndOfImage;
+    src->pub.bytes_in_buffer = sizeof kEndOfImage;
+    src->ended = true;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    if (count <= 0) return;
+    KvJpegMemorySource* src = SourceOf(cinfo);
+    size_t n = static_cast<size_t>(count);
+    if (n > src->pub.bytes_in_buffer) n = src->pub.bytes_in_buffer;
+    src->pub.next_input_byte += n;
+    src->pub.bytes_in_buffer -= n;
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// Everything a decode hands the codec, as plain data: the frames that arm the error jump hold
+// nothing else, so returning through the jump skips no destructor.
+struct KvJpegDecodeJob {
+    jpeg_decompress_struct cinfo;
+    KvJpegErrorManager err;
+    KvJpegMemorySource src;
+    bool created;
+    bool cmyk;            // rows come as CMYK and are converted through `scratch`
+    BYTE* scratch;
+    BYTE* firstRow;       // image row 0
+    ptrdiff_t stride;     // from one image row to the next
+    int targetBytes;      // bytes per pixel of the destination
+};
+
+// Adobe writes CMYK inverted (0 = full ink); other writers store it plainly.
+void CmykRowToBgr(const BYTE* in, BYTE* out, JDIMENSION width, int outBytes, bool inverted) {
+    for (JDIMENSION x = 0; x < width; ++x, in += 4, out += outBytes) {
+        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+        if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+        out[0] = static_cast<BYTE>(y * k / 255);
+        out[1] = static_cast<BYTE>(m * k / 255);
+        out[2] = static_cast<BYTE>(c * k / 255);
+        if (outBytes == 4) out[3] = 0xFF;
+    }
+}
+
+bool ReadHeader(KvJpegDecodeJob* job, const BYTE* data, size_t size, int targetBits) {
+    j_decompress_ptr cinfo = &job->cinfo;
+    cinfo->err = KvJpegInitErrorManager(&job->err);
+    if (setjmp(job->err.jump)) return false;
+    jpeg_create_decompress(cinfo);
+    job->created = true;
+    job->src.pub.init_source = InitSource;
+    job->src.pub.fill_input_buffer = FillInputBuffer;
+    job->src.pub.skip_input_data = SkipInputData;
+    job->src.pub.resync_to_restart = jpeg_resync_to_restart;
+    job->src.pub.term_source = TermSource;
+    job->src.pub.next_input_byte = nullptr;
+    job->src.pub.bytes_in_buffer = 0;
+    job->src.data = data;
+    job->src.size = size;
+    job->src.ended = false;
+    cinfo->src = &job->src.pub;
+    jpeg_read_header(cinfo, TRUE);
+
+    job->cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+    if (job->cmyk) {
+        if (targetBits == 8) return false;
+        cinfo->out_color_space = JCS_CMYK;
+    } else if (targetBits == 8) {
+        cinfo->out_color_space = JCS_GRAYSCALE;
+    } else {
+        cinfo->out_color_space = targetBits == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+    }
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
+}
+
+bool ReadPixels(KvJpegDecodeJob* job) {
+    j_decompress_ptr cinfo = &job->cinfo;
+    if (setjmp(job->err.jump)) return false;
+    jpeg_start_decompress(cinfo);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        BYTE* row = job->firstRow + job->stride * static_cast<ptrdiff_t>(cinfo->output_scanline);
+        JSAMPROW target = job->cmyk ? job->scratch : row;
+        if (jpeg_read_scanlines(cinfo, &target, 1) != 1) return false;
+        if (job->cmyk)
+            CmykRowToBgr(job->scratch, row, cinfo->output_width, job->targetBytes,
+                         cinfo->saw_Adobe_marker);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+// Destroys the codec object however the decode ends.
+struct KvJpegDecodeGuard {
+    KvJpegDecodeJob* job;
+    ~KvJpegDecodeGuard() {
+        if (job->created) jpeg_destroy_decompress(&job->cinfo);
+    }
+};
+
+}  // namespace
+
+bool KvJpegDecoder::Decode(const BYTE* data, DWORD size, KvDIBBuffer* out) {
+    if (!data || !out) return false;
+    int targetBits = out->IsEmpty() ? 24 : out->GetBitCount();
+    if (targetBits != 8 && targetBits != 24 && targetBits != 32) return false;
+
+    KvJpegDecodeJob job{};
+    KvJpegDecodeGuard guard{&job};
+    if (!ReadHeader(&job, data, size, targetBits)) return false;
+
+    const JDIMENSION width = job.cinfo.output_width, height = job.cinfo.output_height;
+    const uint64_t rowBytes = (uint64_t(width) * uint64_t(targetBits) + 31) / 32 * 4;
+    if (rowBytes * height > m_maxImageBytes) return false;
+    if (out->IsEmpty()) {
+        out->Create(static_cast<LONG>(width), static_cast<LONG>(height), 24, nullptr);
+    } else if (out->GetWidth() != static_cast<LONG>(width) ||
+               KvDIBBuffer::AbsHeight(out->GetHeight()) != height) {
+        return false;
+    }
+    job.targetBytes = targetBits / 8;
+    const uint64_t codecRowBytes = uint64_t(width) * uint64_t(job.cinfo.output_components);
+    if (!job.cmyk && codecRowBytes > out->GetRowBytes()) return false;
+
+    std::vector<BYTE> scratch;
+    if (job.cmyk) {
+        scratch.resize(codecRowBytes);
+        job.scratch = scratch.data();
+    }
+    job.firstRow = out->GetImageRow(0);
+    job.stride = out->GetHeight() > 0 ? -static_cast<ptrdiff_t>(out->GetRowBytes())
+                                      : static_cast<ptrdiff_t>(out->GetRowBytes());
+    return ReadPixels(&job);
+}

@@ -1,0 +1,110 @@
+#include "KvGfxUtil/KvJpegEncoder.h"
+
+#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvJpegSystem.h"
+
+namespace {
+
+// Everything an encode hands the codec, as plain data (see KvJpegDecodeJob).
+struct KvJpegEncodeJob {
+    jpeg_compress_struct cinfo;
+    KvJpegErrorManager err;
+    bool created;
+    FILE* file;
+    const char* path;
+    const BYTE* firstRow;  // image row 0, written first
+    ptrdiff_t stride;
+    JDIMENSION width;
+    JDIMENSION height;
+    int quality;
+    bool progressive;
+    LONG resolution;
+};
+
+// 0: written; 1: the file could not be created; 2: the codec failed.
+int Compress(KvJpegEncodeJob* job) {
+    j_compress_ptr cinfo = &job->cinfo;
+    cinfo->err = KvJpegInitErrorManager(&job->err);
+    if (setjmp(job->err.jump)) return 2;
+    jpeg_create_compress(cinfo);
+    job->created = true;
+    job->file = fopen(job->path, "wb");
+    if (!job->file) return 1;
+    jpeg_stdio_dest(cinfo, job->file);
+    cinfo->image_width = job->width;
+    cinfo->image_height = job->height;
+    cinfo->input_components = 3;
+    // The codec reads the DIB's own blue, green, red order, so rows go in unconverted.
+    cinfo->in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, job->quality, TRUE);
+    if (job->resolution != -1) {
+        cinfo->write_JFIF_header = TRUE;
+        cinfo->density_unit = 1;
+        cinfo->X_density = static_cast<UINT16>(job->resolution);
+        cinfo->Y_density = static_cast<UINT16>(job->resolution);
+    }
+    if (job->progressive) jpeg_simple_progression(cinfo);
+    jpeg_start_compress(cinfo, TRUE);
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JSAMPROW row = const_cast<BYTE*>(job->firstRow) +
+                       job->stride * static_cast<ptrdiff_t>(cinfo->next_scanline);
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    return 0;
+}
+
+struct KvJpegEncodeGuard {
+    KvJpegEncodeJob* job;
+    ~KvJpegEncodeGuard() {
+        if (job->created) jpeg_destroy_compress(&job->cinfo);
+        if (job->file) fclose(job->file);
+    }
+};
+
+// A 24-bit copy of any other source, same width and stored height, through GetPixel.
+void CopyTo24Bits(const KvDIBBuffer& source, KvDIBBuffer& copy) {
+    copy.Create(source.GetWidth(), source.GetHeight(), 24, nullptr);
+    const LONG width = source.GetWidth();
+    const LONG height = static_cast<LONG>(KvDIBBuffer::AbsHeight(source.GetHeight()));
+    for (LONG y = 0; y < height; ++y) {
+        BYTE* out = copy.GetImageRow(y);
+        for (LONG x = 0; x < width; ++x, out += 3) {
+            COLORREF c = source.GetPixel(x, y);
+            out[0] = GetBValue(c);
+            out[1] = GetGValue(c);
+            out[2] = GetRValue(c);
+        }
+    }
+}
+
+}  // namespace
+
+bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path) {
+    if (!source || source->IsEmpty() || !path || source->GetWidth() <= 0 ||
+        source->GetHeight() == 0)
+        return false;
+    KvDIBBuffer converted;
+    const KvDIBBuffer* rows = source;
+    if (source->GetBitCount() != 24 || source->GetBitmapInfo()->bmiHeader.biCompression != BI_RGB) {
+        CopyTo24Bits(*source, converted);
+        rows = &converted;
+    }
+
+    KvJpegEncodeJob job{};
+    KvJpegEncodeGuard guard{&job};
+    job.path = path;
+    job.width = static_cast<JDIMENSION>(rows->GetWidth());
+    job.height = KvDIBBuffer::AbsHeight(rows->GetHeight());
+    job.firstRow = rows->GetImageRow(0);
+    job.stride = rows->GetHeight() > 0 ? -static_cast<ptrdiff_t>(rows->GetRowBytes())
+                                       : static_cast<ptrdiff_t>(rows->GetRowBytes());
+    job.quality = quality;
+    job.progressive = m_progressive != 0;
+    job.resolution = m_resolution;
+    if (Compress(&job) != 0) return false;
+    FILE* file = job.file;
+    job.file = nullptr;
+    return fclose(file) == 0;
+}

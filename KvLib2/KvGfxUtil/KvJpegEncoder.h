@@ -1,0 +1,25 @@
+// Encodes a KvDIBBuffer into a JPEG file.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+class KvDIBBuffer;
+
+class KvJpegEncoder {
+public:
+    // Writes `source` to `path` at `quality` (0..100, baseline tables). 24-bit sources are
+    // encoded straight from their rows; any other depth is first copied to 24 bits through
+    // KvDIBBuffer::GetPixel. False when the file cannot be created or written or the codec
+    // fails (the file may then be left partly written).
+    bool Encode(KvDIBBuffer* source, int quality, const char* path);
+
+    void SetProgressive(BYTE progressive) { m_progressive = progressive; }
+    // Dots per inch written into the JFIF header; -1 leaves the codec's default density.
+    void SetResolution(LONG resolution) { m_resolution = resolution; }
+    LONG GetError() const { return m_error; }
+
+private:
+    LONG m_error = 0;
+    BYTE m_progressive = 0;
+    LONG m_resolution = -1;
+};

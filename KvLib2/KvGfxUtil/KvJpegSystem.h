@@ -1,0 +1,36 @@
+// The JPEG codec's system layer: its working storage (heap blocks, a memory budget and temporary
+// backing-store files for what does not fit) and the error exit shared by the decoder and the
+// encoder. The codec is linked from its static archive, so the memory functions defined in
+// KvJpegSystem.cpp are the ones the codec's memory manager calls.
+#pragma once
+
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+// Bytes of working arrays the codec may keep in memory; larger needs go to temporary files.
+constexpr long KvJpegMemoryBudget = 1000000;
+
+// Prefix of the backing-store files in the temporary folder ($TMPDIR, else /tmp).
+constexpr const char* KvJpegTempPrefix = "KvJ";
+
+// Error manager whose exit returns to `jump` (armed by the caller with setjmp) instead of ending
+// the process. The frame that arms it holds only plain data, so no destructor is ever skipped.
+struct KvJpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+// Fills `err` from the codec's standard error manager with the returning exit and answers the
+// pointer to hand to the codec object.
+jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err);
+
+// Counts kept by the memory layer, for diagnostics and tests.
+struct KvJpegMemoryStats {
+    long memInitCalls;         // codec objects created through our layer
+    long backingStoresOpened;  // temporary files ever created
+    long backingStoresOpen;    // temporary files not yet closed and removed
+};
+KvJpegMemoryStats KvJpegGetMemoryStats();

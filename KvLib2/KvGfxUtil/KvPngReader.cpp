@@ -1,0 +1,220 @@
+#include "KvGfxUtil/KvPngReader.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+#include "KvGfxUtil/KvDIBBuffer.h"
+
+namespace {
+
+// Everything a read hands libpng, as plain data: the frames that arm libpng's error jump hold
+// nothing else, so a longjmp out of libpng skips no destructor.
+struct KvPngReadJob {
+    png_structp png;
+    png_infop info;
+    FILE* file;
+    const BYTE* data;  // memory source
+    size_t size;
+    size_t offset;
+    KvPngReader::ProgressCallback progress;
+    // What the header says, after the transformations.
+    png_uint_32 width;
+    png_uint_32 height;
+    int bitCount;
+    int passes;
+    bool alpha;
+    bool paletted;
+    LONG transparentIndex;
+    size_t codecRowBytes;
+    RGBQUAD colours[256];
+    // Where the rows go.
+    BYTE* firstRow;
+    ptrdiff_t stride;
+    char message[128];
+};
+
+void OnError(png_structp png, png_const_charp message) {
+    KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_error_ptr(png));
+    snprintf(job->message, sizeof job->message, "%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
+    KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_io_ptr(png));
+    if (length > job->size - job->offset) png_error(png, "PNG data ends early");
+    memcpy(out, job->data + job->offset, length);
+    job->offset += length;
+}
+
+// Only the last listed non-opaque entry can serve as a colour key; any other transparency is
+// expanded to an alpha channel.
+LONG FindTransparentIndex(png_structp png, png_infop info) {
+    png_bytep alphas = nullptr;
+    int count = 0;
+    png_get_tRNS(png, info, &alphas, &count, nullptr);
+    LONG index = -1;
+    for (int i = 0; i < count; ++i) {
+        if (index != -1) return -1;
+        if (alphas[i] != 255) index = i;
+    }
+    return index;
+}
+
+bool ReadHeader(KvPngReadJob* job) {
+    png_structp png = job->png;
+    png_infop info = job->info;
+    if (setjmp(png_jmpbuf(png))) return false;
+    if (job->file)
+        png_init_io(png, job->file);
+    else
+        png_set_read_fn(png, job, ReadFromMemory);
+    // The size limit is ours (checked before allocating), not libpng's default width cap.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_read_info(png, info);
+
+    const int colourType = png_get_color_type(png, info);
+    const int bitDepth = png_get_bit_depth(png, info);
+    if (bitDepth < 8) png_set_packing(png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand(png);
+    job->transparentIndex = -1;
+    const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    if (hasTrns && colourType == PNG_COLOR_TYPE_PALETTE)
+        job->transparentIndex = FindTransparentIndex(png, info);
+    const bool expandTrns = hasTrns && job->transparentIndex == -1;
+    if (expandTrns) png_set_expand(png);
+    if (bitDepth == 16) png_set_strip_16(png);
+    // Grey with alpha becomes blue, green, red, alpha like every other image with alpha.
+    const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
+    const bool alphaOut = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || expandTrns;
+    if (grey && alphaOut) png_set_gray_to_rgb(png);
+    // Every colour result is stored blue first, the DIB's order (expanded palettes too).
+    if (!grey && (colourType != PNG_COLOR_TYPE_PALETTE || expandTrns)) png_set_bgr(png);
+    if (bitDepth == 16) png_set_swap(png);
+    job->passes = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE
+                      ? png_set_interlace_handling(png)
+                      : 1;
+    png_read_update_info(png, info);
+
+    job->width = png_get_image_width(png, info);
+    job->height = png_get_image_height(png, info);
+    const int channels = png_get_channels(png, info);
+    if (png_get_bit_depth(png, info) != 8) return false;
+    if (channels == 1) job->bitCount = 8;
+    else if (channels == 3) job->bitCount = 24;
+    else if (channels == 4) job->bitCount = 32;
+    else return false;
+    const int outType = png_get_color_type(png, info);
+    job->alpha = outType == PNG_COLOR_TYPE_RGB_ALPHA;
+    job->paletted = outType == PNG_COLOR_TYPE_PALETTE;
+    job->codecRowBytes = png_get_rowbytes(png, info);
+
+    if (job->paletted) {
+        png_colorp entries = nullptr;
+        int count = 0;
+        if (!png_get_PLTE(png, info, &entries, &count)) return false;
+        for (int i = 0; i < count && i < 256; ++i)
+            job->colours[i] = {entries[i].blue, entries[i].green, entries[i].red, 0};
+    } else if (job->bitCount == 8) {
+        for (int i = 0; i < 256; ++i)
+            job->colours[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    }
+    return true;
+}
+
+// 1: read; 0: libpng failed; 2: cancelled by the callback.
+int ReadRows(KvPngReadJob* job) {
+    if (setjmp(png_jmpbuf(job->png))) return 0;
+    for (int pass = 0; pass < job->passes; ++pass) {
+        for (png_uint_32 r = 0; r < job->height; ++r) {
+            png_read_row(job->png, job->firstRow + job->stride * static_cast<ptrdiff_t>(r), nullptr);
+            if (job->progress) {
+                int percent = static_cast<int>((uint64_t(r) * 100 / job->height + pass * 100u) /
+                                               unsigned(job->passes));
+                if (job->progress(percent) == 0) return 2;
+            }
+        }
+    }
+    png_read_end(job->png, job->info);
+    return 1;
+}
+
+struct KvPngReadGuard {
+    KvPngReadJob* job;
+    ~KvPngReadGuard() {
+        if (job->png) png_destroy_read_struct(&job->png, job->info ? &job->info : nullptr, nullptr);
+        if (job->file) fclose(job->file);
+    }
+};
+
+}  // namespace
+
+KvPngReader::KvPngReader() = default;
+KvPngReader::~KvPngReader() = default;
+
+bool KvPngReader::ReadFile(const char* path, ProgressCallback progress) {
+    FILE* file = path ? fopen(path, "rb") : nullptr;
+    if (!file) {
+        m_dib.reset();
+        return false;
+    }
+    return Read(file, nullptr, 0, progress);
+}
+
+bool KvPngReader::ReadMemory(const BYTE* data, size_t size, ProgressCallback progress) {
+    if (!data) {
+        m_dib.reset();
+        return false;
+    }
+    return Read(nullptr, data, size, progress);
+}
+
+bool KvPngReader::Read(FILE* file, const BYTE* data, size_t size, ProgressCallback progress) {
+    m_dib.reset();
+    m_alpha = false;
+    m_transparentIndex = -1;
+
+    KvPngReadJob job{};
+    KvPngReadGuard guard{&job};
+    job.file = file;
+    job.data = data;
+    job.size = size;
+    job.progress = progress;
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+    if (!job.png) return false;
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) return false;
+    if (!ReadHeader(&job)) return false;
+
+    const uint64_t rowBytes = (uint64_t(job.width) * unsigned(job.bitCount) + 31) / 32 * 4;
+    if (rowBytes * job.height > m_maxImageBytes || job.codecRowBytes > rowBytes) return false;
+
+    auto dib = std::make_unique<KvDIBBuffer>();
+    if (job.bitCount == 8) {
+        std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + sizeof job.colours);
+        BITMAPINFOHEADER h{};
+        h.biSize = sizeof(BITMAPINFOHEADER);
+        h.biWidth = static_cast<LONG>(job.width);
+        h.biHeight = static_cast<LONG>(job.height);
+        h.biPlanes = 1;
+        h.biBitCount = 8;
+        memcpy(header.data(), &h, sizeof h);
+        memcpy(header.data() + sizeof h, job.colours, sizeof job.colours);
+        dib->CreateFromHeader(reinterpret_cast<BITMAPINFO*>(header.data()));
+    } else {
+        dib->Create(static_cast<LONG>(job.width), static_cast<LONG>(job.height), job.bitCount,
+                    nullptr);
+    }
+    job.firstRow = dib->GetImageRow(0);
+    job.stride = -static_cast<ptrdiff_t>(dib->GetRowBytes());
+    if (ReadRows(&job) != 1) return false;
+
+    m_dib = std::move(dib);
+    m_alpha = job.alpha;
+    m_transparentIndex = job.transparentIndex;
+    return true;
+}

@@ -1,0 +1,52 @@
+// Reads a PNG file, or PNG data in memory, into a KvDIBBuffer of 8, 24 or 32 bits per pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+#include "platform/win32/KvWinTypes.h"
+
+class KvDIBBuffer;
+
+class KvPngReader {
+public:
+    // Takes a percentage; answering 0 cancels the read.
+    typedef int (*ProgressCallback)(int percent);
+
+    // Largest pixel block a read may allocate; a header that asks for more is refused before
+    // anything is allocated.
+    static constexpr size_t kDefaultMaxImageBytes = size_t(256) << 20;
+
+    KvPngReader();
+    ~KvPngReader();
+    KvPngReader(const KvPngReader&) = delete;
+    KvPngReader& operator=(const KvPngReader&) = delete;
+
+    // Results: paletted files give 8 bits with their palette (and the transparent index when
+    // exactly the last listed tRNS entry is not opaque); grey files 8 bits with a grey palette;
+    // RGB 24 bits; files with an alpha channel or an expanded tRNS (RGBA, grey with alpha, RGB,
+    // grey and paletted files with transparency) 32 bits blue, green, red, alpha with the alpha
+    // flag. 16-bit samples keep their high byte. The buffer is bottom-up. False on any error,
+    // on a cancel from the callback and on an image larger than the limit.
+    bool ReadFile(const char* path, ProgressCallback progress = nullptr);
+    // The same from `size` bytes at `data`; a stream that ends early fails, never reading past
+    // the end.
+    bool ReadMemory(const BYTE* data, size_t size, ProgressCallback progress = nullptr);
+
+    // After a successful read: the decoded buffer, which the reader deletes unless the receiver
+    // adopted its packed block and called KvDIBBuffer::ReleaseOwnership.
+    KvDIBBuffer* GetDIB() const { return m_dib.get(); }
+    bool HasAlpha() const { return m_alpha; }
+    LONG GetTransparentIndex() const { return m_transparentIndex; }
+
+    void SetMaxImageBytes(size_t bytes) { m_maxImageBytes = bytes; }
+
+private:
+    bool Read(FILE* file, const BYTE* data, size_t size, ProgressCallback progress);
+
+    std::unique_ptr<KvDIBBuffer> m_dib;
+    bool m_alpha = false;
+    LONG m_transparentIndex = -1;
+    size_t m_maxImageBytes = kDefaultMaxImageBytes;
+};

@@ -1,0 +1,162 @@
+#include "KvGfxUtil/KvPngWriter.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include <png.h>
+
+#include "KvGfxUtil/KvDIBBuffer.h"
+
+namespace {
+
+constexpr int kFlushRows = 25;
+
+// Everything a write hands libpng, as plain data (see KvPngReadJob).
+struct KvPngWriteJob {
+    png_structp png;
+    png_infop info;
+    FILE* file;
+    png_uint_32 width;
+    png_uint_32 height;
+    int colourType;
+    bool stripFiller;         // 32-bit rows written as RGB
+    const BYTE* firstRow;     // image row 0 (top), when rows go to libpng as stored
+    ptrdiff_t stride;
+    const KvDIBBuffer* convertFrom;  // otherwise each row is converted into `scratch`
+    BYTE* scratch;
+    KvPngWriter::ProgressCallback progress;
+    png_uint_32 xPelsPerMeter;
+    png_uint_32 yPelsPerMeter;
+    char creationTime[32];
+    char message[128];
+};
+
+void OnError(png_structp png, png_const_charp message) {
+    KvPngWriteJob* job = static_cast<KvPngWriteJob*>(png_get_error_ptr(png));
+    snprintf(job->message, sizeof job->message, "%s", message ? message : "");
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// One image row of a source that libpng cannot take as stored, as blue, green, red bytes.
+void ConvertRow(const KvDIBBuffer& source, LONG y, BYTE* out) {
+    const LONG width = source.GetWidth();
+    for (LONG x = 0; x < width; ++x, out += 3) {
+        COLORREF c = source.GetPixel(x, y);
+        out[0] = GetBValue(c);
+        out[1] = GetGValue(c);
+        out[2] = GetRValue(c);
+    }
+}
+
+png_uint_32 PelsPerMeter(LONG value) { return value > 0 ? static_cast<png_uint_32>(value) : 0; }
+
+// 0: written; 1: libpng failed; 2: cancelled by the callback.
+int WriteImage(KvPngWriteJob* job) {
+    png_structp png = job->png;
+    png_infop info = job->info;
+    if (setjmp(png_jmpbuf(png))) return 1;
+    png_init_io(png, job->file);
+    png_set_filter(png, 0, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_PAETH);
+    png_set_compression_level(png, -1);
+    png_set_compression_mem_level(png, 8);
+    png_set_compression_strategy(png, 0);
+    png_set_compression_window_bits(png, 15);
+    png_set_compression_method(png, 8);
+    png_set_IHDR(png, info, job->width, job->height, 8, job->colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text texts[2] = {};
+    texts[0].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[0].key = const_cast<png_charp>("Software");
+    texts[0].text = const_cast<png_charp>("Brindlemoor PNG Library");
+    texts[1].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[1].key = const_cast<png_charp>("Creation Time");
+    texts[1].text = job->creationTime;
+    png_set_text(png, info, texts, 2);
+    png_set_pHYs(png, info, job->xPelsPerMeter, job->yPelsPerMeter, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    if (job->stripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    png_set_flush(png, kFlushRows);
+    for (png_uint_32 i = 0; i < job->height; ++i) {
+        const BYTE* row = job->firstRow + job->stride * static_cast<ptrdiff_t>(i);
+        if (job->convertFrom) {
+            ConvertRow(*job->convertFrom, static_cast<LONG>(i), job->scratch);
+            row = job->scratch;
+        }
+        png_write_row(png, row);
+        if (job->progress && job->progress(static_cast<int>(uint64_t(i) * 100 / job->height)) == 0)
+            return 2;
+    }
+    png_write_end(png, info);
+    return 0;
+}
+
+struct KvPngWriteGuard {
+    KvPngWriteJob* job;
+    ~KvPngWriteGuard() {
+        if (job->png) png_destroy_write_struct(&job->png, job->info ? &job->info : nullptr);
+        if (job->file) fclose(job->file);
+    }
+};
+
+}  // namespace
+
+bool KvPngWriter::Write(const char* path, ProgressCallback progress) {
+    const BITMAPINFO* info = m_info;
+    const BYTE* bits = m_bits;
+    if (!info && bits) {
+        info = reinterpret_cast<const BITMAPINFO*>(bits);
+        bits = bits + KvDIBBuffer::HeaderSizeOf(info->bmiHeader);
+    }
+    if (!info || !bits || !path) return false;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biWidth <= 0 || h.biHeight == 0) return false;
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+
+    // A view of the caller's pixels, for row addresses and for converting other depths.
+    KvDIBBuffer source;
+    source.Attach(const_cast<BITMAPINFO*>(info), const_cast<BYTE*>(bits));
+
+    KvPngWriteJob job{};
+    KvPngWriteGuard guard{&job};
+    job.width = static_cast<png_uint_32>(h.biWidth);
+    job.height = KvDIBBuffer::AbsHeight(h.biHeight);
+    job.progress = progress;
+    job.xPelsPerMeter = PelsPerMeter(h.biXPelsPerMeter);
+    job.yPelsPerMeter = PelsPerMeter(h.biYPelsPerMeter);
+    job.firstRow = source.GetImageRow(0);
+    job.stride = h.biHeight > 0 ? -static_cast<ptrdiff_t>(source.GetRowBytes())
+                                : static_cast<ptrdiff_t>(source.GetRowBytes());
+    std::vector<BYTE> scratch;
+    if (h.biBitCount == 32) {
+        job.colourType = m_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        job.stripFiller = !m_alpha;
+    } else {
+        job.colourType = PNG_COLOR_TYPE_RGB;
+        if (h.biBitCount != 24) {
+            scratch.resize(size_t(job.width) * 3);
+            job.scratch = scratch.data();
+            job.convertFrom = &source;
+        }
+    }
+
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    if (!asctime_r(&local, job.creationTime)) job.creationTime[0] = '\0';
+
+    job.file = fopen(path, "wb");
+    if (!job.file) return false;
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+    if (!job.png) return false;
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) return false;
+    if (WriteImage(&job) != 0) return false;
+    FILE* file = job.file;
+    job.file = nullptr;
+    return fclose(file) == 0;
+}
