@@ -1,0 +1,212 @@
+// Pixel layout, span-table format column and the pixel-access record a locked surface lends.
+// All three are plain records without virtual operations: span routines copy and read them in
+// their inner loops, so everything here is inline.
+#pragma once
+
+#include <cstdint>
+
+#include "KvUtil2/KvRect.h"
+#include "platform/win32/KvWinTypes.h"
+
+// Layout of one pixel. For RGB pixels of more than 8 bits each channel has a mask and a signed
+// shift: positive moves an 8-bit channel value left, negative moves it right.
+struct KvGfxPixelFormat {
+    DWORD fourCC = 0; // 0: RGB by masks; otherwise a packed YUV code and masks are unset
+    // Zero until a Set operation runs, so an unset record reads as no layout rather than garbage.
+    LONG bitsPerPixel = 0;
+    DWORD redMask = 0;
+    LONG redShift = 0;
+    DWORD greenMask = 0;
+    LONG greenShift = 0;
+    DWORD blueMask = 0;
+    LONG blueShift = 0;
+
+    KvGfxPixelFormat() = default;
+
+    // Only the first run of set bits counts: p - (8 - n).
+    static LONG MaskShift(DWORD mask)
+    {
+        if (mask == 0)
+            return 0;
+        LONG p = 0;
+        while (!(mask & (1u << p)))
+            ++p;
+        LONG n = 0;
+        while (p + n < 32 && (mask & (1u << (p + n))))
+            ++n;
+        return p - (8 - n);
+    }
+
+    void ComputeShifts()
+    {
+        redShift = MaskShift(redMask);
+        greenShift = MaskShift(greenMask);
+        blueShift = MaskShift(blueMask);
+    }
+
+    void SetFromBitCount(int bits, bool use565)
+    {
+        fourCC = 0;
+        bitsPerPixel = bits;
+        if (bits <= 8) {
+            redShift = greenShift = blueShift = 0;
+            return;
+        }
+        if (bits == 15 || bits == 16) {
+            if (use565) {
+                redMask = 0xF800;
+                greenMask = 0x07E0;
+                blueMask = 0x001F;
+            } else {
+                redMask = 0x7C00;
+                greenMask = 0x03E0;
+                blueMask = 0x001F;
+            }
+        } else if (bits == 24 || bits == 32) {
+            redMask = 0xFF0000;
+            greenMask = 0x00FF00;
+            blueMask = 0x0000FF;
+        }
+        ComputeShifts();
+    }
+
+    // With BI_BITFIELDS the three masks follow the 40-byte header.
+    void SetFromBitmapInfoHeader(const BITMAPINFOHEADER* header)
+    {
+        SetFromBitCount(header->biBitCount, false);
+        if (header->biCompression == BI_BITFIELDS) {
+            const DWORD* masks = reinterpret_cast<const DWORD*>(reinterpret_cast<const BYTE*>(header) + sizeof(BITMAPINFOHEADER));
+            redMask = masks[0];
+            greenMask = masks[1];
+            blueMask = masks[2];
+            ComputeShifts();
+        }
+    }
+
+    // Packed YUV (and other DirectDraw) layouts name themselves by code, masks unset.
+    void SetFromMasks(DWORD code, LONG bits, DWORD red, DWORD green, DWORD blue)
+    {
+        fourCC = code;
+        bitsPerPixel = bits;
+        if (code != 0)
+            return;
+        redMask = red;
+        greenMask = green;
+        blueMask = blue;
+        if (bits > 8)
+            ComputeShifts();
+        else
+            redShift = greenShift = blueShift = 0;
+    }
+
+    static void Pack(DWORD& word, DWORD channel, DWORD mask, LONG shift)
+    {
+        DWORD field = (shift >= 0 ? (channel << shift) : (channel >> -shift)) & mask;
+        word = (word & ~mask) | field;
+    }
+    static DWORD Unpack(DWORD pixel, DWORD mask, LONG shift)
+    {
+        DWORD v = pixel & mask;
+        return shift >= 0 ? (v >> shift) : (v << -shift);
+    }
+
+    void PackRed(DWORD& word, DWORD channel) const { Pack(word, channel, redMask, redShift); }
+    void PackGreen(DWORD& word, DWORD channel) const { Pack(word, channel, greenMask, greenShift); }
+    void PackBlue(DWORD& word, DWORD channel) const { Pack(word, channel, blueMask, blueShift); }
+    // The caller keeps the low 8 bits; missing low bits of narrow fields come back as zeros.
+    DWORD PixelToRed(const DWORD& pixel) const { return Unpack(pixel, redMask, redShift); }
+    DWORD PixelToGreen(const DWORD& pixel) const { return Unpack(pixel, greenMask, greenShift); }
+    DWORD PixelToBlue(const DWORD& pixel) const { return Unpack(pixel, blueMask, blueShift); }
+
+    // 8-bit planes take the low byte (the index of a 0x01nnnnnn palette colour).
+    DWORD ColourToPixel(COLORREF colour) const
+    {
+        if (bitsPerPixel == 8)
+            return colour & 0xFF;
+        DWORD word = 0;
+        PackRed(word, colour & 0xFF);
+        PackGreen(word, (colour >> 8) & 0xFF);
+        PackBlue(word, (colour >> 16) & 0xFF);
+        return word;
+    }
+
+    int GetBitDepth() const
+    {
+        if (bitsPerPixel == 16 && greenMask == 0x3E0)
+            return 15;
+        return bitsPerPixel;
+    }
+};
+
+// Column of every span-routine table.
+enum KvGfxFormatIndex : int {
+    Format555 = 0,
+    Format565 = 1,
+    Format24 = 2,
+    Format32 = 3,
+};
+
+// -1 for depths that have no column; each dispatcher decides what that means.
+inline int KvGfxGetFormatIndex(const KvGfxPixelFormat& format)
+{
+    switch (format.GetBitDepth()) {
+    case 15: return Format555;
+    case 16: return Format565;
+    case 24: return Format24;
+    case 32: return Format32;
+    default: return -1;
+    }
+}
+
+// What a surface lends while its pixels are locked. It does not own the pixels.
+struct KvGfxSurfaceDib {
+    KvGfxPixelFormat format;
+    KvRect area;
+    LONG pitch;
+    BYTE accessFlag;
+    BYTE* bits; // pixel (area.left, area.top)
+
+    KvGfxSurfaceDib() : pitch(0), accessFlag(0), bits(nullptr) {}
+
+    // A bottom-up DIB (positive height) must be lent with an area exactly as tall as the bitmap.
+    KvGfxSurfaceDib(const BITMAPINFOHEADER* header, BYTE* pixels, const KvRect& lockArea, BYTE flag)
+        : area(lockArea), accessFlag(flag), bits(pixels)
+    {
+        format.SetFromBitmapInfoHeader(header);
+        pitch = RowPitch(header->biWidth, format.bitsPerPixel);
+        if (header->biHeight > 0) {
+            pitch = -pitch;
+            bits = pixels - static_cast<ptrdiff_t>(area.bottom - area.top - 1) * pitch;
+        }
+    }
+
+    // Explicit form for storage described by its own record (DirectDraw-style surfaces).
+    KvGfxSurfaceDib(const KvGfxPixelFormat& fmt, BYTE* pixels, LONG rowPitch, const KvRect& lockArea, BYTE flag)
+        : format(fmt), area(lockArea), pitch(rowPitch), accessFlag(flag), bits(pixels)
+    {
+    }
+
+    // Bytes per stored row of a DIB: partial bytes round up, rows are 4-byte aligned.
+    static LONG RowPitch(LONG width, LONG bitsPerPixel)
+    {
+        int64_t bitsPerRow = static_cast<int64_t>(width) * bitsPerPixel;
+        int64_t bytes = bitsPerRow / 8 + ((bitsPerRow % 8) ? 1 : 0);
+        return static_cast<LONG>((bytes + 3) & ~int64_t(3));
+    }
+
+    LONG& GetBitCount() { return format.bitsPerPixel; }
+    const LONG& GetBitCount() const { return format.bitsPerPixel; }
+    LONG GetPitch() const { return pitch; }
+
+    BYTE* GetPixelAddress(int x, int y) const
+    {
+        return bits + static_cast<ptrdiff_t>(y - area.top) * pitch +
+               ((static_cast<ptrdiff_t>(x - area.left) * format.bitsPerPixel) >> 3);
+    }
+    // bitIndex is the bit of a 1-bit bitmap's byte; bit 7 is the leftmost pixel.
+    BYTE* GetPixelAddress(int x, int y, int& bitIndex) const
+    {
+        bitIndex = 7 - ((x - area.left) & 7);
+        return GetPixelAddress(x, y);
+    }
+};
