@@ -1,0 +1,452 @@
+#include "KvGfxUtil/KvBmpFile.h"
+#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvImage2.h"
+#include "KvGfxUtil/KvImageFileWriter.h"
+#include "platform/win32/KvWinKernel.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSuite = std::string(KV_TESTDATA_DIR) + "/bmpsuite/";
+
+// A decoded reference rendering: RGB rows, top to bottom.
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<BYTE> pixels;
+    COLORREF At(int x, int y) const
+    {
+        const BYTE* p = &pixels[((size_t)y * width + x) * 3];
+        return RGB(p[0], p[1], p[2]);
+    }
+};
+
+bool ReadPng(const std::string& path, Rgb& out)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    out.width = (int)png_get_image_width(png, info);
+    out.height = (int)png_get_image_height(png, info);
+    out.pixels.assign((size_t)out.width * out.height * 3, 0);
+    std::vector<png_bytep> rows(out.height);
+    for (int y = 0; y < out.height; ++y)
+        rows[y] = &out.pixels[(size_t)y * out.width * 3];
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return true;
+}
+
+struct Decoded {
+    HGLOBAL handle = nullptr;
+    BITMAPINFO* packed = nullptr;
+    int error = -1;
+    bool ok = false;
+    explicit Decoded(const std::string& path)
+    {
+        ok = KvReadBmpFile(path.c_str(), &packed, &error, &handle);
+    }
+    ~Decoded()
+    {
+        if (handle) {
+            GlobalUnlock(handle);
+            GlobalFree(handle);
+        }
+    }
+};
+
+std::vector<BYTE> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every good file against its reference rendering (the renderings of the suite's page).
+TEST(KvBmpSuite, GoodFilesDecodeToTheirRenderings)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"pal1", "pal1"},         {"pal1wb", "pal1"},         {"pal1bg", "pal1bg"},
+        {"pal4", "pal4"},         {"pal4gs", "pal4gs"},       {"pal4rle", "pal4"},
+        {"pal8", "pal8"},         {"pal8-0", "pal8"},         {"pal8gs", "pal8gs"},
+        {"pal8rle", "pal8"},      {"pal8w126", "pal8w126"},   {"pal8w125", "pal8w125"},
+        {"pal8w124", "pal8w124"}, {"pal8topdown", "pal8"},    {"pal8nonsquare", "pal8nonsquare-e"},
+        {"pal8os2", "pal8"},      {"pal8v4", "pal8"},         {"pal8v5", "pal8"},
+        {"rgb16", "rgb16"},       {"rgb16bfdef", "rgb16"},    {"rgb16-565", "rgb16-565"},
+        {"rgb16-565pal", "rgb16-565"}, {"rgb24", "rgb24"},    {"rgb24pal", "rgb24"},
+        {"rgb32", "rgb24"},       {"rgb32bfdef", "rgb24"},    {"rgb32bf", "rgb24"},
+    };
+    for (const auto& [bmp, png] : cases) {
+        SCOPED_TRACE(bmp);
+        Decoded d(kSuite + "g/" + bmp + ".bmp");
+        ASSERT_TRUE(d.ok) << "error " << d.error;
+        KvDIBBuffer view;
+        view.AttachPacked(d.packed);
+        Rgb ref;
+        ASSERT_TRUE(ReadPng(kSuite + "html/" + png + ".png", ref));
+        ASSERT_EQ(view.GetWidth(), ref.width);
+        ASSERT_EQ((int)KvDIBBuffer::AbsHeight(view.GetHeight()), ref.height);
+        // 5-5-5 pixels read back as field << 3; the renderings scale to the full range.
+        int tolerance = view.GetBitCount() == 16 ? 7 : 0;
+        int bad = 0;
+        for (int y = 0; y < ref.height && bad < 5; ++y)
+            for (int x = 0; x < ref.width && bad < 5; ++x) {
+                COLORREF got = view.GetPixel(x, y), want = ref.At(x, y);
+                if (std::abs(GetRValue(got) - GetRValue(want)) > tolerance ||
+                    std::abs(GetGValue(got) - GetGValue(want)) > tolerance ||
+                    std::abs(GetBValue(got) - GetBValue(want)) > tolerance) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << got << " != " << want;
+                    ++bad;
+                }
+            }
+    }
+}
+
+// Questionable and bad files: decoded or refused with 300, never anything else. Under the
+// address sanitizer (tools/fuzz.sh) this also shows that no read leaves the file's bytes.
+TEST(KvBmpSuite, QuestionableAndBadFilesDecodeOrAreRefusedCleanly)
+{
+    for (const char* folder : {"q", "b"}) {
+        for (const auto& entry : fs::directory_iterator(kSuite + folder)) {
+            SCOPED_TRACE(entry.path().string());
+            // Exact-size copy: any over-read runs off the end of the heap block.
+            std::vector<BYTE> bytes = ReadFile(entry.path().string());
+            std::unique_ptr<BYTE[]> exact(new BYTE[bytes.size() ? bytes.size() : 1]);
+            std::memcpy(exact.get(), bytes.data(), bytes.size());
+            BITMAPINFO* packed = nullptr;
+            HGLOBAL handle = nullptr;
+            int error = -1;
+            bool ok = KvReadBmpMemory(exact.get(), bytes.size(), &packed, &error, &handle);
+            if (!ok) {
+                EXPECT_EQ(error, kKvBmpBadFile);
+                EXPECT_EQ(handle, nullptr);
+                continue;
+            }
+            EXPECT_EQ(error, 0);
+            KvDIBBuffer view;
+            view.AttachPacked(packed);
+            EXPECT_GT(view.GetWidth(), 0);
+            EXPECT_LE(view.GetImageSize(), kKvBmpMaxImageBytes);
+            // Touch every pixel: the block must hold the whole image.
+            COLORREF sum = 0;
+            for (DWORD y = 0; y < KvDIBBuffer::AbsHeight(view.GetHeight()); ++y)
+                sum += view.GetPixel(view.GetWidth() - 1, (LONG)y);
+            (void)sum;
+            GlobalUnlock(handle);
+            GlobalFree(handle);
+        }
+    }
+}
+
+TEST(KvBmpSuite, KnownBadFilesAreRefused)
+{
+    for (const char* name : {"badbitcount", "badheadersize", "badplanes_", "badwidth",
+                             "reallybig", "rletopdown", "shortfile", "badbitssize"}) {
+        std::string path = kSuite + "b/" + name + ".bmp";
+        if (!fs::exists(path))
+            continue;
+        Decoded d(path);
+        if (std::string(name) == "badbitssize") {
+            EXPECT_TRUE(d.ok) << "the pixels are in the file; biSizeImage is not needed";
+            continue;
+        }
+        EXPECT_FALSE(d.ok) << name;
+        EXPECT_EQ(d.error, kKvBmpBadFile) << name;
+    }
+}
+
+// Hand-made files for the paths the suite does not pin.
+struct BmpBuilder {
+    std::vector<BYTE> bytes;
+    void U16(WORD v) { bytes.push_back((BYTE)v), bytes.push_back((BYTE)(v >> 8)); }
+    void U32(DWORD v) { U16((WORD)v), U16((WORD)(v >> 16)); }
+    // File header + 40-byte header; offBits points after a table of `colours` entries.
+    BmpBuilder(LONG w, LONG h, WORD bpp, DWORD compression, DWORD colours, DWORD sizeImage = 0)
+    {
+        U16(0x4D42);
+        U32(0);
+        U32(0);
+        U32(14 + 40 + 4 * colours);
+        U32(40);
+        U32((DWORD)w);
+        U32((DWORD)h);
+        U16(1);
+        U16(bpp);
+        U32(compression);
+        U32(sizeImage);
+        U32(0);
+        U32(0);
+        U32(colours);
+        U32(0);
+        for (DWORD i = 0; i < colours; ++i)
+            U32(i * 0x010101);  // greys
+    }
+    void Bytes(std::initializer_list<int> b)
+    {
+        for (int v : b)
+            bytes.push_back((BYTE)v);
+    }
+    bool Decode(std::vector<BYTE>& pixels, BITMAPINFOHEADER* header = nullptr, int* error = nullptr)
+    {
+        BITMAPINFO* packed = nullptr;
+        HGLOBAL handle = nullptr;
+        int e = -1;
+        bool ok = KvReadBmpMemory(bytes.data(), bytes.size(), &packed, &e, &handle);
+        if (error)
+            *error = e;
+        if (!ok)
+            return false;
+        KvDIBBuffer view;
+        view.AttachPacked(packed);
+        pixels.assign(view.GetBits(), view.GetBits() + view.GetImageSize());
+        if (header)
+            *header = packed->bmiHeader;
+        GlobalUnlock(handle);
+        GlobalFree(handle);
+        return true;
+    }
+};
+
+TEST(KvBmpRle, Rle8RunsLiteralsPadsAndDeltas)
+{
+    // 4 x 2, bottom row first: run of 3 x 5, then literal 7; end of line;
+    // absolute run of 3 (odd: one pad byte), delta of one pixel... end of bitmap.
+    BmpBuilder b(4, 2, 8, BI_RLE8, 8);
+    b.Bytes({3, 5, 1, 7, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1});
+    std::vector<BYTE> px;
+    BITMAPINFOHEADER h;
+    ASSERT_TRUE(b.Decode(px, &h));
+    EXPECT_EQ(h.biCompression, BI_RGB);
+    EXPECT_EQ(h.biClrUsed, 0u);
+    EXPECT_EQ(px, (std::vector<BYTE>{5, 5, 5, 7, 1, 2, 3, 0}));
+
+    BmpBuilder d(4, 2, 8, BI_RLE8, 8);
+    d.Bytes({1, 4, 0, 2, 2, 1, 1, 6, 0, 1});  // pixel, delta (+2, +1), pixel
+    ASSERT_TRUE(d.Decode(px));
+    EXPECT_EQ(px, (std::vector<BYTE>{4, 0, 0, 0, 0, 0, 0, 6}));
+}
+
+TEST(KvBmpRle, Rle4AlternatesNibblesAndCarriesThePosition)
+{
+    BmpBuilder b(6, 1, 4, BI_RLE4, 16);
+    // Run of 3 of (1, 2): 1 2 1; literal of 3 pixels (3 4 5) in 2 bytes, padded to 4 bytes.
+    b.Bytes({3, 0x12, 0, 3, 0x34, 0x50, 0, 1});
+    std::vector<BYTE> px;
+    ASSERT_TRUE(b.Decode(px));
+    EXPECT_EQ(px[0], 0x12);
+    EXPECT_EQ(px[1], 0x13);
+    EXPECT_EQ(px[2], 0x45);
+}
+
+TEST(KvBmpRle, HostileRunsStayInsideTheImage)
+{
+    // Runs past the row end, deltas past the image, literals past the data: clipped or dropped.
+    BmpBuilder b(2, 2, 8, BI_RLE8, 4);
+    b.Bytes({255, 1, 0, 2, 200, 200, 1, 3, 0, 200, 9});
+    std::vector<BYTE> px;
+    ASSERT_TRUE(b.Decode(px));
+    EXPECT_EQ(px[0], 1);
+    EXPECT_EQ(px[1], 1);
+    EXPECT_EQ(px.size(), 8u);
+}
+
+TEST(KvBmpRead, RefusesInconsistentFiles)
+{
+    struct Case {
+        const char* what;
+        BmpBuilder file;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"pixels short of the image", BmpBuilder(4, 4, 24, BI_RGB, 0)});
+    cases.back().file.Bytes({1, 2, 3});
+    cases.push_back({"offset past the end", BmpBuilder(1, 1, 24, BI_RGB, 0)});
+    cases.back().file.bytes[10] = 0xFF;
+    cases.back().file.Bytes({1, 2, 3, 4});
+    cases.push_back({"huge dimensions", BmpBuilder(0x7FFFFFFF, 0x7FFFFFFF, 32, BI_RGB, 0)});
+    cases.push_back({"huge RLE canvas", BmpBuilder(60000, 60000, 8, BI_RLE8, 0)});
+    cases.back().file.Bytes({0, 1});
+    cases.push_back({"zero width", BmpBuilder(0, 4, 24, BI_RGB, 0)});
+    cases.push_back({"unknown depth", BmpBuilder(1, 1, 12, BI_RGB, 0)});
+    cases.push_back({"RLE8 at 4 bits", BmpBuilder(1, 1, 4, BI_RLE8, 0)});
+    cases.push_back({"JPEG inside", BmpBuilder(1, 1, 24, BI_JPEG, 0)});
+    cases.push_back({"table past the end", BmpBuilder(1, 1, 8, BI_RGB, 0)});
+    cases.back().file.bytes[46] = 200;  // biClrUsed 200 without the entries
+    cases.back().file.bytes[10] = 0;   // pixels "right after the table"
+    cases.push_back({"not a BMP", BmpBuilder(1, 1, 24, BI_RGB, 0)});
+    cases.back().file.bytes[0] = 'X';
+    for (Case& c : cases) {
+        std::vector<BYTE> px;
+        int error = 0;
+        EXPECT_FALSE(c.file.Decode(px, nullptr, &error)) << c.what;
+        EXPECT_EQ(error, kKvBmpBadFile) << c.what;
+    }
+    for (size_t cut = 0; cut < 14 + 40; cut += 7) {
+        BmpBuilder b(1, 1, 24, BI_RGB, 0);
+        b.bytes.resize(cut);
+        std::vector<BYTE> px;
+        EXPECT_FALSE(b.Decode(px)) << "cut at " << cut;
+    }
+}
+
+TEST(KvBmpRead, FileErrorsAndTrustedSizes)
+{
+    BITMAPINFO* packed = (BITMAPINFO*)1;
+    HGLOBAL handle = (HGLOBAL)1;
+    int error = 0;
+    EXPECT_FALSE(KvReadBmpFile("/nonexistent/x.bmp", &packed, &error, &handle));
+    EXPECT_EQ(error, kKvBmpCannotOpen);
+    EXPECT_EQ(packed, nullptr);
+    // biSizeImage smaller than the rows does not shrink the image.
+    BmpBuilder b(2, 2, 24, BI_RGB, 0, 4);
+    b.Bytes({1, 1, 1, 2, 2, 2, 0, 0, 3, 3, 3, 4, 4, 4, 0, 0});
+    std::vector<BYTE> px;
+    ASSERT_TRUE(b.Decode(px));
+    EXPECT_EQ(px.size(), 16u);
+    EXPECT_EQ(px[8], 3);
+}
+
+// ---- writing ----
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/kvbmpXXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(KvBmpWrite, RoundTripsEveryDepthAndRowOrder)
+{
+    TempDir dir;
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        for (LONG height : {3, -3}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, height " << height);
+            KvPalette grey;
+            grey.SetGreyScale();
+            KvDIBBuffer src;
+            src.Create(33, height, bits, &grey);
+            for (DWORD i = 0; i < src.GetImageSize(); ++i)
+                src.GetBits()[i] = (BYTE)(i * 37 + 11);
+            HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+            KvImageFileWriter writer(g);
+            std::string path = (dir.path / "out.BmP").string();
+            ASSERT_TRUE(writer.Save(path.c_str()));
+            GlobalFree(g);
+            Decoded d(path);
+            ASSERT_TRUE(d.ok);
+            EXPECT_GT(d.packed->bmiHeader.biHeight, 0) << "files are written bottom-up";
+            KvDIBBuffer back;
+            back.AttachPacked(d.packed);
+            ASSERT_EQ(back.GetWidth(), 33);
+            if (bits == 1)
+                EXPECT_EQ(back.GetRowBytes(), 8u);
+            for (LONG y = 0; y < 3; ++y)
+                EXPECT_EQ(0, std::memcmp(back.GetBits() + (2 - y) * back.GetRowBytes(),
+                                         src.GetPixelAddress(0, y, nullptr), src.GetRowBytes()));
+            if (bits <= 8)
+                EXPECT_EQ(0, std::memcmp(back.GetBitmapInfo()->bmiColors,
+                                         src.GetBitmapInfo()->bmiColors, 4u << bits));
+        }
+    }
+}
+
+TEST(KvBmpWrite, ExtensionsAndErrors)
+{
+    TempDir dir;
+    KvDIBBuffer src;
+    src.Create(2, 2, 24, nullptr);
+    HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+    const char* noExtension[] = {"noext", "dotted.dir\\file", ".bmp", "a.b/c"};
+    for (const char* p : noExtension) {
+        KvImageFileWriter w(g);
+        EXPECT_FALSE(w.Save(p)) << p;
+        EXPECT_EQ(w.GetError(), 103) << p;
+    }
+    std::string gif = (dir.path / "x.gif").string();
+    KvImageFileWriter w(g);
+    EXPECT_FALSE(w.Save(gif.c_str()));
+    EXPECT_EQ(w.GetError(), 103);
+    EXPECT_FALSE(fs::exists(gif));
+    KvImageFileWriter none(nullptr);
+    EXPECT_FALSE(none.Save((dir.path / "x.bmp").string().c_str()));
+    EXPECT_EQ(none.GetError(), 103);
+    KvImageFileWriter q(g);
+    q.SetCompression(10);
+    EXPECT_EQ(q.GetQuality(), 90);
+    q.SetCompression(150);
+    EXPECT_EQ(q.GetQuality(), 0);
+    GlobalFree(g);
+}
+
+TEST(KvBmpWrite, ProgressCanCancel)
+{
+    TempDir dir;
+    KvDIBBuffer src;
+    src.Create(4, 10, 24, nullptr);
+    HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+    static std::vector<int> seen;
+    seen.clear();
+    KvImageFileWriter::SetCallbacks(nullptr, [](int p) { seen.push_back(p); return p < 30 ? 1 : 0; },
+                                    nullptr);
+    KvImageFileWriter w(g);
+    EXPECT_FALSE(w.Save((dir.path / "c.bmp").string().c_str()));
+    KvImageFileWriter::SetCallbacks(nullptr, nullptr, nullptr);
+    EXPECT_EQ(seen, (std::vector<int>{0, 10, 20, 30}));
+    GlobalFree(g);
+}
+
+// ---- loading by extension ----
+
+TEST(KvLoadImage, ByExtensionAndFallBack)
+{
+    TempDir dir;
+    std::string good = kSuite + "g/pal8.bmp";
+    KvImage2 image;
+    image.SetColourKey(5);
+    image.SetAlpha(true);
+    ASSERT_TRUE(KvLoadImageFile(good.c_str(), &image, false));
+    EXPECT_FALSE(image.HasColourKey());
+    EXPECT_FALSE(image.HasAlpha());
+    EXPECT_EQ(image.GetHeight(), 64) << "loaded images are top-down";
+    EXPECT_LT(image.KvDIBBuffer::GetHeight(), 0);
+    // A BMP under another extension loads only with the fall-back.
+    fs::copy_file(good, dir.path / "pic.jpeg");
+    std::string other = (dir.path / "pic.jpeg").string();
+    KvImage2 second;
+    EXPECT_FALSE(KvLoadImageFile(other.c_str(), &second, false));
+    EXPECT_TRUE(KvLoadImageFile(other.c_str(), &second, true));
+    EXPECT_EQ(second.GetWidth(), 127);
+    KvImage2 missing;
+    EXPECT_FALSE(KvLoadImageFile((dir.path / "none.xyz").string().c_str(), &missing, true));
+    // A corrupt .bmp is refused, not crashed on.
+    std::ofstream((dir.path / "bad.bmp").string()) << "BM garbage";
+    EXPECT_FALSE(KvLoadImageFile((dir.path / "bad.bmp").string().c_str(), &missing, true));
+}
+
+}  // namespace
