@@ -1,0 +1,167 @@
+#include "KvVector/KvPolylineImporter.h"
+
+#include <new>
+
+#include "KvVector/KvVectorFoundation.h"
+
+KV_DEFINE_GUID(IID_IKvPolylineImporter, 0xA60D0148, 0x6C3A, 0x4069, 0xBB, 0x97, 0x17, 0xF0, 0x7E, 0xBC, 0xB5, 0x53);
+KV_DEFINE_GUID(CLSID_KvPolylineImporter, 0x8693416D, 0x8F07, 0x479E, 0xB6, 0xC3, 0xAA, 0x0B, 0xDA, 0xBD, 0x11, 0x1A);
+
+namespace {
+
+LONG I32(const BYTE* p)
+{
+    return (LONG)((DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24));
+}
+
+}  // namespace
+
+void KvPolylineDataSet::SetPoints(const BYTE* bytes, DWORD size)
+{
+    if (bytes && size)
+        m_points.assign(bytes, bytes + size);
+}
+
+void KvPolylineDataSet::SetRanges(const BYTE* bytes, DWORD size)
+{
+    if (bytes && size)
+        m_ranges.assign(bytes, bytes + size);
+}
+
+bool KvPolylineDataSet::GetPoint(DWORD i, LONG xy[2], BYTE& code, BYTE& second) const
+{
+    if (i >= m_header->pointCount || i >= GetStoredPointCount())
+        return false;
+    const BYTE* e = m_points.data() + (size_t)i * kPointEntrySize;
+    xy[0] = I32(e);
+    xy[1] = I32(e + 4);
+    code = e[8];
+    second = e[9];
+    return true;
+}
+
+bool KvPolylineDataSet::GetRange(DWORD i, LONG range[2]) const
+{
+    if (i >= m_header->rangeCount || i >= GetStoredRangeCount())
+        return false;
+    const BYTE* e = m_ranges.data() + (size_t)i * kRangeEntrySize;
+    range[0] = I32(e);
+    range[1] = I32(e + 4);
+    return true;
+}
+
+IKvUnknown* KvCreatePolylineImporter(LONG_PTR)
+{
+    KvPolylineImporter* p = new (std::nothrow) KvPolylineImporter;
+    return p ? static_cast<IKvUnknown*>(p) : nullptr;
+}
+
+bool KvPolylineImporter::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvPolylineImporter>(this, iid, IID_IKvPolylineImporter, out))
+        return true;
+    return KvUnknown::QueryInterface(iid, out);
+}
+
+void KvPolylineImporter::ReadPolylineData(KvInterfacePtr<IKvPolygon>& polygon, KvPolylineDataSet* data)
+{
+    BeginRecord();
+    m_polygon = polygon.IsValid() ? polygon : NewPolygon();
+    if (!data || !m_polygon.IsValid())
+        return;
+    const KvPolylineData& header = data->GetHeader();
+    DWORD n = header.pointCount;
+    // A header that claims more points than the set holds is refused before anything is sized.
+    if (n > data->GetStoredPointCount())
+        return;
+    std::vector<float> xs(n), ys(n);
+    std::vector<BYTE> codes(n);
+    std::vector<KvSubPathRange> ranges;
+    for (DWORD i = 0; i < n; ++i) {
+        LONG xy[2];
+        BYTE second;
+        data->GetPoint(i, xy, codes[i], second);
+        xs[i] = (float)xy[0] / 65536.0f;
+        ys[i] = (float)xy[1] / 65536.0f;
+        if (i < header.rangeCount) {
+            LONG r[2];
+            if (!data->GetRange(i, r))
+                return;
+            ranges.push_back({(uint32_t)r[0], (uint32_t)r[1]});
+        }
+    }
+    std::vector<KvContourPlanStep> steps;
+    if (!KvPlanContours(codes.data(), n, 0, n, ranges, steps))
+        return;
+    m_polygon->RemoveAll();
+    RunPlan(m_polygon, xs.data(), ys.data(), steps);
+}
+
+void KvPolylineImporter::ReadPolygonRecord(KvInterfacePtr<IKvPolygon>& polygon, const BYTE* record,
+                                           size_t available, DWORD)
+{
+    BeginRecord();
+    m_polygon = polygon.IsValid() ? polygon : NewPolygon();
+    KvPolygonRecordHeader h;
+    if (!m_polygon.IsValid() || !KvReadPolygonRecordHeader(record, available, h))
+        return;
+    m_offset = KvFloatPoint((float)h.xOffset / 65536.0f, (float)h.yOffset / 65536.0f);
+    DecodeRecordGeometry(m_polygon, record, available);
+}
+
+bool KvPolylineImporter::ReadBlock(const void* block, size_t available)
+{
+    m_entries.clear();
+    const BYTE* bytes = static_cast<const BYTE*>(block);
+    if (!KvParsePolylineBlock(bytes, available, m_block)) {
+        m_block = KvPolylineBlockLayout();
+        return false;
+    }
+    SetWordLayout(m_block.wordLayout());
+    const LONG pens = (LONG)m_block.pens.size(), fills = (LONG)m_block.fills.size();
+    for (const KvPolylineRecordSpan& r : m_block.records) {
+        m_entries.emplace_back();
+        KvPolylineBlockEntry& e = m_entries.back();
+        e.penIndex = r.penIndex;
+        e.fillIndex = r.fillIndex;
+        // Any negative index other than -1 names no entry either.
+        auto names = [](SHORT index, LONG count) { return index == -1 || (index >= 0 && index < count); };
+        if (!names(r.penIndex, pens) || !names(r.fillIndex, fills))
+            continue;
+        KvInterfacePtr<IKvPolygon> polygon = NewPolygon();
+        if (!polygon.IsValid())
+            continue;
+        // The record's polygon is the current one while it is read, so that the reading hooks
+        // of a derived importer find the contours they are given.
+        BeginRecord();
+        m_polygon = polygon;
+        KvPolygonRecordHeader h;
+        KvReadPolygonRecordHeader(bytes + r.offset, r.length, h);
+        m_offset = KvFloatPoint((float)h.xOffset / 65536.0f, (float)h.yOffset / 65536.0f);
+        if (!DecodeRecordGeometry(polygon, bytes + r.offset, r.length))
+            continue;
+        e.present = true;
+        e.polygon = polygon;
+        e.offset = m_offset;
+    }
+    return true;
+}
+
+void KvPolylineImporter::ReadBlock(KvInterfacePtr<IKvTemplateVector>&, const void* block)
+{
+    // The block's own total size bounds it; the parse refuses a block shorter than its header.
+    if (!block)
+        return;
+    const BYTE* b = static_cast<const BYTE*>(block);
+    if (I32(b) != (LONG)kPolylineBlockMagic)
+        return;
+    ReadBlock(block, (DWORD)I32(b + 8));
+}
+
+void KvPolylineImporter::LoadFile(KvInterfacePtr<IKvPolygon>& polygon, const char*, DWORD)
+{
+    // Vector shape files are read through the file library's vector file, which this build does
+    // not have yet: the file cannot be addressed, so the polygon is given up as for a failed open.
+    BeginRecord();
+    polygon.Release();
+}
