@@ -1,0 +1,97 @@
+#include "KvUtil2/KvSysFolder.h"
+#include "platform/win32/KvWinRegistry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace {
+
+// A registry of its own and a controlled environment, restored afterwards.
+class SysFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvsysfolder.XXXXXX").string();
+        m_dir = mkdtemp(tmpl.data());
+        Set("KV_REGISTRY_DIR", m_dir.c_str());
+        Set("HOME", "/home/u");
+        for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "TEMP", "TMP"})
+            Set(v, nullptr);
+        Set("KV_DRIVE_ROOT", (m_dir + "/drives").c_str());
+    }
+    void TearDown() override
+    {
+        for (auto& [name, old] : m_saved)
+            old ? setenv(name.c_str(), old->c_str(), 1) : unsetenv(name.c_str());
+        std::filesystem::remove_all(m_dir);
+    }
+    void Set(const char* name, const char* value)
+    {
+        if (!m_saved.count(name)) {
+            const char* old = getenv(name);
+            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    void SetShellFolder(HKEY root, const char* key, const char* name, const char* value)
+    {
+        HKEY k = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(root, key, &k));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(k, name, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1));
+        RegCloseKey(k);
+    }
+
+    std::string m_dir;
+    std::map<std::string, std::optional<std::string>> m_saved;
+};
+
+const char kShell[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+TEST_F(SysFolderTest, FontsFolderFromTheShellFolderOrTheSystem)
+{
+    EXPECT_STREQ("/usr/share/fonts", KvSystemInfo::GetFontsFolder());
+    std::vector<KvString> all = KvSystemInfo::GetFontFolderList();
+    ASSERT_EQ(2u, all.size());
+    EXPECT_STREQ("/home/u/.local/share/fonts", all[1]);
+
+    SetShellFolder(HKEY_CURRENT_USER, kShell, "Fonts", "D:\\MyFonts");
+    EXPECT_STREQ("D:\\MyFonts\\", KvSystemInfo::GetFontsFolder());
+    all = KvSystemInfo::GetFontFolderList();
+    ASSERT_EQ(1u, all.size());
+    EXPECT_STREQ("D:\\MyFonts\\", all[0]);
+
+    SetShellFolder(HKEY_CURRENT_USER, kShell, "Fonts", "");
+    EXPECT_STREQ("/usr/share/fonts", KvSystemInfo::GetFontsFolder());
+}
+
+TEST_F(SysFolderTest, ShellFoldersEndWithABackslash)
+{
+    EXPECT_STREQ("/home/u/Documents\\", KvSystemInfo::GetPersonalFolder());
+    EXPECT_STREQ("/home/u/Desktop\\", KvSystemInfo::GetDesktopFolder());
+    EXPECT_STREQ("/home/u/.config/autostart\\", KvSystemInfo::GetStartupFolder());
+    EXPECT_STREQ("/home/u/.local/share/applications\\", KvSystemInfo::GetProgramsFolder());
+    SetShellFolder(HKEY_CURRENT_USER, kShell, "Desktop", "E:\\Desk\\");
+    EXPECT_STREQ("E:\\Desk\\", KvSystemInfo::GetDesktopFolder());
+
+    EXPECT_STREQ("C:\\Program Files\\", KvSystemInfo::GetProgramFilesFolder());
+    EXPECT_STREQ("C:\\Program Files\\Common Files\\", KvSystemInfo::GetCommonFilesFolder());
+    SetShellFolder(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", "D:\\Apps");
+    EXPECT_STREQ("D:\\Apps\\", KvSystemInfo::GetProgramFilesFolder());
+    EXPECT_STREQ("D:\\Apps\\Common Files\\", KvSystemInfo::GetCommonFilesFolder());
+}
+
+TEST_F(SysFolderTest, TempFolderFromTheEnvironment)
+{
+    EXPECT_STREQ("", KvSystemInfo::GetTempFolder());
+    Set("TMP", "/var/tmp");
+    EXPECT_STREQ("/var/tmp\\", KvSystemInfo::GetTempFolder());
+    Set("TEMP", "C:\\Temp\\");
+    EXPECT_STREQ("C:\\Temp\\", KvSystemInfo::GetTempFolder());
+    EXPECT_STREQ("", KvSystemInfo::GetCDDrive());
+}
+
+}  // namespace
