@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the main job.
+# Sets up the machine, builds, and runs the main job: the filter host on the sample image, with
+# the result in out/. With arguments, runs the host with those instead (see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 tools/build.sh
-if [ -x build/bin/lumvero ]; then
-  mkdir -p out
-  build/bin/lumvero "$@"
-else
-  echo "run: built everything into build/bin; the filter host program is not there yet, so no headline is rendered."
+mkdir -p out
+if [ $# -gt 0 ]; then
+  exec build/bin/lumvero "$@"
 fi
+build/bin/lumvero --progress build/samples/sample.png out/sample.png
+echo "run: filtered build/samples/sample.png into out/sample.png"
