@@ -63,17 +63,19 @@ TEST(KvHostImageFile, LosslessFormatsRoundTripExactly)
 
 TEST(KvHostImageFile, JpegKeepsTheSizeAndRoughlyTheColours)
 {
-    KvHostImage image;
-    image.Allocate(33, 17, 3);
-    std::fill(image.pixels.begin(), image.pixels.end(), 120);
-    std::string path = Dir() + "/flat.jpg", error;
-    ASSERT_TRUE(KvWriteHostImage(path, image, error)) << error;
-    KvHostImage back;
-    ASSERT_TRUE(KvReadHostImage(path, back, error)) << error;
-    ASSERT_EQ(back.width, 33);
-    ASSERT_EQ(back.height, 17);
-    for (uint8_t v : back.pixels)
-        ASSERT_NEAR(v, 120, 3);
+    for (const char* name : {"flat.jpg", "flat.JPEG"}) {
+        KvHostImage image;
+        image.Allocate(33, 17, 3);
+        std::fill(image.pixels.begin(), image.pixels.end(), 120);
+        std::string path = Dir() + "/" + name, error;
+        ASSERT_TRUE(KvWriteHostImage(path, image, error)) << error;
+        KvHostImage back;
+        ASSERT_TRUE(KvReadHostImage(path, back, error)) << error;
+        ASSERT_EQ(back.width, 33) << name;
+        ASSERT_EQ(back.height, 17) << name;
+        for (uint8_t v : back.pixels)
+            ASSERT_NEAR(v, 120, 3) << name;
+    }
 }
 
 TEST(KvHostImageFile, MalformedFilesGiveAReason)

@@ -200,7 +200,7 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         {Plugin("Missing") + in + " " + Path("o.png"), "cannot load the plug-in"},
         {Plugin("KvTestNoEntry") + in + " " + Path("o.png"), "no entry point"},
         {Plugin("KvTestNoPropertyList") + in + " " + Path("o.png"), "no property list"},
-        {Plugin("Lumvero") + Path("broken.png") + " " + Path("o.png"), "malformed PNG"},
+        {Plugin("Lumvero") + Path("broken.png") + " " + Path("o.png"), "malformed or unsupported PNG"},
         {Plugin("Lumvero") + Path("absent.png") + " " + Path("o.png"), "cannot open"},
         {Plugin("Lumvero") + in + " " + Path("o.gif"), "unknown image type"},
         {Plugin("Lumvero") + in + " " + Path("no/such/folder/o.png"), "cannot create"},
