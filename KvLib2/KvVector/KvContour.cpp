@@ -28,16 +28,6 @@ DWORD KvContour::NextSerial() { return g_nextSerial++; }
 // ---------------------------------------------------------------------------------------------
 // Bezier flattening
 
-float KvInvSqrt(float y)
-{
-    int32_t i;
-    std::memcpy(&i, &y, 4);
-    i = 0x5f3759df - (i >> 1);
-    float r;
-    std::memcpy(&r, &i, 4);
-    return r * (1.5f - (0.5f * y) * r * r);
-}
-
 void ComputeBezierSteps(float& step, int& count, const float x[4], const float y[4], const float* scale,
                         float minStep, float factor)
 {

@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "KvApp/KvUnknown.h"
+#include "KvVector/KvVectorFoundation.h"
 #include "platform/win32/KvWinTypes.h"
-
-struct KvPoint;
-struct KvFloatPoint;
-struct KvFloatRect;
-class KvMatrixList;
 
 // Point type bytes.
 enum : BYTE {
@@ -226,7 +222,16 @@ IKvUnknown* KvCreateContour(LONG_PTR);
 
 // The one cubic Bezier flattening of the vector code (factor 0.3, minimum step 0.01).
 constexpr int KV_BEZIER_MAX_POINTS = 101;
-float KvInvSqrt(float y);
+// The bit-level inverse square root with one Newton step.
+inline float KvInvSqrt(float y)
+{
+    int32_t i;
+    __builtin_memcpy(&i, &y, 4);
+    i = 0x5f3759df - (i >> 1);
+    float r;
+    __builtin_memcpy(&r, &i, 4);
+    return r * (1.5f - (0.5f * y) * r * r);
+}
 void ComputeBezierSteps(float& step, int& count, const float x[4], const float y[4], const float* scale,
                         float minStep, float factor);
 void FlattenBezier(float* outX, float* outY, const float x[4], const float y[4], float step, int count);

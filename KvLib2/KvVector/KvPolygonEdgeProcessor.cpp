@@ -1,5 +1,6 @@
 #include "KvVector/KvPolygonEdgeProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "KvVector/KvPolygon.h"
@@ -7,17 +8,6 @@
 KV_DEFINE_GUID(IID_IKvPolygonEdgeProcessor, 0x6C1B2F40, 0x3E0A, 0x4D51, 0x9A, 0x61, 0x2B, 0x7E, 0x0C, 0x55, 0x81, 0x3D);
 
 namespace {
-
-constexpr float kRowLimit = 1073741824.0f;  // 2^30
-
-float HoldInRange(float v)
-{
-    if (!(v > -kRowLimit))  // NaN lands here too
-        return -kRowLimit;
-    if (v > kRowLimit)
-        return kRowLimit;
-    return v;
-}
 
 float SnapY(float y) { return std::nearbyintf(y * 4.0f) * 0.25f; }
 
@@ -42,10 +32,6 @@ bool RotatesOutOfPlane(const KvMatrixList* t)
 }
 
 }  // namespace
-
-LONG KvRoundEven(float v) { return static_cast<LONG>(std::nearbyintf(HoldInRange(v))); }
-LONG KvFloorRow(float v) { return KvRoundEven(v - 0.499f); }
-LONG KvCeilRow(float v) { return KvRoundEven(v + 0.499f); }
 
 KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
 {
@@ -220,8 +206,13 @@ void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG
     }
 }
 
-// Halving-gap exchange sort on the end y. Equal keys are never swapped, and the order it leaves
-// among them decides which of two vertices at one height the sweep meets first.
+// Halving-gap exchange sort on the end y: gap = count / 2 (at least 1); passes swap entries j and
+// j + gap whose keys are out of order until a pass swaps nothing, then the gap halves, down to 0.
+// Equal keys are never swapped, and the order this leaves among them decides which of two
+// vertices at one height the sweep meets first, so the order must be exactly this sort's.
+// The passes at one gap bubble-sort each class of entries j mod gap on its own, and a bubble sort
+// moves an entry past exactly the larger keys before it: an insertion sort of each class (strict
+// comparison) leaves every class in the same order, in far fewer steps.
 void KvPolygonEdgeProcessor::SortEdges()
 {
     const DWORD count = m_edgeCount;
@@ -232,20 +223,24 @@ void KvPolygonEdgeProcessor::SortEdges()
     if (count == 0)
         return;
     DWORD* order = m_sorted.data();
-    const KvPolygonEdge* edges = m_edges.data();
-    DWORD gap = count / 2;
-    if (gap < 1)
-        gap = 1;
-    while (gap > 0) {
-        bool swapped = false;
-        for (DWORD j = 0; j + gap < count; ++j) {
-            if (edges[order[j]].endY > edges[order[j + gap]].endY) {
-                std::swap(order[j], order[j + gap]);
-                swapped = true;
+    if (m_sortKeys.size() < count)
+        m_sortKeys.resize(count);
+    float* keys = m_sortKeys.data();
+    for (DWORD i = 0; i < count; ++i)
+        keys[i] = m_edges[i].endY;
+    for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
+        for (DWORD i = gap; i < count; ++i) {
+            const float key = keys[i];
+            const DWORD index = order[i];
+            DWORD j = i;
+            while (j >= gap && keys[j - gap] > key) {
+                keys[j] = keys[j - gap];
+                order[j] = order[j - gap];
+                j -= gap;
             }
+            keys[j] = key;
+            order[j] = index;
         }
-        if (!swapped)
-            gap /= 2;
     }
 }
 
@@ -271,12 +266,24 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, co
 
 void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
 {
-    KvPolygonEdge** link = &m_activeHead;
-    while (*link && *link != e)
-        link = &(*link)->nextActive;
+    if (e->prevActive)
+        e->prevActive->nextActive = e->nextActive;
+    else if (m_activeHead == e)
+        m_activeHead = e->nextActive;
+    else
+        return;  // not in the list
+    if (e->nextActive)
+        e->nextActive->prevActive = e->prevActive;
+    e->nextActive = e->prevActive = nullptr;
+}
+
+void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e)
+{
+    e->nextActive = *link;
+    e->prevActive = prev;
     if (*link)
-        *link = e->nextActive;
-    e->nextActive = nullptr;
+        (*link)->prevActive = e;
+    *link = e;
 }
 
 void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event)
@@ -307,14 +314,15 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
         } else {
             e1->x += (sweepY - e1->topY) * e1->slope;
             KvPolygonEdge** link = &m_activeHead;
+            KvPolygonEdge* prev = nullptr;
             while (*link) {
                 const KvPolygonEdge* a = *link;
                 if (a->x > e1->x || (a->x == e1->x && a->tag == e1->tag && a->slope > e1->slope))
                     break;
+                prev = *link;
                 link = &(*link)->nextActive;
             }
-            e1->nextActive = *link;
-            *link = e1;
+            LinkBefore(link, prev, e1);
             e1->pending = 0;
         }
     }
@@ -325,14 +333,15 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             e2->x += (sweepY - e2->topY) * e2->slope;
             const double key = static_cast<double>(e2->x) + static_cast<double>(e2->slope) * 0.000001;
             KvPolygonEdge** link = &m_activeHead;
+            KvPolygonEdge* prev = nullptr;
             while (*link) {
                 const KvPolygonEdge* a = *link;
                 if (!(static_cast<double>(a->x) + static_cast<double>(a->slope) * 0.000001 < key))
                     break;
+                prev = *link;
                 link = &(*link)->nextActive;
             }
-            e2->nextActive = *link;
-            *link = e2;
+            LinkBefore(link, prev, e2);
             e2->pending = 0;
         }
     }
@@ -385,14 +394,24 @@ void KvPolygonEdgeProcessor::SortActiveByX()
             KvPolygonEdge* a = *link;
             KvPolygonEdge* b = a->nextActive;
             if (a->x > b->x) {
-                a->nextActive = b->nextActive;
-                b->nextActive = a;
-                *link = b;
+                SwapWithNext(link, a);
                 swapped = true;
             }
             link = &(*link)->nextActive;
         }
     }
+}
+
+void KvPolygonEdgeProcessor::SwapWithNext(KvPolygonEdge** link, KvPolygonEdge* a)
+{
+    KvPolygonEdge* b = a->nextActive;
+    a->nextActive = b->nextActive;
+    if (b->nextActive)
+        b->nextActive->prevActive = a;
+    b->prevActive = a->prevActive;
+    b->nextActive = a;
+    a->prevActive = b;
+    *link = b;
 }
 
 void KvPolygonEdgeProcessor::ExchangeCrossingPair()
@@ -404,7 +423,5 @@ void KvPolygonEdgeProcessor::ExchangeCrossingPair()
     KvPolygonEdge** link = m_crossBefore ? &m_crossBefore->nextActive : &m_activeHead;
     if (*link != a)
         return;
-    a->nextActive = b->nextActive;
-    b->nextActive = a;
-    *link = b;
+    SwapWithNext(link, a);
 }

@@ -10,6 +10,8 @@
 // order inside a band.
 #pragma once
 
+#include <xmmintrin.h>
+
 #include <vector>
 
 #include "KvApp/KvUnknown.h"
@@ -52,6 +54,7 @@ struct KvPolygonEdge {
     float endX;
     BYTE horizontal;
     KvPolygonEdge* nextActive;
+    KvPolygonEdge* prevActive;  // back link, so that an ending edge leaves the list at once
 };
 
 enum : LONG {
@@ -106,6 +109,7 @@ protected:
     DWORD m_edgeCount = 0;
     std::vector<float> m_pointX, m_pointY;
     std::vector<DWORD> m_sorted;
+    std::vector<float> m_sortKeys;  // end y beside the sorted order, for the sort's inner loop
     float m_flatX[101];
     float m_flatY[101];
     KvPolygonEdge* m_activeHead = nullptr;
@@ -122,11 +126,22 @@ private:
     void AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag);
     void SortEdges();
     void Unlink(KvPolygonEdge* e);
+    void LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e);
+    void SwapWithNext(KvPolygonEdge** link, KvPolygonEdge* a);
 };
 
 // Row rounding of the scan converter: the nearest integer (ties to even) of v - 0.499 and v + 0.499,
 // so a value within 0.001 below an integer already belongs to the next row. Out-of-range values
 // are held to +-2^30 so that no conversion overflows.
-LONG KvFloorRow(float v);
-LONG KvCeilRow(float v);
-LONG KvRoundEven(float v);
+inline LONG KvRoundEven(float v)
+{
+    constexpr float limit = 1073741824.0f;  // 2^30
+    if (!(v > -limit))                       // NaN lands here too
+        v = -limit;
+    else if (v > limit)
+        v = limit;
+    // The processor's conversion rounds to nearest, ties to even (the default rounding mode).
+    return _mm_cvtss_si32(_mm_set_ss(v));
+}
+inline LONG KvFloorRow(float v) { return KvRoundEven(v - 0.499f); }
+inline LONG KvCeilRow(float v) { return KvRoundEven(v + 0.499f); }
