@@ -340,3 +340,27 @@ TEST(KvPSFilterPreview, VisibleRectangleStaysInsideTheFilterArea)
     EXPECT_TRUE(SameRect(afterZoom, KvRect(0, 0, 600, 300)));
     EXPECT_EQ(filter.GetSourceImage()->GetWidth(), 200);
 }
+
+TEST(KvPSFilterDispatch, OperationsRunInTheModuleStateAndHostCallbacksInTheHosts)
+{
+    KvHostImage image = KvPatternImage(10, 10, 3);
+    KvFilterHost host(image);
+    KvRecordingFilter filter;
+    AFX_MODULE_STATE hostState;
+    AFX_MODULE_STATE* duringStart = nullptr;
+    AFX_MODULE_STATE* duringProgress = nullptr;
+    CWinApp* appDuringStart = nullptr;
+    filter.onStart = [&] {
+        duringStart = AfxGetModuleState();
+        appDuringStart = AfxGetApp();
+        filter.FilterImage();
+    };
+    host.SetProgressSink([&](int32, int32) { duringProgress = AfxGetModuleState(); });
+    AFX_MODULE_STATE* outer = AfxSetModuleState(&hostState);
+    EXPECT_EQ(KvRunFilter(filter, host), noErr);
+    EXPECT_EQ(AfxGetModuleState(), &hostState);
+    AfxSetModuleState(outer);
+    EXPECT_EQ(duringStart, AfxGetStaticModuleState());
+    EXPECT_EQ(appDuringStart, &filter);
+    EXPECT_EQ(duringProgress, &hostState);
+}
