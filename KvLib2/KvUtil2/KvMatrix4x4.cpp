@@ -265,28 +265,21 @@ KvMatrix4x4 KvMatrix4x4::operator-(const KvMatrix4x4& other) const
     return r;
 }
 
-void KvMatrix4x4::Prepend(const KvMatrix4x4& other)
-{
-    if (other.m_kind == 0)
-        return;
-    if (((m_kind | other.m_kind) & ~KV_MATRIX_TRANSLATE_XY) == 0) {
-        m_data[3] += other.m_data[3];
-        m_data[7] += other.m_data[7];
-    } else {
-        KvMatrix4x4MultiplySlot(m_data, other.m_data, m_data);
-    }
-    m_kind |= other.m_kind;
-}
+void KvMatrix4x4::Prepend(const KvMatrix4x4& other) { Combine(other, true); }
 
-void KvMatrix4x4::Append(const KvMatrix4x4& other)
+void KvMatrix4x4::Append(const KvMatrix4x4& other) { Combine(other, false); }
+
+void KvMatrix4x4::Combine(const KvMatrix4x4& other, bool otherFirst)
 {
     if (other.m_kind == 0)
         return;
     if (((m_kind | other.m_kind) & ~KV_MATRIX_TRANSLATE_XY) == 0) {
         m_data[3] += other.m_data[3];
         m_data[7] += other.m_data[7];
+    } else if (otherFirst) {
+        KvMatrix4x4MultiplySlot(m_data, other.m_data, m_data);  // this x other
     } else {
-        KvMatrix4x4MultiplySlot(m_data, m_data, other.m_data);
+        KvMatrix4x4MultiplySlot(m_data, m_data, other.m_data);  // other x this
     }
     m_kind |= other.m_kind;
 }

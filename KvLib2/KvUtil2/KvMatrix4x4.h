@@ -97,6 +97,10 @@ public:
     static void ChooseRoutines();
 
 private:
+    // Both: nothing for a kind-0 other; only the x/y translations added when neither holds
+    // more than one; else the product through the multiply slot. Kinds ORed.
+    void Combine(const KvMatrix4x4& other, bool otherFirst);
+
     DWORD m_kind;
     float* m_data;  // 64 bytes, 16-byte aligned
 };

@@ -3,7 +3,7 @@
 
 #include "platform/win32/KvWinTypes.h"
 
-#define ERROR_ENVVAR_NOT_FOUND 203L
+#define ERROR_ENVVAR_NOT_FOUND 203
 
 // Copies the variable's value. Returns its length without the terminator when it fits, else the
 // size needed with the terminator (the buffer is left alone). Returns 0 and sets the last error

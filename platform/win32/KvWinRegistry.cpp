@@ -414,6 +414,22 @@ std::vector<std::string> ChildNames(const Hive& h, const std::string& lowerPath)
     return names;
 }
 
+// An opened key as the calls below need it: its root, its lower-case path and its hive.
+struct Located {
+    int root = 0;
+    std::string path;
+    Hive* hive = nullptr;
+};
+
+// Resolves the handle and loads its hive; ERROR_KEY_DELETED when the key is gone.
+LONG Locate(HKEY key, Located& k)
+{
+    if (!Resolve(key, k.root, k.path))
+        return ERROR_INVALID_HANDLE;
+    k.hive = &LoadHive(k.root);
+    return k.hive->keys.count(k.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
 }  // namespace
 
 const char* KvRegistryFolder()
@@ -429,19 +445,15 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
-    Hive& h = LoadHive(root);
-    if (!h.keys.count(path))
-        return ERROR_KEY_DELETED;
+    Located k;
+    if (LONG rc = Locate(key, k))
+        return rc;
     for (const std::string& part : Components(subKey)) {
-        path = Join(path, Lower(part));
-        if (!h.keys.count(path))
+        k.path = Join(k.path, Lower(part));
+        if (!k.hive->keys.count(k.path))
             return ERROR_FILE_NOT_FOUND;
     }
-    *result = NewHandle(root, path);
+    *result = NewHandle(k.root, k.path);
     return ERROR_SUCCESS;
 }
 
@@ -457,35 +469,30 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
-    Hive& h = LoadHive(root);
-    if (!h.keys.count(path))
-        return ERROR_KEY_DELETED;
-    std::map<std::string, RegKey> keys = h.keys;
-    std::string shown = keys[path].path;
+    Located k;
+    if (LONG rc = Locate(key, k))
+        return rc;
+    std::map<std::string, RegKey> keys = k.hive->keys;
+    std::string shown = keys[k.path].path;
     bool created = false;
     for (const std::string& part : Components(subKey)) {
-        path = Join(path, Lower(part));
+        k.path = Join(k.path, Lower(part));
         shown = Join(shown, part);
-        auto it = keys.find(path);
+        auto it = keys.find(k.path);
         if (it == keys.end()) {
-            keys[path].path = shown;
+            keys[k.path].path = shown;
             created = true;
         } else {
             shown = it->second.path;
         }
     }
     if (created) {
-        LONG rc = StoreHive(root, h, std::move(keys));
-        if (rc != ERROR_SUCCESS)
+        if (LONG rc = StoreHive(k.root, *k.hive, std::move(keys)))
             return rc;
     }
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = NewHandle(root, path);
+    *result = NewHandle(k.root, k.path);
     return ERROR_SUCCESS;
 }
 
@@ -518,15 +525,10 @@ LONG RegFlushKey(HKEY key)
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
-    Hive& h = LoadHive(root);
-    auto it = h.keys.find(path);
-    if (it == h.keys.end())
-        return ERROR_KEY_DELETED;
-    RegValue* v = FindValue(it->second, name);
+    Located k;
+    if (LONG rc = Locate(key, k))
+        return rc;
+    RegValue* v = FindValue(k.hive->keys[k.path], name);
     if (!v)
         return ERROR_FILE_NOT_FOUND;
     return CopyData(*v, type, data, size);
@@ -535,101 +537,82 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
 LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
+    Located k;
+    if (LONG rc = Locate(key, k))
+        return rc;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
-    Hive& h = LoadHive(root);
-    if (!h.keys.count(path))
-        return ERROR_KEY_DELETED;
-    std::map<std::string, RegKey> keys = h.keys;
-    RegKey& k = keys[path];
-    RegValue* v = FindValue(k, name);
+    std::map<std::string, RegKey> keys = k.hive->keys;
+    RegKey& entry = keys[k.path];
+    RegValue* v = FindValue(entry, name);
     if (!v) {
-        k.values.push_back(RegValue{name ? name : "", REG_NONE, {}});
-        v = &k.values.back();
+        entry.values.push_back(RegValue{name ? name : "", REG_NONE, {}});
+        v = &entry.values.back();
     }
     v->type = type;
     v->data.assign(reinterpret_cast<const char*>(data), size);
-    return StoreHive(root, h, std::move(keys));
+    return StoreHive(k.root, *k.hive, std::move(keys));
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
-    Hive& h = LoadHive(root);
-    if (!h.keys.count(path))
-        return ERROR_KEY_DELETED;
-    std::map<std::string, RegKey> keys = h.keys;
-    RegKey& k = keys[path];
-    RegValue* v = FindValue(k, name);
+    Located k;
+    if (LONG rc = Locate(key, k))
+        return rc;
+    std::map<std::string, RegKey> keys = k.hive->keys;
+    RegKey& entry = keys[k.path];
+    RegValue* v = FindValue(entry, name);
     if (!v)
         return ERROR_FILE_NOT_FOUND;
-    k.values.erase(k.values.begin() + (v - k.values.data()));
-    return StoreHive(root, h, std::move(keys));
+    entry.values.erase(entry.values.begin() + (v - entry.values.data()));
+    return StoreHive(k.root, *k.hive, std::move(keys));
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
     std::vector<std::string> parts = Components(subKey);
     if (parts.empty())
         return ERROR_INVALID_PARAMETER;  // a key does not delete itself through this call
-    Hive& h = LoadHive(root);
+    Located k;
+    LONG rc = Locate(key, k);
+    if (rc == ERROR_INVALID_HANDLE)
+        return rc;
     for (const std::string& part : parts)
-        path = Join(path, Lower(part));
-    if (!h.keys.count(path))
+        k.path = Join(k.path, Lower(part));
+    if (!k.hive->keys.count(k.path))
         return ERROR_FILE_NOT_FOUND;
-    if (!ChildNames(h, path).empty())
+    if (!ChildNames(*k.hive, k.path).empty())
         return ERROR_ACCESS_DENIED;
-    std::map<std::string, RegKey> keys = h.keys;
-    keys.erase(path);
-    return StoreHive(root, h, std::move(keys));
+    std::map<std::string, RegKey> keys = k.hive->keys;
+    keys.erase(k.path);
+    return StoreHive(k.root, *k.hive, std::move(keys));
 }
 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD size)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
-    Hive& h = LoadHive(root);
-    auto it = h.keys.find(path);
-    if (it == h.keys.end())
-        return ERROR_KEY_DELETED;
-    if (index >= it->second.values.size())
-        return ERROR_NO_MORE_ITEMS;
-    const RegValue& v = it->second.values[index];
-    LONG rc = CopyName(v.name, name, nameChars);
-    if (rc != ERROR_SUCCESS)
+    Located k;
+    if (LONG rc = Locate(key, k))
         return rc;
-    return CopyData(v, type, data, size);
+    const std::vector<RegValue>& values = k.hive->keys[k.path].values;
+    if (index >= values.size())
+        return ERROR_NO_MORE_ITEMS;
+    if (LONG rc = CopyName(values[index].name, name, nameChars))
+        return rc;
+    return CopyData(values[index], type, data, size);
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR keyClass,
                    LPDWORD classChars, void*)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
-    Hive& h = LoadHive(root);
-    if (!h.keys.count(path))
-        return ERROR_KEY_DELETED;
-    std::vector<std::string> names = ChildNames(h, path);
+    Located k;
+    if (LONG rc = Locate(key, k))
+        return rc;
+    std::vector<std::string> names = ChildNames(*k.hive, k.path);
     if (index >= names.size())
         return ERROR_NO_MORE_ITEMS;
     if (keyClass && classChars && *classChars) {
