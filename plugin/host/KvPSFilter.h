@@ -115,6 +115,11 @@ public:
     void SetInputRate(int32 factor) { filterRecord->inputRate = (Fixed)(factor << 16); }
     void SetMaskRate(int32 factor) { filterRecord->maskRate = (Fixed)(factor << 16); }
 
+    // Diagnostics: the host record as text (planes, mask and floating state), and the filter,
+    // input and output rectangles written to the trace file.
+    CString DescribeHostRecord() const;
+    void TraceRectangles() const;
+
     // Conversions between KvRect and the host's 16-bit rectangles (top, left, bottom, right).
     static Rect ToHost(const KvRect& r);
     static KvRect FromHost(const Rect& r);
@@ -126,6 +131,7 @@ protected:
     KvRect ScaledVisibleArea() const;
     int32 ProxyFactor() const { return zoomFactor > 1 ? zoomFactor : 1; }
     void ReloadProxies();
+    void ScrollAxis(int32 delta, bool vertical);
     KvImage2* NewColourImage(const KvRect& area);
 
     FilterRecord* filterRecord = nullptr;

@@ -119,47 +119,50 @@ void KvPSFilter::ZoomOut()
 
 void KvPSFilter::Scroll(int32 dx, int32 dy)
 {
+    if (dy != 0)
+        ScrollAxis(dy, true);
+    if (dx != 0)
+        ScrollAxis(dx, false);
+}
+
+void KvPSFilter::ScrollAxis(int32 delta, bool vertical)
+{
     int32 f = ProxyFactor();
-    if (dy != 0) {
-        int32 amount = RoundAway(dy, f);
-        if (visibleRect.bottom + amount > filterRect.bottom)
-            amount = filterRect.bottom - visibleRect.bottom;
-        if (visibleRect.top + amount < filterRect.top)
-            amount = filterRect.top - visibleRect.top;
-        if (amount != 0) {
-            if (sourceImage.Get())
-                sourceImage->ScrollVertical(-amount / f);
-            if (resultImage.Get())
-                resultImage->ScrollVertical(-amount / f);
-            visibleRect.Offset(0, amount);
-            KvRect strip = amount > 0 ? KvRect(visibleRect.left, visibleRect.bottom - amount, visibleRect.right, visibleRect.bottom)
-                                      : KvRect(visibleRect.left, visibleRect.top, visibleRect.right, visibleRect.top - amount);
-            LoadSource(strip);
-            LoadShadedSource(strip);
-            LoadMask(strip);
-            RenderPreview(strip);
-        }
+    LONG& low = vertical ? visibleRect.top : visibleRect.left;
+    LONG& high = vertical ? visibleRect.bottom : visibleRect.right;
+    LONG lowLimit = vertical ? filterRect.top : filterRect.left;
+    LONG highLimit = vertical ? filterRect.bottom : filterRect.right;
+    int32 amount = RoundAway(delta, f);
+    if (high + amount > highLimit)
+        amount = highLimit - high;
+    if (low + amount < lowLimit)
+        amount = lowLimit - low;
+    if (amount == 0)
+        return;
+    for (KvImage2* image : {sourceImage.Get(), resultImage.Get()}) {
+        if (!image)
+            continue;
+        if (vertical)
+            image->ScrollVertical(-amount / f);
+        else
+            image->ScrollHorizontal(-amount / f);
     }
-    if (dx != 0) {
-        int32 amount = RoundAway(dx, f);
-        if (visibleRect.right + amount > filterRect.right)
-            amount = filterRect.right - visibleRect.right;
-        if (visibleRect.left + amount < filterRect.left)
-            amount = filterRect.left - visibleRect.left;
-        if (amount != 0) {
-            if (sourceImage.Get())
-                sourceImage->ScrollHorizontal(-amount / f);
-            if (resultImage.Get())
-                resultImage->ScrollHorizontal(-amount / f);
-            visibleRect.Offset(amount, 0);
-            KvRect strip = amount > 0 ? KvRect(visibleRect.right - amount, visibleRect.top, visibleRect.right, visibleRect.bottom)
-                                      : KvRect(visibleRect.left, visibleRect.top, visibleRect.left - amount, visibleRect.bottom);
-            LoadSource(strip);
-            LoadShadedSource(strip);
-            LoadMask(strip);
-            RenderPreview(strip);
-        }
-    }
+    low += amount;
+    high += amount;
+    // The strip that came into view, along the edge entered.
+    KvRect strip = visibleRect;
+    if (vertical && amount > 0)
+        strip.top = strip.bottom - amount;
+    else if (vertical)
+        strip.bottom = strip.top - amount;
+    else if (amount > 0)
+        strip.left = strip.right - amount;
+    else
+        strip.right = strip.left - amount;
+    LoadSource(strip);
+    LoadShadedSource(strip);
+    LoadMask(strip);
+    RenderPreview(strip);
 }
 
 KvRect KvPSFilter::ScaledVisibleArea() const

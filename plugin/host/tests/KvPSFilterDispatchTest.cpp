@@ -322,7 +322,7 @@ TEST(KvPSFilterPreview, VisibleRectangleStaysInsideTheFilterArea)
     KvHostImage image = KvPatternImage(1000, 300, 3);
     KvFilterHost host(image);
     KvRecordingFilter filter;
-    KvRect afterMove, afterZoom;
+    KvRect afterMove, afterZoom, afterScroll, afterScrollBack;
     bool couldZoomOut = true;
     filter.onStart = [&] {
         filter.SetViewSize(200, 100);  // step 5
@@ -333,11 +333,17 @@ TEST(KvPSFilterPreview, VisibleRectangleStaysInsideTheFilterArea)
         afterMove = filter.GetVisibleRect();
         filter.SetVisibleRect(KvRect(-50, 10, 550, 310));
         afterZoom = filter.GetVisibleRect();
+        filter.Scroll(7, 5);  // right by a whole number of steps (9); no room below
+        afterScroll = filter.GetVisibleRect();
+        filter.Scroll(-100, 0);  // back, stopped at the left edge
+        afterScrollBack = filter.GetVisibleRect();
     };
     ASSERT_EQ(KvRunFilter(filter, host), noErr);
     EXPECT_TRUE(couldZoomOut);
     EXPECT_TRUE(SameRect(afterMove, KvRect(400, 0, 1000, 300)));
     EXPECT_TRUE(SameRect(afterZoom, KvRect(0, 0, 600, 300)));
+    EXPECT_TRUE(SameRect(afterScroll, KvRect(9, 0, 609, 300)));
+    EXPECT_TRUE(SameRect(afterScrollBack, KvRect(0, 0, 600, 300)));
     EXPECT_EQ(filter.GetSourceImage()->GetWidth(), 200);
 }
 
