@@ -7,11 +7,83 @@
 
 #include <jerror.h>
 
+// The codec's entry points defined here stay inside the module that links them: in a shared
+// object (the plug-in) they must neither be taken over by a host's own JPEG library nor offered
+// to it. The static archive's symbols are hidden the same way by the link (--exclude-libs).
+#define KV_JPEG_LOCAL __attribute__((visibility("hidden")))
+
 namespace {
 
 std::atomic<long> g_memInitCalls{0};
 std::atomic<long> g_backingStoresOpened{0};
 std::atomic<long> g_backingStoresOpen{0};
+
+// ---- the codec's standard error manager ----
+// Supplied here rather than taken from the static archive: the archive's version reaches the C
+// library's stderr through an absolute relocation, which cannot be linked into a shared object
+// such as the plug-in. Behaviour follows the codec's documented defaults.
+#define KV_JPEG_STRINGIFY2(x) #x
+#define KV_JPEG_STRINGIFY(x) KV_JPEG_STRINGIFY2(x)
+// The version texts of the two informational messages (the archive keeps its own in a private
+// header).
+#define JVERSION "libjpeg-turbo " KV_JPEG_STRINGIFY(LIBJPEG_TURBO_VERSION)
+#define JCOPYRIGHT_SHORT "Copyright (C) the libjpeg-turbo Project and the Independent JPEG Group"
+#define JMESSAGE(code, string) string,
+const char* const kJpegMessages[] = {
+#include <jerror.h>
+    nullptr};
+#undef JMESSAGE
+
+void FormatMessage(j_common_ptr cinfo, char* buffer) {
+    jpeg_error_mgr* err = cinfo->err;
+    int code = err->msg_code;
+    const char* format = nullptr;
+    if (code > 0 && code <= err->last_jpeg_message)
+        format = err->jpeg_message_table[code];
+    else if (err->addon_message_table && code >= err->first_addon_message &&
+             code <= err->last_addon_message)
+        format = err->addon_message_table[code - err->first_addon_message];
+    if (!format) {
+        err->msg_parm.i[0] = code;
+        format = err->jpeg_message_table[0];
+    }
+    bool stringParameter = false;
+    for (const char* p = format; *p; ++p)
+        if (p[0] == '%' && p[1] == 's') stringParameter = true;
+    const int* i = err->msg_parm.i;
+    if (stringParameter)
+        snprintf(buffer, JMSG_LENGTH_MAX, format, err->msg_parm.s);
+    else
+        snprintf(buffer, JMSG_LENGTH_MAX, format, i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7]);
+}
+
+void OutputMessage(j_common_ptr cinfo) {
+    char buffer[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, buffer);
+    fprintf(stderr, "%s\n", buffer);
+}
+
+// Warnings (level -1) are shown once per image unless tracing is on; trace messages by level.
+void EmitMessage(j_common_ptr cinfo, int level) {
+    jpeg_error_mgr* err = cinfo->err;
+    if (level < 0) {
+        if (err->num_warnings == 0 || err->trace_level >= 3) (*err->output_message)(cinfo);
+        ++err->num_warnings;
+    } else if (err->trace_level >= level) {
+        (*err->output_message)(cinfo);
+    }
+}
+
+void ResetErrorManager(j_common_ptr cinfo) {
+    cinfo->err->num_warnings = 0;
+    cinfo->err->msg_code = 0;
+}
+
+void StandardErrorExit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    jpeg_destroy(cinfo);
+    exit(EXIT_FAILURE);
+}
 
 void KvJpegErrorExit(j_common_ptr cinfo) {
     (*cinfo->err->output_message)(cinfo);
@@ -25,6 +97,23 @@ jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err) {
     jpeg_std_error(&err->pub);
     err->pub.error_exit = KvJpegErrorExit;
     return &err->pub;
+}
+
+extern "C" KV_JPEG_LOCAL jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* err) {
+    err->error_exit = StandardErrorExit;
+    err->emit_message = EmitMessage;
+    err->output_message = OutputMessage;
+    err->format_message = FormatMessage;
+    err->reset_error_mgr = ResetErrorManager;
+    err->trace_level = 0;
+    err->num_warnings = 0;
+    err->msg_code = 0;
+    err->jpeg_message_table = kJpegMessages;
+    err->last_jpeg_message = static_cast<int>(JMSG_LASTMSGCODE) - 1;
+    err->addon_message_table = nullptr;
+    err->first_addon_message = 0;
+    err->last_addon_message = 0;
+    return err;
 }
 
 KvJpegMemoryStats KvJpegGetMemoryStats() {
@@ -53,14 +142,15 @@ struct backing_store_struct {
 static_assert(sizeof(backing_store_struct) == 3 * sizeof(void*) + sizeof(FILE*) + 64,
               "backing-store record must keep the codec's layout");
 
-void* jpeg_get_small(j_common_ptr, size_t size) { return malloc(size); }
-void jpeg_free_small(j_common_ptr, void* object, size_t) { free(object); }
-void* jpeg_get_large(j_common_ptr, size_t size) { return malloc(size); }
-void jpeg_free_large(j_common_ptr, void* object, size_t) { free(object); }
+KV_JPEG_LOCAL void* jpeg_get_small(j_common_ptr, size_t size) { return malloc(size); }
+KV_JPEG_LOCAL void jpeg_free_small(j_common_ptr, void* object, size_t) { free(object); }
+KV_JPEG_LOCAL void* jpeg_get_large(j_common_ptr, size_t size) { return malloc(size); }
+KV_JPEG_LOCAL void jpeg_free_large(j_common_ptr, void* object, size_t) { free(object); }
 
 // What is left of the budget. Never negative: an unsigned difference that wrapped would tell
 // the manager that unlimited memory is free and defeat the budget.
-size_t jpeg_mem_available(j_common_ptr cinfo, size_t, size_t, size_t alreadyAllocated) {
+KV_JPEG_LOCAL size_t jpeg_mem_available(j_common_ptr cinfo, size_t, size_t,
+                                        size_t alreadyAllocated) {
     size_t budget = static_cast<size_t>(cinfo->mem->max_memory_to_use);
     return alreadyAllocated < budget ? budget - alreadyAllocated : 0;
 }
@@ -88,7 +178,7 @@ static void KvJpegCloseBackingStore(j_common_ptr, backing_store_ptr info) {
 
 // The file is made by mkstemp, which creates it exclusively with a unique name, and opened through
 // the descriptor it returns, so no other process can slip a file or link in under the name.
-void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr info, long) {
+KV_JPEG_LOCAL void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr info, long) {
     const char* folder = getenv("TMPDIR");
     if (!folder || !*folder) folder = "/tmp";
     size_t folderLength = strlen(folder);
@@ -114,11 +204,11 @@ void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr info, long) {
     g_backingStoresOpen.fetch_add(1);
 }
 
-long jpeg_mem_init(j_common_ptr) {
+KV_JPEG_LOCAL long jpeg_mem_init(j_common_ptr) {
     g_memInitCalls.fetch_add(1);
     return KvJpegMemoryBudget;
 }
 
-void jpeg_mem_term(j_common_ptr) {}
+KV_JPEG_LOCAL void jpeg_mem_term(j_common_ptr) {}
 
 }  // extern "C"
