@@ -1,0 +1,189 @@
+// The colour span family as one description over two policies: the pixel format and the mode
+// (whether the fill's opacity weighs the coverage, and whether the alpha plane is left alone,
+// composited "over" or replaced). The processor tag of a slot changes nothing: both columns and
+// both halves of the table give the same pixels.
+#include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
+
+#include <cstring>
+
+#include "KvGfxLib2/spans/core/KvGfxSpanBlend.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanRunWalk.h"
+
+namespace {
+
+using namespace KvGfxSpanFormat;
+namespace Blend = KvGfxSpanBlend;
+
+enum class AlphaPlane { Untouched, Over, Replaced };
+
+template <bool kOpacity, AlphaPlane kAlpha>
+struct ColourMode {
+    static constexpr bool opacity = kOpacity;
+    static constexpr AlphaPlane alpha = kAlpha;
+};
+using Plain = ColourMode<false, AlphaPlane::Untouched>;
+using DstAlpha = ColourMode<false, AlphaPlane::Over>;
+using DstAlphaReplace = ColourMode<false, AlphaPlane::Replaced>;
+using Opacity = ColourMode<true, AlphaPlane::Untouched>;
+using OpacityDstAlpha = ColourMode<true, AlphaPlane::Over>;
+using OpacityDstAlphaReplace = ColourMode<true, AlphaPlane::Replaced>;
+
+template <class F>
+inline void FillPixels(BYTE* d, LONG n, DWORD c)
+{
+    for (LONG i = 0; i < n; ++i, d += F::bytes)
+        F::Store(d, c);
+}
+
+// Length of the stretch of coverage 255 at cov, a word of four bytes at a time first.
+inline LONG OpaqueStretch(const BYTE* cov, LONG n)
+{
+    LONG k = 0;
+    while (k + 4 <= n && Load32(cov + k) == 0xFFFFFFFFu)
+        k += 4;
+    while (k < n && cov[k] == 255)
+        ++k;
+    return k;
+}
+
+inline LONG ZeroStretch(const BYTE* cov, LONG n)
+{
+    LONG k = 0;
+    while (k + 4 <= n && Load32(cov + k) == 0)
+        k += 4;
+    while (k < n && cov[k] == 0)
+        ++k;
+    return k;
+}
+
+template <class F, class Mode>
+struct ColourSpan {
+    // A pixel of weight a (1..255) over a destination that has an alpha byte.
+    static void Over(BYTE* d, BYTE* da, DWORD c, DWORD a)
+    {
+        const DWORD ad = *da;
+        if (ad == 0) {
+            F::Store(d, c);
+            *da = static_cast<BYTE>(a);
+            return;
+        }
+        const DWORD aPrime = Blend::CompositeAlpha(a, ad);
+        F::Store(d, Blend::Composite<F>(c, a, F::Load(d), ad, aPrime));
+        *da = static_cast<BYTE>(aPrime);
+    }
+
+    static void SolidRun(BYTE* d, BYTE* da, LONG n, DWORD c, DWORD o)
+    {
+        if constexpr (Mode::alpha == AlphaPlane::Replaced) {
+            FillPixels<F>(d, n, c);
+            memset(da, Mode::opacity ? int(o) : 255, size_t(n));
+        } else if constexpr (!Mode::opacity) {
+            FillPixels<F>(d, n, c);
+            if constexpr (Mode::alpha == AlphaPlane::Over)
+                memset(da, 255, size_t(n));
+        } else if (o == 0) {
+            return;
+        } else if constexpr (Mode::alpha == AlphaPlane::Untouched) {
+            if (o == 255) {
+                FillPixels<F>(d, n, c);
+                return;
+            }
+            for (LONG i = 0; i < n; ++i, d += F::bytes)
+                F::Store(d, Blend::Coverage<F>(c, F::Load(d), o));
+        } else {
+            for (LONG i = 0; i < n; ++i, d += F::bytes, ++da) {
+                if (*da != 0 && o == 255) {
+                    F::Store(d, c);
+                    *da = 255;
+                } else {
+                    Over(d, da, c, o);
+                }
+            }
+        }
+    }
+
+    static void CoverageRun(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+    {
+        if constexpr (Mode::alpha == AlphaPlane::Replaced) {
+            // Stretch by stretch: zero coverage skipped, full coverage filled, else one pixel.
+            LONG i = 0;
+            while (i < n) {
+                if (cov[i] == 0) {
+                    i += ZeroStretch(cov + i, n - i);
+                } else if (cov[i] == 255) {
+                    const LONG k = OpaqueStretch(cov + i, n - i);
+                    FillPixels<F>(d + i * F::bytes, k, c);
+                    memset(da + i, int(o), size_t(k));
+                    i += k;
+                } else {
+                    const DWORD w = Mode::opacity ? (cov[i] * o) >> 8 : cov[i];
+                    if (w != 0) {
+                        F::Store(d + i * F::bytes, c);
+                        da[i] = static_cast<BYTE>(w);
+                    }
+                    ++i;
+                }
+            }
+            return;
+        }
+        for (LONG i = 0; i < n; ++i, d += F::bytes) {
+            const DWORD cv = cov[i];
+            if (cv == 0)
+                continue;
+            if constexpr (Mode::opacity) {
+                // No copy shortcut: the largest weight is 254.
+                const DWORD a = (cv * o) >> 8;
+                if (a == 0)
+                    continue;
+                if constexpr (Mode::alpha == AlphaPlane::Untouched)
+                    F::Store(d, Blend::Coverage<F>(c, F::Load(d), a));
+                else
+                    Over(d, da + i, c, a);
+            } else if constexpr (Mode::alpha == AlphaPlane::Untouched) {
+                F::Store(d, cv == 255 ? c : Blend::Coverage<F>(c, F::Load(d), cv));
+            } else if (cv == 255 && da[i] != 0) {
+                F::Store(d, c);
+                da[i] = 255;
+            } else {
+                Over(d, da + i, c, cv);
+            }
+        }
+    }
+
+    static void Line(void* context, KvGfxScanLine* line)
+    {
+        const auto* ctx = static_cast<const KvGfxColourSpanContext*>(context);
+        const DWORD c = ctx->colour;
+        constexpr bool readsOpacity = Mode::opacity || Mode::alpha == AlphaPlane::Replaced;
+        const DWORD o = readsOpacity ? *ctx->opacity : 255;
+        KvGfxWalkRuns(line, [&](const KvGfxSpan& run, LONG n) {
+            BYTE* d = ctx->destination->GetPixelAddress(run.x0, line->y);
+            BYTE* da = nullptr;
+            if constexpr (Mode::alpha != AlphaPlane::Untouched)
+                da = ctx->destinationAlpha->GetPixelAddress(run.x0, line->y);
+            if (run.kind == KV_SPAN_FULL)
+                SolidRun(d, da, n, c, o);
+            else
+                CoverageRun(d, da, line->coverage + run.x0, n, c, o);
+        });
+    }
+};
+
+}  // namespace
+
+// Each slot is a routine of its own name over the shared description.
+#define KV_GFX_DEFINE_COLOUR_SPAN(name, mode, format, cpu) \
+    void name(void* context, KvGfxScanLine* line) { ColourSpan<format, mode>::Line(context, line); }
+KV_GFX_COLOUR_SPAN_SLOTS(KV_GFX_DEFINE_COLOUR_SPAN)
+#undef KV_GFX_DEFINE_COLOUR_SPAN
+
+#define KV_GFX_COLOUR_SPAN_ENTRY(name, mode, format, cpu) &name,
+const KvGfxSpanCallback KvGfxColourSpanTable[KvGfxColourSpanSlotCount] = {
+    KV_GFX_COLOUR_SPAN_SLOTS(KV_GFX_COLOUR_SPAN_ENTRY)};
+#undef KV_GFX_COLOUR_SPAN_ENTRY
+
+#define KV_GFX_COLOUR_SPAN_NAME(name, mode, format, cpu) #name,
+const char* const KvGfxColourSpanNames[KvGfxColourSpanSlotCount] = {KV_GFX_COLOUR_SPAN_SLOTS(KV_GFX_COLOUR_SPAN_NAME)};
+#undef KV_GFX_COLOUR_SPAN_NAME
