@@ -20,6 +20,7 @@ struct KvPngReadJob {
     size_t size;
     size_t offset;
     KvPngReader::ProgressCallback progress;
+    size_t maxImageBytes;
     // What the header says, after the transformations.
     png_uint_32 width;
     png_uint_32 height;
@@ -76,6 +77,11 @@ bool ReadHeader(KvPngReadJob* job) {
     // The size limit is ours (checked before allocating), not libpng's default width cap.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_read_info(png, info);
+    // libpng sizes its own row buffers (up to 8 bytes a pixel) when the transformations are
+    // applied, and every result has at least a byte a pixel: refuse what cannot fit before then.
+    const uint64_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (width * 8 > job->maxImageBytes || (width + 3) / 4 * 4 * height > job->maxImageBytes)
+        return false;
 
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
@@ -184,6 +190,7 @@ bool KvPngReader::Read(FILE* file, const BYTE* data, size_t size, ProgressCallba
     job.data = data;
     job.size = size;
     job.progress = progress;
+    job.maxImageBytes = m_maxImageBytes;
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
     if (!job.png) return false;
     job.info = png_create_info_struct(job.png);

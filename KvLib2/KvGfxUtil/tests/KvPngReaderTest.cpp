@@ -283,6 +283,9 @@ TEST(KvPngReaderTest, RefusesImagesAboveTheLimitBeforeAllocating) {
     std::vector<unsigned char> huge = HugeHeader(100000, 100000);  // 40 GB of pixels
     KvPngReader reader;
     EXPECT_FALSE(reader.ReadMemory(huge.data(), huge.size()));
+    // Found by fuzzing: a row of a billion pixels made libpng ask for a 4 GB row buffer.
+    std::vector<unsigned char> wide = HugeHeader(0x40000020, 32);
+    EXPECT_FALSE(reader.ReadMemory(wide.data(), wide.size()));
     reader.SetMaxImageBytes(1000);
     std::vector<unsigned char> small = HugeHeader(16, 16);  // 1 KiB of pixels, just above
     EXPECT_FALSE(reader.ReadMemory(small.data(), small.size()));
