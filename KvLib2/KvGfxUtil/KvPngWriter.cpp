@@ -116,6 +116,10 @@ bool KvPngWriter::Write(const char* path, ProgressCallback progress) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biWidth <= 0 || h.biHeight == 0) return false;
     if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+    switch (h.biBitCount) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    default: return false;
+    }
 
     // A view of the caller's pixels, for row addresses and for converting other depths.
     KvDIBBuffer source;

@@ -241,6 +241,13 @@ TEST_F(KvPngWriterTest, FailuresReportFalse) {
     EXPECT_TRUE(std::filesystem::exists(path)) << "the partial file stays for the caller";
 
     EXPECT_FALSE(Write(source, false, m_folder.File("no/such/folder.png")));
+    KvDIBBuffer odd;
+    odd.Create(4, 4, 24, nullptr);
+    odd.GetBitmapInfo()->bmiHeader.biBitCount = 7;
+    EXPECT_FALSE(Write(odd, false, m_folder.File("odd.png"))) << "no such pixel format";
+    odd.GetBitmapInfo()->bmiHeader.biBitCount = 24;
+    odd.GetBitmapInfo()->bmiHeader.biCompression = 1;  // run-length encoded
+    EXPECT_FALSE(Write(odd, false, m_folder.File("odd.png")));
     KvPngWriter empty;
     EXPECT_FALSE(empty.Write(m_folder.File("empty.png").c_str()));
     EXPECT_FALSE(std::filesystem::exists(m_folder.File("empty.png")));
