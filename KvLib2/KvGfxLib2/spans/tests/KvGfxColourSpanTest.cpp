@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
+#include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
 namespace {
-
-struct FieldMasks {
-    DWORD m[3];
-};
-const FieldMasks kMasks[4] = {{{0x1F, 0x3E0, 0x7C00}}, {{0x1F, 0x7E0, 0xF800}}, {{0xFF, 0xFF00, 0xFF0000}}, {{0xFF, 0xFF00, 0xFF0000}}};
-const DWORD kPixelMask[4] = {0xFFFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
 
 // Each field floor((c * a + d * (255 - a)) / 256) on its value, put back in place.
 DWORD RefBlend(int f, DWORD c, DWORD d, DWORD a)
@@ -24,25 +19,6 @@ DWORD RefBlend(int f, DWORD c, DWORD d, DWORD a)
         int shift = __builtin_ctz(m);
         DWORD cf = (c & m) >> shift, df = (d & m) >> shift;
         out |= ((cf * a + df * (255 - a)) / 256) << shift;
-    }
-    return out;
-}
-
-DWORD RefComposite(int f, DWORD c, DWORD a, DWORD d, DWORD ad, DWORD& aOut)
-{
-    const DWORD t = 255 - a;
-    const DWORD ap = a + ((t * ad + 255) >> 8);
-    aOut = ap;
-    DWORD out = 0;
-    for (int k = 0; k < 3; ++k) {
-        DWORD m = kMasks[f].m[k];
-        DWORD s = (c & m) * a + t * (((d & m) * ad) >> 8);
-        if (ap == 255)
-            out |= (s >> 8) & m;
-        else if (k < 2)
-            out |= ((uint64_t(s) * (65536 / ap)) >> 16) & m;
-        else
-            out |= ((s >> 16) * (65536 / ap)) & m;
     }
     return out;
 }

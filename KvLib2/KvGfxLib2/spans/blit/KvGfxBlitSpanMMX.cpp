@@ -1,0 +1,259 @@
+// The MMX column of the blit table. Channels are blended four at a time in 16-bit lanes, a
+// weight of 255 becomes 256 so that opaque pixels copy their channels, whole groups of four
+// alpha bytes are skipped or copied, and the destination-alpha members use the packed composite
+// at 8-bit precision with its own alpha formula. What follows is that arithmetic in portable
+// code; where a block path gives other bytes than a one-pixel step (a 5-5-5 pixel blended in a
+// group loses bit 15, a 32-bit lane blend keeps the destination's fourth byte), the walk below
+// takes the same path as the processor would.
+#include <cstdint>
+#include <cstring>
+
+#include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
+#include "KvGfxLib2/spans/blit/KvGfxBlitSpanWalk.h"
+#include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanBlend.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
+
+namespace {
+
+using namespace KvGfxSpanFormat;
+namespace Blend = KvGfxSpanBlend;
+
+inline DWORD LaneWeight(DWORD alpha) { return alpha == 255 ? 256 : alpha; }
+inline DWORD Opacity(const KvGfxBlitSpanArgs* a) { return DWORD(255 - a->inverseOpacity); }
+
+template <class F>
+inline void CopyPixels(const BYTE* s, BYTE* d, LONG count)
+{
+    memcpy(d, s, size_t(count) * F::bytes);
+}
+
+// One pixel through the lanes: the fourth lane has weight 0, so a 32-bit pixel keeps the
+// destination's fourth byte and a 24-bit step stores its three bytes.
+template <class F>
+inline void LanePixel(const BYTE* s, BYTE* d, DWORD w)
+{
+    const DWORD dv = F::Load(d);
+    DWORD out = Blend::Linear<F>(F::Load(s), dv, w);
+    if constexpr (F::bytes == 4)
+        out |= dv & 0xFF000000u;
+    F::Store(d, out);
+}
+
+// Four 16-bit pixels of one aligned block through BlendQuad.
+template <class F>
+inline void BlendBlock(const BYTE* s, BYTE* d, const DWORD w[4])
+{
+    ULONGLONG sq, dq;
+    memcpy(&sq, s, 8);
+    memcpy(&dq, d, 8);
+    const ULONGLONG wq = ULONGLONG(w[0]) | ULONGLONG(w[1]) << 16 | ULONGLONG(w[2]) << 32 | ULONGLONG(w[3]) << 48;
+    const ULONGLONG out = F::index == ::Format565 ? BlendQuad565MMX(sq, dq, wq) : BlendQuad555MMX(sq, dq, wq);
+    memcpy(d, &out, 8);
+}
+
+// The 24- and 16-bit walk: one by one until the destination address is a multiple of 8, then,
+// while at least minBlock pixels remain, blocks of four (zero weights skipped, all-opaque groups
+// copied when the behaviour allows, other groups blended together), the rest one by one.
+template <class F, class WeightFn, class PixelFn>
+inline void AlignedBlockRow(const KvGfxBlitRow& r, LONG minBlock, bool copyOpaque, WeightFn weightOf, PixelFn pixel)
+{
+    LONG i = 0;
+    while (i < r.width && (reinterpret_cast<uintptr_t>(r.destination + i * F::bytes) & 7) != 0)
+        pixel(i++);
+    if (r.width - i >= minBlock) {
+        for (; r.width - i >= 4; i += 4) {
+            const DWORD group = Load32(r.sourceAlpha + i);
+            if (group == 0)
+                continue;
+            if (copyOpaque && group == 0xFFFFFFFFu) {
+                CopyPixels<F>(r.source + i * F::bytes, r.destination + i * F::bytes, 4);
+                continue;
+            }
+            DWORD w[4];
+            for (int k = 0; k < 4; ++k)
+                w[k] = weightOf(r.sourceAlpha[i + k]);
+            if constexpr (F::bytes == 2) {
+                BlendBlock<F>(r.source + i * 2, r.destination + i * 2, w);
+            } else {
+                // Three words per block, each byte with the weight of its own pixel.
+                for (int k = 0; k < 4; ++k)
+                    F::Store(r.destination + (i + k) * 3, Blend::Linear<F>(F::Load(r.source + (i + k) * 3), F::Load(r.destination + (i + k) * 3), w[k]));
+            }
+        }
+    }
+    for (; i < r.width; ++i)
+        pixel(i);
+}
+
+struct SrcAlpha {
+    template <class F>
+    static void Run(const KvGfxBlitSpanArgs* a)
+    {
+        KvGfxBlitRows<true, false>(a, [](const KvGfxBlitRow& r) {
+            if constexpr (F::bytes == 4) {
+                // Group by group; inside a mixed group, and for the last pixels, one lane step
+                // per pixel.
+                auto pixel = [&](LONG i) {
+                    const DWORD as = r.sourceAlpha[i];
+                    if (as != 0)
+                        LanePixel<F>(r.source + i * 4, r.destination + i * 4, LaneWeight(as));
+                };
+                LONG i = 0;
+                for (; r.width - i >= 4; i += 4) {
+                    const DWORD group = Load32(r.sourceAlpha + i);
+                    if (group == 0)
+                        continue;
+                    if (group == 0xFFFFFFFFu) {
+                        CopyPixels<F>(r.source + i * 4, r.destination + i * 4, 4);
+                        continue;
+                    }
+                    for (int k = 0; k < 4; ++k)
+                        pixel(i + k);
+                }
+                for (; i < r.width; ++i)
+                    pixel(i);
+            } else {
+                AlignedBlockRow<F>(r, 5, true, LaneWeight, [&](LONG i) {
+                    const DWORD as = r.sourceAlpha[i];
+                    if (as == 255)
+                        CopyPixels<F>(r.source + i * F::bytes, r.destination + i * F::bytes, 1);
+                    else if (as != 0)
+                        F::Store(r.destination + i * F::bytes, Blend::Linear<F>(F::Load(r.source + i * F::bytes), F::Load(r.destination + i * F::bytes), as));
+                });
+            }
+        });
+    }
+};
+
+struct OpacitySrcAlpha {
+    template <class F>
+    static void Run(const KvGfxBlitSpanArgs* a)
+    {
+        const DWORD scale = Opacity(a) + 1;
+        KvGfxBlitRows<true, false>(a, [scale](const KvGfxBlitRow& r) {
+            auto weightOf = [scale](DWORD as) { return (as * scale) >> 8; };
+            auto pixel = [&](LONG i) {
+                const DWORD w = weightOf(r.sourceAlpha[i]);
+                if (w != 0)
+                    LanePixel<F>(r.source + i * F::bytes, r.destination + i * F::bytes, w);
+            };
+            if constexpr (F::bytes == 4) {
+                // Zero groups are skipped; every other pixel goes through the lanes, where a
+                // zero weight leaves it as it was.
+                for (LONG i = 0; i < r.width; ++i)
+                    pixel(i);
+            } else {
+                AlignedBlockRow<F>(r, F::bytes == 3 ? 4 : 5, false, weightOf, pixel);
+            }
+        });
+    }
+};
+
+struct Opacity {
+    template <class F>
+    static void Run(const KvGfxBlitSpanArgs* a)
+    {
+        // Only the 24-bit member adds one; the 32-bit member weighs one less than its x87 twin.
+        const DWORD w = F::bytes == 3 ? ::Opacity(a) + 1 : ::Opacity(a);
+        KvGfxBlitRows<false, false>(a, [w](const KvGfxBlitRow& r) {
+            for (LONG i = 0; i < r.width; ++i)
+                LanePixel<F>(r.source + i * F::bytes, r.destination + i * F::bytes, w);
+        });
+    }
+};
+
+// The packed composite: channels as 8-bit values, the destination scaled by its alpha, the new
+// alpha 255 - (255 - as)(255 - ad) / 256, and the division through the reciprocal table shifted
+// by 8 and cut to a byte. 16-bit fields drop their widened low bits again.
+template <class F>
+inline void PackedComposite(const BYTE* s, BYTE* d, BYTE* da, DWORD as, DWORD ad)
+{
+    const DWORD sp = F::Load(s), dp = F::Load(d);
+    const DWORD aOut = 255 - (((255 - as) * (255 - ad)) >> 8);
+    const DWORD recip = KvGfxReciprocalTable[aOut];
+    auto channel = [&](DWORD sc, DWORD dc) {
+        const DWORD p = (sc * as + ((dc * ad) >> 8) * (255 - as)) >> 8;
+        return aOut == 255 ? p : ((p * recip) >> 8) & 0xFF;
+    };
+    F::Store(d, F::Pack8(channel(F::Red8(sp), F::Red8(dp)), channel(F::Green8(sp), F::Green8(dp)), channel(F::Blue8(sp), F::Blue8(dp))));
+    *da = static_cast<BYTE>(aOut);
+}
+
+template <bool kOpacity>
+struct CompositeBehaviour {
+    template <class F>
+    static void Run(const KvGfxBlitSpanArgs* a)
+    {
+        const DWORD scale = Opacity(a) + 1;
+        KvGfxBlitRows<true, true>(a, [scale](const KvGfxBlitRow& r) {
+            for (LONG i = 0; i < r.width; ++i) {
+                const DWORD as = r.sourceAlpha[i];
+                if (as == 0)
+                    continue;
+                const DWORD weight = kOpacity ? (as * scale) >> 8 : as;
+                const DWORD ad = r.destinationAlpha[i];
+                if (ad == 0 || (!kOpacity && as == 255)) {
+                    CopyPixels<F>(r.source + i * F::bytes, r.destination + i * F::bytes, 1);
+                    r.destinationAlpha[i] = static_cast<BYTE>(weight);
+                } else {
+                    PackedComposite<F>(r.source + i * F::bytes, r.destination + i * F::bytes, r.destinationAlpha + i, weight, ad);
+                }
+            }
+        });
+    }
+};
+using SrcDstAlpha = CompositeBehaviour<false>;
+using OpacitySrcDstAlpha = CompositeBehaviour<true>;
+
+template <DWORD kBlue, DWORD kGreen, DWORD kRed>
+ULONGLONG BlendQuad(ULONGLONG source, ULONGLONG destination, ULONGLONG weights)
+{
+    // Each field is brought near the bottom of its lane (green by 4, red by 8) so that the
+    // product with a 9-bit weight stays inside 16 bits; the shift comes out again under the mask.
+    ULONGLONG out = 0;
+    for (int lane = 0; lane < 4; ++lane) {
+        const DWORD s = DWORD(source >> (16 * lane)) & 0xFFFF, d = DWORD(destination >> (16 * lane)) & 0xFFFF;
+        const DWORD w = DWORD(weights >> (16 * lane)) & 0xFFFF;
+        auto field = [&](DWORD mask, int down) {
+            const DWORD sf = (s & mask) >> down, df = (d & mask) >> down;
+            return (((df * (256 - w) + sf * w) >> 8) << down) & mask;
+        };
+        out |= ULONGLONG(field(kBlue, 0) | field(kGreen, 4) | field(kRed, 8)) << (16 * lane);
+    }
+    return out;
+}
+
+}  // namespace
+
+ULONGLONG BlendQuad565MMX(ULONGLONG s, ULONGLONG d, ULONGLONG w) { return BlendQuad<0x001F, 0x07E0, 0xF800>(s, d, w); }
+ULONGLONG BlendQuad555MMX(ULONGLONG s, ULONGLONG d, ULONGLONG w) { return BlendQuad<0x001F, 0x03E0, 0x7C00>(s, d, w); }
+
+#define KV_GFX_DEFINE_MMX(name, behaviour, format, cpu) KV_GFX_BLIT_SPAN_DEFINE_MMX_##cpu(name, behaviour, format)
+KV_GFX_BLIT_SPAN_ROUTINES(KV_GFX_DEFINE_MMX)
+#undef KV_GFX_DEFINE_MMX
+
+// Steps of eight pixels: two zero alpha words skip, two opaque words copy (the processor uses
+// non-temporal stores and a fence), any other pair blends all eight with the alpha itself as the
+// weight, so that an opaque pixel there comes out (d + 255 s) >> 8. The last pixels go as in
+// BlitSpanSrcAlpha32MMX.
+void BlitSpanSrcAlpha32SSE(const KvGfxBlitSpanArgs* args)
+{
+    KvGfxBlitRows<true, false>(args, [](const KvGfxBlitRow& r) {
+        LONG i = 0;
+        for (; r.width - i >= 8; i += 8) {
+            const DWORD lo = Load32(r.sourceAlpha + i), hi = Load32(r.sourceAlpha + i + 4);
+            if ((lo | hi) == 0)
+                continue;
+            if ((lo & hi) == 0xFFFFFFFFu) {
+                CopyPixels<Pixel32>(r.source + i * 4, r.destination + i * 4, 8);
+                continue;
+            }
+            for (int k = 0; k < 8; ++k)
+                LanePixel<Pixel32>(r.source + (i + k) * 4, r.destination + (i + k) * 4, r.sourceAlpha[i + k]);
+        }
+        for (; i < r.width; ++i)
+            if (r.sourceAlpha[i] != 0)
+                LanePixel<Pixel32>(r.source + i * 4, r.destination + i * 4, LaneWeight(r.sourceAlpha[i]));
+    });
+}
