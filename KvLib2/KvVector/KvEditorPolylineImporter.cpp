@@ -1,34 +1,13 @@
 #include "KvVector/KvEditorPolylineImporter.h"
 
-#include <new>
-
 #include "KvVector/KvEditContour.h"
 
 KV_DEFINE_GUID(CLSID_KvEditorPolylineImporter, 0xB285BED3, 0x4F2A, 0x46DB, 0x90, 0xA0, 0x9D, 0x65, 0x96, 0xA8, 0x09,
                0x74);
 
-IKvUnknown* KvCreateEditorPolylineImporter(LONG_PTR)
-{
-    KvEditorPolylineImporter* p = new (std::nothrow) KvEditorPolylineImporter;
-    return p ? static_cast<IKvUnknown*>(p) : nullptr;
-}
-
 void KvEditorPolylineImporter::OnPointAdded(LONG index, LONG contourSerial, LONG pointId)
 {
     m_remap.push_back({(DWORD)contourSerial, (DWORD)pointId, (DWORD)index});
-}
-
-void KvEditorPolylineImporter::AddContourArrays(KvInterfacePtr<IKvPolygon> polygon, float** xs, float** ys,
-                                                BYTE** types, LONG count, bool flag)
-{
-    polygon->AddContour(xs, ys, types, (DWORD)count, flag, true);
-}
-
-KvInterfacePtr<IKvContour>* KvEditorPolylineImporter::NewContour(KvInterfacePtr<IKvContour>* out,
-                                                                 KvInterfacePtr<IKvPolygon> polygon)
-{
-    *out = polygon->NewContourEx(true);
-    return out;
 }
 
 DWORD KvEditorPolylineImporter::ReadFlagBits(BYTE* flags, const BYTE* cursor, DWORD count, size_t available)

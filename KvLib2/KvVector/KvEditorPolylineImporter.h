@@ -16,13 +16,11 @@ public:
         DWORD sourceIndex;
     };
 
+    KvEditorPolylineImporter() { m_editableContours = true; }
+
     void BeginRecord() override { m_remap.clear(); }
     void OnPointAdded(LONG index, LONG contourSerial, LONG pointId) override;
     DWORD ReadRecordTail(const BYTE* cursor, LONG pointCount, size_t available) override;
-    void AddContourArrays(KvInterfacePtr<IKvPolygon> polygon, float** xs, float** ys, BYTE** types, LONG count,
-                          bool flag) override;
-    KvInterfacePtr<IKvContour>* NewContour(KvInterfacePtr<IKvContour>* out,
-                                           KvInterfacePtr<IKvPolygon> polygon) override;
     // Reads count 1-bit fields (1 for a set bit) and returns the bytes used, the last partly
     // used byte included; reads nothing and returns 0 when they do not fit `available`.
     virtual DWORD ReadFlagBits(BYTE* flags, const BYTE* cursor, DWORD count, size_t available);
@@ -33,4 +31,3 @@ private:
     std::vector<REMAP> m_remap;
 };
 
-IKvUnknown* KvCreateEditorPolylineImporter(LONG_PTR);

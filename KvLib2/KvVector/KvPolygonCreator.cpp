@@ -1,8 +1,6 @@
 #include "KvVector/KvPolygonCreator.h"
 
 #include <cmath>
-#include <new>
-
 #include "KvVector/KvVectorFoundation.h"
 
 KV_DEFINE_GUID(IID_IKvPolygonCreator, 0x2B03081E, 0xBED8, 0x4728, 0xAD, 0xA6, 0x20, 0x13, 0x94, 0x52, 0xEA, 0xCE);
@@ -63,12 +61,6 @@ int Trunc(double v)
 }
 
 }  // namespace
-
-IKvUnknown* KvCreatePolygonCreator(LONG_PTR)
-{
-    KvPolygonCreator* p = new (std::nothrow) KvPolygonCreator;
-    return p ? static_cast<IKvUnknown*>(p) : nullptr;
-}
 
 bool KvPolygonCreator::QueryInterface(const GUID& iid, void** out)
 {

@@ -63,4 +63,3 @@ public:
     static constexpr DWORD kMaxSpiralTurns = 100000;
 };
 
-IKvUnknown* KvCreatePolygonCreator(LONG_PTR);

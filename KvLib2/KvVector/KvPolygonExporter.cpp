@@ -1,19 +1,11 @@
 #include "KvVector/KvPolygonExporter.h"
 
-#include <new>
-
 #include "KvVector/KvEditContour.h"
 #include "KvVector/KvPolygonRecord.h"
 #include "KvVector/KvVectorFoundation.h"
 
 KV_DEFINE_GUID(IID_IKvPolygonExporter, 0xB859964C, 0x35DD, 0x4509, 0xB2, 0x68, 0x9E, 0x49, 0xA3, 0x10, 0xE1, 0x30);
 KV_DEFINE_GUID(CLSID_KvPolygonExporter, 0x87CE9A15, 0x29E1, 0x42A7, 0xAD, 0xB8, 0xDF, 0x59, 0x21, 0xD1, 0x50, 0x18);
-
-IKvUnknown* KvCreatePolygonExporter(LONG_PTR)
-{
-    KvPolygonExporter* p = new (std::nothrow) KvPolygonExporter;
-    return p ? static_cast<IKvUnknown*>(p) : nullptr;
-}
 
 bool KvPolygonExporter::QueryInterface(const GUID& iid, void** out)
 {

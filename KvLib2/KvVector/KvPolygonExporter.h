@@ -45,4 +45,3 @@ private:
     std::list<std::vector<BYTE>> m_records;  // newest first; node storage never moves
 };
 
-IKvUnknown* KvCreatePolygonExporter(LONG_PTR);

@@ -1,17 +1,10 @@
 #include "KvVector/KvPolygonHitTest.h"
 
-#include <new>
-
+#include "KvVector/KvPolygonWalk.h"
 #include "KvVector/KvVectorFoundation.h"
 
 KV_DEFINE_GUID(IID_IKvPolygonRenderHitTest, 0x81372417, 0x8FC0, 0x4E99, 0x91, 0x74, 0x90, 0x38, 0x1A, 0xC7, 0x12, 0xC5);
 KV_DEFINE_GUID(CLSID_KvPolygonRenderHitTest, 0x7A9B5B10, 0xCBC1, 0x427E, 0x96, 0xE6, 0xD6, 0xF2, 0xA3, 0x6C, 0x7E, 0xF0);
-
-IKvUnknown* KvCreatePolygonRenderHitTest(LONG_PTR)
-{
-    KvPolygonRenderHitTest* p = new (std::nothrow) KvPolygonRenderHitTest;
-    return p ? static_cast<IKvUnknown*>(p) : nullptr;
-}
 
 KvPolygonRenderHitTest::KvPolygonRenderHitTest()
     : m_scratchX(KV_BEZIER_MAX_POINTS), m_scratchY(KV_BEZIER_MAX_POINTS)
@@ -103,17 +96,8 @@ bool KvPolygonRenderHitTest::HitTest(const KvInterfacePtr<IKvPolygon>& polygon, 
         return true;
 
     m_crossings.clear();
-    for (KvContourPosition pos = polygon->GetHeadPosition(); pos;) {
-        KvInterfacePtr<IKvContour> contour = polygon->GetNext(pos);
-        if (!contour.IsValid())
-            continue;
-        const float* x;
-        const float* y;
-        const BYTE* types;
-        DWORD n;
-        contour->GetArrays(&x, &y, &types, &n);
-        AddContourCrossings(x, y, types, n, point.y);
-    }
+    KvForEachContourArrays(polygon, [&](const KvInterfacePtr<IKvContour>&, const float* x, const float* y,
+                                        const BYTE* types, DWORD n) { AddContourCrossings(x, y, types, n, point.y); });
     if (m_crossings.empty())
         return false;
     SortCrossings();

@@ -45,4 +45,3 @@ private:
     std::vector<XEdge> m_crossings; // storage kept from call to call
 };
 
-IKvUnknown* KvCreatePolygonRenderHitTest(LONG_PTR);

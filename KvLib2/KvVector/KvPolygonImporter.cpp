@@ -1,17 +1,9 @@
 #include "KvVector/KvPolygonImporter.h"
 
-#include <new>
-
 #include "KvVector/KvVectorFoundation.h"
 
 KV_DEFINE_GUID(IID_IKvPolygonImporter, 0x3B79C566, 0x226D, 0x4B3A, 0x84, 0xC0, 0x3F, 0x43, 0xBF, 0x96, 0x56, 0x7B);
 KV_DEFINE_GUID(CLSID_KvPolygonImporter, 0x7BEC02D5, 0x0EA7, 0x44E6, 0xB1, 0x5D, 0x50, 0x26, 0xCD, 0x13, 0x12, 0x34);
-
-IKvUnknown* KvCreatePolygonImporter(LONG_PTR)
-{
-    KvPolygonImporter* p = new (std::nothrow) KvPolygonImporter;
-    return p ? static_cast<IKvUnknown*>(p) : nullptr;
-}
 
 bool KvPolygonImporter::QueryInterface(const GUID& iid, void** out)
 {

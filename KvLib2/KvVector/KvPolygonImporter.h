@@ -28,4 +28,3 @@ public:
     KvInterfacePtr<IKvPolygon> ImportPolygon(const BYTE* record, size_t available, KvFloatPoint* offset) override;
 };
 
-IKvUnknown* KvCreatePolygonImporter(LONG_PTR);

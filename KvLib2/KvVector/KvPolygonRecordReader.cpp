@@ -26,13 +26,13 @@ KvInterfacePtr<IKvPolygon> KvPolygonRecordReader::NewPolygon()
 void KvPolygonRecordReader::AddContourArrays(KvInterfacePtr<IKvPolygon> polygon, float** xs, float** ys,
                                              BYTE** types, LONG count, bool flag)
 {
-    polygon->AddContour(xs, ys, types, (DWORD)count, flag, false);
+    polygon->AddContour(xs, ys, types, (DWORD)count, flag, m_editableContours);
 }
 
 KvInterfacePtr<IKvContour>* KvPolygonRecordReader::NewContour(KvInterfacePtr<IKvContour>* out,
                                                               KvInterfacePtr<IKvPolygon> polygon)
 {
-    *out = polygon->NewContourEx(false);
+    *out = polygon->NewContourEx(m_editableContours);
     return out;
 }
 

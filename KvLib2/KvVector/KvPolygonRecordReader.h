@@ -47,6 +47,9 @@ public:
     static KvInterfacePtr<IKvPolygon> NewPolygon();
 
 protected:
+    // Whether the hooks make editable contours (the editing reader) or plain ones.
+    bool m_editableContours = false;
+
     // Runs a checked plan: one NewContour per contour, AddPoint per point.
     void RunPlan(const KvInterfacePtr<IKvPolygon>& polygon, const float* xs, const float* ys,
                  const std::vector<KvContourPlanStep>& steps);

@@ -1,8 +1,7 @@
 #include "KvVector/KvPolygonRenderGDI.h"
 
-#include <new>
-
 #include "KvUtil2/KvMatrixList.h"
+#include "KvVector/KvPolygonWalk.h"
 #include "platform/gdi/KvGdiPath.h"
 
 KV_DEFINE_GUID(IID_IKvPolygonRenderGDI, 0x108C1A31, 0x4A1C, 0x4993, 0xBE, 0xE5, 0x9F, 0x80, 0xEA, 0xC6, 0xFB, 0x03);
@@ -21,12 +20,6 @@ POINT DevicePoint(const float* x, const float* y, DWORD i, const KvMatrixList* t
 
 }  // namespace
 
-IKvUnknown* KvCreatePolygonRenderGDI(LONG_PTR)
-{
-    KvPolygonRenderGDI* p = new (std::nothrow) KvPolygonRenderGDI;
-    return p ? static_cast<IKvUnknown*>(p) : nullptr;
-}
-
 bool KvPolygonRenderGDI::QueryInterface(const GUID& iid, void** out)
 {
     if (KvAnswerInterface<IKvPolygonRenderGDI>(this, iid, IID_IKvPolygonRenderGDI, out))
@@ -37,17 +30,8 @@ bool KvPolygonRenderGDI::QueryInterface(const GUID& iid, void** out)
 void KvPolygonRenderGDI::IssueFigures(HDC dc, const KvInterfacePtr<IKvPolygon>& polygon,
                                       const KvMatrixList* transform)
 {
-    if (!polygon.IsValid())
-        return;
-    for (KvContourPosition pos = polygon->GetHeadPosition(); pos;) {
-        KvInterfacePtr<IKvContour> contour = polygon->GetNext(pos);
-        if (!contour.IsValid())
-            continue;
-        const float* x;
-        const float* y;
-        const BYTE* types;
-        DWORD n;
-        contour->GetArrays(&x, &y, &types, &n);
+    KvForEachContourArrays(polygon, [&](const KvInterfacePtr<IKvContour>&, const float* x, const float* y,
+                                        const BYTE* types, DWORD n) {
         for (DWORD i = 0; i < n;) {
             switch (types[i]) {
             case KV_PT_MOVETO_CLOSED:
@@ -80,7 +64,7 @@ void KvPolygonRenderGDI::IssueFigures(HDC dc, const KvInterfacePtr<IKvPolygon>& 
                 break;
             }
         }
-    }
+    });
 }
 
 void KvPolygonRenderGDI::Render(HDC dc, const KvInterfacePtr<IKvPolygon>& polygon, KvMatrixList* transform,

@@ -35,4 +35,3 @@ private:
     void IssueFigures(HDC dc, const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList* transform);
 };
 
-IKvUnknown* KvCreatePolygonRenderGDI(LONG_PTR);

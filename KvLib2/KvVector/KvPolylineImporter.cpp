@@ -1,7 +1,5 @@
 #include "KvVector/KvPolylineImporter.h"
 
-#include <new>
-
 #include "KvVector/KvVectorFoundation.h"
 
 KV_DEFINE_GUID(IID_IKvPolylineImporter, 0xA60D0148, 0x6C3A, 0x4069, 0xBB, 0x97, 0x17, 0xF0, 0x7E, 0xBC, 0xB5, 0x53);
@@ -48,12 +46,6 @@ bool KvPolylineDataSet::GetRange(DWORD i, LONG range[2]) const
     range[0] = I32(e);
     range[1] = I32(e + 4);
     return true;
-}
-
-IKvUnknown* KvCreatePolylineImporter(LONG_PTR)
-{
-    KvPolylineImporter* p = new (std::nothrow) KvPolylineImporter;
-    return p ? static_cast<IKvUnknown*>(p) : nullptr;
 }
 
 bool KvPolylineImporter::QueryInterface(const GUID& iid, void** out)

@@ -118,4 +118,3 @@ private:
     std::vector<KvPolylineBlockEntry> m_entries;
 };
 
-IKvUnknown* KvCreatePolylineImporter(LONG_PTR);

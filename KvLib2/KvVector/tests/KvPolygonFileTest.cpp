@@ -7,6 +7,7 @@
 #include "KvVector/KvPolygonImporter.h"
 #include "KvVector/KvPolygonRecordReader.h"
 #include "KvVector/KvVectorFoundation.h"
+#include "KvVectorTestPoints.h"
 
 namespace {
 
@@ -34,21 +35,9 @@ KvInterfacePtr<IKvPolygon> MakePolygon(const std::vector<std::vector<Pt>>& conto
     return polygon;
 }
 
-std::vector<std::vector<Pt>> Contours(const KvInterfacePtr<IKvPolygon>& polygon)
+std::vector<std::vector<KvTestPoint>> Contours(const KvInterfacePtr<IKvPolygon>& polygon)
 {
-    std::vector<std::vector<Pt>> out;
-    for (KvContourPosition pos = polygon->GetHeadPosition(); pos;) {
-        KvInterfacePtr<IKvContour> c = polygon->GetNext(pos);
-        const float* x;
-        const float* y;
-        const BYTE* t;
-        DWORD n;
-        c->GetArrays(&x, &y, &t, &n);
-        out.emplace_back();
-        for (DWORD i = 0; i < n; ++i)
-            out.back().push_back({x[i], y[i], t[i], 0});
-    }
-    return out;
+    return KvTestContours(polygon);
 }
 
 std::vector<BYTE> Bytes(const BYTE* record)
@@ -136,9 +125,9 @@ TEST_F(PolygonFileTest, NestedContoursRoundTripAsPlainContours)
     ASSERT_EQ(contours.size(), 2u);
     // The enclosing contour continues behind the nested one at the copy of its last point.
     std::vector<BYTE> typesA, typesB;
-    for (const Pt& p : contours[0])
+    for (const KvTestPoint& p : contours[0])
         typesA.push_back(p.type);
-    for (const Pt& p : contours[1])
+    for (const KvTestPoint& p : contours[1])
         typesB.push_back(p.type);
     EXPECT_EQ(typesA, (std::vector<BYTE>{0x10, 0x14, 0x14, 0x14}));
     EXPECT_EQ(typesB, (std::vector<BYTE>{0x10, 0x14, 0x14}));

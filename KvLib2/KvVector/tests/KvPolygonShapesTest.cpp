@@ -8,29 +8,15 @@
 #include "KvVector/KvPolygonHitTest.h"
 #include "KvVector/KvPolygonRecordReader.h"
 #include "KvVector/KvVectorFoundation.h"
+#include "KvVectorTestPoints.h"
 
 namespace {
 
-struct P {
-    float x, y;
-    BYTE t;
-};
+using P = KvTestPoint;
 
 std::vector<std::vector<P>> Contours(const KvInterfacePtr<IKvPolygon>& polygon)
 {
-    std::vector<std::vector<P>> out;
-    for (KvContourPosition pos = polygon->GetHeadPosition(); pos;) {
-        KvInterfacePtr<IKvContour> c = polygon->GetNext(pos);
-        const float* x;
-        const float* y;
-        const BYTE* t;
-        DWORD n;
-        c->GetArrays(&x, &y, &t, &n);
-        out.emplace_back();
-        for (DWORD i = 0; i < n; ++i)
-            out.back().push_back({x[i], y[i], t[i]});
-    }
-    return out;
+    return KvTestContours(polygon);
 }
 
 bool IsEditable(const KvInterfacePtr<IKvPolygon>& polygon)
@@ -58,8 +44,8 @@ TEST_F(ShapesTest, RegularPolygonCornersOnRadiusFifty)
     EXPECT_NEAR(c[0][1].x, 43.30127f, 1e-4);  // 120 degrees on
     EXPECT_NEAR(c[0][1].y, 25.0f, 1e-4);
     EXPECT_NEAR(c[0][2].x, -43.30127f, 1e-4);
-    EXPECT_EQ(c[0][0].t, 0x10);
-    EXPECT_EQ(c[0][2].t, 0x14);
+    EXPECT_EQ(c[0][0].type, 0x10);
+    EXPECT_EQ(c[0][2].type, 0x14);
     // An even count straddles the top: corners at (+-35.36, +-35.36), none on the axes.
     for (const P& p : c[1]) {
         EXPECT_NEAR(std::fabs(p.x), 35.355339f, 1e-4);
@@ -100,7 +86,7 @@ TEST_F(ShapesTest, RectangleEllipseAndRoundedRectangle)
     EXPECT_EQ(c[1][1].y, 40.0f - 40.0f * 0.225f);
     EXPECT_EQ(c[1][2].x, 100.0f * 0.225f);
     EXPECT_EQ(c[1][12].x, c[1][0].x);  // the ellipse repeats its first point
-    EXPECT_EQ(c[1][12].t, 0x14);
+    EXPECT_EQ(c[1][12].type, 0x14);
 
     // Radii above the size take the full width and height: the bottom side runs backwards.
     ASSERT_EQ(c[2].size(), 16u);
@@ -110,7 +96,7 @@ TEST_F(ShapesTest, RectangleEllipseAndRoundedRectangle)
     EXPECT_EQ(c[2][1].y, 20.0f - 0.45f * 20.0f);
     std::vector<BYTE> types;
     for (const P& p : c[2])
-        types.push_back(p.t);
+        types.push_back(p.type);
     EXPECT_EQ(types, (std::vector<BYTE>{0x10, 0x18, 0x18, 0x14, 0x14, 0x18, 0x18, 0x14, 0x14, 0x18, 0x18, 0x14,
                                          0x14, 0x18, 0x18, 0x14}));
 }
@@ -135,7 +121,7 @@ TEST_F(ShapesTest, SetRoundedRectangleNeedsSixteenPoints)
     creator.SetRoundedRectangle(contour, KvFloatRect(0, 0, 10, 10), KvFloatPoint(2, 2), false);
     auto c = Contours(polygon)[0];
     EXPECT_EQ(c[0].y, 8.0f);
-    EXPECT_EQ(c[1].t, 0x14);  // types left as they were
+    EXPECT_EQ(c[1].type, 0x14);  // types left as they were
 }
 
 TEST_F(ShapesTest, FramesAndCornerBands)
@@ -177,7 +163,7 @@ TEST_F(ShapesTest, CurveKinds)
 
     // Arch: hx = 50, hy = 25, k(25) = 13, k(50) = 27.
     ASSERT_EQ(c[0].size(), 7u);
-    EXPECT_EQ(c[0][0].t, 0x11);
+    EXPECT_EQ(c[0][0].type, 0x11);
     EXPECT_EQ(c[0][1].y, 50.0f - 13.0f);
     EXPECT_EQ(c[0][2].x, 50.0f - 27.0f);
     EXPECT_EQ(c[0][3].x, 50.0f);
@@ -199,14 +185,14 @@ TEST_F(ShapesTest, CurveKinds)
     EXPECT_EQ(c[2][0].y, 11.0f);
     // Spacing at or below 0 uses 0.8: r = 20, n = trunc(20 / (pi/2 * 0.8) + 1) = 16, 46 points.
     EXPECT_EQ(c[3].size(), 46u);
-    EXPECT_EQ(c[3][0].t, 0x11);
-    EXPECT_EQ(c[3][3].t, 0x14);
+    EXPECT_EQ(c[3][0].type, 0x11);
+    EXPECT_EQ(c[3][3].type, 0x14);
 
     // Closed ellipse of 12 points ending in the control points of the closing curve.
     ASSERT_EQ(c[4].size(), 12u);
     EXPECT_EQ(c[4][0].x, 50.0f);
     EXPECT_EQ(c[4][1].x, 50.0f + 0.55f * 50.0f);
-    EXPECT_EQ(c[4][11].t, 0x18);
+    EXPECT_EQ(c[4][11].type, 0x18);
 }
 
 class HitTestTest : public ::testing::Test {
@@ -219,7 +205,7 @@ protected:
     {
         KvInterfacePtr<IKvContour> c = polygon->NewContourEx(false);
         for (const P& p : pts)
-            c->AddPoint(p.x, p.y, p.t);
+            c->AddPoint(p.x, p.y, p.type);
     }
     bool Inside(float x, float y) { return hit.HitTest(polygon, KvFloatPoint(x, y), true, false); }
 };
