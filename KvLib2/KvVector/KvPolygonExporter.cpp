@@ -65,7 +65,7 @@ BYTE* KvPolygonExporter::ExportPolygon(KvInterfacePtr<IKvPolygon>& polygon, SHOR
     std::vector<BYTE> record;
     if (!KvWritePolygonRecord(shape, penIndex, fillIndex, closed, offset.x, offset.y, flags, record))
         return nullptr;
-    record.push_back(0);  // one spare byte behind the record, as the record buffers have always had
+    record.push_back(0);  // the record buffer is one byte longer than the record
     m_records.push_front(std::move(record));
     return m_records.front().data();
 }

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "KvApp/KvApp.h"
+
 void KvPolygonRecordReader::FillSingleContour(const KvDecodedPolygonRecord& d, float* x, float* y, BYTE* types)
 {
     DWORD n = d.header.pointCount;
@@ -16,7 +18,12 @@ void KvPolygonRecordReader::FillSingleContour(const KvDecodedPolygonRecord& d, f
 
 KvInterfacePtr<IKvPolygon> KvPolygonRecordReader::NewPolygon()
 {
+    // By class ID through the registry when the thread has one, so a registered polygon class
+    // serves; the polygon's own creator otherwise (tools and tests without a registry).
     KvInterfacePtr<IKvPolygon> polygon;
+    if (KvApp* app = KvGetApp())
+        if (app->CreateInstance(CLSID_KvPolygon, IID_IKvPolygon, &polygon, 0))
+            return polygon;
     KvInterfacePtr<IKvUnknown> object(KvCreatePolygon(0));
     if (object.IsValid())
         object->QueryInterface(IID_IKvPolygon, &polygon);
