@@ -142,7 +142,7 @@ void KvPolygonCreator::BuildRegularPolygon(KvInterfacePtr<IKvPolygon>& polygon, 
     float* x;
     float* y;
     BYTE* t;
-    if (!polygon.IsValid() || corners == 0 || !AddPlainContour(polygon, corners, x, y, t))
+    if (!polygon.IsValid() || corners == 0 || corners > kMaxCorners || !AddPlainContour(polygon, corners, x, y, t))
         return;
     x[0] = 0;
     y[0] = -50;
@@ -169,7 +169,7 @@ void KvPolygonCreator::BuildStar(KvInterfacePtr<IKvPolygon>& polygon, DWORD, DWO
     float* x;
     float* y;
     BYTE* t;
-    if (!polygon.IsValid() || points == 0 || !AddPlainContour(polygon, points * 2, x, y, t))
+    if (!polygon.IsValid() || points == 0 || points > kMaxCorners || !AddPlainContour(polygon, points * 2, x, y, t))
         return;
     x[0] = 0;
     y[0] = -50;

@@ -59,6 +59,9 @@ public:
     void BuildCornerBand(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect, const DWORD& kind,
                          const float& width) override;
 
+    // Counts of 0 or above this add nothing: no caller needs more, and a stray huge count would
+    // otherwise ask for gigabytes.
+    static constexpr DWORD kMaxCorners = 1000000;
     // The spiral's turn count is capped so that its point count stays within this many points.
     static constexpr DWORD kMaxSpiralTurns = 100000;
 };

@@ -52,6 +52,11 @@ TEST_F(ShapesTest, RegularPolygonCornersOnRadiusFifty)
         EXPECT_NEAR(std::fabs(p.y), 35.355339f, 1e-4);
     }
     EXPECT_FALSE(IsEditable(polygon));
+
+    // Counts of 0 and absurd counts add nothing.
+    creator.BuildRegularPolygon(polygon, 0, 0);
+    creator.BuildStar(polygon, 0, 0x80000000u, 0);
+    EXPECT_EQ(polygon->GetContourCount(), 2u);
 }
 
 TEST_F(ShapesTest, StarAlternatesOuterAndInnerRadius)
