@@ -56,7 +56,7 @@ void Touch(const KvDIBBuffer& dib) {
 
 void Decode(const uint8_t* data, size_t size) {
     KvJpegDecoder decoder;
-    decoder.SetMaxImageBytes(size_t(16) << 20);  // keeps each run fast; the limit itself is tested
+    decoder.SetMaxImageBytes(size_t(2) << 20);  // keeps each run fast; the limit itself is tested
     KvDIBBuffer image;
     if (!decoder.Decode(data, DWORD(size), &image)) return;
     Touch(image);
