@@ -214,3 +214,74 @@ TEST(KvPolygonRenderer, EdgesFarOutsideTheRowBufferStayOutOfMemoryAndKeepTheInte
     EXPECT_EQ(cap.At(10, 13), 0);
     EXPECT_TRUE(cap.runsOrdered);
 }
+
+TEST(KvPolygonRenderer, UncoveredRunsFillTheClipOutsideThePolygon)
+{
+    auto poly = KvMakePolygon({{{4, 0}, {8, 0}, {8, 2}, {4, 2}}});
+    const KvRect clip(0, 0, 12, 2);
+    KvCoverageCapture cap;
+    KvPolygonRenderer r;
+    r.RenderClipped(&KvCoverageCapture::Callback, &cap, poly, nullptr, &clip, 1, 0, 1);
+    ASSERT_EQ(cap.rows.size(), 2u);
+    EXPECT_TRUE(SameSpans(cap.rows[0].spans, Spans({{0, 4, 0}, {4, 4, 2}, {4, 8, 1}, {8, 8, 2}, {8, 12, 0}})));
+}
+
+TEST(KvPolygonRenderer, MaskWeightsAndClipsTheCoverage)
+{
+    // The mask covers columns 0..7 of rows 0..3: 255 masks out, 0 keeps, 128 halves.
+    auto poly = KvMakePolygon({{{0.5f, 0}, {9, 0}, {9, 6}, {0.5f, 6}}});
+    std::vector<BYTE> bits(8 * 4, 0);
+    for (int y = 0; y < 4; ++y) {
+        bits[y * 8 + 3] = 255;
+        bits[y * 8 + 5] = 128;
+    }
+    const KvPolygonCoverageMask mask{bits.data(), 8, KvRect(0, 0, 8, 4)};
+    KvCoverageCapture cap;
+    KvPolygonRenderer r;
+    const KvRect clip(0, 0, 10, 6);
+    r.RenderClipped(&KvCoverageCapture::Callback, &cap, poly, nullptr, &clip, 1, 0, 0, &mask);
+    EXPECT_EQ(cap.rows.size(), 4u);  // rows outside the mask are not delivered
+    for (LONG y = 0; y < 4; ++y) {
+        EXPECT_TRUE(SameSpans(cap.rows[y].spans, Spans({{0, 8, 2}}))) << y;
+        EXPECT_EQ(cap.At(0, y), (127 * 255) >> 8);  // half-covered pixel under mask 0
+        EXPECT_EQ(cap.At(2, y), 255);
+        EXPECT_EQ(cap.At(3, y), 0);
+        EXPECT_EQ(cap.At(5, y), 127);
+        EXPECT_EQ(cap.At(8, y), 0);  // cut to the mask's rectangle
+    }
+}
+
+TEST(KvPolygonRenderer, MaskSectionsDeliverTheMaskOverTheClip)
+{
+    std::vector<BYTE> bits = {10, 20, 30, 40, 50, 60};  // 3 x 2, placed at (5, 7)
+    const KvPolygonCoverageMask mask{bits.data(), 3, KvRect(5, 7, 8, 9)};
+    const std::vector<KvRect> clip = {KvRect(0, 0, 6, 20), KvRect(7, 0, 20, 20)};
+    for (BYTE invert : {0, 1}) {
+        KvCoverageCapture cap;
+        KvPolygonRenderer r;
+        r.RenderMaskSections(&KvCoverageCapture::Callback, &cap, mask, clip.data(), 2, invert);
+        ASSERT_EQ(cap.rows.size(), 2u);
+        EXPECT_TRUE(SameSpans(cap.rows[7].spans, Spans({{5, 6, 2}, {7, 8, 2}})));
+        EXPECT_EQ(cap.At(5, 7), invert ? 245 : 10);
+        EXPECT_EQ(cap.At(7, 8), invert ? 195 : 60);
+        EXPECT_EQ(cap.At(6, 8), 0);
+    }
+}
+
+#if KV_HAVE_MATRIX_LIST
+TEST(KvPolygonRenderer, TransformMovesThePolygonWhileTheOwnClipStaysUntransformed)
+{
+    auto poly = KvMakePolygon({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+    KvTransform t;
+    const float dx = 5, dy = 0, dz = 0;
+    t.Translate(dx, dy, dz);
+    KvMatrixList list = t.GetMatrixList();
+    KvCoverageCapture cap;
+    KvPolygonRenderer r;
+    r.RenderClipped(&KvCoverageCapture::Callback, &cap, poly, &list, nullptr, 0, 0, 0);
+    ASSERT_EQ(cap.rows.size(), 10u);
+    // The moved square spans 5..15 but the clip is the untransformed 0..10.
+    EXPECT_TRUE(SameSpans(cap.rows[3].spans, Spans({{5, 5, 2}, {5, 10, 1}, {10, 10, 2}})));
+    EXPECT_EQ(cap.At(12, 3), 0);
+}
+#endif
