@@ -1,5 +1,6 @@
 // Block transfers: StretchDIBits, SetDIBitsToDevice, BitBlt, StretchBlt and single pixels.
 #include "platform/gdi/KvGdiObjects.h"
+#include "platform/gdi/KvGdiRegion.h"
 
 #include <algorithm>
 
@@ -118,6 +119,7 @@ int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, i
     // picture's bottom row, for both row orders.
     int top = src.height - (ySrc + srcHeight);
     POINT o = Origin(dc);
+    KvGdiClipGuard clip(dc, xDest + o.x, yDest + o.y, destWidth, destHeight);
     StretchCopy(target->dib, xDest + o.x, yDest + o.y, destWidth, destHeight, src, xSrc, top,
                 srcWidth, srcHeight, rop);
     return destHeight < 0 ? -destHeight : destHeight;
@@ -148,6 +150,7 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
         lines = (UINT)src.height;
     }
     POINT o = Origin(dc);
+    KvGdiClipGuard clip(dc, xDest + o.x, yDest + o.y, (int)width, (int)height);
     int drawn = 0;
     for (DWORD j = 0; j < height; ++j) {
         LONG scan = ySrc + (LONG)(height - 1 - j);  // source scan of destination row j
@@ -168,6 +171,7 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int x
     if (!d)
         return FALSE;
     POINT o = Origin(dest);
+    KvGdiClipGuard clip(dest, x + o.x, y + o.y, width, height);
     if (rop == BLACKNESS || rop == WHITENESS || rop == DSTINVERT) {
         StretchCopy(d->dib, x + o.x, y + o.y, width, height, d->dib, x + o.x, y + o.y, width,
                     height, rop);
@@ -220,6 +224,8 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour)
     y += o.y;
     if (!b || x < 0 || y < 0 || x >= b->dib.width || y >= b->dib.height)
         return CLR_INVALID;
+    if (!ClipContains(dc, x, y))
+        return b->dib.Read(x, y);
     b->dib.Write(x, y, colour & 0xFFFFFF);
     return b->dib.Read(x, y);
 }

@@ -191,6 +191,7 @@ HGDIOBJ GetStockObject(int which)
     }
     if (which < 0 || which > DC_PEN)
         return nullptr;
+    EnsureDrawingObjects();
     ScreenState& s = Screen();
     std::lock_guard<std::mutex> g(s.lock);
     return s.stock[which];

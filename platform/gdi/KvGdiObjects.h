@@ -85,6 +85,7 @@ struct KvGdiDC : KvGdiObject {
     std::unique_ptr<KvGdiDCExtension> path;
     std::unique_ptr<KvGdiDCExtension> clip;
     std::unique_ptr<KvGdiDCExtension> text;
+    std::unique_ptr<KvGdiDCExtension> draw;  // colours, modes and brush origin of the drawing calls
 };
 
 // Table operations. Add takes ownership and answers the new handle.
@@ -105,6 +106,8 @@ HBITMAP StockBitmap();
 // Stock objects of other GDI areas (pens, brushes, fonts) register themselves here; the
 // object is marked stock so DeleteObject leaves it alone.
 void SetStockObject(int which, HGDIOBJ object);
+// Registers the stock pens and brushes and the path painter of the drawing area (once).
+void EnsureDrawingObjects();
 // The headless screen: its bitmap (made on first use) and the system palette of an 8-bit screen
 // (the static colours plus what the last RealizePalette put there).
 KvGdiBitmap* ScreenBitmap();
