@@ -30,6 +30,10 @@ public:
     void AdoptPacked(BITMAPINFO* packed);  // the block must come from new BYTE[]
     void Attach(BITMAPINFO* info, BYTE* bits);
     void Copy(const BITMAPINFO* info, const BYTE* bits);
+    void Copy(const BITMAPINFOHEADER* header, const BYTE* bits)
+    {
+        Copy(reinterpret_cast<const BITMAPINFO*>(header), bits);
+    }
     void CopyFrom(const KvDIBBuffer& other);
     void CopyBitsFrom(const KvDIBBuffer& other);
     void ReleaseOwnership() { m_owns = false; }

@@ -81,6 +81,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     const BITMAPINFOHEADER& h = info->bmiHeader;
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 1024)
         return nullptr;
+    KvGdiDib probe;  // refuse bad headers before reading their tables
+    if (!probe.Init(info, nullptr))
+        return nullptr;
     auto b = std::make_unique<KvGdiBitmap>();
     // The kept header is always the 40-byte form followed by the full colour table or masks.
     b->header.assign(sizeof(BITMAPINFOHEADER) + 256 * 4, 0);

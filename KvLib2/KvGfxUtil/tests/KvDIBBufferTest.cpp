@@ -13,6 +13,13 @@ BITMAPINFOHEADER Header(LONG w, LONG h, WORD bits, DWORD compression = BI_RGB, D
     return BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, bits, compression, 0, 0, 0, used, 0};
 }
 
+// A header with room for its whole colour table, as the buffer reads it.
+struct HeaderBlock {
+    std::vector<BYTE> bytes = std::vector<BYTE>(sizeof(BITMAPINFOHEADER) + 1024, 0);
+    explicit HeaderBlock(const BITMAPINFOHEADER& h) { std::memcpy(bytes.data(), &h, sizeof h); }
+    const BITMAPINFO* info() const { return reinterpret_cast<const BITMAPINFO*>(bytes.data()); }
+};
+
 TEST(KvDIBBufferLayout, HeaderAndRowSizes)
 {
     EXPECT_EQ(KvDIBBuffer::HeaderSizeOf(Header(1, 1, 24)), 40u);
@@ -130,9 +137,9 @@ TEST(KvDIBBufferPixels, ReadsEveryDepth)
     b32.GetBits()[2] = 9, b32.GetBits()[3] = 200;
     EXPECT_EQ(b32.GetPixel(0, 0), RGB(9, 0, 0));
     // An index past a short colour table reads as black instead of past the header.
-    BITMAPINFOHEADER h = Header(1, 1, 8, BI_RGB, 2);
+    HeaderBlock h(Header(1, 1, 8, BI_RGB, 2));
     KvDIBBuffer shortTable;
-    shortTable.CreateFromHeader(reinterpret_cast<BITMAPINFO*>(&h));
+    shortTable.CreateFromHeader(h.info());
     shortTable.GetBits()[0] = 200;
     EXPECT_EQ(shortTable.GetPixel(0, 0), 0u);
 }
@@ -161,9 +168,9 @@ TEST(KvDIBBufferRows, GlobalMemoryAndBottomUp)
         EXPECT_EQ(*bottom.GetPixelAddress(0, y, nullptr), 10 + y);
     EXPECT_EQ(bottom.GetBits()[4], 11) << "middle row stays in place";
     // A header shorter than 2^bits entries is copied as it is, never past its end.
-    BITMAPINFOHEADER h = Header(2, 2, 8, BI_RGB, 4);
+    HeaderBlock h(Header(2, 2, 8, BI_RGB, 4));
     KvDIBBuffer small;
-    small.CreateFromHeader(reinterpret_cast<BITMAPINFO*>(&h));
+    small.CreateFromHeader(h.info());
     HGLOBAL s = small.ToGlobalMemory(0);
     EXPECT_EQ(GlobalSize(s), 40u + 16 + 8);
     GlobalUnlock(s);

@@ -26,8 +26,10 @@ struct Dib {
         bh.biBitCount = (WORD)bpp;
         bh.biCompression = compression;
         bh.biClrUsed = (DWORD)table.size();
-        std::memcpy(header.data() + sizeof(BITMAPINFOHEADER), table.data(), 4 * table.size());
-        std::memcpy(header.data() + sizeof(BITMAPINFOHEADER), masks.data(), 4 * masks.size());
+        if (!table.empty())
+            std::memcpy(header.data() + sizeof(BITMAPINFOHEADER), table.data(), 4 * table.size());
+        if (!masks.empty())
+            std::memcpy(header.data() + sizeof(BITMAPINFOHEADER), masks.data(), 4 * masks.size());
         rowBytes = ((w * bpp + 31) / 32) * 4;
         bits.assign((size_t)rowBytes * (h < 0 ? -h : h), 0);
     }
