@@ -257,6 +257,11 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, co
         else if (in.kind == KV_INPUT_REGION)
             AddRegionEdges(static_cast<const KvPolygonClipRects*>(in.source), in.tag);
     }
+    m_maxAbsSlope = 0;
+    for (DWORD i = 0; i < m_edgeCount; ++i)
+        if (!m_edges[i].horizontal)
+            m_maxAbsSlope = std::max(m_maxAbsSlope, std::fabs(static_cast<double>(m_edges[i].slope)));
+    m_activeSorted = 0;
     SortEdges();
     return m_edgeCount;
 }
@@ -286,6 +291,31 @@ void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* pre
     *link = e;
 }
 
+void KvPolygonEdgeProcessor::RecheckActiveSorted()
+{
+    m_activeSorted = 1;
+    for (KvPolygonEdge* e = m_activeHead; e && e->nextActive; e = e->nextActive)
+        if (!(e->nextActive->x >= e->x) || !(e->x == e->x)) {
+            m_activeSorted = 0;
+            return;
+        }
+}
+
+// Where an insertion's search may begin: in a list sorted by x, every edge before one whose x lies
+// below the threshold is below it too and fails the insertion test, so walking back from a hint to
+// such an edge and searching forward from there finds what a search from the head finds.
+KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, double threshold, KvPolygonEdge*& prev)
+{
+    prev = nullptr;
+    if (!m_activeSorted || !hint || !(threshold == threshold))
+        return &m_activeHead;
+    KvPolygonEdge* node = hint;
+    while (node && static_cast<double>(node->x) >= threshold)
+        node = node->prevActive;
+    prev = node;
+    return node ? &node->nextActive : &m_activeHead;
+}
+
 void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event)
 {
     if (edgeIndex >= m_edgeCount)
@@ -308,13 +338,17 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
         e2->chainId = ++m_chainCounter;
     }
 
+    // Hints for the insertions: an edge of this vertex that is (or was just) in the list.
+    KvPolygonEdge* hint2 = nullptr;
     if (!e1->horizontal) {
         if (!e1->pending) {
+            hint2 = e1->prevActive ? e1->prevActive : e1->nextActive;
             Unlink(e1);
         } else {
             e1->x += (sweepY - e1->topY) * e1->slope;
-            KvPolygonEdge** link = &m_activeHead;
-            KvPolygonEdge* prev = nullptr;
+            KvPolygonEdge* hint1 = (!e2->pending && !e2->horizontal && e2 != e1) ? e2 : nullptr;
+            KvPolygonEdge* prev;
+            KvPolygonEdge** link = SearchStart(hint1, static_cast<double>(e1->x), prev);
             while (*link) {
                 const KvPolygonEdge* a = *link;
                 if (a->x > e1->x || (a->x == e1->x && a->tag == e1->tag && a->slope > e1->slope))
@@ -324,6 +358,9 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             }
             LinkBefore(link, prev, e1);
             e1->pending = 0;
+            hint2 = e1;
+            if (m_activeSorted && ((prev && !(prev->x <= e1->x)) || (e1->nextActive && !(e1->nextActive->x >= e1->x))))
+                m_activeSorted = 0;
         }
     }
     if (!e2->horizontal && e2 != e1) {
@@ -332,8 +369,10 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
         } else {
             e2->x += (sweepY - e2->topY) * e2->slope;
             const double key = static_cast<double>(e2->x) + static_cast<double>(e2->slope) * 0.000001;
-            KvPolygonEdge** link = &m_activeHead;
-            KvPolygonEdge* prev = nullptr;
+            // An edge a fails the test below whenever a.x < key - |a.slope| * 1e-6.
+            const double threshold = key - m_maxAbsSlope * 0.000001 * 1.001 - 1e-9 * (1.0 + std::fabs(key));
+            KvPolygonEdge* prev;
+            KvPolygonEdge** link = SearchStart(hint2, threshold, prev);
             while (*link) {
                 const KvPolygonEdge* a = *link;
                 if (!(static_cast<double>(a->x) + static_cast<double>(a->slope) * 0.000001 < key))
@@ -343,6 +382,8 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             }
             LinkBefore(link, prev, e2);
             e2->pending = 0;
+            if (m_activeSorted && ((prev && !(prev->x <= e2->x)) || (e2->nextActive && !(e2->nextActive->x >= e2->x))))
+                m_activeSorted = 0;
         }
     }
 }
@@ -400,6 +441,7 @@ void KvPolygonEdgeProcessor::SortActiveByX()
             link = &(*link)->nextActive;
         }
     }
+    RecheckActiveSorted();
 }
 
 void KvPolygonEdgeProcessor::SwapWithNext(KvPolygonEdge** link, KvPolygonEdge* a)
@@ -424,4 +466,5 @@ void KvPolygonEdgeProcessor::ExchangeCrossingPair()
     if (*link != a)
         return;
     SwapWithNext(link, a);
+    RecheckActiveSorted();
 }

@@ -101,7 +101,11 @@ protected:
     {
         m_activeHead = nullptr;
         m_chainCounter = 0;
+        m_activeSorted = 1;
     }
+    // Whether the active list is known to run in non-decreasing x (no NaN): then an insertion may
+    // start its search from a nearby edge instead of the head and still find the same place.
+    void RecheckActiveSorted();
     void SortActiveByX();
     void ExchangeCrossingPair();
 
@@ -118,6 +122,8 @@ protected:
     KvPolygonEdge* m_crossRight = nullptr;
     LONG m_chainCounter = 0;
     BYTE m_equalSlope = 0;
+    BYTE m_activeSorted = 0;
+    double m_maxAbsSlope = 0;  // over the non-horizontal edges of this render call
     float m_crossingBaseY = 0.0f;
 
 private:
@@ -127,6 +133,7 @@ private:
     void SortEdges();
     void Unlink(KvPolygonEdge* e);
     void LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e);
+    KvPolygonEdge** SearchStart(KvPolygonEdge* hint, double threshold, KvPolygonEdge*& prev);
     void SwapWithNext(KvPolygonEdge** link, KvPolygonEdge* a);
 };
 

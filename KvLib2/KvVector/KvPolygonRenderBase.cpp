@@ -13,33 +13,8 @@ void KvPolygonRenderBase::AllocateSpans(DWORD count)
 bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/, const float& bandHeight,
                                       KvPolygonBandContext* context)
 {
-    // Each edge moves down the band right after its own visit: EdgeSpan reads only the edge it
-    // is given, so this is the same as moving them all afterwards.
-    m_firstEdge = 1;
-    const LONG rule = context->fillRule;
-    if (rule == KV_FILL_EVEN_ODD) {
-        for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
-            EdgeSpan(e, bandHeight, kind, context);
-            m_firstEdge = 0;
-            e->x += e->slope * bandHeight;
-        }
-    } else if (rule == KV_FILL_NON_ZERO) {
-        LONG w = 0;
-        for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
-            bool counts = true;
-            if (e->tag == 0) {
-                counts = (w == 0 || w + e->direction == 0);
-                w += e->direction;
-            }
-            if (counts)
-                EdgeSpan(e, bandHeight, kind, context);
-            m_firstEdge = 0;
-            e->x += e->slope * bandHeight;
-        }
-    } else {
-        for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
-            e->x += e->slope * bandHeight;
-    }
+    VisitBand(bandHeight, context->fillRule,
+              [&](KvPolygonEdge* e) { EdgeSpan(e, bandHeight, kind, context); });
     return true;
 }
 

@@ -9,6 +9,8 @@
 // that ends on the row's lower boundary.
 #pragma once
 
+#include <cmath>
+
 #include "KvVector/KvGfxScanLine.h"
 #include "KvVector/KvPolygonEdgeProcessor.h"
 
@@ -58,6 +60,54 @@ public:
     const KvRect& GetRenderBounds() const { return m_bounds; }
 
 protected:
+    // The band visit of ProcessBand: every edge that counts under the fill rule goes to `span`,
+    // and each edge then moves down the band (right after its own visit: a visit reads only the
+    // edge it is given, so this equals moving them all afterwards). Renderers call it with their
+    // own EdgeSpan directly, which saves the indirect call per edge.
+    template <class SpanFn>
+    void VisitBand(const float& bandHeight, LONG fillRule, SpanFn&& span)
+    {
+        m_firstEdge = 1;
+        struct OrderCheck {
+            BYTE& sorted;
+            float last = -INFINITY;
+            void operator()(float x)
+            {
+                if (!(x >= last))
+                    sorted = 0;
+                last = x;
+            }
+        } check{m_activeSorted};
+        m_activeSorted = 1;
+        if (fillRule == KV_FILL_EVEN_ODD) {
+            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+                span(e);
+                m_firstEdge = 0;
+                e->x += e->slope * bandHeight;
+                check(e->x);
+            }
+        } else if (fillRule == KV_FILL_NON_ZERO) {
+            LONG w = 0;
+            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+                bool counts = true;
+                if (e->tag == 0) {
+                    counts = (w == 0 || w + e->direction == 0);
+                    w += e->direction;
+                }
+                if (counts)
+                    span(e);
+                m_firstEdge = 0;
+                e->x += e->slope * bandHeight;
+                check(e->x);
+            }
+        } else {
+            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+                e->x += e->slope * bandHeight;
+                check(e->x);
+            }
+        }
+    }
+
     // Appends a run; the buffer is sized for two runs per edge, but never written past.
     KvGfxSpan* PushSpan(LONG x0, LONG x1, LONG kind)
     {

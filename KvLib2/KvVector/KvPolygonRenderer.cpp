@@ -147,7 +147,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
     m_insidePolygon = m_insideClip = 0;
     m_prevInsidePolygon = m_prevInsideClip = 0;
     m_insideBoth = 0;
-    KvPolygonRenderBase::ProcessBand(kind, bandTop, h, base);
+    VisitBand(h, base->fillRule, [&](KvPolygonEdge* e) { KvPolygonRenderer::EdgeSpan(e, h, kind, base); });
 
     if (kind == KV_BAND_WHOLE || kind == KV_BAND_ROW_LAST) {
         if (m_mask) {
