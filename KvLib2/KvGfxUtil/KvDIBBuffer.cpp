@@ -27,16 +27,6 @@ void Write16(BYTE* p, WORD w)
     p[1] = (BYTE)(w >> 8);
 }
 
-int TableCount(const BITMAPINFOHEADER& h)
-{
-    if (h.biBitCount > 8)
-        return 0;
-    int full = 1 << h.biBitCount;
-    if (h.biClrUsed && h.biClrUsed < (DWORD)full)
-        return (int)h.biClrUsed;
-    return full;
-}
-
 }  // namespace
 
 KvDIBBuffer::~KvDIBBuffer()
@@ -73,6 +63,16 @@ DWORD KvDIBBuffer::RowBytesOf(LONG width, int bitCount)
     return (DWORD)bytes;
 }
 
+int KvDIBBuffer::ColourTableCount(const BITMAPINFOHEADER& h)
+{
+    if (h.biBitCount > 8)
+        return 0;
+    int full = 1 << h.biBitCount;
+    if (h.biClrUsed && h.biClrUsed < (DWORD)full)
+        return (int)h.biClrUsed;
+    return full;
+}
+
 DWORD KvDIBBuffer::AbsHeight(LONG height)
 {
     return height < 0 ? (DWORD)0 - (DWORD)height : (DWORD)height;
@@ -94,6 +94,11 @@ void KvDIBBuffer::Free()
             delete[] m_bits;
         delete[] reinterpret_cast<BYTE*>(m_info);
     }
+    ForgetMemory();
+}
+
+void KvDIBBuffer::ForgetMemory()
+{
     m_info = nullptr;
     m_bits = nullptr;
     m_imageSize = 0;
@@ -267,7 +272,7 @@ COLORREF KvDIBBuffer::GetPixel(LONG x, LONG y) const
     case 1: case 2: case 4: case 8: {
         int index = bits == 8 ? *p : (*p >> (slot * bits)) & ((1 << bits) - 1);
         // Indices past the colour table have no colour; they read as black.
-        if (index >= TableCount(m_info->bmiHeader))
+        if (index >= KvDIBBuffer::ColourTableCount(m_info->bmiHeader))
             return 0;
         const RGBQUAD& q = m_info->bmiColors[index];
         return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
@@ -434,7 +439,7 @@ COLORREF KvDIBBuffer::SnapToColour(COLORREF colour, int tolerance)
     if (!m_info)
         return 0xFFFFFFFFu;
     int bits = GetBitCount();
-    int tableCount = TableCount(m_info->bmiHeader);
+    int tableCount = KvDIBBuffer::ColourTableCount(m_info->bmiHeader);
     if (!IsIndex(colour) && (bits == 1 || bits == 4 || bits == 8)) {
         KvPalette palette(m_info->bmiColors, tableCount);
         int nearest = palette.FindNearest(colour);
@@ -522,7 +527,7 @@ void KvDIBBuffer::MakeColourKeyMask(const KvDIBBuffer& source, COLORREF key)
         Create(width, src.GetHeight(), 1, nullptr);
     KvDIBBuffer& mask = *this;
     int bits = src.GetBitCount();
-    int tableCount = TableCount(src.m_info->bmiHeader);
+    int tableCount = KvDIBBuffer::ColourTableCount(src.m_info->bmiHeader);
     DWORD rows = AbsHeight(src.GetHeight());
     BYTE kr = GetRValue(key), kg = GetGValue(key), kb = GetBValue(key);
     bool indexKey = IsIndex(key);

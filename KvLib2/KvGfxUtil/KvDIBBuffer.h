@@ -19,6 +19,9 @@ public:
     static DWORD HeaderSizeOf(const BITMAPINFOHEADER& h);
     // Row pitch in bytes, padded to 4.
     static DWORD RowBytesOf(LONG width, int bitCount);
+    // Entries of the colour table that pixels may name: biClrUsed when below 2^bits, else 2^bits
+    // (0 above 8 bits).
+    static int ColourTableCount(const BITMAPINFOHEADER& h);
     // |height| as an unsigned value (safe for INT_MIN).
     static DWORD AbsHeight(LONG height);
 
@@ -69,6 +72,8 @@ public:
 
 protected:
     void Free();
+    // Clears the fields without freeing: the memory has gone elsewhere.
+    void ForgetMemory();
     void ComputeLayout();
     void ReverseRows();
 

@@ -19,14 +19,6 @@ BYTE Clamp255(int v)
     return (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
-int TableCount(const BITMAPINFOHEADER& h)
-{
-    if (h.biBitCount > 8)
-        return 0;
-    int full = 1 << h.biBitCount;
-    return h.biClrUsed && h.biClrUsed < (DWORD)full ? (int)h.biClrUsed : full;
-}
-
 LONG AbsRows(LONG h)
 {
     return h < 0 ? -h : h;
@@ -100,12 +92,7 @@ void KvImage2::ReleaseSection()
     }
     if (m_sectionBitmap) {
         DeleteObject(m_sectionBitmap);
-        // The buffer only referred to the section's header and bits.
-        m_info = nullptr;
-        m_bits = nullptr;
-        m_imageSize = 0;
-        m_rowBytes = 0;
-        m_owns = false;
+        ForgetMemory();  // the buffer only referred to the section's header and bits
     }
     delete[] reinterpret_cast<BYTE*>(m_sectionHeader);
     m_sectionHeader = nullptr;
@@ -174,12 +161,7 @@ BITMAPINFO* KvImage2::Detach()
     if (m_sectionBitmap)
         return nullptr;  // a section's pixels cannot leave its bitmap
     BITMAPINFO* info = m_info;
-    m_info = nullptr;
-    m_bits = nullptr;
-    m_imageSize = 0;
-    m_rowBytes = 0;
-    m_owns = false;
-    m_sameBlock = false;
+    ForgetMemory();
     m_adopted = false;
     return info;
 }
@@ -220,7 +202,7 @@ void KvImage2::ReadRow(LONG y, COLORREF* row, bool withAlpha) const
     const BYTE* p = GetImageRow(y);
     LONG width = m_info->bmiHeader.biWidth;
     int bits = m_info->bmiHeader.biBitCount;
-    int tableCount = TableCount(m_info->bmiHeader);
+    int tableCount = KvDIBBuffer::ColourTableCount(m_info->bmiHeader);
     switch (bits) {
     case 1: case 2: case 4: case 8:
         for (LONG x = 0; x < width; ++x) {
@@ -337,44 +319,62 @@ KvImage2::RowPalette KvImage2::MakeRowPalette(KvPalette* palette, const KvImage2
 
 // ---- conversions ----
 
+// The target of a conversion: a fresh buffer of the given size and depth, with the palette
+// record its rows are written through. A null palette below 9 bits is made from the source's
+// colour table when fromSource is set. False when there is nothing to convert.
+bool KvImage2::BeginConversion(const KvImage2& src, LONG width, LONG storedHeight, int bitCount,
+                               KvPalette*& palette, std::unique_ptr<KvPalette>& own,
+                               bool fromSource, KvImage2& fresh, RowPalette& pal) const
+{
+    if (!src.m_info || width <= 0 || storedHeight == 0)
+        return false;
+    if (!palette && fromSource && bitCount < 9) {
+        own = std::make_unique<KvPalette>(src.m_info);
+        palette = own.get();
+    }
+    if (bitCount == 8 && (!palette || !palette->IsValid()))
+        return false;
+    fresh.KvDIBBuffer::Create(width, storedHeight, bitCount, palette);
+    pal = MakeRowPalette(palette, src);
+    return true;
+}
+
+// The converted pixels replace this image's; a keyed source leaves the key colour as key.
+void KvImage2::EndConversion(KvImage2& fresh, bool keyed)
+{
+    AdoptConverted(fresh);
+    if (keyed)
+        m_colourKey = (LONG)kKeyColour;
+}
+
 bool KvImage2::Convert(int bitCount, KvImage2* source, KvPalette* palette)
 {
     KvImage2& src = source ? *source : *this;
-    if (!src.m_info || (bitCount == 8 && (!palette || !palette->IsValid())))
-        return true;
-    LONG width = src.m_info->bmiHeader.biWidth;
-    LONG storedHeight = src.m_info->bmiHeader.biHeight;
+    std::unique_ptr<KvPalette> own;
     KvImage2 fresh;
-    fresh.KvDIBBuffer::Create(width, storedHeight, bitCount, palette);
-    RowPalette pal = MakeRowPalette(palette, src);
+    RowPalette pal;
+    if (!src.m_info || !BeginConversion(src, src.GetWidth(), src.m_info->bmiHeader.biHeight,
+                                        bitCount, palette, own, false, fresh, pal))
+        return true;
+    LONG width = src.GetWidth();
     std::vector<COLORREF> row((size_t)width, 0);
-    LONG rows = AbsRows(storedHeight);
+    LONG rows = AbsRows(src.m_info->bmiHeader.biHeight);
     for (LONG y = 0; y < rows; ++y) {
         src.ReadRow(y, row.data(), m_alpha);
         fresh.WriteRow(y, row.data(), pal, m_alpha);
     }
-    bool keyed = src.HasColourKey();
-    AdoptConverted(fresh);
-    if (keyed)
-        m_colourKey = (LONG)kKeyColour;
+    EndConversion(fresh, src.HasColourKey());
     return true;
 }
 
 bool KvImage2::Stretch(LONG width, LONG height, int bitCount, KvImage2* source, KvPalette* palette)
 {
     KvImage2& src = source ? *source : *this;
-    if (!src.m_info || width <= 0 || height == 0)
-        return true;
     std::unique_ptr<KvPalette> own;
-    if (!palette && bitCount < 9) {
-        own = std::make_unique<KvPalette>(src.m_info);
-        palette = own.get();
-    }
-    if (bitCount == 8 && !palette->IsValid())
-        return true;
     KvImage2 fresh;
-    fresh.KvDIBBuffer::Create(width, height, bitCount, palette);
-    RowPalette pal = MakeRowPalette(palette, src);
+    RowPalette pal;
+    if (!BeginConversion(src, width, height, bitCount, palette, own, true, fresh, pal))
+        return true;
     LONG srcWidth = src.m_info->bmiHeader.biWidth;
     LONG srcRows = AbsRows(src.m_info->bmiHeader.biHeight);
     LONG rows = AbsRows(height);
@@ -390,10 +390,7 @@ bool KvImage2::Stretch(LONG width, LONG height, int bitCount, KvImage2* source, 
             out[x] = in[(size_t)((int64_t)x * srcWidth / width)];
         fresh.WriteRow(y, out.data(), pal, m_alpha);
     }
-    bool keyed = src.HasColourKey();
-    AdoptConverted(fresh);
-    if (keyed)
-        m_colourKey = (LONG)kKeyColour;
+    EndConversion(fresh, src.HasColourKey());
     return true;
 }
 
@@ -401,18 +398,12 @@ bool KvImage2::ResizeCanvas(LONG width, LONG height, int bitCount, COLORREF fill
                             KvImage2* source, KvPalette* palette)
 {
     KvImage2& src = source ? *source : *this;
-    if (!src.m_info || width <= 0 || height <= 0)
-        return true;
     std::unique_ptr<KvPalette> own;
-    if (!palette && bitCount < 9) {
-        own = std::make_unique<KvPalette>(src.m_info);
-        palette = own.get();
-    }
-    if (bitCount == 8 && !palette->IsValid())
-        return true;
     KvImage2 fresh;
-    fresh.KvDIBBuffer::Create(width, -height, bitCount, palette);
-    RowPalette pal = MakeRowPalette(palette, src);
+    RowPalette pal;
+    if (height <= 0 ||
+        !BeginConversion(src, width, -height, bitCount, palette, own, true, fresh, pal))
+        return true;
     LONG srcWidth = src.m_info->bmiHeader.biWidth;
     LONG srcRows = AbsRows(src.m_info->bmiHeader.biHeight);
     std::vector<COLORREF> in((size_t)srcWidth, 0), out((size_t)width, 0);
@@ -423,10 +414,7 @@ bool KvImage2::ResizeCanvas(LONG width, LONG height, int bitCount, COLORREF fill
             out[x] = (y < srcRows && x < srcWidth) ? in[x] : fill;
         fresh.WriteRow(y, out.data(), pal, m_alpha);
     }
-    bool keyed = src.HasColourKey();
-    AdoptConverted(fresh);
-    if (keyed)
-        m_colourKey = (LONG)kKeyColour;
+    EndConversion(fresh, src.HasColourKey());
     return true;
 }
 
@@ -434,18 +422,18 @@ bool KvImage2::FlattenOnCheckerboard(int bitCount, int squareSize, COLORREF firs
                                      COLORREF second, KvImage2* source, KvPalette* palette)
 {
     KvImage2& src = source ? *source : *this;
-    if (!src.m_info || (bitCount == 8 && (!palette || !palette->IsValid())))
+    std::unique_ptr<KvPalette> own;
+    KvImage2 fresh;
+    RowPalette pal;
+    if (!src.m_info || !BeginConversion(src, src.GetWidth(), src.m_info->bmiHeader.biHeight,
+                                        bitCount, palette, own, false, fresh, pal))
         return true;
     if (squareSize < 1)
         squareSize = 1;
-    LONG width = src.m_info->bmiHeader.biWidth;
-    LONG storedHeight = src.m_info->bmiHeader.biHeight;
-    KvImage2 fresh;
-    fresh.KvDIBBuffer::Create(width, storedHeight, bitCount, palette);
-    RowPalette pal = MakeRowPalette(palette, src);
     pal.key = kNoColour;  // flattening leaves nothing transparent
+    LONG width = src.GetWidth();
     std::vector<COLORREF> row((size_t)width, 0);
-    LONG rows = AbsRows(storedHeight);
+    LONG rows = AbsRows(src.m_info->bmiHeader.biHeight);
     for (LONG y = 0; y < rows; ++y) {
         src.ReadRow(y, row.data(), true);
         bool startSecond = (y / squareSize) % 2 != 0;
@@ -466,7 +454,7 @@ bool KvImage2::FlattenOnCheckerboard(int bitCount, int squareSize, COLORREF firs
         }
         fresh.WriteRow(y, row.data(), pal, false);
     }
-    AdoptConverted(fresh);
+    EndConversion(fresh, false);
     m_alpha = false;
     return true;
 }
@@ -569,7 +557,7 @@ bool KvImage2::HasColourKeyPixels() const
 
 COLORREF KvImage2::GetPaletteColour(int index) const
 {
-    if (!m_info || index < 0 || index >= TableCount(m_info->bmiHeader))
+    if (!m_info || index < 0 || index >= KvDIBBuffer::ColourTableCount(m_info->bmiHeader))
         return kNoColour;
     const RGBQUAD& q = m_info->bmiColors[index];
     return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
@@ -579,7 +567,7 @@ int KvImage2::FindPaletteIndex(COLORREF colour) const
 {
     if (!m_info)
         return -1;
-    int n = TableCount(m_info->bmiHeader);
+    int n = KvDIBBuffer::ColourTableCount(m_info->bmiHeader);
     for (int i = 0; i < n; ++i) {
         const RGBQUAD& q = m_info->bmiColors[i];
         if (RGB(q.rgbRed, q.rgbGreen, q.rgbBlue) == (colour & 0xFFFFFF))

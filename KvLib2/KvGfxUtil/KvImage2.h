@@ -7,6 +7,8 @@
 #include "KvGfxUtil/KvPalette.h"
 #include "KvUtil2/KvRect.h"
 
+#include <memory>
+
 class KvBlurKernel;
 
 class KvImage2 : public KvDIBBuffer {
@@ -90,6 +92,10 @@ private:
     void ReleaseSection();
     void AdoptConverted(KvDIBBuffer& fresh);
     RowPalette MakeRowPalette(KvPalette* palette, const KvImage2& source) const;
+    bool BeginConversion(const KvImage2& src, LONG width, LONG storedHeight, int bitCount,
+                         KvPalette*& palette, std::unique_ptr<KvPalette>& own, bool fromSource,
+                         KvImage2& fresh, RowPalette& pal) const;
+    void EndConversion(KvImage2& fresh, bool keyed);
     void DrawKeyed24(HDC dc, const KvRect& destination, const KvRect& source, LONG sourceTop,
                      COLORREF key, COLORREF replacement, int tolerance);
     void DrawOnPaletteDevice(HDC dc, const KvRect& destination, const KvRect& source,

@@ -7,14 +7,6 @@
 
 namespace {
 
-int TableCount(const BITMAPINFOHEADER& h)
-{
-    if (h.biBitCount > 8)
-        return 0;
-    int full = 1 << h.biBitCount;
-    return h.biClrUsed && h.biClrUsed < (DWORD)full ? (int)h.biClrUsed : full;
-}
-
 BYTE Clamp255(int v)
 {
     return (BYTE)(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -118,7 +110,7 @@ void KvPaletteDither::ExpandRow(const BYTE* row, const BITMAPINFO* header, BYTE*
     const BITMAPINFOHEADER& h = header->bmiHeader;
     LONG width = h.biWidth;
     int bits = h.biBitCount;
-    int tableCount = TableCount(h);
+    int tableCount = KvDIBBuffer::ColourTableCount(h);
     for (LONG x = 0; x < width; ++x) {
         BYTE* out = rgb + 3 * (size_t)x;
         if (bits <= 8) {

@@ -364,14 +364,16 @@ TEST(KvBmpWrite, RoundTripsEveryDepthAndRowOrder)
             KvDIBBuffer back;
             back.AttachPacked(d.packed);
             ASSERT_EQ(back.GetWidth(), 33);
-            if (bits == 1)
+            if (bits == 1) {
                 EXPECT_EQ(back.GetRowBytes(), 8u);
+            }
             for (LONG y = 0; y < 3; ++y)
                 EXPECT_EQ(0, std::memcmp(back.GetBits() + (2 - y) * back.GetRowBytes(),
                                          src.GetPixelAddress(0, y, nullptr), src.GetRowBytes()));
-            if (bits <= 8)
+            if (bits <= 8) {
                 EXPECT_EQ(0, std::memcmp(back.GetBitmapInfo()->bmiColors,
                                          src.GetBitmapInfo()->bmiColors, 4u << bits));
+            }
         }
     }
 }
