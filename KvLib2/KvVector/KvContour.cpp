@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "KvVector/KvVectorFoundation.h"
 
@@ -42,7 +43,10 @@ void ComputeBezierSteps(float& step, int& count, const float x[4], const float y
     float r = KvInvSqrt(d);
     float t = r * factor;
     float u = KvInvSqrt(t);
-    int n = static_cast<int>(std::nearbyintf(u));
+    // Nearest integer, ties to even (the processor's conversion in the default rounding mode);
+    // a count too large for an int is clamped, and the step test below replaces it anyway.
+    const float uc = (u < 1073741824.0f) ? u : 1073741824.0f;
+    int n = _mm_cvtss_si32(_mm_set_ss(uc));
     float h = KvInvSqrt(u * u);
     if (h < minStep) {
         h = minStep;

@@ -179,12 +179,14 @@ void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge* e, float h, floa
     const float adx = std::fabs(dx);
     float f;
     LONG p, dir;
+    // xr and xl are already the nearest integers to xs + 0.499 and xs - 0.499 (xs is the edge's
+    // right end when entering, its left end when leaving).
     if (entering) {
-        f = static_cast<float>(KvRoundEven(xs + 0.499f)) - xs;
+        f = static_cast<float>(xr) - xs;
         p = xr - 1;
         dir = -1;
     } else {
-        f = xs - static_cast<float>(KvRoundEven(xs - 0.499f));
+        f = xs - static_cast<float>(xl);
         p = xl;
         dir = 1;
     }
