@@ -423,6 +423,33 @@ TEST(KvBmpWrite, ProgressCanCancel)
     GlobalFree(g);
 }
 
+TEST(KvImageFiles, PngAndJpegBranchesRoundTripThroughTheLoader)
+{
+    TempDir dir;
+    KvDIBBuffer src;
+    src.Create(5, -4, 24, nullptr);
+    for (DWORD i = 0; i < src.GetImageSize(); ++i)
+        src.GetBits()[i] = (BYTE)(i * 13);
+    HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+    for (const char* name : {"pic.png", "pic.JPG"}) {
+        SCOPED_TRACE(name);
+        std::string path = (dir.path / name).string();
+        KvImageFileWriter w(g);
+        w.SetCompression(0);
+        ASSERT_TRUE(w.Save(path.c_str())) << w.GetError();
+        KvImage2 back;
+        ASSERT_TRUE(KvLoadImageFile(path.c_str(), &back, false));
+        EXPECT_EQ(back.GetWidth(), 5);
+        EXPECT_EQ(back.GetHeight(), 4);
+        if (std::string(name) == "pic.png") {
+            for (LONG y = 0; y < 4; ++y)
+                for (LONG x = 0; x < 5; ++x)
+                    ASSERT_EQ(back.GetPixel(x, y), src.GetPixel(x, y)) << x << "," << y;
+        }
+    }
+    GlobalFree(g);
+}
+
 // ---- loading by extension ----
 
 TEST(KvLoadImage, ByExtensionAndFallBack)
