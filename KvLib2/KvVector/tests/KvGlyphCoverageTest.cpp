@@ -63,15 +63,7 @@ std::vector<unsigned char> FreeTypeLines(FT_Library lib, const std::vector<std::
         o.contours[c] = static_cast<short>(p - 1);
     }
     o.flags = 0;
-    std::vector<unsigned char> gray(static_cast<size_t>(width) * height, 0);
-    FT_Bitmap bm{};
-    bm.rows = static_cast<unsigned>(height);
-    bm.width = static_cast<unsigned>(width);
-    bm.pitch = width;
-    bm.buffer = gray.data();
-    bm.num_grays = 256;
-    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Outline_Get_Bitmap(lib, &o, &bm);
+    std::vector<unsigned char> gray = KvFreeTypeGray(lib, &o, width, height);
     FT_Outline_Done(lib, &o);
     return gray;
 }

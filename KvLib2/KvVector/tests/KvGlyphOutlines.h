@@ -26,6 +26,21 @@ inline const char* KvFindTestFont()
     return nullptr;
 }
 
+// FreeType's anti-aliased rendering of an outline into a cleared 8-bit buffer (top row first).
+inline std::vector<unsigned char> KvFreeTypeGray(FT_Library lib, FT_Outline* outline, int width, int height)
+{
+    std::vector<unsigned char> gray(static_cast<size_t>(width) * height, 0);
+    FT_Bitmap bm{};
+    bm.rows = static_cast<unsigned>(height);
+    bm.width = static_cast<unsigned>(width);
+    bm.pitch = width;
+    bm.buffer = gray.data();
+    bm.num_grays = 256;
+    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Outline_Get_Bitmap(lib, outline, &bm);
+    return gray;
+}
+
 // A line of text laid out with FreeType: every glyph outline moved to its pen position, in one
 // FT_Outline set (owned here), inside a bitmap of width x height pixels with a margin.
 class KvTextOutlines {
@@ -160,15 +175,7 @@ public:
     // FreeType's anti-aliased rendering of the same outlines into an 8-bit buffer (top row first).
     void RenderFreeType(std::vector<unsigned char>& gray) const
     {
-        gray.assign(static_cast<size_t>(width) * height, 0);
-        FT_Bitmap bm{};
-        bm.rows = static_cast<unsigned>(height);
-        bm.width = static_cast<unsigned>(width);
-        bm.pitch = width;
-        bm.buffer = gray.data();
-        bm.num_grays = 256;
-        bm.pixel_mode = FT_PIXEL_MODE_GRAY;
-        FT_Outline_Get_Bitmap(m_lib, const_cast<FT_Outline*>(&m_combined), &bm);
+        gray = KvFreeTypeGray(m_lib, const_cast<FT_Outline*>(&m_combined), width, height);
     }
 
     FT_Library Library() const { return m_lib; }
