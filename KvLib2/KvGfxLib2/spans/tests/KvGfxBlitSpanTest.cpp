@@ -143,6 +143,19 @@ void RefPixel(Behaviour b, int f, bool mmx, DWORD s, DWORD as, DWORD op, DWORD& 
     }
 }
 
+// A record for surfaces of one rectangle, placed where they stand.
+KvGfxBlitSpanArgs SameRect(SpanTestSurface& s, SpanTestSurface& d, SpanTestSurface* sa, SpanTestSurface* da, DWORD opacity = 255)
+{
+    KvGfxBlitSpanArgs a;
+    a.source = &s.dib;
+    a.destination = &d.dib;
+    a.sourceAlpha = sa ? &sa->dib : nullptr;
+    a.destinationAlpha = da ? &da->dib : nullptr;
+    a.sourceRect = a.placement = a.area = s.Area();
+    a.inverseOpacity = LONG(255 - opacity);
+    return a;
+}
+
 TEST(KvGfxBlitSpanTable, SlotsFollowRowAndFormat)
 {
     for (int mmx = 0; mmx < 2; ++mmx)
@@ -270,13 +283,7 @@ TEST(KvGfxBlitSpan, WorkedValues)
         d.SetPixel(0, 0, c.dest);
         sa.SetPixel(0, 0, c.as);
         da.SetPixel(0, 0, c.ad);
-        KvGfxBlitSpanArgs a;
-        a.source = &s.dib;
-        a.destination = &d.dib;
-        a.sourceAlpha = &sa.dib;
-        a.destinationAlpha = &da.dib;
-        a.sourceRect = a.placement = a.area = KvRect(0, 0, 1, 1);
-        a.inverseOpacity = LONG(255 - c.opacity);
+        const KvGfxBlitSpanArgs a = SameRect(s, d, &sa, &da, c.opacity);
         c.routine(&a);
         EXPECT_EQ(d.Pixel(0, 0), c.wantPixel) << c.what;
         EXPECT_EQ(da.Pixel(0, 0), c.wantAlpha) << c.what;
@@ -292,13 +299,7 @@ TEST(KvGfxBlitSpan, BitsOutsideTheChannels)
         d.Fill(dst);
         sa.Fill(alpha);
         da.Fill(128);
-        KvGfxBlitSpanArgs a;
-        a.source = &s.dib;
-        a.destination = &d.dib;
-        a.sourceAlpha = &sa.dib;
-        a.destinationAlpha = &da.dib;
-        a.sourceRect = a.placement = a.area = KvRect(0, 0, width, 1);
-        a.inverseOpacity = LONG(255 - opacity);
+        const KvGfxBlitSpanArgs a = SameRect(s, d, &sa, &da, opacity);
         routine(&a);
     };
     // A transparent source plane leaves every MMX member's destination whole, fourth byte too.
@@ -321,6 +322,29 @@ TEST(KvGfxBlitSpan, BitsOutsideTheChannels)
     EXPECT_EQ(d555.Pixel(4, 0), 0u);
 }
 
+// In the MMX 5-5-5 members a pixel blended inside an aligned block of four loses bit 15, while
+// a pixel stepped alone before the block keeps it when its alpha is 0 or 255.
+TEST(KvGfxBlitSpan, MMX555BlocksStartAtAlignedDestinations)
+{
+    SpanTestSurface s(15, KvRect(0, 0, 12, 1)), d(15, KvRect(0, 0, 12, 1)), sa(8, KvRect(0, 0, 12, 1));
+    s.Fill(0x801F);
+    d.Fill(0x8000);
+    sa.Fill(255);
+    sa.SetPixel(9, 0, 0);  // a mixed group somewhere after the first pixels
+    const KvGfxBlitSpanArgs a = SameRect(s, d, &sa, nullptr);
+    BlitSpanSrcAlpha555MMX(&a);
+    LONG firstBlock = 0;
+    while ((reinterpret_cast<uintptr_t>(d.Address(firstBlock, 0)) & 7) != 0)
+        ++firstBlock;
+    ASSERT_LE(firstBlock + 8, 12) << "the fixture needs two blocks after the aligned start";
+    for (LONG x = 0; x < 12; ++x) {
+        const LONG group = (x - firstBlock) / 4;
+        const bool blended = x >= firstBlock && group == (9 - firstBlock) / 4 && 9 >= firstBlock;
+        const DWORD want = x == 9 ? (blended ? 0x0000 : 0x8000) : (blended ? 0x001F : 0x801F);
+        EXPECT_EQ(d.Pixel(x, 0), want) << x << " first block " << firstBlock;
+    }
+}
+
 TEST(KvGfxBlitSpan, SourceAlpha32SSEBlendsMixedPairsWithoutTheOpaqueWeight)
 {
     SpanTestSurface s(32, KvRect(0, 0, 19, 1)), d(32, KvRect(0, 0, 19, 1)), sa(8, KvRect(0, 0, 19, 1));
@@ -328,11 +352,7 @@ TEST(KvGfxBlitSpan, SourceAlpha32SSEBlendsMixedPairsWithoutTheOpaqueWeight)
     d.Fill(0x000000);
     for (int x = 0; x < 19; ++x)
         sa.SetPixel(x, 0, x < 8 ? 255 : x < 16 ? (x == 9 ? 0 : 255) : 255);
-    KvGfxBlitSpanArgs a;
-    a.source = &s.dib;
-    a.destination = &d.dib;
-    a.sourceAlpha = &sa.dib;
-    a.sourceRect = a.placement = a.area = KvRect(0, 0, 19, 1);
+    const KvGfxBlitSpanArgs a = SameRect(s, d, &sa, nullptr);
     BlitSpanSrcAlpha32SSE(&a);
     EXPECT_EQ(d.Pixel(0, 0), 0xFFFFFFu) << "an opaque step of eight copies";
     EXPECT_EQ(d.Pixel(8, 0), 0xFEFEFEu) << "alpha 255 in a mixed step weighs 255";

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvUtil2/KvCpu.h"
+#include "platform/win32/KvWinCpu.h"
+
+namespace {
+
+TEST(KvGfxSpanCpu, EachForcedProcessorChoosesItsDirectory)
+{
+    const struct {
+        KvForcedProcessor processor;
+        DWORD extraFeatures;
+        KvGfxCpuVariant variant;
+        bool mmx;
+    } cases[] = {
+        {KvProcessorX87, 0, KvGfxCpuX87, false},
+        {KvProcessorMMX, 0, KvGfxCpuMMX, true},
+        // The forced 3DNow! processor reports no FXSR (a K6-2), which the rule sends to the MMX
+        // directory; an Athlon's FXSR bit brings the 3DNow! directory.
+        {KvProcessor3DNow, 0, KvGfxCpuMMX, true},
+        {KvProcessor3DNow, KV_CPU_FXSR, KvGfxCpu3DNow, true},
+        {KvProcessorSSE, 0, KvGfxCpuSSE, true},
+    };
+    for (const auto& c : cases) {
+        KvCpuForceProcessor(c.processor);
+        KvCpuResetForTesting();
+        KvCpuInit();
+        KvCpuSetFeatures(c.extraFeatures);
+        EXPECT_EQ(KvGfxChooseCpuVariant(), c.variant) << int(c.processor);
+        EXPECT_EQ(KvCpuHasMMX(), c.mmx);
+    }
+    KvCpuForceProcessor(KvProcessorNative);
+    KvCpuResetForTesting();
+    KvCpuInit();
+}
+
+TEST(KvGfxSpanCpu, ChoiceRuleOverTheFeatureWord)
+{
+    EXPECT_EQ(KvGfxChooseCpuVariant(0), KvGfxCpuX87);
+    EXPECT_EQ(KvGfxChooseCpuVariant(KV_CPU_SSE | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT | KV_CPU_FXSR), KvGfxCpuSSE);
+    // 3DNow! needs its extensions and one of the FXSR, SSE or SSE2 bits.
+    EXPECT_EQ(KvGfxChooseCpuVariant(KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT), KvGfxCpuMMX);
+    EXPECT_EQ(KvGfxChooseCpuVariant(KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_FXSR), KvGfxCpuMMX);
+    EXPECT_EQ(KvGfxChooseCpuVariant(KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT | KV_CPU_FXSR), KvGfxCpu3DNow);
+    EXPECT_EQ(KvGfxChooseCpuVariant(KV_CPU_MMX), KvGfxCpuMMX);
+}
+
+TEST(KvGfxReciprocalTable, EntriesDivideByTheirIndex)
+{
+    EXPECT_EQ(KvGfxReciprocalTable[0], 65535u);
+    EXPECT_EQ(KvGfxReciprocalTable[1], 65535u);
+    EXPECT_EQ(KvGfxReciprocalTable[2], 32768u);
+    EXPECT_EQ(KvGfxReciprocalTable[3], 21845u);
+    EXPECT_EQ(KvGfxReciprocalTable[192], 341u);
+    EXPECT_EQ(KvGfxReciprocalTable[254], 258u);
+    EXPECT_EQ(KvGfxReciprocalTable[255], 257u);
+    // A division through the table is exact or one short, never more.
+    for (DWORD a = 2; a < 256; ++a)
+        for (DWORD s = 0; s <= 255 * a; s += 7) {
+            const DWORD q = (s * KvGfxReciprocalTable[a]) >> 16;
+            ASSERT_TRUE(q == s / a || q + 1 == s / a) << s << " / " << a;
+        }
+}
+
+}  // namespace
