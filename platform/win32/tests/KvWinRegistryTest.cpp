@@ -140,6 +140,7 @@ TEST_F(RegistryTest, DeletingValuesAndKeys)
     EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(a, "b"));
     // The open handle of a deleted key answers that it is gone rather than writing a ghost.
     EXPECT_EQ(ERROR_KEY_DELETED, RegSetValueExA(key, "v", 0, REG_SZ, (const BYTE*)"1", 2));
+    EXPECT_EQ(ERROR_SUCCESS, RegCloseKey(key));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyA(HKEY_CURRENT_USER, "Software\\A\\B", &key));
     RegCloseKey(a);
 }
