@@ -62,7 +62,7 @@ std::vector<unsigned char> FreeTypeLines(FT_Library lib, const std::vector<std::
         }
         o.contours[c] = static_cast<short>(p - 1);
     }
-    o.flags = 0;
+    o.flags &= ~FT_OUTLINE_EVEN_ODD_FILL;  // non-zero winding; keeps the ownership flag
     std::vector<unsigned char> gray = KvFreeTypeGray(lib, &o, width, height);
     FT_Outline_Done(lib, &o);
     return gray;

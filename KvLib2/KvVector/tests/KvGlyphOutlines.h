@@ -85,7 +85,7 @@ public:
             p += o.n_points;
             c += o.n_contours;
         }
-        m_combined.flags = 0;  // non-zero winding, as TrueType glyphs are filled
+        m_combined.flags &= ~FT_OUTLINE_EVEN_ODD_FILL;  // non-zero winding, as TrueType glyphs are filled
         ok = true;
     }
     ~KvTextOutlines()
