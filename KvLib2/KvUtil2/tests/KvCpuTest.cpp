@@ -3,6 +3,8 @@
 #include "platform/win32/KvWinCpu.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +66,27 @@ TEST(Cpu, FeatureWordAndChoicesForEachProcessor)
         EXPECT_EQ(c.recipSqrt, KvRecipSqrtSlot);
         EXPECT_EQ(c.sinCos, KvSinCosSlot);
     }
+}
+
+TEST(Cpu, TheEnvironmentChoosesTheProcessor)
+{
+    const char* old = getenv("KV_CPU");
+    std::string saved = old ? old : "";
+    setenv("KV_CPU", "3dnow", 1);
+    KvCpuResetForTesting();
+    KvCpuInit();
+    EXPECT_EQ(KV_CPU_MMX | KV_CPU_MMX_EXT | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvGetCpuFeatures());
+    EXPECT_EQ(KvMemCopyBlocks, KvMemCopySlot);
+    setenv("KV_CPU", "x87", 1);
+    KvCpuResetForTesting();
+    KvCpuInit();
+    EXPECT_EQ(0u, KvGetCpuFeatures());
+    if (old)
+        setenv("KV_CPU", saved.c_str(), 1);
+    else
+        unsetenv("KV_CPU");
+    KvCpuResetForTesting();
+    KvCpuInit();
 }
 
 TEST(Cpu, ChangingTheWordLeavesChosenRoutinesAlone)
