@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KvGfxLib2/spans/core/KvGfxSpanBlend.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
@@ -65,6 +69,38 @@ inline LONG ZeroStretch(const BYTE* cov, LONG n)
         ++k;
     return k;
 }
+
+#if defined(__SSE2__)
+// The plain coverage blend of 32-bit pixels, four per step in 16-bit lanes: each channel is
+// (c * a + d * (255 - a)) >> 8, which fits a lane, so the bytes equal the scalar blend's;
+// coverage 255 selects the colour whole and coverage 0 keeps the pixel whole. Returns how many
+// pixels it did.
+inline LONG CoverageBlend32(BYTE* d, const BYTE* cov, LONG n, DWORD c)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour = _mm_set1_epi32(int(c));
+    const __m128i colourLanes = _mm_unpacklo_epi8(colour, zero);
+    const __m128i lane255 = _mm_set1_epi16(255);
+    const __m128i channels = _mm_set1_epi32(0x00FFFFFF);
+    const __m128i opaque = _mm_set1_epi8(char(0xFF));
+    LONG i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * i));
+        const __m128i a8 = _mm_cvtsi32_si128(int(Load32(cov + i)));
+        const __m128i pairs = _mm_unpacklo_epi8(a8, a8);
+        const __m128i a = _mm_unpacklo_epi16(pairs, pairs);  // each coverage byte four times
+        const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
+        const __m128i sumLo = _mm_add_epi16(_mm_mullo_epi16(colourLanes, aLo), _mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(lane255, aLo)));
+        const __m128i sumHi = _mm_add_epi16(_mm_mullo_epi16(colourLanes, aHi), _mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(lane255, aHi)));
+        const __m128i blended = _mm_and_si128(_mm_packus_epi16(_mm_srli_epi16(sumLo, 8), _mm_srli_epi16(sumHi, 8)), channels);
+        const __m128i full = _mm_cmpeq_epi8(a, opaque), none = _mm_cmpeq_epi8(a, zero);
+        const __m128i out = _mm_or_si128(_mm_or_si128(_mm_and_si128(full, colour), _mm_and_si128(none, dv)),
+                                         _mm_andnot_si128(_mm_or_si128(full, none), blended));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), out);
+    }
+    return i;
+}
+#endif
 
 template <class F, class Mode>
 struct ColourSpan {
@@ -136,6 +172,21 @@ struct ColourSpan {
             }
             return;
         }
+        if constexpr (Mode::alpha == AlphaPlane::Untouched && !Mode::opacity) {
+            LONG i = 0;
+#if defined(__SSE2__)
+            if constexpr (F::bytes == 4) {
+                i = CoverageBlend32(d, cov, n, c);
+                d += i * 4;
+            }
+#endif
+            for (; i < n; ++i, d += F::bytes) {
+                const DWORD cv = cov[i], dv = F::Load(d);
+                const DWORD blended = Blend::Coverage<F>(c, dv, cv);
+                F::Store(d, cv == 255 ? c : cv == 0 ? dv : blended);
+            }
+            return;
+        }
         for (LONG i = 0; i < n; ++i, d += F::bytes) {
             const DWORD cv = cov[i];
             if (cv == 0)
@@ -149,8 +200,6 @@ struct ColourSpan {
                     F::Store(d, Blend::Coverage<F>(c, F::Load(d), a));
                 else
                     Over(d, da + i, c, a);
-            } else if constexpr (Mode::alpha == AlphaPlane::Untouched) {
-                F::Store(d, cv == 255 ? c : Blend::Coverage<F>(c, F::Load(d), cv));
             } else if (cv == 255 && da[i] != 0) {
                 F::Store(d, c);
                 da[i] = 255;
