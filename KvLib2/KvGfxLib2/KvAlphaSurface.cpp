@@ -1,0 +1,218 @@
+#include "KvGfxLib2/KvAlphaSurface.h"
+
+#include <cstring>
+
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+
+namespace {
+
+bool HasArea(const KvRect& r)
+{
+    return r.right - r.left > 0 && r.bottom - r.top > 0;
+}
+
+bool ContainsRect(const KvRect& outer, const KvRect& inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// Plane routines. Rectangles are in plane coordinates and lie inside the locked planes.
+void FillMaskRect(const KvGfxSurfaceDib* dib, const KvRect& r, BYTE value)
+{
+    for (LONG y = r.top; y < r.bottom; ++y)
+        std::memset(dib->GetPixelAddress(r.left, y), value, r.right - r.left);
+}
+
+bool MasksOverlap(const KvGfxSurfaceDib* a, const KvGfxSurfaceDib* b, const KvRect& r)
+{
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        const BYTE* pa = a->GetPixelAddress(r.left, y);
+        const BYTE* pb = b->GetPixelAddress(r.left, y);
+        for (LONG x = 0; x < r.right - r.left; ++x)
+            if (pa[x] && pb[x])
+                return true;
+    }
+    return false;
+}
+
+// 255 at and below low, 0 at and above high, falling linearly between; invert swaps the ends.
+void AlphaThresholdRamp8(const KvGfxSurfaceDib* dest, const KvGfxSurfaceDib* source, const KvPoint& offset,
+                         const KvRect& r, LONG low, LONG high, bool invert)
+{
+    const LONG loOut = invert ? 0 : 255, hiOut = invert ? 255 : 0;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        BYTE* d = dest->GetPixelAddress(r.left, y);
+        const BYTE* s = source->GetPixelAddress(r.left - offset.x, y - offset.y);
+        for (LONG x = 0; x < r.right - r.left; ++x) {
+            LONG v = s[x], out;
+            if (v > high)
+                out = hiOut;
+            else if (v < low)
+                out = loOut;
+            else if (v < high) {
+                LONG ramp = (high - v) * 256 / (high - low);
+                out = (ramp < 0 ? 0 : ramp > 255 ? 255 : ramp) ^ hiOut;
+            } else
+                out = hiOut;
+            d[x] = (BYTE)out;
+        }
+    }
+}
+
+} // namespace
+
+KvAlphaSurface::KvAlphaSurface(IKvGfxSurface* owner, IKvGfxSession* session)
+    : m_owner(owner, true), m_session(session, true), m_rect(), m_allocated(0, 0), m_pendingRect(), m_pendingValue(0),
+      m_option(0)
+{
+}
+
+KvAlphaSurface::~KvAlphaSurface() = default;
+
+bool KvAlphaSurface::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvAlphaSurface>(this, iid, IID_IKvAlphaSurface, out) ||
+        KvAnswerInterface<IKvDTypeAlphaSurface>(this, iid, IID_IKvDTypeAlphaSurface, out) ||
+        KvAnswerInterface<IKvGfxDrawTarget>(this, iid, IID_IKvGfxDrawTarget, out))
+        return true;
+    return KvUnknown::QueryInterface(iid, out);
+}
+
+void KvAlphaSurface::DestroyPlane()
+{
+    m_owner.Release();
+    m_session.Release();
+}
+
+void KvAlphaSurface::MovePendingFill(const KvRect& newRect)
+{
+    if (m_pendingRect.Width() != 0 && m_pendingRect.Height() != 0)
+        m_pendingRect.Offset(newRect.left - m_rect.left, newRect.top - m_rect.top);
+}
+
+bool KvAlphaSurface::Resize(const KvRect& rect, bool* recreated)
+{
+    *recreated = false;
+    MovePendingFill(rect);
+    if (rect.Width() > m_allocated.x || rect.Height() > m_allocated.y) {
+        *recreated = true;
+        return CreateCleared(rect);
+    }
+    m_rect = rect;
+    return true;
+}
+
+void KvAlphaSurface::FlushPendingFill()
+{
+    if (!HasArea(m_pendingRect))
+        return;
+    KvRect clipped = m_pendingRect;
+    m_pendingRect.Set(0, 0, 0, 0);
+    if (!clipped.Intersect(m_rect))
+        return;
+    KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), clipped, false, false);
+    if (lock.Get())
+        FillMaskRect(lock.Get(), clipped, (BYTE)m_pendingValue);
+}
+
+void KvAlphaSurface::FillRect(const KvRect& rect, BYTE value)
+{
+    KvRect meet = rect;
+    if (!meet.Intersect(m_rect) || !HasArea(meet))
+        return;
+    if (!HasArea(m_pendingRect) || ContainsRect(rect, m_pendingRect)) {
+        m_pendingRect = rect;
+        m_pendingValue = value;
+        return;
+    }
+    if (ContainsRect(m_pendingRect, rect) && value == m_pendingValue)
+        return;
+    FlushPendingFill();
+    m_pendingRect = rect;
+    m_pendingValue = value;
+}
+
+void KvAlphaSurface::FillRegion(const KvGfxRegion& region, BYTE value)
+{
+    int n = 0;
+    const KvRect* rects = region.GetRects(&n);
+    for (int i = 0; i < n; ++i)
+        FillRect(rects[i], value);
+}
+
+LONG KvAlphaSurface::Classify(const KvRect& rect)
+{
+    if (HasArea(m_pendingRect) && ContainsRect(m_pendingRect, rect)) {
+        if (m_pendingValue == 0)
+            return KvAlphaAllClear;
+        if (m_pendingValue == 255)
+            return KvAlphaAllOpaque;
+        return KvAlphaUniform;
+    }
+    return KvAlphaMixed;
+}
+
+BYTE KvAlphaSurface::GetValue(const KvPoint& p)
+{
+    FlushPendingFill();
+    if (!m_rect.PtInRect(p))
+        return 0;
+    KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), KvRect(p.x, p.y, p.x + 1, p.y + 1), true, false);
+    return lock.Get() ? *lock.Get()->GetPixelAddress(p.x, p.y) : 0;
+}
+
+bool KvAlphaSurface::Overlaps(IKvAlphaSurface* other)
+{
+    if (!other)
+        return false;
+    KvRect both = m_rect;
+    if (!both.Intersect(*other->GetRect()) || !HasArea(both))
+        return false;
+    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), both, false, false);
+    KvGfxSurfaceLock theirs(other, both, false, false);
+    return mine.Get() && theirs.Get() && MasksOverlap(mine.Get(), theirs.Get(), both);
+}
+
+void KvAlphaSurface::CopyRect(IKvAlphaSurface* source, const KvRect& sourceRect, const KvRect& destRect)
+{
+    if (!source)
+        return;
+    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), destRect, false, false);
+    KvGfxSurfaceLock theirs(source, sourceRect, true, false);
+    if (!mine.Get() || !theirs.Get())
+        return;
+    LONG width = destRect.Width();
+    for (LONG y = 0; y < destRect.Height(); ++y)
+        std::memmove(mine.Get()->GetPixelAddress(destRect.left, destRect.top + y),
+                     theirs.Get()->GetPixelAddress(sourceRect.left, sourceRect.top + y), width);
+}
+
+bool KvAlphaSurface::CompareRect(IKvAlphaSurface* source, const KvRect& sourceRect, const KvRect& destRect)
+{
+    if (!source)
+        return false;
+    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), destRect, false, false);
+    KvGfxSurfaceLock theirs(source, sourceRect, true, false);
+    if (!mine.Get() || !theirs.Get())
+        return false;
+    for (LONG y = 0; y < destRect.Height(); ++y)
+        if (std::memcmp(mine.Get()->GetPixelAddress(destRect.left, destRect.top + y),
+                        theirs.Get()->GetPixelAddress(sourceRect.left, sourceRect.top + y), destRect.Width()) != 0)
+            return false;
+    return true;
+}
+
+void KvAlphaSurface::SetFromThresholdRamp(KvInterfacePtr<IKvAlphaSurface>& source, const KvPoint& offset,
+                                          const KvRect& rect, const LONG& low, const LONG& high, bool invert)
+{
+    if (!source)
+        return;
+    KvRect locked = m_rect;
+    locked.Intersect(rect);
+    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), locked, false, false);
+    KvGfxSurfaceLock theirs(source.Get(), locked, false, false);
+    if (mine.Get() && theirs.Get())
+        AlphaThresholdRamp8(mine.Get(), theirs.Get(), offset, rect, low, high, invert);
+}

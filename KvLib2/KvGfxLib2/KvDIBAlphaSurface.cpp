@@ -1,0 +1,361 @@
+#include "KvGfxLib2/KvDIBAlphaSurface.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "KvApp/KvApp.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxDC.h"
+#include "KvUtil2/KvTrace.h"
+#include "platform/gdi/KvGdi.h"
+
+KV_DEFINE_GUID(CLSID_KvDIBAlphaSurface, 0x4087B0F7, 0xD7F9, 0x4FB5, 0x91, 0x59, 0x88, 0x10, 0xB9, 0x5D, 0xAC, 0x8B);
+
+namespace {
+
+HDC ScreenDC(IKvGfxSession* session)
+{
+    return ::GetDC(session ? session->GetWindow() : nullptr);
+}
+
+void ReleaseScreenDC(IKvGfxSession* session, HDC dc)
+{
+    ::ReleaseDC(session ? session->GetWindow() : nullptr, dc);
+}
+
+} // namespace
+
+KvDIBAlphaSurface::KvDIBAlphaSurface(IKvGfxSurface* owner, IKvGfxSession* session, bool)
+    : KvAlphaSurface(owner, session), m_bitmap(nullptr), m_memoryDC(nullptr), m_previousBitmap(nullptr),
+      m_info(nullptr), m_bits(nullptr), m_dcUses(0), m_lockCount(0), m_lockRecord(nullptr), m_gfxDC(nullptr),
+      m_gfxUses(0), m_attached(false), m_proxy(nullptr)
+{
+}
+
+KvDIBAlphaSurface::~KvDIBAlphaSurface()
+{
+    if (m_gfxDC)
+        m_gfxDC->Release();
+    if (m_memoryDC) {
+        ::SelectObject(m_memoryDC, m_previousBitmap);
+        ::DeleteDC(m_memoryDC);
+    }
+    if (m_proxy)
+        m_proxy->Release();
+    delete m_lockRecord;
+    if (!m_attached)
+        ReleaseStorage();
+}
+
+bool KvDIBAlphaSurface::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvDIBAlphaSurface>(this, iid, IID_IKvDIBAlphaSurface, out))
+        return true;
+    if (KvIsEqualGUID(iid, IID_IKvDIBSurface)) {
+        KvApp* app = KvGetApp();
+        IKvDIBSurface* view = nullptr;
+        if (!app || !app->CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, reinterpret_cast<void**>(&view)) ||
+            !view)
+            return false;
+        view->AttachAlphaSurfaceDIB(this);
+        *out = view;
+        return true;
+    }
+    return KvAlphaSurface::QueryInterface(iid, out);
+}
+
+void KvDIBAlphaSurface::MoveTo(const KvPoint& topLeft)
+{
+    m_rect.Offset(topLeft.x - m_rect.left, topLeft.y - m_rect.top);
+}
+
+void KvDIBAlphaSurface::ReleaseStorage()
+{
+    if (!m_attached) {
+        if (m_bitmap)
+            ::DeleteObject(m_bitmap);
+        else
+            std::free(m_bits);
+        std::free(m_info);
+    }
+    m_bitmap = nullptr;
+    m_bits = nullptr;
+    m_info = nullptr;
+    m_attached = false;
+}
+
+bool KvDIBAlphaSurface::Allocate(const KvRect& rect, StorageKind kind)
+{
+    DiscardPendingFill();
+    ReleaseStorage();
+    LONG width = rect.right - rect.left;
+    LONG height = rect.bottom - rect.top;
+    m_info = static_cast<BITMAPINFO*>(std::calloc(1, sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)));
+    if (!m_info)
+        return false;
+    BITMAPINFOHEADER& h = m_info->bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = kind == PlainMemory ? RowPitch(width) : width;
+    h.biPlanes = 1;
+    h.biBitCount = 8;
+    for (int i = 0; i < 256; ++i)
+        m_info->bmiColors[i] = RGBQUAD{(BYTE)i, (BYTE)i, (BYTE)i, 0};
+    bool ok = false;
+    if (width > 0 && height >= 0) {
+        if (kind == DibSection) {
+            h.biHeight = -(height + 1);
+            HDC screen = ScreenDC(m_session);
+            void* bits = nullptr;
+            m_bitmap = ::CreateDIBSection(screen, m_info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ReleaseScreenDC(m_session, screen);
+            m_bits = static_cast<BYTE*>(bits);
+            ok = m_bitmap && m_bits;
+        } else {
+            size_t bytes = (size_t)h.biWidth * (size_t)(height + 1);
+            m_bits = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
+            ok = m_bits != nullptr;
+        }
+    }
+    h.biHeight = -height;
+    if (!ok) {
+        if (m_bitmap)
+            ::DeleteObject(m_bitmap);
+        else
+            std::free(m_bits);
+        std::free(m_info);
+        m_bitmap = nullptr;
+        m_bits = nullptr;
+        m_info = nullptr;
+        return false;
+    }
+    m_rect = rect;
+    m_allocated = KvPoint(width, height);
+    return true;
+}
+
+bool KvDIBAlphaSurface::Create(const KvRect& rect, BYTE value)
+{
+    KvRect r = rect;
+    if (r.IsEmpty()) {
+        KvTrace("WARNING: Empty rect called to init surface\n");
+        r.Set(0, 0, 1, 1);
+    }
+    if (!Allocate(r, DibSection))
+        return false;
+    LONG pitch = RowPitch(m_info->bmiHeader.biWidth);
+    std::memset(m_bits, value, (size_t)pitch * m_allocated.y);
+    return true;
+}
+
+bool KvDIBAlphaSurface::CreateAligned(const KvRect& rect, BYTE value)
+{
+    KvRect r = rect;
+    if (r.IsEmpty()) {
+        KvTrace("WARNING: Empty rect called to init surface\n");
+        r.Set(0, 0, 1, 1);
+    }
+    if (!Allocate(r, PlainMemory))
+        return false;
+    std::memset(m_bits, value, (size_t)m_info->bmiHeader.biWidth * m_allocated.y);
+    return true;
+}
+
+bool KvDIBAlphaSurface::CreateCleared(const KvRect& rect)
+{
+    if (!Allocate(rect, DibSection))
+        return false;
+    if (IKvGfxDC* dc = GetGfxDC(false)) {
+        dc->SelectBrush(0);
+        dc->SelectPen(0);
+        dc->Rectangle(m_rect);
+        ReleaseGfxDC();
+    }
+    return true;
+}
+
+bool KvDIBAlphaSurface::CreateCopyOf(KvDIBAlphaSurface* other)
+{
+    if (!other || !Allocate(*other->GetRect(), DibSection))
+        return false;
+    CopyRect(other, *other->GetRect(), m_rect);
+    return true;
+}
+
+void KvDIBAlphaSurface::DestroyPlane()
+{
+    if (!m_attached)
+        ReleaseStorage();
+    m_bitmap = nullptr;
+    m_bits = nullptr;
+    m_info = nullptr;
+    m_attached = false;
+    delete m_lockRecord;
+    m_lockRecord = nullptr;
+    m_lockCount = 0;
+    KvAlphaSurface::DestroyPlane();
+}
+
+void KvDIBAlphaSurface::GetPixelFormat(KvGfxPixelFormat& out)
+{
+    if (m_info)
+        out.SetFromBitmapInfoHeader(&m_info->bmiHeader);
+}
+
+bool KvDIBAlphaSurface::Resize(const KvRect& rect, bool* recreated)
+{
+    *recreated = false;
+    MovePendingFill(rect);
+    LONG height = rect.bottom - rect.top;
+    if (rect.Width() > m_allocated.x || (height < 0 ? -height : height) > m_allocated.y) {
+        *recreated = true;
+        return m_bitmap ? CreateCleared(rect) : CreateAligned(rect, 0);
+    }
+    m_rect = rect;
+    return true;
+}
+
+HDC KvDIBAlphaSurface::GetHDC()
+{
+    FlushPendingFill();
+    if (m_bitmap) {
+        if (!m_memoryDC) {
+            HDC screen = ScreenDC(m_session);
+            m_memoryDC = ::CreateCompatibleDC(screen);
+            ReleaseScreenDC(m_session, screen);
+            if (!m_memoryDC)
+                return nullptr;
+            m_previousBitmap = ::SelectObject(m_memoryDC, m_bitmap);
+        }
+        ++m_dcUses;
+        return m_memoryDC;
+    }
+    if (m_dcUses == 0) {
+        KvDIBAlphaSurface* proxy = new (std::nothrow) KvDIBAlphaSurface(nullptr, m_session);
+        if (!proxy)
+            return nullptr;
+        if (!proxy->CreateCopyOf(this)) {
+            proxy->Release();
+            return nullptr;
+        }
+        m_proxy = proxy;
+    }
+    if (!m_proxy)
+        return nullptr;
+    ++m_dcUses;
+    return m_proxy->GetHDC();
+}
+
+void KvDIBAlphaSurface::ReleaseHDC()
+{
+    if (m_dcUses <= 0)
+        return;
+    if (!m_bitmap) {
+        if (--m_dcUses == 0 && m_proxy) {
+            m_proxy->ReleaseHDC();
+            CopyRect(m_proxy, *m_proxy->GetRect(), m_rect);
+            m_proxy->KvAlphaSurfaceDestroySlot::Destroy();
+            m_proxy->Release();
+            m_proxy = nullptr;
+        } else if (m_proxy) {
+            m_proxy->ReleaseHDC();
+        }
+        return;
+    }
+    if (--m_dcUses == 0 && m_memoryDC) {
+        ::SelectObject(m_memoryDC, m_previousBitmap);
+        ::DeleteDC(m_memoryDC);
+        m_memoryDC = nullptr;
+        m_previousBitmap = nullptr;
+    }
+}
+
+IKvGfxDC* KvDIBAlphaSurface::GetGfxDC(bool asAlpha)
+{
+    if (!m_gfxDC) {
+        FlushPendingFill();
+        HDC dc = GetHDC();
+        if (!dc)
+            return nullptr;
+        m_gfxDC = new (std::nothrow) KvGfxDC(asAlpha ? nullptr : dc, asAlpha ? dc : nullptr);
+        if (!m_gfxDC) {
+            ReleaseHDC();
+            return nullptr;
+        }
+        m_gfxDC->SetOrigin(m_rect.TopLeft());
+    }
+    ++m_gfxUses;
+    return m_gfxDC;
+}
+
+void KvDIBAlphaSurface::ReleaseGfxDC()
+{
+    if (m_gfxUses <= 0 || --m_gfxUses > 0)
+        return;
+    if (m_gfxDC) {
+        m_gfxDC->Release();
+        m_gfxDC = nullptr;
+    }
+    ReleaseHDC();
+}
+
+KvGfxSurfaceDib* KvDIBAlphaSurface::LockDib(const KvRect*, bool write, bool)
+{
+    ::GdiFlush();
+    if (m_lockRecord) {
+        ++m_lockCount;
+        return m_lockRecord;
+    }
+    if (!m_info || !m_bits)
+        return nullptr;
+    FlushPendingFill();
+    m_lockRecord = new KvGfxSurfaceDib(&m_info->bmiHeader, m_bits, m_rect, write ? 1 : 0);
+    ++m_lockCount;
+    return m_lockRecord;
+}
+
+void KvDIBAlphaSurface::UnlockDib()
+{
+    if (!m_lockRecord)
+        return;
+    if (--m_lockCount <= 0) {
+        delete m_lockRecord;
+        m_lockRecord = nullptr;
+        m_lockCount = 0;
+    }
+}
+
+void KvDIBAlphaSurface::AttachDIBSurface(IKvDIBSurface* surface)
+{
+    KvDIBSurface* dib = dynamic_cast<KvDIBSurface*>(surface);
+    if (!dib)
+        return;
+    DiscardPendingFill();
+    if (!m_attached)
+        ReleaseStorage();
+    m_attached = true;
+    m_bitmap = dib->GetBitmapHandle();
+    m_bits = dib->GetBits();
+    m_info = dib->GetBitmapInfo();
+    m_session = dib->GetSession();
+    m_allocated = dib->GetAllocatedSize();
+    m_rect = *dib->KvGfxSurface::GetRect();
+}
+
+bool KvDIBAlphaSurface::PrepareOutput(const KvRect& rect, char fill)
+{
+    LONG area = rect.Width() * rect.Height();
+    if (area == 0)
+        return false;
+    LONG pitch = RowPitch(rect.Width());
+    bool fits = m_info && m_bits && m_allocated.x * m_allocated.y >= area &&
+                (LONG)pitch * rect.Height() <= RowPitch(m_info->bmiHeader.biWidth) * m_allocated.y;
+    if (!fits)
+        return Create(rect, (BYTE)fill);
+    DiscardPendingFill();
+    m_rect = rect;
+    m_info->bmiHeader.biWidth = rect.Width();
+    m_info->bmiHeader.biHeight = -rect.Height();
+    std::memset(m_bits, (BYTE)fill, (size_t)m_allocated.x * m_allocated.y);
+    return true;
+}

@@ -1,0 +1,178 @@
+#include "KvGfxLib2/KvGfxLibrary.h"
+
+#include "KvGfxLib2/KvDIBAlphaSurface.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxDC.h"
+#include "KvGfxLib2/KvGfxFillInterfaces.h"
+
+// Fill, brush and mapper classes are built beside this table; an entry whose class is not in
+// the tree yet answers no object, so the table stays complete and the registry moves on.
+IKvUnknown* KvGfxCreateNothing(LONG_PTR)
+{
+    return nullptr;
+}
+
+#if __has_include("KvGfxLib2/KvGfxFillColour.h")
+#include "KvGfxLib2/KvGfxFillColour.h"
+#define KV_CREATE_FILL_COLOUR KvCreateClass<KvGfxFillColour>
+#else
+#define KV_CREATE_FILL_COLOUR KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxFillGraduated.h")
+#include "KvGfxLib2/KvGfxFillGraduated.h"
+#define KV_CREATE_FILL_GRADUATED KvCreateClass<KvGfxFillGraduated>
+#else
+#define KV_CREATE_FILL_GRADUATED KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxFillTexture.h")
+#include "KvGfxLib2/KvGfxFillTexture.h"
+#define KV_CREATE_FILL_TEXTURE KvCreateClass<KvGfxFillTexture>
+#else
+#define KV_CREATE_FILL_TEXTURE KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxFillAlpha.h")
+#include "KvGfxLib2/KvGfxFillAlpha.h"
+#define KV_CREATE_FILL_ALPHA KvCreateClass<KvGfxFillAlpha>
+#else
+#define KV_CREATE_FILL_ALPHA KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxFillAlphaEffect.h")
+#include "KvGfxLib2/KvGfxFillAlphaEffect.h"
+#define KV_CREATE_FILL_ALPHA_EFFECT KvCreateClass<KvGfxFillAlphaEffect>
+#else
+#define KV_CREATE_FILL_ALPHA_EFFECT KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxFillBumpMap.h")
+#include "KvGfxLib2/KvGfxFillBumpMap.h"
+#define KV_CREATE_FILL_BUMP_MAP KvCreateClass<KvGfxFillBumpMap>
+#else
+#define KV_CREATE_FILL_BUMP_MAP KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxBrushColour.h")
+#include "KvGfxLib2/KvGfxBrushColour.h"
+#define KV_CREATE_BRUSH_COLOUR KvCreateClass<KvGfxBrushColour>
+#else
+#define KV_CREATE_BRUSH_COLOUR KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxBrushAlpha.h")
+#include "KvGfxLib2/KvGfxBrushAlpha.h"
+#define KV_CREATE_BRUSH_ALPHA KvCreateClass<KvGfxBrushAlpha>
+#else
+#define KV_CREATE_BRUSH_ALPHA KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxBrushGraduated.h")
+#include "KvGfxLib2/KvGfxBrushGraduated.h"
+#define KV_CREATE_BRUSH_GRADUATED KvCreateClass<KvGfxBrushGraduated>
+#else
+#define KV_CREATE_BRUSH_GRADUATED KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxBrushTexture.h")
+#include "KvGfxLib2/KvGfxBrushTexture.h"
+#define KV_CREATE_BRUSH_TEXTURE KvCreateClass<KvGfxBrushTexture>
+#else
+#define KV_CREATE_BRUSH_TEXTURE KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxBrushBumpMap.h")
+#include "KvGfxLib2/KvGfxBrushBumpMap.h"
+#define KV_CREATE_BRUSH_BUMP_MAP KvCreateClass<KvGfxBrushBumpMap>
+#else
+#define KV_CREATE_BRUSH_BUMP_MAP KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxBrushAlphaEffect.h")
+#include "KvGfxLib2/KvGfxBrushAlphaEffect.h"
+#define KV_CREATE_BRUSH_ALPHA_EFFECT KvCreateClass<KvGfxBrushAlphaEffect>
+#else
+#define KV_CREATE_BRUSH_ALPHA_EFFECT KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxTextureMapper2.h")
+#include "KvGfxLib2/KvGfxTextureMapper2.h"
+#define KV_CREATE_TEXTURE_MAPPER KvCreateClass<KvGfxTextureMapper2>
+#else
+#define KV_CREATE_TEXTURE_MAPPER KvGfxCreateNothing
+#endif
+#if __has_include("KvGfxLib2/KvGfxGraduatedFill.h")
+#include "KvGfxLib2/KvGfxGraduatedFill.h"
+#define KV_CREATE_GRADUATED_SELECTOR KvCreateClass<KvGfxGraduatedFill>
+#else
+#define KV_CREATE_GRADUATED_SELECTOR KvGfxCreateNothing
+#endif
+
+KV_DECLARE_GUID(CLSID_KvGfxTextureMapper2);
+KV_DECLARE_GUID(CLSID_KvGfxGraduatedFill);
+
+KV_DEFINE_GUID(CLSID_KvGfxSession, 0xA0A3DB30, 0x966F, 0x4995, 0x8B, 0x8F, 0xCD, 0x20, 0x53, 0x1A, 0xD8, 0x0E);
+KV_DEFINE_GUID(CLSID_KvGfxDrawContextHost, 0x8B0BF8D6, 0xF328, 0x41B5, 0x87, 0xE6, 0x34, 0x86, 0x46, 0x71, 0x3F, 0x45);
+KV_DEFINE_GUID(CLSID_KvDXSurface, 0x0D5B0836, 0x4821, 0x4902, 0x8E, 0x80, 0x8D, 0xB5, 0xA3, 0x1C, 0x49, 0x1F);
+KV_DEFINE_GUID(CLSID_KvDXOverlaySurface, 0x40FA5F8B, 0xF89F, 0x4895, 0x87, 0xEA, 0xEA, 0x03, 0x03, 0x37, 0x9F, 0x31);
+
+namespace {
+
+// Screen presentation (sessions, draw-context hosts, DirectDraw surfaces) does not exist yet:
+// creating those classes answers no object.
+IKvUnknown* CreateScreenClass(LONG_PTR)
+{
+    return nullptr;
+}
+
+IKvUnknown* CreateDIBAlphaSurface(LONG_PTR)
+{
+    KvDIBAlphaSurface* s = new (std::nothrow) KvDIBAlphaSurface(nullptr, nullptr, true);
+    return s ? static_cast<IKvUnknown*>(static_cast<IKvAlphaSurface*>(s)) : nullptr;
+}
+
+IKvUnknown* CreateDIBSurface(LONG_PTR arg)
+{
+    KvDIBSurface* s = new (std::nothrow) KvDIBSurface(nullptr, reinterpret_cast<IKvGfxSession*>(arg), true);
+    return s ? static_cast<IKvUnknown*>(static_cast<IKvGfxSurface*>(s)) : nullptr;
+}
+
+IKvUnknown* CreateGfxDC(LONG_PTR arg)
+{
+    HDC dc = arg ? *reinterpret_cast<HDC*>(arg) : nullptr;
+    KvGfxDC* object = new (std::nothrow) KvGfxDC(dc, nullptr, true);
+    if (!object)
+        return nullptr;
+    IKvUnknown* unknown = nullptr;
+    object->QueryInterface(IID_IKvUnknown, reinterpret_cast<void**>(&unknown));
+    object->Release();
+    return unknown;
+}
+
+KvLibraryEntryPoint* g_gfxLibrary = nullptr;
+
+} // namespace
+
+const KvClassTableEntry KvGfxClassTable[KvGfxClassCount + 1] = {
+    {&CLSID_KvGfxSession, CreateScreenClass},
+    {&CLSID_KvGfxDrawContextHost, CreateScreenClass},
+    {&CLSID_KvDIBAlphaSurface, CreateDIBAlphaSurface},
+    {&CLSID_KvDIBSurface, CreateDIBSurface},
+    {&CLSID_KvDXSurface, CreateScreenClass},
+    {&CLSID_KvDXOverlaySurface, CreateScreenClass},
+    {&CLSID_KvGfxTextureMapper2, KV_CREATE_TEXTURE_MAPPER},
+    {&CLSID_KvGfxGraduatedFill, KV_CREATE_GRADUATED_SELECTOR},
+    {&CLSID_KvGfxBrushColour, KV_CREATE_BRUSH_COLOUR},
+    {&CLSID_KvGfxBrushAlpha, KV_CREATE_BRUSH_ALPHA},
+    {&CLSID_KvGfxBrushGraduated, KV_CREATE_BRUSH_GRADUATED},
+    {&CLSID_KvGfxBrushTexture, KV_CREATE_BRUSH_TEXTURE},
+    {&CLSID_KvGfxBrushBumpMap, KV_CREATE_BRUSH_BUMP_MAP},
+    {&CLSID_KvGfxBrushAlphaEffect, KV_CREATE_BRUSH_ALPHA_EFFECT},
+    {&CLSID_KvGfxFillAlpha, KV_CREATE_FILL_ALPHA},
+    {&CLSID_KvGfxFillColour, KV_CREATE_FILL_COLOUR},
+    {&CLSID_KvGfxFillGraduated, KV_CREATE_FILL_GRADUATED},
+    {&CLSID_KvGfxFillTexture, KV_CREATE_FILL_TEXTURE},
+    {&CLSID_KvGfxFillAlphaEffect, KV_CREATE_FILL_ALPHA_EFFECT},
+    {&CLSID_KvGfxFillBumpMap, KV_CREATE_FILL_BUMP_MAP},
+    {&CLSID_KvGfxDC, CreateGfxDC},
+    {nullptr, nullptr},
+};
+
+IKvLibraryEntryPoint* GetGfxLibraryEntryPoint()
+{
+    return KvGetLibraryEntryPoint(g_gfxLibrary, KvGfxClassTable, -1);
+}
+
+IKvLibraryEntryPoint* KvGfxLibrary()
+{
+    return GetGfxLibraryEntryPoint();
+}

@@ -1,0 +1,657 @@
+#include "KvGfxLib2/KvGfxSurface.h"
+
+#include <cstring>
+
+#include "KvApp/KvApp.h"
+#include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxFillInterfaces.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
+#include "KvGfxLib2/spans/grey/KvGfxMaskBlitSpan.h"
+#include "KvGfxLib2/spans/yuv/KvGfxYuvPack.h"
+#include "KvUtil2/KvCpu.h"
+#include "KvUtil2/KvMatrixList.h"
+#include "KvUtil2/KvTransform.h"
+#include "KvVector/KvPolygon.h"
+#include "KvGfxUtil/KvPalette.h"
+
+KvGfxSurface::KvGfxSurface(IKvUnknown* owner, IKvGfxSession* session)
+    : m_rect(), m_allocatedWidth(0), m_allocatedHeight(0), m_dc(nullptr), m_dcUses(0), m_lockRecord(nullptr),
+      m_lockCount(0), m_alphaMode(0), m_bitCount(-1), m_owner(owner, true), m_session(session, true),
+      m_alphaSuppression(0), m_sessionValue(session ? session->GetSessionValue() : 0)
+{
+}
+
+KvGfxSurface::~KvGfxSurface()
+{
+    m_textureFill.Release();
+    m_session.Release();
+    m_owner.Release();
+    m_alpha.Release();
+}
+
+bool KvGfxSurface::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvGfxSurface>(this, iid, IID_IKvGfxSurface, out) ||
+        KvAnswerInterface<IKvGfxDrawTarget>(this, iid, IID_IKvGfxDrawTarget, out) ||
+        KvAnswerInterface<IKvGfxSurfaceDibOwner>(this, iid, IID_IKvGfxSurfaceDibOwner, out) ||
+        KvAnswerInterface<IKvGfxDCOwner>(this, iid, IID_IKvGfxDCOwner, out))
+        return true;
+    return KvUnknown::QueryInterface(iid, out);
+}
+
+bool KvGfxSurface::Resize(const KvRect& rect, bool* recreated)
+{
+    *recreated = false;
+    if (rect.Width() > m_allocatedWidth || rect.Height() > m_allocatedHeight) {
+        KvRect creation = rect;
+        if (creation.Width() < m_allocatedWidth)
+            creation.right = creation.left + m_allocatedWidth;
+        if (creation.Height() < m_allocatedHeight)
+            creation.bottom = creation.top + m_allocatedHeight;
+        try {
+            Create(creation);
+        } catch (...) {
+            m_allocatedWidth = 0;
+            m_allocatedHeight = 0;
+            throw;
+        }
+        *recreated = true;
+    }
+    m_rect = rect;
+    if (m_alpha) {
+        bool alphaRecreated = false;
+        m_alpha->Resize(rect, &alphaRecreated);
+        *recreated = *recreated || alphaRecreated;
+    }
+    return true;
+}
+
+void KvGfxSurface::Offset(const KvPoint& delta)
+{
+    m_rect.Offset(delta.x, delta.y);
+    if (m_alpha) {
+        bool unused = false;
+        m_alpha->Resize(m_rect, &unused);
+    }
+}
+
+void KvGfxSurface::DestroySurface()
+{
+    if (m_alpha) {
+        KvInterfacePtr<IKvAlphaSurface> alpha = m_alpha;
+        m_alpha.Release();
+        alpha->Destroy();
+    }
+    m_owner.Release();
+    m_session.Release();
+    m_textureFill.Release();
+}
+
+bool KvGfxSurface::HasAlphaSurface()
+{
+    return m_alphaSuppression != 1 && m_alpha.IsValid();
+}
+
+KvInterfacePtr<IKvGfxDrawTarget> KvGfxSurface::GetAlphaDrawTarget()
+{
+    if (!HasAlphaSurface())
+        return nullptr;
+    return KvInterfacePtr<IKvGfxDrawTarget>(dynamic_cast<IKvGfxDrawTarget*>(m_alpha.Get()), true);
+}
+
+KvInterfacePtr<IKvAlphaSurface> KvGfxSurface::GetAlphaSurface()
+{
+    if (m_alphaSuppression == 1)
+        return nullptr;
+    return m_alpha;
+}
+
+KvInterfacePtr<IKvGfxDrawTarget> KvGfxSurface::GetColourTarget()
+{
+    KvInterfacePtr<IKvGfxDrawTarget> target;
+    QueryInterface(IID_IKvGfxDrawTarget, &target);
+    return target;
+}
+
+HDC KvGfxSurface::GetAlphaDC()
+{
+    return m_alpha ? m_alpha->GetHDC() : nullptr;
+}
+
+void KvGfxSurface::ReleaseAlphaDC()
+{
+    if (m_alpha)
+        m_alpha->ReleaseHDC();
+}
+
+// ---- blits ----
+
+void KvGfxSurface::BlitAt(IKvGfxDrawTarget* dest, const KvRect* sourceRect, const KvPoint& offset, KvGfxRegion* clip,
+                          LONG opacity, LONG flags)
+{
+    KvTransform t;
+    t.Translate((float)offset.x, (float)offset.y, 0.0f);
+    KvMatrixList list = t.GetMatrixList();
+    BlitTransformed(dest, sourceRect, &list, clip, opacity, flags);
+}
+
+void KvGfxSurface::BlitTransformed(IKvGfxDrawTarget* dest, const KvRect* sourceRect, KvMatrixList* matrices,
+                                   KvGfxRegion* clip, LONG opacity, LONG flags)
+{
+    KvGfxDrawParams params(clip);
+    params.opacity = opacity;
+    if (flags & KvBlitKeepDestAlpha) {
+        params.first.SetInfinite();
+        flags &= ~KvBlitKeepDestAlpha;
+    } else if (flags & KvBlitSecondRegion) {
+        params.second.SetInfinite();
+        flags &= ~KvBlitSecondRegion;
+    }
+    BlitTransformedEx(dest, sourceRect, matrices, &params, flags);
+}
+
+void KvGfxSurface::StretchBlit(IKvGfxDrawTarget* dest, const KvRect* sourceRect, const KvRect* destRect,
+                               KvGfxRegion* clip, LONG opacity, LONG flags)
+{
+    if (!sourceRect || !destRect)
+        return;
+    LONG sw = sourceRect->Width(), sh = sourceRect->Height();
+    LONG dw = destRect->Width(), dh = destRect->Height();
+    if (sw == dw && sh == dh) {
+        BlitAt(dest, sourceRect, KvPoint(destRect->left - sourceRect->left, destRect->top - sourceRect->top), clip,
+               opacity, flags);
+        return;
+    }
+    if (sw == 0 || sh == 0)
+        return;
+    KvTransform t;
+    t.Translate((float)-sourceRect->left, (float)-sourceRect->top, 0.0f);
+    t.Scale((float)dw / (float)sw, (float)dh / (float)sh, 1.0f);
+    t.Translate((float)destRect->left, (float)destRect->top, 0.0f);
+    KvMatrixList list = t.GetMatrixList();
+    BlitTransformed(dest, sourceRect, &list, clip, opacity, flags);
+}
+
+bool KvGfxSurface::EnsureTextureFill()
+{
+    if (m_textureFill)
+        return true;
+    KvApp* app = KvGetApp();
+    return app && app->CreateInstance(CLSID_KvGfxFillTexture, IID_IKvGfxFillTexture, &m_textureFill, 0) &&
+           m_textureFill;
+}
+
+void KvGfxSurface::BlitTransformedEx(IKvGfxDrawTarget* dest, const KvRect* sourceRect, KvMatrixList* matrices,
+                                     KvGfxDrawParams* params, LONG flags)
+{
+    if (!dest || !sourceRect || !params || params->opacity == 0)
+        return;
+    KvMatrixList identity;
+    const KvMatrixList& m = matrices ? *matrices : identity;
+    LONG kind = (LONG)m.GetKind();
+    if (kind <= 1) {
+        KvFloatPoint t;
+        m.GetTranslation(&t);
+        // Truncation toward zero: the fractional part of a translation is dropped.
+        BlitTranslated(dest, *sourceRect, KvPoint((LONG)t.x, (LONG)t.y), params, flags);
+        return;
+    }
+    // Scale-only matrices would try the DirectDraw stretch here; no DirectDraw surface exists.
+    if (!EnsureTextureFill())
+        return;
+    KvInterfacePtr<IKvGfxSurface> self(static_cast<IKvGfxSurface*>(this), true);
+    m_textureFill->SetSurface(self);
+    KvInterfacePtr<IKvGfxBrush> brush = m_textureFill->CreateBrush();
+    KvInterfacePtr<IKvGfxBrushTexture> texture;
+    if (brush && brush->QueryInterface(IID_IKvGfxBrushTexture, &texture) && texture) {
+        texture->SetFlag(0);
+        texture->SetMapRect(*sourceRect);
+        texture->SetFillRule(0);
+        texture->SetFilter(m_sessionValue);
+        KvInterfacePtr<IKvPolygon> polygon;
+        KvApp* app = KvGetApp();
+        if (app && app->CreateInstance(CLSID_KvPolygon, IID_IKvPolygon, &polygon, 0) && polygon) {
+            polygon->AddRectangle(KvFloatRect(*sourceRect), true);
+            texture->FillPolygon(dest, polygon, 0, matrices, params, nullptr, nullptr);
+        }
+    }
+    m_textureFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
+}
+
+void KvGfxSurface::BlitTextured(IKvGfxDrawTarget* dest, const KvRect* sourceRect, const KvPoint* offset,
+                                KvGfxRegion* clip, KvInterfacePtr<IKvAlphaSurface>& coverage, BYTE fillRule,
+                                BYTE opacity)
+{
+    if (!dest || !sourceRect || !EnsureTextureFill())
+        return;
+    KvInterfacePtr<IKvGfxSurface> self(static_cast<IKvGfxSurface*>(this), true);
+    m_textureFill->SetSurface(self);
+    m_textureFill->SetOpacity(opacity);
+    KvInterfacePtr<IKvGfxBrush> brush = m_textureFill->CreateBrush();
+    KvInterfacePtr<IKvGfxBrushTexture> texture;
+    if (brush && brush->QueryInterface(IID_IKvGfxBrushTexture, &texture) && texture) {
+        texture->SetFlag(1);
+        texture->SetMapRect(*sourceRect);
+        texture->SetFillRule(fillRule);
+        KvGfxDrawParams params(clip);
+        texture->FillLineData(dest, coverage.Get(), offset, &params);
+    }
+    m_textureFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
+}
+
+void KvGfxSurface::BlitTexturedOpaque(IKvGfxDrawTarget* dest, const KvRect* sourceRect, const void*,
+                                      KvGfxRegion* clip, KvInterfacePtr<IKvPolygon>& polygon)
+{
+    if (!dest || !sourceRect || !EnsureTextureFill())
+        return;
+    KvInterfacePtr<IKvGfxSurface> self(static_cast<IKvGfxSurface*>(this), true);
+    m_textureFill->SetSurface(self);
+    m_textureFill->SetOpacity(255);
+    KvInterfacePtr<IKvGfxBrush> brush = m_textureFill->CreateBrush();
+    KvInterfacePtr<IKvGfxBrushTexture> texture;
+    if (brush && brush->QueryInterface(IID_IKvGfxBrushTexture, &texture) && texture) {
+        texture->SetFlag(1);
+        texture->SetMapRect(*sourceRect);
+        KvGfxDrawParams params(clip);
+        texture->FillPolygon(dest, polygon.Get(), 0, nullptr, &params, nullptr, nullptr);
+    }
+    m_textureFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
+}
+
+void KvGfxSurface::BlitTranslated(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvPoint& offset,
+                                  KvGfxDrawParams* params, LONG flags)
+{
+    // A translation-only blit without a clip has nothing to walk: it paints nothing.
+    if (!params->clip)
+        return;
+    if (dest->HasAlphaSurface()) {
+        KvGfxRegion rest(*params->clip);
+        struct {
+            KvGfxRegion* region;
+            LONG extra;
+        } parts[] = {{&params->first, KvBlitKeepDestAlpha}, {&params->second, KvBlitSecondRegion}};
+        for (auto& part : parts) {
+            if (part.region->IsEmpty())
+                continue;
+            KvGfxRegion piece(*part.region);
+            if (piece.Intersect(rest)) {
+                BlitRegion(dest, sourceRect, offset, piece, params->opacity, flags | part.extra);
+                rest.Subtract(piece);
+            }
+        }
+        if (!rest.IsEmpty())
+            BlitRegion(dest, sourceRect, offset, rest, params->opacity, flags);
+        return;
+    }
+    BlitRegion(dest, sourceRect, offset, *params->clip, params->opacity, flags);
+}
+
+void KvGfxSurface::BlitRegion(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvPoint& offset,
+                              const KvGfxRegion& region, LONG opacity, LONG flags)
+{
+    KvRect source = sourceRect;
+    if (!source.Intersect(m_rect))
+        return;
+    int n = 0;
+    const KvRect* rects = region.GetRects(&n);
+    std::vector<KvRect> copy(rects, rects + n);
+    const KvRect destRect = *dest->GetRect();
+    for (KvRect r : copy)
+        if (r.Intersect(destRect))
+            BlitRect(dest, source, offset, r, opacity, flags);
+}
+
+void KvGfxSurface::BlitRect(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvPoint& offset,
+                            const KvRect& clipRect, LONG opacity, LONG flags)
+{
+    KvRect placement = sourceRect;
+    placement.Offset(offset.x, offset.y);
+    KvRect clip = clipRect;
+    if (!clip.Intersect(placement))
+        return;
+    KvRect source = sourceRect;
+    source.left += clip.left - placement.left;
+    source.top += clip.top - placement.top;
+    source.right -= placement.right - clip.right;
+    source.bottom -= placement.bottom - clip.bottom;
+    placement = clip;
+
+    if (!SourceAlphaCounts(flags)) {
+        if (opacity == 255)
+            BlitOpaque(dest, source, placement, clip, flags);
+        else
+            BlitBlend(dest, source, placement, clip, opacity, flags);
+        return;
+    }
+    switch (m_alpha->Classify(source)) {
+    case KvAlphaAllClear: return;
+    case KvAlphaAllOpaque:
+        if (opacity == 255)
+            BlitOpaque(dest, source, placement, clip, flags);
+        else
+            BlitBlend(dest, source, placement, clip, opacity, flags | KvBlitSourceOpaque);
+        return;
+    default: BlitBlend(dest, source, placement, clip, opacity, flags); return;
+    }
+}
+
+void KvGfxSurface::BlitOpaque(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement,
+                              const KvRect& clip, LONG flags)
+{
+    KvGfxPixelFormat format;
+    dest->GetPixelFormat(&format);
+    if (format.fourCC != 0)
+        BlitToYuv(dest, source, placement, clip);
+    else
+        BlitThroughDC(dest, source, placement, clip);
+    if (!(flags & (KvBlitKeepDestAlpha | KvBlitKeepDestAlpha2)))
+        if (KvInterfacePtr<IKvAlphaSurface> alpha = dest->GetAlphaSurface())
+            alpha->FillRect(placement, 255);
+}
+
+void KvGfxSurface::BlitThroughDC(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvRect& destRect,
+                                 const KvRect& clip)
+{
+    KvGfxSurfaceDCLock target(dest, false);
+    KvGfxSurfaceDCLock self(static_cast<IKvGfxDCOwner*>(this), false);
+    KvRect area = clip;
+    if (!area.Intersect(destRect))
+        return;
+    if (target.Get() && self.Get()) {
+        target.Get()->SetClipRect(area);
+        self.Get()->Blit(target.Get(), sourceRect, destRect);
+        target.Get()->ClearClip();
+    }
+}
+
+void KvGfxSurface::BlitBlend(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement,
+                             const KvRect& clip, LONG opacity, LONG flags)
+{
+    KvGfxSurfaceDibLock sourceLock(static_cast<IKvGfxSurfaceDibOwner*>(this), source, true);
+    KvGfxSurfaceDibLock destLock(dest, clip, false);
+    KvGfxSurfaceLock sourceAlpha;
+    if (SourceAlphaCounts(flags))
+        sourceAlpha.Lock(m_alpha.Get(), source, true, false);
+    KvGfxSurfaceLock destAlpha;
+    KvInterfacePtr<IKvAlphaSurface> destPlane = dest->GetAlphaSurface();
+    if (destPlane && !(flags & (KvBlitKeepDestAlpha | KvBlitKeepDestAlpha2)))
+        destAlpha.Lock(destPlane.Get(), clip, true, false);
+    if (!sourceLock.Get() || !destLock.Get())
+        return;
+
+    KvGfxBlitSpanArgs args;
+    args.source = sourceLock.Get();
+    args.destination = destLock.Get();
+    args.sourceAlpha = sourceAlpha.Get();
+    args.destinationAlpha = destAlpha.Get();
+    args.sourceRect = source;
+    args.placement = placement;
+    args.area = clip;
+    args.inverseOpacity = 255 - opacity;
+
+    int column = KvGfxGetFormatIndex(args.source->format);
+    if (column < 0)
+        return; // no blend for this depth
+    bool hasSource = args.sourceAlpha != nullptr, hasDest = args.destinationAlpha != nullptr;
+    int mode;
+    if (opacity == 255)
+        mode = hasSource ? (hasDest ? 2 : 1) : (hasDest ? 4 : 0);
+    else
+        mode = hasSource ? (hasDest ? 7 : 6) : (hasDest ? 9 : 5);
+    KvGfxBlitSpanRoutine routine = KvGfxBlitSpanTable[KvCpuHasMMX() ? 1 : 0][mode * 4 + column];
+    if (routine)
+        routine(&args);
+}
+
+void KvGfxSurface::BlitToYuv(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvRect& destRect,
+                             const KvRect& clip)
+{
+    KvRect d = destRect;
+    if (!d.Intersect(clip))
+        return;
+    KvRect s = sourceRect;
+    s.Offset(d.left - destRect.left, d.top - destRect.top);
+    KvGfxSurfaceDibLock sourceLock(static_cast<IKvGfxSurfaceDibOwner*>(this), s, true);
+    KvGfxSurfaceDibLock destLock(dest, d, false);
+    if (!sourceLock.Get() || !destLock.Get())
+        return;
+    KvGfxBlitSpanArgs args;
+    args.source = sourceLock.Get();
+    args.destination = destLock.Get();
+    args.sourceRect = s;
+    args.placement = d;
+    args.area = clip;
+    args.inverseOpacity = 0;
+    KvGfxPixelFormat destFormat;
+    dest->GetPixelFormat(&destFormat);
+    bool mmx = KvCpuHasMMX();
+    KvGfxYuvPackRoutine pack = nullptr;
+    switch (args.source->format.GetBitDepth()) {
+    case 15: pack = YuvPack555X87; break;
+    case 16: pack = YuvPack565X87; break;
+    case 24: pack = mmx ? YuvPack24MMX : YuvPack24X87; break;
+    case 32: pack = mmx ? YuvPack32MMX : YuvPack32X87; break;
+    }
+    if (pack)
+        pack(&args, destFormat.fourCC);
+}
+
+// ---- pixel operations ----
+
+namespace {
+
+DWORD ReadPixel(const BYTE* p, LONG bits)
+{
+    switch (bits) {
+    case 8: return p[0];
+    case 16: return p[0] | (p[1] << 8);
+    case 24: return p[0] | (p[1] << 8) | (p[2] << 16);
+    default: return p[0] | (p[1] << 8) | (p[2] << 16) | ((DWORD)p[3] << 24);
+    }
+}
+
+// Red, green and blue of a stored pixel as a COLORREF-ordered triple.
+void PixelChannels(const KvGfxPixelFormat& f, DWORD pixel, LONG depth, BYTE out[3])
+{
+    if (depth == 24 || depth == 32) {
+        out[0] = (BYTE)(pixel >> 16);
+        out[1] = (BYTE)(pixel >> 8);
+        out[2] = (BYTE)pixel;
+        return;
+    }
+    out[0] = (BYTE)f.PixelToRed(pixel);
+    out[1] = (BYTE)f.PixelToGreen(pixel);
+    out[2] = (BYTE)f.PixelToBlue(pixel);
+}
+
+} // namespace
+
+void KvGfxSurface::SetAlphaFromColourKey(const KvRect& rect, COLORREF key, LONG tolerance)
+{
+    KvRect r = rect;
+    if (!r.Intersect(m_rect) || m_alphaMode != 1 || !m_alpha)
+        return;
+    KvGfxSurfaceLock alpha(m_alpha.Get(), r, false, false);
+    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), r, true);
+    if (!alpha.Get() || !colour.Get())
+        return;
+    const KvGfxSurfaceDib* dib = colour.Get();
+    LONG depth = dib->format.GetBitDepth();
+    LONG bits = dib->format.bitsPerPixel;
+    bool paletteKey = (key >> 24) == 1;
+    if (depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32)
+        return;
+    if (tolerance == 0 && (depth != 8 || paletteKey)) {
+        DWORD keyPixel = dib->format.ColourToPixel(key);
+        DWORD mask = bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1);
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            BYTE* a = alpha.Get()->GetPixelAddress(r.left, y);
+            const BYTE* p = dib->GetPixelAddress(r.left, y);
+            for (LONG x = 0; x < r.Width(); ++x, p += bits / 8)
+                a[x] = (ReadPixel(p, bits) & mask) == (keyPixel & mask) ? 0 : 255;
+        }
+        return;
+    }
+    KvPalette* palette = GetPalette();
+    if (paletteKey) {
+        if (!palette)
+            return;
+        const RGBQUAD* entries = palette->GetEntries();
+        const RGBQUAD& e = entries[key & 0xFF];
+        key = e.rgbRed | (e.rgbGreen << 8) | (e.rgbBlue << 16);
+    }
+    BYTE lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+        LONG v = (key >> (8 * c)) & 0xFF;
+        lo[c] = (BYTE)(v - tolerance < 0 ? 0 : v - tolerance);
+        hi[c] = (BYTE)(v + tolerance > 255 ? 255 : v + tolerance);
+    }
+    const RGBQUAD* entries = depth == 8 && palette ? palette->GetEntries() : nullptr;
+    if (depth == 8 && !entries)
+        return;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        BYTE* a = alpha.Get()->GetPixelAddress(r.left, y);
+        const BYTE* p = dib->GetPixelAddress(r.left, y);
+        for (LONG x = 0; x < r.Width(); ++x, p += bits / 8) {
+            BYTE ch[3];
+            if (depth == 8) {
+                const RGBQUAD& e = entries[*p];
+                ch[0] = e.rgbRed;
+                ch[1] = e.rgbGreen;
+                ch[2] = e.rgbBlue;
+            } else {
+                PixelChannels(dib->format, ReadPixel(p, bits), depth, ch);
+            }
+            bool inside = true;
+            for (int c = 0; c < 3; ++c)
+                inside = inside && ch[c] >= lo[c] && ch[c] <= hi[c];
+            a[x] = inside ? 0 : 255;
+        }
+    }
+}
+
+void KvGfxSurface::CopyAlphaToAlphaSurface(const KvRect& rect)
+{
+    KvRect r = rect;
+    if (!r.Intersect(m_rect))
+        return;
+    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), r, true);
+    KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(this), r, false, false);
+    if (!colour.Get() || !alpha.Get() || colour.Get()->format.bitsPerPixel != 32)
+        return;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x)
+            *alpha.Get()->GetPixelAddress(x, y) = colour.Get()->GetPixelAddress(x, y)[3];
+}
+
+bool KvGfxSurface::CopyToArgb32(KvInterfacePtr<IKvGfxSurface> target)
+{
+    KvGfxSurface* t = dynamic_cast<KvGfxSurface*>(target.Get());
+    KvInterfacePtr<IKvAlphaSurface> alpha = GetAlphaSurface();
+    if (m_bitCount != 24 || !alpha || !t || t->m_bitCount != 32 || !(*target->GetRect() == m_rect))
+        return false;
+    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, true);
+    KvGfxSurfaceLock plane(alpha.Get(), m_rect, true, false);
+    KvGfxSurfaceDibLock out(target.Get(), m_rect, true);
+    if (!colour.Get() || !plane.Get() || !out.Get())
+        return false;
+    for (LONG y = m_rect.top; y < m_rect.bottom; ++y)
+        for (LONG x = m_rect.left; x < m_rect.right; ++x) {
+            const BYTE* s = colour.Get()->GetPixelAddress(x, y);
+            BYTE* d = out.Get()->GetPixelAddress(x, y);
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = *plane.Get()->GetPixelAddress(x, y);
+        }
+    return true;
+}
+
+void KvGfxSurface::CopyTo24AndAlpha(KvInterfacePtr<IKvGfxSurface> target)
+{
+    KvGfxSurface* t = dynamic_cast<KvGfxSurface*>(target.Get());
+    if (m_bitCount != 32 || !t || t->m_bitCount != 24 || !(*target->GetRect() == m_rect))
+        return;
+    KvInterfacePtr<IKvAlphaSurface> alpha = target->GetAlphaSurface();
+    if (!alpha)
+        return;
+    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, true);
+    KvGfxSurfaceDibLock out(target.Get(), m_rect, true);
+    KvGfxSurfaceLock plane(alpha.Get(), m_rect, true, false);
+    if (!colour.Get() || !plane.Get() || !out.Get())
+        return;
+    for (LONG y = m_rect.top; y < m_rect.bottom; ++y)
+        for (LONG x = m_rect.left; x < m_rect.right; ++x) {
+            const BYTE* s = colour.Get()->GetPixelAddress(x, y);
+            BYTE* d = out.Get()->GetPixelAddress(x, y);
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            *plane.Get()->GetPixelAddress(x, y) = s[3];
+        }
+}
+
+void KvGfxSurface::MakeGreyMask(KvInterfacePtr<IKvGfxSurface>& target, const KvRect& rect)
+{
+    if (!target)
+        return;
+    KvGfxSurfaceDibLock source(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, true);
+    KvGfxSurfaceDibLock out(target.Get(), *target->GetRect(), false);
+    KvGfxSurfaceLock alpha;
+    KvInterfacePtr<IKvGfxDrawTarget> alphaTarget = GetAlphaDrawTarget();
+    if (alphaTarget && m_alpha)
+        alpha.Lock(m_alpha.Get(), m_rect, false, false);
+    if (!source.Get() || !out.Get())
+        return;
+    int column = KvGfxGetFormatIndex(source.Get()->format);
+    if (column < 0)
+        return;
+    KvGfxBlitSpanArgs args;
+    args.source = source.Get();
+    args.destination = out.Get();
+    args.sourceAlpha = alpha.Get();
+    args.sourceRect = m_rect;
+    args.placement = *target->GetRect();
+    args.area = rect;
+    KvGfxBlitSpanRoutine routine = KvGfxMaskBlitTable[(alpha.Get() ? 8 : 0) + (KvCpuHasMMX() ? 4 : 0) + column];
+    if (routine)
+        routine(&args);
+}
+
+void KvGfxSurface::FillRectSolid(const KvRect& rect, COLORREF colour)
+{
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(this), rect, false);
+    KvGfxSurfaceDib* dib = lock.Get();
+    if (!dib)
+        return;
+    KvRect r = rect;
+    if (!r.Intersect(dib->area))
+        return;
+    DWORD pixel = dib->format.ColourToPixel(colour);
+    LONG bits = dib->format.bitsPerPixel;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        BYTE* p = dib->GetPixelAddress(r.left, y);
+        for (LONG x = r.left; x < r.right; ++x) {
+            switch (bits) {
+            case 16:
+                p[0] = (BYTE)pixel;
+                p[1] = (BYTE)(pixel >> 8);
+                p += 2;
+                break;
+            case 24:
+                p[0] = (BYTE)pixel;
+                p[1] = (BYTE)(pixel >> 8);
+                p[2] = (BYTE)(pixel >> 16);
+                p += 3;
+                break;
+            case 32:
+                std::memcpy(p, &pixel, 4);
+                p += 4;
+                break;
+            default: return;
+            }
+        }
+    }
+}

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "KvGfxLib2/IKvGfxDC.h"
+#include "KvGfxLib2/KvDIBAlphaSurface.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+
+namespace {
+
+KvInterfacePtr<KvDIBSurface> Surface(const KvRect& r, int bits, LONG alphaMode = 0)
+{
+    KvInterfacePtr<KvDIBSurface> s(new KvDIBSurface());
+    s->SetAlphaMode(alphaMode);
+    EXPECT_TRUE(static_cast<IKvDIBSurface*>(s.Get())->Create(r, bits));
+    return s;
+}
+
+const BYTE* Pixel(KvDIBSurface* s, LONG x, LONG y)
+{
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(s), *s->KvGfxSurface::GetRect(), false);
+    return lock.Get()->GetPixelAddress(x, y);
+}
+
+TEST(KvDIBSurface, StorageLayoutByDepth)
+{
+    auto s = Surface(KvRect(0, 0, 10, 5), 24);
+    EXPECT_EQ(s->GetBitmapInfo()->bmiHeader.biHeight, -5);
+    KvGfxSurfaceDib* dib = s->LockDib(KvRect(0, 0, 1, 1), false);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(dib->GetPitch(), 32);
+    EXPECT_EQ(dib->bits, s->GetBits());
+    s->UnlockDib();
+
+    struct Case { int bits; int depth; DWORD compression; };
+    for (Case c : {Case{16, 16, BI_BITFIELDS}, Case{32, 32, BI_RGB}, Case{8, 8, BI_RGB}}) {
+        auto t = Surface(KvRect(0, 0, 3, 3), c.bits);
+        KvGfxPixelFormat f;
+        t->GetPixelFormat(&f);
+        EXPECT_EQ(f.GetBitDepth(), c.depth);
+        EXPECT_EQ(t->GetBitmapInfo()->bmiHeader.biCompression, c.compression);
+    }
+    KvInterfacePtr<KvDIBSurface> f555(new KvDIBSurface());
+    KvGfxPixelFormat fmt;
+    fmt.SetFromBitCount(16, false);
+    ASSERT_TRUE(f555->CreateWithFormat(KvRect(0, 0, 2, 2), fmt));
+    KvGfxPixelFormat got;
+    f555->GetPixelFormat(&got);
+    EXPECT_EQ(got.GetBitDepth(), 15);
+
+    auto flat = Surface(KvRect(0, 0, 4, 0), 24); // a zero-height rectangle still has its spare row
+    EXPECT_EQ(flat->GetBitmapInfo()->bmiHeader.biHeight, 0);
+
+    KvInterfacePtr<KvDIBSurface> grey(new KvDIBSurface());
+    ASSERT_TRUE(grey->CreateGrey8(KvRect(0, 0, 2, 2)));
+    EXPECT_EQ(grey->GetBitmapInfo()->bmiColors[77].rgbRed, 77);
+}
+
+TEST(KvDIBSurface, EmptyRectangleMakesNoStorageAndFailsCleanly)
+{
+    KvInterfacePtr<KvDIBSurface> s(new KvDIBSurface());
+    s->SetAlphaMode(1);
+    EXPECT_FALSE(static_cast<IKvDIBSurface*>(s.Get())->Create(KvRect(), 24));
+    EXPECT_EQ(s->LockDib(KvRect(), false), nullptr);
+    EXPECT_THROW(static_cast<IKvGfxSurface*>(s.Get())->Create(KvRect(0, 0, 4, 4)), KvGfxSurfaceInitFailedException); // no session
+    // A one-pixel surface keeps a one-pixel companion plane.
+    auto one = Surface(KvRect(3, 3, 4, 4), 24, 1);
+    ASSERT_TRUE(one->HasAlphaSurface());
+    EXPECT_EQ(*one->GetAlphaSurface()->GetRect(), KvRect(3, 3, 4, 4));
+}
+
+TEST(KvDIBSurface, NestedLocksKeepTheFirstAccessFlag)
+{
+    auto s = Surface(KvRect(5, 5, 9, 9), 32);
+    KvGfxSurfaceDib* a = s->LockDib(KvRect(5, 5, 6, 6), true);
+    KvGfxSurfaceDib* b = s->LockDib(KvRect(6, 6, 7, 7), false);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(b->accessFlag, 1);
+    EXPECT_EQ(b->area, KvRect(5, 5, 9, 9));
+    s->UnlockDib();
+    s->UnlockDib();
+    KvGfxSurfaceDib* c = s->LockDib(KvRect(5, 5, 6, 6), false);
+    EXPECT_EQ(c->accessFlag, 0);
+    s->UnlockDib();
+}
+
+TEST(KvDIBSurface, ResizeGrowsStorageAndCompanion)
+{
+    auto s = Surface(KvRect(0, 0, 300, 200), 24, 1);
+    s->FillRectSolid(KvRect(0, 0, 1, 1), 0x0000FF);
+    bool recreated = true;
+    ASSERT_TRUE(s->Resize(KvRect(0, 0, 100, 150), &recreated));
+    EXPECT_FALSE(recreated);
+    EXPECT_EQ(Pixel(s.Get(), 0, 0)[2], 0xFF); // pixels kept
+    ASSERT_TRUE(s->Resize(KvRect(0, 0, 100, 250), &recreated));
+    EXPECT_TRUE(recreated);
+    EXPECT_EQ(s->GetAllocatedSize(), KvPoint(300, 250));
+    EXPECT_EQ(*s->GetAlphaSurface()->GetRect(), KvRect(0, 0, 100, 250));
+
+    s->Offset(KvPoint(10, 0));
+    EXPECT_EQ(*s->KvGfxSurface::GetRect(), KvRect(10, 0, 110, 250));
+    EXPECT_EQ(*s->GetAlphaSurface()->GetRect(), KvRect(10, 0, 110, 250));
+}
+
+TEST(KvDIBSurface, DeviceContextIsSharedAndDrawsInWhiteOnAlpha)
+{
+    auto s = Surface(KvRect(100, 50, 120, 70), 24, 1);
+    IKvGfxDC* a = s->GetDC(true);
+    IKvGfxDC* b = s->GetDC(false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    ASSERT_NE(a->GetAlphaHDC(), nullptr);
+    a->SelectPen(0x0000FF);
+    a->SelectBrush(0x0000FF);
+    a->Rectangle(KvRect(100, 50, 110, 60));
+    a->SetClipRect(KvRect(100, 50, 200, 150));
+    KvRect box;
+    a->GetClipBox(box);
+    EXPECT_EQ(box, KvRect(100, 50, 200, 150));
+    a->SetClipRect(KvRect(0, 0, -1, -1));
+    s->ReleaseDC(b);
+    s->ReleaseDC(a);
+    EXPECT_EQ(Pixel(s.Get(), 105, 55)[2], 0xFF);
+    EXPECT_EQ(Pixel(s.Get(), 110, 60)[2], 0x00);
+    EXPECT_EQ(s->GetAlphaSurface()->GetValue(KvPoint(105, 55)), 255);
+    EXPECT_EQ(s->GetAlphaSurface()->GetValue(KvPoint(110, 60)), 0);
+}
+
+TEST(KvDIBSurface, ClipRectanglesNest)
+{
+    auto s = Surface(KvRect(0, 0, 300, 300), 24);
+    IKvGfxDC* dc = s->GetDC(false);
+    KvRect box;
+    dc->SetClipRect(KvRect(0, 0, 100, 100));
+    dc->SetClipRect(KvRect(50, 50, 200, 200));
+    dc->GetClipBox(box);
+    EXPECT_EQ(box, KvRect(50, 50, 100, 100));
+    dc->SelectPen(0xFFFFFF);
+    dc->SelectBrush(0xFFFFFF);
+    dc->Rectangle(KvRect(0, 0, 300, 300));
+    dc->SetClipRect(KvRect(200, 200, 210, 210)); // disjoint: clips everything away
+    dc->GetClipBox(box);
+    EXPECT_EQ(box.Width(), 0);
+    dc->ClearClip();
+    s->ReleaseDC(dc);
+    EXPECT_EQ(Pixel(s.Get(), 49, 60)[0], 0);
+    EXPECT_EQ(Pixel(s.Get(), 60, 60)[0], 0xFF);
+    EXPECT_EQ(Pixel(s.Get(), 100, 60)[0], 0);
+}
+
+TEST(KvDIBSurface, SmallOperations)
+{
+    auto s16 = Surface(KvRect(0, 0, 2, 2), 16);
+    EXPECT_EQ(s16->ColourToDIBPixel(0x0000FF), 0x7C00u);
+    auto s32 = Surface(KvRect(0, 0, 2, 2), 32);
+    EXPECT_EQ(s32->ColourToDIBPixel(0x0000FF), 0xFF0000u);
+    auto s8 = Surface(KvRect(0, 0, 2, 2), 8);
+    EXPECT_EQ(s8->ColourToDIBPixel(0x0000FF), 0xFFFFFFFFu);
+    ASSERT_NE(s8->GetPalette(), nullptr);
+    EXPECT_EQ(s32->GetPalette(), nullptr);
+
+    auto s4 = Surface(KvRect(0, 0, 2, 2), 4);
+    s4->GetBits()[0] = 0xAB;
+    DWORD v = 0;
+    int bits = 0;
+    s4->GetFirstPixel(&v, &bits);
+    EXPECT_EQ(bits, 4);
+    EXPECT_EQ(v, 0xBu);
+
+    // FillRectSolid writes exactly three bytes per 24-bit pixel and leaves alpha alone.
+    auto s24 = Surface(KvRect(0, 0, 4, 1), 24, 1);
+    std::memset(s24->GetBits(), 0x55, 12);
+    s24->FillRectSolid(KvRect(1, 0, 2, 1), 0x112233);
+    const BYTE* p = Pixel(s24.Get(), 0, 0);
+    EXPECT_EQ(p[2], 0x55);
+    EXPECT_EQ(p[3], 0x11); // blue, green, red in memory
+    EXPECT_EQ(p[4], 0x22);
+    EXPECT_EQ(p[5], 0x33);
+    EXPECT_EQ(p[6], 0x55);
+    EXPECT_EQ(s24->GetAlphaSurface()->GetValue(KvPoint(1, 0)), 0);
+    s8->FillRectSolid(KvRect(0, 0, 2, 2), 0x01000005);
+    EXPECT_EQ(Pixel(s8.Get(), 0, 0)[0], 0);
+}
+
+TEST(KvDIBSurface, ColourKeyToAlpha)
+{
+    auto s = Surface(KvRect(0, 0, 3, 1), 24, 1);
+    BYTE* p = s->GetBits();
+    const BYTE pixels[] = {0, 255, 0, /**/ 5, 250, 8, /**/ 0, 0, 255}; // blue, green, red order
+    std::memcpy(p, pixels, sizeof pixels);
+    s->SetAlphaFromColourKey(KvRect(0, 0, 3, 1), 0x00FF00, 0);
+    IKvAlphaSurface* a = s->GetAlphaSurface().Get();
+    EXPECT_EQ(a->GetValue(KvPoint(0, 0)), 0);
+    EXPECT_EQ(a->GetValue(KvPoint(1, 0)), 255);
+    s->SetAlphaFromColourKey(KvRect(0, 0, 3, 1), 0x00FF00, 10);
+    EXPECT_EQ(a->GetValue(KvPoint(1, 0)), 0);
+    EXPECT_EQ(a->GetValue(KvPoint(2, 0)), 255);
+
+    auto plain = Surface(KvRect(0, 0, 1, 1), 24, 0);
+    plain->SetAlphaFromColourKey(KvRect(0, 0, 1, 1), 0, 0); // no plane: nothing happens
+    EXPECT_FALSE(plain->HasAlphaSurface());
+
+    auto noAlpha = Surface(KvRect(0, 0, 2, 2), 24);
+    KvInterfacePtr<IKvGfxSurface> target32(Surface(KvRect(0, 0, 2, 2), 32).Get(), true);
+    EXPECT_FALSE(noAlpha->CopyToArgb32(target32));
+    auto withAlpha = Surface(KvRect(1, 1, 3, 3), 24, 1);
+    EXPECT_FALSE(withAlpha->CopyToArgb32(target32)); // same size, other origin
+}
+
+TEST(KvDIBSurface, AlphaSuppressionHidesThePlane)
+{
+    auto s = Surface(KvRect(0, 0, 2, 2), 24, 1);
+    EXPECT_TRUE(s->HasAlphaSurface());
+    s->SetAlphaSuppression(1);
+    EXPECT_FALSE(s->HasAlphaSurface());
+    EXPECT_FALSE(s->GetAlphaSurface().IsValid());
+    EXPECT_FALSE(s->GetAlphaDrawTarget().IsValid());
+}
+
+// Composes a layer onto a tile by the classification of the layer's alpha.
+TEST(KvGfxSurfaceBlit, BlitAtFollowsTheSourceAlpha)
+{
+    auto layer = Surface(KvRect(0, 0, 4, 4), 24, 1);
+    auto tile = Surface(KvRect(0, 0, 4, 4), 24, 1);
+    KvRect all(0, 0, 4, 4);
+    KvGfxRegion clip(all);
+    layer->FillRectSolid(all, 0x0000FF);
+    tile->FillRectSolid(all, 0x00FF00);
+
+    layer->GetAlphaSurface()->FillRect(all, 0);
+    layer->BlitAt(tile.Get(), &all, KvPoint(0, 0), &clip, 255, 0);
+    EXPECT_EQ(Pixel(tile.Get(), 1, 1)[1], 0xFF); // all clear: untouched
+    EXPECT_EQ(tile->GetAlphaSurface()->GetValue(KvPoint(1, 1)), 0);
+
+    layer->BlitAt(tile.Get(), &all, KvPoint(0, 0), &clip, 0, 0); // opacity 0 paints nothing
+    layer->GetAlphaSurface()->FillRect(all, 255);
+    layer->BlitAt(tile.Get(), &all, KvPoint(0, 0), &clip, 255, KvBlitKeepDestAlpha2);
+    EXPECT_EQ(Pixel(tile.Get(), 1, 1)[2], 0xFF);
+    EXPECT_EQ(tile->GetAlphaSurface()->GetValue(KvPoint(1, 1)), 0); // flag 8 keeps the plane
+
+    tile->FillRectSolid(all, 0x00FF00);
+    layer->BlitAt(tile.Get(), &all, KvPoint(0, 0), &clip, 255, 0);
+    EXPECT_EQ(Pixel(tile.Get(), 2, 2)[2], 0xFF);
+    EXPECT_EQ(tile->GetAlphaSurface()->Classify(all), KvAlphaAllOpaque);
+
+    // A shifted blit cut by the clip lands at the truncated offset.
+    tile->FillRectSolid(all, 0);
+    KvRect one(0, 0, 1, 1);
+    layer->BlitAt(tile.Get(), &one, KvPoint(2, 1), &clip, 255, 0);
+    EXPECT_EQ(Pixel(tile.Get(), 2, 1)[2], 0xFF);
+    EXPECT_EQ(Pixel(tile.Get(), 1, 1)[2], 0);
+}
+
+TEST(KvGfxSurfaceBlit, MixedAlphaBlendsThroughTheSpanRoutine)
+{
+    auto layer = Surface(KvRect(0, 0, 2, 1), 24, 1);
+    auto tile = Surface(KvRect(0, 0, 2, 1), 24, 1);
+    KvRect all(0, 0, 2, 1);
+    KvGfxRegion clip(all);
+    layer->FillRectSolid(all, 0xFFFFFF);
+    tile->FillRectSolid(all, 0);
+    tile->GetAlphaSurface()->FillRect(all, 255);
+    {
+        KvGfxSurfaceLock lock(layer->GetAlphaSurface().Get(), all, false, false);
+        lock.Get()->GetPixelAddress(0, 0)[0] = 128;
+        lock.Get()->GetPixelAddress(1, 0)[0] = 0;
+    }
+    layer->BlitAt(tile.Get(), &all, KvPoint(0, 0), &clip, 255, 0);
+    BYTE blended = Pixel(tile.Get(), 0, 0)[0];
+    EXPECT_GT(blended, 100);
+    EXPECT_LT(blended, 160);
+    EXPECT_EQ(Pixel(tile.Get(), 1, 0)[0], 0);
+}
+
+} // namespace
