@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/gdi/KvGdi.h"
+#include "platform/gdi/KvGdiDraw.h"
+#include "platform/gdi/KvGdiPath.h"
+#include "platform/gdi/KvGdiRegion.h"
+
+namespace {
+
+// A 24-bit memory DC over a top-down section, cleared to black.
+struct Canvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    BYTE* bits = nullptr;
+    int width, height;
+
+    Canvas(int w, int h, int bitCount = 24) : width(w), height(h)
+    {
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD colours[256];
+        } info{};
+        info.h.biSize = sizeof(BITMAPINFOHEADER);
+        info.h.biWidth = w;
+        info.h.biHeight = -h;
+        info.h.biPlanes = 1;
+        info.h.biBitCount = (WORD)bitCount;
+        for (int i = 0; i < 256; ++i)
+            info.colours[i] = RGBQUAD{(BYTE)i, (BYTE)i, (BYTE)i, 0};
+        void* p = nullptr;
+        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<BYTE*>(p);
+        dc = CreateCompatibleDC(nullptr);
+        previous = SelectObject(dc, bitmap);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    // Marked pixels as a picture of '#' and '.', row by row.
+    std::string Picture() const
+    {
+        std::string s;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                s += GetPixel(dc, x, y) ? '#' : '.';
+            s += '\n';
+        }
+        return s;
+    }
+};
+
+TEST(KvGdiDraw, RectangleLeavesOutRightAndBottomEdges)
+{
+    Canvas c(6, 5);
+    HBRUSH white = CreateSolidBrush(0xFFFFFF);
+    HPEN pen = CreatePen(PS_SOLID, 1, 0x808080);
+    SelectObject(c.dc, white);
+    SelectObject(c.dc, pen);
+    ASSERT_TRUE(Rectangle(c.dc, 1, 1, 5, 4));
+    EXPECT_EQ(c.Picture(), "......\n.####.\n.####.\n.####.\n......\n");
+    EXPECT_EQ(GetPixel(c.dc, 1, 1), 0x808080u);
+    EXPECT_EQ(GetPixel(c.dc, 2, 2), 0xFFFFFFu);
+
+    // A null pen makes the fill one pixel smaller in width and height.
+    Canvas n(6, 5);
+    SelectObject(n.dc, white);
+    SelectObject(n.dc, GetStockObject(NULL_PEN));
+    Rectangle(n.dc, 1, 1, 5, 4);
+    EXPECT_EQ(n.Picture(), "......\n.###..\n.###..\n......\n......\n");
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(n.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(white);
+}
+
+TEST(KvGdiDraw, LineToLeavesOutItsLastPoint)
+{
+    Canvas c(5, 3);
+    SelectObject(c.dc, GetStockObject(WHITE_PEN));
+    MoveToEx(c.dc, 0, 1, nullptr);
+    LineTo(c.dc, 4, 1);
+    EXPECT_EQ(c.Picture(), ".....\n####.\n.....\n");
+}
+
+TEST(KvGdiDraw, PolygonFillsPixelCentresInside)
+{
+    Canvas c(6, 6);
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    const POINT square[] = {{1, 1}, {5, 1}, {5, 5}, {1, 5}};
+    Polygon(c.dc, square, 4);
+    EXPECT_EQ(c.Picture(), "......\n.####.\n.####.\n.####.\n.####.\n......\n");
+}
+
+TEST(KvGdiRegion, CombineAndClip)
+{
+    HRGN a = CreateRectRgn(0, 0, 10, 10);
+    HRGN b = CreateRectRgn(5, 5, 15, 15);
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    struct Case { int mode; int kind; RECT box; bool in55; bool in12; };
+    const Case cases[] = {
+        {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}, true, false},
+        {RGN_OR, COMPLEXREGION, {0, 0, 15, 15}, true, true},
+        {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}, false, false},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 15, 15}, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CombineRgn(out, a, b, c.mode), c.kind) << c.mode;
+        RECT box;
+        GetRgnBox(out, &box);
+        EXPECT_EQ(box.left, c.box.left);
+        EXPECT_EQ(box.right, c.box.right);
+        EXPECT_EQ(PtInRegion(out, 5, 5) != 0, c.in55) << c.mode;
+        EXPECT_EQ(PtInRegion(out, 12, 12) != 0, c.in12) << c.mode;
+    }
+    EXPECT_EQ(CombineRgn(out, a, nullptr, RGN_OR), ERROR);
+
+    // Drawing and block transfers stay inside the clip.
+    Canvas c(8, 2);
+    HRGN clip = CreateRectRgn(2, 0, 4, 2);
+    SelectClipRgn(c.dc, clip);
+    RECT all{0, 0, 8, 2};
+    FillRect(c.dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(c.Picture(), "..##....\n..##....\n");
+    Canvas source(8, 2);
+    FillRect(source.dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    SelectClipRgn(c.dc, nullptr);
+    FillRect(c.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    HRGN second = CreateRectRgn(5, 1, 7, 2);
+    SelectClipRgn(c.dc, second);
+    BitBlt(c.dc, 0, 0, 8, 2, source.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(c.Picture(), "........\n.....##.\n");
+    for (HRGN h : {a, b, out, clip, second})
+        DeleteObject(h);
+}
+
+TEST(KvGdiDraw, PaletteIndexColoursOnEightBitPictures)
+{
+    Canvas c(2, 1, 8);
+    RECT r{0, 0, 1, 1};
+    HBRUSH brush = CreateSolidBrush(0x01000007); // palette index 7
+    FillRect(c.dc, &r, brush);
+    EXPECT_EQ(c.bits[0], 7);
+    HBRUSH grey = CreateSolidBrush(0x404040); // nearest entry of the grey table
+    RECT r2{1, 0, 2, 1};
+    FillRect(c.dc, &r2, grey);
+    EXPECT_EQ(c.bits[1], 0x40);
+    DeleteObject(brush);
+    DeleteObject(grey);
+}
+
+} // namespace
