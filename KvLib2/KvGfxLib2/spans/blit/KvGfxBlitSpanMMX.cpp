@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpanWalk.h"
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
@@ -38,6 +42,57 @@ inline void LanePixel(const BYTE* s, BYTE* d, DWORD w)
     if constexpr (F::bytes == 4)
         out |= dv & 0xFF000000u;
     F::Store(d, out);
+}
+
+#if defined(__SSE2__)
+// Up to sixteen bytes of 8-bit channels, each with its own weight 0..256 in wLo (bytes 0-7) and
+// wHi (bytes 8-15), in 16-bit lanes: (d (256 - w) + s w) >> 8 never leaves a lane, so the bytes
+// are the field blend's, and a byte of weight 0 comes back as it was. A whole 16 bytes are
+// loaded in place; a shorter group goes through a copy, so no byte past it is touched.
+inline void BlendBytes(const BYTE* s, BYTE* d, __m128i wLo, __m128i wHi, int count)
+{
+    alignas(16) BYTE sb[16] = {}, db[16] = {};
+    const bool whole = count == 16;
+    if (!whole) {
+        memcpy(sb, s, size_t(count));
+        memcpy(db, d, size_t(count));
+    }
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
+    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? s : sb));
+    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? d : db));
+    auto half = [&](__m128i sh, __m128i dh, __m128i wh) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dh, _mm_sub_epi16(full, wh)), _mm_mullo_epi16(sh, wh)), 8);
+    };
+    const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), wLo),
+                                         half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), wHi));
+    if (whole) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    } else {
+        _mm_store_si128(reinterpret_cast<__m128i*>(db), out);
+        memcpy(d, db, size_t(count));
+    }
+}
+#endif
+
+// Four 24- or 32-bit pixels with one weight each; the fourth byte of a 32-bit pixel has weight
+// 0, as the fourth lane does. The weight vectors are built in registers: lanes assembled from
+// narrow stores would stall the loads that read them. With two more pixels in the row after
+// the group (roomAfter), a 24-bit group is blended as 16 bytes whose last four weigh 0 and so
+// come back unchanged.
+template <class F>
+inline void BlendGroup(const BYTE* s, BYTE* d, const DWORD w[4], bool roomAfter = false)
+{
+#if defined(__SSE2__)
+    const short w0 = short(w[0]), w1 = short(w[1]), w2 = short(w[2]), w3 = short(w[3]);
+    if constexpr (F::bytes == 4)
+        BlendBytes(s, d, _mm_setr_epi16(w0, w0, w0, 0, w1, w1, w1, 0), _mm_setr_epi16(w2, w2, w2, 0, w3, w3, w3, 0), 16);
+    else
+        BlendBytes(s, d, _mm_setr_epi16(w0, w0, w0, w1, w1, w1, w2, w2), _mm_setr_epi16(w2, w3, w3, w3, 0, 0, 0, 0), roomAfter ? 16 : 12);
+#else
+    (void)roomAfter;
+    for (int k = 0; k < 4; ++k)
+        LanePixel<F>(s + k * F::bytes, d + k * F::bytes, w[k]);
+#endif
 }
 
 // Four 16-bit pixels of one aligned block through BlendQuad.
@@ -77,8 +132,7 @@ inline void AlignedBlockRow(const KvGfxBlitRow& r, LONG minBlock, bool copyOpaqu
                 BlendBlock<F>(r.source + i * 2, r.destination + i * 2, w);
             } else {
                 // Three words per block, each byte with the weight of its own pixel.
-                for (int k = 0; k < 4; ++k)
-                    F::Store(r.destination + (i + k) * 3, Blend::Linear<F>(F::Load(r.source + (i + k) * 3), F::Load(r.destination + (i + k) * 3), w[k]));
+                BlendGroup<F>(r.source + i * 3, r.destination + i * 3, w, r.width - i >= 6);
             }
         }
     }
@@ -108,8 +162,9 @@ struct SrcAlpha {
                         CopyPixels<F>(r.source + i * 4, r.destination + i * 4, 4);
                         continue;
                     }
-                    for (int k = 0; k < 4; ++k)
-                        pixel(i + k);
+                    const DWORD w[4] = {LaneWeight(r.sourceAlpha[i]), LaneWeight(r.sourceAlpha[i + 1]), LaneWeight(r.sourceAlpha[i + 2]),
+                                        LaneWeight(r.sourceAlpha[i + 3])};
+                    BlendGroup<F>(r.source + i * 4, r.destination + i * 4, w);
                 }
                 for (; i < r.width; ++i)
                     pixel(i);
@@ -139,9 +194,17 @@ struct OpacitySrcAlpha {
                     LanePixel<F>(r.source + i * F::bytes, r.destination + i * F::bytes, w);
             };
             if constexpr (F::bytes == 4) {
-                // Zero groups are skipped; every other pixel goes through the lanes, where a
-                // zero weight leaves it as it was.
-                for (LONG i = 0; i < r.width; ++i)
+                // Zero groups are skipped; every other group goes through the lanes, where a
+                // zero weight leaves a pixel as it was.
+                LONG i = 0;
+                for (; r.width - i >= 4; i += 4) {
+                    if (Load32(r.sourceAlpha + i) == 0)
+                        continue;
+                    const DWORD w[4] = {weightOf(r.sourceAlpha[i]), weightOf(r.sourceAlpha[i + 1]), weightOf(r.sourceAlpha[i + 2]),
+                                        weightOf(r.sourceAlpha[i + 3])};
+                    BlendGroup<F>(r.source + i * 4, r.destination + i * 4, w);
+                }
+                for (; i < r.width; ++i)
                     pixel(i);
             } else {
                 AlignedBlockRow<F>(r, F::bytes == 3 ? 4 : 5, false, weightOf, pixel);
@@ -157,7 +220,28 @@ struct Opacity {
         // Only the 24-bit member adds one; the 32-bit member weighs one less than its x87 twin.
         const DWORD w = F::bytes == 3 ? ::Opacity(a) + 1 : ::Opacity(a);
         KvGfxBlitRows<false, false>(a, [w](const KvGfxBlitRow& r) {
-            for (LONG i = 0; i < r.width; ++i)
+            LONG i = 0;
+            if constexpr (F::bytes == 4) {
+                const DWORD weights[4] = {w, w, w, w};
+                for (; r.width - i >= 4; i += 4)
+                    BlendGroup<F>(r.source + i * 4, r.destination + i * 4, weights);
+            }
+#if defined(__SSE2__)
+            if constexpr (F::bytes == 3) {
+                // Every byte of a 24-bit row has the one weight: the row blends as bytes.
+                const __m128i lanes = _mm_set1_epi16(short(w));
+                const LONG bytes = r.width * 3;
+                LONG b = 0;
+                for (; bytes - b >= 16; b += 16)
+                    BlendBytes(r.source + b, r.destination + b, lanes, lanes, 16);
+                i = b / 3;
+                if (b % 3) {
+                    BlendBytes(r.source + b, r.destination + b, lanes, lanes, int(3 - b % 3));
+                    ++i;
+                }
+            }
+#endif
+            for (; i < r.width; ++i)
                 LanePixel<F>(r.source + i * F::bytes, r.destination + i * F::bytes, w);
         });
     }
