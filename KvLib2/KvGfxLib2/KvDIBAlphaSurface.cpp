@@ -134,14 +134,20 @@ bool KvDIBAlphaSurface::Allocate(const KvRect& rect, StorageKind kind)
     return true;
 }
 
+namespace {
+// The exact empty rectangle stands for a one-pixel plane at (0, 0).
+KvRect PlaneRect(const KvRect& rect)
+{
+    if (!rect.IsEmpty())
+        return rect;
+    KvTrace("WARNING: Empty rect called to init surface\n");
+    return KvRect(0, 0, 1, 1);
+}
+} // namespace
+
 bool KvDIBAlphaSurface::Create(const KvRect& rect, BYTE value)
 {
-    KvRect r = rect;
-    if (r.IsEmpty()) {
-        KvTrace("WARNING: Empty rect called to init surface\n");
-        r.Set(0, 0, 1, 1);
-    }
-    if (!Allocate(r, DibSection))
+    if (!Allocate(PlaneRect(rect), DibSection))
         return false;
     LONG pitch = RowPitch(m_info->bmiHeader.biWidth);
     std::memset(m_bits, value, (size_t)pitch * m_allocated.y);
@@ -150,12 +156,7 @@ bool KvDIBAlphaSurface::Create(const KvRect& rect, BYTE value)
 
 bool KvDIBAlphaSurface::CreateAligned(const KvRect& rect, BYTE value)
 {
-    KvRect r = rect;
-    if (r.IsEmpty()) {
-        KvTrace("WARNING: Empty rect called to init surface\n");
-        r.Set(0, 0, 1, 1);
-    }
-    if (!Allocate(r, PlainMemory))
+    if (!Allocate(PlaneRect(rect), PlainMemory))
         return false;
     std::memset(m_bits, value, (size_t)m_info->bmiHeader.biWidth * m_allocated.y);
     return true;

@@ -35,6 +35,8 @@ LONG ClampToPlane(LONG v)
     return v;
 }
 
+KvGfxRegionBand* FullWidthBand(LONG top, LONG bottom, KvGfxRegionBand* next);
+
 bool RowsOverlap(const KvGfxRegionBand* b, const KvRect& r)
 {
     return (b->top <= r.top && r.top < b->bottom) || (b->top < r.bottom && r.bottom <= b->bottom) ||
@@ -70,6 +72,18 @@ void Free(KvGfxRegionBand* band)
 }
 
 } // namespace KvGfxRegionBandPool
+
+namespace {
+KvGfxRegionBand* FullWidthBand(LONG top, LONG bottom, KvGfxRegionBand* next)
+{
+    KvGfxRegionBand* band = KvGfxRegionBandPool::Alloc();
+    band->top = top;
+    band->bottom = bottom;
+    band->SetFullWidth();
+    band->next = next;
+    return band;
+}
+} // namespace
 
 // ---- band ---------------------------------------------------------------------------------
 
@@ -804,33 +818,22 @@ void KvGfxRegion::Invert()
         b->InvertSpans();
     for (KvGfxRegionBand* b = m_bands; b && b->next; b = b->next) {
         if (b->bottom != b->next->top) {
-            KvGfxRegionBand* gap = KvGfxRegionBandPool::Alloc();
-            gap->top = b->bottom;
-            gap->bottom = b->next->top;
-            gap->SetFullWidth();
-            gap->next = b->next;
-            b->next = gap;
-            b = gap;
+            b->next = FullWidthBand(b->bottom, b->next->top, b->next);
+            b = b->next;
         }
     }
-    if (m_bands->top != kKvGfxPlaneMin) {
-        KvGfxRegionBand* head = KvGfxRegionBandPool::Alloc();
-        head->top = kKvGfxPlaneMin;
-        head->bottom = m_bands->top;
-        head->SetFullWidth();
-        head->next = m_bands;
-        m_bands = head;
-    }
+    if (m_bands->top != kKvGfxPlaneMin)
+        m_bands = FullWidthBand(kKvGfxPlaneMin, m_bands->top, m_bands);
     KvGfxRegionBand* tail = m_bands;
     while (tail->next)
         tail = tail->next;
-    if (tail->bottom != kKvGfxPlaneMax) {
-        KvGfxRegionBand* foot = KvGfxRegionBandPool::Alloc();
-        foot->top = tail->bottom;
-        foot->bottom = kKvGfxPlaneMax;
-        foot->SetFullWidth();
-        tail->next = foot;
-    }
+    if (tail->bottom != kKvGfxPlaneMax)
+        tail->next = FullWidthBand(tail->bottom, kKvGfxPlaneMax, nullptr);
+    RemoveBandsWithoutSpans();
+}
+
+void KvGfxRegion::RemoveBandsWithoutSpans()
+{
     KvGfxRegionBand* prev = nullptr;
     for (KvGfxRegionBand* b = m_bands; b;) {
         if (b->spanCount == 0) {
@@ -896,18 +899,9 @@ void KvGfxRegion::Purge(int maxRects, int smallPercent)
     if (smallPercent != 0) {
         const KvRect* b = GetBounds();
         LONG threshold = b->Width() * b->Height() * smallPercent / 100;
-        KvGfxRegionBand* prev = nullptr;
-        for (KvGfxRegionBand* band = m_bands; band;) {
+        for (KvGfxRegionBand* band = m_bands; band; band = band->next)
             band->RemoveSmallSpans(threshold);
-            if (band->spanCount == 0) {
-                band = RemoveAfter(prev, band);
-            } else {
-                prev = band;
-                band = band->next;
-            }
-        }
-        SettleKind();
-        MarkChanged();
+        RemoveBandsWithoutSpans();
     }
     int n = 0;
     const KvRect* rects = GetRects(&n);

@@ -110,6 +110,7 @@ private:
     KvGfxRegionBand* RemoveAfter(KvGfxRegionBand* previous, KvGfxRegionBand* band);
     KvGfxRegionBand* Previous(KvGfxRegionBand* band) const;
     void IntersectBands(const KvGfxRegion& other);
+    void RemoveBandsWithoutSpans();
 
     // Field order is read by the scan converter: bands first, kind second.
     KvGfxRegionBand* m_bands;

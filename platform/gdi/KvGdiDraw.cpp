@@ -326,78 +326,71 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush)
     return (HBRUSH)MakeBrush(brush->lbStyle, brush->lbColor);
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF colour)
+namespace {
+// Replaces one setting of a DC's drawing state and answers the old one (failure for an unknown DC
+// or a refused value).
+template <class T>
+T Exchange(HDC dc, T KvGdiDrawState::*field, T value, T failure, bool accepted = true)
 {
     KvGdiDrawState* s = State(dc);
-    if (!s)
-        return CLR_INVALID;
-    COLORREF old = s->bkColour;
-    s->bkColour = colour;
+    if (!s || !accepted)
+        return failure;
+    T old = s->*field;
+    s->*field = value;
     return old;
+}
+
+template <class T>
+T Read(HDC dc, T KvGdiDrawState::*field, T failure)
+{
+    KvGdiDrawState* s = State(dc);
+    return s ? s->*field : failure;
+}
+} // namespace
+
+COLORREF SetBkColor(HDC dc, COLORREF colour)
+{
+    return Exchange(dc, &KvGdiDrawState::bkColour, colour, (COLORREF)CLR_INVALID);
 }
 
 COLORREF GetBkColor(HDC dc)
 {
-    KvGdiDrawState* s = State(dc);
-    return s ? s->bkColour : CLR_INVALID;
+    return Read(dc, &KvGdiDrawState::bkColour, (COLORREF)CLR_INVALID);
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF colour)
 {
-    KvGdiDrawState* s = State(dc);
-    if (!s)
-        return CLR_INVALID;
-    COLORREF old = s->textColour;
-    s->textColour = colour;
-    return old;
+    return Exchange(dc, &KvGdiDrawState::textColour, colour, (COLORREF)CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC dc)
 {
-    KvGdiDrawState* s = State(dc);
-    return s ? s->textColour : CLR_INVALID;
+    return Read(dc, &KvGdiDrawState::textColour, (COLORREF)CLR_INVALID);
 }
 
 int SetBkMode(HDC dc, int mode)
 {
-    KvGdiDrawState* s = State(dc);
-    if (!s || (mode != TRANSPARENT && mode != OPAQUE))
-        return 0;
-    int old = s->bkMode;
-    s->bkMode = mode;
-    return old;
+    return Exchange(dc, &KvGdiDrawState::bkMode, mode, 0, mode == TRANSPARENT || mode == OPAQUE);
 }
 
 int GetBkMode(HDC dc)
 {
-    KvGdiDrawState* s = State(dc);
-    return s ? s->bkMode : 0;
+    return Read(dc, &KvGdiDrawState::bkMode, 0);
 }
 
 int SetROP2(HDC dc, int mode)
 {
-    KvGdiDrawState* s = State(dc);
-    if (!s || mode < R2_BLACK || mode > R2_WHITE)
-        return 0;
-    int old = s->rop2;
-    s->rop2 = mode;
-    return old;
+    return Exchange(dc, &KvGdiDrawState::rop2, mode, 0, mode >= R2_BLACK && mode <= R2_WHITE);
 }
 
 int GetROP2(HDC dc)
 {
-    KvGdiDrawState* s = State(dc);
-    return s ? s->rop2 : 0;
+    return Read(dc, &KvGdiDrawState::rop2, 0);
 }
 
 int SetPolyFillMode(HDC dc, int mode)
 {
-    KvGdiDrawState* s = State(dc);
-    if (!s || (mode != ALTERNATE && mode != WINDING))
-        return 0;
-    int old = s->fillMode;
-    s->fillMode = mode;
-    return old;
+    return Exchange(dc, &KvGdiDrawState::fillMode, mode, 0, mode == ALTERNATE || mode == WINDING);
 }
 
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous)
