@@ -52,14 +52,22 @@ inline void LanePixel(const BYTE* s, BYTE* d, DWORD w)
 inline void BlendBytes(const BYTE* s, BYTE* d, __m128i wLo, __m128i wHi, int count)
 {
     alignas(16) BYTE sb[16] = {}, db[16] = {};
-    const bool whole = count == 16;
-    if (!whole) {
+    const bool whole = count == 16, twelve = count == 12;
+    __m128i sv, dv;
+    if (whole) {
+        sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    } else if (twelve) {
+        // Eight bytes and four, read and written apart: a block of four 24-bit pixels.
+        sv = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s)), _mm_cvtsi32_si128(int(Load32(s + 8))));
+        dv = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d)), _mm_cvtsi32_si128(int(Load32(d + 8))));
+    } else {
         memcpy(sb, s, size_t(count));
         memcpy(db, d, size_t(count));
+        sv = _mm_load_si128(reinterpret_cast<const __m128i*>(sb));
+        dv = _mm_load_si128(reinterpret_cast<const __m128i*>(db));
     }
     const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(256);
-    const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? s : sb));
-    const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(whole ? d : db));
     auto half = [&](__m128i sh, __m128i dh, __m128i wh) {
         return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(dh, _mm_sub_epi16(full, wh)), _mm_mullo_epi16(sh, wh)), 8);
     };
@@ -67,6 +75,9 @@ inline void BlendBytes(const BYTE* s, BYTE* d, __m128i wLo, __m128i wHi, int cou
                                          half(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), wHi));
     if (whole) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+    } else if (twelve) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), out);
+        Store32(d + 8, DWORD(_mm_cvtsi128_si32(_mm_srli_si128(out, 8))));
     } else {
         _mm_store_si128(reinterpret_cast<__m128i*>(db), out);
         memcpy(d, db, size_t(count));
@@ -74,24 +85,66 @@ inline void BlendBytes(const BYTE* s, BYTE* d, __m128i wLo, __m128i wHi, int cou
 }
 #endif
 
-// Four 24- or 32-bit pixels with one weight each; the fourth byte of a 32-bit pixel has weight
-// 0, as the fourth lane does. The weight vectors are built in registers: lanes assembled from
-// narrow stores would stall the loads that read them. With two more pixels in the row after
-// the group (roomAfter), a 24-bit group is blended as 16 bytes whose last four weigh 0 and so
-// come back unchanged.
-template <class F>
-inline void BlendGroup(const BYTE* s, BYTE* d, const DWORD w[4], bool roomAfter = false)
+// The weights of a group of four pixels, one 16-bit lane each.
+struct Weights4 {
+#if defined(__SSE2__)
+    __m128i lanes;
+#else
+    DWORD w[4];
+#endif
+};
+
+// From four alpha bytes: the alpha itself with 255 made 256 (opaque copies its channels), or
+// the alpha scaled by opacity + 1, or one weight for all.
+inline Weights4 OpaqueIsFullWeights(const BYTE* alpha)
 {
 #if defined(__SSE2__)
-    const short w0 = short(w[0]), w1 = short(w[1]), w2 = short(w[2]), w3 = short(w[3]);
-    if constexpr (F::bytes == 4)
-        BlendBytes(s, d, _mm_setr_epi16(w0, w0, w0, 0, w1, w1, w1, 0), _mm_setr_epi16(w2, w2, w2, 0, w3, w3, w3, 0), 16);
-    else
-        BlendBytes(s, d, _mm_setr_epi16(w0, w0, w0, w1, w1, w1, w2, w2), _mm_setr_epi16(w2, w3, w3, w3, 0, 0, 0, 0), roomAfter ? 16 : 12);
+    const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Load32(alpha))), _mm_setzero_si128());
+    return {_mm_sub_epi16(a, _mm_cmpeq_epi16(a, _mm_set1_epi16(255)))};
 #else
-    (void)roomAfter;
+    return {{LaneWeight(alpha[0]), LaneWeight(alpha[1]), LaneWeight(alpha[2]), LaneWeight(alpha[3])}};
+#endif
+}
+inline Weights4 ScaledWeights(const BYTE* alpha, DWORD scale)
+{
+#if defined(__SSE2__)
+    const __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(Load32(alpha))), _mm_setzero_si128());
+    return {_mm_srli_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(short(scale))), 8)};
+#else
+    return {{(alpha[0] * scale) >> 8, (alpha[1] * scale) >> 8, (alpha[2] * scale) >> 8, (alpha[3] * scale) >> 8}};
+#endif
+}
+inline Weights4 UniformWeights(DWORD w)
+{
+#if defined(__SSE2__)
+    return {_mm_set1_epi16(short(w))};
+#else
+    return {{w, w, w, w}};
+#endif
+}
+
+// Four 24- or 32-bit pixels with one weight each; the fourth byte of a 32-bit pixel has weight
+// 0, as the fourth lane does. The byte weights are shuffled from the pixel weights in
+// registers: lanes assembled through memory would stall the loads that read them.
+template <class F>
+inline void BlendGroup(const BYTE* s, BYTE* d, const Weights4& weights)
+{
+#if defined(__SSE2__)
+    const __m128i both = _mm_unpacklo_epi64(weights.lanes, weights.lanes);  // w0 w1 w2 w3 w0 w1 w2 w3
+    if constexpr (F::bytes == 4) {
+        const __m128i channels = _mm_setr_epi16(-1, -1, -1, 0, -1, -1, -1, 0);
+        const __m128i lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(both, _MM_SHUFFLE(0, 0, 0, 0)), _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128i hi = _mm_shufflehi_epi16(_mm_shufflelo_epi16(both, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(3, 3, 3, 3));
+        BlendBytes(s, d, _mm_and_si128(lo, channels), _mm_and_si128(hi, channels), 16);
+    } else {
+        const __m128i lo = _mm_shufflehi_epi16(_mm_shufflelo_epi16(both, _MM_SHUFFLE(1, 0, 0, 0)), _MM_SHUFFLE(2, 2, 1, 1));
+        const __m128i low4 = _mm_setr_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
+        const __m128i hi = _mm_and_si128(_mm_shufflelo_epi16(both, _MM_SHUFFLE(3, 3, 3, 2)), low4);
+        BlendBytes(s, d, lo, hi, 12);
+    }
+#else
     for (int k = 0; k < 4; ++k)
-        LanePixel<F>(s + k * F::bytes, d + k * F::bytes, w[k]);
+        LanePixel<F>(s + k * F::bytes, d + k * F::bytes, weights.w[k]);
 #endif
 }
 
@@ -110,8 +163,8 @@ inline void BlendBlock(const BYTE* s, BYTE* d, const DWORD w[4])
 // The 24- and 16-bit walk: one by one until the destination address is a multiple of 8, then,
 // while at least minBlock pixels remain, blocks of four (zero weights skipped, all-opaque groups
 // copied when the behaviour allows, other groups blended together), the rest one by one.
-template <class F, class WeightFn, class PixelFn>
-inline void AlignedBlockRow(const KvGfxBlitRow& r, LONG minBlock, bool copyOpaque, WeightFn weightOf, PixelFn pixel)
+template <class F, class WeightFn, class GroupWeightFn, class PixelFn>
+inline void AlignedBlockRow(const KvGfxBlitRow& r, LONG minBlock, bool copyOpaque, WeightFn weightOf, GroupWeightFn groupWeights, PixelFn pixel)
 {
     LONG i = 0;
     while (i < r.width && (reinterpret_cast<uintptr_t>(r.destination + i * F::bytes) & 7) != 0)
@@ -125,14 +178,14 @@ inline void AlignedBlockRow(const KvGfxBlitRow& r, LONG minBlock, bool copyOpaqu
                 CopyPixels<F>(r.source + i * F::bytes, r.destination + i * F::bytes, 4);
                 continue;
             }
-            DWORD w[4];
-            for (int k = 0; k < 4; ++k)
-                w[k] = weightOf(r.sourceAlpha[i + k]);
             if constexpr (F::bytes == 2) {
+                DWORD w[4];
+                for (int k = 0; k < 4; ++k)
+                    w[k] = weightOf(r.sourceAlpha[i + k]);
                 BlendBlock<F>(r.source + i * 2, r.destination + i * 2, w);
             } else {
                 // Three words per block, each byte with the weight of its own pixel.
-                BlendGroup<F>(r.source + i * 3, r.destination + i * 3, w, r.width - i >= 6);
+                BlendGroup<F>(r.source + i * 3, r.destination + i * 3, groupWeights(r.sourceAlpha + i));
             }
         }
     }
@@ -162,14 +215,12 @@ struct SrcAlpha {
                         CopyPixels<F>(r.source + i * 4, r.destination + i * 4, 4);
                         continue;
                     }
-                    const DWORD w[4] = {LaneWeight(r.sourceAlpha[i]), LaneWeight(r.sourceAlpha[i + 1]), LaneWeight(r.sourceAlpha[i + 2]),
-                                        LaneWeight(r.sourceAlpha[i + 3])};
-                    BlendGroup<F>(r.source + i * 4, r.destination + i * 4, w);
+                    BlendGroup<F>(r.source + i * 4, r.destination + i * 4, OpaqueIsFullWeights(r.sourceAlpha + i));
                 }
                 for (; i < r.width; ++i)
                     pixel(i);
             } else {
-                AlignedBlockRow<F>(r, 5, true, LaneWeight, [&](LONG i) {
+                AlignedBlockRow<F>(r, 5, true, LaneWeight, OpaqueIsFullWeights, [&](LONG i) {
                     const DWORD as = r.sourceAlpha[i];
                     if (as == 255)
                         CopyPixels<F>(r.source + i * F::bytes, r.destination + i * F::bytes, 1);
@@ -200,14 +251,12 @@ struct OpacitySrcAlpha {
                 for (; r.width - i >= 4; i += 4) {
                     if (Load32(r.sourceAlpha + i) == 0)
                         continue;
-                    const DWORD w[4] = {weightOf(r.sourceAlpha[i]), weightOf(r.sourceAlpha[i + 1]), weightOf(r.sourceAlpha[i + 2]),
-                                        weightOf(r.sourceAlpha[i + 3])};
-                    BlendGroup<F>(r.source + i * 4, r.destination + i * 4, w);
+                    BlendGroup<F>(r.source + i * 4, r.destination + i * 4, ScaledWeights(r.sourceAlpha + i, scale));
                 }
                 for (; i < r.width; ++i)
                     pixel(i);
             } else {
-                AlignedBlockRow<F>(r, F::bytes == 3 ? 4 : 5, false, weightOf, pixel);
+                AlignedBlockRow<F>(r, F::bytes == 3 ? 4 : 5, false, weightOf, [scale](const BYTE* alpha) { return ScaledWeights(alpha, scale); }, pixel);
             }
         });
     }
@@ -222,7 +271,7 @@ struct Opacity {
         KvGfxBlitRows<false, false>(a, [w](const KvGfxBlitRow& r) {
             LONG i = 0;
             if constexpr (F::bytes == 4) {
-                const DWORD weights[4] = {w, w, w, w};
+                const Weights4 weights = UniformWeights(w);
                 for (; r.width - i >= 4; i += 4)
                     BlendGroup<F>(r.source + i * 4, r.destination + i * 4, weights);
             }
