@@ -91,7 +91,9 @@ bool KvDIBSurface::CreateCompanion()
     if (m_alphaMode != 1)
         return true;
     if (!m_alpha) {
-        KvDIBAlphaSurface* alpha = new (std::nothrow) KvDIBAlphaSurface(this, m_session);
+        // The companion does not count its colour surface: a counted back reference would keep
+        // both alive for ever when a caller releases the surface without Destroy.
+        KvDIBAlphaSurface* alpha = new (std::nothrow) KvDIBAlphaSurface(nullptr, m_session);
         if (!alpha)
             return false;
         m_alpha.Attach(alpha);
