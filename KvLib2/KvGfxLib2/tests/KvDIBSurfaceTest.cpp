@@ -7,6 +7,8 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvUtil2/KvMatrixList.h"
+#include "KvUtil2/KvTransform.h"
 
 namespace {
 
@@ -251,6 +253,26 @@ TEST(KvGfxSurfaceBlit, BlitAtFollowsTheSourceAlpha)
     layer->BlitAt(tile.Get(), &one, KvPoint(2, 1), &clip, 255, 0);
     EXPECT_EQ(Pixel(tile.Get(), 2, 1)[2], 0xFF);
     EXPECT_EQ(Pixel(tile.Get(), 1, 1)[2], 0);
+}
+
+TEST(KvGfxSurfaceBlit, TranslationsAreTruncatedTowardZero)
+{
+    auto source = Surface(KvRect(0, 0, 1, 1), 24);
+    auto dest = Surface(KvRect(-4, -4, 4, 4), 24);
+    source->FillRectSolid(KvRect(0, 0, 1, 1), 0x0000FF);
+    KvGfxRegion clip(*dest->KvGfxSurface::GetRect());
+    KvTransform t;
+    t.Translate(2.7f, -1.7f, 0.0f);
+    KvMatrixList list = t.GetMatrixList();
+    KvRect one(0, 0, 1, 1);
+    source->BlitTransformed(dest.Get(), &one, &list, &clip, 255, 0);
+    EXPECT_EQ(Pixel(dest.Get(), 2, -1)[2], 0xFF);
+    EXPECT_EQ(Pixel(dest.Get(), 3, -2)[2], 0);
+
+    // Equal sizes take the integer path.
+    KvRect to(-3, -3, -2, -2);
+    source->StretchBlit(dest.Get(), &one, &to, &clip, 255, 0);
+    EXPECT_EQ(Pixel(dest.Get(), -3, -3)[2], 0xFF);
 }
 
 TEST(KvGfxSurfaceBlit, MixedAlphaBlendsThroughTheSpanRoutine)
