@@ -44,9 +44,11 @@ void ForcedRegisters(KvForcedProcessor p, DWORD function, DWORD regs[4])
     }
     if (function == 1) {
         regs[0] = 0x00000600u;
-        regs[3] = p == KvProcessorSSE ? (kMMX | kFXSR | kSSE | kSSE2)
-                  : (p == KvProcessorMMX || p == KvProcessor3DNow) ? kMMX
-                                                                   : 0;
+        // The 3DNow! processor is an Athlon of the first generation: MMX and FXSR, no SSE.
+        regs[3] = p == KvProcessorSSE     ? (kMMX | kFXSR | kSSE | kSSE2)
+                  : p == KvProcessor3DNow ? (kMMX | kFXSR)
+                  : p == KvProcessorMMX   ? kMMX
+                                          : 0;
     } else if (function == 0x80000001u && p == KvProcessor3DNow) {
         regs[3] = kMMX | kExtMMX | k3DNowExt | k3DNow;
     }

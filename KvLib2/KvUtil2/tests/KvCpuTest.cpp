@@ -41,7 +41,7 @@ TEST(Cpu, FeatureWordAndChoicesForEachProcessor)
     } cases[] = {
         {KvProcessorX87, false, 0, nullptr, KvSqrtX87, KvRecipSqrtNewton, KvSinCosX87},
         {KvProcessorMMX, false, KV_CPU_MMX, nullptr, KvSqrtX87, KvRecipSqrtNewton, KvSinCosX87},
-        {KvProcessor3DNow, false, KV_CPU_MMX | KV_CPU_MMX_EXT | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT,
+        {KvProcessor3DNow, false, KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_MMX_EXT | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT,
          KvMemCopyBlocks, KvSqrt3DNow, KvRecipSqrtNewton, KvSinCos3DNow},
         {KvProcessorSSE, false, KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_SSE | KV_CPU_SSE2, nullptr,
          KvSqrtSSE, KvRecipSqrtSSE, KvSinCosX87},
@@ -75,7 +75,7 @@ TEST(Cpu, TheEnvironmentChoosesTheProcessor)
     setenv("KV_CPU", "3dnow", 1);
     KvCpuResetForTesting();
     KvCpuInit();
-    EXPECT_EQ(KV_CPU_MMX | KV_CPU_MMX_EXT | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvGetCpuFeatures());
+    EXPECT_EQ(KV_CPU_MMX | KV_CPU_FXSR | KV_CPU_MMX_EXT | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvGetCpuFeatures());
     EXPECT_EQ(KvMemCopyBlocks, KvMemCopySlot);
     setenv("KV_CPU", "x87", 1);
     KvCpuResetForTesting();

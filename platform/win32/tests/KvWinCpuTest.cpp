@@ -34,7 +34,7 @@ TEST(WinCpu, EachForcedProcessorReportsItsFeatures)
     } cases[] = {
         {KvProcessorX87, "x87", 0, 0},
         {KvProcessorMMX, "mmx", 1u << 23, 0},
-        {KvProcessor3DNow, "3dnow", 1u << 23, (1u << 23) | (1u << 22) | (1u << 30) | (1u << 31)},
+        {KvProcessor3DNow, "3dnow", (1u << 23) | (1u << 24), (1u << 23) | (1u << 22) | (1u << 30) | (1u << 31)},
         {KvProcessorSSE, "SSE", (1u << 23) | (7u << 24), 0},
     };
     KvWinTestFolder env;

@@ -17,10 +17,8 @@ TEST(KvGfxSpanCpu, EachForcedProcessorChoosesItsDirectory)
     } cases[] = {
         {KvProcessorX87, 0, KvGfxCpuX87, false},
         {KvProcessorMMX, 0, KvGfxCpuMMX, true},
-        // The forced 3DNow! processor reports no FXSR (a K6-2), which the rule sends to the MMX
-        // directory; an Athlon's FXSR bit brings the 3DNow! directory.
-        {KvProcessor3DNow, 0, KvGfxCpuMMX, true},
-        {KvProcessor3DNow, KV_CPU_FXSR, KvGfxCpu3DNow, true},
+        // The forced 3DNow! processor is an Athlon, whose FXSR bit brings the 3DNow! directory.
+        {KvProcessor3DNow, 0, KvGfxCpu3DNow, true},
         {KvProcessorSSE, 0, KvGfxCpuSSE, true},
     };
     for (const auto& c : cases) {
