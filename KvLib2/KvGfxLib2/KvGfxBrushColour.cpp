@@ -1,0 +1,100 @@
+#include "KvGfxLib2/KvGfxBrushColour.h"
+
+#include "KvGfxLib2/KvGfxBrushRender.h"
+#include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxFillColour.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvUtil2/KvCpu.h"
+
+bool KvGfxBrushColour::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvGfxBrushColour>(this, iid, IID_IKvGfxBrushColour, out))
+        return true;
+    return KvGfxBrush::QueryInterface(iid, out);
+}
+
+void KvGfxBrushColour::SetFill(const KvInterfacePtr<IKvGfxFill>& fill)
+{
+    m_fill = fill;
+    m_colourFill = dynamic_cast<KvGfxFillColour*>(fill.Get());
+    m_context.opacity = m_colourFill ? &m_colourFill->opacity : nullptr;
+}
+
+int KvGfxBrushColour::GetSpanSlot(int depth, bool destinationAlpha, bool replace, bool constantOpacity,
+                                  LONG blendKind, bool mmx)
+{
+    const int format = depth == 15 ? 0 : depth == 16 ? 1 : depth == 24 ? 2 : depth == 32 ? 3 : -1;
+    if (format < 0)
+        return -1;
+    const int mode = (constantOpacity ? 3 : 0) + (destinationAlpha ? (replace ? 2 : 1) : 0);
+    return KvGfxColourSpanSlot(blendKind == 3 ? 1 : 0, mmx ? 1 : 0, mode, format);
+}
+
+KvGfxSpanCallback KvGfxBrushColour::GetSpanRenderer(const KvGfxSurfaceDib* destination, bool destinationAlpha,
+                                                    bool replace, bool constantOpacity, const LONG* blendKind)
+{
+    if (!destination)
+        return nullptr;
+    const int slot = GetSpanSlot(destination->format.GetBitDepth(), destinationAlpha, replace, constantOpacity,
+                                 blendKind ? *blendKind : 0, KvCpuHasMMX());
+    return slot < 0 ? nullptr : KvGfxColourSpanTable[slot];
+}
+
+bool KvGfxBrushColour::FillPolygon(IKvGfxDrawTarget* target, IKvPolygon* polygon, BYTE rendererFlag,
+                                   const KvMatrixList* transform, const KvGfxDrawParams* params,
+                                   IKvAlphaSurface* mask, const KvPoint* maskOffset)
+{
+    return Fill(target, polygon, rendererFlag, transform, params, mask, maskOffset, nullptr, nullptr);
+}
+
+bool KvGfxBrushColour::FillLineData(IKvGfxDrawTarget* target, IKvAlphaSurface* coverage, const KvPoint* offset,
+                                    const KvGfxDrawParams* params)
+{
+    return Fill(target, nullptr, 0, nullptr, params, nullptr, nullptr, coverage, offset);
+}
+
+bool KvGfxBrushColour::Fill(IKvGfxDrawTarget* target, IKvPolygon* polygon, BYTE rendererFlag,
+                            const KvMatrixList* transform, const KvGfxDrawParams* params, IKvAlphaSurface* mask,
+                            const KvPoint* maskOffset, IKvAlphaSurface* coverage, const KvPoint* offset)
+{
+    KvGfxFillColour* fill = m_colourFill;
+    // A brush bound to another kind, or called without a clip, has nothing it may paint.
+    if (!fill || !target || !params || !params->clip)
+        return true;
+    const bool sections = coverage != nullptr;
+    KvRect lockRect = *params->clip->GetBounds();
+
+    KvGfxSurfaceDibLock destLock(target, lockRect, false);
+    KvGfxSurfaceDib* dest = destLock.Get();
+    if (!dest)
+        return true;
+    KvInterfacePtr<IKvAlphaSurface> plane = target->GetAlphaSurface();
+    KvGfxSurfaceLock alphaLock;
+    if (plane && fill->alphaMode != 2)
+        alphaLock.Lock(plane, lockRect, sections, false);
+    m_context.destination = dest;
+    m_context.destinationAlpha = alphaLock.Get();
+
+    const BYTE effective = EffectiveOpacity(fill->opacity, params->opacity);
+    if (effective == 0)
+        return true;
+    m_context.colour = dest->format.ColourToPixel(fill->colour);
+    if (sections && !lockRect.Intersect(dest->area))
+        return true;
+
+    const bool replace = fill->blendKind == 1 && fill->alphaMode == 1;
+    KvGfxSpanCallback callback = GetSpanRenderer(dest, m_context.destinationAlpha != nullptr, replace,
+                                                 effective != 255, &fill->blendKind);
+    if (!callback)
+        return true;
+
+    const BYTE saved = fill->opacity;
+    fill->opacity = effective;
+    if (sections)
+        KvGfxRenderSections(m_renderer, callback, &m_context, coverage, offset, params, fill->fillRule);
+    else
+        KvGfxRenderPolygon(m_renderer, callback, &m_context, polygon, transform, params, rendererFlag,
+                           fill->fillRule, 0, mask, maskOffset);
+    fill->opacity = saved;
+    return true;
+}

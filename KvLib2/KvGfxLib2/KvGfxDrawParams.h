@@ -1,0 +1,30 @@
+// The parameters every draw, brush and blit call carries: where it may paint and how opaque.
+#pragma once
+
+#include "KvGfxLib2/KvGfxRegion.h"
+
+class KvGfxDrawParams {
+public:
+    // Brushes take the bounds of *clip without testing it: a record must have its clip set
+    // (often at one of its own two regions) before it reaches a brush.
+    explicit KvGfxDrawParams(KvGfxRegion* clipRegion = nullptr) : clip(clipRegion), opacity(255) {}
+    KvGfxDrawParams(const KvGfxDrawParams& other)
+        : clip(other.clip), first(other.first), second(other.second), opacity(other.opacity)
+    {
+    }
+    KvGfxDrawParams& operator=(const KvGfxDrawParams&) = delete;
+    ~KvGfxDrawParams() = default;
+
+    LONG GetOpacity() const { return opacity; }
+    // Brushes always lock the destination plane, and never with the flag set.
+    bool QueryAlphaLock(bool* flag) const
+    {
+        *flag = false;
+        return true;
+    }
+
+    KvGfxRegion* clip;
+    KvGfxRegion first;
+    KvGfxRegion second;
+    LONG opacity;  // 0..255; 255 is opaque
+};

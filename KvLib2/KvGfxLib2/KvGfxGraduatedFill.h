@@ -1,0 +1,34 @@
+// The gradient renderer selector: the map rasteriser plus the gradient renderer table, 144
+// renderers at opacity * 72 + shape * 8 + (destination alpha ? 4 : 0) + format.
+#pragma once
+
+#include "KvGfxLib2/KvGfxMapBase.h"
+
+KV_DECLARE_GUID(IID_IKvGfxGraduatedFill);
+KV_DECLARE_GUID(CLSID_KvGfxGraduatedFill);
+
+enum { KvGfxGradSpanCount = 144 };
+extern const KvGfxMapSpanRenderer KvGfxGradSpanTable[KvGfxGradSpanCount];
+// "GradSpanRadialOpacity32X87" and the like, in table order.
+const char* KvGfxGradSpanName(int index);
+
+class IKvGfxGraduatedFill : public virtual IKvGfxMapBase {
+public:
+    virtual KvGfxMapSpanRenderer GetSpanRenderer(LONG depth, LONG shape, bool destAlpha, bool constantOpacity) = 0;
+
+protected:
+    ~IKvGfxGraduatedFill() = default;
+};
+
+class KvGfxGraduatedFill : public KvGfxMapBase, public virtual IKvGfxGraduatedFill {
+public:
+    bool QueryInterface(const GUID& iid, void** out) override;
+    KvGfxMapSpanRenderer GetSpanRenderer(LONG depth, LONG shape, bool destAlpha, bool constantOpacity) override;
+    void Render(KvGfxMapRenderContext* context, KvGfxMapSpanRenderer renderer, bool flag = false) override
+    {
+        KvGfxMapBase::Render(context, renderer, flag);
+    }
+
+    // The table index, or -1 for a depth without a column or a shape outside 0..8.
+    static int GetSpanIndex(LONG depth, LONG shape, bool destAlpha, bool constantOpacity);
+};
