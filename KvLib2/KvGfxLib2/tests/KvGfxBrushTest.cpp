@@ -1,0 +1,194 @@
+// Brushes: which span routine or renderer is chosen, and solid colour through the scan converter.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "KvGfxFillTestApp.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxBrushColour.h"
+#include "KvGfxLib2/KvGfxBrushRender.h"
+#include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxFillColour.h"
+#include "KvGfxLib2/KvGfxFillGraduated.h"
+#include "KvGfxLib2/KvGfxGraduatedFill.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxLib2/KvGfxTextureMapper2.h"
+#include "KvVector/KvPolygon.h"
+
+TEST(KvGfxBrushChoice, ColourRoutineByFormatAlphaOpacityBlendAndProcessor)
+{
+    struct Case {
+        int depth;
+        bool alpha, replace, opacity;
+        LONG blend;
+        bool mmx;
+        const char* name;
+    } cases[] = {
+        {15, false, false, false, 0, false, "ColourSpan555X87"},
+        {32, true, true, true, 0, false, "ColourSpanOpacityDstAlphaReplace32X87"},
+        {32, true, false, false, 0, true, "ColourSpanDstAlpha32MMX"},
+        {32, false, false, false, 3, false, "ColourSpanAlt32X87"},
+        {32, true, true, true, 3, true, "ColourSpanAltOpacityDstAlphaReplace32MMX"},
+        {16, false, true, true, 1, false, "ColourSpanOpacity565X87"},  // replace needs the plane
+        {24, true, false, true, 2, true, "ColourSpanOpacityDstAlpha24MMX"},
+    };
+    for (const Case& c : cases) {
+        const int slot = KvGfxBrushColour::GetSpanSlot(c.depth, c.alpha, c.replace, c.opacity, c.blend, c.mmx);
+        ASSERT_GE(slot, 0);
+        EXPECT_STREQ(KvGfxColourSpanNames[slot], c.name);
+    }
+    EXPECT_EQ(KvGfxBrushColour::GetSpanSlot(32, false, false, false, 3, false), 51);
+    EXPECT_EQ(KvGfxBrushColour::GetSpanSlot(8, false, false, false, 0, false), -1);
+}
+
+TEST(KvGfxBrushChoice, GradientRendererByShapeAlphaAndOpacity)
+{
+    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(32, KvGfxGradientRadial, false, false), 19);
+    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(32, KvGfxGradientRadial, false, true), 91);
+    EXPECT_STREQ(KvGfxGradSpanName(91), "GradSpanRadialOpacity32X87");
+    EXPECT_STREQ(KvGfxGradSpanName(0), "GradSpanLinear555X87");
+    EXPECT_STREQ(KvGfxGradSpanName(7), "GradSpanLinearDstAlpha32X87");
+    EXPECT_STREQ(KvGfxGradSpanName(143), "GradSpanSquaredRingsOpacityDstAlpha32X87");
+    // Shapes from records outside the table and depths without a column choose nothing.
+    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(32, 9, false, false), -1);
+    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(32, -1, false, false), -1);
+    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(8, 0, false, false), -1);
+}
+
+TEST(KvGfxBrushChoice, TextureRendererByProcessorPlacementOpacityFilterAndPlanes)
+{
+    enum { X87 = 0, MMX = 1, AMD = 2, SSE = 3 };
+    struct Case {
+        int dir;
+        LONG depth;
+        bool texAlpha, destAlpha, both;
+        BYTE transparency;
+        bool translate;
+        LONG filter;
+        const char* name;  // null: no renderer
+    } cases[] = {
+        {MMX, 32, false, true, false, 0, false, 0, "TexSpanNearestDstAlpha32MMX"},
+        {MMX, 32, false, true, false, 0, false, 1, "TexSpanBilinearDstAlpha32X87"},
+        {SSE, 32, false, true, false, 0, false, 1, "TexSpanBilinearDstAlpha32X87"},
+        {MMX, 32, false, true, false, 128, false, 1, "TexSpanNearestOpacityDstAlpha32MMX"},
+        {MMX, 32, false, true, false, 0, true, 1, "TexSpanTranslateNearestDstAlpha32MMX"},
+        {AMD, 16, true, true, true, 9, true, 0, "TexSpanTranslateNearestOpacitySrcDstAlpha565" "3DNow"},
+        {MMX, 16, true, true, false, 1, false, 0, "TexSpanNearestOpacitySrcDstAlpha565MMX"},
+        {X87, 15, true, false, false, 0, false, 0, "TexSpanNearestSrcAlpha555X87"},
+        {SSE, 24, true, false, false, 0, false, 1, "TexSpanBilinearSrcAlpha24X87"},
+        {X87, 8, false, false, false, 0, false, 0, nullptr},
+        {X87, 32, false, false, false, 0, false, 2, nullptr},
+        {X87, 32, false, false, false, 255, false, 2, "TexSpanNearestOpacity32X87"},
+    };
+    for (const Case& c : cases) {
+        const int index = KvGfxTextureMapper2::GetSpanIndex(c.dir, c.depth, c.texAlpha, c.destAlpha, c.both,
+                                                            c.transparency, c.translate, c.filter);
+        if (!c.name) {
+            EXPECT_EQ(index, -1);
+            continue;
+        }
+        ASSERT_GE(index, 0) << c.name;
+        EXPECT_STREQ(KvGfxTexSpanName(index), c.name);
+    }
+    // Both flags with both planes take the same renderer as without it.
+    EXPECT_EQ(KvGfxTexSpanTable[KvGfxTextureMapper2::GetSpanIndex(MMX, 32, true, true, true, 0, false, 0)],
+              KvGfxTexSpanTable[KvGfxTextureMapper2::GetSpanIndex(MMX, 32, true, true, false, 0, false, 0)]);
+
+    KvGfxPixelFormat f555;
+    f555.SetFromBitCount(16, false);
+    KvGfxSurfaceDib dest(f555, nullptr, 0, KvRect(0, 0, 1, 1), 0);
+    KvGfxMapRenderContext ctx;
+    ctx.dest = &dest;
+    EXPECT_STREQ(KvGfxTextureMapper2::GetEffectName(&ctx, KvGfxEffectBumpMap), "BumpSpan555X87");
+    EXPECT_EQ(KvGfxTextureMapper2::GetEffectName(&ctx, 3), nullptr);
+}
+
+namespace {
+
+struct Recorded {
+    std::map<std::pair<LONG, LONG>, int> weight;  // 255 for full runs, the coverage byte otherwise
+};
+
+void Record(void* context, KvGfxScanLine* line)
+{
+    auto* r = static_cast<Recorded*>(context);
+    for (LONG i = 0; i < line->spanCount; ++i)
+        for (LONG x = line->spans[i].x0; x < line->spans[i].x1; ++x)
+            r->weight[{x, line->y}] = line->spans[i].kind == KV_SPAN_FULL ? 255 : line->coverage[x];
+}
+
+KvInterfacePtr<IKvGfxSurface> MakeSurface(KvApp& app, int bits, const KvRect& rect)
+{
+    KvInterfacePtr<IKvDIBSurface> dib;
+    EXPECT_TRUE(app.CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, &dib));
+    EXPECT_TRUE(dib->Create(rect, bits));
+    KvInterfacePtr<IKvGfxSurface> surface;
+    EXPECT_TRUE(dib->QueryInterface(IID_IKvGfxSurface, &surface));
+    return surface;
+}
+
+}  // namespace
+
+TEST(KvGfxBrushColour, FillsPolygonsWithTheCoverageArithmeticIn24And32Bits)
+{
+    KvGfxFillTestApp env;
+    const KvRect area(0, 0, 12, 8);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    KvInterfacePtr<IKvPolygon> polygon;
+    polygon.Attach(new KvPolygon);
+    polygon->AddRectangle(KvFloatRect(2.5f, 1.25f, 9.75f, 6.0f), false);
+
+    Recorded expected;
+    KvInterfacePtr<IKvPolygonRenderer> renderer;
+    ASSERT_TRUE(env.app.GetSingleton(CLSID_KvPolygonRenderer, IID_IKvPolygonRenderer, &renderer, 0, true));
+    KvGfxRenderPolygon(renderer, Record, &expected, polygon, nullptr, &params, 0, 0, 0, nullptr, nullptr);
+    ASSERT_FALSE(expected.weight.empty());
+
+    KvInterfacePtr<IKvGfxFill> fill;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxFillColour, IID_IKvGfxFill, &fill));
+    KvInterfacePtr<IKvGfxFillColour> colour;
+    ASSERT_TRUE(fill->QueryInterface(IID_IKvGfxFillColour, &colour));
+    colour->SetColour(RGB(200, 100, 50));
+
+    for (int bits : {24, 32}) {
+        for (LONG drawOpacity : {255, 128}) {
+            KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, bits, area);
+            surface->FillRectSolid(area, RGB(10, 20, 30));
+            KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+            ASSERT_TRUE(brush);
+            params.opacity = drawOpacity;
+            EXPECT_TRUE(brush->FillPolygon(surface, polygon, 0, nullptr, &params, nullptr, nullptr));
+            EXPECT_EQ(fill->GetOpacity(), 255);  // restored after the fill
+
+            const int e = drawOpacity == 255 ? 255 : (255 * drawOpacity) >> 8;
+            KvGfxSurfaceDibLock lock(surface, area, false);
+            ASSERT_TRUE(lock.Get());
+            for (LONG y = area.top; y < area.bottom; ++y)
+                for (LONG x = area.left; x < area.right; ++x) {
+                    const BYTE* p = lock.Get()->GetPixelAddress(x, y);
+                    auto it = expected.weight.find({x, y});
+                    int a = it == expected.weight.end() ? 0 : it->second;
+                    if (e != 255)
+                        a = a == 255 ? e : (a * e) >> 8;
+                    auto mix = [&](int c, int d) { return a == 255 ? c : a == 0 ? d : (c * a + d * (255 - a)) >> 8; };
+                    ASSERT_EQ(p[2], mix(200, 10)) << bits << " " << x << "," << y << " e=" << e;
+                    ASSERT_EQ(p[1], mix(100, 20)) << bits << " " << x << "," << y;
+                    ASSERT_EQ(p[0], mix(50, 30)) << bits << " " << x << "," << y;
+                }
+        }
+    }
+    // One brush per kind and thread, rebound by every CreateBrush; no opacity paints nothing.
+    KvInterfacePtr<IKvGfxBrush> first = fill->CreateBrush();
+    KvInterfacePtr<IKvGfxFill> other = fill->Clone();
+    KvInterfacePtr<IKvGfxBrush> second = other->CreateBrush();
+    EXPECT_EQ(first.Get(), second.Get());
+    EXPECT_EQ(second->GetBrushObject()->Get(), other.Get());
+    KvInterfacePtr<IKvGfxSurface> untouched = MakeSurface(env.app, 24, area);
+    params.opacity = 0;
+    EXPECT_TRUE(second->FillPolygon(untouched, polygon, 0, nullptr, &params, nullptr, nullptr));
+    KvGfxSurfaceDibLock lock(untouched, area, false);
+    EXPECT_EQ(lock.Get()->GetPixelAddress(5, 3)[2], 0);
+}
