@@ -76,6 +76,10 @@ bool ReadHeader(KvPngReadJob* job) {
         png_set_read_fn(png, job, ReadFromMemory);
     // The size limit is ours (checked before allocating), not libpng's default width cap.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Only the header, palette and tRNS shape the result. libpng allocates and clears a text
+    // chunk's whole stated length before reading it, so a small file claiming a 2 GB text chunk
+    // cost seconds and gigabytes; skipped chunks are read through a small buffer instead.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     // libpng sizes its own row buffers (up to 8 bytes a pixel) when the transformations are
     // applied, and every result has at least a byte a pixel: refuse what cannot fit before then.

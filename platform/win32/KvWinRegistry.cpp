@@ -621,3 +621,9 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
     }
     return CopyName(names[index], name, nameChars);
 }
+
+size_t KvOpenRegistryKeyCountForTesting()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    return g_handles.size();
+}

@@ -70,3 +70,6 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
 
 // The folder that holds the root-key files, as currently configured.
 const char* KvRegistryFolder();
+
+// How many key handles are open now; lets tests prove every handle they opened was closed.
+size_t KvOpenRegistryKeyCountForTesting();

@@ -11,6 +11,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include <sys/resource.h>
+
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvPngTestFiles.h"
 
@@ -289,6 +291,24 @@ TEST(KvPngReaderTest, RefusesImagesAboveTheLimitBeforeAllocating) {
     reader.SetMaxImageBytes(1000);
     std::vector<unsigned char> small = HugeHeader(16, 16);  // 1 KiB of pixels, just above
     EXPECT_FALSE(reader.ReadMemory(small.data(), small.size()));
+}
+
+// Found by fuzzing: libpng allocates and clears a text chunk's stated length before reading
+// it, so 700 bytes claiming a 1.6 GB iTXt chunk took seconds and as much memory. The read must
+// fail without the allocation ever happening (the peak resident size stays near where it was).
+TEST(KvPngReaderTest, OversizedTextChunkFailsWithoutAllocatingItsStatedLength) {
+    std::vector<unsigned char> file = HugeHeader(1, 1);
+    file.resize(file.size() - 12);  // drop the empty IDAT: the text chunk comes first
+    const unsigned char text[] = {0x63, 0x00, 0x00, 0x2D, 'i', 'T', 'X', 't',
+                                  'T', 'i', 't', 'l', 'e', 0, 0, 0, 'f', 'i', 0};
+    file.insert(file.end(), text, text + sizeof text);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    KvPngReader reader;
+    EXPECT_FALSE(reader.ReadMemory(file.data(), file.size()));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
 }
 
 TEST(KvPngReaderTest, MissingFileFails) {

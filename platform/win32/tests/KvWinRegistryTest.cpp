@@ -12,8 +12,16 @@ const char kSettings[] = "Software\\Brindlemoor\\Lumvero\\Settings";
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_dir.SetEnv("KV_REGISTRY_DIR", m_dir.Sub("reg")); }
-    void TearDown() override { KvFailAtomicWritesForTesting(false); }
+    void SetUp() override
+    {
+        m_dir.SetEnv("KV_REGISTRY_DIR", m_dir.Sub("reg"));
+        m_openKeys = KvOpenRegistryKeyCountForTesting();
+    }
+    void TearDown() override
+    {
+        KvFailAtomicWritesForTesting(false);
+        EXPECT_EQ(m_openKeys, KvOpenRegistryKeyCountForTesting()) << "a key handle was left open";
+    }
 
     std::string HiveFile() const { return m_dir.Sub("reg/HKEY_CURRENT_USER.kvreg"); }
     std::string FileBytes(const std::string& path) const
@@ -40,6 +48,7 @@ protected:
     }
 
     KvWinTestFolder m_dir;
+    size_t m_openKeys = 0;
 };
 
 TEST_F(RegistryTest, ValuesSurviveAReopenFromAnotherFolderCopy)
