@@ -98,6 +98,7 @@ private:
     LONG m_rowY = 0;
     LONG m_currentSpan = -1;  // index of the run whose end is still open
     std::vector<KvRect> m_boundsRegion;
+    std::vector<KvRect> m_clipRects;  // the caller's clip region as rectangles
     const KvPolygonCoverageMask* m_mask = nullptr;
 };
 

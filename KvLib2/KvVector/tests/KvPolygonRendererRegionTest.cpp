@@ -1,0 +1,197 @@
+// The renderer's entries that take the surface library's records: clip regions, draw parameters
+// and 8-bit planes.
+#include <gtest/gtest.h>
+
+#include "KvCoverageCapture.h"
+#include "KvGfxLib2/KvDIBAlphaSurface.h"
+#include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+
+namespace {
+
+// A 20 x 20 clip with a 6 x 6 hole in the middle and a 2-pixel notch on the right edge.
+KvGfxRegion FrameRegion()
+{
+    KvGfxRegion r;
+    r.UnionRect(KvRect(0, 0, 20, 20));
+    r.SubtractRect(KvRect(7, 7, 13, 13));
+    r.SubtractRect(KvRect(18, 2, 20, 4));
+    return r;
+}
+
+bool InFrame(LONG x, LONG y)
+{
+    if (x < 0 || x >= 20 || y < 0 || y >= 20)
+        return false;
+    if (x >= 7 && x < 13 && y >= 7 && y < 13)
+        return false;
+    return !(x >= 18 && y >= 2 && y < 4);
+}
+
+// A slanted shape whose edges cross the hole, the notch and the outer border.
+KvInterfacePtr<IKvPolygon> Slanted() { return KvMakePolygon({{{-2.3f, 1.5f}, {21.7f, -1.25f}, {19.4f, 22.1f}, {3.6f, 17.8f}}}); }
+
+KvCoverageCapture Unclipped(IKvPolygon* poly, KvGfxDrawParams* params = nullptr)
+{
+    KvCoverageCapture cap;
+    KvPolygonRenderer r;
+    r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, params, 0, 0, 0, nullptr, nullptr);
+    return cap;
+}
+
+// Whether pixel x of row y was handed over in a fully covered run.
+bool FullAt(const KvCoverageCapture& cap, LONG x, LONG y)
+{
+    auto r = cap.rows.find(y);
+    if (r == cap.rows.end())
+        return false;
+    for (const KvGfxSpan& s : r->second.spans)
+        if (s.kind == KV_SPAN_FULL && x >= s.x0 && x < s.x1)
+            return true;
+    return false;
+}
+
+struct Plane {
+    KvInterfacePtr<KvDIBAlphaSurface> p{new KvDIBAlphaSurface()};
+    IKvAlphaSurface* Get() const { return p.Get(); }
+    void Set(LONG x, LONG y, BYTE v)
+    {
+        KvGfxSurfaceLock lock(Get(), KvRect(x, y, x + 1, y + 1), true, false);
+        *lock.Get()->GetPixelAddress(x, y) = v;
+    }
+};
+
+}  // namespace
+
+TEST(KvPolygonRendererRegions, ClipRegionWithHolesKeepsTheCoverageOutsideThem)
+{
+    auto poly = Slanted();
+    const KvCoverageCapture ref = Unclipped(poly);
+    KvGfxRegion clip = FrameRegion();
+    KvGfxDrawParams params(&clip);
+    KvCoverageCapture cap;
+    KvPolygonRenderer r;
+    r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, &params, 0, 0, 0, nullptr, nullptr);
+    EXPECT_TRUE(cap.runsOrdered);
+    int inside = 0;
+    for (LONG y = -3; y < 24; ++y)
+        for (LONG x = -3; x < 24; ++x) {
+            // The clip's corners cut rows into other bands than the polygon alone, so the band
+            // weights may round one step apart.
+            if (InFrame(x, y))
+                ASSERT_NEAR(cap.At(x, y), ref.At(x, y), 1) << x << "," << y;
+            else
+                ASSERT_EQ(cap.At(x, y), 0) << x << "," << y;
+            inside += cap.At(x, y) == 255;
+        }
+    EXPECT_GT(inside, 200);
+    // Rows wholly inside the hole's band still arrive, cut around it.
+    ASSERT_TRUE(cap.rows.count(9));
+    for (const KvGfxSpan& s : cap.rows[9].spans)
+        EXPECT_TRUE(s.x1 <= 7 || s.x0 >= 13 || s.x0 == s.x1) << s.x0 << ".." << s.x1;
+}
+
+TEST(KvPolygonRendererRegions, EmptyInfiniteAndMissingClips)
+{
+    auto poly = Slanted();
+    const KvCoverageCapture ref = Unclipped(poly);
+    KvPolygonRenderer r;
+    KvGfxRegion empty;
+    KvGfxDrawParams emptyParams(&empty);
+    KvCoverageCapture none;
+    r.RenderAntiAliased(&KvCoverageCapture::Callback, &none, poly, nullptr, &emptyParams, 0, 0, 0, nullptr, nullptr);
+    EXPECT_TRUE(none.rows.empty());
+
+    KvGfxRegion all;
+    all.SetInfinite();
+    KvGfxDrawParams allParams(&all);
+    KvGfxDrawParams unset;  // no clip set: treated as no clip rather than read through null
+    for (KvGfxDrawParams* p : {&allParams, &unset}) {
+        KvCoverageCapture cap;
+        r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, p, 0, 0, 0, nullptr, nullptr);
+        ASSERT_EQ(cap.rows.size(), ref.rows.size());
+        for (const auto& [y, row] : ref.rows)
+            EXPECT_EQ(cap.rows[y].pixels, row.pixels) << y;
+    }
+}
+
+TEST(KvPolygonRendererRegions, OpacityIsLeftToTheConsumer)
+{
+    // The brushes weight their colour by the parameters' opacity; coverage weighted here too would
+    // apply it twice.
+    auto poly = Slanted();
+    KvGfxRegion clip = FrameRegion();
+    KvGfxDrawParams opaque(&clip), faint(&clip);
+    faint.opacity = 40;
+    KvCoverageCapture a, b;
+    KvPolygonRenderer r;
+    r.RenderAntiAliased(&KvCoverageCapture::Callback, &a, poly, nullptr, &opaque, 0, 0, 0, nullptr, nullptr);
+    r.RenderAntiAliased(&KvCoverageCapture::Callback, &b, poly, nullptr, &faint, 0, 0, 0, nullptr, nullptr);
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (const auto& [y, row] : a.rows)
+        EXPECT_EQ(b.rows[y].pixels, row.pixels) << y;
+}
+
+TEST(KvPolygonRendererRegions, MaskPlaneWeightsAndClipsAtItsOffset)
+{
+    // A 6 x 5 plane at (0, 0), moved by (4, 3): it covers x 4..9, y 3..7.
+    Plane plane;
+    ASSERT_TRUE(plane.Get()->Create(KvRect(0, 0, 6, 5), 0));
+    plane.Set(1, 1, 255);  // (5, 4) masked out
+    plane.Set(3, 2, 128);  // (7, 5) about halved
+    KvPoint offset(4, 3);
+    auto poly = Slanted();
+    KvGfxRegion clip = FrameRegion();
+    KvGfxDrawParams params(&clip);
+    for (KvGfxDrawParams* p : {static_cast<KvGfxDrawParams*>(nullptr), &params}) {
+        const KvCoverageCapture ref = Unclipped(poly, p);
+        KvCoverageCapture cap;
+        KvPolygonRenderer r;
+        r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, p, 0, 0, 0, plane.Get(), &offset);
+        EXPECT_EQ(cap.order, (std::vector<LONG>{3, 4, 5, 6, 7}));
+        for (LONG y = 0; y < 20; ++y)
+            for (LONG x = 0; x < 20; ++x) {
+                const bool inPlane = x >= 4 && x < 10 && y >= 3 && y < 8;
+                const int c = inPlane ? ref.At(x, y) : 0;
+                const int m = (x == 5 && y == 4) ? 255 : (x == 7 && y == 5) ? 128 : 0;
+                // Full runs take 255 - mask; coverage bytes are scaled, so 255 becomes 254.
+                const int want = !inPlane ? 0 : FullAt(ref, x, y) ? 255 - m : (c * (255 - m)) >> 8;
+                ASSERT_EQ(cap.At(x, y), want) << x << "," << y;
+            }
+    }
+    // A plane without pixels draws nothing.
+    Plane bare;
+    KvCoverageCapture cap;
+    KvPolygonRenderer r;
+    r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, nullptr, 0, 0, 0, bare.Get(), &offset);
+    EXPECT_TRUE(cap.rows.empty());
+}
+
+TEST(KvPolygonRendererRegions, SectionsSendThePlaneOverTheRegion)
+{
+    Plane plane;
+    ASSERT_TRUE(plane.Get()->Create(KvRect(0, 0, 16, 16), 0));
+    for (LONG y = 0; y < 16; ++y)
+        for (LONG x = 0; x < 16; ++x)
+            plane.Set(x, y, static_cast<BYTE>(x * 16 + y));
+    KvPoint offset(5, 5);  // the plane covers 5..20 on both axes
+    KvGfxRegion clip = FrameRegion();
+    KvGfxDrawParams params(&clip);
+    for (BYTE invert : {0, 1}) {
+        KvCoverageCapture cap;
+        KvPolygonRenderer r;
+        r.RenderSections(&KvCoverageCapture::Callback, &cap, plane.Get(), &offset, &params, invert);
+        EXPECT_TRUE(cap.runsOrdered);
+        EXPECT_EQ(cap.rows.size(), 15u);
+        for (LONG y = 0; y < 22; ++y)
+            for (LONG x = 0; x < 22; ++x) {
+                const bool in = InFrame(x, y) && x >= 5 && y >= 5;
+                const int v = (x - 5) * 16 + (y - 5);
+                ASSERT_EQ(cap.At(x, y), in ? (invert ? 255 - v : v) : 0) << x << "," << y;
+            }
+    }
+    KvCoverageCapture cap;
+    KvPolygonRenderer r;
+    r.RenderSections(&KvCoverageCapture::Callback, &cap, plane.Get(), &offset, nullptr, 0);
+    EXPECT_TRUE(cap.rows.empty());
+}
