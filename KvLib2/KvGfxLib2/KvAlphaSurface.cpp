@@ -4,6 +4,8 @@
 
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxLib2/spans/plane/KvGfxPlaneConvert.h"
+#include "KvUtil2/KvCpu.h"
 
 namespace {
 
@@ -16,49 +18,6 @@ bool ContainsRect(const KvRect& outer, const KvRect& inner)
 {
     return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
            inner.bottom <= outer.bottom;
-}
-
-// Plane routines. Rectangles are in plane coordinates and lie inside the locked planes.
-void FillMaskRect(const KvGfxSurfaceDib* dib, const KvRect& r, BYTE value)
-{
-    for (LONG y = r.top; y < r.bottom; ++y)
-        std::memset(dib->GetPixelAddress(r.left, y), value, r.right - r.left);
-}
-
-bool MasksOverlap(const KvGfxSurfaceDib* a, const KvGfxSurfaceDib* b, const KvRect& r)
-{
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        const BYTE* pa = a->GetPixelAddress(r.left, y);
-        const BYTE* pb = b->GetPixelAddress(r.left, y);
-        for (LONG x = 0; x < r.right - r.left; ++x)
-            if (pa[x] && pb[x])
-                return true;
-    }
-    return false;
-}
-
-// 255 at and below low, 0 at and above high, falling linearly between; invert swaps the ends.
-void AlphaThresholdRamp8(const KvGfxSurfaceDib* dest, const KvGfxSurfaceDib* source, const KvPoint& offset,
-                         const KvRect& r, LONG low, LONG high, bool invert)
-{
-    const LONG loOut = invert ? 0 : 255, hiOut = invert ? 255 : 0;
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        BYTE* d = dest->GetPixelAddress(r.left, y);
-        const BYTE* s = source->GetPixelAddress(r.left - offset.x, y - offset.y);
-        for (LONG x = 0; x < r.right - r.left; ++x) {
-            LONG v = s[x], out;
-            if (v > high)
-                out = hiOut;
-            else if (v < low)
-                out = loOut;
-            else if (v < high) {
-                LONG ramp = (high - v) * 256 / (high - low);
-                out = (ramp < 0 ? 0 : ramp > 255 ? 255 : ramp) ^ hiOut;
-            } else
-                out = hiOut;
-            d[x] = (BYTE)out;
-        }
-    }
 }
 
 } // namespace
@@ -114,7 +73,7 @@ void KvAlphaSurface::FlushPendingFill()
         return;
     KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), clipped, false, false);
     if (lock.Get())
-        FillMaskRect(lock.Get(), clipped, (BYTE)m_pendingValue);
+        FillMaskRect(lock.Get(), &clipped, (BYTE)m_pendingValue);
 }
 
 void KvAlphaSurface::FillRect(const KvRect& rect, BYTE value)
@@ -172,7 +131,7 @@ bool KvAlphaSurface::Overlaps(IKvAlphaSurface* other)
         return false;
     KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), both, false, false);
     KvGfxSurfaceLock theirs(other, both, false, false);
-    return mine.Get() && theirs.Get() && MasksOverlap(mine.Get(), theirs.Get(), both);
+    return mine.Get() && theirs.Get() && MasksOverlap(mine.Get(), theirs.Get(), &both);
 }
 
 void KvAlphaSurface::CopyRect(IKvAlphaSurface* source, const KvRect& sourceRect, const KvRect& destRect)
@@ -213,6 +172,9 @@ void KvAlphaSurface::SetFromThresholdRamp(KvInterfacePtr<IKvAlphaSurface>& sourc
     locked.Intersect(rect);
     KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), locked, false, false);
     KvGfxSurfaceLock theirs(source.Get(), locked, false, false);
-    if (mine.Get() && theirs.Get())
-        AlphaThresholdRamp8(mine.Get(), theirs.Get(), offset, rect, low, high, invert);
+    if (!mine.Get() || !theirs.Get())
+        return;
+    // The MMX member rounds its ramp differently, so the plane depends on the processor.
+    const auto ramp = KvCpuHasMMX() ? AlphaThresholdRamp8MMX : AlphaThresholdRamp8;
+    ramp(mine.Get(), theirs.Get(), &offset, &rect, &low, &high, invert);
 }

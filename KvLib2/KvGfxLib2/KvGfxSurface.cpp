@@ -9,6 +9,7 @@
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
 #include "KvGfxLib2/spans/grey/KvGfxMaskBlitSpan.h"
+#include "KvGfxLib2/spans/plane/KvGfxPlaneConvert.h"
 #include "KvGfxLib2/spans/yuv/KvGfxYuvPack.h"
 #include "KvUtil2/KvCpu.h"
 #include "KvUtil2/KvMatrixList.h"
@@ -440,34 +441,6 @@ void KvGfxSurface::BlitToYuv(IKvGfxDrawTarget* dest, const KvRect& sourceRect, c
 
 // ---- pixel operations ----
 
-namespace {
-
-DWORD ReadPixel(const BYTE* p, LONG bits)
-{
-    switch (bits) {
-    case 8: return p[0];
-    case 16: return p[0] | (p[1] << 8);
-    case 24: return p[0] | (p[1] << 8) | (p[2] << 16);
-    default: return p[0] | (p[1] << 8) | (p[2] << 16) | ((DWORD)p[3] << 24);
-    }
-}
-
-// Red, green and blue of a stored pixel as a COLORREF-ordered triple.
-void PixelChannels(const KvGfxPixelFormat& f, DWORD pixel, LONG depth, BYTE out[3])
-{
-    if (depth == 24 || depth == 32) {
-        out[0] = (BYTE)(pixel >> 16);
-        out[1] = (BYTE)(pixel >> 8);
-        out[2] = (BYTE)pixel;
-        return;
-    }
-    out[0] = (BYTE)f.PixelToRed(pixel);
-    out[1] = (BYTE)f.PixelToGreen(pixel);
-    out[2] = (BYTE)f.PixelToBlue(pixel);
-}
-
-} // namespace
-
 void KvGfxSurface::SetAlphaFromColourKey(const KvRect& rect, COLORREF key, LONG tolerance)
 {
     KvRect r = rect;
@@ -478,19 +451,20 @@ void KvGfxSurface::SetAlphaFromColourKey(const KvRect& rect, COLORREF key, LONG 
     if (!alpha.Get() || !colour.Get())
         return;
     const KvGfxSurfaceDib* dib = colour.Get();
+    KvGfxSurfaceDib* plane = alpha.Get();
     LONG depth = dib->format.GetBitDepth();
     LONG bits = dib->format.bitsPerPixel;
     bool paletteKey = (key >> 24) == 1;
     if (depth != 8 && depth != 15 && depth != 16 && depth != 24 && depth != 32)
         return;
     if (tolerance == 0 && (depth != 8 || paletteKey)) {
-        DWORD keyPixel = dib->format.ColourToPixel(key);
-        DWORD mask = bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1);
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            BYTE* a = alpha.Get()->GetPixelAddress(r.left, y);
-            const BYTE* p = dib->GetPixelAddress(r.left, y);
-            for (LONG x = 0; x < r.Width(); ++x, p += bits / 8)
-                a[x] = (ReadPixel(p, bits) & mask) == (keyPixel & mask) ? 0 : 255;
+        const DWORD keyPixel = dib->format.ColourToPixel(key) & (bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1));
+        switch (depth) {
+        case 8: ColourKeyMask8X87(dib, plane, &r, keyPixel); break;
+        case 15:
+        case 16: ColourKeyMask16X87(dib, plane, &r, keyPixel); break;
+        case 24: ColourKeyMask24X87(dib, plane, &r, keyPixel); break;
+        case 32: (KvCpuHasMMX() ? ColourKeyMask32MMX : ColourKeyMask32X87)(dib, plane, &r, keyPixel); break;
         }
         return;
     }
@@ -502,33 +476,22 @@ void KvGfxSurface::SetAlphaFromColourKey(const KvRect& rect, COLORREF key, LONG 
         const RGBQUAD& e = entries[key & 0xFF];
         key = e.rgbRed | (e.rgbGreen << 8) | (e.rgbBlue << 16);
     }
-    BYTE lo[3], hi[3];
+    COLORREF low = 0, high = 0;
     for (int c = 0; c < 3; ++c) {
         LONG v = (key >> (8 * c)) & 0xFF;
-        lo[c] = (BYTE)(v - tolerance < 0 ? 0 : v - tolerance);
-        hi[c] = (BYTE)(v + tolerance > 255 ? 255 : v + tolerance);
+        low |= (COLORREF)(v - tolerance < 0 ? 0 : v - tolerance) << (8 * c);
+        high |= (COLORREF)(v + tolerance > 255 ? 255 : v + tolerance) << (8 * c);
     }
-    const RGBQUAD* entries = depth == 8 && palette ? palette->GetEntries() : nullptr;
-    if (depth == 8 && !entries)
-        return;
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        BYTE* a = alpha.Get()->GetPixelAddress(r.left, y);
-        const BYTE* p = dib->GetPixelAddress(r.left, y);
-        for (LONG x = 0; x < r.Width(); ++x, p += bits / 8) {
-            BYTE ch[3];
-            if (depth == 8) {
-                const RGBQUAD& e = entries[*p];
-                ch[0] = e.rgbRed;
-                ch[1] = e.rgbGreen;
-                ch[2] = e.rgbBlue;
-            } else {
-                PixelChannels(dib->format, ReadPixel(p, bits), depth, ch);
-            }
-            bool inside = true;
-            for (int c = 0; c < 3; ++c)
-                inside = inside && ch[c] >= lo[c] && ch[c] <= hi[c];
-            a[x] = inside ? 0 : 255;
-        }
+    switch (depth) {
+    case 8:
+        // Compared through the palette even at tolerance 0; without one there is nothing to match.
+        if (palette)
+            ColourRangeMask8X87(dib, plane, &r, low, high, palette->GetEntries());
+        break;
+    case 15: ColourRangeMask555X87(dib, plane, &r, low, high); break;
+    case 16: ColourRangeMask565X87(dib, plane, &r, low, high); break;
+    case 24: ColourRangeMask24X87(dib, plane, &r, low, high); break;
+    case 32: (KvCpuHasMMX() ? ColourRangeMask32MMX : ColourRangeMask32X87)(dib, plane, &r, low, high); break;
     }
 }
 
@@ -557,15 +520,7 @@ bool KvGfxSurface::CopyToArgb32(KvInterfacePtr<IKvGfxSurface> target)
     KvGfxSurfaceDibLock out(target.Get(), m_rect, true);
     if (!colour.Get() || !plane.Get() || !out.Get())
         return false;
-    for (LONG y = m_rect.top; y < m_rect.bottom; ++y)
-        for (LONG x = m_rect.left; x < m_rect.right; ++x) {
-            const BYTE* s = colour.Get()->GetPixelAddress(x, y);
-            BYTE* d = out.Get()->GetPixelAddress(x, y);
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            d[3] = *plane.Get()->GetPixelAddress(x, y);
-        }
+    MergeAlphaTo32(colour.Get(), plane.Get(), out.Get(), &m_rect);
     return true;
 }
 
@@ -582,15 +537,7 @@ void KvGfxSurface::CopyTo24AndAlpha(KvInterfacePtr<IKvGfxSurface> target)
     KvGfxSurfaceLock plane(alpha.Get(), m_rect, true, false);
     if (!colour.Get() || !plane.Get() || !out.Get())
         return;
-    for (LONG y = m_rect.top; y < m_rect.bottom; ++y)
-        for (LONG x = m_rect.left; x < m_rect.right; ++x) {
-            const BYTE* s = colour.Get()->GetPixelAddress(x, y);
-            BYTE* d = out.Get()->GetPixelAddress(x, y);
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-            *plane.Get()->GetPixelAddress(x, y) = s[3];
-        }
+    SplitAlpha32To24(colour.Get(), out.Get(), plane.Get(), &m_rect);
 }
 
 void KvGfxSurface::MakeGreyMask(KvInterfacePtr<IKvGfxSurface>& target, const KvRect& rect)

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvUtil2/KvCpu.h"
+#include "platform/win32/KvWinCpu.h"
 
 namespace {
 
@@ -132,23 +136,51 @@ TEST(KvAlphaSurface, CopyCompareOverlapAndRegionFill)
     EXPECT_FALSE(b->CompareRect(a.Get(), KvRect(0, 0, 8, 8), KvRect(4, 4, 12, 12)));
 }
 
-TEST(KvAlphaSurface, ThresholdRampFromASourcePlane)
-{
-    Plane source, dest;
-    ASSERT_TRUE(source->Create(KvRect(0, 0, 4, 1), 0));
-    ASSERT_TRUE(dest->Create(KvRect(0, 0, 4, 1), 0));
+// Forces the processor for one scope and gives the native one back.
+struct ForcedProcessor {
+    explicit ForcedProcessor(KvForcedProcessor p) { Choose(p); }
+    ~ForcedProcessor() { Choose(KvProcessorNative); }
+    static void Choose(KvForcedProcessor p)
     {
-        KvGfxSurfaceLock lock(source.Get(), KvRect(0, 0, 4, 1), false, false);
-        BYTE* p = lock.Get()->GetPixelAddress(0, 0);
-        p[0] = 10, p[1] = 100, p[2] = 150, p[3] = 250;
+        KvCpuForceProcessor(p);
+        KvCpuResetForTesting();
+        KvCpuInit();
     }
-    KvInterfacePtr<IKvAlphaSurface> src(source.Get(), true);
-    LONG low = 100, high = 200;
-    dest->SetFromThresholdRamp(src, KvPoint(0, 0), KvRect(0, 0, 4, 1), low, high, false);
-    EXPECT_EQ(dest->GetValue(KvPoint(0, 0)), 255);
-    EXPECT_EQ(dest->GetValue(KvPoint(1, 0)), 255);
-    EXPECT_EQ(dest->GetValue(KvPoint(2, 0)), 128);
-    EXPECT_EQ(dest->GetValue(KvPoint(3, 0)), 0);
+};
+
+TEST(KvAlphaSurface, ThresholdRampRoundsByProcessor)
+{
+    // A mixed group of four, a group wholly at or below low, one wholly above high, and a tail
+    // pixel that every processor ramps one by one. The MMX group rule steps by 4096 / (high - low)
+    // and so rounds the ramp below the per-pixel division.
+    const BYTE source[13] = {10, 100, 150, 250, 0, 50, 100, 100, 201, 210, 255, 220, 150};
+    const struct {
+        KvForcedProcessor processor;
+        bool invert;
+        BYTE expected[13];
+    } cases[] = {
+        {KvProcessorX87, false, {255, 255, 128, 0, 255, 255, 255, 255, 0, 0, 0, 0, 128}},
+        {KvProcessorMMX, false, {255, 250, 125, 0, 255, 255, 255, 255, 0, 0, 0, 0, 128}},
+        {KvProcessorX87, true, {0, 0, 127, 255, 0, 0, 0, 0, 255, 255, 255, 255, 127}},
+        {KvProcessorMMX, true, {0, 5, 130, 255, 0, 0, 0, 0, 255, 255, 255, 255, 127}},
+    };
+    for (const auto& c : cases) {
+        ForcedProcessor forced(c.processor);
+        // The destination sits two pixels right of its source and one row down.
+        Plane sourcePlane, dest;
+        ASSERT_TRUE(sourcePlane->Create(KvRect(0, 0, 13, 1), 0));
+        ASSERT_TRUE(dest->Create(KvRect(0, 0, 15, 2), 0));
+        {
+            KvGfxSurfaceLock lock(sourcePlane.Get(), KvRect(0, 0, 13, 1), false, false);
+            std::memcpy(lock.Get()->GetPixelAddress(0, 0), source, sizeof source);
+        }
+        KvInterfacePtr<IKvAlphaSurface> src(sourcePlane.Get(), true);
+        LONG low = 100, high = 200;
+        dest->SetFromThresholdRamp(src, KvPoint(2, 1), KvRect(2, 1, 15, 2), low, high, c.invert);
+        for (LONG x = 0; x < 13; ++x)
+            EXPECT_EQ(dest->GetValue(KvPoint(x + 2, 1)), c.expected[x])
+                << "processor " << int(c.processor) << " invert " << c.invert << " x " << x;
+    }
 }
 
 TEST(KvDIBAlphaSurface, PlainMemoryPlaneReceivesGdiDrawingOnRelease)
