@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "KvGfxLib2/IKvGfxDC.h"
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxUtil/KvPalette.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvUtil2/KvTransform.h"
 
@@ -209,6 +211,78 @@ TEST(KvDIBSurface, ColourKeyToAlpha)
     EXPECT_FALSE(noAlpha->CopyToArgb32(target32));
     auto withAlpha = Surface(KvRect(1, 1, 3, 3), 24, 1);
     EXPECT_FALSE(withAlpha->CopyToArgb32(target32)); // same size, other origin
+}
+
+TEST(KvDIBSurface, ColourKeyByDepth)
+{
+    struct Case {
+        const char* what;
+        int bits;                  // 15: 16 bits laid out 5-5-5
+        std::vector<BYTE> pixels;  // one row, as stored
+        COLORREF key;
+        LONG tolerance;
+        std::vector<BYTE> alpha;
+    };
+    // 8-bit entries 2, 3 and 4 are set below to green 255, 250 and 200.
+    const Case cases[] = {
+        // 5-5-5 green reads as 248: only a tolerance reaches it from 255.
+        {"555 exact", 15, {0xE0, 0x03, 0xE1, 0x03, 0x00, 0x7C}, 0x00FF00, 0, {0, 255, 255}},
+        {"555 range", 15, {0xE0, 0x03, 0xE1, 0x03, 0x00, 0x7C}, 0x00FF00, 10, {0, 0, 255}},
+        {"565 range", 16, {0xE0, 0x07, 0x1F, 0x00, 0xC0, 0x07}, 0x00FF00, 8, {0, 255, 0}},
+        // The whole stored word is the key, the fourth byte included; a range ignores it.
+        {"32 exact", 32, {0, 255, 0, 0, 0, 255, 0, 0x80}, 0x00FF00, 0, {0, 255}},
+        {"32 range", 32, {0, 255, 0, 0, 0, 255, 0, 0x80, 0, 240, 0, 0}, 0x00FF00, 1, {0, 0, 255}},
+        {"8 index", 8, {2, 3, 2}, 0x01000003, 0, {255, 0, 255}},
+        {"8 colour through the palette", 8, {2, 3, 4}, 0x00FF00, 0, {0, 255, 255}},
+        {"8 index with tolerance", 8, {2, 3, 4}, 0x01000002, 5, {0, 0, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LONG width = LONG(c.alpha.size());
+        KvInterfacePtr<KvDIBSurface> s;
+        if (c.bits == 15) {
+            s = KvInterfacePtr<KvDIBSurface>(new KvDIBSurface());
+            s->SetAlphaMode(1);
+            KvGfxPixelFormat f555;
+            f555.SetFromBitCount(16, false);
+            ASSERT_TRUE(s->CreateWithFormat(KvRect(0, 0, width, 1), f555));
+        } else {
+            s = Surface(KvRect(0, 0, width, 1), c.bits, 1);
+        }
+        std::memcpy(s->GetBits(), c.pixels.data(), c.pixels.size());
+        if (c.bits == 8) {
+            RGBQUAD* entries = s->GetPalette()->GetEntries();
+            entries[2] = RGBQUAD{0, 255, 0, 0};
+            entries[3] = RGBQUAD{0, 250, 0, 0};
+            entries[4] = RGBQUAD{0, 200, 0, 0};
+        }
+        s->SetAlphaFromColourKey(KvRect(-5, -5, width + 5, 6), c.key, c.tolerance);
+        IKvAlphaSurface* a = s->GetAlphaSurface().Get();
+        for (LONG x = 0; x < width; ++x)
+            EXPECT_EQ(a->GetValue(KvPoint(x, 0)), c.alpha[x]) << "x " << x;
+    }
+}
+
+TEST(KvDIBSurface, AlphaMovesBetweenPlaneAndFourthByte)
+{
+    auto colour = Surface(KvRect(0, 0, 2, 1), 24, 1);
+    const BYTE rgb[] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(colour->GetBits(), rgb, sizeof rgb);
+    colour->GetAlphaSurface()->FillRect(KvRect(0, 0, 1, 1), 0x80);
+    colour->GetAlphaSurface()->FillRect(KvRect(1, 0, 2, 1), 0xFF);
+    auto argb = Surface(KvRect(0, 0, 2, 1), 32);
+    ASSERT_TRUE(colour->CopyToArgb32(KvInterfacePtr<IKvGfxSurface>(argb.Get(), true)));
+    const BYTE merged[] = {1, 2, 3, 0x80, 4, 5, 6, 0xFF};
+    EXPECT_EQ(std::memcmp(Pixel(argb.Get(), 0, 0), merged, sizeof merged), 0);
+
+    // The split writes exactly three colour bytes per pixel: the byte after the row stays.
+    auto back = Surface(KvRect(0, 0, 2, 1), 24, 1);
+    std::memset(back->GetBits(), 0xEE, 8);
+    argb->CopyTo24AndAlpha(KvInterfacePtr<IKvGfxSurface>(back.Get(), true));
+    EXPECT_EQ(std::memcmp(Pixel(back.Get(), 0, 0), rgb, sizeof rgb), 0);
+    EXPECT_EQ(back->GetBits()[6], 0xEE);
+    EXPECT_EQ(back->GetAlphaSurface()->GetValue(KvPoint(0, 0)), 0x80);
+    EXPECT_EQ(back->GetAlphaSurface()->GetValue(KvPoint(1, 0)), 0xFF);
 }
 
 TEST(KvDIBSurface, AlphaSuppressionHidesThePlane)
