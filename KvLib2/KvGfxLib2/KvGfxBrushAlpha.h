@@ -1,0 +1,40 @@
+// The alpha brush: locks the destination's alpha plane and hands the polygon renderer one of
+// its scan-line callbacks, which combine coverage with the alpha already there.
+#pragma once
+
+#include "KvGfxLib2/KvGfxBrush.h"
+#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvVector/KvGfxScanLine.h"
+
+class KvGfxFillAlpha;
+
+struct KvGfxAlphaSpanContext {
+    KvGfxSurfaceDib* coverage = nullptr;
+    KvGfxSurfaceDib* destAlpha = nullptr;
+    KvRect lockRect;
+    LONG height = 0;
+    BYTE targetInverted = 0;
+    KvGfxFillAlpha* fill = nullptr;
+};
+
+void AlphaSpanUnionX87(void* context, KvGfxScanLine* line);
+void AlphaSpanUnionMMX(void* context, KvGfxScanLine* line);
+void AlphaSpanIntersectX87(void* context, KvGfxScanLine* line);
+void AlphaSpanIntersectMMX(void* context, KvGfxScanLine* line);
+void AlphaSpanThresholdX87(void* context, KvGfxScanLine* line);
+void AlphaSpanThresholdMMX(void* context, KvGfxScanLine* line);
+
+class KvGfxBrushAlpha : public KvGfxBrush, public virtual IKvGfxBrushAlpha {
+public:
+    bool QueryInterface(const GUID& iid, void** out) override;
+    void SetFill(const KvInterfacePtr<IKvGfxFill>& fill) override;
+    bool FillPolygon(IKvGfxDrawTarget* target, IKvPolygon* polygon, BYTE rendererFlag, const KvMatrixList* transform,
+                     const KvGfxDrawParams* params, IKvAlphaSurface* mask, const KvPoint* maskOffset) override;
+    bool FillLineData(IKvGfxDrawTarget* target, IKvAlphaSurface* coverage, const KvPoint* offset,
+                      const KvGfxDrawParams* params) override;
+
+    // The callback for the bound fill's mode, or null.
+    static KvGfxSpanCallback ChooseCallback(const KvGfxFillAlpha* fill, bool mmx);
+
+    KvGfxAlphaSpanContext context;
+};
