@@ -9,8 +9,10 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxUtil/KvPalette.h"
+#include "KvUtil2/KvCpu.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvUtil2/KvTransform.h"
+#include "platform/win32/KvWinCpu.h"
 
 namespace {
 
@@ -283,6 +285,52 @@ TEST(KvDIBSurface, AlphaMovesBetweenPlaneAndFourthByte)
     EXPECT_EQ(back->GetBits()[6], 0xEE);
     EXPECT_EQ(back->GetAlphaSurface()->GetValue(KvPoint(0, 0)), 0x80);
     EXPECT_EQ(back->GetAlphaSurface()->GetValue(KvPoint(1, 0)), 0xFF);
+}
+
+// Forces the processor for one scope and gives the native one back.
+struct ForcedProcessor {
+    explicit ForcedProcessor(KvForcedProcessor p) { Choose(p); }
+    ~ForcedProcessor() { Choose(KvProcessorNative); }
+    static void Choose(KvForcedProcessor p)
+    {
+        KvCpuForceProcessor(p);
+        KvCpuResetForTesting();
+        KvCpuInit();
+    }
+};
+
+TEST(KvDIBSurface, GreyMaskOfWhiteByProcessor)
+{
+    // Six white pixels: the MMX members take pairs while four remain, dividing by 3 as
+    // (sum * 85) >> 8, and the last two pixels one by one. 16-bit sources have no MMX member.
+    const struct {
+        KvForcedProcessor processor;
+        int bits;
+        int alpha;  // -1: no alpha plane
+        BYTE expected[6];
+    } cases[] = {
+        {KvProcessorX87, 24, -1, {255, 255, 255, 255, 255, 255}},
+        {KvProcessorMMX, 24, -1, {254, 254, 254, 254, 255, 255}},
+        {KvProcessorMMX, 32, -1, {254, 254, 254, 254, 255, 255}},
+        {KvProcessorX87, 24, 200, {199, 199, 199, 199, 199, 199}},
+        {KvProcessorMMX, 24, 200, {198, 198, 198, 198, 199, 199}},
+        {KvProcessorMMX, 16, -1, {249, 249, 249, 249, 249, 249}},
+    };
+    for (const auto& c : cases) {
+        ForcedProcessor forced(c.processor);
+        const KvRect r(0, 0, 6, 1);
+        auto source = Surface(r, c.bits, c.alpha >= 0 ? 1 : 0);
+        std::memset(source->GetBits(), 0xFF, size_t(6 * c.bits / 8));
+        if (c.alpha >= 0)
+            source->GetAlphaSurface()->FillRect(r, BYTE(c.alpha));
+        auto mask = Surface(r, 8);
+        KvInterfacePtr<IKvGfxSurface> target(mask.Get(), true);
+        source->MakeGreyMask(target, r);
+        const BYTE* grey = Pixel(mask.Get(), 0, 0);
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(grey[x], c.expected[x]) << "processor " << int(c.processor) << " bits " << c.bits << " alpha " << c.alpha
+                                              << " x " << x;
+    }
 }
 
 TEST(KvDIBSurface, AlphaSuppressionHidesThePlane)
