@@ -48,7 +48,9 @@ void ComputeBezierSteps(float& step, int& count, const float x[4], const float y
     const float uc = (u < 1073741824.0f) ? u : 1073741824.0f;
     int n = _mm_cvtss_si32(_mm_set_ss(uc));
     float h = KvInvSqrt(u * u);
-    if (h < minStep) {
+    // A coordinate that is not a number makes every value here NaN: it takes the minimum step
+    // too, so the count never passes what the callers' scratch arrays hold.
+    if (!(h >= minStep)) {
         h = minStep;
         n = (minStep == 0.01f) ? 99 : static_cast<int>(1.0f / minStep);
     }
@@ -79,6 +81,21 @@ void FlattenBezier(float* outX, float* outY, const float x[4], const float y[4],
     };
     axis(outX, x);
     axis(outY, y);
+}
+
+int KvFlattenContourCubic(const float* x, const float* y, DWORD i, DWORD count, float cx[4], float cy[4],
+                          float* outX, float* outY)
+{
+    const DWORD end = (i + 2 < count) ? i + 2 : 0;
+    cx[0] = x[i - 1], cx[1] = x[i], cx[2] = x[i + 1], cx[3] = x[end];
+    cy[0] = y[i - 1], cy[1] = y[i], cy[2] = y[i + 1], cy[3] = y[end];
+    float step;
+    int n;
+    ComputeBezierSteps(step, n, cx, cy, nullptr, 0.01f, 0.3f);
+    if (n > KV_BEZIER_MAX_POINTS)
+        n = KV_BEZIER_MAX_POINTS;
+    FlattenBezier(outX, outY, cx, cy, step, n);
+    return n;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -508,13 +525,8 @@ void KvContour::ComputeBounds(KvFloatRect& out)
         while (i < m_count) {
             // A lone control point at the end has no segment to form: it counts as on-curve.
             if (t[i] == KV_PT_CUBIC && i + 1 < m_count) {
-                DWORD end = (i + 2 < m_count) ? i + 2 : 0;
-                float cx[4] = {x[i - 1], x[i], x[i + 1], x[end]};
-                float cy[4] = {y[i - 1], y[i], y[i + 1], y[end]};
-                float step;
-                int n;
-                ComputeBezierSteps(step, n, cx, cy, nullptr, 0.01f, 0.3f);
-                FlattenBezier(fx, fy, cx, cy, step, n);
+                float cx[4], cy[4];
+                const int n = KvFlattenContourCubic(x, y, i, m_count, cx, cy, fx, fy);
                 for (int k = 0; k < n; ++k)
                     extend(fx[k], fy[k]);
                 i += 3;

@@ -235,3 +235,8 @@ inline float KvInvSqrt(float y)
 void ComputeBezierSteps(float& step, int& count, const float x[4], const float y[4], const float* scale,
                         float minStep, float factor);
 void FlattenBezier(float* outX, float* outY, const float x[4], const float y[4], float step, int count);
+// The cubic segment whose first control point is point i of a contour of count points (ending
+// at point 0 when its controls are the last two points): its four points into cx and cy, its
+// flattened points (at most KV_BEZIER_MAX_POINTS) into outX and outY; answers their count.
+int KvFlattenContourCubic(const float* x, const float* y, DWORD i, DWORD count, float cx[4], float cy[4],
+                          float* outX, float* outY);

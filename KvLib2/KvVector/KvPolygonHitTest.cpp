@@ -45,15 +45,8 @@ void KvPolygonRenderHitTest::AddContourCrossings(const float* x, const float* y,
             AddCrossing(x[i - 1], y[i - 1], x[i], y[i], py);
             i += 1;
         } else if (types[i] == KV_PT_CUBIC && i + 1 < n) {
-            DWORD end = (i + 2 < n) ? i + 2 : 0;
-            float cx[4] = {x[i - 1], x[i], x[i + 1], x[end]};
-            float cy[4] = {y[i - 1], y[i], y[i + 1], y[end]};
-            float step;
-            int count;
-            ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
-            if (count > KV_BEZIER_MAX_POINTS)
-                count = KV_BEZIER_MAX_POINTS;
-            FlattenBezier(m_scratchX.data(), m_scratchY.data(), cx, cy, step, count);
+            float cx[4], cy[4];
+            const int count = KvFlattenContourCubic(x, y, i, n, cx, cy, m_scratchX.data(), m_scratchY.data());
             AddCrossing(cx[0], cy[0], m_scratchX[0], m_scratchY[0], py);
             for (int k = 0; k + 1 < count; ++k)
                 AddCrossing(m_scratchX[k], m_scratchY[k], m_scratchX[k + 1], m_scratchY[k + 1], py);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "KvVector/KvEditContour.h"
@@ -80,6 +81,24 @@ TEST(KvContour, BoundsCoverFlattenedCurvesIncludingTheClosingOne)
     // A lone control point at the end counts as a point rather than reading past the contour.
     MakeContour({{0, 0, 0x10}, {4, 0, 0x14}, {4, 9, 0x18}})->GetBounds(box);
     EXPECT_EQ(box.bottom, 9);
+}
+
+// A control point that is not a number (read from a damaged record) made the step NaN, which
+// skipped the minimum-step rule and asked for a billion points into a 101-point scratch array.
+TEST(KvContour, CurvesWithNonNumberPointsStayWithinTheFlatteningLimit)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float bad : {nan, inf, -inf}) {
+        float x[4] = {0, bad, 10, 10}, y[4] = {0, 0, 10, 0};
+        float step;
+        int count;
+        ComputeBezierSteps(step, count, x, y, nullptr, 0.01f, 0.3f);
+        EXPECT_LE(count, KV_BEZIER_MAX_POINTS) << bad;
+        EXPECT_GE(count, 3) << bad;
+        KvFloatRect box;
+        MakeContour({{0, 0, 0x10}, {bad, 0, 0x18}, {10, 10, 0x18}, {10, 0, 0x14}})->GetBounds(box);
+    }
 }
 
 TEST(KvContour, ReverseKeepsTheStartOfClosedContoursAndTheStartTypeOfOpenOnes)
