@@ -8,6 +8,7 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxLib2/spans/yuv/KvGfxYuvPack.h"
 #include "KvGfxUtil/KvPalette.h"
 #include "KvUtil2/KvCpu.h"
 #include "KvUtil2/KvMatrixList.h"
@@ -395,6 +396,41 @@ TEST(KvGfxSurfaceBlit, TranslationsAreTruncatedTowardZero)
     KvRect to(-3, -3, -2, -2);
     source->StretchBlit(dest.Get(), &one, &to, &clip, 255, 0);
     EXPECT_EQ(Pixel(dest.Get(), -3, -3)[2], 0xFF);
+}
+
+// A 16-bit memory surface that reports a packed YUV layout, as an overlay surface would.
+class YuvSurface : public KvDIBSurface {
+public:
+    void GetPixelFormat(KvGfxPixelFormat* out) override
+    {
+        KvDIBSurface::GetPixelFormat(out);
+        out->fourCC = KvGfxFourCCYUY2;
+    }
+};
+
+TEST(KvGfxSurfaceBlit, OpaqueBlitIntoYuvPacksByProcessor)
+{
+    // White and black in one pair: the MMX packer drops the rounding term and takes U and V of
+    // the left pixel alone.
+    const struct {
+        KvForcedProcessor processor;
+        BYTE word[4];  // Y0 U Y1 V
+    } cases[] = {
+        {KvProcessorX87, {235, 128, 16, 128}},
+        {KvProcessorMMX, {233, 127, 16, 127}},
+    };
+    for (const auto& c : cases) {
+        ForcedProcessor forced(c.processor);
+        auto source = Surface(KvRect(0, 0, 2, 1), 24);
+        source->FillRectSolid(KvRect(0, 0, 1, 1), 0xFFFFFF);
+        source->FillRectSolid(KvRect(1, 0, 2, 1), 0x000000);
+        KvInterfacePtr<YuvSurface> dest(new YuvSurface());
+        ASSERT_TRUE(static_cast<IKvDIBSurface*>(dest.Get())->Create(KvRect(0, 0, 2, 1), 16));
+        KvGfxRegion clip(KvRect(0, 0, 2, 1));
+        KvRect all(0, 0, 2, 1);
+        source->StretchBlit(dest.Get(), &all, &all, &clip, 255, 0);
+        EXPECT_EQ(std::memcmp(Pixel(dest.Get(), 0, 0), c.word, 4), 0) << "processor " << int(c.processor);
+    }
 }
 
 TEST(KvGfxSurfaceBlit, MixedAlphaBlendsThroughTheSpanRoutine)
