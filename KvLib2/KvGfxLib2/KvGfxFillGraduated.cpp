@@ -81,6 +81,32 @@ bool ReadGraduatedBlock(KvGfxFillRecordReader& r, GraduatedBlock& b, bool legacy
     return r.Ok();
 }
 
+// A record read whole becomes the fill's stops and geometry; the fill then prepares itself.
+void ApplyBlock(KvGfxFillGraduated& g, GraduatedBlock& b)
+{
+    g.colours = std::move(b.colours);
+    g.positions = std::move(b.positions);
+    g.shape = b.shape;
+    g.angle = b.angle;
+    g.param1 = b.param1;
+    g.param2 = b.param2;
+    g.param3 = b.param3;
+    g.rect = b.rect;
+    g.centre = b.centre;
+    if (b.hasCentreMode)
+        g.centreMode = b.centreMode;
+    g.reverse = b.reverse;
+    if (b.hasAlphaPart) {
+        g.useAlphas = b.alphas.empty() ? 0 : 1;
+        g.alphas = std::move(b.alphas);
+    } else if (g.useAlphas) {
+        g.alphas.resize(g.colours.size(), 0);
+    }
+    const KvRect prepared = g.rect;
+    g.PrepareDescriptor(&prepared);
+    g.BuildRamp();
+}
+
 }  // namespace
 
 KvGfxFillGraduated::~KvGfxFillGraduated() { delete[] m_ramp; }
@@ -492,28 +518,8 @@ void KvGfxFillGraduated::ReadRecordWithin(const BYTE** cursor, const BYTE* end)
     fillRule = baseRule;
     mapFlag = baseFlag;
     tag = baseTag;
-    colours = std::move(b.colours);
-    positions = std::move(b.positions);
-    shape = b.shape;
-    angle = b.angle;
-    param1 = b.param1;
-    param2 = b.param2;
-    param3 = b.param3;
-    rect = b.rect;
-    centre = b.centre;
-    if (b.hasCentreMode)
-        centreMode = b.centreMode;
-    reverse = b.reverse;
-    if (b.hasAlphaPart) {
-        useAlphas = b.alphas.empty() ? 0 : 1;
-        alphas = std::move(b.alphas);
-    } else if (useAlphas) {
-        alphas.resize(colours.size(), 0);
-    }
     *cursor = r.Cursor();
-    const KvRect prepared = rect;
-    PrepareDescriptor(&prepared);
-    BuildRamp();
+    ApplyBlock(*this, b);
 }
 
 void KvGfxFillGraduated::ReadLegacyWithin(const BYTE** cursor, const BYTE* end)
@@ -529,20 +535,6 @@ void KvGfxFillGraduated::ReadLegacyWithin(const BYTE** cursor, const BYTE* end)
     opacity = o;
     fillRule = rule;
     mapFlag = flag;
-    colours = std::move(b.colours);
-    positions = std::move(b.positions);
-    if (useAlphas)
-        alphas.resize(colours.size(), 0);
-    shape = b.shape;
-    angle = b.angle;
-    param1 = b.param1;
-    param2 = b.param2;
-    param3 = b.param3;
-    rect = b.rect;
-    centre = b.centre;
-    reverse = b.reverse;
     *cursor = r.Cursor();
-    const KvRect prepared = rect;
-    PrepareDescriptor(&prepared);
-    BuildRamp();
+    ApplyBlock(*this, b);
 }
