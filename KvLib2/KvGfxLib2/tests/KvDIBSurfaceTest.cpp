@@ -454,4 +454,32 @@ TEST(KvGfxSurfaceBlit, MixedAlphaBlendsThroughTheSpanRoutine)
     EXPECT_EQ(Pixel(tile.Get(), 1, 0)[0], 0);
 }
 
+TEST(KvGfxSurfaceBlit, CompositeAlphaOverAlphaByProcessor)
+{
+    // The MMX composite forms the combined alpha as 255 - ((255 - as)(255 - ad) >> 8).
+    const struct {
+        KvForcedProcessor processor;
+        BYTE alpha;
+    } cases[] = {
+        {KvProcessorX87, 2},
+        {KvProcessorMMX, 3},
+    };
+    for (const auto& c : cases) {
+        ForcedProcessor forced(c.processor);
+        auto layer = Surface(KvRect(0, 0, 2, 1), 24, 1);
+        auto tile = Surface(KvRect(0, 0, 2, 1), 24, 1);
+        KvRect all(0, 0, 2, 1);
+        KvGfxRegion clip(all);
+        tile->GetAlphaSurface()->FillRect(all, 1);
+        {
+            KvGfxSurfaceLock lock(layer->GetAlphaSurface().Get(), all, false, false);
+            lock.Get()->GetPixelAddress(0, 0)[0] = 1;
+            lock.Get()->GetPixelAddress(1, 0)[0] = 0;
+        }
+        layer->BlitAt(tile.Get(), &all, KvPoint(0, 0), &clip, 255, 0);
+        EXPECT_EQ(tile->GetAlphaSurface()->GetValue(KvPoint(0, 0)), c.alpha) << "processor " << int(c.processor);
+        EXPECT_EQ(tile->GetAlphaSurface()->GetValue(KvPoint(1, 0)), 1) << "processor " << int(c.processor);
+    }
+}
+
 } // namespace
