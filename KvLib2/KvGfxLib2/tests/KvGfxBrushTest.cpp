@@ -8,6 +8,7 @@
 #include "KvGfxFillTestApp.h"
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxBrushColour.h"
+#include "KvGfxLib2/KvGfxBrushGraduated.h"
 #include "KvGfxLib2/KvGfxBrushRender.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
@@ -191,4 +192,59 @@ TEST(KvGfxBrushColour, FillsPolygonsWithTheCoverageArithmeticIn24And32Bits)
     EXPECT_TRUE(second->FillPolygon(untouched, polygon, 0, nullptr, &params, nullptr, nullptr));
     KvGfxSurfaceDibLock lock(untouched, area, false);
     EXPECT_EQ(lock.Get()->GetPixelAddress(5, 3)[2], 0);
+}
+
+TEST(KvGfxBrushGraduated, RenderChoosesByFillOpacityAndTargetPlane)
+{
+    KvGfxFillTestApp env;
+    const KvRect area(0, 0, 16, 16);
+    KvInterfacePtr<IKvGfxFill> fill;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxFillGraduated, IID_IKvGfxFill, &fill));
+    KvInterfacePtr<IKvGfxFillGraduated> grad;
+    ASSERT_TRUE(fill->QueryInterface(IID_IKvGfxFillGraduated, &grad));
+    const COLORREF c[2] = {1, 2};
+    const LONG p[2] = {0, 255};
+    grad->SetColours(c, 2);
+    grad->SetPositions(p);
+    grad->PrepareDescriptor(&area);  // shape 9: a single-colour fill
+    KvInterfacePtr<IKvPolygon> polygon;
+    polygon.Attach(new KvPolygon);
+    polygon->AddRectangle(KvFloatRect(1, 1, 9, 9), false);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    params.opacity = 100;  // the draw opacity plays no part here
+
+    struct Case {
+        bool plane;
+        BYTE opacity;
+        const char* name;
+    } cases[] = {{false, 255, "GradSpanLinear32X87"},
+                 {false, 254, "GradSpanLinearOpacity32X87"},
+                 {true, 255, "GradSpanLinearDstAlpha32X87"}};
+    for (const Case& k : cases) {
+        KvInterfacePtr<IKvDIBSurface> dib;
+        ASSERT_TRUE(env.app.CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, &dib));
+        KvInterfacePtr<IKvGfxSurface> target;
+        ASSERT_TRUE(dib->QueryInterface(IID_IKvGfxSurface, &target));
+        if (k.plane)
+            target->SetAlphaMode(1);
+        ASSERT_TRUE(dib->Create(area, 32));
+        fill->SetOpacity(k.opacity);
+        KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+        ASSERT_TRUE(brush);
+        EXPECT_TRUE(brush->FillPolygon(target, polygon, 0, nullptr, &params, nullptr, nullptr));
+        auto* concrete = dynamic_cast<KvGfxBrushGraduated*>(brush.Get());
+        ASSERT_TRUE(concrete);
+        EXPECT_STREQ(KvGfxGradSpanName(concrete->GetLastSpanIndex()), k.name);
+    }
+    // A shape no table has (from a record) paints nothing.
+    grad->SetShape(12);
+    KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+    KvInterfacePtr<IKvDIBSurface> dib;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, &dib));
+    ASSERT_TRUE(dib->Create(area, 32));
+    KvInterfacePtr<IKvGfxSurface> target;
+    ASSERT_TRUE(dib->QueryInterface(IID_IKvGfxSurface, &target));
+    EXPECT_TRUE(brush->FillPolygon(target, polygon, 0, nullptr, &params, nullptr, nullptr));
+    EXPECT_EQ(dynamic_cast<KvGfxBrushGraduated*>(brush.Get())->GetLastSpanIndex(), -1);
 }
