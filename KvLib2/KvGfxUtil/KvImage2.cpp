@@ -24,6 +24,20 @@ LONG AbsRows(LONG h)
     return h < 0 ? -h : h;
 }
 
+// Visits every pixel of a 32-bit image that carries alpha; other images are left alone.
+template <class PixelOp>
+void ForEachAlphaPixel(const KvImage2& image, PixelOp op)
+{
+    if (image.GetBitCount() != 32 || !image.HasAlpha())
+        return;
+    const LONG rows = AbsRows(image.GetHeight()), width = image.GetWidth();
+    for (LONG y = 0; y < rows; ++y) {
+        BYTE* p = image.GetImageRow(y);
+        for (LONG x = 0; x < width; ++x, p += 4)
+            op(p);
+    }
+}
+
 }  // namespace
 
 // ---- shared default palette ----
@@ -463,38 +477,17 @@ bool KvImage2::FlattenOnCheckerboard(int bitCount, int squareSize, COLORREF firs
 
 void KvImage2::FillAlpha(BYTE value)
 {
-    if (GetBitCount() != 32 || !m_alpha)
-        return;
-    LONG rows = AbsRows(m_info->bmiHeader.biHeight), width = m_info->bmiHeader.biWidth;
-    for (LONG y = 0; y < rows; ++y) {
-        BYTE* p = GetImageRow(y);
-        for (LONG x = 0; x < width; ++x)
-            p[4 * x + 3] = value;
-    }
+    ForEachAlphaPixel(*this, [value](BYTE* p) { p[3] = value; });
 }
 
 void KvImage2::ScaleAlpha(int factor)
 {
-    if (GetBitCount() != 32 || !m_alpha)
-        return;
-    LONG rows = AbsRows(m_info->bmiHeader.biHeight), width = m_info->bmiHeader.biWidth;
-    for (LONG y = 0; y < rows; ++y) {
-        BYTE* p = GetImageRow(y);
-        for (LONG x = 0; x < width; ++x)
-            p[4 * x + 3] = Clamp255((int)((int64_t)p[4 * x + 3] * factor / 255));
-    }
+    ForEachAlphaPixel(*this, [factor](BYTE* p) { p[3] = Clamp255((int)((int64_t)p[3] * factor / 255)); });
 }
 
 void KvImage2::ApplyColourKeyAlpha(COLORREF key)
 {
-    if (GetBitCount() != 32 || !m_alpha)
-        return;
-    LONG rows = AbsRows(m_info->bmiHeader.biHeight), width = m_info->bmiHeader.biWidth;
-    for (LONG y = 0; y < rows; ++y) {
-        BYTE* p = GetImageRow(y);
-        for (LONG x = 0; x < width; ++x, p += 4)
-            p[3] = RGB(p[2], p[1], p[0]) == (key & 0xFFFFFF) ? 0 : 255;
-    }
+    ForEachAlphaPixel(*this, [key](BYTE* p) { p[3] = RGB(p[2], p[1], p[0]) == (key & 0xFFFFFF) ? 0 : 255; });
 }
 
 void KvImage2::FillColour(COLORREF colour)
