@@ -88,7 +88,8 @@ TEST(KvInterfacePtr, AssignmentCopyAndOutArgument)
     g_destroyed = 0;
     {
         KvInterfacePtr<ITestA> a(new TestObject);
-        a = a;  // self-assignment keeps the object alive
+        KvInterfacePtr<ITestA>& same = a;
+        a = same;  // self-assignment keeps the object alive
         KvInterfacePtr<ITestA> b(a);
         EXPECT_EQ(a->AddRef(), 3);
         a->Release();

@@ -26,7 +26,8 @@ TEST(KvString, ConstructionAndAssignment)
     EXPECT_EQ(s.GetText(), own);
     ExpectText(s, "abc");
 
-    s = s;
+    KvString& same = s;  // through a reference, so the compiler lets the self-assignment stand
+    s = same;
     ExpectText(s, "abc");
     s = 'x';
     ExpectText(s, "x");
