@@ -278,6 +278,15 @@ TEST(KvDIBSurface, AlphaMovesBetweenPlaneAndFourthByte)
     const BYTE merged[] = {1, 2, 3, 0x80, 4, 5, 6, 0xFF};
     EXPECT_EQ(std::memcmp(Pixel(argb.Get(), 0, 0), merged, sizeof merged), 0);
 
+    // A 32-bit surface's own fourth bytes become its plane inside the clipped rectangle only.
+    auto own = Surface(KvRect(0, 0, 3, 1), 32, 1);
+    const BYTE withAlpha[] = {9, 9, 9, 0x11, 9, 9, 9, 0x22, 9, 9, 9, 0x33};
+    std::memcpy(own->GetBits(), withAlpha, sizeof withAlpha);
+    own->CopyAlphaToAlphaSurface(KvRect(1, -1, 9, 9));
+    EXPECT_EQ(own->GetAlphaSurface()->GetValue(KvPoint(0, 0)), 0);
+    EXPECT_EQ(own->GetAlphaSurface()->GetValue(KvPoint(1, 0)), 0x22);
+    EXPECT_EQ(own->GetAlphaSurface()->GetValue(KvPoint(2, 0)), 0x33);
+
     // The split writes exactly three colour bytes per pixel: the byte after the row stays.
     auto back = Surface(KvRect(0, 0, 2, 1), 24, 1);
     std::memset(back->GetBits(), 0xEE, 8);
