@@ -1,9 +1,6 @@
-// How brushes and the map geometry hand their work to the thread's polygon renderer.
-//
-// The calls carry the draw parameters, whose clip region the renderer must honour. Where the
-// shared renderer is the library's own scan converter, the clip is handed to it as the region's
-// rectangles (and a coverage plane as its locked rows), which is what it needs of a clip; any
-// other renderer gets the interface call unchanged.
+// How brushes and the map geometry hand their work to the thread's polygon renderer: through its
+// interface, with the draw parameters, so that the renderer alone applies their clip region and
+// the coverage plane, whichever renderer is installed.
 #pragma once
 
 #include "KvVector/KvGfxScanLine.h"
