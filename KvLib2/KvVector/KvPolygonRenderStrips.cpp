@@ -25,8 +25,10 @@ bool KvPolygonRenderStrips::QueryInterface(const GUID& iid, void** out)
 
 bool KvPolygonRenderStrips::RenderStrips(IKvPolygon*, KvMatrixList*, KvGfxRegion*, LONG, LONG, BYTE)
 {
-    // The output region belongs to the surface library; until it is there, RenderStripRects gives
-    // the same rectangles.
+    // KvGfxRegion is a plain class without a virtual interface, and its band code is compiled into
+    // the surface library, which is built on this one: adding rectangles here would take a link
+    // back into it. The region is left as it is and the call reports that it added nothing;
+    // RenderStripRects gives the same rectangles for the caller to add (UnionRect).
     return false;
 }
 

@@ -25,6 +25,8 @@ public:
 
     bool QueryInterface(const GUID& iid, void** out) override;
 
+    // Leaves `output` untouched and returns false: the region can only be built by the surface
+    // library's code, which this library does not link (see RenderStripRects).
     bool RenderStrips(IKvPolygon* polygon, KvMatrixList* transform, KvGfxRegion* output, LONG minimumWidth,
                       LONG stripHeight, BYTE nonZeroWinding) override;
     // The same strips as rectangles appended to `output` (the region's rectangles, one per strip and
