@@ -248,3 +248,51 @@ TEST(KvGfxBrushGraduated, RenderChoosesByFillOpacityAndTargetPlane)
     EXPECT_TRUE(brush->FillPolygon(target, polygon, 0, nullptr, &params, nullptr, nullptr));
     EXPECT_EQ(dynamic_cast<KvGfxBrushGraduated*>(brush.Get())->GetLastSpanIndex(), -1);
 }
+
+TEST(KvGfxBrushColour, ClipRegionsOfAnyKindAreTakenByTheRenderer)
+{
+    KvGfxFillTestApp env;
+    const KvRect area(0, 0, 12, 8);
+    KvInterfacePtr<IKvPolygon> polygon;
+    polygon.Attach(new KvPolygon);
+    polygon->AddRectangle(KvFloatRect(2.5f, 1.25f, 9.75f, 6.0f), false);
+    KvInterfacePtr<IKvGfxFill> fill;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxFillColour, IID_IKvGfxFill, &fill));
+    KvInterfacePtr<IKvGfxFillColour> colour;
+    ASSERT_TRUE(fill->QueryInterface(IID_IKvGfxFillColour, &colour));
+    colour->SetColour(RGB(200, 100, 50));
+
+    auto paint = [&](KvGfxRegion clip) {
+        KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, 32, area);
+        surface->FillRectSolid(area, RGB(10, 20, 30));
+        KvGfxDrawParams params(&clip);
+        KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+        EXPECT_TRUE(brush->FillPolygon(surface, polygon, 0, nullptr, &params, nullptr, nullptr));
+        std::vector<BYTE> red;
+        KvGfxSurfaceDibLock lock(surface, area, false);
+        for (LONG y = area.top; y < area.bottom; ++y)
+            for (LONG x = area.left; x < area.right; ++x)
+                red.push_back(lock.Get() ? lock.Get()->GetPixelAddress(x, y)[2] : 0);
+        return red;
+    };
+    const std::vector<BYTE> reference = paint(KvGfxRegion(area));
+    ASSERT_EQ(reference[3 * 12 + 5], 200);
+
+    // An infinite clip does not cut the polygon.
+    KvGfxRegion infinite;
+    infinite.SetInfinite();
+    EXPECT_EQ(paint(infinite), reference);
+
+    // Two columns with a gap between them: the gap keeps the background.
+    KvGfxRegion columns(KvRect(0, 0, 5, 8));
+    columns.UnionRect(KvRect(7, 0, 12, 8));
+    const std::vector<BYTE> cut = paint(columns);
+    for (LONG y = area.top; y < area.bottom; ++y)
+        for (LONG x = area.left; x < area.right; ++x) {
+            const size_t i = static_cast<size_t>(y * 12 + x);
+            EXPECT_EQ(cut[i], x >= 5 && x < 7 ? 10 : reference[i]) << x << "," << y;
+        }
+
+    // An empty clip paints nothing.
+    EXPECT_EQ(paint(KvGfxRegion()), paint(KvGfxRegion(KvRect(0, 0, 1, 1))));
+}
