@@ -100,6 +100,42 @@ inline LONG CoverageBlend32(BYTE* d, const BYTE* cov, LONG n, DWORD c)
     }
     return i;
 }
+
+// The same blend for 24-bit pixels, eight (24 bytes) per step in three vectors of 16-bit lanes.
+// A lane is one channel byte, so the colour repeats b g r across lanes and each coverage byte
+// is spread over its pixel's three lanes with word shuffles (SSE2 has no byte shuffle).
+inline LONG CoverageBlend24(BYTE* d, const BYTE* cov, LONG n, DWORD c)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const short b = short(c & 0xFF), g = short((c >> 8) & 0xFF), r = short((c >> 16) & 0xFF);
+    const __m128i colour[3] = {_mm_setr_epi16(b, g, r, b, g, r, b, g), _mm_setr_epi16(r, b, g, r, b, g, r, b),
+                               _mm_setr_epi16(g, r, b, g, r, b, g, r)};
+    const __m128i lane255 = _mm_set1_epi16(255);
+    LONG i = 0;
+    for (; i + 8 <= n; i += 8) {
+        BYTE* p = d + 3 * i;
+        const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i dst[3] = {_mm_unpacklo_epi8(head, zero), _mm_unpackhi_epi8(head, zero), _mm_unpacklo_epi8(tail, zero)};
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + i)), zero);
+        // Lanes a0 a0 a0 a1 a1 a1 a2 a2 | a2 a3 a3 a3 a4 a4 a4 a5 | a5 a5 a6 a6 a6 a7 a7 a7.
+        const __m128i weight[3] = {
+            _mm_unpacklo_epi64(_mm_shufflelo_epi16(a, _MM_SHUFFLE(1, 0, 0, 0)), _mm_shufflelo_epi16(a, _MM_SHUFFLE(2, 2, 1, 1))),
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(a, _MM_SHUFFLE(3, 3, 3, 2)), _MM_SHUFFLE(1, 0, 0, 0)),
+            _mm_unpackhi_epi64(_mm_shufflehi_epi16(a, _MM_SHUFFLE(2, 2, 1, 1)), _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 2)))};
+        __m128i out[3];
+        for (int k = 0; k < 3; ++k) {
+            const __m128i w = weight[k];
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(colour[k], w), _mm_mullo_epi16(dst[k], _mm_sub_epi16(lane255, w)));
+            const __m128i full = _mm_cmpeq_epi16(w, lane255), none = _mm_cmpeq_epi16(w, zero);
+            out[k] = _mm_or_si128(_mm_or_si128(_mm_and_si128(full, colour[k]), _mm_and_si128(none, dst[k])),
+                                  _mm_andnot_si128(_mm_or_si128(full, none), _mm_srli_epi16(sum, 8)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(out[0], out[1]));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm_packus_epi16(out[2], out[2]));
+    }
+    return i;
+}
 #endif
 
 template <class F, class Mode>
@@ -178,6 +214,9 @@ struct ColourSpan {
             if constexpr (F::bytes == 4) {
                 i = CoverageBlend32(d, cov, n, c);
                 d += i * 4;
+            } else if constexpr (F::bytes == 3) {
+                i = CoverageBlend24(d, cov, n, c);
+                d += i * 3;
             }
 #endif
             for (; i < n; ++i, d += F::bytes) {

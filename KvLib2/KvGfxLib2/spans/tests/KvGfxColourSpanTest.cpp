@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -88,6 +89,16 @@ TEST(KvGfxColourSpanTable, SlotNamesFollowTheIndexRule)
     EXPECT_EQ(KvGfxColourSpanTable[95], &ColourSpanAltOpacityDstAlphaReplace32MMX);
 }
 
+void DrawSlot(int slot, SpanTestSurface& dst, SpanTestSurface& alpha, DWORD colour, BYTE& opacity, KvGfxScanLine* line)
+{
+    KvGfxColourSpanContext ctx;
+    ctx.destination = &dst.dib;
+    ctx.destinationAlpha = &alpha.dib;
+    ctx.colour = colour;
+    ctx.opacity = &opacity;
+    KvGfxColourSpanTable[slot](&ctx, line);
+}
+
 // A line at y = 2 of a surface starting at x = -3, with runs of every kind, an empty run, a run
 // ending before its start (which ends the line) and a run after it.
 struct LineFixture {
@@ -145,15 +156,50 @@ TEST(KvGfxColourSpanTable, EverySlotFollowsItsModeOverEveryRunKind)
                 }
             }
             BYTE opacity = BYTE(o);
-            KvGfxColourSpanContext ctx;
-            ctx.destination = &dst.dib;
-            ctx.destinationAlpha = &alpha.dib;
-            ctx.colour = colour;
-            ctx.opacity = &opacity;
-            KvGfxColourSpanTable[slot](&ctx, &fx.line);
+            DrawSlot(slot, dst, alpha, colour, opacity, &fx.line);
             ASSERT_EQ(dst.Storage(), wantDst.Storage()) << dst.FirstDifference(wantDst) << " " << KvGfxColourSpanNames[slot] << " opacity " << o;
             ASSERT_EQ(alpha.Storage(), wantAlpha.Storage()) << alpha.FirstDifference(wantAlpha) << " " << KvGfxColourSpanNames[slot] << " opacity " << o;
             EXPECT_EQ(opacity, o);
+        }
+    }
+}
+
+// Long coverage runs at every start offset and length up to a few vector steps, over coverage
+// mixing zero, full and partial stretches, catch a wide path that disagrees with the pixel
+// rule at its edges or writes past the run.
+TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
+{
+    std::mt19937 rng(11);
+    const KvRect area(0, 0, 80, 1);
+    for (int slot = 0; slot < KvGfxColourSpanSlotCount; ++slot) {
+        const int f = slot % 4, mode = (slot % 24) / 4;
+        for (int trial = 0; trial < 24; ++trial) {
+            std::vector<BYTE> coverage(80);
+            for (size_t x = 0; x < coverage.size();) {
+                const int kind = int(rng() % 4);
+                for (size_t end = std::min(coverage.size(), x + 1 + rng() % 12); x < end; ++x)
+                    coverage[x] = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? BYTE(rng() % 2 ? 1 : 254) : BYTE(rng());
+            }
+            const LONG x0 = LONG(rng() % 5), x1 = x0 + LONG(rng() % (80 - x0 + 1));
+            SpanTestSurface dst(SpanTestDepth(f), area), alpha(8, area);
+            dst.Randomise(rng);
+            alpha.Randomise(rng);
+            for (int x = 0; x < 80; x += 1 + int(rng() % 4))
+                alpha.SetPixel(x, 0, rng() % 2 ? 0 : 255);
+            SpanTestSurface wantDst = dst, wantAlpha = alpha;
+            const DWORD colour = DWORD(rng()) & kPixelMask[f];
+            const DWORD o = trial % 3 == 0 ? 255 : rng() % 256;
+            for (LONG x = x0; x < x1; ++x) {
+                DWORD d = wantDst.Pixel(x, 0);
+                RefPixel(f, mode, KV_SPAN_COVERAGE, coverage[x], o, colour, d, wantAlpha.Address(x, 0));
+                wantDst.SetPixel(x, 0, d);
+            }
+            KvGfxSpan run{x0, x1, KV_SPAN_COVERAGE};
+            KvGfxScanLine line{coverage.data(), 0, &run, 1};
+            BYTE opacity = BYTE(o);
+            DrawSlot(slot, dst, alpha, colour, opacity, &line);
+            ASSERT_EQ(dst.Storage(), wantDst.Storage()) << dst.FirstDifference(wantDst) << " " << KvGfxColourSpanNames[slot] << " run " << x0 << ".." << x1;
+            ASSERT_EQ(alpha.Storage(), wantAlpha.Storage()) << alpha.FirstDifference(wantAlpha) << " " << KvGfxColourSpanNames[slot] << " run " << x0 << ".." << x1;
         }
     }
 }
