@@ -28,7 +28,7 @@ void ReleaseScreenDC(IKvGfxSession* session, HDC dc)
 
 KvDIBAlphaSurface::KvDIBAlphaSurface(IKvGfxSurface* owner, IKvGfxSession* session, bool)
     : KvAlphaSurface(owner, session), m_bitmap(nullptr), m_memoryDC(nullptr), m_previousBitmap(nullptr),
-      m_info(nullptr), m_bits(nullptr), m_dcUses(0), m_lockCount(0), m_lockRecord(nullptr), m_gfxDC(nullptr),
+      m_info(nullptr), m_bits(nullptr), m_dcUses(0), m_gfxDC(nullptr),
       m_gfxUses(0), m_attached(false), m_proxy(nullptr)
 {
 }
@@ -43,7 +43,6 @@ KvDIBAlphaSurface::~KvDIBAlphaSurface()
     }
     if (m_proxy)
         m_proxy->Release();
-    delete m_lockRecord;
     if (!m_attached)
         ReleaseStorage();
 }
@@ -191,9 +190,7 @@ void KvDIBAlphaSurface::DestroyPlane()
     m_bits = nullptr;
     m_info = nullptr;
     m_attached = false;
-    delete m_lockRecord;
-    m_lockRecord = nullptr;
-    m_lockCount = 0;
+    m_lock.Reset();
     KvAlphaSurface::DestroyPlane();
 }
 
@@ -303,27 +300,17 @@ void KvDIBAlphaSurface::ReleaseGfxDC()
 KvGfxSurfaceDib* KvDIBAlphaSurface::LockDib(const KvRect*, bool write, bool)
 {
     ::GdiFlush();
-    if (m_lockRecord) {
-        ++m_lockCount;
-        return m_lockRecord;
+    if (!m_lock.IsHeld()) {
+        if (!m_info || !m_bits)
+            return nullptr;
+        FlushPendingFill();
     }
-    if (!m_info || !m_bits)
-        return nullptr;
-    FlushPendingFill();
-    m_lockRecord = new KvGfxSurfaceDib(&m_info->bmiHeader, m_bits, m_rect, write ? 1 : 0);
-    ++m_lockCount;
-    return m_lockRecord;
+    return m_lock.Enter(m_info ? &m_info->bmiHeader : nullptr, m_bits, m_rect, write);
 }
 
 void KvDIBAlphaSurface::UnlockDib()
 {
-    if (!m_lockRecord)
-        return;
-    if (--m_lockCount <= 0) {
-        delete m_lockRecord;
-        m_lockRecord = nullptr;
-        m_lockCount = 0;
-    }
+    m_lock.Leave();
 }
 
 void KvDIBAlphaSurface::AttachDIBSurface(IKvDIBSurface* surface)

@@ -53,8 +53,7 @@ private:
     BITMAPINFO* m_info;
     BYTE* m_bits;
     LONG m_dcUses;
-    LONG m_lockCount;
-    KvGfxSurfaceDib* m_lockRecord;
+    KvGfxNestedDibLock m_lock;
     KvGfxDC* m_gfxDC;
     LONG m_gfxUses;
     bool m_attached;

@@ -47,7 +47,6 @@ KvDIBSurface::~KvDIBSurface()
         ::SelectObject(m_memoryDC, m_previousBitmap);
         ::DeleteDC(m_memoryDC);
     }
-    delete m_lockRecord;
     FreeStorage();
 }
 
@@ -345,21 +344,12 @@ KvGfxSurfaceDib* KvDIBSurface::LockDib(const KvRect&, bool write)
 {
     if (!m_bits || !m_header)
         return nullptr;
-    if (!m_lockRecord)
-        m_lockRecord = new KvGfxSurfaceDib(&m_header->bmiHeader, m_bits, m_rect, write ? 1 : 0);
-    ++m_lockCount;
-    return m_lockRecord;
+    return m_lock.Enter(&m_header->bmiHeader, m_bits, m_rect, write);
 }
 
 void KvDIBSurface::UnlockDib()
 {
-    if (!m_lockRecord)
-        return;
-    if (--m_lockCount <= 0) {
-        delete m_lockRecord;
-        m_lockRecord = nullptr;
-        m_lockCount = 0;
-    }
+    m_lock.Leave();
 }
 
 void KvDIBSurface::GetPixelFormat(KvGfxPixelFormat* out)

@@ -210,3 +210,39 @@ struct KvGfxSurfaceDib {
         return GetPixelAddress(x, y);
     }
 };
+
+// The access record of a surface that may be locked several times over: the first lock makes
+// it, every lock adds a level, and the last unlock frees it.
+class KvGfxNestedDibLock {
+public:
+    KvGfxNestedDibLock() = default;
+    KvGfxNestedDibLock(const KvGfxNestedDibLock&) = delete;
+    KvGfxNestedDibLock& operator=(const KvGfxNestedDibLock&) = delete;
+    ~KvGfxNestedDibLock() { delete m_record; }
+
+    bool IsHeld() const { return m_record != nullptr; }
+    // One more level on the record that is held, or a new record for the first lock.
+    KvGfxSurfaceDib* Enter(const BITMAPINFOHEADER* header, BYTE* pixels, const KvRect& area, bool write)
+    {
+        if (!m_record)
+            m_record = new KvGfxSurfaceDib(header, pixels, area, write ? 1 : 0);
+        ++m_count;
+        return m_record;
+    }
+    void Leave()
+    {
+        if (m_record && --m_count <= 0)
+            Reset();
+    }
+    // Forgets every level at once, as when the storage goes.
+    void Reset()
+    {
+        delete m_record;
+        m_record = nullptr;
+        m_count = 0;
+    }
+
+private:
+    KvGfxSurfaceDib* m_record = nullptr;
+    LONG m_count = 0;
+};

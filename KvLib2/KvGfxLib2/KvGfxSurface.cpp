@@ -18,8 +18,8 @@
 #include "KvGfxUtil/KvPalette.h"
 
 KvGfxSurface::KvGfxSurface(IKvUnknown* owner, IKvGfxSession* session)
-    : m_rect(), m_allocatedWidth(0), m_allocatedHeight(0), m_dc(nullptr), m_dcUses(0), m_lockRecord(nullptr),
-      m_lockCount(0), m_alphaMode(0), m_bitCount(-1), m_owner(owner, true), m_session(session, true),
+    : m_rect(), m_allocatedWidth(0), m_allocatedHeight(0), m_dc(nullptr), m_dcUses(0),
+      m_alphaMode(0), m_bitCount(-1), m_owner(owner, true), m_session(session, true),
       m_alphaSuppression(0), m_sessionValue(session ? session->GetSessionValue() : 0)
 {
 }

@@ -98,8 +98,7 @@ protected:
     LONG m_allocatedHeight;
     IKvGfxDC* m_dc;
     LONG m_dcUses;
-    KvGfxSurfaceDib* m_lockRecord;
-    LONG m_lockCount;
+    KvGfxNestedDibLock m_lock;
     LONG m_alphaMode;
     LONG m_bitCount;
     KvInterfacePtr<IKvAlphaSurface> m_alpha;
