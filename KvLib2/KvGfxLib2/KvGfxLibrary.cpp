@@ -4,98 +4,20 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxDC.h"
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
-
-// Fill, brush and mapper classes are built beside this table; an entry whose class is not in
-// the tree yet answers no object, so the table stays complete and the registry moves on.
-IKvUnknown* KvGfxCreateNothing(LONG_PTR)
-{
-    return nullptr;
-}
-
-#if __has_include("KvGfxLib2/KvGfxFillColour.h")
-#include "KvGfxLib2/KvGfxFillColour.h"
-#define KV_CREATE_FILL_COLOUR KvCreateClass<KvGfxFillColour>
-#else
-#define KV_CREATE_FILL_COLOUR KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxFillGraduated.h")
-#include "KvGfxLib2/KvGfxFillGraduated.h"
-#define KV_CREATE_FILL_GRADUATED KvCreateClass<KvGfxFillGraduated>
-#else
-#define KV_CREATE_FILL_GRADUATED KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxFillTexture.h")
-#include "KvGfxLib2/KvGfxFillTexture.h"
-#define KV_CREATE_FILL_TEXTURE KvCreateClass<KvGfxFillTexture>
-#else
-#define KV_CREATE_FILL_TEXTURE KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxFillAlpha.h")
-#include "KvGfxLib2/KvGfxFillAlpha.h"
-#define KV_CREATE_FILL_ALPHA KvCreateClass<KvGfxFillAlpha>
-#else
-#define KV_CREATE_FILL_ALPHA KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxFillAlphaEffect.h")
-#include "KvGfxLib2/KvGfxFillAlphaEffect.h"
-#define KV_CREATE_FILL_ALPHA_EFFECT KvCreateClass<KvGfxFillAlphaEffect>
-#else
-#define KV_CREATE_FILL_ALPHA_EFFECT KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxFillBumpMap.h")
-#include "KvGfxLib2/KvGfxFillBumpMap.h"
-#define KV_CREATE_FILL_BUMP_MAP KvCreateClass<KvGfxFillBumpMap>
-#else
-#define KV_CREATE_FILL_BUMP_MAP KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxBrushColour.h")
-#include "KvGfxLib2/KvGfxBrushColour.h"
-#define KV_CREATE_BRUSH_COLOUR KvCreateClass<KvGfxBrushColour>
-#else
-#define KV_CREATE_BRUSH_COLOUR KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxBrushAlpha.h")
 #include "KvGfxLib2/KvGfxBrushAlpha.h"
-#define KV_CREATE_BRUSH_ALPHA KvCreateClass<KvGfxBrushAlpha>
-#else
-#define KV_CREATE_BRUSH_ALPHA KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxBrushGraduated.h")
-#include "KvGfxLib2/KvGfxBrushGraduated.h"
-#define KV_CREATE_BRUSH_GRADUATED KvCreateClass<KvGfxBrushGraduated>
-#else
-#define KV_CREATE_BRUSH_GRADUATED KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxBrushTexture.h")
-#include "KvGfxLib2/KvGfxBrushTexture.h"
-#define KV_CREATE_BRUSH_TEXTURE KvCreateClass<KvGfxBrushTexture>
-#else
-#define KV_CREATE_BRUSH_TEXTURE KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxBrushBumpMap.h")
-#include "KvGfxLib2/KvGfxBrushBumpMap.h"
-#define KV_CREATE_BRUSH_BUMP_MAP KvCreateClass<KvGfxBrushBumpMap>
-#else
-#define KV_CREATE_BRUSH_BUMP_MAP KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxBrushAlphaEffect.h")
 #include "KvGfxLib2/KvGfxBrushAlphaEffect.h"
-#define KV_CREATE_BRUSH_ALPHA_EFFECT KvCreateClass<KvGfxBrushAlphaEffect>
-#else
-#define KV_CREATE_BRUSH_ALPHA_EFFECT KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxTextureMapper2.h")
-#include "KvGfxLib2/KvGfxTextureMapper2.h"
-#define KV_CREATE_TEXTURE_MAPPER KvCreateClass<KvGfxTextureMapper2>
-#else
-#define KV_CREATE_TEXTURE_MAPPER KvGfxCreateNothing
-#endif
-#if __has_include("KvGfxLib2/KvGfxGraduatedFill.h")
+#include "KvGfxLib2/KvGfxBrushBumpMap.h"
+#include "KvGfxLib2/KvGfxBrushColour.h"
+#include "KvGfxLib2/KvGfxBrushGraduated.h"
+#include "KvGfxLib2/KvGfxBrushTexture.h"
+#include "KvGfxLib2/KvGfxFillAlpha.h"
+#include "KvGfxLib2/KvGfxFillAlphaEffect.h"
+#include "KvGfxLib2/KvGfxFillBumpMap.h"
+#include "KvGfxLib2/KvGfxFillColour.h"
+#include "KvGfxLib2/KvGfxFillGraduated.h"
+#include "KvGfxLib2/KvGfxFillTexture.h"
 #include "KvGfxLib2/KvGfxGraduatedFill.h"
-#define KV_CREATE_GRADUATED_SELECTOR KvCreateClass<KvGfxGraduatedFill>
-#else
-#define KV_CREATE_GRADUATED_SELECTOR KvGfxCreateNothing
-#endif
+#include "KvGfxLib2/KvGfxTextureMapper2.h"
 
 KV_DECLARE_GUID(CLSID_KvGfxTextureMapper2);
 KV_DECLARE_GUID(CLSID_KvGfxGraduatedFill);
@@ -149,20 +71,20 @@ const KvClassTableEntry KvGfxClassTable[KvGfxClassCount + 1] = {
     {&CLSID_KvDIBSurface, CreateDIBSurface},
     {&CLSID_KvDXSurface, CreateScreenClass},
     {&CLSID_KvDXOverlaySurface, CreateScreenClass},
-    {&CLSID_KvGfxTextureMapper2, KV_CREATE_TEXTURE_MAPPER},
-    {&CLSID_KvGfxGraduatedFill, KV_CREATE_GRADUATED_SELECTOR},
-    {&CLSID_KvGfxBrushColour, KV_CREATE_BRUSH_COLOUR},
-    {&CLSID_KvGfxBrushAlpha, KV_CREATE_BRUSH_ALPHA},
-    {&CLSID_KvGfxBrushGraduated, KV_CREATE_BRUSH_GRADUATED},
-    {&CLSID_KvGfxBrushTexture, KV_CREATE_BRUSH_TEXTURE},
-    {&CLSID_KvGfxBrushBumpMap, KV_CREATE_BRUSH_BUMP_MAP},
-    {&CLSID_KvGfxBrushAlphaEffect, KV_CREATE_BRUSH_ALPHA_EFFECT},
-    {&CLSID_KvGfxFillAlpha, KV_CREATE_FILL_ALPHA},
-    {&CLSID_KvGfxFillColour, KV_CREATE_FILL_COLOUR},
-    {&CLSID_KvGfxFillGraduated, KV_CREATE_FILL_GRADUATED},
-    {&CLSID_KvGfxFillTexture, KV_CREATE_FILL_TEXTURE},
-    {&CLSID_KvGfxFillAlphaEffect, KV_CREATE_FILL_ALPHA_EFFECT},
-    {&CLSID_KvGfxFillBumpMap, KV_CREATE_FILL_BUMP_MAP},
+    {&CLSID_KvGfxTextureMapper2, KvCreateClass<KvGfxTextureMapper2>},
+    {&CLSID_KvGfxGraduatedFill, KvCreateClass<KvGfxGraduatedFill>},
+    {&CLSID_KvGfxBrushColour, KvCreateClass<KvGfxBrushColour>},
+    {&CLSID_KvGfxBrushAlpha, KvCreateClass<KvGfxBrushAlpha>},
+    {&CLSID_KvGfxBrushGraduated, KvCreateClass<KvGfxBrushGraduated>},
+    {&CLSID_KvGfxBrushTexture, KvCreateClass<KvGfxBrushTexture>},
+    {&CLSID_KvGfxBrushBumpMap, KvCreateClass<KvGfxBrushBumpMap>},
+    {&CLSID_KvGfxBrushAlphaEffect, KvCreateClass<KvGfxBrushAlphaEffect>},
+    {&CLSID_KvGfxFillAlpha, KvCreateClass<KvGfxFillAlpha>},
+    {&CLSID_KvGfxFillColour, KvCreateClass<KvGfxFillColour>},
+    {&CLSID_KvGfxFillGraduated, KvCreateClass<KvGfxFillGraduated>},
+    {&CLSID_KvGfxFillTexture, KvCreateClass<KvGfxFillTexture>},
+    {&CLSID_KvGfxFillAlphaEffect, KvCreateClass<KvGfxFillAlphaEffect>},
+    {&CLSID_KvGfxFillBumpMap, KvCreateClass<KvGfxFillBumpMap>},
     {&CLSID_KvGfxDC, CreateGfxDC},
     {nullptr, nullptr},
 };
