@@ -1,13 +1,16 @@
-// The processor axis of the generated span families. Each processor directory is a tag type;
-// a family's description takes the tag as a policy, and a variant whose Part gives it different
-// arithmetic says so in its own policy (the tag alone changes nothing). The choice is made from
-// the feature word at every call, so tests force a directory with KvCpuForceProcessor and
-// KvCpuResetForTesting/KvCpuInit, or by KV_CPU in the environment.
+// The processor axis of the span families. Each processor directory is a tag type; a family's
+// description takes the tag as a policy, and a variant whose arithmetic differs says so in a
+// policy of its own (the tag alone changes nothing).
+//
+// The directory is chosen from the feature word once, and chosen again only when the word
+// changes (a test forcing a processor with KvCpuForceProcessor and KvCpuResetForTesting/KvCpuInit,
+// KV_CPU in the environment, KvCpuSetFeatures/KvCpuClearFeatures). Families ask KvGfxSpanVariant
+// or KvGfxSpanUsesMMX, never the feature word.
 #pragma once
 
 #include "platform/win32/KvWinTypes.h"
 
-// Order of the texture and gradient directories.
+// The one numbering of processor directories, used by every table that has a processor axis.
 enum KvGfxCpuVariant : int {
     KvGfxCpuX87 = 0,
     KvGfxCpuMMX = 1,
@@ -16,11 +19,17 @@ enum KvGfxCpuVariant : int {
     KvGfxCpuSSE = 4,
 };
 
-// SSE when usable; else 3DNow! with its extensions and one of the FXSR/SSE/SSE2 bits; else MMX;
-// else X87. Reads the current feature word.
-KvGfxCpuVariant KvGfxChooseCpuVariant();
-// The same rule over a given feature word (KV_CPU_* bits).
+// The choice rule: SSE when usable; else 3DNow! with its extensions and one of the FXSR/SSE/SSE2
+// bits; else MMX; else X87.
 KvGfxCpuVariant KvGfxChooseCpuVariant(DWORD features);
+// The rule over the current feature word (not cached; for tests and diagnostics).
+KvGfxCpuVariant KvGfxChooseCpuVariant();
+
+// The chosen directory of the four-directory families (texture, mask, gradient).
+KvGfxCpuVariant KvGfxSpanVariant();
+// The chosen half of the two-directory families (colour, blit, grey mask, plane): true for the
+// MMX routines, whenever the processor has MMX.
+bool KvGfxSpanUsesMMX();
 
 namespace KvGfxSpanCpu {
 
@@ -44,5 +53,11 @@ struct SSE {
     static constexpr KvGfxCpuVariant variant = KvGfxCpuSSE;
     static constexpr const char* name = "SSE";
 };
+// The spellings slot lines use (KV_GFX_SPAN_CPU): the routine-name token behind "Cpu".
+using CpuX87 = X87;
+using CpuMMX = MMX;
+using Cpu3DNow = Amd3DNow;
+using CpuStub = Stub;
+using CpuSSE = SSE;
 
 }  // namespace KvGfxSpanCpu

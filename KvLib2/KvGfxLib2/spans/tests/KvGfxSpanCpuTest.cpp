@@ -28,6 +28,9 @@ TEST(KvGfxSpanCpu, EachForcedProcessorChoosesItsDirectory)
         KvCpuSetFeatures(c.extraFeatures);
         EXPECT_EQ(KvGfxChooseCpuVariant(), c.variant) << int(c.processor);
         EXPECT_EQ(KvCpuHasMMX(), c.mmx);
+        // The cached choice follows the forced word.
+        EXPECT_EQ(KvGfxSpanVariant(), c.variant) << int(c.processor);
+        EXPECT_EQ(KvGfxSpanUsesMMX(), c.mmx) << int(c.processor);
     }
     KvCpuForceProcessor(KvProcessorNative);
     KvCpuResetForTesting();
