@@ -3,8 +3,8 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxBrush.h"
-#include "KvGfxLib2/KvGfxPixelFormat.h"
-#include "KvVector/KvGfxScanLine.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
 
 class KvGfxFillAlpha;
 

@@ -3,7 +3,7 @@
 // the coverage plane, whichever renderer is installed.
 #pragma once
 
-#include "KvVector/KvGfxScanLine.h"
+#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 class KvGfxDrawParams;

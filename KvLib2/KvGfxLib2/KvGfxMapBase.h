@@ -10,8 +10,8 @@
 
 #include "KvApp/KvUnknown.h"
 #include "KvGfxLib2/KvGfxMapPointData.h"
-#include "KvGfxLib2/KvGfxPixelFormat.h"
-#include "KvVector/KvGfxScanLine.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
 
 class IKvPolygon;
 class IKvAlphaSurface;

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "KvApp/KvUnknown.h"
-#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "KvUtil2/KvRect.h"
 
 class KvGfxRegion;

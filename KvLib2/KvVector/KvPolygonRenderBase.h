@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "KvVector/KvGfxScanLine.h"
+#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
 #include "KvVector/KvPolygonEdgeProcessor.h"
 
 KV_DECLARE_GUID(IID_IKvPolygonRenderBase);

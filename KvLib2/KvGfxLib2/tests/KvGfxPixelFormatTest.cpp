@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // KvGfxBlitSpanArgs and calls one routine of KvGfxBlitSpanTable, which walks the whole area.
 #pragma once
 
-#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "KvUtil2/KvRect.h"
 
 struct KvGfxBlitSpanArgs {

@@ -2,7 +2,7 @@
 // lightened above the middle height 128 and darkened below it, by the fill's strength.
 #pragma once
 
-#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "KvUtil2/KvRect.h"
 
 struct KvGfxBumpShadeParams {

@@ -3,9 +3,9 @@
 // the destination format once per call and takes one routine from KvGfxColourSpanTable.
 #pragma once
 
-#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "KvUtil2/KvRect.h"
-#include "KvVector/KvGfxScanLine.h"
+#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
 
 // What the colour brush hands every routine; the routines only read it.
 struct KvGfxColourSpanContext {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "platform/win32/KvWinTypes.h"
 
 namespace KvGfxSpanFormat {

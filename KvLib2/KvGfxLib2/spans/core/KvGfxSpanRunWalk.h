@@ -2,7 +2,7 @@
 // an empty run draws nothing, and only solid and coverage runs are drawn.
 #pragma once
 
-#include "KvVector/KvGfxScanLine.h"
+#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
 
 template <class DrawRun>
 inline void KvGfxWalkRuns(const KvGfxScanLine* line, DrawRun&& drawRun)

@@ -4,7 +4,7 @@
 // (x, y) of the rectangle; the caller has locked them over it.
 #pragma once
 
-#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "KvUtil2/KvRect.h"
 
 // 0 where the whole stored pixel equals key, 255 elsewhere.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "KvGfxLib2/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 
 class SpanTestSurface {
 public:
