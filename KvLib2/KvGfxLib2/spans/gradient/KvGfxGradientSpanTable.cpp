@@ -1,0 +1,8 @@
+#include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
+
+#define KV_GFX_GRAD_SPAN_DEFINE(family, variant, format, cpu) \
+    KV_GFX_MAP_SPAN_DEFINE_IN(KvGfxGradSpan, family, variant, format, cpu)
+KV_GFX_GRAD_SPAN_SLOTS(KV_GFX_GRAD_SPAN_DEFINE, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_DEFINE_STUB)
+
+const KvGfxMapSpanRenderer KvGfxGradSpanTable[KvGfxGradSpanCount] = {KV_GFX_MAP_SPAN_ENTRIES(KV_GFX_GRAD_SPAN_SLOTS)};
+const char* const KvGfxGradSpanNames[KvGfxGradSpanCount] = {KV_GFX_MAP_SPAN_NAMES(KV_GFX_GRAD_SPAN_SLOTS)};
