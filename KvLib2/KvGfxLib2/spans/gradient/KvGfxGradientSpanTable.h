@@ -4,7 +4,8 @@
 //
 // A line's family token is the shape (GradSpanRadial), its variant the mode (Opacity, DstAlpha,
 // OpacityDstAlpha or none), then format and processor (KvGfxSpanSlots.h). The slot rule below is
-// checked against the list when this header compiles.
+// checked against the list when this header compiles. A STUB line becomes its routine by turning
+// into SLOT once its shape's policy has a Line<Mode, Format, Cpu>.
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxMapSpanList.h"

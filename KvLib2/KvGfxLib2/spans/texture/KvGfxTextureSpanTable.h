@@ -7,7 +7,8 @@
 // Every line names a routine by its tokens (KvGfxSpanSlots.h): the family token is the sub-table's
 // kind (TexSpanNearest, TexSpanBilinear, ...), the variant its mode, then format and processor.
 // The slot rules below are checked against the lists when this header compiles, so a line out of
-// place does not build.
+// place does not build. A STUB line becomes its routine by turning into SLOT once its kind's policy
+// has a Line<Mode, Format, Cpu> (the mask family: Line<Cpu>); nothing else changes.
 #pragma once
 
 #include <array>
