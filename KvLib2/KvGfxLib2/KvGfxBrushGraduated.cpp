@@ -62,10 +62,9 @@ bool KvGfxBrushGraduated::Render(IKvGfxDrawTarget* target, const KvGfxDrawParams
 
     // No ramp yet (a fill never built) leaves nothing a renderer could read.
     const LONG shape = fill->GetShape() == KvGfxGradientSingleColour ? KvGfxGradientLinear : fill->GetShape();
-    m_lastIndex = m_descriptor.ramp
-                      ? KvGfxGraduatedFill::GetSpanIndex(dest->format.GetBitDepth(), shape,
-                                                         context.destAlpha != nullptr, context.transparency != 0)
-                      : -1;
+    m_lastIndex = m_descriptor.ramp ? KvGfxGradSpanSlot(shape, context.destAlpha != nullptr, context.transparency != 0,
+                                                        KvGfxGetFormatIndex(dest->format))
+                                    : -1;
     if (m_lastIndex >= 0)
         m_selector->Render(&context, KvGfxGradSpanTable[m_lastIndex], false);
     return true;

@@ -1,16 +1,13 @@
-// The gradient renderer selector: the map rasteriser plus the gradient renderer table, 144
-// renderers at opacity * 72 + shape * 8 + (destination alpha ? 4 : 0) + format.
+// The gradient renderer selector: the map rasteriser plus the gradient renderer table
+// (KvGfxGradSpanTable, 144 renderers at opacity * 72 + shape * 8 + (destination alpha ? 4 : 0) +
+// format).
 #pragma once
 
 #include "KvGfxLib2/KvGfxMapBase.h"
+#include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
 
 KV_DECLARE_GUID(IID_IKvGfxGraduatedFill);
 KV_DECLARE_GUID(CLSID_KvGfxGraduatedFill);
-
-enum { KvGfxGradSpanCount = 144 };
-extern const KvGfxMapSpanRenderer KvGfxGradSpanTable[KvGfxGradSpanCount];
-// "GradSpanRadialOpacity32X87" and the like, in table order.
-const char* KvGfxGradSpanName(int index);
 
 class IKvGfxGraduatedFill : public virtual IKvGfxMapBase {
 public:

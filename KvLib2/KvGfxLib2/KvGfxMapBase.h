@@ -10,50 +10,11 @@
 
 #include "KvApp/KvUnknown.h"
 #include "KvGfxLib2/KvGfxMapPointData.h"
-#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
-#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
+#include "KvGfxLib2/spans/core/KvGfxMapRenderContext.h"
 
-class IKvPolygon;
-class IKvAlphaSurface;
 class IKvPolygonRenderer;
-class KvGfxDrawParams;
 
 KV_DECLARE_GUID(IID_IKvGfxMapBase);
-
-enum : LONG {
-    KvGfxMapSourcePolygon = 1,
-    KvGfxMapSourceCoverage = 2,
-};
-
-// What a map brush hands the rasteriser and its span renderers.
-struct KvGfxMapRenderContext {
-    BYTE renderFlag = 0;
-    LONG sourceKind = 0;                 // 1 polygon, 2 coverage plane over the clip
-    IKvPolygon* polygon = nullptr;
-    IKvAlphaSurface* coverage = nullptr;
-    BYTE fillRule = 0;
-    LONG mapKind = 0;                    // written by Render
-    KvGfxMapPointData* points = nullptr;
-    KvGfxSurfaceDib* texture = nullptr;
-    KvGfxSurfaceDib* textureAlpha = nullptr;
-    KvGfxSurfaceDib* dest = nullptr;
-    KvGfxSurfaceDib* destAlpha = nullptr;
-    LONG uMin = 0, vMin = 0, uMax = 0, vMax = 0;  // Render makes the maxima inclusive
-    const KvGfxDrawParams* drawParams = nullptr;
-    BYTE transparency = 0;               // 255 - effective opacity
-    const void* params = nullptr;        // gradient descriptor, bump strength...
-    LONG originX = 0;                    // the pixel uStart and vStart refer to
-    BYTE* destRow = nullptr;             // pixel (0, y) of the current line
-    BYTE* destAlphaRow = nullptr;
-    BYTE* texBits = nullptr;             // texel (0, 0)
-    BYTE* texAlphaBits = nullptr;
-    LONG texPitch = 0;
-    LONG texAlphaPitch = 0;
-};
-
-// Pixel x of the line has u = uStart + (x - originX) * du, v likewise.
-typedef LONG (*KvGfxMapSpanRenderer)(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart,
-                                     float vStart, float* du, float* dv);
 
 // Per-triangle screen derivatives of 1/w, u/w and v/w.
 struct KvGfxMapGradients {
@@ -121,8 +82,3 @@ protected:
 // perspective lines must not be rendered on two threads at once.
 enum { KvGfxPerspectiveSpanCapacity = 16 };
 extern KvGfxSpan KvGfxPerspectiveSpanBuffer[KvGfxPerspectiveSpanCapacity];
-
-// The stand-in of every renderer slot whose family has not been generated yet: it walks the
-// line's runs and paints nothing.
-LONG KvGfxMapSpanStub(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, float* du,
-                      float* dv);

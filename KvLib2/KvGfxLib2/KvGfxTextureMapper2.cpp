@@ -10,38 +10,13 @@ bool KvGfxTextureMapper2::QueryInterface(const GUID& iid, void** out)
     return KvUnknown::QueryInterface(iid, out);
 }
 
-int KvGfxTextureMapper2::CurrentDirectory()
-{
-    switch (KvGfxChooseCpuVariant()) {
-    case KvGfxCpuSSE: return 3;
-    case KvGfxCpu3DNow: return 2;
-    case KvGfxCpuMMX: return 1;
-    default: return 0;
-    }
-}
+int KvGfxTextureMapper2::CurrentDirectory() { return KvGfxTexSpanDirectory(KvGfxSpanVariant()); }
 
 int KvGfxTextureMapper2::GetSpanIndex(int directory, LONG depth, bool textureAlpha, bool destAlpha, bool both,
                                       BYTE transparency, bool translationOnly, LONG filter)
 {
-    if (directory < 0 || directory > 3)
-        return -1;
-    // Translation wins over opacity, and opacity over the filter.
-    int slot;
-    if (translationOnly)
-        slot = transparency ? KvGfxTexSpanTranslateOpacity : KvGfxTexSpanTranslate;
-    else if (transparency)
-        slot = KvGfxTexSpanNearestOpacity;
-    else if (filter == 0)
-        slot = KvGfxTexSpanNearest;
-    else if (filter == 1)
-        slot = KvGfxTexSpanBilinear;
-    else
-        return -1;
-    const int mode = destAlpha ? (textureAlpha ? (both ? 4 : 3) : 2) : (textureAlpha ? 1 : 0);
-    const int format = depth == 15 ? 0 : depth == 16 ? 1 : depth == 24 ? 2 : depth == 32 ? 3 : -1;
-    if (format < 0)
-        return -1;
-    return KvGfxTexSpanCpuTable[directory][slot] * KvGfxTexSpanSubTableSize + mode * 4 + format;
+    return KvGfxTexSpanSlot(directory, KvGfxTexSpanKindOf(translationOnly, transparency != 0, filter),
+                            KvGfxTexSpanModeOf(textureAlpha, destAlpha, both), KvGfxGetFormatIndex(depth));
 }
 
 KvGfxMapSpanRenderer KvGfxTextureMapper2::GetSpanRenderer(LONG depth, const KvGfxSurfaceDib* textureAlpha,
@@ -55,19 +30,14 @@ KvGfxMapSpanRenderer KvGfxTextureMapper2::GetSpanRenderer(LONG depth, const KvGf
 
 namespace {
 
+// The slot of the effect table the request reads: the alpha mask by processor directory, the
+// bump map by the destination's format column.
 int EffectSlot(const KvGfxMapRenderContext* context, LONG request)
 {
     if (request == KvGfxEffectAlphaMask)
-        return KvGfxTextureMapper2::CurrentDirectory();
-    if (request == KvGfxEffectBumpMap && context && context->dest) {
-        const KvGfxPixelFormat& f = context->dest->format;
-        switch (f.bitsPerPixel) {
-        case 16: return f.greenMask == 0x7E0 ? 1 : 0;
-        case 24: return 2;
-        case 32: return 3;
-        default: return -1;
-        }
-    }
+        return KvGfxMaskSpanSlot(KvGfxTextureMapper2::CurrentDirectory());
+    if (request == KvGfxEffectBumpMap && context && context->dest)
+        return KvGfxBumpSpanSlot(KvGfxGetFormatIndex(context->dest->format));
     return -1;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxMapBase.h"
-#include "KvGfxLib2/KvGfxTextureSpanTable.h"
+#include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 
 KV_DECLARE_GUID(IID_IKvGfxTextureMapper2);
 KV_DECLARE_GUID(CLSID_KvGfxTextureMapper2);
@@ -39,7 +39,7 @@ public:
     // The table index chosen for a processor directory (0 X87, 1 MMX, 2 3DNow, 3 SSE), or -1.
     static int GetSpanIndex(int directory, LONG depth, bool textureAlpha, bool destAlpha, bool both,
                             BYTE transparency, bool translationOnly, LONG filter);
-    // The directory of the processor variant chosen now.
+    // The directory of the processor variant chosen now (KvGfxSpanVariant).
     static int CurrentDirectory();
     // The effect renderer's name for a request, or null; for tests and diagnostics.
     static const char* GetEffectName(const KvGfxMapRenderContext* context, LONG request);

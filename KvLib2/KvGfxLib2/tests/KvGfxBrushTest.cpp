@@ -16,7 +16,9 @@
 #include "KvGfxLib2/KvGfxGraduatedFill.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
+#include "KvUtil2/KvCpu.h"
 #include "KvVector/KvPolygon.h"
+#include "platform/win32/KvWinCpu.h"
 
 TEST(KvGfxBrushChoice, ColourRoutineByFormatAlphaOpacityBlendAndProcessor)
 {
@@ -104,6 +106,54 @@ TEST(KvGfxBrushChoice, TextureRendererByProcessorPlacementOpacityFilterAndPlanes
     ctx.dest = &dest;
     EXPECT_STREQ(KvGfxTextureMapper2::GetEffectName(&ctx, KvGfxEffectBumpMap), "BumpSpan555X87");
     EXPECT_EQ(KvGfxTextureMapper2::GetEffectName(&ctx, 3), nullptr);
+}
+
+TEST(KvGfxBrushChoice, MapRenderersFollowTheForcedProcessor)
+{
+    KvGfxFillTestApp env;
+    KvInterfacePtr<IKvGfxTextureMapper2> mapper;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxTextureMapper2, IID_IKvGfxTextureMapper2, &mapper));
+    KvInterfacePtr<IKvGfxGraduatedFill> gradients;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxGraduatedFill, IID_IKvGfxGraduatedFill, &gradients));
+    KvGfxPixelFormat f565;
+    f565.SetFromBitCount(16, true);
+    KvGfxSurfaceDib plane, dest(f565, nullptr, 0, KvRect(0, 0, 1, 1), 0);
+    KvGfxMapRenderContext ctx;
+    ctx.dest = &dest;
+    const LONG mask = KvGfxEffectAlphaMask, bump = KvGfxEffectBumpMap;
+    auto textureName = [](KvGfxMapSpanRenderer r) -> std::string {
+        for (int s = 0; s < KvGfxTexSpanCount; ++s)
+            if (r && KvGfxTexSpanTable[s] == r)
+                return KvGfxTexSpanName(s);
+        return "";
+    };
+    const struct {
+        KvForcedProcessor processor;
+        std::string cpu;
+        int maskSlot;
+    } cases[] = {{KvProcessorX87, "X87", 0}, {KvProcessorMMX, "MMX", 1}, {KvProcessor3DNow, "3DNow", 2},
+                 {KvProcessorSSE, "SSE", 3}};
+    for (const auto& c : cases) {
+        KvCpuForceProcessor(c.processor);
+        KvCpuResetForTesting();
+        KvCpuInit();
+        EXPECT_EQ(textureName(mapper->GetSpanRenderer(32, nullptr, &plane, 0, 0, 0, 0)),
+                  "TexSpanNearestDstAlpha32" + c.cpu);
+        EXPECT_EQ(textureName(mapper->GetSpanRenderer(32, nullptr, &plane, 0, 0, 0, 1)), "TexSpanBilinearDstAlpha32X87");
+        EXPECT_EQ(textureName(mapper->GetSpanRenderer(16, &plane, nullptr, 0, 128, 1, 1)),
+                  "TexSpanTranslateNearestOpacitySrcAlpha565" + c.cpu);
+        EXPECT_EQ(mapper->GetEffectRenderer(&ctx, &mask), KvGfxMaskSpanTable[c.maskSlot]) << c.cpu;
+        EXPECT_EQ(mapper->GetEffectRenderer(&ctx, &bump), KvGfxBumpSpanTable[Format565]) << c.cpu;
+        // Gradients make no processor choice.
+        const LONG depths[4] = {15, 16, 24, 32};
+        for (int slot = 0; slot < KvGfxGradSpanCount; ++slot)
+            ASSERT_EQ(gradients->GetSpanRenderer(depths[slot % 4], slot % 72 / 8, slot % 8 >= 4, slot >= 72),
+                      KvGfxGradSpanTable[slot])
+                << c.cpu << " " << slot;
+    }
+    KvCpuForceProcessor(KvProcessorNative);
+    KvCpuResetForTesting();
+    KvCpuInit();
 }
 
 namespace {

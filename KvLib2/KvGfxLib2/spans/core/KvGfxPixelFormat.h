@@ -146,10 +146,11 @@ enum KvGfxFormatIndex : int {
     Format32 = 3,
 };
 
-// -1 for depths that have no column; each dispatcher decides what that means.
-inline int KvGfxGetFormatIndex(const KvGfxPixelFormat& format)
+// -1 for depths that have no column; each dispatcher decides what that means. The depth is
+// KvGfxPixelFormat::GetBitDepth's (15 for 5-5-5).
+inline int KvGfxGetFormatIndex(LONG depth)
 {
-    switch (format.GetBitDepth()) {
+    switch (depth) {
     case 15: return Format555;
     case 16: return Format565;
     case 24: return Format24;
@@ -157,6 +158,7 @@ inline int KvGfxGetFormatIndex(const KvGfxPixelFormat& format)
     default: return -1;
     }
 }
+inline int KvGfxGetFormatIndex(const KvGfxPixelFormat& format) { return KvGfxGetFormatIndex(format.GetBitDepth()); }
 
 // What a surface lends while its pixels are locked. It does not own the pixels.
 struct KvGfxSurfaceDib {

@@ -10,6 +10,9 @@
 #include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "platform/win32/KvWinTypes.h"
 
+// The format token of routine names by KvGfxFormatIndex, for diagnostics and tests.
+extern const char* const KvGfxFormatNames[4];
+
 namespace KvGfxSpanFormat {
 
 // Storage of 16- and 32-bit pixels may be unaligned (24-bit rows, odd lock areas), so every

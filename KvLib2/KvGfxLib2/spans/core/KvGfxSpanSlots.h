@@ -40,3 +40,13 @@
 #define KV_GFX_SPAN_FORMAT(format) KvGfxSpanFormat::Pixel##format
 #define KV_GFX_SPAN_CPU(cpu) KvGfxSpanCpu::Cpu##cpu
 #define KV_GFX_SPAN_POLICY(ns, variant) ns::Policy##variant
+
+// A fourth line kind, for tables whose routines are written later than their layout:
+//
+//   STUB(family, variant, format, cpu)   a slot of its own routine, named as a SLOT line would
+//                                        name it, whose body is not written yet: it walks the
+//                                        runs and paints nothing. Writing the routine turns the
+//                                        line into SLOT and adds the policy its tokens name;
+//                                        nothing else in the table changes.
+//
+// A list that has such lines is a macro over (SLOT, ALIAS, NONE, STUB).

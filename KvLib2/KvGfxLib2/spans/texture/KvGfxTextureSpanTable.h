@@ -1,0 +1,618 @@
+// The texture renderer table and the two effect tables beside it, as slot lists.
+//
+// KvGfxTexSpanTable: 17 sub-tables of 20 renderers, entry mode * 4 + format in each; a directory
+// per processor names five sub-tables by kind (KvGfxTexSpanKind). KvGfxMaskSpanTable: the
+// alpha-mask renderers by directory. KvGfxBumpSpanTable: the bump-map renderers by format.
+//
+// Every line names a routine by its tokens (KvGfxSpanSlots.h): the family token is the sub-table's
+// kind (TexSpanNearest, TexSpanBilinear, ...), the variant its mode, then format and processor.
+// The slot rules below are checked against the lists when this header compiles, so a line out of
+// place does not build. A STUB line becomes its routine by turning into SLOT once its kind's policy
+// has a Line<Mode, Format, Cpu> (the mask family: Line<Cpu>); nothing else changes.
+#pragma once
+
+#include <array>
+
+#include "KvGfxLib2/spans/core/KvGfxMapSpanList.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
+
+enum {
+    KvGfxTexSpanSubTables = 17,
+    KvGfxTexSpanSubTableSize = 20,
+    KvGfxTexSpanCount = KvGfxTexSpanSubTables * KvGfxTexSpanSubTableSize,
+    KvGfxTexSpanDirectories = 4,
+    KvGfxTexSpanKinds = 5,
+    KvGfxTexSpanModes = 5,
+};
+
+// The five sub-tables of a directory.
+enum KvGfxTexSpanKind : int {
+    KvGfxTexSpanNearest = 0,
+    KvGfxTexSpanNearestOpacity = 1,
+    KvGfxTexSpanTranslate = 2,
+    KvGfxTexSpanTranslateOpacity = 3,
+    KvGfxTexSpanBilinear = 4,
+};
+
+// The policies the tokens name. A family token is the kind of its sub-tables; a variant token is
+// the mode: which alpha planes the routine reads. Mode 4 is mode 3 asked for with the caller's
+// both flag: its slots are aliases of mode 3.
+namespace KvGfxTexSpan {
+
+struct TexSpanNearest { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanNearest; };
+struct TexSpanNearestOpacity { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanNearestOpacity; };
+struct TexSpanTranslateNearest { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanTranslate; };
+struct TexSpanTranslateNearestOpacity { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanTranslateOpacity; };
+struct TexSpanBilinear { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanBilinear; };
+// The effect families; the mask family has no format axis.
+struct MaskSpan {};
+struct BumpSpan {};
+
+struct Policy { static constexpr int mode = 0; static constexpr bool sourceAlpha = false, destinationAlpha = false; };
+struct PolicySrcAlpha { static constexpr int mode = 1; static constexpr bool sourceAlpha = true, destinationAlpha = false; };
+struct PolicyDstAlpha { static constexpr int mode = 2; static constexpr bool sourceAlpha = false, destinationAlpha = true; };
+struct PolicySrcDstAlpha { static constexpr int mode = 3; static constexpr bool sourceAlpha = true, destinationAlpha = true; };
+struct PolicySrcDstAlphaBoth { static constexpr int mode = 4; static constexpr bool sourceAlpha = true, destinationAlpha = true; };
+
+}  // namespace KvGfxTexSpan
+
+// The 340 slots in table order: STUB(kind, mode, format, processor).
+#define KV_GFX_TEX_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
+    /* sub-table 0: TexSpanNearest X87 */ \
+    STUB (TexSpanNearest,                 ,                555, X87  ) \
+    STUB (TexSpanNearest,                 ,                565, X87  ) \
+    STUB (TexSpanNearest,                 ,                24,  X87  ) \
+    STUB (TexSpanNearest,                 ,                32,  X87  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        555, X87  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        565, X87  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        24,  X87  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        32,  X87  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        555, X87  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        565, X87  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        24,  X87  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        32,  X87  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     555, X87  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     565, X87  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     24,  X87  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     32,  X87  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
+    /* sub-table 1: TexSpanBilinear X87 */ \
+    STUB (TexSpanBilinear,                ,                555, X87  ) \
+    STUB (TexSpanBilinear,                ,                565, X87  ) \
+    STUB (TexSpanBilinear,                ,                24,  X87  ) \
+    STUB (TexSpanBilinear,                ,                32,  X87  ) \
+    STUB (TexSpanBilinear,                SrcAlpha,        555, X87  ) \
+    STUB (TexSpanBilinear,                SrcAlpha,        565, X87  ) \
+    STUB (TexSpanBilinear,                SrcAlpha,        24,  X87  ) \
+    STUB (TexSpanBilinear,                SrcAlpha,        32,  X87  ) \
+    STUB (TexSpanBilinear,                DstAlpha,        555, X87  ) \
+    STUB (TexSpanBilinear,                DstAlpha,        565, X87  ) \
+    STUB (TexSpanBilinear,                DstAlpha,        24,  X87  ) \
+    STUB (TexSpanBilinear,                DstAlpha,        32,  X87  ) \
+    STUB (TexSpanBilinear,                SrcDstAlpha,     555, X87  ) \
+    STUB (TexSpanBilinear,                SrcDstAlpha,     565, X87  ) \
+    STUB (TexSpanBilinear,                SrcDstAlpha,     24,  X87  ) \
+    STUB (TexSpanBilinear,                SrcDstAlpha,     32,  X87  ) \
+    ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
+    ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
+    ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
+    ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
+    /* sub-table 2: TexSpanTranslateNearest X87 */ \
+    STUB (TexSpanTranslateNearest,        ,                555, X87  ) \
+    STUB (TexSpanTranslateNearest,        ,                565, X87  ) \
+    STUB (TexSpanTranslateNearest,        ,                24,  X87  ) \
+    STUB (TexSpanTranslateNearest,        ,                32,  X87  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        555, X87  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        565, X87  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        24,  X87  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        32,  X87  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        555, X87  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        565, X87  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        24,  X87  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        32,  X87  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     555, X87  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     565, X87  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     24,  X87  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     32,  X87  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
+    /* sub-table 3: TexSpanNearestOpacity X87 */ \
+    STUB (TexSpanNearestOpacity,          ,                555, X87  ) \
+    STUB (TexSpanNearestOpacity,          ,                565, X87  ) \
+    STUB (TexSpanNearestOpacity,          ,                24,  X87  ) \
+    STUB (TexSpanNearestOpacity,          ,                32,  X87  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        555, X87  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        565, X87  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        24,  X87  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        32,  X87  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        555, X87  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        565, X87  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        24,  X87  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        32,  X87  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     555, X87  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     565, X87  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     24,  X87  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     32,  X87  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
+    /* sub-table 4: TexSpanTranslateNearestOpacity X87 */ \
+    STUB (TexSpanTranslateNearestOpacity, ,                555, X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                565, X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                24,  X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                32,  X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        555, X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        565, X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        555, X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        565, X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        24,  X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        32,  X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  X87  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  X87  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
+    /* sub-table 5: TexSpanNearest MMX */ \
+    STUB (TexSpanNearest,                 ,                555, MMX  ) \
+    STUB (TexSpanNearest,                 ,                565, MMX  ) \
+    STUB (TexSpanNearest,                 ,                24,  MMX  ) \
+    STUB (TexSpanNearest,                 ,                32,  MMX  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        555, MMX  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        565, MMX  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        24,  MMX  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        32,  MMX  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        555, MMX  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        565, MMX  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        24,  MMX  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        32,  MMX  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     555, MMX  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     565, MMX  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     24,  MMX  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     32,  MMX  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
+    /* sub-table 6: TexSpanTranslateNearest MMX */ \
+    STUB (TexSpanTranslateNearest,        ,                555, MMX  ) \
+    STUB (TexSpanTranslateNearest,        ,                565, MMX  ) \
+    STUB (TexSpanTranslateNearest,        ,                24,  MMX  ) \
+    STUB (TexSpanTranslateNearest,        ,                32,  MMX  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        555, MMX  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        565, MMX  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        24,  MMX  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        32,  MMX  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        555, MMX  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        565, MMX  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        24,  MMX  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        32,  MMX  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     555, MMX  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     565, MMX  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     24,  MMX  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     32,  MMX  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
+    /* sub-table 7: TexSpanNearestOpacity MMX */ \
+    STUB (TexSpanNearestOpacity,          ,                555, MMX  ) \
+    STUB (TexSpanNearestOpacity,          ,                565, MMX  ) \
+    STUB (TexSpanNearestOpacity,          ,                24,  MMX  ) \
+    STUB (TexSpanNearestOpacity,          ,                32,  MMX  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        555, MMX  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        565, MMX  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        24,  MMX  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        32,  MMX  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        555, MMX  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        565, MMX  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        24,  MMX  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        32,  MMX  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     555, MMX  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     565, MMX  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     24,  MMX  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     32,  MMX  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
+    /* sub-table 8: TexSpanTranslateNearestOpacity MMX */ \
+    STUB (TexSpanTranslateNearestOpacity, ,                555, MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                565, MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                24,  MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                32,  MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        555, MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        565, MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        555, MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        565, MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        24,  MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        32,  MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  MMX  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  MMX  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
+    /* sub-table 9: TexSpanNearest 3DNow */ \
+    STUB (TexSpanNearest,                 ,                555, 3DNow) \
+    STUB (TexSpanNearest,                 ,                565, 3DNow) \
+    STUB (TexSpanNearest,                 ,                24,  3DNow) \
+    STUB (TexSpanNearest,                 ,                32,  3DNow) \
+    STUB (TexSpanNearest,                 SrcAlpha,        555, 3DNow) \
+    STUB (TexSpanNearest,                 SrcAlpha,        565, 3DNow) \
+    STUB (TexSpanNearest,                 SrcAlpha,        24,  3DNow) \
+    STUB (TexSpanNearest,                 SrcAlpha,        32,  3DNow) \
+    STUB (TexSpanNearest,                 DstAlpha,        555, 3DNow) \
+    STUB (TexSpanNearest,                 DstAlpha,        565, 3DNow) \
+    STUB (TexSpanNearest,                 DstAlpha,        24,  3DNow) \
+    STUB (TexSpanNearest,                 DstAlpha,        32,  3DNow) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     555, 3DNow) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     565, 3DNow) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     24,  3DNow) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     32,  3DNow) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
+    /* sub-table 10: TexSpanTranslateNearest 3DNow */ \
+    STUB (TexSpanTranslateNearest,        ,                555, 3DNow) \
+    STUB (TexSpanTranslateNearest,        ,                565, 3DNow) \
+    STUB (TexSpanTranslateNearest,        ,                24,  3DNow) \
+    STUB (TexSpanTranslateNearest,        ,                32,  3DNow) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        555, 3DNow) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        565, 3DNow) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        24,  3DNow) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        32,  3DNow) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        555, 3DNow) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        565, 3DNow) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        24,  3DNow) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        32,  3DNow) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     555, 3DNow) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     565, 3DNow) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     24,  3DNow) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     32,  3DNow) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
+    /* sub-table 11: TexSpanNearestOpacity 3DNow */ \
+    STUB (TexSpanNearestOpacity,          ,                555, 3DNow) \
+    STUB (TexSpanNearestOpacity,          ,                565, 3DNow) \
+    STUB (TexSpanNearestOpacity,          ,                24,  3DNow) \
+    STUB (TexSpanNearestOpacity,          ,                32,  3DNow) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        555, 3DNow) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        565, 3DNow) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        24,  3DNow) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        32,  3DNow) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        555, 3DNow) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        565, 3DNow) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        24,  3DNow) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        32,  3DNow) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     555, 3DNow) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     565, 3DNow) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     24,  3DNow) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     32,  3DNow) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
+    /* sub-table 12: TexSpanTranslateNearestOpacity 3DNow */ \
+    STUB (TexSpanTranslateNearestOpacity, ,                555, 3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, ,                565, 3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, ,                24,  3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, ,                32,  3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        555, 3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        565, 3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        555, 3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        565, 3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        24,  3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        32,  3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, 3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, 3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  3DNow) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  3DNow) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
+    /* sub-table 13: TexSpanNearest SSE */ \
+    STUB (TexSpanNearest,                 ,                555, SSE  ) \
+    STUB (TexSpanNearest,                 ,                565, SSE  ) \
+    STUB (TexSpanNearest,                 ,                24,  SSE  ) \
+    STUB (TexSpanNearest,                 ,                32,  SSE  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        555, SSE  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        565, SSE  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        24,  SSE  ) \
+    STUB (TexSpanNearest,                 SrcAlpha,        32,  SSE  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        555, SSE  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        565, SSE  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        24,  SSE  ) \
+    STUB (TexSpanNearest,                 DstAlpha,        32,  SSE  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     555, SSE  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     565, SSE  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     24,  SSE  ) \
+    STUB (TexSpanNearest,                 SrcDstAlpha,     32,  SSE  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
+    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
+    /* sub-table 14: TexSpanTranslateNearest SSE */ \
+    STUB (TexSpanTranslateNearest,        ,                555, SSE  ) \
+    STUB (TexSpanTranslateNearest,        ,                565, SSE  ) \
+    STUB (TexSpanTranslateNearest,        ,                24,  SSE  ) \
+    STUB (TexSpanTranslateNearest,        ,                32,  SSE  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        555, SSE  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        565, SSE  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        24,  SSE  ) \
+    STUB (TexSpanTranslateNearest,        SrcAlpha,        32,  SSE  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        555, SSE  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        565, SSE  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        24,  SSE  ) \
+    STUB (TexSpanTranslateNearest,        DstAlpha,        32,  SSE  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     555, SSE  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     565, SSE  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     24,  SSE  ) \
+    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     32,  SSE  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
+    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
+    /* sub-table 15: TexSpanNearestOpacity SSE */ \
+    STUB (TexSpanNearestOpacity,          ,                555, SSE  ) \
+    STUB (TexSpanNearestOpacity,          ,                565, SSE  ) \
+    STUB (TexSpanNearestOpacity,          ,                24,  SSE  ) \
+    STUB (TexSpanNearestOpacity,          ,                32,  SSE  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        555, SSE  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        565, SSE  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        24,  SSE  ) \
+    STUB (TexSpanNearestOpacity,          SrcAlpha,        32,  SSE  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        555, SSE  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        565, SSE  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        24,  SSE  ) \
+    STUB (TexSpanNearestOpacity,          DstAlpha,        32,  SSE  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     555, SSE  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     565, SSE  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     24,  SSE  ) \
+    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     32,  SSE  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
+    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
+    /* sub-table 16: TexSpanTranslateNearestOpacity SSE */ \
+    STUB (TexSpanTranslateNearestOpacity, ,                555, SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                565, SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                24,  SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, ,                32,  SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        555, SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        565, SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        555, SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        565, SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        24,  SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        32,  SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  SSE  ) \
+    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  SSE  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
+    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
+
+// The directories in order (X87, MMX, 3DNow, SSE), each its five kinds in KvGfxTexSpanKind order:
+// SUBTABLE(processor, kind) reads the sub-table of that kind and processor; SHARED(processor,
+// kind, toProcessor) reads the one of toProcessor. Bilinear filtering has X87 routines only.
+#define KV_GFX_TEX_SPAN_DIRECTORIES(SUBTABLE, SHARED) \
+    SUBTABLE(X87,   TexSpanNearest) \
+    SUBTABLE(X87,   TexSpanNearestOpacity) \
+    SUBTABLE(X87,   TexSpanTranslateNearest) \
+    SUBTABLE(X87,   TexSpanTranslateNearestOpacity) \
+    SUBTABLE(X87,   TexSpanBilinear) \
+    SUBTABLE(MMX,   TexSpanNearest) \
+    SUBTABLE(MMX,   TexSpanNearestOpacity) \
+    SUBTABLE(MMX,   TexSpanTranslateNearest) \
+    SUBTABLE(MMX,   TexSpanTranslateNearestOpacity) \
+    SHARED  (MMX,   TexSpanBilinear, X87) \
+    SUBTABLE(3DNow, TexSpanNearest) \
+    SUBTABLE(3DNow, TexSpanNearestOpacity) \
+    SUBTABLE(3DNow, TexSpanTranslateNearest) \
+    SUBTABLE(3DNow, TexSpanTranslateNearestOpacity) \
+    SHARED  (3DNow, TexSpanBilinear, X87) \
+    SUBTABLE(SSE,   TexSpanNearest) \
+    SUBTABLE(SSE,   TexSpanNearestOpacity) \
+    SUBTABLE(SSE,   TexSpanTranslateNearest) \
+    SUBTABLE(SSE,   TexSpanTranslateNearestOpacity) \
+    SHARED  (SSE,   TexSpanBilinear, X87)
+
+// The alpha-mask renderers by directory; they touch only alpha bytes and have no format.
+#define KV_GFX_MASK_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
+    STUB(MaskSpan, , , X87) \
+    STUB(MaskSpan, , , MMX) \
+    STUB(MaskSpan, , , 3DNow) \
+    STUB(MaskSpan, , , SSE)
+
+// The bump-map renderers by format: X87 routines on every processor.
+#define KV_GFX_BUMP_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
+    STUB(BumpSpan, , 555, X87) \
+    STUB(BumpSpan, , 565, X87) \
+    STUB(BumpSpan, , 24,  X87) \
+    STUB(BumpSpan, , 32,  X87)
+
+enum { KvGfxMaskSpanCount = 4, KvGfxBumpSpanCount = 4 };
+
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_TEX_SPAN_SLOTS)
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_MASK_SPAN_SLOTS)
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_BUMP_SPAN_SLOTS)
+
+extern const KvGfxMapSpanRenderer KvGfxTexSpanTable[KvGfxTexSpanCount];
+extern const char* const KvGfxTexSpanNames[KvGfxTexSpanCount];
+extern const KvGfxMapSpanRenderer KvGfxMaskSpanTable[KvGfxMaskSpanCount];
+extern const char* const KvGfxMaskSpanNames[KvGfxMaskSpanCount];
+extern const KvGfxMapSpanRenderer KvGfxBumpSpanTable[KvGfxBumpSpanCount];
+extern const char* const KvGfxBumpSpanNames[KvGfxBumpSpanCount];
+
+// The renderer's name at a table index, e.g. "TexSpanNearestOpacitySrcDstAlpha565MMX"; empty
+// outside the table.
+inline const char* KvGfxTexSpanName(int index)
+{
+    return index >= 0 && index < KvGfxTexSpanCount ? KvGfxTexSpanNames[index] : "";
+}
+
+// What each line says, read from its tokens: the slot rules are checked against these, and the
+// tests read them.
+struct KvGfxTexSpanAxes {
+    KvGfxTexSpanKind kind;
+    int mode;
+    int format;
+    KvGfxCpuVariant cpu;
+    int aliasMode;  // the line an ALIAS line reads (same kind); -1 for a routine of its own
+    int aliasFormat;
+    KvGfxCpuVariant aliasCpu;
+};
+
+#define KV_GFX_TEX_SPAN_AXES(f, v, fmt, c)                                                              \
+    KvGfxTexSpanAxes{KvGfxTexSpan::f::kind, KV_GFX_SPAN_POLICY(KvGfxTexSpan, v)::mode,                   \
+                     KV_GFX_SPAN_FORMAT(fmt)::index, KV_GFX_SPAN_CPU(c)::variant, -1, -1, KvGfxCpuX87},
+#define KV_GFX_TEX_SPAN_ALIAS_AXES(f, v, fmt, c, toV, toFmt, toC)                                       \
+    KvGfxTexSpanAxes{KvGfxTexSpan::f::kind, KV_GFX_SPAN_POLICY(KvGfxTexSpan, v)::mode,                   \
+                     KV_GFX_SPAN_FORMAT(fmt)::index, KV_GFX_SPAN_CPU(c)::variant,                        \
+                     KV_GFX_SPAN_POLICY(KvGfxTexSpan, toV)::mode, KV_GFX_SPAN_FORMAT(toFmt)::index,     \
+                     KV_GFX_SPAN_CPU(toC)::variant},
+inline constexpr KvGfxTexSpanAxes KvGfxTexSpanSlotAxes[KvGfxTexSpanCount] = {
+    KV_GFX_TEX_SPAN_SLOTS(KV_GFX_TEX_SPAN_AXES, KV_GFX_TEX_SPAN_ALIAS_AXES, KV_GFX_TEX_SPAN_AXES,
+                          KV_GFX_TEX_SPAN_AXES)};
+#undef KV_GFX_TEX_SPAN_AXES
+#undef KV_GFX_TEX_SPAN_ALIAS_AXES
+
+struct KvGfxTexSpanDirectoryEntry {
+    KvGfxCpuVariant cpu;         // the directory's processor
+    KvGfxTexSpanKind kind;
+    KvGfxCpuVariant readsCpu;    // the processor whose sub-table it reads
+};
+#define KV_GFX_TEX_SPAN_SUBTABLE(cpu, family) \
+    KvGfxTexSpanDirectoryEntry{KV_GFX_SPAN_CPU(cpu)::variant, KvGfxTexSpan::family::kind, KV_GFX_SPAN_CPU(cpu)::variant},
+#define KV_GFX_TEX_SPAN_SHARED(cpu, family, toCpu) \
+    KvGfxTexSpanDirectoryEntry{KV_GFX_SPAN_CPU(cpu)::variant, KvGfxTexSpan::family::kind, KV_GFX_SPAN_CPU(toCpu)::variant},
+inline constexpr KvGfxTexSpanDirectoryEntry KvGfxTexSpanDirectoryEntries[KvGfxTexSpanDirectories * KvGfxTexSpanKinds] = {
+    KV_GFX_TEX_SPAN_DIRECTORIES(KV_GFX_TEX_SPAN_SUBTABLE, KV_GFX_TEX_SPAN_SHARED)};
+#undef KV_GFX_TEX_SPAN_SUBTABLE
+#undef KV_GFX_TEX_SPAN_SHARED
+
+// The table's directory of a processor variant: the one place the processor numbering meets the
+// directory numbering. -1 for the Stub variant, which has none.
+constexpr int KvGfxTexSpanDirectory(KvGfxCpuVariant cpu)
+{
+    for (int d = 0; d < KvGfxTexSpanDirectories; ++d)
+        if (KvGfxTexSpanDirectoryEntries[d * KvGfxTexSpanKinds].cpu == cpu)
+            return d;
+    return -1;
+}
+
+namespace KvGfxTexSpanLayout {
+
+// The sub-table whose first line has this kind and processor, or -1.
+constexpr int SubTableOf(KvGfxTexSpanKind kind, KvGfxCpuVariant cpu)
+{
+    for (int s = 0; s < KvGfxTexSpanCount; s += KvGfxTexSpanSubTableSize)
+        if (KvGfxTexSpanSlotAxes[s].kind == kind && KvGfxTexSpanSlotAxes[s].cpu == cpu)
+            return s / KvGfxTexSpanSubTableSize;
+    return -1;
+}
+
+constexpr std::array<std::array<int, KvGfxTexSpanKinds>, KvGfxTexSpanDirectories> BuildDirectories()
+{
+    std::array<std::array<int, KvGfxTexSpanKinds>, KvGfxTexSpanDirectories> table{};
+    for (int i = 0; i < KvGfxTexSpanDirectories * KvGfxTexSpanKinds; ++i) {
+        const KvGfxTexSpanDirectoryEntry& e = KvGfxTexSpanDirectoryEntries[i];
+        table[size_t(i / KvGfxTexSpanKinds)][size_t(i % KvGfxTexSpanKinds)] = SubTableOf(e.kind, e.readsCpu);
+    }
+    return table;
+}
+
+}  // namespace KvGfxTexSpanLayout
+
+// Sub-table numbers by directory and kind, read from the two lists.
+inline constexpr std::array<std::array<int, KvGfxTexSpanKinds>, KvGfxTexSpanDirectories> KvGfxTexSpanCpuTable =
+    KvGfxTexSpanLayout::BuildDirectories();
+
+// The sub-table kind of a request: translation-only placement wins over a constant opacity, and a
+// constant opacity over the filter (0 nearest, 1 bilinear); -1 for any other filter.
+constexpr int KvGfxTexSpanKindOf(bool translationOnly, bool constantOpacity, LONG filter)
+{
+    if (translationOnly)
+        return constantOpacity ? KvGfxTexSpanTranslateOpacity : KvGfxTexSpanTranslate;
+    if (constantOpacity)
+        return KvGfxTexSpanNearestOpacity;
+    return filter == 0 ? KvGfxTexSpanNearest : filter == 1 ? KvGfxTexSpanBilinear : -1;
+}
+
+// The mode of the alpha planes present; the both flag counts only with both planes.
+constexpr int KvGfxTexSpanModeOf(bool textureAlpha, bool destAlpha, bool both)
+{
+    return destAlpha ? (textureAlpha ? (both ? 4 : 3) : 2) : (textureAlpha ? 1 : 0);
+}
+
+// The slot of a renderer by directory, kind, mode and format column; -1 outside the table.
+constexpr int KvGfxTexSpanSlot(int directory, int kind, int mode, int format)
+{
+    if (directory < 0 || directory >= KvGfxTexSpanDirectories || kind < 0 || kind >= KvGfxTexSpanKinds ||
+        mode < 0 || mode >= KvGfxTexSpanModes || format < 0 || format > 3)
+        return -1;
+    return KvGfxTexSpanCpuTable[size_t(directory)][size_t(kind)] * KvGfxTexSpanSubTableSize + mode * 4 + format;
+}
+
+// The alpha-mask slot of a directory, the bump-map slot of a format column; -1 outside.
+constexpr int KvGfxMaskSpanSlot(int directory)
+{
+    return directory >= 0 && directory < KvGfxMaskSpanCount ? directory : -1;
+}
+constexpr int KvGfxBumpSpanSlot(int format) { return format >= 0 && format < KvGfxBumpSpanCount ? format : -1; }
+
+namespace KvGfxTexSpanLayout {
+
+constexpr bool EverySlotWhereTheRulePutsIt()
+{
+    for (int s = 0; s < KvGfxTexSpanCount; ++s) {
+        const KvGfxTexSpanAxes& a = KvGfxTexSpanSlotAxes[s];
+        if (KvGfxTexSpanSlot(KvGfxTexSpanDirectory(a.cpu), a.kind, a.mode, a.format) != s)
+            return false;
+        if (a.aliasMode >= 0 &&
+            KvGfxTexSpanSlot(KvGfxTexSpanDirectory(a.aliasCpu), a.kind, a.aliasMode, a.aliasFormat) < 0)
+            return false;
+    }
+    return true;
+}
+
+constexpr bool DirectoriesInKindOrder()
+{
+    for (int i = 0; i < KvGfxTexSpanDirectories * KvGfxTexSpanKinds; ++i) {
+        const KvGfxTexSpanDirectoryEntry& e = KvGfxTexSpanDirectoryEntries[i];
+        if (e.kind != i % KvGfxTexSpanKinds || e.cpu != KvGfxTexSpanDirectoryEntries[i - i % KvGfxTexSpanKinds].cpu ||
+            SubTableOf(e.kind, e.readsCpu) < 0)
+            return false;
+    }
+    return true;
+}
+
+static_assert(DirectoriesInKindOrder(), "a directory line names a kind out of order or a sub-table that is not there");
+static_assert(EverySlotWhereTheRulePutsIt(), "a texture slot line is not where KvGfxTexSpanSlot puts it");
+
+}  // namespace KvGfxTexSpanLayout
