@@ -4,7 +4,7 @@
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxScanLine.h"
-#include "KvVector/KvPolygonRenderer.h"
+#include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
 class KvGfxDrawParams;
 

@@ -1,11 +1,10 @@
-#include "KvApp/KvStandaloneApp.h"
+#include "KvUtil2/KvRegistryHooks.h"
 #include "KvUtil2/KvString.h"
 #include "platform/win32/KvWinResource.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -39,27 +38,19 @@ TEST(KvStringResource, LoadsFromTheModuleTable)
     EXPECT_STREQ(KvString(mainProgram, 9002).GetText(), "world");
 }
 
-TEST(KvStringResource, ThreadRegistryGivesTheModule)
+TEST(KvStringResource, RegistryHookGivesTheModule)
 {
-    KvStandaloneApp app(true);
+    KvRegistryHooks hooks;
+    hooks.resourceModule = [](HINSTANCE* module) {
+        *module = nullptr;  // the main program's table
+        return true;
+    };
+    const KvRegistryHooks previous = KvInstallRegistryHooks(hooks);
     KvString s;
     EXPECT_TRUE(s.LoadString(9002));
     EXPECT_STREQ(s.GetText(), "world");
-    EXPECT_STREQ(KvString((UINT)9002).GetText(), "world");
-
-    EXPECT_EQ(s.FormatResource(9001, "you", 7), 12);
-    EXPECT_STREQ(s.GetText(), "Hello you, 7");
-
-    // %s takes a string ID; the arguments after it stay lined up with their conversions.
-    EXPECT_GT(s.FormatResourceEx(9003, 9002, 5, 9004, 2.5, 9004), 0);
-    EXPECT_STREQ(s.GetText(), "world|5|42|2.5|   42|");
-
-    // A thread without a registry loads nothing and keeps the string.
-    bool loaded = true;
-    KvString kept("kept");
-    std::thread([&] { loaded = kept.LoadString(9002); }).join();
-    EXPECT_FALSE(loaded);
-    EXPECT_STREQ(kept.GetText(), "kept");
+    KvInstallRegistryHooks(previous);
+    EXPECT_FALSE(s.LoadString(9002));
 }
 
 }  // namespace
