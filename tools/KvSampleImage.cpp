@@ -1,7 +1,7 @@
 // Build-time generator of the sample images that tools/run.sh filters:
 //   KvSampleImage OUTPUT.png [WIDTH HEIGHT [PLANES]]
 // A colour ramp with a soft disc, of odd size by default so the tiles meet the image's edges.
-#include "platform/host/KvHostImageFile.h"
+#include "host/KvHostImageFile.h"
 
 #include <cmath>
 #include <cstdio>

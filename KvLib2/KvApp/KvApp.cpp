@@ -1,13 +1,35 @@
 #include "KvApp/KvApp.h"
 
 #include "KvApp/KvAppThreadMap.h"
+#include "KvUtil2/KvRegistryHooks.h"
 #include "KvUtil2/KvTrace.h"
 
 #include <new>
 #include <typeinfo>
 
+namespace {
+
+// The utility library below reaches the calling thread's registry only through these.
+bool ThreadResourceModule(HINSTANCE* module)
+{
+    KvApp* app = KvGetApp();
+    if (!app)
+        return false;
+    *module = app->GetInstanceHandle();
+    return true;
+}
+
+bool ThreadSingleton(const GUID& clsid, IKvUnknown** out)
+{
+    KvApp* app = KvGetApp();
+    return app && app->GetSingleton(clsid, IID_IKvUnknown, reinterpret_cast<void**>(out), 0, true);
+}
+
+}  // namespace
+
 KvApp::KvApp() : m_clock(0), m_reserved(0)
 {
+    KvInstallRegistryHooks({ThreadResourceModule, ThreadSingleton});
     if (IKvLibraryEntryPoint* builtIn = GetUtilLibraryEntryPoint())
         AddLibrary(builtIn);
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "KvApp/KvLibraryEntryPoint.h"
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvUtil2/KvCriticalSection.h"
 #include "KvUtil2/KvList.h"
 #include "KvUtil2/KvString.h"

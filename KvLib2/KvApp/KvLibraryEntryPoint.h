@@ -2,7 +2,7 @@
 // {class ID, creator} pairs; the registry (KvApp) asks these objects in turn.
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 
 #include <new>
 

@@ -3,7 +3,7 @@
 // A shared per-thread object of the built-in library; the class is its own interface.
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 
 KV_DECLARE_GUID(CLSID_KvRandomNumberManager);
 KV_DECLARE_GUID(IID_IKvRandomNumberManager);

@@ -2,7 +2,7 @@
 // undone backwards and redone forwards, and a new action discards whatever was undone.
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvUtil2/KvList.h"
 #include "KvUtil2/KvString.h"
 

@@ -3,7 +3,7 @@
 // Coordinates are caller (surface) coordinates; the origin maps them to the devices' (0, 0).
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvUtil2/KvRect.h"
 
 class KvGfxRegion;

@@ -1,7 +1,7 @@
 #include "KvGfxLib2/KvGfxBrush.h"
 
 #include "KvApp/KvApp.h"
-#include "KvVector/KvPolygonRenderer.h"
+#include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
 KvGfxBrush::KvGfxBrush()
 {

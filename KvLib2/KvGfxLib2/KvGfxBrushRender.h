@@ -3,8 +3,8 @@
 // the coverage plane, whichever renderer is installed.
 #pragma once
 
+#include "KvGfxLib2/KvGfxPolygonRenderer.h"
 #include "KvGfxLib2/spans/core/KvGfxScanLine.h"
-#include "KvVector/KvPolygonRenderer.h"
 
 class KvGfxDrawParams;
 

@@ -2,7 +2,7 @@
 // declaration order.
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvUtil2/KvRect.h"
 #include "platform/win32/KvWinTypes.h"
 

@@ -4,7 +4,7 @@
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxBrushRender.h"
-#include "KvVector/KvPolygonRenderer.h"
+#include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
 KvGfxSpan KvGfxPerspectiveSpanBuffer[KvGfxPerspectiveSpanCapacity];
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvGfxLib2/KvGfxMapPointData.h"
 #include "KvGfxLib2/spans/core/KvGfxMapRenderContext.h"
 

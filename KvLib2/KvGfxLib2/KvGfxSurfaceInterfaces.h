@@ -6,7 +6,7 @@
 // `Destroy` themselves.
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "KvUtil2/KvRect.h"
 

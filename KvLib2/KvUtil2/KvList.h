@@ -2,7 +2,7 @@
 // the values point to: owners of pointer lists release or delete the values themselves.
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "platform/win32/KvWinTypes.h"
 
 #include <type_traits>

@@ -1,10 +1,10 @@
 #include "KvUtil2/KvMatrix4x4.h"
 
-#include "KvApp/KvApp.h"
 #include "KvUtil2/KvCpu.h"
 #include "KvUtil2/KvMatrix3x3.h"
 #include "KvUtil2/KvMem.h"
 #include "KvUtil2/KvMiniHeap.h"
+#include "KvUtil2/KvRegistryHooks.h"
 #include "KvUtil2/KvTrace.h"
 
 #include <mutex>
@@ -34,15 +34,13 @@ std::once_flag g_matrixHeapOnce;
 void OpenMatrixHeap()
 {
     const DWORD blockSize = (DWORD)sizeof(KvMatrix4x4);
-    if (KvApp* app = KvGetApp()) {
-        IKvUnknown* unknown = nullptr;
-        if (app->GetSingleton(CLSID_KvMiniHeapManager, IID_IKvUnknown, (void**)&unknown, 0, true) && unknown) {
-            // The reference is kept for the life of the module.
-            if (KvMiniHeapManager* manager = KvMiniHeapManager::FromUnknown(unknown))
-                g_matrixHeap = manager->GetHeap(blockSize, 100);
-            if (!g_matrixHeap)
-                unknown->Release();
-        }
+    IKvUnknown* unknown = nullptr;
+    if (KvRegistryThreadSingleton(CLSID_KvMiniHeapManager, &unknown) && unknown) {
+        // The reference is kept for the life of the module.
+        if (KvMiniHeapManager* manager = KvMiniHeapManager::FromUnknown(unknown))
+            g_matrixHeap = manager->GetHeap(blockSize, 100);
+        if (!g_matrixHeap)
+            unknown->Release();
     }
     if (!g_matrixHeap)
         g_matrixHeap = new KvMiniHeap(blockSize, 100);

@@ -3,7 +3,7 @@
 // per pair (block size, blocks per chunk).
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvUtil2/KvList.h"
 #include "platform/win32/KvWinKernel.h"
 

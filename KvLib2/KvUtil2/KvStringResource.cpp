@@ -1,7 +1,7 @@
 // The KvString members that read the module's string table or the system's message texts.
 #include "KvUtil2/KvString.h"
 
-#include "KvApp/KvApp.h"
+#include "KvUtil2/KvRegistryHooks.h"
 
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinResource.h"
@@ -154,10 +154,10 @@ bool KvString::LoadString(HINSTANCE instance, UINT resourceId)
 
 bool KvString::LoadString(UINT resourceId)
 {
-    KvApp* app = KvGetApp();
-    if (!app)
+    HINSTANCE module = nullptr;
+    if (!KvRegistryResourceModule(&module))
         return false;
-    return LoadString(app->GetInstanceHandle(), resourceId);
+    return LoadString(module, resourceId);
 }
 
 int KvString::FormatLoaded(const KvString& format, va_list args) { return FormatV(format.GetText(), args); }

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvVector/KvVectorFoundation.h"
 #include "platform/win32/KvWinTypes.h"
 

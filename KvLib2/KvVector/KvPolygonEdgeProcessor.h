@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvVector/KvVectorFoundation.h"
 
 class IKvPolygon;

@@ -16,24 +16,6 @@
 #include "KvVector/KvPolygonRenderBase.h"
 
 class IKvPolygon;
-class IKvAlphaSurface;
-class KvGfxDrawParams;
-
-KV_DECLARE_GUID(IID_IKvPolygonRenderer);
-KV_DECLARE_GUID(CLSID_KvPolygonRenderer);
-
-class IKvPolygonRenderer : public virtual IKvUnknown {
-public:
-    virtual void RenderAntiAliased(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon,
-                                   KvMatrixList* transform, KvGfxDrawParams* params, BYTE nonZeroWinding,
-                                   BYTE ignored, BYTE deliverUncovered, IKvAlphaSurface* mask,
-                                   KvPoint* maskOffset) = 0;
-    virtual void RenderSections(KvGfxSpanCallback callback, void* context, IKvAlphaSurface* mask,
-                                const KvPoint* offset, KvGfxDrawParams* params, BYTE invert) = 0;
-
-protected:
-    ~IKvPolygonRenderer() = default;
-};
 
 // An 8-bit mask placed over the target: mask[x] for pixel (x, y) is at
 // bits + (y - rect.top) * pitch + (x - rect.left), where rect is the mask's rectangle already
@@ -44,21 +26,16 @@ struct KvPolygonCoverageMask {
     KvRect rect;
 };
 
-class KvPolygonRenderer : public KvPolygonRenderBase, public virtual IKvPolygonRenderer {
+// The converter speaks only in its own terms: the clip comes as rectangles and the mask as a view
+// of its bytes. The surface library above turns its draw parameters, clip regions and locked
+// planes into these at the call (KvGfxPolygonRenderer).
+class KvPolygonRenderer : public KvPolygonRenderBase {
 public:
     KvPolygonRenderer();
     ~KvPolygonRenderer() override = default;
 
-    bool QueryInterface(const GUID& iid, void** out) override;
-
-    void RenderAntiAliased(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon, KvMatrixList* transform,
-                           KvGfxDrawParams* params, BYTE nonZeroWinding, BYTE ignored, BYTE deliverUncovered,
-                           IKvAlphaSurface* mask, KvPoint* maskOffset) override;
-    void RenderSections(KvGfxSpanCallback callback, void* context, IKvAlphaSurface* mask, const KvPoint* offset,
-                        KvGfxDrawParams* params, BYTE invert) override;
-
-    // The same fill with the clip given as rectangles (one per region span; bounds = their union)
-    // or, with none, the polygon's covering rectangle; and an optional mask already placed.
+    // Fills the polygon with the clip given as rectangles (one per region span; bounds = their
+    // union) or, with none, the polygon's covering rectangle; and an optional mask already placed.
     void RenderClipped(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon,
                        const KvMatrixList* transform, const KvRect* clipRects, DWORD clipCount,
                        BYTE nonZeroWinding, BYTE deliverUncovered, const KvPolygonCoverageMask* mask = nullptr);
@@ -98,8 +75,5 @@ private:
     LONG m_rowY = 0;
     LONG m_currentSpan = -1;  // index of the run whose end is still open
     std::vector<KvRect> m_boundsRegion;
-    std::vector<KvRect> m_clipRects;  // the caller's clip region as rectangles
     const KvPolygonCoverageMask* m_mask = nullptr;
 };
-
-IKvUnknown* KvCreatePolygonRenderer(LONG_PTR);

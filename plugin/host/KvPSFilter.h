@@ -4,7 +4,7 @@
 // exceptions.
 #pragma once
 
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 #include "KvGfxUtil/KvImage2.h"
 #include "KvUtil2/KvRect.h"
 #include "platform/host/KvPIFilter.h"

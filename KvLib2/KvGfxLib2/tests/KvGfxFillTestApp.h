@@ -4,7 +4,7 @@
 #include "KvApp/KvLibraryEntryPoint.h"
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
-#include "KvVector/KvPolygonRenderer.h"
+#include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
 class KvGfxFillTestApp {
 public:

@@ -1,4 +1,3 @@
-#include "KvApp/KvStandaloneApp.h"
 #include "KvUtil2/KvMiniHeap.h"
 
 #include <gtest/gtest.h>
@@ -112,21 +111,6 @@ TEST(KvMiniHeapManager, OneHeapPerSizePair)
     EXPECT_EQ(KvMiniHeapManager::FromUnknown(static_cast<IKvUnknown*>(&heapObject)), nullptr);
 
     manager->Release();  // releases the heaps with it
-}
-
-TEST(KvMiniHeapManager, SharedThroughTheRegistry)
-{
-    KvStandaloneApp app(true);
-    KvInterfacePtr<IKvUnknown> first, second;
-    ASSERT_TRUE(KvGetApp()->GetSingleton(CLSID_KvMiniHeapManager, IID_IKvUnknown, &first, 0, false));
-    ASSERT_TRUE(KvGetApp()->GetSingleton(CLSID_KvMiniHeapManager, IID_IKvUnknown, &second, 0, false));
-    KvMiniHeapManager* manager = KvMiniHeapManager::FromUnknown(first);
-    ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(KvMiniHeapManager::FromUnknown(second), manager);
-    KvMiniHeap* bands = manager->GetHeap(108, 100);
-    void* block = bands->Alloc(108);
-    ASSERT_NE(block, nullptr);
-    bands->Free(block);
 }
 
 }  // namespace

@@ -1,28 +1,12 @@
-#include "KvApp/KvStandaloneApp.h"
+#include "KvUtil2/KvRegistryHooks.h"
 #include "KvUtil2/KvString.h"
-#include "platform/win32/KvWinResource.h"
+#include "KvStringTestTable.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 
 namespace {
-
-const std::string kLong(300, 'L');
-const char kGreeting[] = "Hello %s, %d";
-const char kWorld[] = "world";
-const char kMixed[] = "%s|%d|%s|%.1f|%5s|";
-const char kAnswer[] = "42";
-
-const KvResourceEntry kStrings[] = {
-    {RT_STRING, MAKEINTRESOURCEA(9001), LANG_NEUTRAL_DEFAULT, kGreeting, sizeof kGreeting - 1},
-    {RT_STRING, MAKEINTRESOURCEA(9002), LANG_NEUTRAL_DEFAULT, kWorld, sizeof kWorld - 1},
-    {RT_STRING, MAKEINTRESOURCEA(9003), LANG_NEUTRAL_DEFAULT, kMixed, sizeof kMixed - 1},
-    {RT_STRING, MAKEINTRESOURCEA(9004), LANG_NEUTRAL_DEFAULT, kAnswer, sizeof kAnswer - 1},
-    {RT_STRING, MAKEINTRESOURCEA(9005), LANG_NEUTRAL_DEFAULT, kLong.c_str(), 300},
-};
-KvModuleResources g_strings(kStrings);
 
 TEST(KvStringResource, LoadsFromTheModuleTable)
 {
@@ -39,27 +23,19 @@ TEST(KvStringResource, LoadsFromTheModuleTable)
     EXPECT_STREQ(KvString(mainProgram, 9002).GetText(), "world");
 }
 
-TEST(KvStringResource, ThreadRegistryGivesTheModule)
+TEST(KvStringResource, RegistryHookGivesTheModule)
 {
-    KvStandaloneApp app(true);
+    KvRegistryHooks hooks;
+    hooks.resourceModule = [](HINSTANCE* module) {
+        *module = nullptr;  // the main program's table
+        return true;
+    };
+    const KvRegistryHooks previous = KvInstallRegistryHooks(hooks);
     KvString s;
     EXPECT_TRUE(s.LoadString(9002));
     EXPECT_STREQ(s.GetText(), "world");
-    EXPECT_STREQ(KvString((UINT)9002).GetText(), "world");
-
-    EXPECT_EQ(s.FormatResource(9001, "you", 7), 12);
-    EXPECT_STREQ(s.GetText(), "Hello you, 7");
-
-    // %s takes a string ID; the arguments after it stay lined up with their conversions.
-    EXPECT_GT(s.FormatResourceEx(9003, 9002, 5, 9004, 2.5, 9004), 0);
-    EXPECT_STREQ(s.GetText(), "world|5|42|2.5|   42|");
-
-    // A thread without a registry loads nothing and keeps the string.
-    bool loaded = true;
-    KvString kept("kept");
-    std::thread([&] { loaded = kept.LoadString(9002); }).join();
-    EXPECT_FALSE(loaded);
-    EXPECT_STREQ(kept.GetText(), "kept");
+    KvInstallRegistryHooks(previous);
+    EXPECT_FALSE(s.LoadString(9002));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The built modules, loaded as a host loads them and called through their exported entry.
-#include "platform/host/KvFilterHost.h"
-#include "platform/host/KvPluginModule.h"
+#include "host/KvFilterHost.h"
+#include "host/KvPluginModule.h"
 
 #include <gtest/gtest.h>
 

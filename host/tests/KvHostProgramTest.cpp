@@ -1,5 +1,5 @@
 // The host program end to end: the real binary running the real modules on image files.
-#include "platform/host/KvHostImageFile.h"
+#include "host/KvHostImageFile.h"
 
 #include <gtest/gtest.h>
 

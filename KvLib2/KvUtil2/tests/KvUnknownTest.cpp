@@ -1,4 +1,4 @@
-#include "KvApp/KvUnknown.h"
+#include "KvUtil2/KvUnknown.h"
 
 #include <gtest/gtest.h>
 

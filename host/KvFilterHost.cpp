@@ -1,4 +1,4 @@
-#include "platform/host/KvFilterHost.h"
+#include "host/KvFilterHost.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The host's answers to requests, checked through a hand-written filter entry.
-#include "platform/host/KvFilterHost.h"
+#include "host/KvFilterHost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // The renderer's entries that take the surface library's records: clip regions, draw parameters
-// and 8-bit planes.
+// and 8-bit planes, turned into the scan converter's rectangles and mask views.
 #include <gtest/gtest.h>
 
-#include "KvCoverageCapture.h"
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxPolygonRenderer.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvVector/tests/KvCoverageCapture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ KvInterfacePtr<IKvPolygon> Slanted() { return KvMakePolygon({{{-2.3f, 1.5f}, {21
 KvCoverageCapture Unclipped(IKvPolygon* poly, KvGfxDrawParams* params = nullptr)
 {
     KvCoverageCapture cap;
-    KvPolygonRenderer r;
+    KvGfxPolygonRenderer r;
     r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, params, 0, 0, 0, nullptr, nullptr);
     return cap;
 }
@@ -70,7 +71,7 @@ TEST(KvPolygonRendererRegions, ClipRegionWithHolesKeepsTheCoverageOutsideThem)
     KvGfxRegion clip = FrameRegion();
     KvGfxDrawParams params(&clip);
     KvCoverageCapture cap;
-    KvPolygonRenderer r;
+    KvGfxPolygonRenderer r;
     r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, &params, 0, 0, 0, nullptr, nullptr);
     EXPECT_TRUE(cap.runsOrdered);
     int inside = 0;
@@ -95,7 +96,7 @@ TEST(KvPolygonRendererRegions, EmptyInfiniteAndMissingClips)
 {
     auto poly = Slanted();
     const KvCoverageCapture ref = Unclipped(poly);
-    KvPolygonRenderer r;
+    KvGfxPolygonRenderer r;
     KvGfxRegion empty;
     KvGfxDrawParams emptyParams(&empty);
     KvCoverageCapture none;
@@ -124,7 +125,7 @@ TEST(KvPolygonRendererRegions, OpacityIsLeftToTheConsumer)
     KvGfxDrawParams opaque(&clip), faint(&clip);
     faint.opacity = 40;
     KvCoverageCapture a, b;
-    KvPolygonRenderer r;
+    KvGfxPolygonRenderer r;
     r.RenderAntiAliased(&KvCoverageCapture::Callback, &a, poly, nullptr, &opaque, 0, 0, 0, nullptr, nullptr);
     r.RenderAntiAliased(&KvCoverageCapture::Callback, &b, poly, nullptr, &faint, 0, 0, 0, nullptr, nullptr);
     ASSERT_EQ(a.rows.size(), b.rows.size());
@@ -146,7 +147,7 @@ TEST(KvPolygonRendererRegions, MaskPlaneWeightsAndClipsAtItsOffset)
     for (KvGfxDrawParams* p : {static_cast<KvGfxDrawParams*>(nullptr), &params}) {
         const KvCoverageCapture ref = Unclipped(poly, p);
         KvCoverageCapture cap;
-        KvPolygonRenderer r;
+        KvGfxPolygonRenderer r;
         r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, p, 0, 0, 0, plane.Get(), &offset);
         EXPECT_EQ(cap.order, (std::vector<LONG>{3, 4, 5, 6, 7}));
         for (LONG y = 0; y < 20; ++y)
@@ -162,7 +163,7 @@ TEST(KvPolygonRendererRegions, MaskPlaneWeightsAndClipsAtItsOffset)
     // A plane without pixels draws nothing.
     Plane bare;
     KvCoverageCapture cap;
-    KvPolygonRenderer r;
+    KvGfxPolygonRenderer r;
     r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, nullptr, 0, 0, 0, bare.Get(), &offset);
     EXPECT_TRUE(cap.rows.empty());
 }
@@ -179,7 +180,7 @@ TEST(KvPolygonRendererRegions, SectionsSendThePlaneOverTheRegion)
     KvGfxDrawParams params(&clip);
     for (BYTE invert : {0, 1}) {
         KvCoverageCapture cap;
-        KvPolygonRenderer r;
+        KvGfxPolygonRenderer r;
         r.RenderSections(&KvCoverageCapture::Callback, &cap, plane.Get(), &offset, &params, invert);
         EXPECT_TRUE(cap.runsOrdered);
         EXPECT_EQ(cap.rows.size(), 15u);
@@ -191,7 +192,7 @@ TEST(KvPolygonRendererRegions, SectionsSendThePlaneOverTheRegion)
             }
     }
     KvCoverageCapture cap;
-    KvPolygonRenderer r;
+    KvGfxPolygonRenderer r;
     r.RenderSections(&KvCoverageCapture::Callback, &cap, plane.Get(), &offset, nullptr, 0);
     EXPECT_TRUE(cap.rows.empty());
 }

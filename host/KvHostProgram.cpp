@@ -1,8 +1,8 @@
-#include "platform/host/KvHostProgram.h"
+#include "host/KvHostProgram.h"
 
-#include "platform/host/KvFilterHost.h"
-#include "platform/host/KvHostImageFile.h"
-#include "platform/host/KvPluginModule.h"
+#include "host/KvFilterHost.h"
+#include "host/KvHostImageFile.h"
+#include "host/KvPluginModule.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <cstdio>

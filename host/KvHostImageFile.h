@@ -2,7 +2,7 @@
 // without regard to case). This is the one place where the host touches image files.
 #pragma once
 
-#include "platform/host/KvFilterHost.h"
+#include "host/KvFilterHost.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // that forwards to the object under test.
 #pragma once
 
-#include "platform/host/KvFilterHost.h"
+#include "host/KvFilterHost.h"
 #include "plugin/host/KvPSFilter.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/host/KvHostImageFile.h"
+#include "host/KvHostImageFile.h"
 
 #include <gtest/gtest.h>
 

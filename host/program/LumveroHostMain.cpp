@@ -1,4 +1,4 @@
-#include "platform/host/KvHostProgram.h"
+#include "host/KvHostProgram.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "platform/host/KvPluginModule.h"
+#include "host/KvPluginModule.h"
 
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinResource.h"

@@ -1,4 +1,4 @@
-#include "platform/host/KvHostImageFile.h"
+#include "host/KvHostImageFile.h"
 
 #include "KvGfxUtil/KvBmpFile.h"
 #include "KvGfxUtil/KvImage2.h"

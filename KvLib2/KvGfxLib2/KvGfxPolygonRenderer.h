@@ -1,0 +1,49 @@
+// The polygon renderer as brushes and the map geometry take it from the registry: the vector
+// library's scan converter behind an interface in the surface library's terms. The scan converter
+// sits below this library and knows neither draw parameters, regions nor surfaces, so the calls
+// here turn the clip region into rectangles and lock the mask plane into a view of its bytes.
+#pragma once
+
+#include "KvUtil2/KvUnknown.h"
+#include "KvVector/KvPolygonRenderer.h"
+
+#include <vector>
+
+class IKvAlphaSurface;
+class KvGfxDrawParams;
+
+KV_DECLARE_GUID(IID_IKvPolygonRenderer);
+KV_DECLARE_GUID(CLSID_KvPolygonRenderer);
+
+class IKvPolygonRenderer : public virtual IKvUnknown {
+public:
+    // Without parameters, or with parameters without a clip or with an infinite one, the scan
+    // covers the polygon's own bounds; an empty clip paints nothing. The mask is locked over its
+    // rectangle and placed at the offset for the call.
+    virtual void RenderAntiAliased(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon,
+                                   KvMatrixList* transform, KvGfxDrawParams* params, BYTE nonZeroWinding,
+                                   BYTE ignored, BYTE deliverUncovered, IKvAlphaSurface* mask,
+                                   KvPoint* maskOffset) = 0;
+    // The plane's rows over the clip region cut to the plane placed at the offset.
+    virtual void RenderSections(KvGfxSpanCallback callback, void* context, IKvAlphaSurface* mask,
+                                const KvPoint* offset, KvGfxDrawParams* params, BYTE invert) = 0;
+
+protected:
+    ~IKvPolygonRenderer() = default;
+};
+
+class KvGfxPolygonRenderer : public KvPolygonRenderer, public virtual IKvPolygonRenderer {
+public:
+    bool QueryInterface(const GUID& iid, void** out) override;
+
+    void RenderAntiAliased(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon, KvMatrixList* transform,
+                           KvGfxDrawParams* params, BYTE nonZeroWinding, BYTE ignored, BYTE deliverUncovered,
+                           IKvAlphaSurface* mask, KvPoint* maskOffset) override;
+    void RenderSections(KvGfxSpanCallback callback, void* context, IKvAlphaSurface* mask, const KvPoint* offset,
+                        KvGfxDrawParams* params, BYTE invert) override;
+
+private:
+    std::vector<KvRect> m_clipRects;  // the caller's clip region as rectangles
+};
+
+IKvUnknown* KvCreatePolygonRenderer(LONG_PTR);
