@@ -235,7 +235,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 // The bands of a cut row each take their height's share of the full weight, rounded, and carry
 // the rounding error on to the next band; the last band takes what the others left, so that a
 // pixel inside the shape in every band of the row ends at exactly the full weight.
-LONG KvPolygonRenderer::TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx)
+inline LONG KvPolygonRenderer::TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx)
 {
     switch (kind) {
     case KV_BAND_ROW_FIRST:
@@ -269,7 +269,7 @@ void KvPolygonRenderer::AddInterior(LONG from, LONG to, LONG weight)
 // The pixels between the entering edge's last pixel and this leaving edge's first are inside for
 // the whole band. Where the two edges share pixels the band weight is taken off them once, since
 // both edges' partial areas already count the band's whole height there.
-void KvPolygonRenderer::AddBandInterior(LONG leavingLeft, LONG weight)
+inline void KvPolygonRenderer::AddBandInterior(LONG leavingLeft, LONG weight)
 {
     if (leavingLeft >= m_prevRight)
         AddInterior(m_prevRight, leavingLeft, weight);
@@ -277,7 +277,7 @@ void KvPolygonRenderer::AddBandInterior(LONG leavingLeft, LONG weight)
         AddInterior(leavingLeft, m_prevRight, -weight);
 }
 
-KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge, float bandHeight)
+inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge, float bandHeight)
 {
     EdgePixels pixels;
     pixels.dx = edge.slope * bandHeight;
@@ -346,7 +346,7 @@ void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge& edge, float band
     add(pixel, RoundCoverage((coverage + fallPerPixel + coverage) * 0.25f * (walk - farBorder + 1.0f)));
 }
 
-KvPolygonRenderer::Crossing KvPolygonRenderer::Cross(const KvPolygonEdge& edge)
+inline KvPolygonRenderer::Crossing KvPolygonRenderer::Cross(const KvPolygonEdge& edge)
 {
     const bool clipEdge = edge.tag != 0;
     BYTE& crossed = clipEdge ? m_insideClip : m_insidePolygon;
@@ -356,13 +356,13 @@ KvPolygonRenderer::Crossing KvPolygonRenderer::Cross(const KvPolygonEdge& edge)
     return static_cast<Crossing>((clipEdge ? 4 : 0) | (other ? 2 : 0) | (crossed ? 0 : 1));
 }
 
-void KvPolygonRenderer::OpenRun(LONG x, LONG kind)
+inline void KvPolygonRenderer::OpenRun(LONG x, LONG kind)
 {
     PushSpan(x, x, kind);
     m_openRun = static_cast<LONG>(m_spanCount) - 1;
 }
 
-void KvPolygonRenderer::CloseRun(LONG x)
+inline void KvPolygonRenderer::CloseRun(LONG x)
 {
     if (m_openRun == kNoOpenRun)
         return;
@@ -374,7 +374,7 @@ void KvPolygonRenderer::CloseRun(LONG x)
 // over those pixels and, on request, uncovered runs inside the clip outside the polygon. A cut
 // row was summed into the coverage row, so it goes out as coverage runs from clip edge to clip
 // edge. `left` never reaches back into the previous edge's pixels.
-void KvPolygonRenderer::AddRuns(Crossing crossing, LONG left, LONG right, bool wholeRow)
+inline void KvPolygonRenderer::AddRuns(Crossing crossing, LONG left, LONG right, bool wholeRow)
 {
     if (!wholeRow) {
         switch (crossing) {
