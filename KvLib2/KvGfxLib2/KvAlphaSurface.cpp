@@ -118,7 +118,8 @@ BYTE KvAlphaSurface::GetValue(const KvPoint& p)
     FlushPendingFill();
     if (!m_rect.PtInRect(p))
         return 0;
-    KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), KvRect(p.x, p.y, p.x + 1, p.y + 1), KvGfxAccess::ReadOnly);
+    KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), KvRect(p.x, p.y, p.x + 1, p.y + 1),
+                          KvGfxAccess::ReadOnly);
     return lock.Get() ? *lock.Get()->GetPixelAddress(p.x, p.y) : 0;
 }
 

@@ -63,6 +63,8 @@ protected:
 class IKvGfxSurfaceDibOwner : public virtual IKvUnknown {
 public:
     // Counted; every LockDib is matched by one UnlockDib. Null when there are no pixels.
+    // readOnly (the caller only reads) becomes the record's access flag; the scope records of
+    // KvGfxSurfaceLock.h say it by name.
     virtual KvGfxSurfaceDib* LockDib(const KvRect& rect, bool readOnly) = 0;
     virtual void UnlockDib() = 0;
 

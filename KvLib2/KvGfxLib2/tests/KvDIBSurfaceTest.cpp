@@ -27,7 +27,8 @@ KvInterfacePtr<KvDIBSurface> Surface(const KvRect& r, int bits, LONG alphaMode =
 
 const BYTE* Pixel(KvDIBSurface* s, LONG x, LONG y)
 {
-    KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(s), *s->KvGfxSurface::GetRect(), KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(s), *s->KvGfxSurface::GetRect(),
+                             KvGfxAccess::ReadOnly);
     return lock.Get()->GetPixelAddress(x, y);
 }
 
