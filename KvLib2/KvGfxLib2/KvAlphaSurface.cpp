@@ -71,7 +71,7 @@ void KvAlphaSurface::FlushPendingFill()
     m_pendingRect.Set(0, 0, 0, 0);
     if (!clipped.Intersect(m_rect))
         return;
-    KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), clipped, false, false);
+    KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), clipped, KvGfxAccess::ReadWrite);
     if (lock.Get())
         FillMaskRect(lock.Get(), &clipped, (BYTE)m_pendingValue);
 }
@@ -118,7 +118,8 @@ BYTE KvAlphaSurface::GetValue(const KvPoint& p)
     FlushPendingFill();
     if (!m_rect.PtInRect(p))
         return 0;
-    KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), KvRect(p.x, p.y, p.x + 1, p.y + 1), true, false);
+    KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), KvRect(p.x, p.y, p.x + 1, p.y + 1),
+                          KvGfxAccess::ReadOnly);
     return lock.Get() ? *lock.Get()->GetPixelAddress(p.x, p.y) : 0;
 }
 
@@ -129,8 +130,8 @@ bool KvAlphaSurface::Overlaps(IKvAlphaSurface* other)
     KvRect both = m_rect;
     if (!both.Intersect(*other->GetRect()) || !HasArea(both))
         return false;
-    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), both, false, false);
-    KvGfxSurfaceLock theirs(other, both, false, false);
+    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), both, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceLock theirs(other, both, KvGfxAccess::ReadOnly);
     return mine.Get() && theirs.Get() && MasksOverlap(mine.Get(), theirs.Get(), &both);
 }
 
@@ -138,8 +139,8 @@ void KvAlphaSurface::CopyRect(IKvAlphaSurface* source, const KvRect& sourceRect,
 {
     if (!source)
         return;
-    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), destRect, false, false);
-    KvGfxSurfaceLock theirs(source, sourceRect, true, false);
+    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), destRect, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceLock theirs(source, sourceRect, KvGfxAccess::ReadOnly);
     if (!mine.Get() || !theirs.Get())
         return;
     LONG width = destRect.Width();
@@ -152,8 +153,8 @@ bool KvAlphaSurface::CompareRect(IKvAlphaSurface* source, const KvRect& sourceRe
 {
     if (!source)
         return false;
-    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), destRect, false, false);
-    KvGfxSurfaceLock theirs(source, sourceRect, true, false);
+    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), destRect, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceLock theirs(source, sourceRect, KvGfxAccess::ReadOnly);
     if (!mine.Get() || !theirs.Get())
         return false;
     for (LONG y = 0; y < destRect.Height(); ++y)
@@ -170,8 +171,8 @@ void KvAlphaSurface::SetFromThresholdRamp(KvInterfacePtr<IKvAlphaSurface>& sourc
         return;
     KvRect locked = m_rect;
     locked.Intersect(rect);
-    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), locked, false, false);
-    KvGfxSurfaceLock theirs(source.Get(), locked, false, false);
+    KvGfxSurfaceLock mine(static_cast<IKvAlphaSurface*>(this), locked, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceLock theirs(source.Get(), locked, KvGfxAccess::ReadOnly);
     if (!mine.Get() || !theirs.Get())
         return;
     // The MMX member rounds its ramp differently, so the plane depends on the processor.

@@ -45,7 +45,7 @@ public:
     void EndDraw() override {}
     IKvGfxDC* GetDC(bool) override { return GetGfxDC(false); }
     void ReleaseDC(IKvGfxDC*) override { ReleaseGfxDC(); }
-    KvGfxSurfaceDib* LockDib(const KvRect& rect, bool flag) override { return LockDib(&rect, flag, false); }
+    KvGfxSurfaceDib* LockDib(const KvRect& rect, bool readOnly) override { return LockDib(&rect, readOnly, false); }
 
     const KvRect& GetPendingRect() const { return m_pendingRect; }
 

@@ -297,7 +297,7 @@ void KvDIBAlphaSurface::ReleaseGfxDC()
     ReleaseHDC();
 }
 
-KvGfxSurfaceDib* KvDIBAlphaSurface::LockDib(const KvRect*, bool write, bool)
+KvGfxSurfaceDib* KvDIBAlphaSurface::LockDib(const KvRect*, bool readOnly, bool)
 {
     ::GdiFlush();
     if (!m_lock.IsHeld()) {
@@ -305,7 +305,7 @@ KvGfxSurfaceDib* KvDIBAlphaSurface::LockDib(const KvRect*, bool write, bool)
             return nullptr;
         FlushPendingFill();
     }
-    return m_lock.Enter(m_info ? &m_info->bmiHeader : nullptr, m_bits, m_rect, write);
+    return m_lock.Enter(m_info ? &m_info->bmiHeader : nullptr, m_bits, m_rect, readOnly);
 }
 
 void KvDIBAlphaSurface::UnlockDib()

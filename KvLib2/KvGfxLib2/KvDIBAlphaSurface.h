@@ -27,7 +27,7 @@ public:
     void ReleaseHDC() override;
     IKvGfxDC* GetGfxDC(bool asAlpha) override;
     void ReleaseGfxDC() override;
-    KvGfxSurfaceDib* LockDib(const KvRect* rect, bool write, bool flag2) override;
+    KvGfxSurfaceDib* LockDib(const KvRect* rect, bool readOnly, bool alphaQueryFlag) override;
     using KvAlphaSurface::LockDib;
     void UnlockDib() override;
     bool PrepareOutput(const KvRect& rect, char fill) override;

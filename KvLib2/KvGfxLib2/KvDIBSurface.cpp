@@ -340,11 +340,11 @@ void KvDIBSurface::DestroySurface()
     KvGfxSurface::DestroySurface();
 }
 
-KvGfxSurfaceDib* KvDIBSurface::LockDib(const KvRect&, bool write)
+KvGfxSurfaceDib* KvDIBSurface::LockDib(const KvRect&, bool readOnly)
 {
     if (!m_bits || !m_header)
         return nullptr;
-    return m_lock.Enter(&m_header->bmiHeader, m_bits, m_rect, write);
+    return m_lock.Enter(&m_header->bmiHeader, m_bits, m_rect, readOnly);
 }
 
 void KvDIBSurface::UnlockDib()
@@ -420,7 +420,7 @@ void KvDIBSurface::BlitThroughDC(IKvGfxDrawTarget* dest, const KvRect& sourceRec
         KvGfxSurface::BlitThroughDC(dest, sourceRect, destRect, clip);
         return;
     }
-    KvGfxSurfaceDCLock target(dest, false);
+    KvGfxSurfaceDCLock target(dest, KvGfxDCAlpha::ColourOnly);
     KvRect area = clip;
     if (!target.Get() || !area.Intersect(destRect))
         return;

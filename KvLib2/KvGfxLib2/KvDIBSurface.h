@@ -23,7 +23,7 @@ public:
     void GetPixelFormat(KvGfxPixelFormat* out) override;
     IKvGfxDC* GetDC(bool withAlpha) override;
     void ReleaseDC(IKvGfxDC* dc) override;
-    KvGfxSurfaceDib* LockDib(const KvRect& rect, bool write) override;
+    KvGfxSurfaceDib* LockDib(const KvRect& rect, bool readOnly) override;
     void UnlockDib() override;
     void BlitThroughDC(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvRect& destRect,
                        const KvRect& clip) override;

@@ -135,12 +135,14 @@ bool KvGfxBrushAlpha::FillPolygon(IKvGfxDrawTarget* target, IKvPolygon* polygon,
     if (!target || !params || !params->clip)
         return true;
     context.lockRect = *params->clip->GetBounds();
-    KvGfxSurfaceLock alphaLock(target, context.lockRect, false, false);
+    KvGfxSurfaceLock alphaLock(target, context.lockRect, KvGfxAccess::ReadWrite);
     context.destAlpha = alphaLock.Get();
+    if (!context.destAlpha)
+        return false;  // no plane pixels to paint
     context.coverage = nullptr;
     context.targetInverted = TargetInverted(target);
     KvGfxSpanCallback callback = ChooseCallback(context.fill, KvCpuHasMMX());
-    if (context.destAlpha && callback)
+    if (callback)
         KvGfxRenderPolygon(m_renderer, callback, &context, polygon, transform, params, rendererFlag,
                            context.fill->fillRule, context.fill->outsideRuns, nullptr, nullptr);
     context.destAlpha = nullptr;
@@ -153,14 +155,19 @@ bool KvGfxBrushAlpha::FillLineData(IKvGfxDrawTarget* target, IKvAlphaSurface* co
     if (!target || !params || !params->clip || !coverage)
         return true;
     context.lockRect = *params->clip->GetBounds();
-    KvGfxSurfaceLock alphaLock(target, context.lockRect, false, false);
-    KvGfxSurfaceLock coverageLock(coverage, context.lockRect, true, false);
+    KvGfxSurfaceLock alphaLock(target, context.lockRect, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceLock coverageLock(coverage, context.lockRect, KvGfxAccess::ReadOnly);
     context.destAlpha = alphaLock.Get();
     context.coverage = coverageLock.Get();
+    if (!context.destAlpha || !context.coverage) {
+        context.destAlpha = nullptr;
+        context.coverage = nullptr;
+        return false;  // no plane or coverage pixels to work with
+    }
     context.height = context.lockRect.bottom - context.lockRect.top;
     context.targetInverted = TargetInverted(target);
     KvGfxSpanCallback callback = ChooseCallback(context.fill, KvCpuHasMMX());
-    if (context.destAlpha && context.coverage && callback)
+    if (callback)
         KvGfxRenderSections(m_renderer, callback, &context, coverage, offset, params, context.fill->fillRule);
     context.destAlpha = nullptr;
     context.coverage = nullptr;

@@ -18,7 +18,8 @@ void KvGfxBrushAlphaEffect::SetFill(const KvInterfacePtr<IKvGfxFill>& fill)
     effectFill = dynamic_cast<KvGfxFillAlphaEffect*>(fill.Get());
 }
 
-// With nothing to mask with or into, nothing changes and the call still counts as done.
+// With nothing to mask with or into, nothing changes and the call still counts as done; a mask
+// or plane that lends no pixels is a failure.
 bool KvGfxBrushAlphaEffect::Render(IKvGfxDrawTarget* target, const KvGfxDrawParams* params, BYTE rendererFlag)
 {
     if (!effectFill || !effectFill->surface || !target)
@@ -39,12 +40,12 @@ bool KvGfxBrushAlphaEffect::Render(IKvGfxDrawTarget* target, const KvGfxDrawPara
                 mapRect.bottom -= destRect.bottom - p.bottom, destRect.bottom = p.bottom;
         }
     }
-    KvGfxSurfaceDibLock maskLock(effectFill->surface.Get(), mapRect, false);
-    KvGfxSurfaceLock alphaLock(plane, destRect, false, false);
+    KvGfxSurfaceDibLock maskLock(effectFill->surface.Get(), mapRect, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceLock alphaLock(plane, destRect, KvGfxAccess::ReadWrite);
     KvGfxSurfaceDib* mask = maskLock.Get();
     KvGfxSurfaceDib* alpha = alphaLock.Get();
     if (!mask || !alpha)
-        return true;
+        return false;
     if (mapMode == 0) {
         if (!params || !params->clip)
             return true;

@@ -36,19 +36,19 @@ KvGfxBumpShadeRoutine ShadeRoutine(int depth)
 
 }  // namespace
 
-// With nothing to shade with (another kind bound, no height surface, no pixels) nothing is
-// drawn and the call still counts as done.
+// With nothing to shade with (another kind bound, no height surface) nothing is drawn and the
+// call still counts as done; a height surface or target that lends no pixels is a failure.
 bool KvGfxBrushBumpMap::Render(IKvGfxDrawTarget* target, const KvGfxDrawParams* params, BYTE rendererFlag)
 {
     if (!bumpFill || !bumpFill->surface || !target || (params && !params->clip))
         return true;
     const KvRect lockRect = LockRect(params);
-    KvGfxSurfaceDibLock heightLock(bumpFill->surface.Get(), mapRect, false);
-    KvGfxSurfaceDibLock destLock(target, lockRect, false);
+    KvGfxSurfaceDibLock heightLock(bumpFill->surface.Get(), mapRect, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDibLock destLock(target, lockRect, KvGfxAccess::ReadWrite);
     KvGfxSurfaceDib* heights = heightLock.Get();
     KvGfxSurfaceDib* dest = destLock.Get();
     if (!heights || !dest)
-        return true;
+        return false;
     if (mapMode == 0) {
         KvGfxBumpShadeRoutine shade = ShadeRoutine(dest->format.GetBitDepth());
         if (!shade || !params)

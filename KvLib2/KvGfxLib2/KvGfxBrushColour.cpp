@@ -64,14 +64,14 @@ bool KvGfxBrushColour::Fill(IKvGfxDrawTarget* target, IKvPolygon* polygon, BYTE 
     const bool sections = coverage != nullptr;
     KvRect lockRect = *params->clip->GetBounds();
 
-    KvGfxSurfaceDibLock destLock(target, lockRect, false);
+    KvGfxSurfaceDibLock destLock(target, lockRect, KvGfxAccess::ReadWrite);
     KvGfxSurfaceDib* dest = destLock.Get();
     if (!dest)
-        return true;
+        return false;  // the target lent no pixels: nothing was painted
     KvInterfacePtr<IKvAlphaSurface> plane = target->GetAlphaSurface();
     KvGfxSurfaceLock alphaLock;
     if (plane && fill->alphaMode != 2)
-        alphaLock.Lock(plane, lockRect, sections, false);
+        alphaLock.Lock(plane, lockRect, KvGfxAccess::ReadOnly);
     m_context.destination = dest;
     m_context.destinationAlpha = alphaLock.Get();
 

@@ -37,17 +37,17 @@ bool KvGfxBrushGraduated::Render(IKvGfxDrawTarget* target, const KvGfxDrawParams
     if (!fill || !target || !m_selector || (params && !params->clip))
         return true;
     const KvRect lockRect = LockRect(params);
-    KvGfxSurfaceDibLock destLock(target, lockRect, false);
+    KvGfxSurfaceDibLock destLock(target, lockRect, KvGfxAccess::ReadWrite);
     KvGfxSurfaceDib* dest = destLock.Get();
     if (!dest)
-        return true;
+        return false;  // the target lent no pixels: nothing was painted
     bool flag = false;
     if (params)
         params->QueryAlphaLock(&flag);
     KvInterfacePtr<IKvAlphaSurface> plane = target->GetAlphaSurface();
     KvGfxSurfaceLock alphaLock;
     if (plane)
-        alphaLock.Lock(plane, lockRect, false, flag);
+        alphaLock.Lock(plane, lockRect, {.access = KvGfxAccess::ReadWrite, .alphaQueryFlag = flag});
 
     context.texture = nullptr;
     context.textureAlpha = nullptr;

@@ -28,16 +28,16 @@ bool KvGfxBrushTexture::Render(IKvGfxDrawTarget* target, const KvGfxDrawParams* 
     bool flag = false;
     if (params)
         params->QueryAlphaLock(&flag);
-    KvGfxSurfaceDibLock textureLock(texture, mapRect, false);
+    KvGfxSurfaceDibLock textureLock(texture, mapRect, KvGfxAccess::ReadOnly);
     KvInterfacePtr<IKvAlphaSurface> texturePlane = texture->GetAlphaSurface();
     KvGfxSurfaceLock textureAlphaLock;
     if (texturePlane)
-        textureAlphaLock.Lock(texturePlane, mapRect, true, flag);
-    KvGfxSurfaceDibLock destLock(target, lockRect, false);
+        textureAlphaLock.Lock(texturePlane, mapRect, {.access = KvGfxAccess::ReadOnly, .alphaQueryFlag = flag});
+    KvGfxSurfaceDibLock destLock(target, lockRect, KvGfxAccess::ReadWrite);
     KvInterfacePtr<IKvAlphaSurface> destPlane = target->GetAlphaSurface();
     KvGfxSurfaceLock destAlphaLock;
     if (destPlane)
-        destAlphaLock.Lock(destPlane, lockRect, false, flag);
+        destAlphaLock.Lock(destPlane, lockRect, {.access = KvGfxAccess::ReadWrite, .alphaQueryFlag = flag});
 
     context.texture = textureLock.Get();
     context.textureAlpha = textureAlphaLock.Get();

@@ -45,7 +45,7 @@ bool PlaceMask(KvGfxSurfaceLock& lock, IKvAlphaSurface* surface, const KvPoint* 
     const KvRect* rect = surface->GetRect();
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top)
         return false;
-    lock.Lock(surface, *rect, false, false);
+    lock.Lock(surface, *rect, KvGfxAccess::ReadOnly);
     const KvGfxSurfaceDib* dib = lock.Get();
     if (!dib || !dib->bits || dib->GetBitCount() != 8)
         return false;

@@ -355,8 +355,8 @@ void KvGfxSurface::BlitOpaque(IKvGfxDrawTarget* dest, const KvRect& source, cons
 void KvGfxSurface::BlitThroughDC(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvRect& destRect,
                                  const KvRect& clip)
 {
-    KvGfxSurfaceDCLock target(dest, false);
-    KvGfxSurfaceDCLock self(static_cast<IKvGfxDCOwner*>(this), false);
+    KvGfxSurfaceDCLock target(dest, KvGfxDCAlpha::ColourOnly);
+    KvGfxSurfaceDCLock self(static_cast<IKvGfxDCOwner*>(this), KvGfxDCAlpha::ColourOnly);
     KvRect area = clip;
     if (!area.Intersect(destRect))
         return;
@@ -370,15 +370,15 @@ void KvGfxSurface::BlitThroughDC(IKvGfxDrawTarget* dest, const KvRect& sourceRec
 void KvGfxSurface::BlitBlend(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement,
                              const KvRect& clip, LONG opacity, LONG flags)
 {
-    KvGfxSurfaceDibLock sourceLock(static_cast<IKvGfxSurfaceDibOwner*>(this), source, true);
-    KvGfxSurfaceDibLock destLock(dest, clip, false);
+    KvGfxSurfaceDibLock sourceLock(static_cast<IKvGfxSurfaceDibOwner*>(this), source, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDibLock destLock(dest, clip, KvGfxAccess::ReadWrite);
     KvGfxSurfaceLock sourceAlpha;
     if (SourceAlphaCounts(flags))
-        sourceAlpha.Lock(m_alpha.Get(), source, true, false);
+        sourceAlpha.Lock(m_alpha.Get(), source, KvGfxAccess::ReadOnly);
     KvGfxSurfaceLock destAlpha;
     KvInterfacePtr<IKvAlphaSurface> destPlane = dest->GetAlphaSurface();
     if (destPlane && !(flags & (KvBlitKeepDestAlpha | KvBlitKeepDestAlpha2)))
-        destAlpha.Lock(destPlane.Get(), clip, true, false);
+        destAlpha.Lock(destPlane.Get(), clip, KvGfxAccess::ReadWrite);
     if (!sourceLock.Get() || !destLock.Get())
         return;
 
@@ -414,8 +414,8 @@ void KvGfxSurface::BlitToYuv(IKvGfxDrawTarget* dest, const KvRect& sourceRect, c
         return;
     KvRect s = sourceRect;
     s.Offset(d.left - destRect.left, d.top - destRect.top);
-    KvGfxSurfaceDibLock sourceLock(static_cast<IKvGfxSurfaceDibOwner*>(this), s, true);
-    KvGfxSurfaceDibLock destLock(dest, d, false);
+    KvGfxSurfaceDibLock sourceLock(static_cast<IKvGfxSurfaceDibOwner*>(this), s, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDibLock destLock(dest, d, KvGfxAccess::ReadWrite);
     if (!sourceLock.Get() || !destLock.Get())
         return;
     KvGfxBlitSpanArgs args;
@@ -446,8 +446,8 @@ void KvGfxSurface::SetAlphaFromColourKey(const KvRect& rect, COLORREF key, LONG 
     KvRect r = rect;
     if (!r.Intersect(m_rect) || m_alphaMode != 1 || !m_alpha)
         return;
-    KvGfxSurfaceLock alpha(m_alpha.Get(), r, false, false);
-    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), r, true);
+    KvGfxSurfaceLock alpha(m_alpha.Get(), r, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), r, KvGfxAccess::ReadOnly);
     if (!alpha.Get() || !colour.Get())
         return;
     const KvGfxSurfaceDib* dib = colour.Get();
@@ -500,8 +500,8 @@ void KvGfxSurface::CopyAlphaToAlphaSurface(const KvRect& rect)
     KvRect r = rect;
     if (!r.Intersect(m_rect))
         return;
-    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), r, true);
-    KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(this), r, false, false);
+    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), r, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(this), r, KvGfxAccess::ReadWrite);
     if (!colour.Get() || !alpha.Get() || colour.Get()->format.bitsPerPixel != 32)
         return;
     for (LONG y = r.top; y < r.bottom; ++y)
@@ -515,9 +515,9 @@ bool KvGfxSurface::CopyToArgb32(KvInterfacePtr<IKvGfxSurface> target)
     KvInterfacePtr<IKvAlphaSurface> alpha = GetAlphaSurface();
     if (m_bitCount != 24 || !alpha || !t || t->m_bitCount != 32 || !(*target->GetRect() == m_rect))
         return false;
-    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, true);
-    KvGfxSurfaceLock plane(alpha.Get(), m_rect, true, false);
-    KvGfxSurfaceDibLock out(target.Get(), m_rect, true);
+    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceLock plane(alpha.Get(), m_rect, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDibLock out(target.Get(), m_rect, KvGfxAccess::ReadWrite);
     if (!colour.Get() || !plane.Get() || !out.Get())
         return false;
     MergeAlphaTo32(colour.Get(), plane.Get(), out.Get(), &m_rect);
@@ -532,9 +532,9 @@ void KvGfxSurface::CopyTo24AndAlpha(KvInterfacePtr<IKvGfxSurface> target)
     KvInterfacePtr<IKvAlphaSurface> alpha = target->GetAlphaSurface();
     if (!alpha)
         return;
-    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, true);
-    KvGfxSurfaceDibLock out(target.Get(), m_rect, true);
-    KvGfxSurfaceLock plane(alpha.Get(), m_rect, true, false);
+    KvGfxSurfaceDibLock colour(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDibLock out(target.Get(), m_rect, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceLock plane(alpha.Get(), m_rect, KvGfxAccess::ReadWrite);
     if (!colour.Get() || !plane.Get() || !out.Get())
         return;
     SplitAlpha32To24(colour.Get(), out.Get(), plane.Get(), &m_rect);
@@ -544,12 +544,12 @@ void KvGfxSurface::MakeGreyMask(KvInterfacePtr<IKvGfxSurface>& target, const KvR
 {
     if (!target)
         return;
-    KvGfxSurfaceDibLock source(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, true);
-    KvGfxSurfaceDibLock out(target.Get(), *target->GetRect(), false);
+    KvGfxSurfaceDibLock source(static_cast<IKvGfxSurfaceDibOwner*>(this), m_rect, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDibLock out(target.Get(), *target->GetRect(), KvGfxAccess::ReadWrite);
     KvGfxSurfaceLock alpha;
     KvInterfacePtr<IKvGfxDrawTarget> alphaTarget = GetAlphaDrawTarget();
     if (alphaTarget && m_alpha)
-        alpha.Lock(m_alpha.Get(), m_rect, false, false);
+        alpha.Lock(m_alpha.Get(), m_rect, KvGfxAccess::ReadOnly);
     if (!source.Get() || !out.Get())
         return;
     int column = KvGfxGetFormatIndex(source.Get()->format);
@@ -569,7 +569,7 @@ void KvGfxSurface::MakeGreyMask(KvInterfacePtr<IKvGfxSurface>& target, const KvR
 
 void KvGfxSurface::FillRectSolid(const KvRect& rect, COLORREF colour)
 {
-    KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(this), rect, false);
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(this), rect, KvGfxAccess::ReadWrite);
     KvGfxSurfaceDib* dib = lock.Get();
     if (!dib)
         return;

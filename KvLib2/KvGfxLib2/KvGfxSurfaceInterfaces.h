@@ -63,7 +63,9 @@ protected:
 class IKvGfxSurfaceDibOwner : public virtual IKvUnknown {
 public:
     // Counted; every LockDib is matched by one UnlockDib. Null when there are no pixels.
-    virtual KvGfxSurfaceDib* LockDib(const KvRect& rect, bool write) = 0;
+    // readOnly (the caller only reads) becomes the record's access flag; the scope records of
+    // KvGfxSurfaceLock.h say it by name.
+    virtual KvGfxSurfaceDib* LockDib(const KvRect& rect, bool readOnly) = 0;
     virtual void UnlockDib() = 0;
 
 protected:
@@ -150,7 +152,7 @@ public:
     virtual IKvGfxDC* GetGfxDC(bool asAlpha) = 0;
     virtual void ReleaseGfxDC() = 0;
     // The record covers the whole plane whatever rectangle is asked for.
-    virtual KvGfxSurfaceDib* LockDib(const KvRect* rect, bool write, bool flag2) = 0;
+    virtual KvGfxSurfaceDib* LockDib(const KvRect* rect, bool readOnly, bool alphaQueryFlag) = 0;
     virtual void UnlockDib() = 0;
 
 protected:

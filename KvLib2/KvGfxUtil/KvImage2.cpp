@@ -335,12 +335,16 @@ KvImage2::RowPalette KvImage2::MakeRowPalette(KvPalette* palette, const KvImage2
 
 // The target of a conversion: a fresh buffer of the given size and depth, with the palette
 // record its rows are written through. A null palette below 9 bits is made from the source's
-// colour table when fromSource is set. False when there is nothing to convert.
+// colour table when fromSource is set. False, and nothing made, when the conversion is refused:
+// no source pixels, no size, a depth rows cannot be written in (WriteRow writes 8, 24 and 32
+// bits), or 8 bits without a palette.
 bool KvImage2::BeginConversion(const KvImage2& src, LONG width, LONG storedHeight, int bitCount,
                                KvPalette*& palette, std::unique_ptr<KvPalette>& own,
                                bool fromSource, KvImage2& fresh, RowPalette& pal) const
 {
     if (!src.m_info || width <= 0 || storedHeight == 0)
+        return false;
+    if (bitCount != 8 && bitCount != 24 && bitCount != 32)
         return false;
     if (!palette && fromSource && bitCount < 9) {
         own = std::make_unique<KvPalette>(src.m_info);
@@ -369,7 +373,7 @@ bool KvImage2::Convert(int bitCount, KvImage2* source, KvPalette* palette)
     RowPalette pal;
     if (!src.m_info || !BeginConversion(src, src.GetWidth(), src.m_info->bmiHeader.biHeight,
                                         bitCount, palette, own, false, fresh, pal))
-        return true;
+        return false;
     LONG width = src.GetWidth();
     std::vector<COLORREF> row((size_t)width, 0);
     LONG rows = AbsRows(src.m_info->bmiHeader.biHeight);
@@ -388,7 +392,7 @@ bool KvImage2::Stretch(LONG width, LONG height, int bitCount, KvImage2* source, 
     KvImage2 fresh;
     RowPalette pal;
     if (!BeginConversion(src, width, height, bitCount, palette, own, true, fresh, pal))
-        return true;
+        return false;
     LONG srcWidth = src.m_info->bmiHeader.biWidth;
     LONG srcRows = AbsRows(src.m_info->bmiHeader.biHeight);
     LONG rows = AbsRows(height);
@@ -417,7 +421,7 @@ bool KvImage2::ResizeCanvas(LONG width, LONG height, int bitCount, COLORREF fill
     RowPalette pal;
     if (height <= 0 ||
         !BeginConversion(src, width, -height, bitCount, palette, own, true, fresh, pal))
-        return true;
+        return false;
     LONG srcWidth = src.m_info->bmiHeader.biWidth;
     LONG srcRows = AbsRows(src.m_info->bmiHeader.biHeight);
     std::vector<COLORREF> in((size_t)srcWidth, 0), out((size_t)width, 0);
@@ -441,7 +445,7 @@ bool KvImage2::FlattenOnCheckerboard(int bitCount, int squareSize, COLORREF firs
     RowPalette pal;
     if (!src.m_info || !BeginConversion(src, src.GetWidth(), src.m_info->bmiHeader.biHeight,
                                         bitCount, palette, own, false, fresh, pal))
-        return true;
+        return false;
     if (squareSize < 1)
         squareSize = 1;
     pal.key = kNoColour;  // flattening leaves nothing transparent

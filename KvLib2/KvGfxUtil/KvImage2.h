@@ -50,7 +50,8 @@ public:
     HDC GetSectionDC() const { return m_sectionDC; }
     bool IsAdopted() const { return m_adopted; }
 
-    // Conversions; source null means this image.
+    // Conversions; source null means this image. A refused conversion (no source pixels, no size,
+    // a depth other than 8, 24 or 32, 8 bits without a palette) answers false and changes nothing.
     bool Convert(int bitCount, KvImage2* source, KvPalette* palette);
     bool Stretch(LONG width, LONG height, int bitCount, KvImage2* source, KvPalette* palette);
     bool ResizeCanvas(LONG width, LONG height, int bitCount, COLORREF fill, KvImage2* source,

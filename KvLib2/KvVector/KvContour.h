@@ -163,6 +163,8 @@ public:
     DWORD AddPoint(const KvPoint& p, BYTE type) override;
     DWORD AddPoint(const KvFloatPoint& p, BYTE type) override;
     DWORD AddPoint(float x, float y, BYTE type) override;
+    // Unused slots that keep the later slots at their numbers. Nothing calls them and they do
+    // nothing, so they answer 0 rather than a result no operation produced.
     DWORD Placeholder3(DWORD, DWORD, DWORD) override { return 0; }
     DWORD Placeholder4(DWORD, DWORD, DWORD) override { return 0; }
     DWORD AddPoints(const float* x, const float* y, const BYTE* types, DWORD n, const DWORD* ids) override;
@@ -171,6 +173,7 @@ public:
     bool RemovePoints(DWORD index, DWORD n) override;
     void Clear() override;
     bool InsertPoint(DWORD beforeId, const float& x, const float& y, BYTE type) override;
+    // Unused slots like 3 and 4: nothing is done, and 0 says so.
     DWORD Placeholder11(DWORD, DWORD, DWORD, DWORD) override { return 0; }
     DWORD Placeholder12(DWORD, DWORD, DWORD, DWORD) override { return 0; }
     DWORD InsertPoints(DWORD beforeId, const float* x, const float* y, const BYTE* types, DWORD n) override;

@@ -47,6 +47,7 @@ public:
     DWORD AddPoint(float x, float y, BYTE type, DWORD extra) override;
     DWORD AddPoints(const float* x, const float* y, const BYTE* types, const DWORD* extras, DWORD n,
                     const DWORD* ids) override;
+    // Unused slots that keep the later slots at their numbers; nothing is done, and 0 says so.
     DWORD EditPlaceholder4(DWORD, DWORD, DWORD, DWORD, DWORD) override { return 0; }
     DWORD EditPlaceholder5(DWORD, DWORD, DWORD, DWORD, DWORD) override { return 0; }
     DWORD InsertPoints(DWORD beforeId, const float* x, const float* y, const BYTE* types, const DWORD* extras,

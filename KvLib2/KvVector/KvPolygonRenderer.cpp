@@ -12,8 +12,12 @@ namespace {
 constexpr LONG kRowMargin = 1000;    // coverage row reaches this far beyond the bounds on each side
 constexpr int64_t kMaxRowWidth = 1 << 28;
 
-// Partial-pixel rounding: nearest integer (ties to even) of v - 0.5.
-inline LONG Q(float v) { return KvRoundEven(v - 0.5f); }
+// A partial pixel's coverage from its exact area on the 0..255 scale: the nearest integer (ties to
+// even) of area - 0.5.
+inline LONG RoundCoverage(float area) { return KvRoundEven(area - 0.5f); }
+
+// Rows that are one band, and the last band of a cut row, hand their runs to the consumer.
+inline bool DeliversRuns(LONG kind) { return kind == KV_BAND_WHOLE || kind == KV_BAND_ROW_LAST; }
 
 }  // namespace
 
@@ -84,46 +88,54 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
 // ---------------------------------------------------------------------------------------------
 // Bands and coverage rows
 
-bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, const float& h,
+bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
                                     KvPolygonBandContext* base)
 {
     BandContext* ctx = static_cast<BandContext*>(base);
     if (kind == KV_BAND_ROW_FIRST || kind == KV_BAND_WHOLE)
         std::memset(m_rowBuffer.data(), 0, static_cast<size_t>(m_rowMax - m_rowMin));
     m_rowY = KvFloorRow(bandTop);
+    ctx->bandWeight = TakeBandWeight(kind, bandHeight, *ctx);
 
-    float weight = h * ctx->scale;
-    LONG w;
-    if (kind == KV_BAND_ROW_FIRST || kind == KV_BAND_ROW_MIDDLE) {
-        weight += m_weightCarry;
-        w = KvRoundEven(weight - 0.499f);
-        m_weightCarry = weight - static_cast<float>(w);
-        m_weightSum += w;
-    } else if (kind == KV_BAND_ROW_LAST) {
-        w = ctx->fullWeight - m_weightSum;  // the row's weights sum to exactly 255
-        m_weightCarry = 0.0f;
-        m_weightSum = 0;
-    } else {
-        w = ctx->fullWeight;
-    }
-    ctx->bandWeight = weight;
-    ctx->bandWeightInt = w;
-
-    m_currentSpan = -1;
+    m_openRun = kNoOpenRun;
     m_insidePolygon = m_insideClip = 0;
-    m_prevInsidePolygon = m_prevInsideClip = 0;
-    m_insideBoth = 0;
-    VisitBand(h, base->fillRule, [&](KvPolygonEdge* e) { KvPolygonRenderer::EdgeSpan(e, h, kind, base); });
+    VisitBand(bandHeight, base->fillRule,
+              [&](KvPolygonEdge* e) { KvPolygonRenderer::EdgeSpan(e, bandHeight, kind, base); });
 
-    if (kind == KV_BAND_WHOLE || kind == KV_BAND_ROW_LAST) {
-        if (m_mask) {
-            DeliverMaskedRow(ctx, m_rowY);
-        } else if (m_spanCount > 0) {
-            KvGfxScanLine line{m_coverage, m_rowY, m_spans.data(), static_cast<LONG>(m_spanCount)};
-            ctx->callback(ctx->context, &line);
-        }
+    if (!DeliversRuns(kind))
+        return true;
+    if (m_mask) {
+        DeliverMaskedRow(ctx, m_rowY);
+    } else if (m_spanCount > 0) {
+        KvGfxScanLine line{m_coverage, m_rowY, m_spans.data(), static_cast<LONG>(m_spanCount)};
+        ctx->callback(ctx->context, &line);
     }
     return true;
+}
+
+// The bands of a cut row each take their height's share of the full weight, rounded, and carry
+// the rounding error on to the next band; the last band takes what the others left, so that a
+// pixel inside the shape in every band of the row ends at exactly the full weight.
+inline LONG KvPolygonRenderer::TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx)
+{
+    switch (kind) {
+    case KV_BAND_ROW_FIRST:
+    case KV_BAND_ROW_MIDDLE: {
+        const float exact = bandHeight * ctx.scale + m_weightCarry;
+        const LONG weight = KvRoundEven(exact - 0.499f);
+        m_weightCarry = exact - static_cast<float>(weight);
+        m_weightSum += weight;
+        return weight;
+    }
+    case KV_BAND_ROW_LAST: {
+        const LONG weight = ctx.fullWeight - m_weightSum;
+        m_weightCarry = 0.0f;
+        m_weightSum = 0;
+        return weight;
+    }
+    default:
+        return ctx.fullWeight;
+    }
 }
 
 void KvPolygonRenderer::AddInterior(LONG from, LONG to, LONG weight)
@@ -135,211 +147,250 @@ void KvPolygonRenderer::AddInterior(LONG from, LONG to, LONG weight)
         m_coverage[x] = static_cast<BYTE>(m_coverage[x] + w);
 }
 
-// The area inside the shape in each pixel the edge touches: right of an entering edge (walking
-// left from its last pixel), left of a leaving one (walking right from its first). The first
-// pixel holds the corner triangle, the middle ones a trapezoid each (v falls by s per pixel),
-// the last the remainder.
-void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge* e, float h, float dx, LONG xl, LONG xr, float xs,
-                                           bool entering, float S)
+// The pixels between the entering edge's last pixel and this leaving edge's first are inside for
+// the whole band. Where the two edges share pixels the band weight is taken off them once, since
+// both edges' partial areas already count the band's whole height there.
+inline void KvPolygonRenderer::AddBandInterior(LONG leavingLeft, LONG weight)
 {
-    const float adx = std::fabs(dx);
-    float f;
-    LONG p, dir;
-    // xr and xl are already the nearest integers to xs + 0.499 and xs - 0.499 (xs is the edge's
-    // right end when entering, its left end when leaving).
+    if (leavingLeft >= m_prevRight)
+        AddInterior(m_prevRight, leavingLeft, weight);
+    else
+        AddInterior(leavingLeft, m_prevRight, -weight);
+}
+
+inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge, float bandHeight)
+{
+    EdgePixels pixels;
+    pixels.dx = edge.slope * bandHeight;
+    const float top = edge.x, bottom = top + pixels.dx;
+    pixels.leftEnd = std::min(top, bottom);
+    pixels.rightEnd = std::max(top, bottom);
+    pixels.first = KvFloorRow(pixels.leftEnd);
+    pixels.end = KvCeilRow(pixels.rightEnd);
+    return pixels;
+}
+
+// The area inside the shape in each pixel the edge touches: right of an entering edge, left of a
+// leaving one. The walk starts in the pixel that holds the edge's inner end (its right end when
+// entering, its left end when leaving) and goes outwards. That first pixel holds the corner
+// triangle, each pixel the edge crosses whole a trapezoid (the coverage falls by a fixed step
+// per pixel), and the last pixel the remainder.
+void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge& edge, float bandHeight, const EdgePixels& pixels,
+                                           bool entering, float scale)
+{
+    const float width = std::fabs(pixels.dx);
+    // The part of the first pixel that lies beyond the edge's inner end, wholly inside. The
+    // pixel bounds are already the nearest integers to the ends -/+ 0.499.
+    float innerGap;
+    LONG pixel, step;
     if (entering) {
-        f = static_cast<float>(xr) - xs;
-        p = xr - 1;
-        dir = -1;
+        innerGap = static_cast<float>(pixels.end) - pixels.rightEnd;
+        pixel = pixels.end - 1;
+        step = -1;
     } else {
-        f = xs - static_cast<float>(xl);
-        p = xl;
-        dir = 1;
+        innerGap = pixels.leftEnd - static_cast<float>(pixels.first);
+        pixel = pixels.first;
+        step = 1;
     }
-    const float L = std::min(adx + f, static_cast<float>(xr - xl));
+    const float walk = std::min(width + innerGap, static_cast<float>(pixels.end - pixels.first));
     auto add = [&](LONG at, LONG value) {
         if (at >= m_rowMin && at < m_rowMax)
             m_coverage[at] = static_cast<BYTE>(m_coverage[at] + static_cast<BYTE>(value));
     };
-    if (L < 1.0f) {
-        add(p, Q(S * h * (f + adx / 2.0f)));
+    if (walk < 1.0f) {  // the edge stays inside one pixel
+        add(pixel, RoundCoverage(scale * bandHeight * (innerGap + width / 2.0f)));
         return;
     }
-    const float g = 1.0f - f;
-    const float s = S * e->invSlope;
-    float v = S * h - (g + 0.5f) * s;
-    if (g > 0.0f) {
-        add(p, Q(S * h - (s / 2.0f) * g * g));
-        p += dir;
+    const float cornerWidth = 1.0f - innerGap;  // the edge's share of the first pixel
+    const float fallPerPixel = scale * edge.invSlope;
+    float coverage = scale * bandHeight - (cornerWidth + 0.5f) * fallPerPixel;
+    if (cornerWidth > 0.0f) {
+        add(pixel, RoundCoverage(scale * bandHeight - (fallPerPixel / 2.0f) * cornerWidth * cornerWidth));
+        pixel += step;
     }
-    float j = 2.0f;
+    // How far the walk reaches at the outer border of the pixel after the current one.
+    float farBorder = 2.0f;
     // An edge reaching far outside the row buffer: skip to where the buffer begins.
-    const LONG outside = entering ? p - (m_rowMax - 1) : m_rowMin - p;
-    if (outside > 0 && j + static_cast<float>(outside) <= L) {
-        v -= s * static_cast<float>(outside);
-        j += static_cast<float>(outside);
-        p += dir * outside;
+    const LONG outside = entering ? pixel - (m_rowMax - 1) : m_rowMin - pixel;
+    if (outside > 0 && farBorder + static_cast<float>(outside) <= walk) {
+        coverage -= fallPerPixel * static_cast<float>(outside);
+        farBorder += static_cast<float>(outside);
+        pixel += step * outside;
     }
-    for (; j <= L; j += 1.0f) {
-        if (entering ? p < m_rowMin : p >= m_rowMax)
+    for (; farBorder <= walk; farBorder += 1.0f) {
+        if (entering ? pixel < m_rowMin : pixel >= m_rowMax)
             return;  // the rest lies beyond the row buffer
-        add(p, Q(v));
-        p += dir;
-        v -= s;
+        add(pixel, RoundCoverage(coverage));
+        pixel += step;
+        coverage -= fallPerPixel;
     }
-    add(p, Q((v + s + v) * 0.25f * (L - j + 1.0f)));
+    add(pixel, RoundCoverage((coverage + fallPerPixel + coverage) * 0.25f * (walk - farBorder + 1.0f)));
 }
 
-void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* e, const float& h, const LONG& kind, KvPolygonBandContext* base)
+inline KvPolygonRenderer::Crossing KvPolygonRenderer::Cross(const KvPolygonEdge& edge)
 {
-    BandContext* ctx = static_cast<BandContext*>(base);
-    const float S = ctx->scale;
-    const LONG W = ctx->bandWeightInt;
+    const bool clipEdge = edge.tag != 0;
+    BYTE& crossed = clipEdge ? m_insideClip : m_insidePolygon;
+    const BYTE other = clipEdge ? m_insidePolygon : m_insideClip;
+    crossed ^= 1;
+    // The enumerators are numbered by these three answers.
+    return static_cast<Crossing>((clipEdge ? 4 : 0) | (other ? 2 : 0) | (crossed ? 0 : 1));
+}
 
-    // 1. Toggle and classify.
-    const BYTE P = m_insidePolygon, C = m_insideClip;
-    if (e->tag == 0)
-        m_insidePolygon ^= 1;
-    else
-        m_insideClip ^= 1;
-    const bool bothNow = m_insidePolygon && m_insideClip;
-    const bool entering = bothNow;
-    const bool leaving = m_insideBoth && !bothNow;
-    m_insideBoth = bothNow ? 1 : 0;
+inline void KvPolygonRenderer::OpenRun(LONG x, LONG kind)
+{
+    PushSpan(x, x, kind);
+    m_openRun = static_cast<LONG>(m_spanCount) - 1;
+}
 
-    // 2. The pixels the edge touches in this band.
-    const float dx = e->slope * h;
-    const float x0 = e->x, x1 = x0 + dx;
-    const float xmin = std::min(x0, x1), xmax = std::max(x0, x1);
-    LONG xl = KvFloorRow(xmin);
-    const LONG xr = KvCeilRow(xmax);
-    const float xs = entering ? xmax : xmin;
+inline void KvPolygonRenderer::CloseRun(LONG x)
+{
+    if (m_openRun == kNoOpenRun)
+        return;
+    KvGfxSpan& run = m_spans[m_openRun];
+    run.x1 = std::max(run.x0, x);
+}
 
-    // 3. Interior of a row cut into bands.
-    if (kind != KV_BAND_WHOLE && leaving) {
-        const LONG d = xl - m_prevRight;
-        if (d >= 0)
-            AddInterior(m_prevRight, xl, W);
-        else
-            AddInterior(xl, m_prevRight, -W);
-    }
-    // 4. Partial pixels.
-    if (xl < xr && (entering || leaving))
-        AddPartialCoverage(e, h, dx, xl, xr, xs, entering, S);
-
-    // 5. Runs never reach back into the previous edge's pixels.
-    if (!m_firstEdge && xl < m_prevRight)
-        xl = m_prevRight;
-
-    // 6. Runs, by the inside flags before and after this edge.
-    if (kind == KV_BAND_WHOLE || kind == KV_BAND_ROW_LAST) {
-        const bool whole = kind == KV_BAND_WHOLE;
-        const BYTE P2 = m_insidePolygon, C2 = m_insideClip;
-        auto open = [&](LONG x, LONG k) {
-            PushSpan(x, x, k);
-            m_currentSpan = static_cast<LONG>(m_spanCount) - 1;
-        };
-        auto close = [&](LONG x) {
-            if (m_currentSpan >= 0) {
-                KvGfxSpan& s = m_spans[m_currentSpan];
-                s.x1 = std::max(s.x0, x);
-            }
-        };
-        if (!P && !C) {
-            if (C2) {  // clip entered outside the polygon
-                if (whole) {
-                    if (m_deliverUncovered)
-                        open(xl, KV_SPAN_UNCOVERED);
-                } else {
-                    open(xl, KV_SPAN_COVERAGE);
-                }
-            }
-        } else if (!P && C) {
-            if (P2) {  // polygon entered inside the clip
-                if (whole) {
-                    if (m_deliverUncovered)
-                        close(xl);
-                    PushSpan(xl, xr, KV_SPAN_COVERAGE);
-                    open(xr, KV_SPAN_FULL);
-                }
-            } else {  // clip left outside the polygon
-                if (!whole || m_deliverUncovered)
-                    close(xr);
-            }
-        } else if (P && !C) {
-            if (C2) {  // clip entered inside the polygon
-                if (whole) {
-                    PushSpan(xl, xr, KV_SPAN_COVERAGE);
-                    open(xr, KV_SPAN_FULL);
-                } else {
-                    open(xl, KV_SPAN_COVERAGE);
-                }
-            }
-        } else {
-            if (!P2) {  // polygon left inside the clip
-                if (whole) {
-                    close(xl);
-                    PushSpan(xl, xr, KV_SPAN_COVERAGE);
-                    if (m_deliverUncovered)
-                        open(xr, KV_SPAN_UNCOVERED);
-                }
-            } else {  // clip left inside the polygon
-                if (whole) {
-                    close(xl);
-                    PushSpan(xl, xr, KV_SPAN_COVERAGE);
-                } else {
-                    close(xr);
-                }
-            }
+// A row that is one band goes out as fully covered runs between its edges' pixels, coverage runs
+// over those pixels and, on request, uncovered runs inside the clip outside the polygon. A cut
+// row was summed into the coverage row, so it goes out as coverage runs from clip edge to clip
+// edge. `left` never reaches back into the previous edge's pixels.
+inline void KvPolygonRenderer::AddRuns(Crossing crossing, LONG left, LONG right, bool wholeRow)
+{
+    if (!wholeRow) {
+        switch (crossing) {
+        case Crossing::ClipEnteredOutsidePolygon:
+        case Crossing::ClipEnteredInsidePolygon:
+            OpenRun(left, KV_SPAN_COVERAGE);
+            break;
+        case Crossing::ClipLeftOutsidePolygon:
+        case Crossing::ClipLeftInsidePolygon:
+            CloseRun(right);
+            break;
+        default:
+            break;  // polygon edges lie within the clip's runs
         }
+        return;
     }
-    // 7.
-    m_prevRight = xr;
-    m_prevInsidePolygon = m_insidePolygon;
-    m_prevInsideClip = m_insideClip;
+    switch (crossing) {
+    case Crossing::ClipEnteredOutsidePolygon:
+        if (m_deliverUncovered)
+            OpenRun(left, KV_SPAN_UNCOVERED);
+        break;
+    case Crossing::ClipLeftOutsidePolygon:
+        if (m_deliverUncovered)
+            CloseRun(right);
+        break;
+    case Crossing::PolygonEnteredInsideClip:
+        if (m_deliverUncovered)
+            CloseRun(left);
+        PushSpan(left, right, KV_SPAN_COVERAGE);
+        OpenRun(right, KV_SPAN_FULL);
+        break;
+    case Crossing::ClipEnteredInsidePolygon:
+        PushSpan(left, right, KV_SPAN_COVERAGE);
+        OpenRun(right, KV_SPAN_FULL);
+        break;
+    case Crossing::PolygonLeftInsideClip:
+        CloseRun(left);
+        PushSpan(left, right, KV_SPAN_COVERAGE);
+        if (m_deliverUncovered)
+            OpenRun(right, KV_SPAN_UNCOVERED);
+        break;
+    case Crossing::ClipLeftInsidePolygon:
+        CloseRun(left);
+        PushSpan(left, right, KV_SPAN_COVERAGE);
+        break;
+    default:
+        break;  // polygon edges outside the clip paint nothing
+    }
+}
+
+void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, const LONG& kind,
+                                 KvPolygonBandContext* base)
+{
+    const BandContext* ctx = static_cast<const BandContext*>(base);
+    const Crossing crossing = Cross(*edge);
+    const EdgePixels pixels = PixelsTouched(*edge, bandHeight);
+
+    if (kind != KV_BAND_WHOLE && Leaves(crossing))
+        AddBandInterior(pixels.first, ctx->bandWeight);
+    if ((Enters(crossing) || Leaves(crossing)) && pixels.first < pixels.end)
+        AddPartialCoverage(*edge, bandHeight, pixels, Enters(crossing), ctx->scale);
+    if (DeliversRuns(kind)) {
+        const LONG runLeft = !m_firstEdge && pixels.first < m_prevRight ? m_prevRight : pixels.first;
+        AddRuns(crossing, runLeft, pixels.end, kind == KV_BAND_WHOLE);
+    }
+    m_prevRight = pixels.end;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Masks
 
+// The row's runs seen through the mask, which lets 255 - its byte through: coverage runs are
+// weighted by it, fully covered runs take it as their coverage, and uncovered runs and the gaps
+// between runs get 0. The row goes out as one coverage run over the part of the runs the mask
+// covers.
 void KvPolygonRenderer::DeliverMaskedRow(BandContext* ctx, LONG y)
 {
-    const KvPolygonCoverageMask& m = *m_mask;
-    if (m_spanCount == 0 || y < m.rect.top || y >= m.rect.bottom)
+    const KvPolygonCoverageMask& mask = *m_mask;
+    if (m_spanCount == 0 || y < mask.rect.top || y >= mask.rect.bottom)
         return;
-    const LONG l = std::max(m.rect.left, m_spans[0].x0);
-    const LONG r = std::min(m.rect.right, m_spans[m_spanCount - 1].x1);
-    if (l >= r)
+    const LONG rowLeft = std::max(mask.rect.left, m_spans[0].x0);
+    const LONG rowRight = std::min(mask.rect.right, m_spans[m_spanCount - 1].x1);
+    if (rowLeft >= rowRight)
         return;
-    const BYTE* maskRow = m.bits + static_cast<ptrdiff_t>(y - m.rect.top) * m.pitch - m.rect.left;
-    LONG c = l;
+    const BYTE* maskAt = mask.bits + static_cast<ptrdiff_t>(y - mask.rect.top) * mask.pitch - mask.rect.left;
+    LONG done = rowLeft;  // the coverage row is final left of this
     for (DWORD i = 0; i < m_spanCount; ++i) {
-        const KvGfxSpan& s = m_spans[i];
-        if (s.x1 <= l)
+        const KvGfxSpan& run = m_spans[i];
+        if (run.x1 <= rowLeft)
             continue;
-        if (s.x0 >= r)
+        if (run.x0 >= rowRight)
             break;
-        const LONG a = std::max(s.x0, l), b = std::min(s.x1, r);
-        for (LONG x = c; x < a; ++x)
+        const LONG from = std::max(run.x0, rowLeft), to = std::min(run.x1, rowRight);
+        for (LONG x = done; x < from; ++x)
             m_coverage[x] = 0;
-        c = std::max(c, b);
-        if (b <= a)
+        done = std::max(done, to);
+        if (to <= from)
             continue;
-        if (s.kind == KV_SPAN_UNCOVERED) {
-            for (LONG x = a; x < b; ++x)
+        if (run.kind == KV_SPAN_UNCOVERED) {
+            for (LONG x = from; x < to; ++x)
                 m_coverage[x] = 0;
-        } else if (s.kind == KV_SPAN_FULL) {
-            for (LONG x = a; x < b; ++x)
-                m_coverage[x] = static_cast<BYTE>(255 - maskRow[x]);
-        } else if (s.kind == KV_SPAN_COVERAGE) {
-            for (LONG x = a; x < b; ++x)
-                m_coverage[x] = static_cast<BYTE>((m_coverage[x] * (255 - maskRow[x])) >> 8);
+        } else if (run.kind == KV_SPAN_FULL) {
+            for (LONG x = from; x < to; ++x)
+                m_coverage[x] = static_cast<BYTE>(255 - maskAt[x]);
+        } else if (run.kind == KV_SPAN_COVERAGE) {
+            for (LONG x = from; x < to; ++x)
+                m_coverage[x] = static_cast<BYTE>((m_coverage[x] * (255 - maskAt[x])) >> 8);
         }
     }
-    KvGfxSpan one{l, r, KV_SPAN_COVERAGE};
-    KvGfxScanLine line{m_coverage, y, &one, 1};
+    KvGfxSpan whole{rowLeft, rowRight, KV_SPAN_COVERAGE};
+    KvGfxScanLine line{m_coverage, y, &whole, 1};
     ctx->callback(ctx->context, &line);
 }
+
+namespace {
+
+// The clip rectangles of one band (consecutive rectangles with the same top and bottom) from
+// `first` on, cut to the mask's columns; answers the index after the band.
+DWORD CutBandToMask(const KvRect* clipRects, DWORD first, DWORD clipCount, const KvRect& maskRect,
+                    std::vector<KvGfxSpan>& runs)
+{
+    runs.clear();
+    DWORD next = first;
+    for (; next < clipCount && clipRects[next].top == clipRects[first].top &&
+           clipRects[next].bottom == clipRects[first].bottom;
+         ++next) {
+        const LONG x0 = std::max(clipRects[next].left, maskRect.left);
+        const LONG x1 = std::min(clipRects[next].right, maskRect.right);
+        if (x0 < x1)
+            runs.push_back({x0, x1, KV_SPAN_COVERAGE});
+    }
+    return next;
+}
+
+}  // namespace
 
 void KvPolygonRenderer::RenderMaskSections(KvGfxSpanCallback callback, void* context,
                                            const KvPolygonCoverageMask& mask, const KvRect* clipRects,
@@ -348,37 +399,28 @@ void KvPolygonRenderer::RenderMaskSections(KvGfxSpanCallback callback, void* con
     if (!callback || !mask.bits || !clipRects)
         return;
     std::vector<KvGfxSpan> runs;
-    std::vector<BYTE> inverted;
-    const LONG mw = mask.rect.right - mask.rect.left;
-    if (invert && mw > 0)
-        inverted.resize(static_cast<size_t>(mw));
-    DWORD i = 0;
-    while (i < clipCount) {
-        // One band: consecutive rectangles sharing top and bottom, cut to the mask.
-        const LONG top = std::max(clipRects[i].top, mask.rect.top);
-        const LONG bottom = std::min(clipRects[i].bottom, mask.rect.bottom);
-        runs.clear();
-        DWORD j = i;
-        for (; j < clipCount && clipRects[j].top == clipRects[i].top && clipRects[j].bottom == clipRects[i].bottom;
-             ++j) {
-            const LONG x0 = std::max(clipRects[j].left, mask.rect.left);
-            const LONG x1 = std::min(clipRects[j].right, mask.rect.right);
-            if (x0 < x1)
-                runs.push_back({x0, x1, KV_SPAN_COVERAGE});
-        }
-        i = j;
+    std::vector<BYTE> inverted;  // one mask row, inverted under the runs; index 0 is the mask's left
+    const LONG maskWidth = mask.rect.right - mask.rect.left;
+    if (invert && maskWidth > 0)
+        inverted.resize(static_cast<size_t>(maskWidth));
+    for (DWORD band = 0; band < clipCount;) {
+        const LONG top = std::max(clipRects[band].top, mask.rect.top);
+        const LONG bottom = std::min(clipRects[band].bottom, mask.rect.bottom);
+        band = CutBandToMask(clipRects, band, clipCount, mask.rect, runs);
         if (runs.empty())
             continue;
         for (LONG y = top; y < bottom; ++y) {
-            const BYTE* row = mask.bits + static_cast<ptrdiff_t>(y - mask.rect.top) * mask.pitch;
-            BYTE* delivered = const_cast<BYTE*>(row) - mask.rect.left;
+            const BYTE* maskRow = mask.bits + static_cast<ptrdiff_t>(y - mask.rect.top) * mask.pitch;
+            const BYTE* delivered = maskRow;
             if (invert) {
-                for (const KvGfxSpan& s : runs)
-                    for (LONG x = s.x0; x < s.x1; ++x)
-                        inverted[x - mask.rect.left] = static_cast<BYTE>(row[x - mask.rect.left] ^ 0xFF);
-                delivered = inverted.data() - mask.rect.left;
+                for (const KvGfxSpan& run : runs)
+                    for (LONG x = run.x0; x < run.x1; ++x)
+                        inverted[x - mask.rect.left] = static_cast<BYTE>(maskRow[x - mask.rect.left] ^ 0xFF);
+                delivered = inverted.data();
             }
-            KvGfxScanLine line{delivered, y, runs.data(), static_cast<LONG>(runs.size())};
+            // Scan lines index their coverage by x.
+            KvGfxScanLine line{const_cast<BYTE*>(delivered) - mask.rect.left, y, runs.data(),
+                               static_cast<LONG>(runs.size())};
             callback(context, &line);
         }
     }

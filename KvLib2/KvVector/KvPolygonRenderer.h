@@ -51,29 +51,63 @@ public:
     struct BandContext : KvPolygonBandContext {
         void* context;
         KvGfxSpanCallback callback;
-        float scale;
-        LONG fullWeight;
-        float bandWeight;
-        LONG bandWeightInt;
+        float scale;       // coverage of a whole pixel over a whole row
+        LONG fullWeight;   // the weight of a whole row, which its bands share
+        LONG bandWeight;   // this band's share
     };
 
 private:
-    void AddPartialCoverage(const KvPolygonEdge* e, float h, float dx, LONG xl, LONG xr, float xs, bool entering,
+    // What one edge does to the sweep: the boundary it crosses (the polygon's or the clip's), the
+    // direction, and whether the sweep is inside the other boundary meanwhile (Cross numbers them
+    // by those three answers). Only an edge crossed inside the other boundary bounds the painted
+    // area, which is inside both.
+    enum class Crossing : BYTE {
+        PolygonEnteredOutsideClip,
+        PolygonLeftOutsideClip,
+        PolygonEnteredInsideClip,
+        PolygonLeftInsideClip,
+        ClipEnteredOutsidePolygon,
+        ClipLeftOutsidePolygon,
+        ClipEnteredInsidePolygon,
+        ClipLeftInsidePolygon,
+    };
+    static bool Enters(Crossing c)
+    {
+        return c == Crossing::PolygonEnteredInsideClip || c == Crossing::ClipEnteredInsidePolygon;
+    }
+    static bool Leaves(Crossing c)
+    {
+        return c == Crossing::PolygonLeftInsideClip || c == Crossing::ClipLeftInsidePolygon;
+    }
+    // The pixels an edge touches in one band: its horizontal run, its ends and the pixel range.
+    struct EdgePixels {
+        float dx;
+        float leftEnd, rightEnd;
+        LONG first, end;  // pixels first .. end - 1
+    };
+    static constexpr LONG kNoOpenRun = -1;
+
+    LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
+    Crossing Cross(const KvPolygonEdge& edge);
+    static EdgePixels PixelsTouched(const KvPolygonEdge& edge, float bandHeight);
+    void AddPartialCoverage(const KvPolygonEdge& edge, float bandHeight, const EdgePixels& pixels, bool entering,
                             float scale);
     void AddInterior(LONG from, LONG to, LONG weight);
+    void AddBandInterior(LONG leavingLeft, LONG weight);
+    void AddRuns(Crossing crossing, LONG left, LONG right, bool wholeRow);
+    void OpenRun(LONG x, LONG kind);
+    void CloseRun(LONG x);
     void DeliverMaskedRow(BandContext* ctx, LONG y);
 
     BYTE* m_coverage = nullptr;  // indexed by absolute x
     std::vector<BYTE> m_rowBuffer;
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
-    float m_weightCarry = 0.0f;
-    LONG m_weightSum = 0;
+    float m_weightCarry = 0.0f;       // rounding error carried to the next band of the row
+    LONG m_weightSum = 0;           // weight the row's bands have taken so far
     BYTE m_insidePolygon = 0, m_insideClip = 0;
-    BYTE m_prevInsidePolygon = 0, m_prevInsideClip = 0;
-    BYTE m_insideBoth = 0;
-    LONG m_prevRight = 0;
+    LONG m_prevRight = 0;  // end of the pixels of the last edge visited
     LONG m_rowY = 0;
-    LONG m_currentSpan = -1;  // index of the run whose end is still open
+    LONG m_openRun = kNoOpenRun;  // the run whose end the next closing edge sets
     std::vector<KvRect> m_boundsRegion;
     const KvPolygonCoverageMask* m_mask = nullptr;
 };

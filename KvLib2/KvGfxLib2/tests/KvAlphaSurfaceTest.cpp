@@ -18,7 +18,7 @@ struct Plane {
 
 BYTE Raw(IKvAlphaSurface* plane, LONG x, LONG y)
 {
-    KvGfxSurfaceLock lock(plane, KvRect(x, y, x + 1, y + 1), false, false);
+    KvGfxSurfaceLock lock(plane, KvRect(x, y, x + 1, y + 1), KvGfxAccess::ReadOnly);
     return *lock.Get()->GetPixelAddress(x, y);
 }
 
@@ -30,7 +30,7 @@ TEST(KvDIBAlphaSurface, CreationLayoutAndEmptyRectangle)
     EXPECT_EQ(h.biWidth, 5);
     EXPECT_EQ(h.biHeight, -3);
     EXPECT_EQ(plane->GetBitmapInfo()->bmiColors[200].rgbGreen, 200);
-    KvGfxSurfaceLock lock(plane.Get(), KvRect(11, 21, 12, 22), false, false);
+    KvGfxSurfaceLock lock(plane.Get(), KvRect(11, 21, 12, 22), KvGfxAccess::ReadOnly);
     ASSERT_NE(lock.Get(), nullptr);
     EXPECT_EQ(lock.Get()->GetPitch(), 8);
     EXPECT_EQ(lock.Get()->area, KvRect(10, 20, 15, 23)); // always the whole plane
@@ -171,7 +171,7 @@ TEST(KvAlphaSurface, ThresholdRampRoundsByProcessor)
         ASSERT_TRUE(sourcePlane->Create(KvRect(0, 0, 13, 1), 0));
         ASSERT_TRUE(dest->Create(KvRect(0, 0, 15, 2), 0));
         {
-            KvGfxSurfaceLock lock(sourcePlane.Get(), KvRect(0, 0, 13, 1), false, false);
+            KvGfxSurfaceLock lock(sourcePlane.Get(), KvRect(0, 0, 13, 1), KvGfxAccess::ReadWrite);
             std::memcpy(lock.Get()->GetPixelAddress(0, 0), source, sizeof source);
         }
         KvInterfacePtr<IKvAlphaSurface> src(sourcePlane.Get(), true);

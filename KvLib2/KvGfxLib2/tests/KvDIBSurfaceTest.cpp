@@ -27,7 +27,8 @@ KvInterfacePtr<KvDIBSurface> Surface(const KvRect& r, int bits, LONG alphaMode =
 
 const BYTE* Pixel(KvDIBSurface* s, LONG x, LONG y)
 {
-    KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(s), *s->KvGfxSurface::GetRect(), false);
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(s), *s->KvGfxSurface::GetRect(),
+                             KvGfxAccess::ReadOnly);
     return lock.Get()->GetPixelAddress(x, y);
 }
 
@@ -452,7 +453,7 @@ TEST(KvGfxSurfaceBlit, MixedAlphaBlendsThroughTheSpanRoutine)
     tile->FillRectSolid(all, 0);
     tile->GetAlphaSurface()->FillRect(all, 255);
     {
-        KvGfxSurfaceLock lock(layer->GetAlphaSurface().Get(), all, false, false);
+        KvGfxSurfaceLock lock(layer->GetAlphaSurface().Get(), all, KvGfxAccess::ReadWrite);
         lock.Get()->GetPixelAddress(0, 0)[0] = 128;
         lock.Get()->GetPixelAddress(1, 0)[0] = 0;
     }
@@ -481,7 +482,7 @@ TEST(KvGfxSurfaceBlit, CompositeAlphaOverAlphaByProcessor)
         KvGfxRegion clip(all);
         tile->GetAlphaSurface()->FillRect(all, 1);
         {
-            KvGfxSurfaceLock lock(layer->GetAlphaSurface().Get(), all, false, false);
+            KvGfxSurfaceLock lock(layer->GetAlphaSurface().Get(), all, KvGfxAccess::ReadWrite);
             lock.Get()->GetPixelAddress(0, 0)[0] = 1;
             lock.Get()->GetPixelAddress(1, 0)[0] = 0;
         }

@@ -29,7 +29,7 @@ TEST(KvGfxBrushAlphaEffect, NarrowsTheMapToThePlaneAndMultipliesTheMask)
     plane->FillRect(KvRect(0, 0, 50, 50), 200);
     KvInterfacePtr<IKvGfxSurface> mask = surface(KvRect(0, 0, 100, 100), 8, false);
     {
-        KvGfxSurfaceDibLock lock(mask, KvRect(0, 0, 100, 100), true);
+        KvGfxSurfaceDibLock lock(mask, KvRect(0, 0, 100, 100), KvGfxAccess::ReadWrite);
         ASSERT_TRUE(lock.Get());
         for (LONG y = 0; y < 100; ++y)
             for (LONG x = 0; x < 100; ++x)

@@ -215,7 +215,7 @@ TEST(KvGfxBrushColour, FillsPolygonsWithTheCoverageArithmeticIn24And32Bits)
             EXPECT_EQ(fill->GetOpacity(), 255);  // restored after the fill
 
             const int e = drawOpacity == 255 ? 255 : (255 * drawOpacity) >> 8;
-            KvGfxSurfaceDibLock lock(surface, area, false);
+            KvGfxSurfaceDibLock lock(surface, area, KvGfxAccess::ReadOnly);
             ASSERT_TRUE(lock.Get());
             for (LONG y = area.top; y < area.bottom; ++y)
                 for (LONG x = area.left; x < area.right; ++x) {
@@ -240,7 +240,7 @@ TEST(KvGfxBrushColour, FillsPolygonsWithTheCoverageArithmeticIn24And32Bits)
     KvInterfacePtr<IKvGfxSurface> untouched = MakeSurface(env.app, 24, area);
     params.opacity = 0;
     EXPECT_TRUE(second->FillPolygon(untouched, polygon, 0, nullptr, &params, nullptr, nullptr));
-    KvGfxSurfaceDibLock lock(untouched, area, false);
+    KvGfxSurfaceDibLock lock(untouched, area, KvGfxAccess::ReadOnly);
     EXPECT_EQ(lock.Get()->GetPixelAddress(5, 3)[2], 0);
 }
 
@@ -319,7 +319,7 @@ TEST(KvGfxBrushColour, ClipRegionsOfAnyKindAreTakenByTheRenderer)
         KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
         EXPECT_TRUE(brush->FillPolygon(surface, polygon, 0, nullptr, &params, nullptr, nullptr));
         std::vector<BYTE> red;
-        KvGfxSurfaceDibLock lock(surface, area, false);
+        KvGfxSurfaceDibLock lock(surface, area, KvGfxAccess::ReadOnly);
         for (LONG y = area.top; y < area.bottom; ++y)
             for (LONG x = area.left; x < area.right; ++x)
                 red.push_back(lock.Get() ? lock.Get()->GetPixelAddress(x, y)[2] : 0);

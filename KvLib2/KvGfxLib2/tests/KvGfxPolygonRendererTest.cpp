@@ -57,7 +57,7 @@ struct Plane {
     IKvAlphaSurface* Get() const { return p.Get(); }
     void Set(LONG x, LONG y, BYTE v)
     {
-        KvGfxSurfaceLock lock(Get(), KvRect(x, y, x + 1, y + 1), true, false);
+        KvGfxSurfaceLock lock(Get(), KvRect(x, y, x + 1, y + 1), KvGfxAccess::ReadWrite);
         *lock.Get()->GetPixelAddress(x, y) = v;
     }
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +165,49 @@ TEST(KvImage2Flatten, AlphaOverCheckerboard)
     EXPECT_EQ(img.GetPixel(10, 0), RGB(0, 0, 0));
     EXPECT_EQ(img.GetPixel(0, 10), RGB(0, 0, 0)) << "row 10 starts with the second colour";
     EXPECT_EQ(img.GetPixel(10, 10), RGB(255, 255, 255));
+}
+
+TEST(KvImage2Convert, RefusedConversionsAnswerFalseAndLeaveTheImage)
+{
+    using Conversion = std::function<bool(KvImage2&, KvImage2*, int)>;
+    const std::pair<const char*, Conversion> conversions[] = {
+        {"Convert", [](KvImage2& i, KvImage2* s, int bits) { return i.Convert(bits, s, nullptr); }},
+        {"Stretch", [](KvImage2& i, KvImage2* s, int bits) { return i.Stretch(4, -2, bits, s, nullptr); }},
+        {"ResizeCanvas",
+         [](KvImage2& i, KvImage2* s, int bits) { return i.ResizeCanvas(4, 2, bits, 0, s, nullptr); }},
+        {"FlattenOnCheckerboard",
+         [](KvImage2& i, KvImage2* s, int bits) { return i.FlattenOnCheckerboard(bits, 2, 0, 0, s, nullptr); }},
+    };
+    KvImage2 colour;  // 24 bits: no colour table to make an 8-bit palette from
+    colour.Create(2, 1, 24, nullptr);
+    Put(colour, 1, 0, RGB(9, 8, 7));
+    KvImage2 empty;
+    const struct {
+        const char* why;
+        bool fromEmpty;
+        int bits;
+    } refusals[] = {{"8 bits without a palette", false, 8}, {"an empty source", true, 32}, {"16 bits", false, 16}};
+
+    for (const auto& [name, convert] : conversions)
+        for (const auto& r : refusals) {
+            KvImage2 target;
+            target.Create(3, 2, 32, nullptr);
+            Put(target, 2, 1, RGB(1, 2, 3), 4);
+            EXPECT_FALSE(convert(target, r.fromEmpty ? &empty : &colour, r.bits)) << name << ", " << r.why;
+            EXPECT_EQ(target.GetWidth(), 3) << name << ", " << r.why;
+            EXPECT_EQ(target.GetBitCount(), 32) << name << ", " << r.why;
+            EXPECT_EQ(target.GetPixel(2, 1), RGB(1, 2, 3)) << name << ", " << r.why;
+            if (r.fromEmpty)
+                continue;
+            // An image converting itself is refused alike and keeps its pixels.
+            KvImage2 self;
+            self.Create(2, 1, 24, nullptr);
+            Put(self, 1, 0, RGB(9, 8, 7));
+            EXPECT_FALSE(convert(self, nullptr, r.bits)) << name << ", itself, " << r.why;
+            EXPECT_EQ(self.GetBitCount(), 24) << name << ", itself, " << r.why;
+            EXPECT_EQ(self.GetPixel(1, 0), RGB(9, 8, 7)) << name << ", itself, " << r.why;
+        }
+    EXPECT_FALSE(empty.Convert(24, nullptr, nullptr));
 }
 
 TEST(KvImage2Pixels, AlphaFillAndPaletteQueries)
