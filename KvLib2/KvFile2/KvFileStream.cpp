@@ -1,5 +1,8 @@
 #include "KvFile2/KvFileStream.h"
 
+#include "KvFile2/KvFileException.h"
+#include "platform/win32/KvWinKernel.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -145,8 +148,12 @@ KvFileStreamSlave::KvFileStreamSlave(KvFileStream* master) : m_master(master), m
 
 bool KvFileStreamSlave::Read(void* buffer, DWORD size, DWORD* got, bool preferArrived)
 {
+    *got = 0;
     DWORD remembered = m_master->GetPosition();
-    m_master->Seek((LONG)(m_position + m_base), KV_SEEK_BEGIN);
+    // A master that cannot stand there (a compressed writer outside its current block) must
+    // not be read or written at the wrong place.
+    if (!m_master->Seek((LONG)(m_position + m_base), KV_SEEK_BEGIN))
+        return false;
     bool ok = m_master->Read(buffer, size, got, preferArrived);
     if (ok) {
         m_position += *got;
@@ -158,8 +165,10 @@ bool KvFileStreamSlave::Read(void* buffer, DWORD size, DWORD* got, bool preferAr
 
 bool KvFileStreamSlave::Write(const void* buffer, DWORD size, DWORD* written)
 {
+    *written = 0;
     DWORD remembered = m_master->GetPosition();
-    m_master->Seek((LONG)(m_position + m_base), KV_SEEK_BEGIN);
+    if (!m_master->Seek((LONG)(m_position + m_base), KV_SEEK_BEGIN))
+        return false;
     bool ok = m_master->Write(buffer, size, written);
     if (ok) {
         m_position += *written;
@@ -174,4 +183,24 @@ bool KvFileStreamSlave::Clone(KvFileStream** out)
 {
     *out = new (std::nothrow) KvFileStreamSlave(m_master, m_position + m_base);
     return *out != nullptr;
+}
+
+void KvWriteAllOrThrow(KvFileStream* stream, const void* buffer, DWORD size, IKvFileErrorHandler* handler)
+{
+    DWORD done = 0;
+    while (done < size) {
+        DWORD n = 0;
+        bool ok = stream->Write((const BYTE*)buffer + done, size - done, &n);
+        done += n;
+        if (done == size)
+            break;
+        if (!ok && n == 0) {
+            if (handler && handler->OnError(true, GetLastError()))
+                continue;
+            throw KvFileErrorException();
+        }
+        if (handler && handler->OnError(false, 0))
+            continue;
+        throw KvFileIncompleteWriteException();
+    }
 }

@@ -88,3 +88,8 @@ private:
     KvFileStream* m_master;
     DWORD m_base;
 };
+
+// Writes every byte through the stream. A failed write asks the handler (true, last error) and a
+// short one (false, 0); without a handler, or when it answers false, a failed write throws
+// KvFileErrorException and a short one KvFileIncompleteWriteException.
+void KvWriteAllOrThrow(KvFileStream* stream, const void* buffer, DWORD size, IKvFileErrorHandler* handler);
