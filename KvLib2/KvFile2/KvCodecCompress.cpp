@@ -12,8 +12,9 @@
 namespace {
 
 constexpr DWORD kNoPosition = 0xFFFFFFFFu;
-constexpr int kMaxChainSteps = 48;       // bounds the search on repetitive data
+constexpr int kMaxChainSteps = 16;       // bounds the search on repetitive data
 constexpr DWORD kGoodEnoughLength = 512;  // a match this long ends the walk
+constexpr DWORD kLazyLimit = 32;
 constexpr DWORD kLiteralWidthInterval = 1024;
 constexpr int kProgressInterval = 96;
 
@@ -333,7 +334,9 @@ DWORD KvCodecCompressor::Run(KvCodecProgressFn progress)
                     current = Candidate();
             }
             InsertUpTo(p + 1);
-            Candidate next = ChooseMatch(p + 1);
+            // A long match is taken as it is: the candidate one byte later could at best save
+            // a few bits, and looking costs a whole chain walk.
+            Candidate next = current.length >= kLazyLimit ? Candidate() : ChooseMatch(p + 1);
             int lowered = next.saving >= 3 ? next.saving - 3 : next.saving;
             if (!current.Exists() || (next.Exists() && lowered > current.saving) || current.saving < 8 - m_width) {
                 WriteLiteral(p++);
