@@ -367,7 +367,9 @@ DWORD KvCodecCompressor::Run(KvCodecProgressFn progress)
 DWORD KvCodecCompress(const void* input, DWORD length, void* output, DWORD window, KvCodecAllocFn allocate,
                       KvCodecFreeFn release, KvCodecProgressFn progress)
 {
-    if (!input || !output || length == 0 || !allocate || !release)
+    // A block is at least its header and one word: below that no block can be smaller than its
+    // input, and the caller's room (length + 4) would not even hold the header.
+    if (!input || !output || length < kKvCodecHeaderSize + 4 || !allocate || !release)
         return 0;
     window = std::max<DWORD>(window, 1024);
     window = std::min<DWORD>(window, 0xFFFFFFE);
