@@ -6,6 +6,8 @@
 
 #include "KvFile2/KvFileStream.h"
 
+#include <string>
+
 constexpr DWORD kKvFolderBodyBit = 0x80000000u;
 constexpr DWORD kKvFolderNoNameBit = 0x40000000u;
 constexpr DWORD kKvFolderLengthMask = 0x3FFFFFFFu;
@@ -126,3 +128,8 @@ private:
     DWORD m_declaredLength = 0xFFFFFFFFu;
     bool m_bodyHeaderWritten = false;
 };
+
+// The path of an entry named `name` inside `folder`, for tools that unpack archives: names come
+// from the file, so a name that could lead out of the folder is refused (empty, absolute, a
+// drive letter, a ".." or "." part, an empty part, backslashes, control characters).
+bool KvArchiveMemberPath(const std::string& folder, const void* name, DWORD length, std::string* path);

@@ -212,3 +212,26 @@ TEST(KvFileFolderRead, EmptyAndDamagedFolders)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KvArchiveMemberPath, NamesNeverLeaveTheFolder)
+{
+    struct Case {
+        std::string name;
+        bool allowed;
+    } cases[] = {
+        {"shapes/star.pold", true}, {"a", true},        {"../etc/passwd", false}, {"a/../../b", false},
+        {"/etc/passwd", false},     {"c:evil", false},  {"a\\..\\b", false},      {"a//b", false},
+        {"", false},                {"./a", false},     {std::string("a\0b", 3), false}, {"a/", false},
+    };
+    for (const Case& c : cases) {
+        std::string path;
+        EXPECT_EQ(KvArchiveMemberPath("/out", c.name.data(), (DWORD)c.name.size(), &path), c.allowed) << c.name;
+        if (c.allowed) {
+            EXPECT_EQ(path, "/out/" + c.name);
+        }
+    }
+}
+
+}  // namespace
