@@ -8,28 +8,6 @@
 #include "KvFile2/KvEmbeddedFile.h"
 #include "KvFile2/KvVectorFile.h"
 
-namespace {
-
-struct Holder : IKvVectorDataHolder {
-    KvVectorBlockHeader header;
-    std::vector<BYTE> first, second, points, ranges;
-    void SetHeader(const KvVectorBlockHeader& h, const BYTE* a, const BYTE* b) override
-    {
-        header = h;
-        first.assign(a, a + h.firstLength);
-        second.assign(b, b + h.secondLength);
-    }
-    void SetPoints(const BYTE* bytes, DWORD size) override { points.assign(bytes, bytes + size); }
-    void SetRanges(const BYTE* bytes, DWORD size) override { ranges.assign(bytes, bytes + size); }
-    KvVectorBlockHeader GetHeader() const override { return header; }
-    const BYTE* GetFirst() const override { return first.data(); }
-    const BYTE* GetSecond() const override { return second.data(); }
-    const BYTE* GetPoints() const override { return points.data(); }
-    const BYTE* GetRanges() const override { return ranges.data(); }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<BYTE> bytes(data, data + size);
@@ -37,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (KvFindEmbeddedTrailer(bytes.data(), (DWORD)bytes.size(), (DWORD)bytes.size(), &length) &&
         length > bytes.size() - kKvEmbeddedTrailerSize)
         __builtin_trap();
-    Holder holder;
+    KvVectorDataBlock holder;
     KvVectorFile::ReadBlock(bytes.data(), bytes.size(), &holder);
     return 0;
 }

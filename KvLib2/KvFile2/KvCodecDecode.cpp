@@ -9,6 +9,21 @@
 
 namespace {
 
+// v = 1; repeat { v = 2v + next bit } while the next bit is 1. A value beyond 32 bits, which no
+// block holds, marks the stream bad.
+template <class Reader>
+DWORD KvCodecReadGamma(Reader& in, bool& bad)
+{
+    DWORD v = 1;
+    for (int i = 0; i < 32; ++i) {
+        v = 2 * v + in.GetBit();
+        if (!in.GetBit())
+            return v;
+    }
+    bad = true;
+    return 0;
+}
+
 // Reads the words into a 64-bit accumulator, left-aligned, up to 32 bits at a time.
 class KvCodecBitReader {
 public:
@@ -31,18 +46,7 @@ public:
         return v;
     }
     DWORD GetBit() { return GetBits(1); }
-    // v = 1; repeat { v = 2v + next bit } while the next bit is 1.
-    DWORD GetGamma()
-    {
-        DWORD v = 1;
-        for (int i = 0; i < 32; ++i) {
-            v = 2 * v + GetBit();
-            if (!GetBit())
-                return v;
-        }
-        m_bad = true;  // a value beyond 32 bits: no block holds one
-        return 0;
-    }
+    DWORD GetGamma() { return KvCodecReadGamma(*this, m_bad); }
     bool Bad() const { return m_bad; }
 
 private:
@@ -196,17 +200,7 @@ public:
             v = (v << 1) | GetBit();
         return v;
     }
-    DWORD GetGamma()
-    {
-        DWORD v = 1;
-        for (int i = 0; i < 32; ++i) {
-            v = 2 * v + GetBit();
-            if (!GetBit())
-                return v;
-        }
-        m_bad = true;
-        return 0;
-    }
+    DWORD GetGamma() { return KvCodecReadGamma(*this, m_bad); }
     bool Bad() const { return m_bad; }
 
 private:

@@ -54,11 +54,7 @@ KvEmbeddedFile::~KvEmbeddedFile()
 
 bool KvEmbeddedFile::QueryInterface(const GUID& iid, void** out)
 {
-    if (KvAnswerInterface<IKvFileRead>(this, iid, IID_IKvFileRead, out))
-        return true;
-    if (KvAnswerInterface<IKvFileSeek>(static_cast<IKvFileRead*>(this), iid, IID_IKvFileSeek, out))
-        return true;
-    if (KvAnswerInterface<IKvFileStreamWrite>(this, iid, IID_IKvFileStreamWrite, out))
+    if (KvAnswerFileInterfaces(this, iid, out))
         return true;
     return KvFileBase::QueryInterface(iid, out);
 }
@@ -122,7 +118,7 @@ void KvEmbeddedFile::Close()
 
 IKvFile* KvEmbeddedFile::Duplicate()
 {
-    return new (std::nothrow) KvEmbeddedFile(m_path);
+    return KvNewNamedFile<KvEmbeddedFile>(m_path);
 }
 
 bool KvEmbeddedFile::Seek(LONG offset, DWORD origin)

@@ -3,6 +3,7 @@
 
 #include "KvFile2/KvFileInterfaces.h"
 
+#include <new>
 #include <string>
 
 class KvFileBase : public virtual IKvFileExternal, public virtual IKvFile, public virtual KvUnknown {
@@ -38,6 +39,16 @@ protected:
     DWORD m_openCount = 0;
     DWORD m_size = 0;
 };
+
+// A new, closed file of the class named by the path, for Duplicate; null when out of memory.
+template <class T>
+T* KvNewNamedFile(const char* path)
+{
+    T* file = new (std::nothrow) T;
+    if (file)
+        file->SetName(path);
+    return file;
+}
 
 // The file status of a path of the library's form; false when it cannot be read.
 bool KvFileStat(const char* path, struct stat* status);

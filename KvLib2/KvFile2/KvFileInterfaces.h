@@ -134,6 +134,15 @@ protected:
     ~IKvFileErrorHandler() = default;
 };
 
+// Answers the seek, read and stream-write interfaces of a file class that implements all three.
+template <class C>
+bool KvAnswerFileInterfaces(C* self, const GUID& iid, void** out)
+{
+    return KvAnswerInterface<IKvFileSeek>(static_cast<IKvFileRead*>(self), iid, IID_IKvFileSeek, out) ||
+           KvAnswerInterface<IKvFileRead>(self, iid, IID_IKvFileRead, out) ||
+           KvAnswerInterface<IKvFileStreamWrite>(self, iid, IID_IKvFileStreamWrite, out);
+}
+
 // Holds an interface asked of another object, released when it goes out of scope.
 template <class I>
 KvInterfacePtr<I> KvQuery(IKvUnknown* object, const GUID& iid)

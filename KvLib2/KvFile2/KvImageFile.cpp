@@ -189,10 +189,7 @@ void KvImageFile::Close()
 
 IKvFile* KvImageFile::Duplicate()
 {
-    KvImageFile* copy = new (std::nothrow) KvImageFile;
-    if (copy)
-        copy->SetName(m_path);
-    return copy;
+    return KvNewNamedFile<KvImageFile>(m_path);
 }
 
 bool KvImageFile::Read(void* buffer, DWORD size, DWORD* got)

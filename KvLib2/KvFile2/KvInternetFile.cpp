@@ -435,18 +435,14 @@ bool KvIEInternetFile::Open(DWORD flags)
     DWORD state = m_state;
     if (state != KV_DOWNLOAD_COMPLETE && state != KV_DOWNLOAD_RECEIVING)
         return false;
-    if (m_openCount++ == 0) {
-        m_readPosition = 0;
-        m_reading = true;
-    }
+    BeginReading();
     return true;
 }
 
 void KvIEInternetFile::Close()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_openCount > 0 && --m_openCount == 0)
-        m_reading = false;
+    EndReading();
 }
 
 void KvIEInternetFile::Abort()
@@ -472,17 +468,13 @@ bool KvSlaveInternetFile::Open(DWORD)
     DWORD state = m_master->GetState();
     if (state != KV_DOWNLOAD_COMPLETE && state != KV_DOWNLOAD_RECEIVING)
         return false;
-    if (m_openCount++ == 0) {
-        m_readPosition = 0;
-        m_reading = true;
-    }
+    BeginReading();
     return true;
 }
 
 void KvSlaveInternetFile::Close()
 {
-    if (m_openCount > 0 && --m_openCount == 0)
-        m_reading = false;
+    EndReading();
 }
 
 IKvFile* KvSlaveInternetFile::Duplicate()

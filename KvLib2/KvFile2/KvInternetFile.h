@@ -56,6 +56,19 @@ protected:
     // The object that holds the download: this one, or a slave's master.
     virtual KvInternetFile* Download() { return this; }
     void WakeReaders();
+    // The first open of a reader starts it at position 0; the last close ends its reading.
+    void BeginReading()
+    {
+        if (m_openCount++ == 0) {
+            m_readPosition = 0;
+            m_reading = true;
+        }
+    }
+    void EndReading()
+    {
+        if (m_openCount > 0 && --m_openCount == 0)
+            m_reading = false;
+    }
     // Reads at the reader's position under the download's lock.
     bool ReadAt(void* buffer, DWORD size, DWORD* got);
 

@@ -6,11 +6,7 @@
 
 bool KvMemoryFile::QueryInterface(const GUID& iid, void** out)
 {
-    if (KvAnswerInterface<IKvFileSeek>(static_cast<IKvFileRead*>(this), iid, IID_IKvFileSeek, out))
-        return true;
-    if (KvAnswerInterface<IKvFileRead>(this, iid, IID_IKvFileRead, out))
-        return true;
-    if (KvAnswerInterface<IKvFileStreamWrite>(this, iid, IID_IKvFileStreamWrite, out))
+    if (KvAnswerFileInterfaces(this, iid, out))
         return true;
     if (KvAnswerInterface<IKvFile>(this, iid, IID_IKvFile, out))
         return true;

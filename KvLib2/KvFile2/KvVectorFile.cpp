@@ -13,11 +13,7 @@ KV_DEFINE_GUID(IID_IKvVectorFile, 0xC242888B, 0xA5A9, 0x4D53, 0xA9, 0x5D, 0x28, 
 
 bool KvVectorFile::QueryInterface(const GUID& iid, void** out)
 {
-    if (KvAnswerInterface<IKvFileRead>(this, iid, IID_IKvFileRead, out))
-        return true;
-    if (KvAnswerInterface<IKvFileSeek>(static_cast<IKvFileRead*>(this), iid, IID_IKvFileSeek, out))
-        return true;
-    if (KvAnswerInterface<IKvFileStreamWrite>(this, iid, IID_IKvFileStreamWrite, out))
+    if (KvAnswerFileInterfaces(this, iid, out))
         return true;
     if (KvAnswerInterface<IKvVectorFile>(this, iid, IID_IKvVectorFile, out))
         return true;
@@ -94,10 +90,7 @@ void KvVectorFile::Close()
 
 IKvFile* KvVectorFile::Duplicate()
 {
-    KvVectorFile* copy = new (std::nothrow) KvVectorFile;
-    if (copy)
-        copy->SetName(m_path);
-    return copy;
+    return KvNewNamedFile<KvVectorFile>(m_path);
 }
 
 bool KvVectorFile::ParseHeader(const BYTE* block, size_t size, KvVectorBlockHeader* header)

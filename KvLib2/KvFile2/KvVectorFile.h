@@ -48,6 +48,28 @@ protected:
     ~IKvVectorDataHolder() = default;
 };
 
+// A plain holder: the header, the two strings and the entries as bytes, for callers that need
+// no polygons (tools, tests).
+class KvVectorDataBlock : public IKvVectorDataHolder {
+public:
+    void SetHeader(const KvVectorBlockHeader& h, const BYTE* a, const BYTE* b) override
+    {
+        header = h;
+        first.assign(a, a + h.firstLength);
+        second.assign(b, b + h.secondLength);
+    }
+    void SetPoints(const BYTE* bytes, DWORD size) override { points.assign(bytes, bytes + size); }
+    void SetRanges(const BYTE* bytes, DWORD size) override { ranges.assign(bytes, bytes + size); }
+    KvVectorBlockHeader GetHeader() const override { return header; }
+    const BYTE* GetFirst() const override { return first.data(); }
+    const BYTE* GetSecond() const override { return second.data(); }
+    const BYTE* GetPoints() const override { return points.data(); }
+    const BYTE* GetRanges() const override { return ranges.data(); }
+
+    KvVectorBlockHeader header;
+    std::vector<BYTE> first, second, points, ranges;
+};
+
 class IKvVectorFile : public virtual IKvUnknown {
 public:
     // Fills the header from the block and answers 21, the offset of the block's variable part;

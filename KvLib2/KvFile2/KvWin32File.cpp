@@ -75,11 +75,7 @@ KvWin32File::~KvWin32File()
 
 bool KvWin32File::QueryInterface(const GUID& iid, void** out)
 {
-    if (KvAnswerInterface<IKvFileSeek>(static_cast<IKvFileRead*>(this), iid, IID_IKvFileSeek, out))
-        return true;
-    if (KvAnswerInterface<IKvFileRead>(this, iid, IID_IKvFileRead, out))
-        return true;
-    if (KvAnswerInterface<IKvFileStreamWrite>(this, iid, IID_IKvFileStreamWrite, out))
+    if (KvAnswerFileInterfaces(this, iid, out))
         return true;
     return KvFileBase::QueryInterface(iid, out);
 }
@@ -157,8 +153,7 @@ void KvWin32File::Close()
 
 IKvFile* KvWin32File::Duplicate()
 {
-    KvWin32File* copy = new (std::nothrow) KvWin32File(m_path);
-    return copy;
+    return KvNewNamedFile<KvWin32File>(m_path);
 }
 
 bool KvWin32File::Seek(LONG offset, DWORD origin)

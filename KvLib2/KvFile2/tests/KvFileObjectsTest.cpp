@@ -88,30 +88,11 @@ TEST_F(KvEmbeddedFileTest, RefusesHostsWithoutAnIntactTrailer)
     EXPECT_FALSE(missing->Open(KV_FILE_WRITE));
 }
 
-// A polyline holder of the test's own, as the vector library's data set is one.
-struct Holder : IKvVectorDataHolder {
-    KvVectorBlockHeader header;
-    std::vector<BYTE> first, second, points, ranges;
-    void SetHeader(const KvVectorBlockHeader& h, const BYTE* a, const BYTE* b) override
-    {
-        header = h;
-        first.assign(a, a + h.firstLength);
-        second.assign(b, b + h.secondLength);
-    }
-    void SetPoints(const BYTE* bytes, DWORD size) override { points.assign(bytes, bytes + size); }
-    void SetRanges(const BYTE* bytes, DWORD size) override { ranges.assign(bytes, bytes + size); }
-    KvVectorBlockHeader GetHeader() const override { return header; }
-    const BYTE* GetFirst() const override { return first.data(); }
-    const BYTE* GetSecond() const override { return second.data(); }
-    const BYTE* GetPoints() const override { return points.data(); }
-    const BYTE* GetRanges() const override { return ranges.data(); }
-};
-
 class KvVectorFileTest : public KvScratchFolder {};
 
 TEST_F(KvVectorFileTest, WritesTheHandWorkedBlockAndReadsItBack)
 {
-    Holder h;
+    KvVectorDataBlock h;
     h.header = {true, 2, 3, 4, 1, 1};
     h.first = {0xA1, 0xA2};
     h.second = {0xB1, 0xB2, 0xB3};
@@ -140,7 +121,7 @@ TEST_F(KvVectorFileTest, WritesTheHandWorkedBlockAndReadsItBack)
     ASSERT_TRUE(file->Open(KV_FILE_READ));
     KvVectorBlockHeader header;
     EXPECT_EQ(file->GetHeader(&header), 21u);
-    Holder back;
+    KvVectorDataBlock back;
     file->Read(&back, 0, nullptr);
     EXPECT_EQ(back.first, h.first);
     EXPECT_EQ(back.second, h.second);
@@ -162,7 +143,7 @@ TEST_F(KvVectorFileTest, DamagedFilesAndBlocks)
 
     // Counts that promise more than the block holds: the parts beyond it are not copied.
     std::vector<BYTE> block = KvBytes().U32(1).U32(2).U32(0).U32(0x40000000).U32(0xFFFFFFFF).Bytes({0, 7, 8});
-    Holder h;
+    KvVectorDataBlock h;
     EXPECT_TRUE(KvVectorFile::ReadBlock(block.data(), block.size(), &h));
     EXPECT_EQ(h.first, (std::vector<BYTE>{7, 8}));
     EXPECT_TRUE(h.points.empty());
