@@ -153,8 +153,7 @@ bool KvEmbeddedFile::Read(void* buffer, DWORD size, DWORD* got)
 
 bool KvEmbeddedFile::ReadExact(void* buffer, DWORD size)
 {
-    DWORD got = 0;
-    return Read(buffer, size, &got) && got == size;
+    return KvReadExactly(this, buffer, size);
 }
 
 bool KvEmbeddedFile::Write(const void* buffer, DWORD size, DWORD* written)

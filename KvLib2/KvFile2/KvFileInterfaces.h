@@ -143,6 +143,13 @@ bool KvAnswerFileInterfaces(C* self, const GUID& iid, void** out)
            KvAnswerInterface<IKvFileStreamWrite>(self, iid, IID_IKvFileStreamWrite, out);
 }
 
+// The ReadExact of every file class: Read, and all `size` bytes came.
+inline bool KvReadExactly(IKvFileRead* reader, void* buffer, DWORD size)
+{
+    DWORD got = 0;
+    return reader->Read(buffer, size, &got) && got == size;
+}
+
 // Holds an interface asked of another object, released when it goes out of scope.
 template <class I>
 KvInterfacePtr<I> KvQuery(IKvUnknown* object, const GUID& iid)

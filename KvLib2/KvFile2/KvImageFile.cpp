@@ -207,8 +207,7 @@ bool KvImageFile::Read(void* buffer, DWORD size, DWORD* got)
 
 bool KvImageFile::ReadExact(void* buffer, DWORD size)
 {
-    DWORD got = 0;
-    return Read(buffer, size, &got) && got == size;
+    return KvReadExactly(this, buffer, size);
 }
 
 bool KvImageFile::Seek(LONG offset, DWORD origin)

@@ -217,8 +217,7 @@ bool KvInternetFile::Read(void* buffer, DWORD size, DWORD* got)
 
 bool KvInternetFile::ReadExact(void* buffer, DWORD size)
 {
-    DWORD got = 0;
-    return Read(buffer, size, &got) && got == size;
+    return KvReadExactly(this, buffer, size);
 }
 
 bool KvInternetFile::ReadAvailable(void* buffer, DWORD size, DWORD* got)

@@ -59,8 +59,7 @@ bool KvMemoryFile::Read(void* buffer, DWORD size, DWORD* got)
 
 bool KvMemoryFile::ReadExact(void* buffer, DWORD size)
 {
-    DWORD got = 0;
-    return Read(buffer, size, &got) && got == size;
+    return KvReadExactly(this, buffer, size);
 }
 
 bool KvMemoryFile::Write(const void* buffer, DWORD size, DWORD* written)

@@ -154,8 +154,7 @@ bool KvVectorFile::Read(void* buffer, DWORD, DWORD* got)
 
 bool KvVectorFile::ReadExact(void* buffer, DWORD size)
 {
-    DWORD got = 0;
-    return Read(buffer, size, &got) && got == size;
+    return KvReadExactly(this, buffer, size);
 }
 
 bool KvVectorFile::Write(const void* buffer, DWORD, DWORD* written)

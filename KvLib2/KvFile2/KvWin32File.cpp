@@ -200,8 +200,7 @@ bool KvWin32File::Read(void* buffer, DWORD size, DWORD* got)
 
 bool KvWin32File::ReadExact(void* buffer, DWORD size)
 {
-    DWORD got = 0;
-    return Read(buffer, size, &got) && got == size;
+    return KvReadExactly(this, buffer, size);
 }
 
 bool KvWin32File::Write(const void* buffer, DWORD size, DWORD* written)
