@@ -1,4 +1,6 @@
+#include "KvFile2/KvCompiledFile.h"
 #include "KvFile2/KvInternetFile.h"
+#include "KvFileTestUtil.h"
 #include "KvLoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +238,42 @@ TEST_F(KvInternetFileTest, OnlyWebLocationsAreFetched)
     ASSERT_TRUE(callback.WaitForCompletion());
     EXPECT_FALSE(callback.success);
     EXPECT_FALSE(file->Open(KV_FILE_READ | KV_FILE_NO_WAIT));
+}
+
+TEST_F(KvInternetFileTest, ArchiveIsReadFromADownload)
+{
+    const std::vector<BYTE> signature = {0xD0, 0xD9, 0x61, 0xCC, 0x2F, 0xF5, 0xD8, 0x4F,
+                                         0x90, 0xA6, 0x78, 0xA8, 0x13, 0xFF, 0x9E, 0x07};
+    std::vector<BYTE> bytes = KvBytes()
+                                  .Bytes(signature)
+                                  .Bytes("qzmc")
+                                  .U32(0)
+                                  .U32(2)
+                                  .U32(0)
+                                  .U32(14)
+                                  .U32(10)
+                                  .U32(0)
+                                  .U32(0x80000002)
+                                  .Bytes("hi");
+    server.Route("/shapes.qzv", [&](int, const auto& send) {
+        send(KvLoopbackHttpServer::Header(bytes.size()) + std::string(bytes.begin(), bytes.end()));
+    });
+    RecordingCallback callback;
+    auto file = Download("/shapes.qzv", &callback);
+    ASSERT_TRUE(callback.WaitForCompletion());
+    KvInterfacePtr<KvCompiledFile> archive(new KvCompiledFile(file, 0, kKvTypeTagTemplateVector));
+    ASSERT_TRUE(archive->OpenEx(false, false, true));
+    bool finished = false;
+    EXPECT_EQ(archive->GetDownloadState(&finished), bytes.size());
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(archive->IsMemberAvailable(0));
+    DWORD index = 0, size = 0;
+    archive->OpenMember(&index, 4, false, true, true);
+    archive->GetBodySize(&size);
+    char body[2];
+    archive->ReadExact(body, 2);
+    EXPECT_EQ(std::string(body, 2), "hi");
+    archive->Close();
 }
 
 }  // namespace
