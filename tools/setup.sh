@@ -9,6 +9,7 @@ packages=(
   pngcheck libjpeg-turbo-progs
   clang libclang-rt-14-dev
   libcairo2-dev
+  libcurl4-openssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do
