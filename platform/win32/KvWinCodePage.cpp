@@ -57,6 +57,7 @@ public:
             return false;
         in = i;
         out.append(buffer, o - buffer);
+        Flush(out);
         return true;
     }
     // Converts the whole input; the position of the first invalid byte stops it.
@@ -77,7 +78,17 @@ public:
             }
         }
         consumed = in - start;
+        Flush(out);
         return true;
+    }
+    // Pages that combine marks with the character before them hold it back until the end.
+    void Flush(std::string& out)
+    {
+        char buffer[64];
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &o, &oLeft);
+        out.append(buffer, o - buffer);
     }
 
 private:
