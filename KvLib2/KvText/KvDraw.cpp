@@ -44,18 +44,34 @@ void KvAppendEngineOutline(IKvPolygon* target, const double* x, const double* y,
 {
     if (!target)
         return;
-    std::vector<LONG> starts;
-    starts.reserve(8);
+    // Contour starts: a glyph rarely has more than a few, so they live on the stack.
+    LONG local[32];
+    std::vector<LONG> more;
+    LONG* starts = local;
+    size_t count = 0;
+    auto push = [&](LONG i) {
+        if (count == 32 && starts == local) {
+            more.assign(local, local + 32);
+            starts = nullptr;
+        }
+        if (starts == local)
+            local[count] = i;
+        else
+            more.push_back(i);
+        ++count;
+    };
     for (LONG i = 0; i < n; ++i) {
         if (types[i] == 0x10)
-            starts.push_back(i);
+            push(i);
         else if (types[i] == 0x18)
             i += 2;
         else if (types[i] == 0x19)
             i += 1;
     }
-    starts.push_back(n);
-    for (size_t k = 1; k < starts.size(); ++k) {
+    push(n);
+    if (!starts)
+        starts = more.data();
+    for (size_t k = 1; k < count; ++k) {
         const LONG s = starts[k - 1], len = starts[k] - s;
         // How many points form whole segments, and how many quadratic ones they hold.
         LONG used = 0, q = 0;
@@ -95,6 +111,7 @@ void KvAppendEngineOutline(IKvPolygon* target, const double* x, const double* y,
                 const float p0x = (float)x[i - 1], p0y = (float)y[i - 1];
                 const float qx = (float)x[i], qy = (float)y[i];
                 const float p2x = (float)x[i + 1], p2y = (float)y[i + 1];
+                // Extended precision, rounded once to float.
                 const long double third = 0.33333334f;
                 ot[o] = 0x18, ox[o] = (float)((2.0L * qx + p0x) * third), oy[o] = (float)((2.0L * qy + p0y) * third);
                 ot[o + 1] = 0x18, ox[o + 1] = (float)((2.0L * qx + p2x) * third);

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/win32/KvWinPath.h"
 
@@ -19,6 +20,7 @@ struct KvFontEngine::Font {
     FT_Face face = nullptr;
     std::vector<FT_Byte> memory;  // the bytes of a font added from memory: FreeType reads them in place
     std::string name;             // "full|family|style|count|alt..."
+    std::unordered_map<unsigned, Glyph> glyphs;  // design outlines and metrics already read
     KvDrawFontInfo info{};
     LONG mapped = 0;
     SHORT value = 0;
@@ -119,61 +121,54 @@ FT_Face OpenFile(FT_Library lib, const char* path)
     return face;
 }
 
-// Walks FreeType's outline into the engine's point arrays, counting past the capacity so that
-// the caller learns the size it needs. The closing line back to a contour's first point is left
-// out: the polygon closes every contour that starts with a move.
-struct OutlineSink {
-    const double* m;
-    BYTE* types;
-    double* x;
-    double* y;
-    long capacity;
-    long n = 0;
+// Walks FreeType's outline into a glyph's design points. The closing line back to a contour's
+// first point is left out: the polygon closes every contour that starts with a move.
+struct DesignSink {
+    KvFontEngine::Glyph* g;
     long start = -1;
-    double sx = 0, sy = 0;
 
     void Put(BYTE type, const FT_Vector* v)
     {
-        double X = (double)v->x, Y = (double)v->y;
-        double ox = m[0] * X + m[1] * Y, oy = -(m[2] * X + m[3] * Y);
-        if (n < capacity) {
-            types[n] = type;
-            x[n] = ox;
-            y[n] = oy;
-        }
-        ++n;
+        g->types.push_back(type);
+        g->x.push_back(v->x);
+        g->y.push_back(v->y);
     }
     void DropClosingLine()
     {
-        if (start < 0 || n - 1 <= start || n > capacity)
+        const long n = (long)g->types.size();
+        if (start < 0 || n - 1 <= start)
             return;
-        if (types[n - 1] == 0x14 && (n - 2 < start || types[n - 2] != 0x18) &&
-            (n - 2 < start || types[n - 2] != 0x19) && x[n - 1] == x[start] && y[n - 1] == y[start])
-            --n;
+        const BYTE before = g->types[n - 2];
+        if (g->types[n - 1] == 0x14 && (n - 2 == start || (before != 0x18 && before != 0x19)) &&
+            g->x[n - 1] == g->x[start] && g->y[n - 1] == g->y[start]) {
+            g->types.pop_back();
+            g->x.pop_back();
+            g->y.pop_back();
+        }
     }
     static int Move(const FT_Vector* to, void* user)
     {
-        auto* s = static_cast<OutlineSink*>(user);
+        auto* s = static_cast<DesignSink*>(user);
         s->DropClosingLine();
-        s->start = s->n;
+        s->start = (long)s->g->types.size();
         s->Put(0x10, to);
         return 0;
     }
     static int Line(const FT_Vector* to, void* user)
     {
-        static_cast<OutlineSink*>(user)->Put(0x14, to);
+        static_cast<DesignSink*>(user)->Put(0x14, to);
         return 0;
     }
     static int Conic(const FT_Vector* c, const FT_Vector* to, void* user)
     {
-        auto* s = static_cast<OutlineSink*>(user);
+        auto* s = static_cast<DesignSink*>(user);
         s->Put(0x19, c);
         s->Put(0x14, to);
         return 0;
     }
     static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
     {
-        auto* s = static_cast<OutlineSink*>(user);
+        auto* s = static_cast<DesignSink*>(user);
         s->Put(0x18, c1);
         s->Put(0x18, c2);
         s->Put(0x14, to);
@@ -181,8 +176,8 @@ struct OutlineSink {
     }
 };
 
-const FT_Outline_Funcs kOutlineFuncs = {OutlineSink::Move, OutlineSink::Line, OutlineSink::Conic,
-                                        OutlineSink::Cubic, 0, 0};
+const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, DesignSink::Conic, DesignSink::Cubic,
+                                        0, 0};
 
 SHORT ClampShort(double v)
 {
@@ -556,6 +551,33 @@ bool KvFontEngine::LoadDesign(const Font& f, unsigned glyph) const
     return f.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
 }
 
+const KvFontEngine::Glyph* KvFontEngine::GetGlyph(Font& f, unsigned index)
+{
+    if (!index)
+        return nullptr;
+    auto it = f.glyphs.find(index);
+    if (it != f.glyphs.end())
+        return it->second.ok ? &it->second : nullptr;
+    if (f.glyphs.size() >= kGlyphCacheLimit)
+        f.glyphs.clear();
+    Glyph& g = f.glyphs[index];
+    if (!LoadDesign(f, index))
+        return nullptr;
+    FT_GlyphSlot slot = f.face->glyph;
+    g.advance = slot->advance.x;
+    if (slot->outline.n_points > 0) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        g.box = {box.xMin, box.yMin, box.xMax, box.yMax};
+        DesignSink sink{&g};
+        if (FT_Outline_Decompose(&slot->outline, &kOutlineFuncs, &sink) != 0)
+            return nullptr;
+        sink.DropClosingLine();
+    }
+    g.ok = true;
+    return &g;
+}
+
 SHORT KvFontEngine::CharGetMetrics(SHORT fontId, USHORT code, KvDrawGlyphMetrics** out)
 {
     if (out)
@@ -563,18 +585,15 @@ SHORT KvFontEngine::CharGetMetrics(SHORT fontId, USHORT code, KvDrawGlyphMetrics
     Font* f = FindFont(fontId);
     if (!f)
         return -1;
-    unsigned glyph = GlyphIndex(*f, code);
-    if (!glyph || !LoadDesign(*f, glyph))
+    const Glyph* g = GetGlyph(*f, GlyphIndex(*f, code));
+    if (!g)
         return 0;
-    FT_BBox box{};
-    if (f->face->glyph->outline.n_points > 0)
-        FT_Outline_Get_CBox(&f->face->glyph->outline, &box);
     m_metrics.reserved = 0;
-    m_metrics.left = ClampShort((double)box.xMin);
-    m_metrics.top = ClampShort((double)box.yMin);
-    m_metrics.right = ClampShort((double)box.xMax);
-    m_metrics.bottom = ClampShort((double)box.yMax);
-    m_metrics.advance = ClampShort((double)f->face->glyph->advance.x);
+    m_metrics.left = ClampShort((double)g->box.xMin);
+    m_metrics.top = ClampShort((double)g->box.yMin);
+    m_metrics.right = ClampShort((double)g->box.xMax);
+    m_metrics.bottom = ClampShort((double)g->box.yMax);
+    m_metrics.advance = ClampShort((double)g->advance);
     if (out)
         *out = &m_metrics;
     return 1;
@@ -586,21 +605,23 @@ SHORT KvFontEngine::GlyphGetOutline(USHORT code, SHORT capacity, BYTE* types, do
     if (rec)
         *rec = KvDrawOutlineRecord{};
     const Type* t = FindType(m_currentType);
-    if (!t)
+    Font* f = t ? FindFont(t->font) : nullptr;
+    const Glyph* g = f ? GetGlyph(*f, GlyphIndex(*f, code)) : nullptr;
+    if (!g)
         return 0;
-    Font* f = FindFont(t->font);
-    unsigned glyph = f ? GlyphIndex(*f, code) : 0;
-    if (!glyph || !LoadDesign(*f, glyph))
-        return 0;
-    OutlineSink sink{t->m, types, x, y, std::max<long>(capacity, 0)};
-    if (FT_Outline_Decompose(&f->face->glyph->outline, &kOutlineFuncs, &sink) != 0)
-        return 0;
-    sink.DropClosingLine();
-    if (sink.n > SHRT_MAX)
+    const size_t n = g->types.size();
+    if (n > SHRT_MAX)
         return 0;  // more than the int16 count can carry: no outline rather than a wrong one
-    if (sink.n > sink.capacity)
-        return (SHORT)(1 - sink.n);
-    return (SHORT)sink.n;
+    if ((long)n > capacity)
+        return (SHORT)(1 - (long)n);
+    const double m0 = t->m[0], m1 = t->m[1], m2 = t->m[2], m3 = t->m[3];
+    for (size_t i = 0; i < n; ++i) {
+        const double X = (double)g->x[i], Y = (double)g->y[i];
+        types[i] = g->types[i];
+        x[i] = m0 * X + m1 * Y;
+        y[i] = -(m2 * X + m3 * Y);
+    }
+    return (SHORT)n;
 }
 
 double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, KvDrawTextBox* box)
@@ -613,13 +634,11 @@ double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, K
         return 0;
     double pen = 0, l = 1e300, tp = 1e300, r = -1e300, b = -1e300;
     for (size_t i = 0; i < n && text[i]; ++i) {
-        unsigned glyph = GlyphIndex(*f, text[i]);
-        if (!glyph || !LoadDesign(*f, glyph))
+        const Glyph* g = GetGlyph(*f, GlyphIndex(*f, text[i]));
+        if (!g)
             continue;
-        FT_Outline& o = f->face->glyph->outline;
-        if (o.n_points > 0) {
-            FT_BBox cb;
-            FT_Outline_Get_CBox(&o, &cb);
+        if (!g->types.empty()) {
+            const auto& cb = g->box;
             const double xs[2] = {pen + cb.xMin, pen + cb.xMax}, ys[2] = {(double)cb.yMin, (double)cb.yMax};
             for (double X : xs)
                 for (double Y : ys) {
@@ -627,7 +646,7 @@ double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, K
                     l = std::min(l, ox), r = std::max(r, ox), tp = std::min(tp, oy), b = std::max(b, oy);
                 }
         }
-        pen += (double)f->face->glyph->advance.x;
+        pen += (double)g->advance;
     }
     if (box && r >= l)
         *box = KvDrawTextBox{(LONG)std::floor(l), (LONG)std::floor(tp), (LONG)std::ceil(r), (LONG)std::ceil(b)};

@@ -116,6 +116,18 @@ public:
     size_t GetTypeCount() const { return m_types.size(); }
 
     struct Font;
+    // A glyph as read once: design-unit outline points, advance and control box.
+    struct Glyph {
+        bool ok = false;
+        long advance = 0;
+        struct {
+            long xMin, yMin, xMax, yMax;
+        } box{};
+        std::vector<BYTE> types;
+        std::vector<long> x, y;
+    };
+    // Glyphs kept per font before the cache starts again.
+    static const size_t kGlyphCacheLimit = 4096;
     struct Type {
         SHORT font;
         SHORT p[7];  // p[1]..p[6] as handed in or derived
@@ -133,6 +145,8 @@ private:
     unsigned GlyphIndex(const Font& f, USHORT code) const;
     // Loads the outline in design units; false when the glyph has none or cannot load.
     bool LoadDesign(const Font& f, unsigned glyph) const;
+    // The glyph from the font's cache, read on first use; null when it cannot be read.
+    const Glyph* GetGlyph(Font& f, unsigned index);
 
     FT_LibraryRec_* m_lib = nullptr;
     std::map<SHORT, std::unique_ptr<Font>> m_fonts;

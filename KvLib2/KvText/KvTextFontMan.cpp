@@ -32,7 +32,7 @@ std::u16string Widen(const char* text)
 }
 
 // The family names of a pattern after fontconfig's configuration and default substitutions.
-std::vector<std::string> SubstitutedFamilies(const char* name)
+std::vector<std::string> SubstitutedFamilies(FcConfig* config, const char* name)
 {
     std::vector<std::string> out;
     FcPattern* p = FcPatternCreate();
@@ -40,7 +40,7 @@ std::vector<std::string> SubstitutedFamilies(const char* name)
         return out;
     if (name)
         FcPatternAddString(p, FC_FAMILY, (const FcChar8*)name);
-    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcConfigSubstitute(config, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcChar8* family = nullptr;
     for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &family) == FcResultMatch; ++i)
@@ -54,10 +54,16 @@ std::vector<std::string> SubstitutedFamilies(const char* name)
 std::vector<std::string> KvTextFontMan::SubstituteFamilies(const char* name)
 {
     std::vector<std::string> result;
-    if (!name || !*name || !FcInit())
+    if (!name || !*name)
         return result;
-    const std::vector<std::string> asked = SubstitutedFamilies(name);
-    const std::vector<std::string> defaults = SubstitutedFamilies(nullptr);
+    // A configuration of its own, read for this question and dropped after it: only the
+    // substitution rules are needed, not fontconfig's list of fonts.
+    FcConfig* config = FcInitLoadConfig();
+    if (!config)
+        return result;
+    const std::vector<std::string> asked = SubstitutedFamilies(config, name);
+    const std::vector<std::string> defaults = SubstitutedFamilies(config, nullptr);
+    FcConfigDestroy(config);
     for (const std::string& f : asked) {
         if (strcasecmp(f.c_str(), name) == 0)
             continue;

@@ -8,7 +8,7 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvText/KvTextFont.h"
-#include "KvUtil2/KvTransform.h"
+#include "KvVector/KvContour.h"
 
 TEST(KvGlyphOrientation, HeadlineLettersAreUprightAndInReadingOrder)
 {
@@ -41,9 +41,17 @@ TEST(KvGlyphOrientation, HeadlineLettersAreUprightAndInReadingOrder)
         letter.Attach(new KvPolygon);
         r.draw->GetGlyphOutline((SHORT)c, letter);
         ASSERT_GT(letter->GetContourCount(), 0u);
-        KvTransform mirror;
-        mirror.Scale(1.0f, -1.0f, 1.0f);
-        letter->Transform(mirror.GetMatrixList());
+        // The headline's mirror, (x, y) -> (x, -y).
+        KvContourPosition pos = letter->GetHeadPosition();
+        while (pos) {
+            KvInterfacePtr<IKvContour> c = letter->GetNext(pos);
+            float *x, *y;
+            BYTE* types;
+            DWORD n = 0;
+            c->GetArraysForWrite(&x, &y, &types, &n, true);
+            for (DWORD i = 0; i < n; ++i)
+                y[i] = -y[i];
+        }
         const float baseline = 100;
         letter->Offset(pen, baseline);
         text->AppendPolygon(letter, true);
