@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 
 #include "KvApp/KvStandaloneApp.h"
 #include "KvText/KvDraw.h"
@@ -88,29 +89,47 @@ void OutlinesThroughFreeTypeAlone(benchmark::State& state)
 }
 BENCHMARK(OutlinesThroughFreeTypeAlone);
 
-// One start-up's scan: a fresh font manager files every font of the system's folders.
-void FontFolderScan(benchmark::State& state)
+// One start-up's scan: a new engine and font manager file every font of the system's folders.
+// The first start reads every file; a later one finds the names in the cache file.
+void Scan(benchmark::State& state, bool cached)
 {
+    const std::string cache = "/tmp/kvfontbench-names-" + std::to_string(getpid());
+    setenv("KV_FONT_NAME_CACHE", cache.c_str(), 1);
     KvStandaloneApp app(true);
     IKvLibraryEntryPoint* text = GetTextLibraryEntryPoint();
     app.AddLibrary(text);
-    KvDraw* draw = new KvDraw;
-    const LONG setting = 65000;
-    draw->InitEngineEx(setting, nullptr);
     LONG files = 0;
-    for (auto _ : state) {
+    auto once = [&] {
+        KvDraw* draw = new KvDraw;
+        const LONG setting = 65000;
+        draw->InitEngineEx(setting, nullptr);
         IKvUnknown* made = KvTextFontMan::Create(
             reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(static_cast<IKvDrawText*>(draw))));
         KvInterfacePtr<IKvTextFontMan> man;
         made->QueryInterface(IID_IKvTextFontMan, &man);
         made->Release();
         files = man->AddSystemFontFolder();
+        man.Release();
+        draw->Release();
+    };
+    if (cached)
+        once();
+    for (auto _ : state) {
+        if (!cached) {
+            state.PauseTiming();
+            unlink(cache.c_str());
+            state.ResumeTiming();
+        }
+        once();
     }
     state.counters["fonts"] = (double)files;
     app.Shutdown();
-    draw->Release();
+    unlink(cache.c_str());
 }
-BENCHMARK(FontFolderScan)->Unit(benchmark::kMillisecond);
+void FontFolderScanFirstStart(benchmark::State& state) { Scan(state, false); }
+void FontFolderScanSecondStart(benchmark::State& state) { Scan(state, true); }
+BENCHMARK(FontFolderScanFirstStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(FontFolderScanSecondStart)->Unit(benchmark::kMillisecond);
 
 void FcList(benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 #include <unordered_map>
 
 #include "platform/win32/KvWinPath.h"
@@ -76,9 +77,8 @@ std::string NameString(FT_Face face)
     return full + "|" + family + "|" + style + "|0";
 }
 
-bool FormatAccepted(FT_Face face, SHORT value)
+bool KindAccepted(const char* kind, SHORT value)
 {
-    const char* kind = FT_Get_Font_Format(face);
     if (!kind)
         return false;
     if (value == -2)
@@ -86,6 +86,11 @@ bool FormatAccepted(FT_Face face, SHORT value)
     if (value == -3 || value == 1 || value == 4)
         return strcmp(kind, "TrueType") == 0 || strcmp(kind, "CFF") == 0;
     return false;
+}
+
+bool FormatAccepted(FT_Face face, SHORT value)
+{
+    return KindAccepted(FT_Get_Font_Format(face), value);
 }
 
 void SelectMap(FT_Face face, SHORT value)
@@ -226,6 +231,7 @@ std::unique_ptr<KvFontEngine> KvFontEngine::Create(LONG, int* error)
 
 KvFontEngine::~KvFontEngine()
 {
+    SaveNameCache();
     m_fonts.clear();
     if (m_lib)
         FT_Done_FreeType(m_lib);
@@ -374,26 +380,6 @@ void KvFontEngine::RemoveAllFonts()
     m_fonts.clear();
 }
 
-int KvFontEngine::FontFileGetName(SHORT format, const char* path, char* buffer, int size)
-{
-    if (!buffer || size <= 0)
-        return 0;
-    buffer[0] = 0;
-    FT_Face face = OpenFile(m_lib, path);
-    if (!face)
-        return 0;
-    int ok = 0;
-    if (FormatAccepted(face, (SHORT)-format) && FT_IS_SCALABLE(face)) {
-        std::string name = NameString(face);
-        size_t n = std::min<size_t>(name.size(), (size_t)size - 1);
-        memcpy(buffer, name.data(), n);
-        buffer[n] = 0;
-        ok = 1;
-    }
-    FT_Done_Face(face);
-    return ok;
-}
-
 namespace {
 
 int NameRecord(FT_Face face, int platform, int encoding, int language, int nameId, char* buffer, int size)
@@ -406,20 +392,191 @@ int NameRecord(FT_Face face, int platform, int encoding, int language, int nameI
             continue;
         size_t len = std::min<size_t>(n.string_len & ~1u, (size_t)size);
         memcpy(buffer, n.string, len);
-        return 1;
+        return (int)len + 1;
     }
     return 0;
 }
 
+// The name-table records the font reads of every TrueType file (family, style, full name).
+const int kCachedNameIds[] = {1, 2, 4};
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes)
+        out += digits[c >> 4], out += digits[c & 15];
+    return out;
+}
+
+bool Unhex(const std::string& text, std::string& out)
+{
+    if (text.size() % 2)
+        return false;
+    out.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            char c = text[i + k];
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + d;
+        }
+        out += (char)v;
+    }
+    return true;
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        f.push_back(line.substr(start, tab - start));
+    f.push_back(line.substr(start));
+    return f;
+}
+
 }  // namespace
+
+std::string KvFontEngine::NameCachePath()
+{
+    if (const char* p = getenv("KV_FONT_NAME_CACHE"))
+        return p;
+    const char* xdg = getenv("XDG_CACHE_HOME");
+    const char* home = getenv("HOME");
+    std::string base = xdg && *xdg ? xdg : home && *home ? std::string(home) + "/.cache" : std::string();
+    return base.empty() ? std::string() : base + "/lumvero/font-names";
+}
+
+void KvFontEngine::LoadNameCache()
+{
+    m_namesLoaded = true;
+    m_cachePath = NameCachePath();
+    std::string bytes;
+    if (m_cachePath.empty() || !KvReadWholeFile(m_cachePath, bytes))
+        return;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::vector<std::string> f = Fields(bytes.substr(start, end - start));
+        start = end + 1;
+        // path, size, modified, kind, scalable, name string, then id:record pairs
+        NameEntry e;
+        std::string path;
+        if (f.size() < 6 || !Unhex(f[0], path) || !Unhex(f[3], e.kind) || !Unhex(f[5], e.name))
+            continue;
+        e.size = strtoll(f[1].c_str(), nullptr, 10);
+        e.modified = strtoll(f[2].c_str(), nullptr, 10);
+        e.scalable = f[4] == "1";
+        e.ok = !e.kind.empty();
+        bool good = true;
+        for (size_t k = 6; k < f.size() && good; ++k) {
+            size_t colon = f[k].find(':');
+            std::string record;
+            good = colon != std::string::npos && Unhex(f[k].substr(colon + 1), record);
+            if (good)
+                e.records[atoi(f[k].c_str())] = record;
+        }
+        if (good)
+            m_names[path] = std::move(e);
+    }
+}
+
+bool KvFontEngine::SaveNameCache()
+{
+    if (!m_namesDirty || m_cachePath.empty())
+        return false;
+    std::string text;
+    for (const auto& [path, e] : m_names) {
+        text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" + Hex(e.kind) +
+                "\t" + (e.scalable ? "1" : "0") + "\t" + Hex(e.name);
+        for (const auto& [id, record] : e.records)
+            text += "\t" + std::to_string(id) + ":" + Hex(record);
+        text += "\n";
+    }
+    size_t slash = m_cachePath.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        KvMakeFolders(m_cachePath.substr(0, slash));
+    if (!KvWriteFileAtomic(m_cachePath, text))
+        return false;
+    m_namesDirty = false;
+    return true;
+}
+
+const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    if (!m_namesLoaded)
+        LoadNameCache();
+    const std::string native = KvOpenablePath(path);
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    auto it = m_names.find(native);
+    if (it != m_names.end() && it->second.size == (long long)st.st_size && it->second.modified == modified)
+        return &it->second;
+    // Read once: the kind, the name string and the name records the font asks for next.
+    NameEntry e;
+    e.size = (long long)st.st_size;
+    e.modified = modified;
+    FT_Face face = nullptr;
+    if (FT_New_Face(m_lib, native.c_str(), 0, &face) == 0) {
+        const char* kind = FT_Get_Font_Format(face);
+        e.kind = kind ? kind : "";
+        e.scalable = FT_IS_SCALABLE(face);
+        e.ok = !e.kind.empty();
+        e.name = NameString(face);
+        for (int id : kCachedNameIds) {
+            char record[512];
+            int n = NameRecord(face, 3, 1, 0x409, id, record, sizeof record);
+            if (n > 0)
+                e.records[id] = std::string(record, n - 1);
+        }
+        FT_Done_Face(face);
+    }
+    m_namesDirty = true;
+    return &(m_names[native] = std::move(e));
+}
+
+int KvFontEngine::FontFileGetName(SHORT format, const char* path, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    const NameEntry* e = Names(path);
+    if (!e || !e->ok || !e->scalable || !KindAccepted(e->kind.c_str(), (SHORT)-format))
+        return 0;
+    size_t n = std::min<size_t>(e->name.size(), (size_t)size - 1);
+    memcpy(buffer, e->name.data(), n);
+    buffer[n] = 0;
+    return 1;
+}
 
 int KvFontEngine::FontFileGetNameString(const char* path, int platform, int encoding, int language, int nameId,
                                         char* buffer, int size)
 {
+    if (platform == 3 && encoding == 1 && language == 0x409 &&
+        std::find(std::begin(kCachedNameIds), std::end(kCachedNameIds), nameId) != std::end(kCachedNameIds)) {
+        const NameEntry* e = Names(path);
+        if (!e || !e->ok)
+            return 0;
+        auto it = e->records.find(nameId);
+        if (it == e->records.end())
+            return 0;
+        memcpy(buffer, it->second.data(), std::min<size_t>(it->second.size(), (size_t)size));
+        return 1;
+    }
     FT_Face face = OpenFile(m_lib, path);
     if (!face)
         return 0;
-    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, size);
+    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, size) > 0 ? 1 : 0;
     FT_Done_Face(face);
     return rc;
 }
@@ -432,7 +589,7 @@ int KvFontEngine::FontGetNameString(const void* data, LONG size, int platform, i
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(m_lib, (const FT_Byte*)data, size, 0, &face) != 0)
         return 0;
-    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, bufferSize);
+    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, bufferSize) > 0 ? 1 : 0;
     FT_Done_Face(face);
     return rc;
 }

@@ -112,6 +112,14 @@ public:
     int OutputSetSize(SHORT width, SHORT height, SHORT depth);
     void OutputSetSurface(const KvDrawSurfaceRecord* surface);
 
+    // The names of font files read before, kept across runs in a cache file (KV_FONT_NAME_CACHE,
+    // else ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; an empty KV_FONT_NAME_CACHE keeps it
+    // in memory only). An entry holds while the file's size and modification time are the same.
+    // True when it was written.
+    bool SaveNameCache();
+    static std::string NameCachePath();
+    size_t GetNameCacheSize() const { return m_names.size(); }
+
     size_t GetFontCount() const { return m_fonts.size(); }
     size_t GetTypeCount() const { return m_types.size(); }
 
@@ -148,7 +156,21 @@ private:
     // The glyph from the font's cache, read on first use; null when it cannot be read.
     const Glyph* GetGlyph(Font& f, unsigned index);
 
+    struct NameEntry {
+        long long size = 0, modified = 0;
+        std::string kind;  // FreeType's format name; empty when the file is no font it reads
+        bool scalable = false, ok = false;
+        std::string name;                   // the name string
+        std::map<int, std::string> records;  // name-table records by name id, as stored
+    };
+    const NameEntry* Names(const char* path);
+    void LoadNameCache();
+
     FT_LibraryRec_* m_lib = nullptr;
+    std::map<std::string, NameEntry> m_names;
+    std::string m_cachePath;
+    bool m_namesLoaded = false;
+    bool m_namesDirty = false;
     std::map<SHORT, std::unique_ptr<Font>> m_fonts;
     std::map<SHORT, Type> m_types;
     struct Style {

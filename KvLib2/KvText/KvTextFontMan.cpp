@@ -201,10 +201,18 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
     return count;
 }
 
+void KvTextFontMan::KeepNames()
+{
+    if (auto* draw = dynamic_cast<KvDraw*>(m_drawText.Get()); draw && draw->GetEngine())
+        draw->GetEngine()->SaveNameCache();
+}
+
 SHORT KvTextFontMan::AddFontFolder(const char* folder)
 {
     FolderSet seen;
-    return (SHORT)std::min<LONG>(ScanFolder(folder, 0, seen), 32767);
+    LONG count = ScanFolder(folder, 0, seen);
+    KeepNames();
+    return (SHORT)std::min<LONG>(count, 32767);
 }
 
 SHORT KvTextFontMan::AddSystemFontFolder()
@@ -213,6 +221,7 @@ SHORT KvTextFontMan::AddSystemFontFolder()
     LONG count = 0;
     for (const KvString& folder : KvSystemInfo::GetFontFolderList())
         count += ScanFolder(folder.GetText(), 0, seen);
+    KeepNames();
     return (SHORT)std::min<LONG>(count, 32767);
 }
 

@@ -64,6 +64,8 @@ private:
     typedef std::set<std::pair<unsigned long, unsigned long>> FolderSet;
     LONG ScanFolder(const char* folder, int depth, FolderSet& seen);
     IKvTextTransform* SelectedTransform();
+    // Writes the engine's cache of font names, so that the next start-up's scan reads no file.
+    void KeepNames();
 
     KvInterfacePtr<IKvDrawText> m_drawText;
     float m_dpi;

@@ -267,3 +267,37 @@ TEST(KvTextLibraries, ClassTablesAnswerTheirClasses)
     KvInterfacePtr<IKvUnknown> renderer;
     EXPECT_TRUE(r.app.CreateInstance(CLSID_KvPolygonRenderer, IID_IKvUnknown, &renderer));
 }
+
+TEST(KvTextFontMan, TheScanLeavesANameCacheThatTheNextStartReadsAndRenews)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    auto dir = TempFolder("names");
+    const std::string cache = (dir / "cache" / "font-names").string();
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(kDejaVuSans, dir / "fonts" / "a.ttf");
+    fs::copy_file(kLiberationSerif, dir / "fonts" / "b.ttf");
+    setenv("KV_FONT_NAME_CACHE", cache.c_str(), 1);
+    {
+        KvTextRegistry r;
+        EXPECT_EQ(r.man->AddFontFolder((dir / "fonts").c_str()), 2);
+    }
+    EXPECT_TRUE(fs::exists(cache));
+    {
+        KvTextRegistry r;
+        char buffer[512];
+        const SHORT ttf = 3;
+        ASSERT_EQ(r.draw->ReadFontFileName(ttf, (dir / "fonts" / "a.ttf").c_str(), buffer), 0);
+        EXPECT_STREQ(buffer, "DejaVu Sans|DejaVu Sans|Book|0");
+        EXPECT_EQ(r.draw->GetEngine()->GetNameCacheSize(), 2u);  // both came from the file
+        // A file that changed is read again.
+        fs::remove(dir / "fonts" / "b.ttf");
+        fs::copy_file(kDejaVuSerif, dir / "fonts" / "b.ttf");
+        EXPECT_EQ(r.man->AddFontFolder((dir / "fonts").c_str()), 2);
+        KvInterfacePtr<IKvTextFontFamilyMan> serif = Family(r.man, "DejaVu Serif");
+        ASSERT_TRUE(serif);
+        EXPECT_STREQ(serif->GetName(), "DejaVu Serif");
+        EXPECT_EQ(r.manager()->GetCount(), 2);  // DejaVu Sans and DejaVu Serif, no Liberation
+    }
+    setenv("KV_FONT_NAME_CACHE", "", 1);
+    fs::remove_all(dir);
+}

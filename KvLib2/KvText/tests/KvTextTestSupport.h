@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "KvText/KvDraw.h"
+
+// Tests keep the engine's font-name cache in memory unless they name a file for it.
+inline const bool kKvNoNameCacheFile = setenv("KV_FONT_NAME_CACHE", "", 0) == 0;
 
 inline bool KvFileExists(const std::string& path)
 {
