@@ -22,15 +22,6 @@ KV_DEFINE_GUID(CLSID_KvTextFontMan, 0x7AC92E27, 0x9AC6, 0x4EF7, 0xBD, 0x3D, 0x47
 
 namespace {
 
-std::u16string Widen(const char* text)
-{
-    std::u16string w;
-    if (text)
-        for (const char* p = text; *p; ++p)
-            w.push_back((char16_t)(BYTE)*p);
-    return w;
-}
-
 // The family names of a pattern after fontconfig's configuration and default substitutions.
 std::vector<std::string> SubstitutedFamilies(FcConfig* config, const char* name)
 {
@@ -267,15 +258,8 @@ IKvTextTransform* KvTextFontMan::SelectedTransform()
     return GetCurrentTransform(font);
 }
 
-LONG KvTextFontMan::DrawText(const LONG& x, const LONG& y, const char* text)
-{
-    if (!text || !*text)
-        return 0;
-    std::u16string w = Widen(text);
-    return DrawTextW(x, y, w.c_str());
-}
-
-LONG KvTextFontMan::DrawTextW(const LONG& x, const LONG& y, const char16_t* text)
+template <class Char>
+LONG KvTextFontMan::DrawWith(const LONG& x, const LONG& y, const Char* text)
 {
     if (!text || !*text)
         return 0;
@@ -284,7 +268,21 @@ LONG KvTextFontMan::DrawTextW(const LONG& x, const LONG& y, const char16_t* text
         return 0;
     const LONG px = (LONG)((float)x + t->GetAdjustX()), py = (LONG)((float)y - t->GetAdjustY());
     const LONG option = t->GetStepValue();
-    return m_drawText->DrawTextW(px, py, option, text, -1);
+    const SHORT current = -1;
+    if constexpr (sizeof(Char) == 1)
+        return m_drawText->DrawText(px, py, option, text, current);
+    else
+        return m_drawText->DrawTextW(px, py, option, text, current);
+}
+
+LONG KvTextFontMan::DrawText(const LONG& x, const LONG& y, const char* text)
+{
+    return DrawWith(x, y, text);
+}
+
+LONG KvTextFontMan::DrawTextW(const LONG& x, const LONG& y, const char16_t* text)
+{
+    return DrawWith(x, y, text);
 }
 
 IKvTextFont* KvTextFontMan::GetCurrentFont()
@@ -317,7 +315,8 @@ IKvTextTransform* KvTextFontMan::GetCurrentTransform(IKvTextFont* given)
     return t;
 }
 
-LONG KvTextFontMan::MeasureTextW(const char16_t* text, KvRect& box, bool flag)
+template <class Char>
+LONG KvTextFontMan::MeasureWith(const Char* text, KvRect& box, bool flag)
 {
     if (!text || !*text)
         return 0;
@@ -326,18 +325,25 @@ LONG KvTextFontMan::MeasureTextW(const char16_t* text, KvRect& box, bool flag)
         return 0;
     const BYTE f = flag ? 1 : 0;
     const LONG value = t->GetStepValue();
-    LONG r = m_drawText->MeasureTextW(f, value, -1, text, box);
+    const SHORT current = -1;
+    LONG r;
+    if constexpr (sizeof(Char) == 1)
+        r = m_drawText->MeasureText(f, value, current, text, box);
+    else
+        r = m_drawText->MeasureTextW(f, value, current, text, box);
     const LONG dx = (LONG)t->GetAdjustX(), dy = -(LONG)t->GetAdjustY();
     box = KvRect(box.left + dx, box.top + dy, box.right + dx, box.bottom + dy);
     return r;
 }
 
+LONG KvTextFontMan::MeasureTextW(const char16_t* text, KvRect& box, bool flag)
+{
+    return MeasureWith(text, box, flag);
+}
+
 LONG KvTextFontMan::MeasureText(const char* text, KvRect& box, bool flag)
 {
-    if (!text || !*text)
-        return 0;
-    std::u16string w = Widen(text);
-    return MeasureTextW(w.c_str(), box, flag);
+    return MeasureWith(text, box, flag);
 }
 
 IKvUnknown* KvTextFontMan::FindFamilyExact(const char* name)

@@ -64,6 +64,10 @@ private:
     typedef std::set<std::pair<unsigned long, unsigned long>> FolderSet;
     LONG ScanFolder(const char* folder, int depth, FolderSet& seen);
     IKvTextTransform* SelectedTransform();
+    template <class Char>
+    LONG DrawWith(const LONG& x, const LONG& y, const Char* text);
+    template <class Char>
+    LONG MeasureWith(const Char* text, KvRect& box, bool flag);
     // Writes the engine's cache of font names, so that the next start-up's scan reads no file.
     void KeepNames();
 

@@ -301,3 +301,34 @@ TEST(KvTextFontMan, TheScanLeavesANameCacheThatTheNextStartReadsAndRenews)
     setenv("KV_FONT_NAME_CACHE", "", 1);
     fs::remove_all(dir);
 }
+
+TEST(KvTextFontMan, DrawsAndMeasuresWithTheSelectedFamilysFontAndTransform)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvTextRegistry r;
+    auto dir = TempFolder("current");
+    fs::copy_file(kDejaVuSans, dir / "a.ttf");
+    ASSERT_EQ(r.man->AddFontFolder(dir.c_str()), 1);
+    KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, "DejaVu Sans");
+    r.man->Select(family->GetId());
+    KvInterfacePtr<IKvTextFont> font(r.man->GetCurrentFont());
+    ASSERT_TRUE(font);
+    font->AddUser();
+    ASSERT_TRUE(font->IsLoaded());
+    KvRect box;
+    EXPECT_EQ(r.man->MeasureText("HH", box, false), 0);  // no transform selected yet
+    KvInterfacePtr<IKvTextTransformMan> transforms(font->GetTransformMan());
+    const float points = 24;
+    const SHORT value = 0, dpi = 96;
+    KvInterfacePtr<IKvTextTransform> t(transforms->CreateTransform(points, value, dpi));
+    KvInterfacePtr<IKvUnknown> tu;
+    t->QueryInterface(IID_IKvUnknown, &tu);
+    transforms->SelectObject(tu);
+    // Two H of 1540 units at 32 pixels to the em.
+    EXPECT_EQ(r.man->MeasureText("HH", box, false), (LONG)(2 * 1540 * 32.0 / 2048));
+    EXPECT_LT(box.top, 0);
+    EXPECT_EQ(r.man->MeasureTextW(u"HH", box, false), (LONG)(2 * 1540 * 32.0 / 2048));
+    EXPECT_EQ(r.man->DrawText(0, 0, "HH"), (LONG)(2 * 1540 * 32.0 / 2048));
+    font->RemoveUser();
+    fs::remove_all(dir);
+}

@@ -142,6 +142,14 @@ TEST(KvTextFont, Type1AndOpenTypeLoadAndEveryType1FontIsAFamilyOfItsOwn)
     EXPECT_STREQ(font->GetFullName(), "C059 Roman");
     EXPECT_TRUE(font->HasGlyph('A'));
     EXPECT_EQ(font->GetEmHeight(), 1000);
+    const std::string otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+    if (!KvFileExists(otf))
+        return;
+    KvInterfacePtr<IKvTextFont> open(KvTextFont::CreateFromFile(h.text(), otf.c_str(), &option, false));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->GetFormat(), 3);
+    EXPECT_STREQ(open->GetFamilyName(), "Nimbus Sans");
+    EXPECT_TRUE(open->HasGlyph('A'));
 }
 
 TEST(KvTextFont, RefusedFilesGiveNoFontAndKeepTheirFileName)
