@@ -39,11 +39,12 @@ size_t Length(const char16_t* text)
 
 }  // namespace
 
-void KvAppendEngineOutline(IKvPolygon* target, const double* x, const double* y, const BYTE* types, LONG n,
-                           LONG originX, LONG originY)
+void KvConvertEngineOutline(const double* x, const double* y, const BYTE* types, LONG n, KvConvertedOutline& out)
 {
-    if (!target)
-        return;
+    out.x.clear();
+    out.y.clear();
+    out.types.clear();
+    out.lengths.clear();
     // Contour starts: a glyph rarely has more than a few, so they live on the stack.
     LONG local[32];
     std::vector<LONG> more;
@@ -93,9 +94,14 @@ void KvAppendEngineOutline(IKvPolygon* target, const double* x, const double* y,
         }
         if (used == 0)
             continue;
-        float *ox, *oy;
-        BYTE* ot;
-        target->AddContour(&ox, &oy, &ot, (DWORD)(used + q), true, true);
+        const size_t base = out.types.size();
+        out.lengths.push_back((DWORD)(used + q));
+        out.x.resize(base + used + q);
+        out.y.resize(base + used + q);
+        out.types.resize(base + used + q);
+        float* ox = out.x.data() + base;
+        float* oy = out.y.data() + base;
+        BYTE* ot = out.types.data() + base;
         LONG r = 0;
         for (LONG j = 0; j < used; ++j) {
             const LONG i = s + j, o = j + r;
@@ -126,9 +132,35 @@ void KvAppendEngineOutline(IKvPolygon* target, const double* x, const double* y,
             }
         }
     }
+}
+
+void KvAppendConvertedOutline(IKvPolygon* target, const KvConvertedOutline& outline, LONG originX, LONG originY)
+{
+    if (!target)
+        return;
+    size_t at = 0;
+    for (DWORD len : outline.lengths) {
+        float *ox, *oy;
+        BYTE* ot;
+        target->AddContour(&ox, &oy, &ot, len, true, true);
+        memcpy(ox, outline.x.data() + at, len * sizeof(float));
+        memcpy(oy, outline.y.data() + at, len * sizeof(float));
+        memcpy(ot, outline.types.data() + at, len);
+        at += len;
+    }
     // Moving by nothing would only walk every point.
     if (originX || originY)
         target->Offset((float)originX, (float)-originY);
+}
+
+void KvAppendEngineOutline(IKvPolygon* target, const double* x, const double* y, const BYTE* types, LONG n,
+                           LONG originX, LONG originY)
+{
+    if (!target)
+        return;
+    KvConvertedOutline outline;
+    KvConvertEngineOutline(x, y, types, n, outline);
+    KvAppendConvertedOutline(target, outline, originX, originY);
 }
 
 KvDraw::KvDraw()
@@ -207,6 +239,7 @@ void KvDraw::DestroyEngine()
 {
     m_styleManager.Release();
     m_engine.reset();
+    ForgetConverted();
     FreeOutline();
     KvDrawLibraryReleaseSharedDraw();
 }
@@ -414,6 +447,7 @@ LONG KvDraw::RemoveFont(const SHORT& fontId)
     if (!m_engine)
         return -1;
     m_engine->RemoveFont(fontId);
+    ForgetConverted();
     if (m_engine->GetCurrentType() == -1)
         m_currentType = -1;
     return 0;
@@ -424,6 +458,7 @@ LONG KvDraw::RemoveAllFonts()
     if (!m_engine)
         return -1;
     m_engine->RemoveAllFonts();
+    ForgetConverted();
     m_currentType = -1;
     return 0;
 }
@@ -469,6 +504,7 @@ LONG KvDraw::RemoveAllTypes()
     if (!m_engine)
         return -1;
     m_engine->TypeRemoveAll();
+    ForgetConverted();
     m_currentType = -1;
     return 0;
 }
@@ -478,6 +514,7 @@ LONG KvDraw::RemoveType(const SHORT& typeId)
     if (!m_engine)
         return -1;
     m_engine->TypeRemove(typeId);
+    ForgetConverted();
     if (m_currentType == typeId)
         m_currentType = -1;
     return 0;
@@ -555,6 +592,17 @@ void KvDraw::GetGlyphOutline(SHORT glyph, KvInterfacePtr<IKvPolygon>& target)
 {
     if (!m_engine || !m_outlineX)
         return;
+    // A glyph converted before under the same engine type is appended as it was then.
+    const SHORT type = m_engine->GetCurrentType();
+    const DWORD key = ((DWORD)(USHORT)type << 16) | (USHORT)glyph;
+    if (type >= 0) {
+        auto it = m_converted.find(key);
+        if (it != m_converted.end()) {
+            if (target)
+                KvAppendConvertedOutline(target.Get(), it->second, it->second.originX, it->second.originY);
+            return;
+        }
+    }
     KvDrawOutlineRecord record{};
     auto capacity = [this] { return (SHORT)std::min<LONG>(m_outlineCapacity, 32767); };
     LONG n = m_engine->GlyphGetOutline((USHORT)glyph, capacity(), m_outlineTypes, m_outlineX, m_outlineY, &record);
@@ -562,12 +610,23 @@ void KvDraw::GetGlyphOutline(SHORT glyph, KvInterfacePtr<IKvPolygon>& target)
         AllocateOutline(1 - n);
         n = m_engine->GlyphGetOutline((USHORT)glyph, capacity(), m_outlineTypes, m_outlineX, m_outlineY, &record);
     }
-    if (!target)
-        return;
+    KvConvertedOutline converted;
     if (n > 0)
-        KvAppendEngineOutline(target.Get(), m_outlineX, m_outlineY, m_outlineTypes, n, record.originX, record.originY);
-    else if (record.originX || record.originY)
-        target->Offset((float)record.originX, (float)-record.originY);
+        KvConvertEngineOutline(m_outlineX, m_outlineY, m_outlineTypes, n, converted);
+    converted.originX = record.originX;
+    converted.originY = record.originY;
+    if (target)
+        KvAppendConvertedOutline(target.Get(), converted, record.originX, record.originY);
+    if (type >= 0 && n >= 0) {
+        if (m_converted.size() >= kConvertedLimit)
+            m_converted.clear();
+        m_converted.emplace(key, std::move(converted));
+    }
+}
+
+void KvDraw::ForgetConverted()
+{
+    m_converted.clear();
 }
 
 void KvDraw::SetCacheMode(BYTE) {}

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "KvApp/KvUnknown.h"
 #include "KvText/KvDrawInterfaces.h"
@@ -15,6 +17,16 @@
 // that means nothing here.
 void KvAppendEngineOutline(IKvPolygon* target, const double* x, const double* y, const BYTE* types, LONG n,
                            LONG originX, LONG originY);
+
+// The same conversion in two steps: the contours as flat arrays, then appended to a polygon.
+struct KvConvertedOutline {
+    std::vector<float> x, y;
+    std::vector<BYTE> types;
+    std::vector<DWORD> lengths;  // points of each contour, in order
+    LONG originX = 0, originY = 0;
+};
+void KvConvertEngineOutline(const double* x, const double* y, const BYTE* types, LONG n, KvConvertedOutline& out);
+void KvAppendConvertedOutline(IKvPolygon* target, const KvConvertedOutline& outline, LONG originX, LONG originY);
 
 class KvDraw : public KvUnknown, public virtual IKvDrawShape, public virtual IKvDrawText {
 public:
@@ -98,6 +110,9 @@ public:
 private:
     void AllocateOutline(LONG capacity);
     void FreeOutline();
+    // Drops the converted glyphs: a removed font or type may come back under the same id.
+    void ForgetConverted();
+    static const size_t kConvertedLimit = 1024;
 
     std::unique_ptr<KvFontEngine> m_engine;
     KvInterfacePtr<IKvDrawStyleMan> m_styleManager;
@@ -107,4 +122,7 @@ private:
     BYTE* m_outlineTypes;
     LONG m_outlineCapacity;
     int m_startError;
+    // Glyphs already converted, by engine type and glyph; a headline asks for the same letters
+    // again whenever it is rebuilt.
+    std::unordered_map<DWORD, KvConvertedOutline> m_converted;
 };

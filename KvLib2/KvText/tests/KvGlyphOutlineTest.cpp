@@ -208,3 +208,34 @@ TEST(KvGlyphOutline, ArraysGrowExactlyOnceForALargeGlyph)
     h.draw->GetGlyphOutline((SHORT)best, again);
     EXPECT_EQ(h.draw->GetOutlineCapacity(), grown);
 }
+
+TEST(KvGlyphOutline, AConvertedGlyphIsReusedOnlyWhileItsTypeLives)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    const double s = 32.0 / 2048, m[4] = {s, 0, 0, s}, twice[4] = {2 * s, 0, 0, 2 * s};
+    SHORT font = -1;
+    SHORT type = KvSelectType(h.draw, kDejaVuSans, m, &font);
+    ASSERT_GE(type, 0);
+    auto bounds = [&] {
+        KvInterfacePtr<IKvPolygon> p;
+        p.Attach(new KvPolygon);
+        h.draw->GetGlyphOutline('H', p);
+        KvFloatRect b;
+        p->GetBounds(b);
+        return b;
+    };
+    const KvFloatRect first = bounds(), again = bounds();
+    EXPECT_FLOAT_EQ(again.left, first.left);
+    EXPECT_FLOAT_EQ(again.top, first.top);
+    EXPECT_FLOAT_EQ(again.bottom, first.bottom);
+    // The type goes; a new one under the same id has another matrix.
+    h.draw->RemoveType(type);
+    const SHORT value = 0;
+    SHORT other = h.draw->SetTypeTransform(font, value, twice, true);
+    EXPECT_EQ(other, type);
+    h.draw->SelectType(other);
+    const KvFloatRect big = bounds();
+    EXPECT_FLOAT_EQ(big.top, 2 * first.top);
+    EXPECT_FLOAT_EQ(big.right, 2 * first.right);
+}
