@@ -23,7 +23,8 @@ const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char16_t kHeadline[] = u"Lumvero Styled Texts";  // 20 letters
 const double kPixels = 200;
 
-void OutlinesThroughKvDraw(benchmark::State& state)
+// fresh: every pass converts again, as for a type the adapter has not drawn with before.
+void Outlines(benchmark::State& state, bool fresh)
 {
     KvDraw* draw = new KvDraw;
     const LONG setting = 65000;
@@ -52,11 +53,21 @@ void OutlinesThroughKvDraw(benchmark::State& state)
         const BYTE flag = 0;
         const LONG extra = 0;
         benchmark::DoNotOptimize(draw->MeasureTextW(flag, extra, type, kHeadline, box));
+        if (fresh) {
+            state.PauseTiming();
+            draw->RemoveType(type);
+            type = draw->SetTypeTransform(font, typeValue, m, true);
+            draw->SelectType(type);
+            state.ResumeTiming();
+        }
     }
     benchmark::DoNotOptimize(points);
     draw->Release();
 }
+void OutlinesThroughKvDraw(benchmark::State& state) { Outlines(state, false); }
+void OutlinesThroughKvDrawFreshType(benchmark::State& state) { Outlines(state, true); }
 BENCHMARK(OutlinesThroughKvDraw);
+BENCHMARK(OutlinesThroughKvDrawFreshType);
 
 int NullMove(const FT_Vector*, void*) { return 0; }
 int NullLine(const FT_Vector*, void*) { return 0; }
