@@ -205,3 +205,50 @@ TEST(KvTextFont, MemoryFontsAndEquality)
     KvInterfacePtr<IKvTextFont> names(KvTextFont::CreateFromFile(h.text(), kDejaVuSans.c_str(), &option, true));
     EXPECT_FALSE(names->IsEqual(b));  // no metrics before a load
 }
+
+namespace {
+
+std::string TestFont(const char* name)
+{
+    return std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/" + name;
+}
+
+}  // namespace
+
+TEST(KvTextFont, AnEmptyBoxIsRebuiltFromTheGlyphsOfCodesUpTo255)
+{
+    KvDrawHolder h;
+    SHORT option = 0;
+    const std::string path = TestFont("tiny.ttf");
+    KvInterfacePtr<IKvTextFont> font(KvTextFont::CreateFromFile(h.text(), path.c_str(), &option, false));
+    ASSERT_TRUE(font);
+    // Only 'A' has a glyph; its box is the font's.
+    EXPECT_EQ(font->GetXMin(), 100);
+    EXPECT_EQ(font->GetYMin(), 0);
+    EXPECT_EQ(font->GetXMax(), 500);
+    EXPECT_EQ(font->GetYMax(), 600);
+    EXPECT_STREQ(font->GetFullName(), "Tiny Regular");
+    EXPECT_EQ(font->GetCodePage(0), 932);
+    EXPECT_EQ(font->GetFormat(), 3);
+    char buffer[512];
+    ASSERT_EQ(h.draw->GetFontFileNameString(path.c_str(), buffer, 13), 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), std::u16string(255, u'L'));
+}
+
+TEST(KvTextFont, FontsWithoutAUnicodeMapAreAddedAgainWithTheOtherMaps)
+{
+    KvDrawHolder h;
+    SHORT option = 0;
+    KvInterfacePtr<IKvTextFont> symbol(
+        KvTextFont::CreateFromFile(h.text(), TestFont("symbol.ttf").c_str(), &option, false));
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->GetFormat(), 1);       // the symbol map, on the second try
+    EXPECT_EQ(symbol->GetCodePage(1252), 42);
+    EXPECT_TRUE(symbol->HasGlyph('A'));      // byte 0x41 reaches U+F041
+    EXPECT_FALSE(symbol->HasGlyph('B'));
+    KvInterfacePtr<IKvTextFont> none(KvTextFont::CreateFromFile(h.text(), TestFont("nomap.ttf").c_str(), &option, false));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->GetFormat(), 4);
+    EXPECT_FALSE(none->HasGlyph('A'));
+    EXPECT_EQ(h.draw->GetEngine()->GetFontCount(), 2u);  // the refused tries left nothing behind
+}
