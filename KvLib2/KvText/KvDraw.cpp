@@ -526,22 +526,22 @@ LONG KvDraw::DrawText(const LONG& x, const LONG& y, const LONG& option, const ch
     return DrawTextW(x, y, option, w.c_str(), typeId);
 }
 
-LONG KvDraw::DrawTextW(const LONG& x, const LONG& y, const LONG&, const char16_t* text, const SHORT& typeId)
+LONG KvDraw::DrawTextW(const LONG& x, const LONG& y, const LONG& option, const char16_t* text, const SHORT& typeId)
 {
     if (!m_engine)
         return -1;
     if (typeId != -1)
         m_currentType = typeId;
-    return (LONG)m_engine->TextDraw(x, y, typeId, text, Length(text));
+    return (LONG)m_engine->TextDraw(x, y, typeId, text, Length(text), option);
 }
 
-double KvDraw::DrawTextF(const float& x, const float& y, LONG, const char16_t* text, const SHORT& typeId)
+double KvDraw::DrawTextF(const float& x, const float& y, LONG option, const char16_t* text, const SHORT& typeId)
 {
     if (!m_engine)
         return -1.0;
     if (typeId != -1)
         m_currentType = typeId;
-    return m_engine->TextDraw(x, y, typeId, text, Length(text));
+    return m_engine->TextDraw(x, y, typeId, text, Length(text), option);
 }
 
 LONG KvDraw::DrawGlyph(const float& x, const float& y, SHORT glyph)
@@ -572,12 +572,12 @@ SHORT KvDraw::GetCharMetrics(SHORT fontId, SHORT code, KvDrawGlyphMetrics** out)
     return m_engine->CharGetMetrics(fontId, (USHORT)code, out);
 }
 
-LONG KvDraw::MeasureTextW(const BYTE&, const LONG&, const SHORT& typeId, const char16_t* text, KvRect& box)
+LONG KvDraw::MeasureTextW(const BYTE&, const LONG& value, const SHORT& typeId, const char16_t* text, KvRect& box)
 {
     if (!m_engine)
         return 0;
     KvDrawTextBox b;
-    LONG advance = (LONG)m_engine->TextMeasure(typeId, text, Length(text), &b);
+    LONG advance = (LONG)m_engine->TextMeasure(typeId, text, Length(text), &b, value);
     box = KvRect(b.left, b.top, b.right, b.bottom);
     return advance;
 }

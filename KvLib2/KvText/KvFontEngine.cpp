@@ -781,7 +781,7 @@ SHORT KvFontEngine::GlyphGetOutline(USHORT code, SHORT capacity, BYTE* types, do
     return (SHORT)n;
 }
 
-double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, KvDrawTextBox* box)
+double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, KvDrawTextBox* box, LONG extra)
 {
     const Type* t = FindType(typeId == -1 ? m_currentType : typeId);
     Font* f = t ? FindFont(t->font) : nullptr;
@@ -803,14 +803,14 @@ double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, K
                     l = std::min(l, ox), r = std::max(r, ox), tp = std::min(tp, oy), b = std::max(b, oy);
                 }
         }
-        pen += (double)g->advance;
+        pen += (double)g->advance + extra;
     }
     if (box && r >= l)
         *box = KvDrawTextBox{(LONG)std::floor(l), (LONG)std::floor(tp), (LONG)std::ceil(r), (LONG)std::ceil(b)};
     return pen * t->m[0];
 }
 
-double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* text, size_t n)
+double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* text, size_t n, LONG extra)
 {
     if (typeId != -1)
         TypeSelect(typeId);
@@ -840,7 +840,7 @@ double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* 
             params.clip_box = {0, 0, m_surface.width, m_surface.height};
             FT_Outline_Render(m_lib, &o, &params);
         }
-        pen += (double)f->face->glyph->advance.x;
+        pen += (double)f->face->glyph->advance.x + extra;
     }
     return pen * t->m[0];
 }

@@ -94,9 +94,10 @@ public:
     SHORT CharGetMetrics(SHORT fontId, USHORT code, KvDrawGlyphMetrics** out);
     // n >= 0 points, or 1 - needed when capacity is too small; 0 for a glyph without outline.
     SHORT GlyphGetOutline(USHORT code, SHORT capacity, BYTE* types, double* x, double* y, KvDrawOutlineRecord* rec);
-    // Advance in output pixels; the box is the ink box of the text at (0, 0).
-    double TextMeasure(SHORT typeId, const char16_t* text, size_t n, KvDrawTextBox* box);
-    double TextDraw(double x, double y, SHORT typeId, const char16_t* text, size_t n);
+    // Advance in output pixels; the box is the ink box of the text at (0, 0). extra design units
+    // are added to every character's advance (the text transform's step value).
+    double TextMeasure(SHORT typeId, const char16_t* text, size_t n, KvDrawTextBox* box, LONG extra = 0);
+    double TextDraw(double x, double y, SHORT typeId, const char16_t* text, size_t n, LONG extra = 0);
     int GlyphDraw(USHORT code, double x, double y);
     KvDrawTextBox GlyphGetBox(USHORT code, LONG x, LONG y);
 

@@ -211,6 +211,9 @@ TEST(KvDraw, MeasuresAndDrawsTextWithTheTypesMatrix)
     EXPECT_EQ(box.left, (LONG)(201 * s));
     EXPECT_EQ(box.bottom, 0);           // the baseline, y down
     EXPECT_EQ(box.top, -(LONG)std::ceil(1493 * s));
+    // The value is extra design units on every advance (a transform's step value).
+    const LONG extra = 100;
+    EXPECT_EQ(h.draw->MeasureText(flag, extra, type, "HH", box), (LONG)(2 * (1540 + 100) * s));
     // Drawing paints coverage into the output surface at the pen position.
     std::vector<BYTE> bits(64 * 48, 0);
     KvDrawSurfaceRecord surface{bits.data(), 64, 48, 64};
