@@ -45,6 +45,10 @@ void KvConvertEngineOutline(const double* x, const double* y, const BYTE* types,
     out.y.clear();
     out.types.clear();
     out.lengths.clear();
+    // Each quadratic control point becomes two points: at most twice the engine's count.
+    out.x.reserve((size_t)std::max<LONG>(n, 0) * 2);
+    out.y.reserve((size_t)std::max<LONG>(n, 0) * 2);
+    out.types.reserve((size_t)std::max<LONG>(n, 0) * 2);
     // Contour starts: a glyph rarely has more than a few, so they live on the stack.
     LONG local[32];
     std::vector<LONG> more;
