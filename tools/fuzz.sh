@@ -12,7 +12,7 @@ seconds="${KV_FUZZ_SECONDS:-20}"
 
 # The libraries still being written (KvLib2/KvGfxLib2 and above) are configured but not built.
 unit_tests="KvApp_tests KvUtil2_tests KvGfxUtil_tests KvFile2_tests KvVector_tests KvPlatformWin32_tests
-    KvPlatformGdi_tests KvPlatformUI_tests KvPlatformHost_tests KvHost_tests"
+    KvPlatformGdi_tests KvPlatformUI_tests KvPlatformHost_tests KvHost_tests KvText_tests"
 # The filter-host tests load these modules from the build folder.
 modules="Lumvero KvTestInvert KvTestNoEntry KvTestNoPropertyList KvTestBadPropertyList
     KvAppTestModuleWithEntry KvAppTestModuleWithoutEntry"

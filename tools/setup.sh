@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-liberation fonts-urw-base35 gsfonts libfontconfig1-dev
   pngcheck libjpeg-turbo-progs
   clang libclang-rt-14-dev
   libcairo2-dev

@@ -238,7 +238,7 @@ std::string KvDefaultShellFolder(const char* name)
 
 std::vector<std::string> KvDefaultFontFolders()
 {
-    return {"/usr/share/fonts", XdgFolder("XDG_DATA_HOME", ".local/share") + "/fonts"};
+    return {"/usr/share/fonts", "/usr/local/share/fonts", XdgFolder("XDG_DATA_HOME", ".local/share") + "/fonts"};
 }
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)

@@ -55,8 +55,9 @@ TEST_F(SysFolderTest, FontsFolderFromTheShellFolderOrTheSystem)
 {
     EXPECT_STREQ("/usr/share/fonts", KvSystemInfo::GetFontsFolder());
     std::vector<KvString> all = KvSystemInfo::GetFontFolderList();
-    ASSERT_EQ(2u, all.size());
-    EXPECT_STREQ("/home/u/.local/share/fonts", all[1]);
+    ASSERT_EQ(3u, all.size());
+    EXPECT_STREQ("/usr/local/share/fonts", all[1]);
+    EXPECT_STREQ("/home/u/.local/share/fonts", all[2]);
 
     SetShellFolder(HKEY_CURRENT_USER, kShell, "Fonts", "D:\\MyFonts");
     EXPECT_STREQ("D:\\MyFonts\\", KvSystemInfo::GetFontsFolder());

@@ -69,7 +69,8 @@ TEST(WinPath, DrivesAndSystemFolders)
     dir.UnsetEnv("XDG_DATA_HOME");
     dir.UnsetEnv("XDG_CONFIG_HOME");
     dir.UnsetEnv("XDG_DOCUMENTS_DIR");
-    EXPECT_EQ((std::vector<std::string>{"/usr/share/fonts", "/home/u/.local/share/fonts"}), KvDefaultFontFolders());
+    EXPECT_EQ((std::vector<std::string>{"/usr/share/fonts", "/usr/local/share/fonts", "/home/u/.local/share/fonts"}),
+              KvDefaultFontFolders());
     EXPECT_EQ("/usr/share/fonts", KvDefaultShellFolder("fonts"));
     EXPECT_EQ("/home/u/Documents", KvDefaultShellFolder("Personal"));
     EXPECT_EQ("/home/u/.config/autostart", KvDefaultShellFolder("Startup"));

@@ -1,0 +1,919 @@
+#include "KvText/KvFontEngine.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TYPE1_TABLES_H
+#include FT_FONT_FORMATS_H
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+#include <unordered_map>
+
+#include "platform/win32/KvWinPath.h"
+
+struct KvFontEngine::Font {
+    FT_Face face = nullptr;
+    std::vector<FT_Byte> memory;  // the bytes of a font added from memory: FreeType reads them in place
+    std::string name;             // "full|family|style|count|alt..."
+    std::unordered_map<unsigned, Glyph> glyphs;  // design outlines and metrics already read
+    KvDrawFontInfo info{};
+    LONG mapped = 0;
+    SHORT value = 0;
+    ~Font()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
+};
+
+namespace {
+
+bool g_failNextStart = false;
+
+// Pipe characters would break the name string's fields.
+std::string Field(const char* text)
+{
+    std::string s = text ? text : "";
+    std::replace(s.begin(), s.end(), '|', '/');
+    return s;
+}
+
+// A name-table record as 8-bit text: UTF-16 big-endian units below 256 are kept, others become '?'.
+bool SfntName(FT_Face face, FT_UShort nameId, std::string& out)
+{
+    FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName n;
+        if (FT_Get_Sfnt_Name(face, i, &n) || n.name_id != nameId || n.platform_id != 3 || n.language_id != 0x409)
+            continue;
+        if (n.encoding_id != 1 && n.encoding_id != 0)
+            continue;
+        out.clear();
+        for (FT_UInt k = 0; k + 1 < n.string_len; k += 2) {
+            unsigned u = (n.string[k] << 8) | n.string[k + 1];
+            out.push_back(u < 256 ? (char)u : '?');
+        }
+        return true;
+    }
+    return false;
+}
+
+std::string NameString(FT_Face face)
+{
+    std::string family = Field(face->family_name), style = Field(face->style_name), full;
+    PS_FontInfoRec ps;
+    if (SfntName(face, 4, full))
+        full = Field(full.c_str());
+    else if (FT_Get_PS_Font_Info(face, &ps) == 0 && ps.full_name)
+        full = Field(ps.full_name);
+    else
+        full = style.empty() ? family : family + " " + style;
+    return full + "|" + family + "|" + style + "|0";
+}
+
+bool KindAccepted(const char* kind, SHORT value)
+{
+    if (!kind)
+        return false;
+    if (value == -2)
+        return strcmp(kind, "Type 1") == 0;
+    if (value == -3 || value == 1 || value == 4)
+        return strcmp(kind, "TrueType") == 0 || strcmp(kind, "CFF") == 0;
+    return false;
+}
+
+bool FormatAccepted(FT_Face face, SHORT value)
+{
+    return KindAccepted(FT_Get_Font_Format(face), value);
+}
+
+void SelectMap(FT_Face face, SHORT value)
+{
+    if (value == 1) {
+        if (FT_Select_Charmap(face, FT_ENCODING_MS_SYMBOL) != 0 && face->num_charmaps > 0)
+            FT_Set_Charmap(face, face->charmaps[0]);
+    } else if (value == 4) {
+        if (FT_Select_Charmap(face, FT_ENCODING_APPLE_ROMAN) != 0 && face->num_charmaps > 0)
+            FT_Set_Charmap(face, face->charmaps[face->num_charmaps - 1]);
+    }
+}
+
+LONG CountMapped(FT_Face face)
+{
+    if (!face->charmap)
+        return 0;
+    FT_UInt index = 0;
+    LONG n = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index))
+        ++n;
+    return n;
+}
+
+FT_Face OpenFile(FT_Library lib, const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    std::string native = KvOpenablePath(path);
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, native.c_str(), 0, &face) != 0)
+        return nullptr;
+    return face;
+}
+
+// Walks FreeType's outline into a glyph's design points. The closing line back to a contour's
+// first point is left out: the polygon closes every contour that starts with a move.
+struct DesignSink {
+    KvFontEngine::Glyph* g;
+    long start = -1;
+
+    void Put(BYTE type, const FT_Vector* v)
+    {
+        g->types.push_back(type);
+        g->x.push_back(v->x);
+        g->y.push_back(v->y);
+    }
+    void DropClosingLine()
+    {
+        const long n = (long)g->types.size();
+        if (start < 0 || n - 1 <= start)
+            return;
+        const BYTE before = g->types[n - 2];
+        if (g->types[n - 1] == 0x14 && (n - 2 == start || (before != 0x18 && before != 0x19)) &&
+            g->x[n - 1] == g->x[start] && g->y[n - 1] == g->y[start]) {
+            g->types.pop_back();
+            g->x.pop_back();
+            g->y.pop_back();
+        }
+    }
+    static int Move(const FT_Vector* to, void* user)
+    {
+        auto* s = static_cast<DesignSink*>(user);
+        s->DropClosingLine();
+        s->start = (long)s->g->types.size();
+        s->Put(0x10, to);
+        return 0;
+    }
+    static int Line(const FT_Vector* to, void* user)
+    {
+        static_cast<DesignSink*>(user)->Put(0x14, to);
+        return 0;
+    }
+    static int Conic(const FT_Vector* c, const FT_Vector* to, void* user)
+    {
+        auto* s = static_cast<DesignSink*>(user);
+        s->Put(0x19, c);
+        s->Put(0x14, to);
+        return 0;
+    }
+    static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user)
+    {
+        auto* s = static_cast<DesignSink*>(user);
+        s->Put(0x18, c1);
+        s->Put(0x18, c2);
+        s->Put(0x14, to);
+        return 0;
+    }
+};
+
+const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, DesignSink::Conic, DesignSink::Cubic,
+                                        0, 0};
+
+SHORT ClampShort(double v)
+{
+    v = std::round(v);
+    return (SHORT)std::clamp(v, -32767.0, 32767.0);
+}
+
+// Coverage spans into the 8-bit surface; overlapping glyphs keep the larger coverage.
+struct SpanTarget {
+    KvDrawSurfaceRecord* s;
+};
+void PaintSpans(int y, int count, const FT_Span* spans, void* user)
+{
+    KvDrawSurfaceRecord* s = static_cast<SpanTarget*>(user)->s;
+    int row = s->height - 1 - y;
+    if (row < 0 || row >= s->height)
+        return;
+    BYTE* line = s->bits + (ptrdiff_t)row * s->pitch;
+    for (int i = 0; i < count; ++i) {
+        int x0 = std::max<int>(spans[i].x, 0), x1 = std::min<int>(spans[i].x + spans[i].len, s->width);
+        for (int xx = x0; xx < x1; ++xx)
+            line[xx] = std::max<BYTE>(line[xx], spans[i].coverage);
+    }
+}
+
+}  // namespace
+
+void KvFontEngine::FailNextStartForTesting(bool fail)
+{
+    g_failNextStart = fail;
+}
+
+std::unique_ptr<KvFontEngine> KvFontEngine::Create(LONG, int* error)
+{
+    std::unique_ptr<KvFontEngine> e(new KvFontEngine);
+    int rc = g_failNextStart ? FT_Err_Out_Of_Memory : FT_Init_FreeType(&e->m_lib);
+    g_failNextStart = false;
+    if (error)
+        *error = rc;
+    if (rc != 0) {
+        e->m_lib = nullptr;
+        return nullptr;
+    }
+    return e;
+}
+
+KvFontEngine::~KvFontEngine()
+{
+    SaveNameCache();
+    m_fonts.clear();
+    if (m_lib)
+        FT_Done_FreeType(m_lib);
+}
+
+KvFontEngine::Font* KvFontEngine::FindFont(SHORT id) const
+{
+    auto it = m_fonts.find(id);
+    return it == m_fonts.end() ? nullptr : it->second.get();
+}
+
+const KvFontEngine::Type* KvFontEngine::FindType(SHORT id) const
+{
+    auto it = m_types.find(id);
+    return it == m_types.end() ? nullptr : &it->second;
+}
+
+SHORT KvFontEngine::NewFont(std::unique_ptr<Font> f)
+{
+    for (SHORT id = 0; id < SHRT_MAX; ++id)
+        if (!m_fonts.count(id)) {
+            FT_Face face = f->face;
+            f->name = NameString(face);
+            f->mapped = CountMapped(face);
+            f->info.spaceAdvance = 0;
+            FT_UInt space = FT_Get_Char_Index(face, ' ');
+            if (!space)
+                space = FT_Get_Char_Index(face, 0xF020);
+            if (space && FT_Load_Glyph(face, space, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0)
+                f->info.spaceAdvance = (SHORT)std::clamp<FT_Pos>(face->glyph->advance.x, 0, SHRT_MAX);
+            m_fonts[id] = std::move(f);
+            return id;
+        }
+    return -1;
+}
+
+SHORT KvFontEngine::AddFont(SHORT value, const char* path, SHORT)
+{
+    FT_Face face = OpenFile(m_lib, path);
+    if (!face)
+        return -1;
+    auto f = std::make_unique<Font>();
+    f->face = face;
+    f->value = value;
+    if (!FormatAccepted(face, value) || !FT_IS_SCALABLE(face))
+        return -1;
+    SelectMap(face, value);
+    return NewFont(std::move(f));
+}
+
+SHORT KvFontEngine::AddFontFromMemory(SHORT format, const void* data, LONG size, SHORT* keep)
+{
+    if (keep)
+        *keep = 0;
+    if (!data || size <= 0)
+        return -1;
+    auto f = std::make_unique<Font>();
+    f->memory.assign((const FT_Byte*)data, (const FT_Byte*)data + size);
+    if (FT_New_Memory_Face(m_lib, f->memory.data(), (FT_Long)f->memory.size(), 0, &f->face) != 0) {
+        f->face = nullptr;
+        return -1;
+    }
+    SHORT value = format < 0 ? format : (SHORT)-format;
+    if (!FormatAccepted(f->face, value) || !FT_IS_SCALABLE(f->face))
+        return -1;
+    f->value = value;
+    return NewFont(std::move(f));
+}
+
+SHORT KvFontEngine::AddFontFace(SHORT fontId, LONG faceIndex)
+{
+    Font* src = FindFont(fontId);
+    if (!src || faceIndex < 0 || faceIndex >= src->face->num_faces)
+        return -1;
+    auto f = std::make_unique<Font>();
+    f->memory = src->memory;
+    FT_Error rc;
+    if (!f->memory.empty())
+        rc = FT_New_Memory_Face(m_lib, f->memory.data(), (FT_Long)f->memory.size(), faceIndex, &f->face);
+    else
+        rc = FT_New_Face(m_lib, src->face->stream->pathname.pointer ? (const char*)src->face->stream->pathname.pointer : "",
+                         faceIndex, &f->face);
+    if (rc != 0) {
+        f->face = nullptr;
+        return -1;
+    }
+    f->value = src->value;
+    return NewFont(std::move(f));
+}
+
+int KvFontEngine::GetFontInfo(SHORT fontId, const char** name, KvDrawFontInfo** info, SHORT v[6])
+{
+    Font* f = FindFont(fontId);
+    if (!f)
+        return 0;
+    if (name)
+        *name = f->name.c_str();
+    if (info)
+        *info = &f->info;
+    FT_Face face = f->face;
+    v[0] = v[1] = (SHORT)face->units_per_EM;
+    v[2] = ClampShort((double)face->bbox.xMin);
+    v[3] = ClampShort((double)face->bbox.yMin);
+    v[4] = ClampShort((double)face->bbox.xMax);
+    v[5] = ClampShort((double)face->bbox.yMax);
+    return 1;
+}
+
+LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
+{
+    Font* f = FindFont(fontId);
+    if (!f)
+        return -1;
+    switch (item) {
+    case -2: return f->mapped;
+    case 0: return (LONG)f->face->num_glyphs;
+    case 2:
+    case 3: {
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2));
+        if (!os2 || os2->version == 0xFFFF || os2->version < 1)
+            return 0;
+        return (LONG)(item == 2 ? os2->ulCodePageRange1 : os2->ulCodePageRange2);
+    }
+    default: return 0;
+    }
+}
+
+void KvFontEngine::RemoveFont(SHORT fontId)
+{
+    for (auto it = m_types.begin(); it != m_types.end();) {
+        if (it->second.font == fontId) {
+            if (m_currentType == it->first)
+                m_currentType = -1;
+            it = m_types.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_fonts.erase(fontId);
+}
+
+void KvFontEngine::RemoveAllFonts()
+{
+    m_types.clear();
+    m_currentType = -1;
+    m_fonts.clear();
+}
+
+namespace {
+
+int NameRecord(FT_Face face, int platform, int encoding, int language, int nameId, char* buffer, int size)
+{
+    FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName n;
+        if (FT_Get_Sfnt_Name(face, i, &n) || n.platform_id != platform || n.encoding_id != encoding ||
+            n.language_id != language || n.name_id != nameId)
+            continue;
+        size_t len = std::min<size_t>(n.string_len & ~1u, (size_t)size);
+        memcpy(buffer, n.string, len);
+        return (int)len + 1;
+    }
+    return 0;
+}
+
+// The name-table records the font reads of every TrueType file (family, style, full name).
+const int kCachedNameIds[] = {1, 2, 4};
+
+std::string Hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes)
+        out += digits[c >> 4], out += digits[c & 15];
+    return out;
+}
+
+bool Unhex(const std::string& text, std::string& out)
+{
+    if (text.size() % 2)
+        return false;
+    out.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            char c = text[i + k];
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + d;
+        }
+        out += (char)v;
+    }
+    return true;
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> f;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+        f.push_back(line.substr(start, tab - start));
+    f.push_back(line.substr(start));
+    return f;
+}
+
+}  // namespace
+
+std::string KvFontEngine::NameCachePath()
+{
+    if (const char* p = getenv("KV_FONT_NAME_CACHE"))
+        return p;
+    const char* xdg = getenv("XDG_CACHE_HOME");
+    const char* home = getenv("HOME");
+    std::string base = xdg && *xdg ? xdg : home && *home ? std::string(home) + "/.cache" : std::string();
+    return base.empty() ? std::string() : base + "/lumvero/font-names";
+}
+
+void KvFontEngine::LoadNameCache()
+{
+    m_namesLoaded = true;
+    m_cachePath = NameCachePath();
+    std::string bytes;
+    if (m_cachePath.empty() || !KvReadWholeFile(m_cachePath, bytes))
+        return;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::vector<std::string> f = Fields(bytes.substr(start, end - start));
+        start = end + 1;
+        // path, size, modified, kind, scalable, name string, then id:record pairs
+        NameEntry e;
+        std::string path;
+        if (f.size() < 6 || !Unhex(f[0], path) || !Unhex(f[3], e.kind) || !Unhex(f[5], e.name))
+            continue;
+        e.size = strtoll(f[1].c_str(), nullptr, 10);
+        e.modified = strtoll(f[2].c_str(), nullptr, 10);
+        e.scalable = f[4] == "1";
+        e.ok = !e.kind.empty();
+        bool good = true;
+        for (size_t k = 6; k < f.size() && good; ++k) {
+            size_t colon = f[k].find(':');
+            std::string record;
+            good = colon != std::string::npos && Unhex(f[k].substr(colon + 1), record);
+            if (good)
+                e.records[atoi(f[k].c_str())] = record;
+        }
+        if (good)
+            m_names[path] = std::move(e);
+    }
+}
+
+bool KvFontEngine::SaveNameCache()
+{
+    if (!m_namesDirty || m_cachePath.empty())
+        return false;
+    std::string text;
+    for (const auto& [path, e] : m_names) {
+        text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" + Hex(e.kind) +
+                "\t" + (e.scalable ? "1" : "0") + "\t" + Hex(e.name);
+        for (const auto& [id, record] : e.records)
+            text += "\t" + std::to_string(id) + ":" + Hex(record);
+        text += "\n";
+    }
+    size_t slash = m_cachePath.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        KvMakeFolders(m_cachePath.substr(0, slash));
+    if (!KvWriteFileAtomic(m_cachePath, text))
+        return false;
+    m_namesDirty = false;
+    return true;
+}
+
+const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    if (!m_namesLoaded)
+        LoadNameCache();
+    const std::string native = KvOpenablePath(path);
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    auto it = m_names.find(native);
+    if (it != m_names.end() && it->second.size == (long long)st.st_size && it->second.modified == modified)
+        return &it->second;
+    // Read once: the kind, the name string and the name records the font asks for next.
+    NameEntry e;
+    e.size = (long long)st.st_size;
+    e.modified = modified;
+    FT_Face face = nullptr;
+    if (FT_New_Face(m_lib, native.c_str(), 0, &face) == 0) {
+        const char* kind = FT_Get_Font_Format(face);
+        e.kind = kind ? kind : "";
+        e.scalable = FT_IS_SCALABLE(face);
+        e.ok = !e.kind.empty();
+        e.name = NameString(face);
+        for (int id : kCachedNameIds) {
+            char record[512];
+            int n = NameRecord(face, 3, 1, 0x409, id, record, sizeof record);
+            if (n > 0)
+                e.records[id] = std::string(record, n - 1);
+        }
+        FT_Done_Face(face);
+    }
+    m_namesDirty = true;
+    return &(m_names[native] = std::move(e));
+}
+
+int KvFontEngine::FontFileGetName(SHORT format, const char* path, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    const NameEntry* e = Names(path);
+    if (!e || !e->ok || !e->scalable || !KindAccepted(e->kind.c_str(), (SHORT)-format))
+        return 0;
+    size_t n = std::min<size_t>(e->name.size(), (size_t)size - 1);
+    memcpy(buffer, e->name.data(), n);
+    buffer[n] = 0;
+    return 1;
+}
+
+int KvFontEngine::FontFileGetNameString(const char* path, int platform, int encoding, int language, int nameId,
+                                        char* buffer, int size)
+{
+    if (platform == 3 && encoding == 1 && language == 0x409 &&
+        std::find(std::begin(kCachedNameIds), std::end(kCachedNameIds), nameId) != std::end(kCachedNameIds)) {
+        const NameEntry* e = Names(path);
+        if (!e || !e->ok)
+            return 0;
+        auto it = e->records.find(nameId);
+        if (it == e->records.end())
+            return 0;
+        memcpy(buffer, it->second.data(), std::min<size_t>(it->second.size(), (size_t)size));
+        return 1;
+    }
+    FT_Face face = OpenFile(m_lib, path);
+    if (!face)
+        return 0;
+    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, size) > 0 ? 1 : 0;
+    FT_Done_Face(face);
+    return rc;
+}
+
+int KvFontEngine::FontGetNameString(const void* data, LONG size, int platform, int encoding, int language,
+                                    int nameId, char* buffer, int bufferSize)
+{
+    if (!data || size <= 0)
+        return 0;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(m_lib, (const FT_Byte*)data, size, 0, &face) != 0)
+        return 0;
+    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, bufferSize) > 0 ? 1 : 0;
+    FT_Done_Face(face);
+    return rc;
+}
+
+SHORT KvFontEngine::NewType(const Type& t)
+{
+    for (auto& [id, existing] : m_types)
+        if (existing.font == t.font && existing.value == t.value && memcmp(existing.m, t.m, sizeof t.m) == 0 &&
+            memcmp(existing.p, t.p, sizeof t.p) == 0)
+            return id;
+    for (SHORT id = 0; id < SHRT_MAX; ++id)
+        if (!m_types.count(id)) {
+            m_types[id] = t;
+            return id;
+        }
+    return -1;
+}
+
+SHORT KvFontEngine::TypeAdd(SHORT fontId, SHORT p2, SHORT p3, SHORT p1, SHORT p4, SHORT p5, SHORT p6)
+{
+    Font* f = FindFont(fontId);
+    if (!f)
+        return -1;
+    Type t{};
+    t.font = fontId;
+    t.value = p1;
+    SHORT p[7] = {0, p1, p2, p3, p4, p5, p6};
+    memcpy(t.p, p, sizeof p);
+    if (p6 < 0) {
+        t.m[0] = -(double)p2 / p6;
+        t.m[3] = -(double)p3 / p6;
+        t.m[1] = -(double)p4 / p6;
+        t.m[2] = -(double)p5 / p6;
+    } else {
+        // p2 and p3 are the pixel width and height of the em.
+        const double em = f->face->units_per_EM ? f->face->units_per_EM : 1000;
+        t.m[0] = p2 / em;
+        t.m[3] = p3 / em;
+    }
+    return NewType(t);
+}
+
+SHORT KvFontEngine::TypeTransform(SHORT fontId, const double m[4], SHORT value)
+{
+    if (!FindFont(fontId))
+        return -1;
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(m[i]))
+            return -1;
+    Type t{};
+    t.font = fontId;
+    t.value = value;
+    memcpy(t.m, m, sizeof t.m);
+    // The parameters of a matrix type: the elements over a common negative divisor, as fine as the
+    // largest element leaves room for in 16 bits.
+    double big = std::max({1.0, std::fabs(m[0]), std::fabs(m[1]), std::fabs(m[2]), std::fabs(m[3])});
+    double q = std::floor(32767.0 / big);
+    t.p[1] = value;
+    t.p[2] = ClampShort(m[0] * q);
+    t.p[3] = ClampShort(m[3] * q);
+    t.p[4] = ClampShort(m[1] * q);
+    t.p[5] = ClampShort(m[2] * q);
+    t.p[6] = (SHORT)-q;
+    return NewType(t);
+}
+
+int KvFontEngine::TypeSelect(SHORT typeId)
+{
+    if (!FindType(typeId))
+        return 0;
+    m_currentType = typeId;
+    return 1;
+}
+
+int KvFontEngine::TypeGet(SHORT typeId, SHORT* font, SHORT* p2, SHORT* p3, SHORT* p1, SHORT* p4, SHORT* p5,
+                          SHORT* p6)
+{
+    const Type* t = FindType(typeId);
+    if (!t)
+        return 0;
+    *font = t->font;
+    *p1 = t->p[1];
+    *p2 = t->p[2];
+    *p3 = t->p[3];
+    *p4 = t->p[4];
+    *p5 = t->p[5];
+    *p6 = t->p[6];
+    return 1;
+}
+
+void KvFontEngine::TypeRemove(SHORT typeId)
+{
+    m_types.erase(typeId);
+    if (m_currentType == typeId)
+        m_currentType = -1;
+}
+
+void KvFontEngine::TypeRemoveAll()
+{
+    m_types.clear();
+    m_currentType = -1;
+}
+
+unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
+{
+    FT_UInt index = FT_Get_Char_Index(f.face, code);
+    if (!index && code < 0x100 && f.face->charmap && f.face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
+        index = FT_Get_Char_Index(f.face, 0xF000u | code);
+    return index;
+}
+
+bool KvFontEngine::LoadDesign(const Font& f, unsigned glyph) const
+{
+    if (FT_Load_Glyph(f.face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+        return false;
+    return f.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+}
+
+const KvFontEngine::Glyph* KvFontEngine::GetGlyph(Font& f, unsigned index)
+{
+    if (!index)
+        return nullptr;
+    auto it = f.glyphs.find(index);
+    if (it != f.glyphs.end())
+        return it->second.ok ? &it->second : nullptr;
+    if (f.glyphs.size() >= kGlyphCacheLimit)
+        f.glyphs.clear();
+    Glyph& g = f.glyphs[index];
+    if (!LoadDesign(f, index))
+        return nullptr;
+    FT_GlyphSlot slot = f.face->glyph;
+    g.advance = slot->advance.x;
+    if (slot->outline.n_points > 0) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        g.box = {box.xMin, box.yMin, box.xMax, box.yMax};
+        DesignSink sink{&g};
+        if (FT_Outline_Decompose(&slot->outline, &kOutlineFuncs, &sink) != 0)
+            return nullptr;
+        sink.DropClosingLine();
+    }
+    g.ok = true;
+    return &g;
+}
+
+SHORT KvFontEngine::CharGetMetrics(SHORT fontId, USHORT code, KvDrawGlyphMetrics** out)
+{
+    if (out)
+        *out = nullptr;
+    Font* f = FindFont(fontId);
+    if (!f)
+        return -1;
+    const Glyph* g = GetGlyph(*f, GlyphIndex(*f, code));
+    if (!g)
+        return 0;
+    m_metrics.reserved = 0;
+    m_metrics.left = ClampShort((double)g->box.xMin);
+    m_metrics.top = ClampShort((double)g->box.yMin);
+    m_metrics.right = ClampShort((double)g->box.xMax);
+    m_metrics.bottom = ClampShort((double)g->box.yMax);
+    m_metrics.advance = ClampShort((double)g->advance);
+    if (out)
+        *out = &m_metrics;
+    return 1;
+}
+
+SHORT KvFontEngine::GlyphGetOutline(USHORT code, SHORT capacity, BYTE* types, double* x, double* y,
+                                    KvDrawOutlineRecord* rec)
+{
+    if (rec)
+        *rec = KvDrawOutlineRecord{};
+    const Type* t = FindType(m_currentType);
+    Font* f = t ? FindFont(t->font) : nullptr;
+    const Glyph* g = f ? GetGlyph(*f, GlyphIndex(*f, code)) : nullptr;
+    if (!g)
+        return 0;
+    const size_t n = g->types.size();
+    if (n > SHRT_MAX)
+        return 0;  // more than the int16 count can carry: no outline rather than a wrong one
+    if ((long)n > capacity)
+        return (SHORT)(1 - (long)n);
+    const double m0 = t->m[0], m1 = t->m[1], m2 = t->m[2], m3 = t->m[3];
+    for (size_t i = 0; i < n; ++i) {
+        const double X = (double)g->x[i], Y = (double)g->y[i];
+        types[i] = g->types[i];
+        x[i] = m0 * X + m1 * Y;
+        y[i] = -(m2 * X + m3 * Y);
+    }
+    return (SHORT)n;
+}
+
+double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, KvDrawTextBox* box, LONG extra)
+{
+    const Type* t = FindType(typeId == -1 ? m_currentType : typeId);
+    Font* f = t ? FindFont(t->font) : nullptr;
+    if (box)
+        *box = KvDrawTextBox{0, 0, -1, -1};
+    if (!f)
+        return 0;
+    double pen = 0, l = 1e300, tp = 1e300, r = -1e300, b = -1e300;
+    for (size_t i = 0; i < n && text[i]; ++i) {
+        const Glyph* g = GetGlyph(*f, GlyphIndex(*f, text[i]));
+        if (!g)
+            continue;
+        if (!g->types.empty()) {
+            const auto& cb = g->box;
+            const double xs[2] = {pen + cb.xMin, pen + cb.xMax}, ys[2] = {(double)cb.yMin, (double)cb.yMax};
+            for (double X : xs)
+                for (double Y : ys) {
+                    double ox = t->m[0] * X + t->m[1] * Y, oy = -(t->m[2] * X + t->m[3] * Y);
+                    l = std::min(l, ox), r = std::max(r, ox), tp = std::min(tp, oy), b = std::max(b, oy);
+                }
+        }
+        pen += (double)g->advance + extra;
+    }
+    if (box && r >= l)
+        *box = KvDrawTextBox{(LONG)std::floor(l), (LONG)std::floor(tp), (LONG)std::ceil(r), (LONG)std::ceil(b)};
+    return pen * t->m[0];
+}
+
+double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* text, size_t n, LONG extra)
+{
+    if (typeId != -1)
+        TypeSelect(typeId);
+    const Type* t = FindType(m_currentType);
+    Font* f = t ? FindFont(t->font) : nullptr;
+    if (!f)
+        return 0;
+    double pen = 0;
+    for (size_t i = 0; i < n && text[i]; ++i) {
+        unsigned glyph = GlyphIndex(*f, text[i]);
+        if (!glyph || !LoadDesign(*f, glyph))
+            continue;
+        if (m_surface.bits && m_surface.width > 0 && m_surface.height > 0) {
+            FT_Outline& o = f->face->glyph->outline;
+            // Design units to 26.6 output pixels, y up from the surface's bottom row.
+            for (int k = 0; k < o.n_points; ++k) {
+                double X = o.points[k].x + pen, Y = o.points[k].y;
+                double ox = x + t->m[0] * X + t->m[1] * Y, oy = y - (t->m[2] * X + t->m[3] * Y);
+                o.points[k].x = (FT_Pos)std::lround(std::clamp(ox, -1e6, 1e6) * 64);
+                o.points[k].y = (FT_Pos)std::lround(std::clamp(m_surface.height - oy, -1e6, 1e6) * 64);
+            }
+            SpanTarget target{&m_surface};
+            FT_Raster_Params params{};
+            params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+            params.gray_spans = PaintSpans;
+            params.user = &target;
+            params.clip_box = {0, 0, m_surface.width, m_surface.height};
+            FT_Outline_Render(m_lib, &o, &params);
+        }
+        pen += (double)f->face->glyph->advance.x + extra;
+    }
+    return pen * t->m[0];
+}
+
+int KvFontEngine::GlyphDraw(USHORT code, double x, double y)
+{
+    char16_t text[1] = {(char16_t)code};
+    TextDraw(x, y, -1, text, 1);
+    return 1;
+}
+
+KvDrawTextBox KvFontEngine::GlyphGetBox(USHORT code, LONG x, LONG y)
+{
+    char16_t text[1] = {(char16_t)code};
+    KvDrawTextBox box;
+    TextMeasure(-1, text, 1, &box);
+    if (box.right >= box.left)
+        box = KvDrawTextBox{box.left + x, box.top + y, box.right + x, box.bottom + y};
+    return box;
+}
+
+SHORT KvFontEngine::StyleAdd(SHORT effect, SHORT parameter, SHORT transparency, BYTE r, BYTE g, BYTE b)
+{
+    for (SHORT id = 0; id < SHRT_MAX; ++id)
+        if (!m_styles.count(id)) {
+            m_styles[id] = Style{effect, parameter, transparency, r, g, b};
+            return id;
+        }
+    return -1;
+}
+
+int KvFontEngine::StyleSelect(SHORT id)
+{
+    if (!m_styles.count(id))
+        return 0;
+    m_currentStyle = id;
+    return 1;
+}
+
+int KvFontEngine::StyleGet(SHORT id, SHORT* effect, SHORT* parameter, SHORT* transparency, BYTE* r, BYTE* g,
+                           BYTE* b)
+{
+    auto it = m_styles.find(id);
+    if (it == m_styles.end())
+        return 0;
+    const Style& s = it->second;
+    *effect = s.effect, *parameter = s.parameter, *transparency = s.transparency;
+    *r = s.r, *g = s.g, *b = s.b;
+    return 1;
+}
+
+void KvFontEngine::StyleRemove(SHORT id)
+{
+    m_styles.erase(id);
+    if (m_currentStyle == id)
+        m_currentStyle = -1;
+}
+
+void KvFontEngine::StyleRemoveAll()
+{
+    m_styles.clear();
+    m_currentStyle = -1;
+}
+
+int KvFontEngine::OutputSetSize(SHORT width, SHORT height, SHORT depth)
+{
+    if (width <= 0 || height <= 0 || (depth != 8 && depth != 0))
+        return 0;
+    m_outWidth = width, m_outHeight = height, m_outDepth = depth;
+    return 1;
+}
+
+void KvFontEngine::OutputSetSurface(const KvDrawSurfaceRecord* surface)
+{
+    m_surface = surface ? *surface : KvDrawSurfaceRecord{};
+}

@@ -1,0 +1,187 @@
+// The font rasteriser behind KvDraw, over FreeType: fonts under int16 ids, types (a font under a
+// 2x2 matrix from design units to output pixels, y up, flipped into the y-down output), styles,
+// and one 8-bit coverage surface to draw into. KvDraw is its only user; every method is one of
+// the operations KvDraw forwards to.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct FT_LibraryRec_;
+
+// What SetOutputSurface hands through: an 8-bit coverage raster, top row first.
+struct KvDrawSurfaceRecord {
+    BYTE* bits;
+    LONG width;
+    LONG height;
+    LONG pitch;
+};
+
+// The text box of a measure: output pixels, y down.
+struct KvDrawTextBox {
+    LONG left, top, right, bottom;
+};
+
+// The per-glyph metrics record: int16 values at bytes 2 to 10 in design units, y up.
+#pragma pack(push, 1)
+struct KvDrawGlyphMetrics {
+    SHORT reserved;
+    SHORT left, top, right, bottom, advance;
+};
+#pragma pack(pop)
+
+// The engine's information record of a font; its space advance sits at byte 64.
+struct KvDrawFontInfo {
+    BYTE header[64];
+    SHORT spaceAdvance;
+    BYTE rest[62];
+};
+static_assert(offsetof(KvDrawFontInfo, spaceAdvance) == 64, "space advance at byte 64");
+
+// Outline record: the system reads only the origin.
+struct KvDrawOutlineRecord {
+    LONG originX;
+    LONG originY;
+    LONG reserved[6];
+};
+
+class KvFontEngine {
+public:
+    // Null with *error set when FreeType does not start.
+    static std::unique_ptr<KvFontEngine> Create(LONG setting, int* error);
+    ~KvFontEngine();
+    KvFontEngine(const KvFontEngine&) = delete;
+    KvFontEngine& operator=(const KvFontEngine&) = delete;
+
+    // For tests: the next Create fails as if FreeType could not start.
+    static void FailNextStartForTesting(bool fail);
+
+    // Fonts. value: -3 TrueType / OpenType, -2 Type 1, 0 (the engine's own format) is not read
+    // here; 1 selects the symbol or first character map, 4 the Macintosh Roman map.
+    SHORT AddFont(SHORT value, const char* path, SHORT option);
+    // *keep is set to 0: the engine copies the data and never uses the caller's memory.
+    SHORT AddFontFromMemory(SHORT format, const void* data, LONG size, SHORT* keep);
+    SHORT AddFontFace(SHORT fontId, LONG face);
+    // 1 when the font exists. The name text and the record stay valid until the font goes.
+    int GetFontInfo(SHORT fontId, const char** name, KvDrawFontInfo** info, SHORT values[6]);
+    // -2 mapped character codes, 0 glyph count, 2 and 3 the OS/2 code-page range halves.
+    LONG GetFontValue(SHORT fontId, SHORT item);
+    void RemoveFont(SHORT fontId);
+    void RemoveAllFonts();
+    // The name string of a font file, at most size - 1 bytes and a terminator; 1 when read.
+    int FontFileGetName(SHORT format, const char* path, char* buffer, int size);
+    // A name-table string (big-endian UTF-16, as stored); 1 found, 0 not.
+    int FontFileGetNameString(const char* path, int platform, int encoding, int language, int nameId,
+                              char* buffer, int size);
+    int FontGetNameString(const void* data, LONG size, int platform, int encoding, int language, int nameId,
+                          char* buffer, int bufferSize);
+
+    // Types.
+    SHORT TypeAdd(SHORT fontId, SHORT p2, SHORT p3, SHORT p1, SHORT p4, SHORT p5, SHORT p6);
+    SHORT TypeTransform(SHORT fontId, const double m[4], SHORT value);
+    int TypeSelect(SHORT typeId);
+    // 1 when the type exists; outs in the engine's order (font, p2, p3, p1, p4, p5, p6).
+    int TypeGet(SHORT typeId, SHORT* font, SHORT* p2, SHORT* p3, SHORT* p1, SHORT* p4, SHORT* p5, SHORT* p6);
+    void TypeRemove(SHORT typeId);
+    void TypeRemoveAll();
+    SHORT GetCurrentType() const { return m_currentType; }
+
+    // Glyphs of the current (or given) type; char codes go through the font's character map.
+    SHORT CharGetMetrics(SHORT fontId, USHORT code, KvDrawGlyphMetrics** out);
+    // n >= 0 points, or 1 - needed when capacity is too small; 0 for a glyph without outline.
+    SHORT GlyphGetOutline(USHORT code, SHORT capacity, BYTE* types, double* x, double* y, KvDrawOutlineRecord* rec);
+    // Advance in output pixels; the box is the ink box of the text at (0, 0). extra design units
+    // are added to every character's advance (the text transform's step value).
+    double TextMeasure(SHORT typeId, const char16_t* text, size_t n, KvDrawTextBox* box, LONG extra = 0);
+    double TextDraw(double x, double y, SHORT typeId, const char16_t* text, size_t n, LONG extra = 0);
+    int GlyphDraw(USHORT code, double x, double y);
+    KvDrawTextBox GlyphGetBox(USHORT code, LONG x, LONG y);
+
+    // Styles.
+    SHORT StyleAdd(SHORT effect, SHORT parameter, SHORT transparency, BYTE r, BYTE g, BYTE b);
+    int StyleSelect(SHORT id);
+    int StyleGet(SHORT id, SHORT* effect, SHORT* parameter, SHORT* transparency, BYTE* r, BYTE* g, BYTE* b);
+    void StyleRemove(SHORT id);
+    void StyleRemoveAll();
+    size_t GetStyleCount() const { return m_styles.size(); }
+
+    // Output.
+    int OutputSetSize(SHORT width, SHORT height, SHORT depth);
+    void OutputSetSurface(const KvDrawSurfaceRecord* surface);
+
+    // The names of font files read before, kept across runs in a cache file (KV_FONT_NAME_CACHE,
+    // else ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; an empty KV_FONT_NAME_CACHE keeps it
+    // in memory only). An entry holds while the file's size and modification time are the same.
+    // True when it was written.
+    bool SaveNameCache();
+    static std::string NameCachePath();
+    size_t GetNameCacheSize() const { return m_names.size(); }
+
+    size_t GetFontCount() const { return m_fonts.size(); }
+    size_t GetTypeCount() const { return m_types.size(); }
+
+    struct Font;
+    // A glyph as read once: design-unit outline points, advance and control box.
+    struct Glyph {
+        bool ok = false;
+        long advance = 0;
+        struct {
+            long xMin, yMin, xMax, yMax;
+        } box{};
+        std::vector<BYTE> types;
+        std::vector<long> x, y;
+    };
+    // Glyphs kept per font before the cache starts again.
+    static const size_t kGlyphCacheLimit = 4096;
+    struct Type {
+        SHORT font;
+        SHORT p[7];  // p[1]..p[6] as handed in or derived
+        double m[4];
+        SHORT value;
+    };
+
+private:
+    KvFontEngine() = default;
+    Font* FindFont(SHORT id) const;
+    const Type* FindType(SHORT id) const;
+    SHORT NewFont(std::unique_ptr<Font> font);
+    SHORT NewType(const Type& t);
+    // Glyph index for a character code in the font's selected map; 0 when none.
+    unsigned GlyphIndex(const Font& f, USHORT code) const;
+    // Loads the outline in design units; false when the glyph has none or cannot load.
+    bool LoadDesign(const Font& f, unsigned glyph) const;
+    // The glyph from the font's cache, read on first use; null when it cannot be read.
+    const Glyph* GetGlyph(Font& f, unsigned index);
+
+    struct NameEntry {
+        long long size = 0, modified = 0;
+        std::string kind;  // FreeType's format name; empty when the file is no font it reads
+        bool scalable = false, ok = false;
+        std::string name;                   // the name string
+        std::map<int, std::string> records;  // name-table records by name id, as stored
+    };
+    const NameEntry* Names(const char* path);
+    void LoadNameCache();
+
+    FT_LibraryRec_* m_lib = nullptr;
+    std::map<std::string, NameEntry> m_names;
+    std::string m_cachePath;
+    bool m_namesLoaded = false;
+    bool m_namesDirty = false;
+    std::map<SHORT, std::unique_ptr<Font>> m_fonts;
+    std::map<SHORT, Type> m_types;
+    struct Style {
+        SHORT effect, parameter, transparency;
+        BYTE r, g, b;
+    };
+    std::map<SHORT, Style> m_styles;
+    SHORT m_currentType = -1;
+    SHORT m_currentStyle = -1;
+    KvDrawGlyphMetrics m_metrics{};
+    KvDrawSurfaceRecord m_surface{};
+    SHORT m_outWidth = 0, m_outHeight = 0, m_outDepth = 0;
+};

@@ -1,0 +1,525 @@
+#include "KvText/KvTextFont.h"
+
+#include <mutex>
+#include <strings.h>
+
+#include "KvApp/KvApp.h"
+#include "KvText/KvFontEngine.h"
+#include "platform/win32/KvWinCodePage.h"
+
+KV_DEFINE_GUID(IID_IKvTextFont, 0x9A8B4EBF, 0x7929, 0x486A, 0x9C, 0x8B, 0x0D, 0xBD, 0xD2, 0xD8, 0xA2, 0xD1);
+KV_DEFINE_GUID(IID_IKvReferencedData, 0x4C1D2A10, 0x6B1E, 0x4F0A, 0x9E, 0x51, 0x2D, 0x7A, 0x3C, 0x88, 0x0B, 0x61);
+KV_DEFINE_GUID(CLSID_KvReferencedData, 0x0049ADB1, 0x5864, 0x4CBD, 0xB1, 0x1E, 0xDC, 0xED, 0x8C, 0xFE, 0xF6, 0x51);
+
+namespace {
+
+std::mutex g_nameIdLock;
+SHORT g_nameIdCounter = 0x4000;
+
+const SHORT kNameBuffer = 512;
+
+struct StyleWords {
+    const char* words[6];
+    LONG weight;
+};
+const StyleWords kStyleWords[] = {
+    {{"THIN"}, 1},
+    {{"EXTRALIGHT", "EXTRA LIGHT", "ULTRALIGHT", "ULTRA LIGHT"}, 2},
+    {{"LIGHT", "LITE"}, 3},
+    {{"NORMAL", "PLAIN", "REGULAR", "ROMAN", "BOOK"}, 4},
+    {{"MEDIUM"}, 5},
+    {{"SEMIBOLD", "SEMI BOLD", "SEMI", "DEMIBOLD", "DEMI BOLD", "DEMI"}, 6},
+    {{"EXTRABOLD", "EXTRA BOLD", "ULTRABOLD", "ULTRA BOLD"}, 8},
+    {{"BOLD"}, 7},
+    {{"HEAVY", "BLACK"}, 9},
+};
+
+// The next "|"-separated part of rest; false when nothing is left.
+bool Split(std::string& rest, std::string& part)
+{
+    if (rest.empty())
+        return false;
+    size_t bar = rest.find('|');
+    part = rest.substr(0, bar);
+    rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+    return true;
+}
+
+KvString FileTitle(const char* path)
+{
+    std::string p = path ? path : "";
+    size_t slash = p.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return KvString(name.c_str());
+}
+
+// A little-endian UTF-16 name as ANSI text; false when a character has no ANSI form.
+bool ToAnsi(const char* buffer512, KvString& out)
+{
+    const char16_t* units = reinterpret_cast<const char16_t*>(buffer512);
+    char text[kNameBuffer];
+    BOOL usedDefault = 0;
+    int n = WideCharToMultiByte(CP_ACP, 0, units, -1, text, sizeof text, nullptr, &usedDefault);
+    if (n <= 0 || usedDefault)
+        return false;
+    text[sizeof text - 1] = 0;
+    out = text;
+    return true;
+}
+
+IKvTextFontMan* ThreadFontManager()
+{
+    KvApp* app = KvGetApp();
+    IKvTextFontMan* man = nullptr;
+    if (!app || !app->GetSingleton(CLSID_KvTextFontMan, IID_IKvTextFontMan, reinterpret_cast<void**>(&man), 0, true))
+        return nullptr;
+    return man;
+}
+
+}  // namespace
+
+void KvReferencedData::SetData(const void* data, LONG size)
+{
+    if (data && size > 0)
+        m_bytes.assign(static_cast<const char*>(data), (size_t)size);
+    else
+        m_bytes.clear();
+}
+
+bool KvReferencedData::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvReferencedData>(this, iid, IID_IKvReferencedData, out))
+        return true;
+    return KvUnknown::QueryInterface(iid, out);
+}
+
+KvTextFont::KvTextFont(IKvDrawText* drawText)
+    : m_altNameCount(0),
+      m_engineInfo(nullptr),
+      m_emWidth(0),
+      m_emHeight(0),
+      m_xMin(0),
+      m_yMin(0),
+      m_xMax(0),
+      m_yMax(0),
+      m_styleWord(4),
+      m_format(-1),
+      m_engineValue0(-1),
+      m_drawText(drawText, true),
+      m_transformMan(nullptr),
+      m_notLoaded(true),
+      m_nameId(-1),
+      m_option(0),
+      m_userCount(0),
+      m_codePageRange1(0),
+      m_codePageRange2(0),
+      m_refused(false)
+{
+    m_transformMan = new KvTextTransformMan(this, drawText);
+}
+
+KvTextFont::~KvTextFont()
+{
+    if (!m_notLoaded && m_id != -1 && m_drawText)
+        m_drawText->RemoveFont(m_id);
+    if (m_transformMan)
+        m_transformMan->Release();
+    m_source.Release();
+    ClearAltNames();
+}
+
+IKvTextFont* KvTextFont::CreateFromFile(IKvDrawText* drawText, const char* path, SHORT* option, bool namesOnly)
+{
+    KvTextFont* font = new KvTextFont(drawText);
+    IKvTextFont* result = nullptr;
+    if (namesOnly ? font->ReadNames(path, option) : font->Load(path, option)) {
+        result = static_cast<IKvTextFont*>(font);
+        result->AddRef();
+    }
+    font->Release();
+    return result;
+}
+
+IKvTextFont* KvTextFont::CreateFromMemory(IKvDrawText* drawText, IKvReferencedData* source, SHORT engineFormat,
+                                          SHORT formatCode)
+{
+    KvTextFont* font = new KvTextFont(drawText);
+    IKvTextFont* result = nullptr;
+    if (font->LoadFromMemory(source, engineFormat, formatCode)) {
+        result = static_cast<IKvTextFont*>(font);
+        result->AddRef();
+    }
+    font->Release();
+    return result;
+}
+
+bool KvTextFont::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvTextFont>(this, iid, IID_IKvTextFont, out))
+        return true;
+    return KvDrawObject::QueryInterface(iid, out);
+}
+
+SHORT KvTextFont::TakeNameId()
+{
+    std::lock_guard<std::mutex> hold(g_nameIdLock);
+    SHORT taken = g_nameIdCounter;
+    SHORT next = (SHORT)(USHORT)(taken + 1);
+    g_nameIdCounter = next < 0x4000 ? 0x4000 : next;
+    return taken;
+}
+
+SHORT KvTextFont::PeekNameIdCounter()
+{
+    std::lock_guard<std::mutex> hold(g_nameIdLock);
+    return g_nameIdCounter;
+}
+
+void KvTextFont::SetNameIdCounterForTesting(SHORT value)
+{
+    std::lock_guard<std::mutex> hold(g_nameIdLock);
+    g_nameIdCounter = value;
+}
+
+SHORT KvTextFont::GetFormatFromExtension(const char* path)
+{
+    std::string p = path ? path : "";
+    size_t slash = p.find_last_of("\\/");
+    size_t dot = p.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return -1;
+    const char* ext = p.c_str() + dot;
+    if (strcasecmp(ext, ".ttf") == 0)
+        return 3;
+    if (strcasecmp(ext, ".dtf") == 0)
+        return 0;
+    if (strcasecmp(ext, ".pfb") == 0)
+        return 2;
+    // OpenType files load as TrueType does: FreeType reads both outline kinds.
+    if (strcasecmp(ext, ".otf") == 0)
+        return 3;
+    return -1;
+}
+
+bool KvTextFont::ReadNames(const char* path, SHORT* option)
+{
+    KvCriticalSectionLock hold(m_lock);
+    SHORT f = GetFormatFromExtension(path);
+    if (f < 0)
+        return false;
+    m_format = f;
+    m_notLoaded = true;
+    m_option = option ? *option : 0;
+    m_fileName = path;
+    char buffer[kNameBuffer] = {};
+    // A file the engine cannot read is no font: it is refused rather than filed under an empty
+    // family name.
+    if (!m_drawText || m_drawText->ReadFontFileName(m_format, path, buffer) != 0)
+        return false;
+    SHORT id = TakeNameId();
+    SetId(id);
+    m_nameId = id;
+    buffer[sizeof buffer - 1] = 0;
+    ParseNames(buffer);
+    return true;
+}
+
+bool KvTextFont::Refuse()
+{
+    // The file name stays: a later reload may find the file readable again, and the cache does
+    // not lose the font for good over one refusal.
+    m_refused = true;
+    m_engineInfo = nullptr;
+    m_notLoaded = true;
+    SetId(m_nameId);
+    return false;
+}
+
+bool KvTextFont::Load(const char* path, SHORT* option)
+{
+    KvCriticalSectionLock hold(m_lock);
+    KvString copy(path ? path : "");
+    SHORT f = GetFormatFromExtension(copy);
+    if (f < 0)
+        return false;
+    m_format = f;
+    m_option = option ? *option : 0;
+    m_fileName = copy;
+    if (!m_drawText)
+        return Refuse();
+    m_drawText->SetRasterMode(2);
+    SHORT id = m_drawText->AddFont((SHORT)-m_format, m_fileName, m_option);
+    SetId(id);
+    if (id == -1)
+        return Refuse();
+    if (m_format == 3) {
+        if (m_drawText->GetFontValue(id, -2) == 0) {
+            m_drawText->RemoveFont(id);
+            id = m_drawText->AddFont(1, m_fileName, m_option);
+            SetId(id);
+            m_format = 1;
+        }
+        if (id != -1) {
+            m_codePageRange1 = (DWORD)m_drawText->GetFontValue(id, 2);
+            m_codePageRange2 = (DWORD)m_drawText->GetFontValue(id, 3);
+        }
+    }
+    if (id == -1)
+        return Refuse();
+    if (m_format == 1 && m_drawText->GetFontValue(id, -2) == 0) {
+        m_drawText->RemoveFont(id);
+        id = m_drawText->AddFont(4, m_fileName, m_option);
+        SetId(id);
+        m_format = 4;
+        if (id == -1)
+            return Refuse();
+    }
+    ReadInfo();
+    if (m_xMin == 0 && m_yMin == 0 && m_xMax == 0 && m_yMax == 0) {
+        bool first = true;
+        for (int c = 0; c < 256; ++c) {
+            KvDrawGlyphMetrics* m = nullptr;
+            m_drawText->GetCharMetrics(id, (SHORT)c, &m);
+            if (!m)
+                continue;
+            if (first) {
+                m_xMin = m->left, m_yMin = m->top, m_xMax = m->right, m_yMax = m->bottom;
+                first = false;
+            } else {
+                m_xMin = std::min(m_xMin, m->left), m_yMin = std::min(m_yMin, m->top);
+                m_xMax = std::max(m_xMax, m->right), m_yMax = std::max(m_yMax, m->bottom);
+            }
+        }
+    }
+    if (m_format == 1 || m_format == 3)
+        m_engineValue0 = m_drawText->GetFontValue(id, 0);
+    m_refused = false;
+    m_notLoaded = false;
+    return true;
+}
+
+void KvTextFont::ReadInfo()
+{
+    const char* name = nullptr;
+    KvDrawFontInfo* info = nullptr;
+    SHORT v[6] = {0, 0, 0, 0, 0, 0};
+    if (m_drawText->GetFontInfo(m_id, &name, &info, v[0], v[1], v[2], v[3], v[4], v[5]) != 0) {
+        name = nullptr;
+        info = nullptr;
+    }
+    m_engineInfo = info;
+    m_emWidth = (USHORT)v[0], m_emHeight = (USHORT)v[1];
+    m_xMin = v[2], m_yMin = v[3], m_xMax = v[4], m_yMax = v[5];
+    ParseNames(name ? name : "");
+}
+
+bool KvTextFont::LoadFromMemory(IKvReferencedData* source, SHORT engineFormat, SHORT formatCode)
+{
+    KvCriticalSectionLock hold(m_lock);
+    m_source = KvInterfacePtr<IKvReferencedData>(source, true);
+    m_notLoaded = false;
+    m_format = formatCode;
+    SHORT keep = 1;
+    SHORT id = -1;
+    if (m_drawText && source)
+        id = m_drawText->AddFontFromMemory(engineFormat, source->GetData(), source->GetSize(), &keep);
+    SetId(id);
+    if (id != -1 && (engineFormat == 3 || engineFormat == -3)) {
+        m_codePageRange1 = (DWORD)m_drawText->GetFontValue(id, 2);
+        m_codePageRange2 = (DWORD)m_drawText->GetFontValue(id, 3);
+    }
+    if (id == -1) {
+        m_source.Release();
+        m_notLoaded = true;
+        return false;
+    }
+    ReadInfo();
+    if (keep == 0)
+        m_source.Release();
+    return true;
+}
+
+void KvTextFont::ParseNames(const char* names)
+{
+    KvCriticalSectionLock hold(m_lock);
+    std::string rest = names ? names : "", part;
+    if (Split(rest, part))
+        m_fullName = part.c_str();
+    if (Split(rest, part))
+        m_familyName = part.c_str();
+    if (Split(rest, part))
+        m_styleName = part.c_str();
+    if (m_format == 3 && m_drawText) {
+        struct {
+            LONG id;
+            KvString* field;
+        } const table[] = {{1, &m_familyName}, {4, &m_fullName}, {2, &m_styleName}};
+        for (const auto& t : table) {
+            char buffer[kNameBuffer];
+            LONG rc = m_source ? m_drawText->GetFontNameString(m_source->GetData(), m_source->GetSize(), buffer, t.id)
+                               : m_drawText->GetFontFileNameString(m_fileName, buffer, t.id);
+            KvString text;
+            if (rc == 0 && ToAnsi(buffer, text))
+                *t.field = text;
+        }
+    }
+    ParseStyleName(m_styleName);
+    if (strcasecmp(m_familyName.GetText(), "Untitled") == 0) {
+        m_fullName = FileTitle(m_fileName);
+        m_familyName = m_fullName;
+    }
+    m_altNameCount = 0;
+    if (Split(rest, part))
+        m_altNameCount = (SHORT)std::max(0, std::min(atoi(part.c_str()), 255));
+    SetAltNames(rest);
+    if (m_format == 2)
+        m_familyName = m_fullName;
+}
+
+void KvTextFont::ClearAltNames()
+{
+    while (!m_altNames.IsEmpty())
+        delete m_altNames.RemoveTail();
+}
+
+void KvTextFont::SetAltNames(const std::string& names)
+{
+    ClearAltNames();
+    std::string rest = names, part;
+    for (SHORT i = 0; i < m_altNameCount; ++i) {
+        if (!Split(rest, part))
+            part.clear();
+        m_altNames.AddTail(new KvString(part.c_str()));
+    }
+}
+
+void KvTextFont::ParseStyleName(const KvString& styleName)
+{
+    bool found = false;
+    for (const StyleWords& row : kStyleWords) {
+        for (const char* word : row.words) {
+            if (word && styleName.Find(word, 0, true) >= 0) {
+                m_styleWord = row.weight;
+                found = true;
+                break;
+            }
+        }
+        if (found)
+            break;
+    }
+    if (styleName.Find("ITALIC", 0, true) >= 0)
+        m_styleWord |= 0x10;
+    else if (styleName.Find("OBLIQUE", 0, true) >= 0)
+        m_styleWord |= 0x20;
+}
+
+const char* KvTextFont::GetFirstAltName(KvPosition& pos)
+{
+    pos = m_altNames.GetHeadPosition();
+    return GetNextAltName(pos);
+}
+
+const char* KvTextFont::GetNextAltName(KvPosition& pos)
+{
+    if (!pos)
+        return nullptr;
+    return m_altNames.GetNext(pos)->GetText();
+}
+
+SHORT KvTextFont::GetSpaceAdvance(void*)
+{
+    // A font that is not loaded has no information record; its advance is unknown.
+    if (m_notLoaded || !m_engineInfo)
+        return 0;
+    return m_engineInfo->spaceAdvance;
+}
+
+IKvTextTransformMan* KvTextFont::GetTransformMan()
+{
+    IKvTextTransformMan* p = static_cast<IKvTextTransformMan*>(m_transformMan);
+    p->AddRef();
+    return p;
+}
+
+LONG KvTextFont::GetCodePage(LONG requested)
+{
+    const DWORD r = m_codePageRange1;
+    if (r == 0)
+        return 0;
+    if (r & 0x80000000u)
+        return 42;
+    static const LONG kWestern[] = {1252, 1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258};
+    for (int bit = 0; bit < 9; ++bit)
+        if (requested == kWestern[bit] && (r & (1u << bit)))
+            return requested;
+    static const struct {
+        int bit;
+        LONG page;
+    } kOrder[] = {{0, 1252}, {1, 1250}, {2, 1251}, {3, 1253}, {4, 1254}, {5, 1255}, {6, 1256}, {7, 1257},
+                  {8, 1258}, {16, 874}, {17, 932}, {18, 936}, {19, 949}, {20, 950}, {21, 1361}, {30, 1}};
+    for (const auto& o : kOrder)
+        if (r & (1u << o.bit))
+            return o.page;
+    return 0;
+}
+
+bool KvTextFont::HasGlyph(SHORT code)
+{
+    if (!m_drawText || m_notLoaded)
+        return false;
+    KvDrawGlyphMetrics* m = nullptr;
+    m_drawText->GetCharMetrics(m_id, code, &m);
+    return m != nullptr;
+}
+
+void KvTextFont::AddUser()
+{
+    if (m_userCount == 0) {
+        if (IKvTextFontMan* man = ThreadFontManager()) {
+            KvInterfacePtr<IKvTextFont> self(static_cast<IKvTextFont*>(this), true);
+            man->LoadFont(self);
+            man->Release();
+        }
+    }
+    ++m_userCount;
+}
+
+void KvTextFont::RemoveUser()
+{
+    if (m_userCount <= 0)
+        return;
+    if (--m_userCount == 0) {
+        if (IKvTextFontMan* man = ThreadFontManager()) {
+            KvInterfacePtr<IKvTextFont> self(static_cast<IKvTextFont*>(this), true);
+            man->ReleaseFont(self);
+            man->Release();
+        }
+    }
+}
+
+bool KvTextFont::Reload()
+{
+    KvString path = m_fileName;
+    return Load(path, &m_option);
+}
+
+void KvTextFont::Unload()
+{
+    if (m_id > -1 && !m_notLoaded && m_drawText)
+        m_drawText->RemoveFont(m_id);
+    m_source.Release();
+    m_engineInfo = nullptr;
+    m_notLoaded = true;
+    SetId(m_nameId);
+}
+
+bool KvTextFont::IsEqual(IKvUnknown* other)
+{
+    KvTextFont* o = other ? dynamic_cast<KvTextFont*>(other) : nullptr;
+    return o && o->m_fullName == m_fullName && o->m_familyName == m_familyName && o->m_styleName == m_styleName &&
+           o->m_altNameCount == m_altNameCount && o->m_emWidth == m_emWidth && o->m_emHeight == m_emHeight &&
+           o->m_xMin == m_xMin && o->m_yMin == m_yMin && o->m_xMax == m_xMax && o->m_yMax == m_yMax;
+}

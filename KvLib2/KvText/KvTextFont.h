@@ -1,0 +1,119 @@
+// One font file (or one font held in memory) that the font manager knows: its names and style
+// word read at start-up, its metrics, code page and glyphs while it is loaded in the engine, and
+// a user count whose first and last users load and release it through the font manager's cache.
+#pragma once
+
+#include <string>
+
+#include "KvText/KvDrawObject.h"
+#include "KvText/KvTextInterfaces.h"
+#include "KvText/KvTextTransform.h"
+#include "KvUtil2/KvCriticalSection.h"
+#include "KvUtil2/KvString.h"
+
+// Counted bytes: a font loaded from memory keeps its source while the engine may read it.
+class KvReferencedData : public KvUnknown, public virtual IKvReferencedData {
+public:
+    KvReferencedData() = default;
+    void SetData(const void* data, LONG size) override;
+    const void* GetData() override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
+    LONG GetSize() override { return (LONG)m_bytes.size(); }
+    bool QueryInterface(const GUID& iid, void** out) override;
+
+private:
+    std::string m_bytes;
+};
+
+class KvTextFont : public KvDrawObject, public virtual IKvTextFont {
+public:
+    explicit KvTextFont(IKvDrawText* drawText);
+    ~KvTextFont() override;
+
+    static IKvTextFont* CreateFromFile(IKvDrawText* drawText, const char* path, SHORT* option, bool namesOnly);
+    static IKvTextFont* CreateFromMemory(IKvDrawText* drawText, IKvReferencedData* source, SHORT engineFormat,
+                                         SHORT formatCode);
+
+    virtual bool LoadFromMemory(IKvReferencedData* source, SHORT engineFormat, SHORT formatCode);
+    virtual bool Load(const char* path, SHORT* option);
+    virtual SHORT GetFormatFromExtension(const char* path);
+    virtual bool ReadNames(const char* path, SHORT* option);
+    virtual void ParseNames(const char* names);
+    void ParseStyleName(const KvString& styleName);
+
+    // The counter of name ids, 0x4000 to 0x7FFF, shared by every font.
+    static SHORT TakeNameId();
+    static SHORT PeekNameIdCounter();
+    static void SetNameIdCounterForTesting(SHORT value);
+
+    // True after the engine refused the file on the last load: the font manager does not unload
+    // other fonts to make room for it.
+    bool WasRefused() const { return m_refused; }
+    void SetCodePageRangesForTesting(DWORD r1, DWORD r2) { m_codePageRange1 = r1, m_codePageRange2 = r2; }
+
+    // IKvDrawObject / KvDrawObject
+    void Apply() override {}
+    bool IsEqual(IKvUnknown* other) override;
+    bool QueryInterface(const GUID& iid, void** out) override;
+
+    // IKvTextFont
+    const char* GetFileName() override { return m_fileName.GetText(); }
+    const char* GetFullName() override { return m_fullName.GetText(); }
+    const char* GetFamilyName() override { return m_familyName.GetText(); }
+    const char* GetStyleName() override { return m_styleName.GetText(); }
+    SHORT GetStyleWord() override { return (SHORT)(m_styleWord & 0xFFFF); }
+    SHORT GetAltNameCount() override { return m_altNameCount; }
+    const char* GetFirstAltName(KvPosition& pos) override;
+    const char* GetNextAltName(KvPosition& pos) override;
+    USHORT GetEmWidth() override { return m_emWidth; }
+    USHORT GetEmHeight() override { return m_emHeight; }
+    SHORT GetXMin() override { return m_xMin; }
+    SHORT GetYMin() override { return m_yMin; }
+    SHORT GetXMax() override { return m_xMax; }
+    SHORT GetYMax() override { return m_yMax; }
+    SHORT GetSpaceAdvance(void* ignored) override;
+    IKvTextTransformMan* GetTransformMan() override;
+    SHORT GetFormat() override { return m_format; }
+    LONG GetEngineValue0() override { return m_engineValue0; }
+    LONG GetCodePage(LONG requested) override;
+    bool IsItalicOrOblique() override { return (m_styleWord & 0x30) != 0; }
+    bool IsLoaded() override { return !m_notLoaded; }
+    SHORT Reserved21(void*, void*, void*, void*, void*) override { return 0; }
+    bool HasGlyph(SHORT code) override;
+    void AddUser() override;
+    void RemoveUser() override;
+    bool Reload() override;
+    void Unload() override;
+    LONG GetUserCount() override { return m_userCount; }
+    bool IsEngineFontLoaded() override { return !m_notLoaded; }
+
+private:
+    void SetAltNames(const std::string& rest);
+    void ClearAltNames();
+    void ReadInfo();
+    bool Refuse();
+
+    KvString m_fileName;
+    KvInterfacePtr<IKvReferencedData> m_source;
+    KvString m_fullName;
+    KvString m_familyName;
+    KvString m_styleName;
+    SHORT m_altNameCount;
+    KvList<KvString*> m_altNames;
+    KvDrawFontInfo* m_engineInfo;
+    USHORT m_emWidth;
+    USHORT m_emHeight;
+    SHORT m_xMin, m_yMin, m_xMax, m_yMax;
+    LONG m_styleWord;
+    SHORT m_format;
+    LONG m_engineValue0;
+    KvInterfacePtr<IKvDrawText> m_drawText;
+    KvTextTransformMan* m_transformMan;
+    bool m_notLoaded;
+    SHORT m_nameId;
+    SHORT m_option;
+    LONG m_userCount;
+    KvCriticalSection m_lock;
+    DWORD m_codePageRange1;
+    DWORD m_codePageRange2;
+    bool m_refused;
+};

@@ -1,0 +1,98 @@
+#include "KvText/KvTextFontFamilyMan.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <strings.h>
+
+KV_DEFINE_GUID(IID_IKvTextFontFamilyMan, 0x0813EF22, 0xC08C, 0x432B, 0xA4, 0x23, 0x3D, 0x73, 0x9E, 0x91, 0x91, 0x0F);
+
+namespace {
+
+std::atomic<SHORT> g_familyIdCounter{0};
+
+}  // namespace
+
+KvTextFontFamilyMan::KvTextFontFamilyMan(const char* name) : m_name(name ? name : "")
+{
+    SetId(g_familyIdCounter.fetch_add(1));
+}
+
+SHORT KvTextFontFamilyMan::PeekFamilyIdCounter()
+{
+    return g_familyIdCounter.load();
+}
+
+IKvTextFontFamilyMan* KvTextFontFamilyMan::Create(const char* name)
+{
+    KvTextFontFamilyMan* family = new KvTextFontFamilyMan(name);
+    IKvTextFontFamilyMan* result = static_cast<IKvTextFontFamilyMan*>(family);
+    result->AddRef();
+    family->KvDrawObject::Release();
+    return result;
+}
+
+bool KvTextFontFamilyMan::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvTextFontFamilyMan>(this, iid, IID_IKvTextFontFamilyMan, out))
+        return true;
+    if (KvDrawObject::QueryInterface(iid, out))
+        return true;
+    return KvDrawObjectMan::QueryInterface(iid, out);
+}
+
+SHORT KvTextFontFamilyMan::FindBestMatch(LONG* style, bool exactOnly)
+{
+    const LONG r = style ? *style : 0;
+    SHORT bestId = -1;
+    LONG bestStyle = 0, bestDiff = 100;
+    KvPosition pos = nullptr;
+    for (KvInterfacePtr<IKvUnknown> item(GetFirst(pos)); item; item = KvInterfacePtr<IKvUnknown>(GetNext(pos))) {
+        KvInterfacePtr<IKvTextFont> font;
+        if (!item->QueryInterface(IID_IKvTextFont, &font))
+            continue;
+        const LONG s = font->GetStyleWord();
+        if (s == (SHORT)r) {
+            SetLastFound(font);
+            bestId = font->GetId();
+            bestStyle = s;
+            break;
+        }
+        if (exactOnly)
+            continue;
+        const LONG d = std::abs((r - (r & 0x30)) - (s - (s & 0x30)));
+        if (d < bestDiff || (d == bestDiff && ((r & 0x30) != 0) == ((s & 0x30) != 0))) {
+            SetLastFound(font);
+            bestId = font->GetId();
+            bestStyle = s;
+            bestDiff = d;
+        }
+    }
+    if (style)
+        *style = bestStyle;
+    return bestId;
+}
+
+SHORT KvTextFontFamilyMan::Add(IKvUnknown* object)
+{
+    KvInterfacePtr<IKvTextFont> font;
+    if (!object || !object->QueryInterface(IID_IKvTextFont, &font))
+        return -1;
+    return KvDrawObjectMan::Add(object);
+}
+
+bool KvTextFontFamilyMan::IsEqual(IKvUnknown* other)
+{
+    if (!other)
+        return false;
+    if (auto* family = dynamic_cast<KvTextFontFamilyMan*>(other))
+        return strcmp(family->GetName(), GetName()) == 0;
+    KvInterfacePtr<IKvTextFont> font;
+    if (!other->QueryInterface(IID_IKvTextFont, &font))
+        return false;
+    KvPosition pos = nullptr;
+    KvInterfacePtr<IKvUnknown> first(GetFirst(pos));
+    KvInterfacePtr<IKvTextFont> firstFont;
+    if (!first || !first->QueryInterface(IID_IKvTextFont, &firstFont))
+        return false;
+    return strcasecmp(firstFont->GetFamilyName(), font->GetFamilyName()) == 0;
+}

@@ -1,0 +1,26 @@
+// The fonts of one family, with the best match by style word. A family is a manager of fonts
+// and at the same time a draw object that the font manager keeps.
+#pragma once
+
+#include "KvText/KvDrawObject.h"
+#include "KvText/KvTextInterfaces.h"
+#include "KvUtil2/KvString.h"
+
+class KvTextFontFamilyMan : public KvDrawObjectMan, public KvDrawObject, public virtual IKvTextFontFamilyMan {
+public:
+    static IKvTextFontFamilyMan* Create(const char* name);
+
+    SHORT FindBestMatch(LONG* style, bool exactOnly) override;
+    const char* GetName() override { return m_name.GetText(); }
+
+    SHORT Add(IKvUnknown* object) override;
+    bool IsEqual(IKvUnknown* other) override;
+    void Apply() override {}
+    bool QueryInterface(const GUID& iid, void** out) override;
+
+    static SHORT PeekFamilyIdCounter();
+
+private:
+    explicit KvTextFontFamilyMan(const char* name);
+    KvString m_name;
+};

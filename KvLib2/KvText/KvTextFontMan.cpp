@@ -1,0 +1,449 @@
+#include "KvText/KvTextFontMan.h"
+
+#include <dirent.h>
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "KvText/KvDraw.h"
+#include "KvText/KvTextFont.h"
+#include "KvText/KvTextFontFamilyMan.h"
+#include "KvUtil2/KvSysFolder.h"
+#include "KvUtil2/KvTrace.h"
+#include "platform/gdi/KvGdi.h"
+#include "platform/win32/KvWinPath.h"
+
+KV_DEFINE_GUID(IID_IKvTextFontMan, 0x178FBD6E, 0x79CB, 0x44A5, 0xAB, 0x87, 0xEA, 0x1E, 0xC5, 0x91, 0xBF, 0x66);
+KV_DEFINE_GUID(CLSID_KvTextFontMan, 0x7AC92E27, 0x9AC6, 0x4EF7, 0xBD, 0x3D, 0x47, 0xCF, 0x53, 0x7B, 0xFC, 0x49);
+
+namespace {
+
+// The family names of a pattern after fontconfig's configuration and default substitutions.
+std::vector<std::string> SubstitutedFamilies(FcConfig* config, const char* name)
+{
+    std::vector<std::string> out;
+    FcPattern* p = FcPatternCreate();
+    if (!p)
+        return out;
+    if (name)
+        FcPatternAddString(p, FC_FAMILY, (const FcChar8*)name);
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcChar8* family = nullptr;
+    for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        out.emplace_back((const char*)family);
+    FcPatternDestroy(p);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> KvTextFontMan::SubstituteFamilies(const char* name)
+{
+    std::vector<std::string> result;
+    if (!name || !*name)
+        return result;
+    // A configuration of its own, read for this question and dropped after it: only the
+    // substitution rules are needed, not fontconfig's list of fonts.
+    FcConfig* config = FcInitLoadConfig();
+    if (!config)
+        return result;
+    const std::vector<std::string> asked = SubstitutedFamilies(config, name);
+    const std::vector<std::string> defaults = SubstitutedFamilies(config, nullptr);
+    FcConfigDestroy(config);
+    for (const std::string& f : asked) {
+        if (strcasecmp(f.c_str(), name) == 0)
+            continue;
+        bool isDefault = std::any_of(defaults.begin(), defaults.end(),
+                                     [&](const std::string& d) { return strcasecmp(d.c_str(), f.c_str()) == 0; });
+        // The generic names ("serif", "sans-serif") and what follows them are the fall-backs
+        // every unknown name reaches; only the substitutions before them stand for this name.
+        if (isDefault || f == "serif" || f == "sans-serif" || f == "monospace")
+            break;
+        result.push_back(f);
+    }
+    return result;
+}
+
+IKvUnknown* KvTextFontMan::Create(LONG_PTR arg)
+{
+    IKvUnknown* argument = reinterpret_cast<IKvUnknown*>(arg);
+    if (!argument) {
+        KV_TRACE("Need an IKvDrawText to create this object!!\n");
+        return nullptr;
+    }
+    KvInterfacePtr<IKvDrawText> drawText;
+    if (!argument->QueryInterface(IID_IKvDrawText, &drawText)) {
+        KV_TRACE("Need an IKvDrawText to create this object!!\n");
+        return nullptr;
+    }
+    // An adapter whose engine did not start can load no font: the caller learns it here rather
+    // than from an empty font list.
+    if (auto* draw = dynamic_cast<KvDraw*>(drawText.Get()); draw && !draw->HasEngine()) {
+        KV_TRACE("The font engine is not running\n");
+        return nullptr;
+    }
+    KvTextFontMan* man = new KvTextFontMan(drawText);
+    IKvUnknown* result = static_cast<IKvUnknown*>(static_cast<IKvTextFontMan*>(man));
+    result->AddRef();
+    man->Release();
+    return result;
+}
+
+KvTextFontMan::KvTextFontMan(IKvDrawText* drawText)
+    : m_drawText(drawText, true), m_dpi(96), m_pixelsPerPoint(96.0f / 72.0f), m_loadedCount(0)
+{
+    m_drawText->SetRenderValue(1.0);
+    HDC dc = GetDC(nullptr);
+    m_dpi = (float)GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    if (m_dpi <= 0)
+        m_dpi = 96;
+    m_pixelsPerPoint = m_dpi / 72.0f;
+}
+
+KvTextFontMan::~KvTextFontMan()
+{
+    while (!m_idleFonts.IsEmpty()) {
+        IKvTextFont* font = m_idleFonts.RemoveHead();
+        font->Unload();
+        --m_loadedCount;
+        KvTrace("Unloaded font %s, %d loaded\n", font->GetFullName(), (int)m_loadedCount);
+        font->Release();
+    }
+    RemoveAllObjects();
+    m_drawText.Release();
+}
+
+bool KvTextFontMan::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvTextFontMan>(this, iid, IID_IKvTextFontMan, out))
+        return true;
+    return KvDrawObjectMan::QueryInterface(iid, out);
+}
+
+IKvTextFont* KvTextFontMan::CreateFontFromMemory(IKvReferencedData* source, SHORT engineFormat, SHORT formatCode)
+{
+    return KvTextFont::CreateFromMemory(m_drawText, source, engineFormat, formatCode);
+}
+
+IKvTextFont* KvTextFontMan::CreateFont(const char* path, SHORT* option, bool namesOnly)
+{
+    return KvTextFont::CreateFromFile(m_drawText, path, option, namesOnly);
+}
+
+IKvDrawText* KvTextFontMan::GetDrawText()
+{
+    IKvDrawText* p = m_drawText.Get();
+    if (p)
+        p->AddRef();
+    return p;
+}
+
+LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
+{
+    if (!folder || !*folder || depth > kMaxFolderDepth)
+        return 0;
+    const std::string native = KvOpenablePath(folder);
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    // A folder reached again (through a link back up the tree, or twice from two roots) is
+    // scanned once.
+    if (!seen.insert({(unsigned long)st.st_dev, (unsigned long)st.st_ino}).second)
+        return 0;
+    DIR* dir = opendir(native.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir))
+        if (e->d_name[0] != '.')
+            names.emplace_back(e->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    const std::string base = folder;
+    const char sep = base[0] == '/' ? '/' : '\\';
+    const bool ends = base.back() == '/' || base.back() == '\\';
+    LONG count = 0;
+    for (const std::string& name : names) {
+        try {
+            const std::string path = ends ? base + name : base + sep + name;
+            struct stat entry;
+            if (stat((native + "/" + name).c_str(), &entry) != 0)
+                continue;
+            if (S_ISDIR(entry.st_mode)) {
+                count += ScanFolder(path.c_str(), depth + 1, seen);
+                continue;
+            }
+            if (!S_ISREG(entry.st_mode))
+                continue;
+            SHORT option = 2;
+            KvInterfacePtr<IKvTextFont> font(CreateFont(path.c_str(), &option, true));
+            if (font && Add(font) == -1)
+                ++count;
+        } catch (...) {
+            // One entry that fails leaves the rest of the folder to scan.
+        }
+    }
+    return count;
+}
+
+void KvTextFontMan::KeepNames()
+{
+    if (auto* draw = dynamic_cast<KvDraw*>(m_drawText.Get()); draw && draw->GetEngine())
+        draw->GetEngine()->SaveNameCache();
+}
+
+SHORT KvTextFontMan::AddFontFolder(const char* folder)
+{
+    FolderSet seen;
+    LONG count = ScanFolder(folder, 0, seen);
+    KeepNames();
+    return (SHORT)std::min<LONG>(count, 32767);
+}
+
+SHORT KvTextFontMan::AddSystemFontFolder()
+{
+    FolderSet seen;
+    LONG count = 0;
+    for (const KvString& folder : KvSystemInfo::GetFontFolderList())
+        count += ScanFolder(folder.GetText(), 0, seen);
+    KeepNames();
+    return (SHORT)std::min<LONG>(count, 32767);
+}
+
+SHORT KvTextFontMan::Add(IKvUnknown* object)
+{
+    KvInterfacePtr<IKvTextFont> font;
+    if (!object || !object->QueryInterface(IID_IKvTextFont, &font))
+        return -1;
+    KvInterfacePtr<IKvTextFontFamilyMan> family;
+    KvPosition pos = m_objects.GetHeadPosition();
+    while (pos && !family) {
+        IKvUnknown* value = m_objects.GetNext(pos);
+        KvInterfacePtr<IKvTextFontFamilyMan> candidate;
+        if (value->QueryInterface(IID_IKvTextFontFamilyMan, &candidate) &&
+            strcasecmp(candidate->GetName(), font->GetFamilyName()) == 0)
+            family = candidate;
+    }
+    if (!family) {
+        family.Attach(KvTextFontFamilyMan::Create(font->GetFamilyName()));
+        KvInterfacePtr<IKvUnknown> unknown;
+        family->QueryInterface(IID_IKvUnknown, &unknown);
+        KvDrawObjectMan::Add(unknown);
+    }
+    KvInterfacePtr<IKvUnknown> fontUnknown;
+    font->QueryInterface(IID_IKvUnknown, &fontUnknown);
+    family->SelectObject(fontUnknown);
+    return -1;
+}
+
+SHORT KvTextFontMan::AddFontFromMemory(IKvReferencedData* source, SHORT engineFormat, SHORT formatCode)
+{
+    KvInterfacePtr<IKvTextFont> font(CreateFontFromMemory(source, engineFormat, formatCode));
+    if (font)
+        Add(font);
+    return 1;
+}
+
+IKvTextTransform* KvTextFontMan::SelectedTransform()
+{
+    KvInterfacePtr<IKvTextFont> font(GetCurrentFont());
+    if (!font)
+        return nullptr;
+    return GetCurrentTransform(font);
+}
+
+template <class Char>
+LONG KvTextFontMan::DrawWith(const LONG& x, const LONG& y, const Char* text)
+{
+    if (!text || !*text)
+        return 0;
+    KvInterfacePtr<IKvTextTransform> t(SelectedTransform());
+    if (!t)
+        return 0;
+    const LONG px = (LONG)((float)x + t->GetAdjustX()), py = (LONG)((float)y - t->GetAdjustY());
+    const LONG option = t->GetStepValue();
+    const SHORT current = -1;
+    if constexpr (sizeof(Char) == 1)
+        return m_drawText->DrawText(px, py, option, text, current);
+    else
+        return m_drawText->DrawTextW(px, py, option, text, current);
+}
+
+LONG KvTextFontMan::DrawText(const LONG& x, const LONG& y, const char* text)
+{
+    return DrawWith(x, y, text);
+}
+
+LONG KvTextFontMan::DrawTextW(const LONG& x, const LONG& y, const char16_t* text)
+{
+    return DrawWith(x, y, text);
+}
+
+IKvTextFont* KvTextFontMan::GetCurrentFont()
+{
+    KvInterfacePtr<IKvUnknown> selected(GetSelected());
+    KvInterfacePtr<IKvTextFontFamilyMan> family;
+    if (!selected || !selected->QueryInterface(IID_IKvTextFontFamilyMan, &family))
+        return nullptr;
+    KvInterfacePtr<IKvUnknown> fontUnknown(family->GetSelected());
+    IKvTextFont* font = nullptr;
+    if (!fontUnknown || !fontUnknown->QueryInterface(IID_IKvTextFont, reinterpret_cast<void**>(&font)))
+        return nullptr;
+    return font;
+}
+
+IKvTextTransform* KvTextFontMan::GetCurrentTransform(IKvTextFont* given)
+{
+    KvInterfacePtr<IKvTextFont> font;
+    if (given)
+        font = given;
+    else
+        font.Attach(GetCurrentFont());
+    if (!font)
+        return nullptr;
+    KvInterfacePtr<IKvTextTransformMan> man(font->GetTransformMan());
+    KvInterfacePtr<IKvUnknown> selected(man ? man->GetSelected() : nullptr);
+    IKvTextTransform* t = nullptr;
+    if (!selected || !selected->QueryInterface(IID_IKvTextTransform, reinterpret_cast<void**>(&t)))
+        return nullptr;
+    return t;
+}
+
+template <class Char>
+LONG KvTextFontMan::MeasureWith(const Char* text, KvRect& box, bool flag)
+{
+    if (!text || !*text)
+        return 0;
+    KvInterfacePtr<IKvTextTransform> t(GetCurrentTransform(nullptr));
+    if (!t)
+        return 0;
+    const BYTE f = flag ? 1 : 0;
+    const LONG value = t->GetStepValue();
+    const SHORT current = -1;
+    LONG r;
+    if constexpr (sizeof(Char) == 1)
+        r = m_drawText->MeasureText(f, value, current, text, box);
+    else
+        r = m_drawText->MeasureTextW(f, value, current, text, box);
+    const LONG dx = (LONG)t->GetAdjustX(), dy = -(LONG)t->GetAdjustY();
+    box = KvRect(box.left + dx, box.top + dy, box.right + dx, box.bottom + dy);
+    return r;
+}
+
+LONG KvTextFontMan::MeasureTextW(const char16_t* text, KvRect& box, bool flag)
+{
+    return MeasureWith(text, box, flag);
+}
+
+LONG KvTextFontMan::MeasureText(const char* text, KvRect& box, bool flag)
+{
+    return MeasureWith(text, box, flag);
+}
+
+IKvUnknown* KvTextFontMan::FindFamilyExact(const char* name)
+{
+    for (KvPosition pos = m_objects.GetHeadPosition(); pos;) {
+        IKvUnknown* value = m_objects.GetNext(pos);
+        KvInterfacePtr<IKvTextFontFamilyMan> family;
+        if (value->QueryInterface(IID_IKvTextFontFamilyMan, &family) && strcasecmp(family->GetName(), name) == 0) {
+            value->AddRef();
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+IKvUnknown* KvTextFontMan::FindFamily(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    if (IKvUnknown* found = FindFamilyExact(name))
+        return found;
+    // A name this machine knows under another family ("Arial" as Liberation Sans) resolves as
+    // every program here resolves it; a name that only reaches the generic fall-backs does not.
+    for (const std::string& substitute : SubstituteFamilies(name))
+        if (IKvUnknown* found = FindFamilyExact(substitute.c_str()))
+            return found;
+    return nullptr;
+}
+
+void KvTextFontMan::TraceFamilies()
+{
+    for (KvPosition pos = m_objects.GetHeadPosition(); pos;) {
+        IKvUnknown* value = m_objects.GetNext(pos);
+        KvInterfacePtr<IKvTextFontFamilyMan> family;
+        if (!value->QueryInterface(IID_IKvTextFontFamilyMan, &family))
+            continue;
+        LONG count = family->AddRef() - 2;
+        family->Release();
+        KvTrace("Family : 0x%p, %02d, %s\n", (void*)value, (int)count, family->GetName());
+    }
+}
+
+bool KvTextFontMan::LoadFont(KvInterfacePtr<IKvTextFont>& font)
+{
+    if (!font)
+        return false;
+    if (font->IsEngineFontLoaded()) {
+        KvTrace("Font cache hit: %s\n", font->GetFullName());
+        if (m_idleFonts.Remove(font.Get()))
+            font->Release();
+        return true;
+    }
+    if (font->Reload()) {
+        ++m_loadedCount;
+        KvTrace("Loaded font %s, %d loaded\n", font->GetFullName(), (int)m_loadedCount);
+        return true;
+    }
+    // Unloading idle fonts cannot help a file the engine refused; it would only empty the cache.
+    auto* concrete = dynamic_cast<KvTextFont*>(font.Get());
+    if (concrete && concrete->WasRefused())
+        return false;
+    while (EvictOne()) {
+        if (font->Reload()) {
+            ++m_loadedCount;
+            KvTrace("Loaded font %s, %d loaded\n", font->GetFullName(), (int)m_loadedCount);
+            return true;
+        }
+    }
+    return false;
+}
+
+void KvTextFontMan::ReleaseFont(KvInterfacePtr<IKvTextFont>& font)
+{
+    if (m_loadedCount >= kLoadedLimit)
+        EvictOne();
+    if (font && font->IsEngineFontLoaded()) {
+        font->AddRef();
+        m_idleFonts.AddTail(font.Get());
+    }
+}
+
+bool KvTextFontMan::EvictOne()
+{
+    if (m_idleFonts.IsEmpty())
+        return false;
+    IKvTextFont* font = m_idleFonts.RemoveHead();
+    font->Unload();
+    --m_loadedCount;
+    KvTrace("Unloaded font %s, %d loaded\n", font->GetFullName(), (int)m_loadedCount);
+    font->Release();
+    return true;
+}
+
+void KvTextFontMan::RemoveAll()
+{
+    m_drawText->RemoveAllFonts();
+}
+
+bool KvTextFontMan::RemoveById(const SHORT& id)
+{
+    m_drawText->RemoveFont(id);
+    return KvDrawObjectMan::RemoveById(id);
+}

@@ -1,0 +1,79 @@
+// The one place that knows which fonts exist and which are loaded: the folder scan that files
+// every font under its family, family lookup (with fontconfig's substitutions for names the
+// machine has under another name), the cache of loaded fonts without users, and text drawing
+// and measuring with the current font.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KvText/KvDrawObject.h"
+#include "KvText/KvTextInterfaces.h"
+
+class KvTextFontMan : public KvDrawObjectMan, public virtual IKvTextFontMan {
+public:
+    // The class-table creator: the argument is the engine adapter's interface pointer. Null
+    // without one, and null when the adapter's engine did not start.
+    static IKvUnknown* Create(LONG_PTR arg);
+    ~KvTextFontMan() override;
+
+    // Loaded fonts without users stay loaded up to this many; the next release unloads the one
+    // idle longest.
+    static const LONG kLoadedLimit = 50;
+    // Folder nesting the scan follows at most.
+    static const int kMaxFolderDepth = 24;
+
+    IKvTextFont* CreateFontFromMemory(IKvReferencedData* source, SHORT engineFormat, SHORT formatCode) override;
+    IKvTextFont* CreateFont(const char* path, SHORT* option, bool namesOnly) override;
+    IKvDrawText* GetDrawText() override;
+    SHORT AddSystemFontFolder() override;
+    SHORT AddFontFolder(const char* folder) override;
+    SHORT AddFontFromMemory(IKvReferencedData* source, SHORT engineFormat, SHORT formatCode) override;
+    LONG DrawText(const LONG& x, const LONG& y, const char* text) override;
+    LONG DrawTextW(const LONG& x, const LONG& y, const char16_t* text) override;
+    float GetDpi() override { return m_dpi; }
+    float PointsToPixels(const float& value) override { return value * m_pixelsPerPoint; }
+    float PixelsToPoints(const float& value) override { return value / m_pixelsPerPoint; }
+    IKvTextFont* GetCurrentFont() override;
+    IKvTextTransform* GetCurrentTransform(IKvTextFont* font) override;
+    LONG MeasureTextW(const char16_t* text, KvRect& box, bool flag) override;
+    LONG MeasureText(const char* text, KvRect& box, bool flag) override;
+    IKvUnknown* FindFamily(const char* name) override;
+    void TraceFamilies() override;
+    bool LoadFont(KvInterfacePtr<IKvTextFont>& font) override;
+    void ReleaseFont(KvInterfacePtr<IKvTextFont>& font) override;
+
+    SHORT Add(IKvUnknown* object) override;
+    void RemoveAll() override;
+    bool RemoveById(const SHORT& id) override;
+    bool QueryInterface(const GUID& iid, void** out) override;
+
+    bool EvictOne();
+    LONG GetLoadedCount() const { return m_loadedCount; }
+    LONG GetIdleCount() const { return m_idleFonts.GetCount(); }
+
+    // The families fontconfig substitutes for a name, best first, without the machine's
+    // defaults that every name falls back to.
+    static std::vector<std::string> SubstituteFamilies(const char* name);
+
+private:
+    explicit KvTextFontMan(IKvDrawText* drawText);
+    IKvUnknown* FindFamilyExact(const char* name);
+    typedef std::set<std::pair<unsigned long, unsigned long>> FolderSet;
+    LONG ScanFolder(const char* folder, int depth, FolderSet& seen);
+    IKvTextTransform* SelectedTransform();
+    template <class Char>
+    LONG DrawWith(const LONG& x, const LONG& y, const Char* text);
+    template <class Char>
+    LONG MeasureWith(const Char* text, KvRect& box, bool flag);
+    // Writes the engine's cache of font names, so that the next start-up's scan reads no file.
+    void KeepNames();
+
+    KvInterfacePtr<IKvDrawText> m_drawText;
+    float m_dpi;
+    float m_pixelsPerPoint;
+    LONG m_loadedCount;
+    KvList<IKvTextFont*> m_idleFonts;
+};

@@ -1,0 +1,241 @@
+// Glyph outlines as polygons: the conversion of the engine's points, the grow-and-retry
+// protocol, agreement with FreeType's own outline, and upright letters on a surface.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <cmath>
+#include <vector>
+
+#include "KvTextTestSupport.h"
+#include "KvVector/KvContour.h"
+
+namespace {
+
+struct Pt {
+    BYTE t;
+    float x, y;
+};
+
+std::vector<std::vector<Pt>> Contours(IKvPolygon* p)
+{
+    std::vector<std::vector<Pt>> out;
+    KvContourPosition pos = p->GetHeadPosition();
+    while (pos) {
+        KvInterfacePtr<IKvContour> c = p->GetNext(pos);
+        const float *x, *y;
+        const BYTE* t;
+        DWORD n = 0;
+        c->GetArrays(&x, &y, &t, &n);
+        std::vector<Pt> pts;
+        for (DWORD i = 0; i < n; ++i)
+            pts.push_back({t[i], x[i], y[i]});
+        out.push_back(pts);
+    }
+    return out;
+}
+
+KvInterfacePtr<IKvPolygon> Convert(const std::vector<Pt>& in, LONG ox = 0, LONG oy = 0)
+{
+    std::vector<double> x, y;
+    std::vector<BYTE> t;
+    for (const Pt& p : in)
+        x.push_back(p.x), y.push_back(p.y), t.push_back(p.t);
+    KvInterfacePtr<IKvPolygon> polygon;
+    polygon.Attach(new KvPolygon);
+    KvAppendEngineOutline(polygon, x.data(), y.data(), t.data(), (LONG)in.size(), ox, oy);
+    return polygon;
+}
+
+void ExpectPoints(const std::vector<Pt>& got, const std::vector<Pt>& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got[i].t, want[i].t) << i;
+        EXPECT_FLOAT_EQ(got[i].x, want[i].x) << i;
+        EXPECT_FLOAT_EQ(got[i].y, want[i].y) << i;
+    }
+}
+
+}  // namespace
+
+TEST(KvGlyphOutline, ConversionOfLinesQuadraticsCubicsAndContours)
+{
+    struct Case {
+        const char* name;
+        std::vector<Pt> in;
+        std::vector<std::vector<Pt>> want;
+    } cases[] = {
+        {"square", {{0x10, 0, 0}, {0x14, 1, 0}, {0x14, 1, 1}, {0x14, 0, 1}, {0x14, 0, 0.5f}},
+         {{{0x10, 0, 0}, {0x14, 1, 0}, {0x14, 1, 1}, {0x14, 0, 1}, {0x14, 0, 0.5f}}}},
+        {"quadratic raised", {{0x10, 0, 0}, {0x19, 3, 3}, {0x14, 6, 0}},
+         {{{0x10, 0, 0}, {0x18, 2, 2}, {0x18, 4, 2}, {0x14, 6, 0}}}},
+        {"cubic kept", {{0x10, 0, 0}, {0x18, 1, 2}, {0x18, 3, 2}, {0x18, 4, 0}},
+         {{{0x10, 0, 0}, {0x18, 1, 2}, {0x18, 3, 2}, {0x14, 4, 0}}}},
+        {"two contours in order", {{0x10, 0, 0}, {0x14, 5, 0}, {0x10, 1, 1}, {0x14, 2, 2}},
+         {{{0x10, 0, 0}, {0x14, 5, 0}}, {{0x10, 1, 1}, {0x14, 2, 2}}}},
+        {"points before the first move dropped", {{0x14, 9, 9}, {0x10, 0, 0}, {0x14, 1, 0}},
+         {{{0x10, 0, 0}, {0x14, 1, 0}}}},
+        // Malformed sequences: the contour ends before the segment that runs out of points.
+        {"cubic cut short", {{0x10, 0, 0}, {0x14, 1, 0}, {0x18, 2, 2}, {0x18, 3, 3}}, {{{0x10, 0, 0}, {0x14, 1, 0}}}},
+        {"quadratic at the end", {{0x10, 0, 0}, {0x14, 1, 0}, {0x19, 2, 2}}, {{{0x10, 0, 0}, {0x14, 1, 0}}}},
+        {"cubic running into the next contour", {{0x10, 0, 0}, {0x18, 1, 1}, {0x10, 5, 5}, {0x14, 6, 6}},
+         {{{0x10, 0, 0}, {0x18, 1, 1}, {0x18, 5, 5}, {0x14, 6, 6}}}},
+        {"unknown type byte", {{0x10, 0, 0}, {0x14, 1, 0}, {0x33, 7, 7}, {0x14, 2, 0}}, {{{0x10, 0, 0}, {0x14, 1, 0}}}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvInterfacePtr<IKvPolygon> p = Convert(c.in);
+        auto got = Contours(p);
+        ASSERT_EQ(got.size(), c.want.size());
+        for (size_t k = 0; k < got.size(); ++k)
+            ExpectPoints(got[k], c.want[k]);
+    }
+}
+
+TEST(KvGlyphOutline, TheOriginMovesTheWholePolygonIncludingEarlierContours)
+{
+    KvInterfacePtr<IKvPolygon> p;
+    p.Attach(new KvPolygon);
+    p->AddRectangle(KvFloatRect(0, 0, 1, 1), true);
+    const double x[2] = {5, 6}, y[2] = {20, 20};
+    const BYTE t[2] = {0x10, 0x14};
+    KvAppendEngineOutline(p, x, y, t, 2, 3, 10);
+    auto got = Contours(p);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_FLOAT_EQ(got[1][0].x, 8);
+    EXPECT_FLOAT_EQ(got[1][0].y, 10);
+    KvFloatRect b;
+    p->GetBounds(b);
+    EXPECT_FLOAT_EQ(b.left, 3);
+}
+
+// FreeType's own outline of a glyph in design units, scaled, with y turned down.
+static std::vector<std::pair<double, double>> FreeTypeOnPoints(const std::string& path, FT_ULong code, double s)
+{
+    std::vector<std::pair<double, double>> out;
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face;
+    if (FT_New_Face(lib, path.c_str(), 0, &face) == 0) {
+        FT_Load_Char(face, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+        FT_Outline& o = face->glyph->outline;
+        for (int i = 0; i < o.n_points; ++i)
+            if (FT_CURVE_TAG(o.tags[i]) == FT_CURVE_TAG_ON)
+                out.push_back({o.points[i].x * s, -o.points[i].y * s});
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return out;
+}
+
+TEST(KvGlyphOutline, OutlinesMatchFreeTypesPointsForDejaVuAndLiberation)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KV_REQUIRE_FONT(kLiberationSerif);
+    for (const std::string& path : {kDejaVuSans, kLiberationSerif}) {
+        KvDrawHolder h;
+        const double s = 96.0 / 2048, m[4] = {s, 0, 0, s};
+        ASSERT_GE(KvSelectType(h.draw, path, m), 0);
+        for (char16_t c : u"AgO&") {
+            if (!c)
+                continue;
+            SCOPED_TRACE(path + " " + (char)c);
+            KvInterfacePtr<IKvPolygon> p;
+            p.Attach(new KvPolygon);
+            h.draw->GetGlyphOutline((SHORT)c, p);
+            // Every on-curve point of FreeType's outline is a 0x10 or 0x14 point of the polygon,
+            // in the same order, and the polygon has as many contours.
+            std::vector<std::pair<double, double>> on;
+            for (auto& contour : Contours(p))
+                for (const Pt& q : contour)
+                    if (q.t == 0x10 || q.t == 0x14)
+                        on.push_back({q.x, q.y});
+            auto want = FreeTypeOnPoints(path, c, s);
+            ASSERT_FALSE(want.empty());
+            size_t k = 0;
+            for (auto& w : want) {
+                while (k < on.size() && (std::fabs(on[k].first - w.first) > 1e-3 || std::fabs(on[k].second - w.second) > 1e-3))
+                    ++k;
+                ASSERT_LT(k, on.size()) << "point " << w.first << "," << w.second << " missing";
+            }
+        }
+        KvInterfacePtr<IKvPolygon> o;
+        o.Attach(new KvPolygon);
+        h.draw->GetGlyphOutline('o', o);
+        EXPECT_EQ(o->GetContourCount(), 2u);
+        KvInterfacePtr<IKvPolygon> space;
+        space.Attach(new KvPolygon);
+        h.draw->GetGlyphOutline(' ', space);
+        EXPECT_EQ(space->GetContourCount(), 0u);
+    }
+}
+
+TEST(KvGlyphOutline, ArraysGrowExactlyOnceForALargeGlyph)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    const double m[4] = {1, 0, 0, 1};
+    ASSERT_GE(KvSelectType(h.draw, kDejaVuSans, m), 0);
+    // The glyph of the most outline points the font maps.
+    FT_Library lib;
+    FT_Init_FreeType(&lib);
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(lib, kDejaVuSans.c_str(), 0, &face), 0);
+    FT_UInt index;
+    FT_ULong best = 0;
+    int bestPoints = 0;
+    for (FT_ULong c = FT_Get_First_Char(face, &index); index; c = FT_Get_Next_Char(face, c, &index)) {
+        if (c > 0xFFFF)
+            break;
+        if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) == 0 && face->glyph->outline.n_points > bestPoints)
+            bestPoints = face->glyph->outline.n_points, best = c;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    ASSERT_GT(bestPoints, 500) << "no glyph needs more than the initial arrays";
+    EXPECT_EQ(h.draw->GetOutlineCapacity(), 500);
+    KvInterfacePtr<IKvPolygon> p;
+    p.Attach(new KvPolygon);
+    h.draw->GetGlyphOutline((SHORT)best, p);
+    const LONG grown = h.draw->GetOutlineCapacity();
+    EXPECT_GT(grown, 500);
+    EXPECT_GT(p->GetContourCount(), 0u);
+    KvInterfacePtr<IKvPolygon> again;
+    again.Attach(new KvPolygon);
+    h.draw->GetGlyphOutline('A', again);
+    h.draw->GetGlyphOutline((SHORT)best, again);
+    EXPECT_EQ(h.draw->GetOutlineCapacity(), grown);
+}
+
+TEST(KvGlyphOutline, AConvertedGlyphIsReusedOnlyWhileItsTypeLives)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    const double s = 32.0 / 2048, m[4] = {s, 0, 0, s}, twice[4] = {2 * s, 0, 0, 2 * s};
+    SHORT font = -1;
+    SHORT type = KvSelectType(h.draw, kDejaVuSans, m, &font);
+    ASSERT_GE(type, 0);
+    auto bounds = [&] {
+        KvInterfacePtr<IKvPolygon> p;
+        p.Attach(new KvPolygon);
+        h.draw->GetGlyphOutline('H', p);
+        KvFloatRect b;
+        p->GetBounds(b);
+        return b;
+    };
+    const KvFloatRect first = bounds(), again = bounds();
+    EXPECT_FLOAT_EQ(again.left, first.left);
+    EXPECT_FLOAT_EQ(again.top, first.top);
+    EXPECT_FLOAT_EQ(again.bottom, first.bottom);
+    // The type goes; a new one under the same id has another matrix.
+    h.draw->RemoveType(type);
+    const SHORT value = 0;
+    SHORT other = h.draw->SetTypeTransform(font, value, twice, true);
+    EXPECT_EQ(other, type);
+    h.draw->SelectType(other);
+    const KvFloatRect big = bounds();
+    EXPECT_FLOAT_EQ(big.top, 2 * first.top);
+    EXPECT_FLOAT_EQ(big.right, 2 * first.right);
+}

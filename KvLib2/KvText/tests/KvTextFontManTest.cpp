@@ -1,0 +1,334 @@
+// Families, the folder scan, family lookup, the idle-font cache and the class tables.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "KvTextRegistry.h"
+#include "KvText/KvTextFont.h"
+#include "KvText/KvTextFontFamilyMan.h"
+#include "KvGfxLib2/KvGfxPolygonRenderer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempFolder(const char* name)
+{
+    auto dir = fs::temp_directory_path() / (std::string("kvfonts-") + name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A font whose names are set by hand, for family matching.
+KvInterfacePtr<IKvUnknown> NamedFont(IKvDrawText* draw, const char* names)
+{
+    KvTextFont* font = new KvTextFont(draw);
+    font->ParseNames(names);
+    font->SetId(font->TakeNameId());
+    KvInterfacePtr<IKvUnknown> u;
+    font->QueryInterface(IID_IKvUnknown, &u);
+    font->Release();
+    return u;
+}
+
+KvInterfacePtr<IKvTextFontFamilyMan> Family(IKvTextFontMan* man, const char* name)
+{
+    KvInterfacePtr<IKvUnknown> found(man->FindFamily(name));
+    KvInterfacePtr<IKvTextFontFamilyMan> family;
+    if (found)
+        found->QueryInterface(IID_IKvTextFontFamilyMan, &family);
+    return family;
+}
+
+}  // namespace
+
+TEST(KvTextFontFamilyMan, BestMatchPrefersTheExactStyleThenTheNearestWeightOfTheSameSlant)
+{
+    KvDrawHolder h;
+    KvInterfacePtr<IKvTextFontFamilyMan> family(KvTextFontFamilyMan::Create("Fam"));
+    const char* fonts[] = {"R|Fam|Regular|0", "B|Fam|Bold|0", "I|Fam|Italic|0", "BI|Fam|Bold Italic|0"};
+    SHORT ids[4];
+    int i = 0;
+    // The list keeps the most recent at its head, so add in reverse to walk in the order above.
+    std::vector<KvInterfacePtr<IKvUnknown>> made;
+    for (const char* f : fonts)
+        made.push_back(NamedFont(h.text(), f));
+    for (int k = 3; k >= 0; --k)
+        family->SelectObject(made[k]);
+    for (auto& m : made) {
+        KvInterfacePtr<IKvDrawObject> o;
+        m->QueryInterface(IID_IKvDrawObject, &o);
+        ids[i++] = o->GetId();
+    }
+    struct {
+        LONG request;
+        int font;
+        LONG written;
+    } cases[] = {{7, 1, 7}, {6, 1, 7}, {0x16, 3, 0x17}, {0x15, 2, 0x14}, {9, 1, 7}, {1, 0, 4}};
+    for (auto& c : cases) {
+        LONG style = c.request;
+        EXPECT_EQ(family->FindBestMatch(&style, false), ids[c.font]) << std::hex << c.request;
+        EXPECT_EQ(style, c.written);
+    }
+    LONG style = 5;
+    EXPECT_EQ(family->FindBestMatch(&style, true), -1);
+    EXPECT_EQ(style, 0);
+    // Equality: by name against families (case counts), by family name against fonts (case ignored).
+    KvInterfacePtr<IKvTextFontFamilyMan> upper(KvTextFontFamilyMan::Create("FAM"));
+    KvInterfacePtr<IKvUnknown> upperUnknown;
+    upper->QueryInterface(IID_IKvUnknown, &upperUnknown);
+    EXPECT_FALSE(family->IsEqual(upperUnknown));
+    EXPECT_TRUE(family->IsEqual(NamedFont(h.text(), "x|FAM|Regular|0")));
+    EXPECT_FALSE(upper->IsEqual(NamedFont(h.text(), "x|FAM|Regular|0")));  // empty family
+    EXPECT_EQ(family->GetId() + 1, upper->GetId());
+    // Only fonts join a family.
+    KvInterfacePtr<IKvUnknown> notFont;
+    h.draw->QueryInterface(IID_IKvUnknown, &notFont);
+    EXPECT_EQ(dynamic_cast<KvTextFontFamilyMan*>(family.Get())->Add(notFont), -1);
+}
+
+TEST(KvTextFontMan, CreationNeedsARunningEngineAdapter)
+{
+    KvTextRegistry r;
+    ASSERT_TRUE(r.man);
+    EXPECT_EQ(KvTextFontMan::Create(0), nullptr);
+    KvDraw* stopped = new KvDraw;
+    EXPECT_EQ(KvTextFontMan::Create(reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(static_cast<IKvDraw*>(stopped)))),
+              nullptr);
+    stopped->Release();
+    EXPECT_FLOAT_EQ(r.man->PointsToPixels(12), 16);
+    EXPECT_FLOAT_EQ(r.man->PixelsToPoints(16), 12);
+    KvRect box;
+    EXPECT_EQ(r.man->DrawText(0, 0, ""), 0);
+    EXPECT_EQ(r.man->MeasureText("abc", box, false), 0);  // no family selected
+}
+
+TEST(KvTextFontMan, FolderScanCountsFontsSkipsDotNamesAndSurvivesLinkLoops)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KV_REQUIRE_FONT(kType1);
+    KvTextRegistry r;
+    auto dir = TempFolder("scan");
+    fs::copy_file(kDejaVuSans, dir / "a.ttf");
+    fs::copy_file(kLiberationSerif, dir / "b.TTF");
+    std::ofstream(dir / "readme.txt") << "text";
+    std::ofstream(dir / "broken.ttf") << "not a font";
+    fs::copy_file(kDejaVuSerif, dir / ".hidden.ttf");
+    fs::create_directories(dir / "sub");
+    fs::copy_file(kType1, dir / "sub" / "c.pfb");
+    fs::copy_file(kDejaVuSans, dir / "sub" / "again.ttf");  // same names: counted, not kept twice
+    fs::create_directory_symlink(dir, dir / "sub" / "loop");
+    EXPECT_EQ(r.man->AddFontFolder(dir.c_str()), 4);
+    KvInterfacePtr<IKvTextFontFamilyMan> sans = Family(r.man, "dejavu sans");
+    ASSERT_TRUE(sans);
+    EXPECT_STREQ(sans->GetName(), "DejaVu Sans");
+    EXPECT_EQ(dynamic_cast<KvDrawObjectMan*>(sans.Get())->GetCount(), 1);
+    EXPECT_TRUE(Family(r.man, "Liberation Serif"));
+    EXPECT_TRUE(Family(r.man, "C059 Roman"));
+    EXPECT_FALSE(Family(r.man, "DejaVu Serif"));
+    EXPECT_EQ(r.man->AddFontFolder(nullptr), 0);
+    EXPECT_EQ(r.man->AddFontFolder(""), 0);
+    EXPECT_EQ(r.man->AddFontFolder((dir / "missing").c_str()), 0);
+    EXPECT_EQ(r.man->AddFontFolder((dir / "a.ttf").c_str()), 0);
+    fs::remove_all(dir);
+}
+
+TEST(KvTextFontMan, SystemFoldersListFamiliesAndTheAskedForNamesResolve)
+{
+    KV_REQUIRE_FONT(kLiberationSans);
+    KV_REQUIRE_FONT(kLiberationSerif);
+    KvTextRegistry r;
+    EXPECT_GT(r.man->AddSystemFontFolder(), 10);
+    KvInterfacePtr<IKvTextFontFamilyMan> sans = Family(r.man, "DejaVu Sans");
+    ASSERT_TRUE(sans);
+    LONG bold = 7;
+    SHORT id = sans->FindBestMatch(&bold, true);
+    EXPECT_GE(id, 0);
+    KvInterfacePtr<IKvUnknown> boldFont(sans->GetById(id));
+    KvInterfacePtr<IKvTextFont> font;
+    ASSERT_TRUE(boldFont && boldFont->QueryInterface(IID_IKvTextFont, &font));
+    EXPECT_STREQ(font->GetStyleName(), "Bold");
+    // The names the system asks for, through fontconfig's substitutions.
+    KvInterfacePtr<IKvTextFontFamilyMan> arial = Family(r.man, "Arial");
+    ASSERT_TRUE(arial);
+    EXPECT_STREQ(arial->GetName(), "Liberation Sans");
+    KvInterfacePtr<IKvTextFontFamilyMan> times = Family(r.man, "Times New Roman");
+    ASSERT_TRUE(times);
+    EXPECT_STREQ(times->GetName(), "Liberation Serif");
+    EXPECT_FALSE(Family(r.man, "No Such Family Anywhere"));
+}
+
+TEST(KvTextFontMan, UsersLoadThroughTheCacheWhichKeepsFortyNineIdleFonts)
+{
+    KvTextRegistry r;
+    KvTextFontMan* man = r.manager();
+    ASSERT_TRUE(man);
+    man->AddSystemFontFolder();
+    std::vector<KvInterfacePtr<IKvTextFont>> fonts;
+    KvPosition fp;
+    for (KvInterfacePtr<IKvUnknown> f(man->GetFirst(fp)); f; f = KvInterfacePtr<IKvUnknown>(man->GetNext(fp))) {
+        KvInterfacePtr<IKvDrawObjectMan> family;
+        f->QueryInterface(IID_IKvDrawObjectMan, &family);
+        KvPosition p;
+        for (KvInterfacePtr<IKvUnknown> u(family->GetFirst(p)); u; u = KvInterfacePtr<IKvUnknown>(family->GetNext(p))) {
+            KvInterfacePtr<IKvTextFont> font;
+            u->QueryInterface(IID_IKvTextFont, &font);
+            fonts.push_back(font);
+        }
+    }
+    if (fonts.size() < 60)
+        GTEST_SKIP() << "fewer than 60 fonts installed";
+    fonts.resize(60);
+    // Two users load once and release once; a third release does nothing.
+    fonts[0]->AddUser();
+    fonts[0]->AddUser();
+    EXPECT_TRUE(fonts[0]->IsLoaded());
+    EXPECT_EQ(man->GetLoadedCount(), 1);
+    fonts[0]->RemoveUser();
+    EXPECT_EQ(man->GetIdleCount(), 0);
+    fonts[0]->RemoveUser();
+    fonts[0]->RemoveUser();
+    EXPECT_EQ(man->GetIdleCount(), 1);
+    // A user again takes it out of the idle list without reloading.
+    fonts[0]->AddUser();
+    EXPECT_EQ(man->GetIdleCount(), 0);
+    EXPECT_EQ(man->GetLoadedCount(), 1);
+    fonts[0]->RemoveUser();
+    for (size_t i = 1; i < fonts.size(); ++i) {
+        fonts[i]->AddUser();
+        fonts[i]->RemoveUser();
+    }
+    EXPECT_EQ(man->GetIdleCount(), 49);
+    EXPECT_EQ(man->GetLoadedCount(), 49);
+    for (size_t i = 0; i < 11; ++i)
+        EXPECT_FALSE(fonts[i]->IsLoaded()) << i;
+    for (size_t i = 11; i < 60; ++i)
+        EXPECT_TRUE(fonts[i]->IsLoaded()) << i;
+}
+
+TEST(KvTextFontMan, ARefusedFontEvictsNoIdleFont)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvTextRegistry r;
+    KvTextFontMan* man = r.manager();
+    auto dir = TempFolder("evict");
+    fs::copy_file(kDejaVuSans, dir / "a.ttf");
+    fs::copy_file(kDejaVuSerif, dir / "b.ttf");
+    ASSERT_EQ(man->AddFontFolder(dir.c_str()), 2);
+    KvInterfacePtr<IKvTextFontFamilyMan> serif = Family(man, "DejaVu Serif"), sans = Family(man, "DejaVu Sans");
+    KvInterfacePtr<IKvUnknown> su(serif->GetSelected()), au(sans->GetSelected());
+    KvInterfacePtr<IKvTextFont> idle, refused;
+    su->QueryInterface(IID_IKvTextFont, &idle);
+    au->QueryInterface(IID_IKvTextFont, &refused);
+    idle->AddUser();
+    idle->RemoveUser();
+    ASSERT_EQ(man->GetIdleCount(), 1);
+    fs::remove(dir / "a.ttf");
+    refused->AddUser();
+    EXPECT_FALSE(refused->IsLoaded());
+    EXPECT_EQ(refused->GetSpaceAdvance(nullptr), 0);
+    EXPECT_EQ(man->GetIdleCount(), 1);
+    EXPECT_TRUE(idle->IsLoaded());
+    refused->RemoveUser();
+    EXPECT_EQ(man->GetLoadedCount(), 1);
+    fs::remove_all(dir);
+}
+
+TEST(KvTextLibraries, ClassTablesAnswerTheirClasses)
+{
+    KvTextRegistry r;
+    IKvLibraryEntryPoint* a = GetTextLibraryEntryPoint();
+    IKvLibraryEntryPoint* b = GetTextLibraryEntryPoint();
+    EXPECT_EQ(a, b);
+    a->Release();
+    b->Release();
+    KvInterfacePtr<IKvTextFontMan> none;
+    EXPECT_FALSE(r.app.CreateInstance(CLSID_KvTextFontMan, IID_IKvTextFontMan, &none, 0));
+    KvInterfacePtr<IKvReferencedData> d1, d2;
+    EXPECT_TRUE(r.app.CreateInstance(CLSID_KvReferencedData, IID_IKvReferencedData, &d1));
+    EXPECT_TRUE(r.app.CreateInstance(CLSID_KvReferencedData, IID_IKvReferencedData, &d2));
+    EXPECT_NE(d1.Get(), d2.Get());
+    // The shared KvDraw: the same object for plain requests, a new one when asked for fresh.
+    KvInterfacePtr<IKvDraw> s1, s2, fresh;
+    EXPECT_TRUE(r.app.CreateInstance(CLSID_KvDraw, IID_IKvDraw, &s1, 0));
+    EXPECT_TRUE(r.app.CreateInstance(CLSID_KvDraw, IID_IKvDraw, &s2, 0));
+    EXPECT_EQ(s1.Get(), s2.Get());
+    BYTE one = 1;
+    EXPECT_TRUE(r.app.CreateInstance(CLSID_KvDraw, IID_IKvDraw, &fresh, reinterpret_cast<LONG_PTR>(&one)));
+    EXPECT_NE(fresh.Get(), s1.Get());
+    s1->DestroyEngine();
+    KvInterfacePtr<IKvDraw> s3;
+    EXPECT_TRUE(r.app.CreateInstance(CLSID_KvDraw, IID_IKvDraw, &s3, 0));
+    EXPECT_NE(s3.Get(), s1.Get());
+    s3->DestroyEngine();
+    KvInterfacePtr<IKvUnknown> renderer;
+    EXPECT_TRUE(r.app.CreateInstance(CLSID_KvPolygonRenderer, IID_IKvUnknown, &renderer));
+}
+
+TEST(KvTextFontMan, TheScanLeavesANameCacheThatTheNextStartReadsAndRenews)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    auto dir = TempFolder("names");
+    const std::string cache = (dir / "cache" / "font-names").string();
+    fs::create_directories(dir / "fonts");
+    fs::copy_file(kDejaVuSans, dir / "fonts" / "a.ttf");
+    fs::copy_file(kLiberationSerif, dir / "fonts" / "b.ttf");
+    setenv("KV_FONT_NAME_CACHE", cache.c_str(), 1);
+    {
+        KvTextRegistry r;
+        EXPECT_EQ(r.man->AddFontFolder((dir / "fonts").c_str()), 2);
+    }
+    EXPECT_TRUE(fs::exists(cache));
+    {
+        KvTextRegistry r;
+        char buffer[512];
+        const SHORT ttf = 3;
+        ASSERT_EQ(r.draw->ReadFontFileName(ttf, (dir / "fonts" / "a.ttf").c_str(), buffer), 0);
+        EXPECT_STREQ(buffer, "DejaVu Sans|DejaVu Sans|Book|0");
+        EXPECT_EQ(r.draw->GetEngine()->GetNameCacheSize(), 2u);  // both came from the file
+        // A file that changed is read again.
+        fs::remove(dir / "fonts" / "b.ttf");
+        fs::copy_file(kDejaVuSerif, dir / "fonts" / "b.ttf");
+        EXPECT_EQ(r.man->AddFontFolder((dir / "fonts").c_str()), 2);
+        KvInterfacePtr<IKvTextFontFamilyMan> serif = Family(r.man, "DejaVu Serif");
+        ASSERT_TRUE(serif);
+        EXPECT_STREQ(serif->GetName(), "DejaVu Serif");
+        EXPECT_EQ(r.manager()->GetCount(), 2);  // DejaVu Sans and DejaVu Serif, no Liberation
+    }
+    setenv("KV_FONT_NAME_CACHE", "", 1);
+    fs::remove_all(dir);
+}
+
+TEST(KvTextFontMan, DrawsAndMeasuresWithTheSelectedFamilysFontAndTransform)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvTextRegistry r;
+    auto dir = TempFolder("current");
+    fs::copy_file(kDejaVuSans, dir / "a.ttf");
+    ASSERT_EQ(r.man->AddFontFolder(dir.c_str()), 1);
+    KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, "DejaVu Sans");
+    r.man->Select(family->GetId());
+    KvInterfacePtr<IKvTextFont> font(r.man->GetCurrentFont());
+    ASSERT_TRUE(font);
+    font->AddUser();
+    ASSERT_TRUE(font->IsLoaded());
+    KvRect box;
+    EXPECT_EQ(r.man->MeasureText("HH", box, false), 0);  // no transform selected yet
+    KvInterfacePtr<IKvTextTransformMan> transforms(font->GetTransformMan());
+    const float points = 24;
+    const SHORT value = 0, dpi = 96;
+    KvInterfacePtr<IKvTextTransform> t(transforms->CreateTransform(points, value, dpi));
+    KvInterfacePtr<IKvUnknown> tu;
+    t->QueryInterface(IID_IKvUnknown, &tu);
+    transforms->SelectObject(tu);
+    // Two H of 1540 units at 32 pixels to the em.
+    EXPECT_EQ(r.man->MeasureText("HH", box, false), (LONG)(2 * 1540 * 32.0 / 2048));
+    EXPECT_LT(box.top, 0);
+    EXPECT_EQ(r.man->MeasureTextW(u"HH", box, false), (LONG)(2 * 1540 * 32.0 / 2048));
+    EXPECT_EQ(r.man->DrawText(0, 0, "HH"), (LONG)(2 * 1540 * 32.0 / 2048));
+    font->RemoveUser();
+    fs::remove_all(dir);
+}

@@ -1,0 +1,254 @@
+// Fonts: formats, names and style words, code pages, loading and its failures.
+#include <filesystem>
+#include <fstream>
+
+#include "KvTextTestSupport.h"
+#include "KvText/KvTextFont.h"
+
+namespace {
+
+struct FontFixture {
+    FontFixture() : font(new KvTextFont(h.text())) {}
+    ~FontFixture() { font->Release(); }
+    KvDrawHolder h;
+    KvTextFont* font;
+};
+
+std::filesystem::path TempFolder(const char* name)
+{
+    auto dir = std::filesystem::temp_directory_path() / (std::string("kvtext-") + name + "-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST(KvTextFont, FormatComesFromTheExtensionInAnyCase)
+{
+    FontFixture f;
+    struct {
+        const char* path;
+        SHORT format;
+    } cases[] = {{"C:\\WINDOWS\\FONTS\\ARIAL.TTF", 3}, {"x.Dtf", 0}, {"y.pfb", 2}, {"z.otf", 3},
+                 {"/usr/share/fonts/noext", -1}, {"dir.ttf/file", -1}, {"a.ttc", -1}};
+    for (auto& c : cases)
+        EXPECT_EQ(f.font->GetFormatFromExtension(c.path), c.format) << c.path;
+}
+
+TEST(KvTextFont, NamesAndStyleWordsFromTheNameString)
+{
+    FontFixture f;
+    f.font->ParseNames("Arial|Arial|Regular|0");
+    EXPECT_STREQ(f.font->GetFullName(), "Arial");
+    EXPECT_STREQ(f.font->GetFamilyName(), "Arial");
+    EXPECT_STREQ(f.font->GetStyleName(), "Regular");
+    EXPECT_EQ(f.font->GetStyleWord(), 4);
+    EXPECT_EQ(f.font->GetAltNameCount(), 0);
+    f.font->ParseNames("Full|Fam|Bold|2|One");
+    EXPECT_EQ(f.font->GetAltNameCount(), 2);
+    KvPosition pos;
+    EXPECT_STREQ(f.font->GetFirstAltName(pos), "One");
+    EXPECT_STREQ(f.font->GetNextAltName(pos), "");
+    EXPECT_EQ(f.font->GetNextAltName(pos), nullptr);
+
+    struct {
+        const char* style;
+        SHORT start, word;
+    } styles[] = {{"Black Italic", 4, 0x19}, {"Book", 7, 4},          {"Oblique", 7, 0x27},
+                  {"UltraLight", 4, 2},      {"Extra Bold", 4, 8},     {"Bold", 4, 7},
+                  {"SemiBold Italic", 4, 0x16}, {"SemiLight", 4, 3},   {"Bold Oblique", 4, 0x27}};
+    for (auto& s : styles) {
+        KvTextFont* font = new KvTextFont(f.h.text());
+        font->ParseStyleName(KvString(s.start == 7 ? "Bold" : "Regular"));
+        font->ParseStyleName(KvString(s.style));
+        EXPECT_EQ(font->GetStyleWord(), s.word) << s.style;
+        font->Release();
+    }
+}
+
+TEST(KvTextFont, CodePageFromTheOs2Ranges)
+{
+    FontFixture f;
+    struct {
+        DWORD range;
+        LONG requested, page;
+    } cases[] = {{0x5, 1251, 1251}, {0x5, 1253, 1252}, {0x80000001u, 1252, 42}, {1u << 17, 0, 932},
+                 {0, 1252, 0},      {1u << 21, 0, 1361}, {1u << 30, 0, 1}, {1u << 12, 0, 0}};
+    for (auto& c : cases) {
+        f.font->SetCodePageRangesForTesting(c.range, 0);
+        EXPECT_EQ(f.font->GetCodePage(c.requested), c.page) << std::hex << c.range;
+    }
+}
+
+TEST(KvTextFont, NamesOnlyReadTakesConsecutiveIdsThatWrap)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    KvTextFont::SetNameIdCounterForTesting(0x7FFE);
+    SHORT option = 2;
+    SHORT ids[3];
+    for (SHORT& id : ids) {
+        KvInterfacePtr<IKvTextFont> font(KvTextFont::CreateFromFile(h.text(), kDejaVuSans.c_str(), &option, true));
+        ASSERT_TRUE(font);
+        id = font->GetId();
+        EXPECT_FALSE(font->IsLoaded());
+        EXPECT_STREQ(font->GetFamilyName(), "DejaVu Sans");
+        EXPECT_STREQ(font->GetStyleName(), "Book");
+    }
+    EXPECT_EQ(ids[0], 0x7FFE);
+    EXPECT_EQ(ids[1], 0x7FFF);
+    EXPECT_EQ(ids[2], 0x4000);
+    EXPECT_EQ(h.draw->GetEngine()->GetFontCount(), 0u);  // names only: nothing in the engine
+}
+
+TEST(KvTextFont, LoadUnloadAndReloadMoveBetweenEngineAndNameIds)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    SHORT option = 2;
+    KvInterfacePtr<IKvTextFont> font(KvTextFont::CreateFromFile(h.text(), kDejaVuSans.c_str(), &option, true));
+    ASSERT_TRUE(font);
+    const SHORT nameId = font->GetId();
+    EXPECT_EQ(font->GetSpaceAdvance(nullptr), 0);  // no engine record before a load
+    EXPECT_FALSE(font->HasGlyph('A'));
+    ASSERT_TRUE(font->Reload());
+    EXPECT_TRUE(font->IsLoaded());
+    EXPECT_LT(font->GetId(), 0x4000);
+    EXPECT_EQ(font->GetSpaceAdvance(nullptr), 651);
+    EXPECT_EQ(font->GetEmHeight(), 2048);
+    EXPECT_TRUE(font->HasGlyph('A'));
+    EXPECT_FALSE(font->HasGlyph((SHORT)0xE000));
+    EXPECT_EQ(font->GetCodePage(1252), 1252);
+    EXPECT_GT(font->GetEngineValue0(), 0);
+    font->Unload();
+    EXPECT_EQ(font->GetId(), nameId);
+    EXPECT_EQ(font->GetSpaceAdvance(nullptr), 0);
+    EXPECT_EQ(h.draw->GetEngine()->GetFontCount(), 0u);
+    ASSERT_TRUE(font->Reload());
+    EXPECT_EQ(font->GetAltNameCount(), 0);
+    EXPECT_EQ(h.draw->GetEngine()->GetFontCount(), 1u);
+}
+
+TEST(KvTextFont, Type1AndOpenTypeLoadAndEveryType1FontIsAFamilyOfItsOwn)
+{
+    KV_REQUIRE_FONT(kType1);
+    KvDrawHolder h;
+    SHORT option = 2;
+    KvInterfacePtr<IKvTextFont> font(KvTextFont::CreateFromFile(h.text(), kType1.c_str(), &option, false));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetFormat(), 2);
+    EXPECT_STREQ(font->GetFamilyName(), font->GetFullName());
+    EXPECT_STREQ(font->GetFullName(), "C059 Roman");
+    EXPECT_TRUE(font->HasGlyph('A'));
+    EXPECT_EQ(font->GetEmHeight(), 1000);
+    const std::string otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+    if (!KvFileExists(otf))
+        return;
+    KvInterfacePtr<IKvTextFont> open(KvTextFont::CreateFromFile(h.text(), otf.c_str(), &option, false));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->GetFormat(), 3);
+    EXPECT_STREQ(open->GetFamilyName(), "Nimbus Sans");
+    EXPECT_TRUE(open->HasGlyph('A'));
+}
+
+TEST(KvTextFont, RefusedFilesGiveNoFontAndKeepTheirFileName)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    auto dir = TempFolder("refused");
+    const std::string broken = (dir / "broken.ttf").string(), dtf = (dir / "own.dtf").string();
+    std::ofstream(broken) << "not a font at all";
+    std::filesystem::copy_file(kDejaVuSans, dtf);
+    SHORT option = 2;
+    for (const std::string& path : {broken, dtf, (dir / "missing.ttf").string(), (dir / "x.txt").string()}) {
+        EXPECT_FALSE(KvInterfacePtr<IKvTextFont>(KvTextFont::CreateFromFile(h.text(), path.c_str(), &option, true)))
+            << path;
+        EXPECT_FALSE(KvInterfacePtr<IKvTextFont>(KvTextFont::CreateFromFile(h.text(), path.c_str(), &option, false)))
+            << path;
+    }
+    // A font whose file went bad after its names were read: the load fails cleanly, the font
+    // keeps its file name, and a repaired file loads again.
+    const std::string good = (dir / "good.ttf").string();
+    std::filesystem::copy_file(kDejaVuSans, good);
+    KvInterfacePtr<IKvTextFont> font(KvTextFont::CreateFromFile(h.text(), good.c_str(), &option, true));
+    ASSERT_TRUE(font);
+    std::filesystem::remove(good);
+    EXPECT_FALSE(font->Reload());
+    EXPECT_EQ(font->GetSpaceAdvance(nullptr), 0);
+    EXPECT_FALSE(font->HasGlyph('A'));
+    EXPECT_STREQ(font->GetFileName(), good.c_str());
+    EXPECT_TRUE(dynamic_cast<KvTextFont*>(font.Get())->WasRefused());
+    std::filesystem::copy_file(kDejaVuSans, good);
+    EXPECT_TRUE(font->Reload());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(KvTextFont, MemoryFontsAndEquality)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    std::ifstream in(kDejaVuSans, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    KvReferencedData* data = new KvReferencedData;
+    data->SetData(bytes.data(), (LONG)bytes.size());
+    KvInterfacePtr<IKvTextFont> a(KvTextFont::CreateFromMemory(h.text(), data, -3, 3));
+    ASSERT_TRUE(a);
+    EXPECT_STREQ(a->GetFamilyName(), "DejaVu Sans");
+    SHORT option = 0;
+    KvInterfacePtr<IKvTextFont> b(KvTextFont::CreateFromFile(h.text(), kDejaVuSans.c_str(), &option, false));
+    EXPECT_TRUE(a->IsEqual(b));
+    // Garbage in memory is refused.
+    data->SetData("\0\1\0\0garbage", 11);
+    EXPECT_FALSE(KvInterfacePtr<IKvTextFont>(KvTextFont::CreateFromMemory(h.text(), data, -3, 3)));
+    data->Release();
+    KvInterfacePtr<IKvTextFont> names(KvTextFont::CreateFromFile(h.text(), kDejaVuSans.c_str(), &option, true));
+    EXPECT_FALSE(names->IsEqual(b));  // no metrics before a load
+}
+
+namespace {
+
+std::string TestFont(const char* name)
+{
+    return std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/" + name;
+}
+
+}  // namespace
+
+TEST(KvTextFont, AnEmptyBoxIsRebuiltFromTheGlyphsOfCodesUpTo255)
+{
+    KvDrawHolder h;
+    SHORT option = 0;
+    const std::string path = TestFont("tiny.ttf");
+    KvInterfacePtr<IKvTextFont> font(KvTextFont::CreateFromFile(h.text(), path.c_str(), &option, false));
+    ASSERT_TRUE(font);
+    // Only 'A' has a glyph; its box is the font's.
+    EXPECT_EQ(font->GetXMin(), 100);
+    EXPECT_EQ(font->GetYMin(), 0);
+    EXPECT_EQ(font->GetXMax(), 500);
+    EXPECT_EQ(font->GetYMax(), 600);
+    EXPECT_STREQ(font->GetFullName(), "Tiny Regular");
+    EXPECT_EQ(font->GetCodePage(0), 932);
+    EXPECT_EQ(font->GetFormat(), 3);
+    char buffer[512];
+    ASSERT_EQ(h.draw->GetFontFileNameString(path.c_str(), buffer, 13), 0);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), std::u16string(255, u'L'));
+}
+
+TEST(KvTextFont, FontsWithoutAUnicodeMapAreAddedAgainWithTheOtherMaps)
+{
+    KvDrawHolder h;
+    SHORT option = 0;
+    KvInterfacePtr<IKvTextFont> symbol(
+        KvTextFont::CreateFromFile(h.text(), TestFont("symbol.ttf").c_str(), &option, false));
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->GetFormat(), 1);       // the symbol map, on the second try
+    EXPECT_EQ(symbol->GetCodePage(1252), 42);
+    EXPECT_TRUE(symbol->HasGlyph('A'));      // byte 0x41 reaches U+F041
+    EXPECT_FALSE(symbol->HasGlyph('B'));
+    KvInterfacePtr<IKvTextFont> none(KvTextFont::CreateFromFile(h.text(), TestFont("nomap.ttf").c_str(), &option, false));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->GetFormat(), 4);
+    EXPECT_FALSE(none->HasGlyph('A'));
+    EXPECT_EQ(h.draw->GetEngine()->GetFontCount(), 2u);  // the refused tries left nothing behind
+}

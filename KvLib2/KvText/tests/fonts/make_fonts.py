@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Writes the small TrueType fixtures of the text library's tests (run from this folder).
+
+tiny.ttf    'A' maps to a square with one quadratic side; the head table's box is all zero, the
+            OS/2 code pages say 932, and name 13 runs to 300 UTF-16 units.
+symbol.ttf  a symbol font: its (3, 0) map holds U+F041, and its code pages set bit 31.
+nomap.ttf   no character map at all.
+"""
+import struct
+
+
+def table_checksum(data):
+    data += b"\0" * (-len(data) % 4)
+    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
+
+
+def font(tables):
+    tags = sorted(tables)
+    n = len(tags)
+    out = struct.pack(">IHHHH", 0x00010000, n, 16 * 2 ** 0, 0, n * 16 - 16)
+    offset = 12 + 16 * n
+    body = b""
+    for tag in tags:
+        data = tables[tag]
+        out += struct.pack(">4sIII", tag.encode(), table_checksum(data), offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return out + body
+
+
+def name_table(records):
+    strings = b""
+    recs = b""
+    for name_id, text in records:
+        raw = text.encode("utf-16-be")
+        recs += struct.pack(">HHHHHH", 3, 1, 0x409, name_id, len(raw), len(strings))
+        strings += raw
+    return struct.pack(">HHH", 0, len(records), 6 + 12 * len(records)) + recs + strings
+
+
+def cmap_format4(platform, encoding, code):
+    # one segment for the code, then the closing 0xFFFF segment
+    seg = 2
+    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
+    sub += struct.pack(">HH", code, 0xFFFF) + b"\0\0" + struct.pack(">HH", code, 0xFFFF)
+    sub += struct.pack(">HH", (1 - code) & 0xFFFF, 1) + struct.pack(">HH", 0, 0)
+    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
+    return struct.pack(">HHHHI", 0, 1, platform, encoding, 12) + sub
+
+
+def glyph_square():
+    # one contour: (100,0) (500,0) (500,400) off-curve (300,600) (100,400)
+    pts = [(100, 0, 1), (500, 0, 1), (500, 400, 1), (300, 600, 0), (100, 400, 1)]
+    data = struct.pack(">hhhhh", 1, 100, 0, 500, 600) + struct.pack(">H", len(pts) - 1) + struct.pack(">H", 0)
+    data += bytes(p[2] for p in pts)
+    x = y = 0
+    xs = ys = b""
+    for px, py, _ in pts:
+        xs += struct.pack(">h", px - x)
+        ys += struct.pack(">h", py - y)
+        x, y = px, py
+    return data + xs + ys
+
+
+def make(cmap, code_pages, names, zero_box=True):
+    glyf = glyph_square()
+    glyf += b"\0" * (-len(glyf) % 4)
+    box = (0, 0, 0, 0) if zero_box else (100, 0, 500, 600)
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0, *box, 0, 8, 2, 0, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 600, 0, 0, 500, 1, 0, 0, 0, 0, 0, 0, 0, 2)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 2, 5, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">HhHh", 500, 0, 600, 100)
+    loca = struct.pack(">HHH", 0, 0, len(glyf) // 2)
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 500, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, 0x20, 0x41)
+    os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", code_pages, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    tables = {"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
+              "OS/2": os2, "post": post, "name": name_table(names)}
+    if cmap:
+        tables["cmap"] = cmap
+    return font(tables)
+
+
+names = [(1, "Tiny"), (2, "Regular"), (4, "Tiny Regular"), (13, "L" * 300)]
+open("tiny.ttf", "wb").write(make(cmap_format4(3, 1, 0x41), 1 << 17, names))
+open("symbol.ttf", "wb").write(make(cmap_format4(3, 0, 0xF041), 1 << 31,
+                                    [(1, "Tiny Symbol"), (2, "Regular"), (4, "Tiny Symbol")], zero_box=False))
+open("nomap.ttf", "wb").write(make(None, 1, [(1, "Tiny Nomap"), (2, "Regular"), (4, "Tiny Nomap")]))

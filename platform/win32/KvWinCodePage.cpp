@@ -1,0 +1,224 @@
+#include "platform/win32/KvWinCodePage.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* IconvName(UINT codePage)
+{
+    switch (codePage) {
+    case CP_ACP: return "CP1252";
+    case 874: return "CP874";
+    case 932: return "CP932";
+    case 936: return "GBK";
+    case 949: return "UHC";
+    case 950: return "BIG5";
+    case 1250: return "CP1250";
+    case 1251: return "CP1251";
+    case 1252: return "CP1252";
+    case 1253: return "CP1253";
+    case 1254: return "CP1254";
+    case 1255: return "CP1255";
+    case 1256: return "CP1256";
+    case 1257: return "CP1257";
+    case 1258: return "CP1258";
+    case 1361: return "JOHAB";
+    case CP_UTF8: return "UTF-8";
+    default: return nullptr;
+    }
+}
+
+// One conversion descriptor per call: the tables are loaded once by the C library, and a fresh
+// descriptor keeps the calls free of shared shift state.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (Valid())
+            iconv_close(m_cd);
+    }
+    bool Valid() const { return m_cd != (iconv_t)-1; }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    void Reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+    // Converts one unit of input; false when the input is invalid or incomplete.
+    bool Step(const char*& in, size_t& inLeft, std::string& out)
+    {
+        char buffer[16];
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        char* i = const_cast<char*>(in);
+        size_t r = iconv(m_cd, &i, &inLeft, &o, &oLeft);
+        if (r == (size_t)-1 && errno != E2BIG && o == buffer)
+            return false;
+        in = i;
+        out.append(buffer, o - buffer);
+        Flush(out);
+        return true;
+    }
+    // Converts the whole input; the position of the first invalid byte stops it.
+    bool Run(const char* in, size_t inLeft, std::string& out, size_t& consumed)
+    {
+        const char* start = in;
+        while (inLeft > 0) {
+            char buffer[256];
+            char* o = buffer;
+            size_t oLeft = sizeof buffer;
+            char* i = const_cast<char*>(in);
+            size_t r = iconv(m_cd, &i, &inLeft, &o, &oLeft);
+            out.append(buffer, o - buffer);
+            in = i;
+            if (r == (size_t)-1 && errno != E2BIG) {
+                consumed = in - start;
+                return false;
+            }
+        }
+        consumed = in - start;
+        Flush(out);
+        return true;
+    }
+    // Pages that combine marks with the character before them hold it back until the end.
+    void Flush(std::string& out)
+    {
+        char buffer[64];
+        char* o = buffer;
+        size_t oLeft = sizeof buffer;
+        iconv(m_cd, nullptr, nullptr, &o, &oLeft);
+        out.append(buffer, o - buffer);
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+int Deliver(const std::u16string& units, LPWSTR out, int outSize)
+{
+    if (units.size() > 0x7FFFFFFF)
+        return 0;
+    if (outSize == 0)
+        return (int)units.size();
+    if (!out || outSize < (int)units.size())
+        return 0;
+    units.copy(out, units.size());
+    return (int)units.size();
+}
+
+}  // namespace
+
+UINT GetACP()
+{
+    return 1252;
+}
+
+bool IsValidCodePage(UINT codePage)
+{
+    return codePage == CP_SYMBOL || IconvName(codePage) != nullptr;
+}
+
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLength, LPWSTR out, int outSize)
+{
+    if (!source || outSize < 0 || sourceLength == 0 || sourceLength < -1)
+        return 0;
+    size_t length = sourceLength == -1 ? strlen(source) + 1 : (size_t)sourceLength;
+    std::u16string units;
+    if (codePage == CP_SYMBOL) {
+        for (size_t k = 0; k < length; ++k) {
+            BYTE b = (BYTE)source[k];
+            units.push_back(b == 0 ? u'\0' : (char16_t)(0xF000 | b));
+        }
+        return Deliver(units, out, outSize);
+    }
+    const char* name = IconvName(codePage);
+    if (!name)
+        return 0;
+    Converter cv("UTF-16LE", name);
+    if (!cv.Valid())
+        return 0;
+    const char* in = source;
+    size_t left = length;
+    std::string bytes;
+    while (left > 0) {
+        size_t consumed = 0;
+        if (cv.Run(in, left, bytes, consumed))
+            break;
+        if (flags & MB_ERR_INVALID_CHARS)
+            return 0;
+        // An invalid or cut-off sequence stands for one replacement character.
+        in += consumed + 1;
+        left -= consumed + 1;
+        bytes.append("\xFD\xFF", 2);
+    }
+    for (size_t k = 0; k + 1 < bytes.size(); k += 2)
+        units.push_back((char16_t)((BYTE)bytes[k] | ((BYTE)bytes[k + 1] << 8)));
+    return Deliver(units, out, outSize);
+}
+
+int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, char* out, int outSize,
+                        LPCSTR defaultChar, BOOL* usedDefault)
+{
+    if (usedDefault)
+        *usedDefault = 0;
+    if (!source || outSize < 0 || sourceLength == 0 || sourceLength < -1)
+        return 0;
+    size_t length = 0;
+    if (sourceLength == -1) {
+        while (source[length])
+            ++length;
+        ++length;
+    } else {
+        length = (size_t)sourceLength;
+    }
+    std::string result;
+    const char* fallback = defaultChar && *defaultChar ? defaultChar : "?";
+    if (codePage == CP_SYMBOL) {
+        for (size_t k = 0; k < length; ++k) {
+            char16_t u = source[k];
+            if (u == 0 || (u >= 0xF000 && u <= 0xF0FF) || u < 0x100)
+                result.push_back((char)(u & 0xFF));
+            else {
+                result += fallback;
+                if (usedDefault)
+                    *usedDefault = 1;
+            }
+        }
+    } else {
+        const char* name = IconvName(codePage);
+        if (!name)
+            return 0;
+        Converter cv(name, "UTF-16LE");
+        if (!cv.Valid())
+            return 0;
+        // Character by character, so that one the page lacks becomes the default character.
+        for (size_t k = 0; k < length; ++k) {
+            char unit[4];
+            size_t n = 2;
+            unit[0] = (char)(source[k] & 0xFF);
+            unit[1] = (char)(source[k] >> 8);
+            if (source[k] >= 0xD800 && source[k] < 0xDC00 && k + 1 < length) {
+                unit[2] = (char)(source[k + 1] & 0xFF);
+                unit[3] = (char)(source[k + 1] >> 8);
+                n = 4;
+            }
+            const char* in = unit;
+            size_t left = n;
+            if (cv.Step(in, left, result) && left == 0) {
+                k += n / 2 - 1;
+                continue;
+            }
+            result += fallback;
+            if (usedDefault)
+                *usedDefault = 1;
+            cv.Reset();
+        }
+    }
+    if (outSize == 0)
+        return (int)result.size();
+    if (!out || outSize < (int)result.size())
+        return 0;
+    memcpy(out, result.data(), result.size());
+    return (int)result.size();
+}
