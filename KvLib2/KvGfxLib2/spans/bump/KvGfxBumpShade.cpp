@@ -64,9 +64,6 @@ void BumpShade(const KvGfxBumpShadeParams* params)
 KV_GFX_SPAN_EACH_SLOT(KV_GFX_BUMP_SHADE_SLOTS, KV_GFX_BUMP_SHADE_DEFINE)
 #undef KV_GFX_BUMP_SHADE_DEFINE
 
-#define KV_GFX_BUMP_SHADE_RULE(family, variant, format, cpu, ...) \
-    KvGfxBumpShadeSlot(KV_GFX_SPAN_IS_MMX(cpu), KV_GFX_SPAN_FORMAT(format)::index),
-KV_GFX_SPAN_CHECK(KV_GFX_BUMP_SHADE_SLOTS, KvGfxBumpShadeSlotCount, KV_GFX_BUMP_SHADE_RULE);
-#undef KV_GFX_BUMP_SHADE_RULE
+KV_GFX_SPAN_CHECK(KV_GFX_BUMP_SHADE_SLOTS, KvGfxBumpShadeSlotCount, KV_GFX_SPAN_HALF_RULE);
 const KvGfxBumpShadeRoutine KvGfxBumpShadeTable[KvGfxBumpShadeSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_BUMP_SHADE_SLOTS)};
 const char* const KvGfxBumpShadeNames[KvGfxBumpShadeSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_BUMP_SHADE_SLOTS)};

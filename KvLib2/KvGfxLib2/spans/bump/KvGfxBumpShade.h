@@ -16,16 +16,8 @@ struct KvGfxBumpShadeParams {
 
 typedef void (*KvGfxBumpShadeRoutine)(const KvGfxBumpShadeParams* params);
 
-// Slot (MMX ? 4 : 0) + KvGfxFormatIndex; the 16-bit formats have no MMX member.
-#define KV_GFX_BUMP_SHADE_SLOTS(SLOT, ALIAS, NONE) \
-    SLOT (BumpShade, , 555, X87) \
-    SLOT (BumpShade, , 565, X87) \
-    SLOT (BumpShade, , 24 , X87) \
-    SLOT (BumpShade, , 32 , X87) \
-    ALIAS(BumpShade, , 555, MMX, , 555, X87) \
-    ALIAS(BumpShade, , 565, MMX, , 565, X87) \
-    SLOT (BumpShade, , 24 , MMX) \
-    SLOT (BumpShade, , 32 , MMX)
+// The two-half layout of KvGfxSpanSlots.h: the 16-bit formats have no MMX member.
+#define KV_GFX_BUMP_SHADE_SLOTS(SLOT, ALIAS, NONE) KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, BumpShade, )
 
 #define KV_GFX_BUMP_SHADE_DECLARE(family, variant, format, cpu) \
     void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBumpShadeParams* params);
@@ -36,4 +28,4 @@ enum { KvGfxBumpShadeSlotCount = 8 };
 extern const KvGfxBumpShadeRoutine KvGfxBumpShadeTable[KvGfxBumpShadeSlotCount];
 extern const char* const KvGfxBumpShadeNames[KvGfxBumpShadeSlotCount];
 
-constexpr int KvGfxBumpShadeSlot(bool mmx, int format) { return (mmx ? 4 : 0) + format; }
+constexpr int KvGfxBumpShadeSlot(bool mmx, int format) { return KvGfxSpanHalfSlot(mmx, format); }

@@ -81,3 +81,19 @@ constexpr bool KvGfxSpanSlotsInOrder(const int (&slots)[N])
 #define KV_GFX_SPAN_CHECK(list, count, rule)                                         \
     static_assert(0 KV_GFX_SPAN_COUNT(list) == (count), #list ": one line per slot"); \
     static_assert(KvGfxSpanSlotsInOrder({list(rule, rule, rule)}), #list ": lines in the order of the slot rule")
+
+// The layout several families share: an x87 half of four formats, then an MMX half in which the
+// 16-bit formats have no member of their own. The slot of a routine is then
+// KvGfxSpanHalfSlot(mmx, KvGfxFormatIndex).
+#define KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, family, variant) \
+    SLOT (family, variant, 555, X87) \
+    SLOT (family, variant, 565, X87) \
+    SLOT (family, variant, 24,  X87) \
+    SLOT (family, variant, 32,  X87) \
+    ALIAS(family, variant, 555, MMX, variant, 555, X87) \
+    ALIAS(family, variant, 565, MMX, variant, 565, X87) \
+    SLOT (family, variant, 24,  MMX) \
+    SLOT (family, variant, 32,  MMX)
+constexpr int KvGfxSpanHalfSlot(bool mmx, int format) { return (mmx ? 4 : 0) + format; }
+#define KV_GFX_SPAN_HALF_RULE(family, variant, format, cpu, ...) \
+    KvGfxSpanHalfSlot(KV_GFX_SPAN_IS_MMX(cpu), KV_GFX_SPAN_FORMAT(format)::index),

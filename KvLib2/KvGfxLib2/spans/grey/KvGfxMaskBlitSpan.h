@@ -8,23 +8,9 @@
 
 // Slot (source alpha ? 8 : 0) + (MMX ? 4 : 0) + KvGfxFormatIndex of the source. The 16-bit
 // formats have no MMX member: their x87 routines stand in both halves.
-#define KV_GFX_MASK_BLIT_SLOTS(SLOT, ALIAS, NONE) \
-    SLOT (MaskBlitSpan, ,         555, X87) \
-    SLOT (MaskBlitSpan, ,         565, X87) \
-    SLOT (MaskBlitSpan, ,         24,  X87) \
-    SLOT (MaskBlitSpan, ,         32,  X87) \
-    ALIAS(MaskBlitSpan, ,         555, MMX, ,         555, X87) \
-    ALIAS(MaskBlitSpan, ,         565, MMX, ,         565, X87) \
-    SLOT (MaskBlitSpan, ,         24,  MMX) \
-    SLOT (MaskBlitSpan, ,         32,  MMX) \
-    SLOT (MaskBlitSpan, SrcAlpha, 555, X87) \
-    SLOT (MaskBlitSpan, SrcAlpha, 565, X87) \
-    SLOT (MaskBlitSpan, SrcAlpha, 24,  X87) \
-    SLOT (MaskBlitSpan, SrcAlpha, 32,  X87) \
-    ALIAS(MaskBlitSpan, SrcAlpha, 555, MMX, SrcAlpha, 555, X87) \
-    ALIAS(MaskBlitSpan, SrcAlpha, 565, MMX, SrcAlpha, 565, X87) \
-    SLOT (MaskBlitSpan, SrcAlpha, 24,  MMX) \
-    SLOT (MaskBlitSpan, SrcAlpha, 32,  MMX)
+#define KV_GFX_MASK_BLIT_SLOTS(SLOT, ALIAS, NONE)              \
+    KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, MaskBlitSpan, ) \
+    KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, MaskBlitSpan, SrcAlpha)
 
 #define KV_GFX_MASK_BLIT_DECLARE(family, variant, format, cpu) \
     void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBlitSpanArgs* args);
@@ -35,4 +21,4 @@ enum { KvGfxMaskBlitSlotCount = 16 };
 extern const KvGfxBlitSpanRoutine KvGfxMaskBlitTable[KvGfxMaskBlitSlotCount];
 extern const char* const KvGfxMaskBlitNames[KvGfxMaskBlitSlotCount];
 
-constexpr int KvGfxMaskBlitSlot(bool sourceAlpha, bool mmx, int format) { return (sourceAlpha ? 8 : 0) + (mmx ? 4 : 0) + format; }
+constexpr int KvGfxMaskBlitSlot(bool sourceAlpha, bool mmx, int format) { return (sourceAlpha ? 8 : 0) + KvGfxSpanHalfSlot(mmx, format); }

@@ -83,9 +83,6 @@ void YuvPack(const KvGfxBlitSpanArgs* a, DWORD fourCC)
 KV_GFX_SPAN_EACH_SLOT(KV_GFX_YUV_PACK_SLOTS, KV_GFX_YUV_PACK_DEFINE)
 #undef KV_GFX_YUV_PACK_DEFINE
 
-#define KV_GFX_YUV_PACK_RULE(family, variant, format, cpu, ...) \
-    KvGfxYuvPackSlot(KV_GFX_SPAN_IS_MMX(cpu), KV_GFX_SPAN_FORMAT(format)::index),
-KV_GFX_SPAN_CHECK(KV_GFX_YUV_PACK_SLOTS, KvGfxYuvPackSlotCount, KV_GFX_YUV_PACK_RULE);
-#undef KV_GFX_YUV_PACK_RULE
+KV_GFX_SPAN_CHECK(KV_GFX_YUV_PACK_SLOTS, KvGfxYuvPackSlotCount, KV_GFX_SPAN_HALF_RULE);
 const KvGfxYuvPackRoutine KvGfxYuvPackTable[KvGfxYuvPackSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_YUV_PACK_SLOTS)};
 const char* const KvGfxYuvPackNames[KvGfxYuvPackSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_YUV_PACK_SLOTS)};

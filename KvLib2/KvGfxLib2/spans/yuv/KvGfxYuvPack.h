@@ -12,16 +12,9 @@ enum : DWORD {
 
 typedef void (*KvGfxYuvPackRoutine)(const KvGfxBlitSpanArgs* args, DWORD fourCC);
 
-// Slot (MMX ? 4 : 0) + KvGfxFormatIndex of the source; the 16-bit formats have no MMX member.
-#define KV_GFX_YUV_PACK_SLOTS(SLOT, ALIAS, NONE) \
-    SLOT (YuvPack, , 555, X87) \
-    SLOT (YuvPack, , 565, X87) \
-    SLOT (YuvPack, , 24 , X87) \
-    SLOT (YuvPack, , 32 , X87) \
-    ALIAS(YuvPack, , 555, MMX, , 555, X87) \
-    ALIAS(YuvPack, , 565, MMX, , 565, X87) \
-    SLOT (YuvPack, , 24 , MMX) \
-    SLOT (YuvPack, , 32 , MMX)
+// The two-half layout of KvGfxSpanSlots.h, by the source format: the 16-bit formats have no MMX
+// member.
+#define KV_GFX_YUV_PACK_SLOTS(SLOT, ALIAS, NONE) KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, YuvPack, )
 
 #define KV_GFX_YUV_PACK_DECLARE(family, variant, format, cpu) \
     void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBlitSpanArgs* args, DWORD fourCC);
@@ -32,4 +25,4 @@ enum { KvGfxYuvPackSlotCount = 8 };
 extern const KvGfxYuvPackRoutine KvGfxYuvPackTable[KvGfxYuvPackSlotCount];
 extern const char* const KvGfxYuvPackNames[KvGfxYuvPackSlotCount];
 
-constexpr int KvGfxYuvPackSlot(bool mmx, int format) { return (mmx ? 4 : 0) + format; }
+constexpr int KvGfxYuvPackSlot(bool mmx, int format) { return KvGfxSpanHalfSlot(mmx, format); }
