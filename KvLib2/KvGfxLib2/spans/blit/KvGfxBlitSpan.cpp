@@ -40,8 +40,9 @@ struct ScaledWeight {
 };
 struct UniformWeight {
     DWORD w;
+    Lanes::Weights4 lanes = Lanes::UniformWeights(w);
     DWORD operator()(DWORD) const { return w; }
-    Lanes::Weights4 Four(const BYTE*) const { return Lanes::UniformWeights(w); }
+    Lanes::Weights4 Four(const BYTE*) const { return lanes; }
 };
 
 template <class B, class F, class Cpu>
@@ -100,7 +101,7 @@ struct BlitSpan {
                 return;
             }
         }
-        A::template BlendFour<F>(r, i, weigh, pixel);
+        A::template BlendFour<F>(r, i, B::sourceAlpha ? r.sourceAlpha + i : nullptr, weigh, pixel);
     }
 
     template <class Weigh>

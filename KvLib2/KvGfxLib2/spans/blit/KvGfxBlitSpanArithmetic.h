@@ -68,7 +68,7 @@ struct Arithmetic<KvGfxSpanCpu::X87> {
     }
 
     template <class F, class Weigh, class Pixel>
-    static void BlendFour(const KvGfxBlitRow&, LONG i, const Weigh&, Pixel&& pixel)
+    static void BlendFour(const KvGfxBlitRow&, LONG i, const BYTE*, const Weigh&, Pixel&& pixel)
     {
         for (LONG k = i; k < i + 4; ++k)
             pixel(k);
@@ -130,12 +130,12 @@ struct Arithmetic<KvGfxSpanCpu::MMX> {
         Lanes::LanePixel<F>(s, d, w);
     }
 
+    // alpha: the group's four source alpha bytes, null where the behaviour reads none.
     template <class F, class Weigh, class Pixel>
-    static void BlendFour(const KvGfxBlitRow& r, LONG i, const Weigh& weigh, Pixel&&)
+    static void BlendFour(const KvGfxBlitRow& r, LONG i, const BYTE* alpha, const Weigh& weigh, Pixel&&)
     {
         const BYTE* s = r.source + i * F::bytes;
         BYTE* d = r.destination + i * F::bytes;
-        const BYTE* alpha = r.sourceAlpha ? r.sourceAlpha + i : nullptr;
         if constexpr (F::bytes == 2) {
             DWORD w[4];
             for (int k = 0; k < 4; ++k)
