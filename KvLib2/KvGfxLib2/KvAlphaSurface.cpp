@@ -5,7 +5,7 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/spans/plane/KvGfxPlaneConvert.h"
-#include "KvUtil2/KvCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 
 namespace {
 
@@ -176,6 +176,5 @@ void KvAlphaSurface::SetFromThresholdRamp(KvInterfacePtr<IKvAlphaSurface>& sourc
     if (!mine.Get() || !theirs.Get())
         return;
     // The MMX member rounds its ramp differently, so the plane depends on the processor.
-    const auto ramp = KvCpuHasMMX() ? AlphaThresholdRamp8MMX : AlphaThresholdRamp8;
-    ramp(mine.Get(), theirs.Get(), &offset, &rect, &low, &high, invert);
+    KvGfxThresholdRampTable[KvGfxThresholdRampSlot(KvGfxSpanUsesMMX())](mine.Get(), theirs.Get(), &offset, &rect, &low, &high, invert);
 }

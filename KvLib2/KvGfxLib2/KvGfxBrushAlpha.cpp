@@ -6,7 +6,7 @@
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillAlpha.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvUtil2/KvCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ bool KvGfxBrushAlpha::FillPolygon(IKvGfxDrawTarget* target, IKvPolygon* polygon,
         return false;  // no plane pixels to paint
     context.coverage = nullptr;
     context.targetInverted = TargetInverted(target);
-    KvGfxSpanCallback callback = ChooseCallback(context.fill, KvCpuHasMMX());
+    KvGfxSpanCallback callback = ChooseCallback(context.fill, KvGfxSpanUsesMMX());
     if (callback)
         KvGfxRenderPolygon(m_renderer, callback, &context, polygon, transform, params, rendererFlag,
                            context.fill->fillRule, context.fill->outsideRuns, nullptr, nullptr);
@@ -166,7 +166,7 @@ bool KvGfxBrushAlpha::FillLineData(IKvGfxDrawTarget* target, IKvAlphaSurface* co
     }
     context.height = context.lockRect.bottom - context.lockRect.top;
     context.targetInverted = TargetInverted(target);
-    KvGfxSpanCallback callback = ChooseCallback(context.fill, KvCpuHasMMX());
+    KvGfxSpanCallback callback = ChooseCallback(context.fill, KvGfxSpanUsesMMX());
     if (callback)
         KvGfxRenderSections(m_renderer, callback, &context, coverage, offset, params, context.fill->fillRule);
     context.destAlpha = nullptr;

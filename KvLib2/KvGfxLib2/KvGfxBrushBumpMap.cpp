@@ -5,7 +5,7 @@
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
 #include "KvGfxLib2/spans/bump/KvGfxBumpShade.h"
-#include "KvUtil2/KvCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 
 bool KvGfxBrushBumpMap::QueryInterface(const GUID& iid, void** out)
 {
@@ -22,16 +22,10 @@ void KvGfxBrushBumpMap::SetFill(const KvInterfacePtr<IKvGfxFill>& fill)
 
 namespace {
 
-KvGfxBumpShadeRoutine ShadeRoutine(int depth)
+KvGfxBumpShadeRoutine ShadeRoutine(const KvGfxPixelFormat& format)
 {
-    const bool mmx = KvCpuHasMMX();
-    switch (depth) {
-    case 15: return BumpShade555X87;
-    case 16: return BumpShade565X87;
-    case 24: return mmx ? BumpShade24MMX : BumpShade24X87;
-    case 32: return mmx ? BumpShade32MMX : BumpShade32X87;
-    default: return nullptr;
-    }
+    const int column = KvGfxGetFormatIndex(format);
+    return column < 0 ? nullptr : KvGfxBumpShadeTable[KvGfxBumpShadeSlot(KvGfxSpanUsesMMX(), column)];
 }
 
 }  // namespace
@@ -50,7 +44,7 @@ bool KvGfxBrushBumpMap::Render(IKvGfxDrawTarget* target, const KvGfxDrawParams* 
     if (!heights || !dest)
         return false;
     if (mapMode == 0) {
-        KvGfxBumpShadeRoutine shade = ShadeRoutine(dest->format.GetBitDepth());
+        KvGfxBumpShadeRoutine shade = ShadeRoutine(dest->format);
         if (!shade || !params)
             return true;
         int count = 0;

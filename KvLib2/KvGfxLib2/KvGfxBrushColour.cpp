@@ -4,7 +4,8 @@
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvUtil2/KvCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
 
 bool KvGfxBrushColour::QueryInterface(const GUID& iid, void** out)
 {
@@ -23,11 +24,10 @@ void KvGfxBrushColour::SetFill(const KvInterfacePtr<IKvGfxFill>& fill)
 int KvGfxBrushColour::GetSpanSlot(int depth, bool destinationAlpha, bool replace, bool constantOpacity,
                                   LONG blendKind, bool mmx)
 {
-    const int format = depth == 15 ? 0 : depth == 16 ? 1 : depth == 24 ? 2 : depth == 32 ? 3 : -1;
+    const int format = KvGfxFormatIndexOfDepth(depth);
     if (format < 0)
         return -1;
-    const int mode = (constantOpacity ? 3 : 0) + (destinationAlpha ? (replace ? 2 : 1) : 0);
-    return KvGfxColourSpanSlot(blendKind == 3 ? 1 : 0, mmx ? 1 : 0, mode, format);
+    return KvGfxColourSpanSlot(blendKind == 3 ? 1 : 0, mmx ? 1 : 0, KvGfxColourSpanModeFor(constantOpacity, destinationAlpha, replace), format);
 }
 
 KvGfxSpanCallback KvGfxBrushColour::GetSpanRenderer(const KvGfxSurfaceDib* destination, bool destinationAlpha,
@@ -36,7 +36,7 @@ KvGfxSpanCallback KvGfxBrushColour::GetSpanRenderer(const KvGfxSurfaceDib* desti
     if (!destination)
         return nullptr;
     const int slot = GetSpanSlot(destination->format.GetBitDepth(), destinationAlpha, replace, constantOpacity,
-                                 blendKind ? *blendKind : 0, KvCpuHasMMX());
+                                 blendKind ? *blendKind : 0, KvGfxSpanUsesMMX());
     return slot < 0 ? nullptr : KvGfxColourSpanTable[slot];
 }
 

@@ -11,7 +11,7 @@
 #include "KvGfxLib2/spans/grey/KvGfxMaskBlitSpan.h"
 #include "KvGfxLib2/spans/plane/KvGfxPlaneConvert.h"
 #include "KvGfxLib2/spans/yuv/KvGfxYuvPack.h"
-#include "KvUtil2/KvCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvUtil2/KvTransform.h"
 #include "KvVector/KvPolygon.h"
@@ -395,13 +395,9 @@ void KvGfxSurface::BlitBlend(IKvGfxDrawTarget* dest, const KvRect& source, const
     int column = KvGfxGetFormatIndex(args.source->format);
     if (column < 0)
         return; // no blend for this depth
-    bool hasSource = args.sourceAlpha != nullptr, hasDest = args.destinationAlpha != nullptr;
-    int mode;
-    if (opacity == 255)
-        mode = hasSource ? (hasDest ? 2 : 1) : (hasDest ? 4 : 0);
-    else
-        mode = hasSource ? (hasDest ? 7 : 6) : (hasDest ? 9 : 5);
-    KvGfxBlitSpanRoutine routine = KvGfxBlitSpanTable[KvCpuHasMMX() ? 1 : 0][mode * 4 + column];
+    const KvGfxBlitBehaviour behaviour =
+        KvGfxBlitBehaviourFor(args.sourceAlpha != nullptr, args.destinationAlpha != nullptr, opacity != 255);
+    KvGfxBlitSpanRoutine routine = KvGfxBlitSpanTable[KvGfxSpanUsesMMX()][KvGfxBlitSpanSlot(behaviour, column)];
     if (routine)
         routine(&args);
 }
@@ -427,16 +423,9 @@ void KvGfxSurface::BlitToYuv(IKvGfxDrawTarget* dest, const KvRect& sourceRect, c
     args.inverseOpacity = 0;
     KvGfxPixelFormat destFormat;
     dest->GetPixelFormat(&destFormat);
-    bool mmx = KvCpuHasMMX();
-    KvGfxYuvPackRoutine pack = nullptr;
-    switch (args.source->format.GetBitDepth()) {
-    case 15: pack = YuvPack555X87; break;
-    case 16: pack = YuvPack565X87; break;
-    case 24: pack = mmx ? YuvPack24MMX : YuvPack24X87; break;
-    case 32: pack = mmx ? YuvPack32MMX : YuvPack32X87; break;
-    }
-    if (pack)
-        pack(&args, destFormat.fourCC);
+    const int column = KvGfxGetFormatIndex(args.source->format);
+    if (column >= 0)
+        KvGfxYuvPackTable[KvGfxYuvPackSlot(KvGfxSpanUsesMMX(), column)](&args, destFormat.fourCC);
 }
 
 // ---- pixel operations ----
@@ -459,13 +448,7 @@ void KvGfxSurface::SetAlphaFromColourKey(const KvRect& rect, COLORREF key, LONG 
         return;
     if (tolerance == 0 && (depth != 8 || paletteKey)) {
         const DWORD keyPixel = dib->format.ColourToPixel(key) & (bits == 32 ? 0xFFFFFFFFu : ((1u << bits) - 1));
-        switch (depth) {
-        case 8: ColourKeyMask8X87(dib, plane, &r, keyPixel); break;
-        case 15:
-        case 16: ColourKeyMask16X87(dib, plane, &r, keyPixel); break;
-        case 24: ColourKeyMask24X87(dib, plane, &r, keyPixel); break;
-        case 32: (KvCpuHasMMX() ? ColourKeyMask32MMX : ColourKeyMask32X87)(dib, plane, &r, keyPixel); break;
-        }
+        KvGfxColourKeyMaskTable[KvGfxPlaneSlot(KvGfxSpanUsesMMX(), KvGfxPlaneColumn(dib->format))](dib, plane, &r, keyPixel);
         return;
     }
     KvPalette* palette = GetPalette();
@@ -482,17 +465,10 @@ void KvGfxSurface::SetAlphaFromColourKey(const KvRect& rect, COLORREF key, LONG 
         low |= (COLORREF)(v - tolerance < 0 ? 0 : v - tolerance) << (8 * c);
         high |= (COLORREF)(v + tolerance > 255 ? 255 : v + tolerance) << (8 * c);
     }
-    switch (depth) {
-    case 8:
-        // Compared through the palette even at tolerance 0; without one there is nothing to match.
-        if (palette)
-            ColourRangeMask8X87(dib, plane, &r, low, high, palette->GetEntries());
-        break;
-    case 15: ColourRangeMask555X87(dib, plane, &r, low, high); break;
-    case 16: ColourRangeMask565X87(dib, plane, &r, low, high); break;
-    case 24: ColourRangeMask24X87(dib, plane, &r, low, high); break;
-    case 32: (KvCpuHasMMX() ? ColourRangeMask32MMX : ColourRangeMask32X87)(dib, plane, &r, low, high); break;
-    }
+    // An 8-bit surface is compared through the palette even at tolerance 0; without one there is
+    // nothing to match.
+    KvGfxColourRangeMaskTable[KvGfxPlaneSlot(KvGfxSpanUsesMMX(), KvGfxPlaneColumn(dib->format))](
+        dib, plane, &r, low, high, palette ? palette->GetEntries() : nullptr);
 }
 
 void KvGfxSurface::CopyAlphaToAlphaSurface(const KvRect& rect)
@@ -562,7 +538,7 @@ void KvGfxSurface::MakeGreyMask(KvInterfacePtr<IKvGfxSurface>& target, const KvR
     args.sourceRect = m_rect;
     args.placement = *target->GetRect();
     args.area = rect;
-    KvGfxBlitSpanRoutine routine = KvGfxMaskBlitTable[(alpha.Get() ? 8 : 0) + (KvCpuHasMMX() ? 4 : 0) + column];
+    KvGfxBlitSpanRoutine routine = KvGfxMaskBlitTable[KvGfxMaskBlitSlot(alpha.Get() != nullptr, KvGfxSpanUsesMMX(), column)];
     if (routine)
         routine(&args);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanSlots.h"
 #include "KvUtil2/KvRect.h"
 
 struct KvGfxBlitSpanArgs {
@@ -22,56 +23,127 @@ struct KvGfxBlitSpanArgs {
 
 typedef void (*KvGfxBlitSpanRoutine)(const KvGfxBlitSpanArgs* args);
 
-// The routines by behaviour and format: ROUTINE(name, behaviour, format, processor).
-#define KV_GFX_BLIT_SPAN_ROUTINES(ROUTINE) \
-    ROUTINE(BlitSpanSrcAlpha555X87,            SrcAlpha,           Pixel555, X87) \
-    ROUTINE(BlitSpanSrcAlpha565X87,            SrcAlpha,           Pixel565, X87) \
-    ROUTINE(BlitSpanSrcAlpha24X87,             SrcAlpha,           Pixel24,  X87) \
-    ROUTINE(BlitSpanSrcAlpha32X87,             SrcAlpha,           Pixel32,  X87) \
-    ROUTINE(BlitSpanSrcDstAlpha555X87,         SrcDstAlpha,        Pixel555, X87) \
-    ROUTINE(BlitSpanSrcDstAlpha565X87,         SrcDstAlpha,        Pixel565, X87) \
-    ROUTINE(BlitSpanSrcDstAlpha24X87,          SrcDstAlpha,        Pixel24,  X87) \
-    ROUTINE(BlitSpanSrcDstAlpha32X87,          SrcDstAlpha,        Pixel32,  X87) \
-    ROUTINE(BlitSpanOpacity555X87,             Opacity,            Pixel555, X87) \
-    ROUTINE(BlitSpanOpacity565X87,             Opacity,            Pixel565, X87) \
-    ROUTINE(BlitSpanOpacity24X87,              Opacity,            Pixel24,  X87) \
-    ROUTINE(BlitSpanOpacity32X87,              Opacity,            Pixel32,  X87) \
-    ROUTINE(BlitSpanOpacitySrcAlpha555X87,     OpacitySrcAlpha,    Pixel555, X87) \
-    ROUTINE(BlitSpanOpacitySrcAlpha565X87,     OpacitySrcAlpha,    Pixel565, X87) \
-    ROUTINE(BlitSpanOpacitySrcAlpha24X87,      OpacitySrcAlpha,    Pixel24,  X87) \
-    ROUTINE(BlitSpanOpacitySrcAlpha32X87,      OpacitySrcAlpha,    Pixel32,  X87) \
-    ROUTINE(BlitSpanOpacitySrcDstAlpha555X87,  OpacitySrcDstAlpha, Pixel555, X87) \
-    ROUTINE(BlitSpanOpacitySrcDstAlpha565X87,  OpacitySrcDstAlpha, Pixel565, X87) \
-    ROUTINE(BlitSpanOpacitySrcDstAlpha24X87,   OpacitySrcDstAlpha, Pixel24,  X87) \
-    ROUTINE(BlitSpanOpacitySrcDstAlpha32X87,   OpacitySrcDstAlpha, Pixel32,  X87) \
-    ROUTINE(BlitSpanOpacityDstAlpha555X87,     OpacityDstAlpha,    Pixel555, X87) \
-    ROUTINE(BlitSpanOpacityDstAlpha565X87,     OpacityDstAlpha,    Pixel565, X87) \
-    ROUTINE(BlitSpanOpacityDstAlpha24X87,      OpacityDstAlpha,    Pixel24,  X87) \
-    ROUTINE(BlitSpanOpacityDstAlpha32X87,      OpacityDstAlpha,    Pixel32,  X87) \
-    ROUTINE(BlitSpanSrcAlpha555MMX,            SrcAlpha,           Pixel555, MMX) \
-    ROUTINE(BlitSpanSrcAlpha565MMX,            SrcAlpha,           Pixel565, MMX) \
-    ROUTINE(BlitSpanSrcAlpha24MMX,             SrcAlpha,           Pixel24,  MMX) \
-    ROUTINE(BlitSpanSrcAlpha32MMX,             SrcAlpha,           Pixel32,  MMX) \
-    ROUTINE(BlitSpanSrcDstAlpha555MMX,         SrcDstAlpha,        Pixel555, MMX) \
-    ROUTINE(BlitSpanSrcDstAlpha565MMX,         SrcDstAlpha,        Pixel565, MMX) \
-    ROUTINE(BlitSpanSrcDstAlpha24MMX,          SrcDstAlpha,        Pixel24,  MMX) \
-    ROUTINE(BlitSpanSrcDstAlpha32MMX,          SrcDstAlpha,        Pixel32,  MMX) \
-    ROUTINE(BlitSpanOpacity555MMX,             Opacity,            Pixel555, MMX) \
-    ROUTINE(BlitSpanOpacity565MMX,             Opacity,            Pixel565, MMX) \
-    ROUTINE(BlitSpanOpacity24MMX,              Opacity,            Pixel24,  MMX) \
-    ROUTINE(BlitSpanOpacity32MMX,              Opacity,            Pixel32,  MMX) \
-    ROUTINE(BlitSpanOpacitySrcAlpha555MMX,     OpacitySrcAlpha,    Pixel555, MMX) \
-    ROUTINE(BlitSpanOpacitySrcAlpha565MMX,     OpacitySrcAlpha,    Pixel565, MMX) \
-    ROUTINE(BlitSpanOpacitySrcAlpha24MMX,      OpacitySrcAlpha,    Pixel24,  MMX) \
-    ROUTINE(BlitSpanOpacitySrcAlpha32MMX,      OpacitySrcAlpha,    Pixel32,  MMX) \
-    ROUTINE(BlitSpanOpacitySrcDstAlpha555MMX,  OpacitySrcDstAlpha, Pixel555, MMX) \
-    ROUTINE(BlitSpanOpacitySrcDstAlpha565MMX,  OpacitySrcDstAlpha, Pixel565, MMX) \
-    ROUTINE(BlitSpanOpacitySrcDstAlpha24MMX,   OpacitySrcDstAlpha, Pixel24,  MMX) \
-    ROUTINE(BlitSpanOpacitySrcDstAlpha32MMX,   OpacitySrcDstAlpha, Pixel32,  MMX)
+// The rows of the table: which alpha planes are locked and whether the opacity is below 255.
+// The Flag rows repeat the row before them for a chooser flag the blend blit always passes
+// clear; Copy and DstAlpha have no routine (the caller copies, or there is nothing to blend).
+enum KvGfxBlitBehaviour : int {
+    KvGfxBlitCopy = 0,
+    KvGfxBlitSrcAlpha = 1,
+    KvGfxBlitSrcDstAlpha = 2,
+    KvGfxBlitSrcDstAlphaFlag = 3,
+    KvGfxBlitDstAlpha = 4,
+    KvGfxBlitOpacity = 5,
+    KvGfxBlitOpacitySrcAlpha = 6,
+    KvGfxBlitOpacitySrcDstAlpha = 7,
+    KvGfxBlitOpacitySrcDstAlphaFlag = 8,
+    KvGfxBlitOpacityDstAlpha = 9,
+};
 
-#define KV_GFX_DECLARE_BLIT_SPAN(name, behaviour, format, cpu) void name(const KvGfxBlitSpanArgs* args);
-KV_GFX_BLIT_SPAN_ROUTINES(KV_GFX_DECLARE_BLIT_SPAN)
-#undef KV_GFX_DECLARE_BLIT_SPAN
+enum { KvGfxBlitSpanRows = 10, KvGfxBlitSpanSlotCount = 40 };
+
+constexpr KvGfxBlitBehaviour KvGfxBlitBehaviourFor(bool sourceAlpha, bool destinationAlpha, bool belowFullOpacity,
+                                                  bool flag = false)
+{
+    const int row = sourceAlpha ? (destinationAlpha ? (flag ? 3 : 2) : 1) : (destinationAlpha ? 4 : 0);
+    return KvGfxBlitBehaviour(belowFullOpacity ? row + 5 : row);
+}
+
+// The entry of a behaviour and a KvGfxFormatIndex column inside one half of the table.
+constexpr int KvGfxBlitSpanSlot(KvGfxBlitBehaviour behaviour, int format) { return int(behaviour) * 4 + format; }
+
+// Both halves, x87 then MMX, one line per slot in slot order. Row 9 of the MMX half keeps the
+// x87 routines: that behaviour has no MMX member.
+#define KV_GFX_BLIT_SPAN_SLOTS(SLOT, ALIAS, NONE) \
+    NONE (BlitSpan, Copy,                      555, X87) \
+    NONE (BlitSpan, Copy,                      565, X87) \
+    NONE (BlitSpan, Copy,                      24,  X87) \
+    NONE (BlitSpan, Copy,                      32,  X87) \
+    SLOT (BlitSpan, SrcAlpha,                  555, X87) \
+    SLOT (BlitSpan, SrcAlpha,                  565, X87) \
+    SLOT (BlitSpan, SrcAlpha,                  24,  X87) \
+    SLOT (BlitSpan, SrcAlpha,                  32,  X87) \
+    SLOT (BlitSpan, SrcDstAlpha,               555, X87) \
+    SLOT (BlitSpan, SrcDstAlpha,               565, X87) \
+    SLOT (BlitSpan, SrcDstAlpha,               24,  X87) \
+    SLOT (BlitSpan, SrcDstAlpha,               32,  X87) \
+    ALIAS(BlitSpan, SrcDstAlphaFlag,           555, X87, SrcDstAlpha, 555, X87) \
+    ALIAS(BlitSpan, SrcDstAlphaFlag,           565, X87, SrcDstAlpha, 565, X87) \
+    ALIAS(BlitSpan, SrcDstAlphaFlag,           24,  X87, SrcDstAlpha, 24,  X87) \
+    ALIAS(BlitSpan, SrcDstAlphaFlag,           32,  X87, SrcDstAlpha, 32,  X87) \
+    NONE (BlitSpan, DstAlpha,                  555, X87) \
+    NONE (BlitSpan, DstAlpha,                  565, X87) \
+    NONE (BlitSpan, DstAlpha,                  24,  X87) \
+    NONE (BlitSpan, DstAlpha,                  32,  X87) \
+    SLOT (BlitSpan, Opacity,                   555, X87) \
+    SLOT (BlitSpan, Opacity,                   565, X87) \
+    SLOT (BlitSpan, Opacity,                   24,  X87) \
+    SLOT (BlitSpan, Opacity,                   32,  X87) \
+    SLOT (BlitSpan, OpacitySrcAlpha,           555, X87) \
+    SLOT (BlitSpan, OpacitySrcAlpha,           565, X87) \
+    SLOT (BlitSpan, OpacitySrcAlpha,           24,  X87) \
+    SLOT (BlitSpan, OpacitySrcAlpha,           32,  X87) \
+    SLOT (BlitSpan, OpacitySrcDstAlpha,        555, X87) \
+    SLOT (BlitSpan, OpacitySrcDstAlpha,        565, X87) \
+    SLOT (BlitSpan, OpacitySrcDstAlpha,        24,  X87) \
+    SLOT (BlitSpan, OpacitySrcDstAlpha,        32,  X87) \
+    ALIAS(BlitSpan, OpacitySrcDstAlphaFlag,    555, X87, OpacitySrcDstAlpha, 555, X87) \
+    ALIAS(BlitSpan, OpacitySrcDstAlphaFlag,    565, X87, OpacitySrcDstAlpha, 565, X87) \
+    ALIAS(BlitSpan, OpacitySrcDstAlphaFlag,    24,  X87, OpacitySrcDstAlpha, 24,  X87) \
+    ALIAS(BlitSpan, OpacitySrcDstAlphaFlag,    32,  X87, OpacitySrcDstAlpha, 32,  X87) \
+    SLOT (BlitSpan, OpacityDstAlpha,           555, X87) \
+    SLOT (BlitSpan, OpacityDstAlpha,           565, X87) \
+    SLOT (BlitSpan, OpacityDstAlpha,           24,  X87) \
+    SLOT (BlitSpan, OpacityDstAlpha,           32,  X87) \
+    NONE (BlitSpan, Copy,                      555, MMX) \
+    NONE (BlitSpan, Copy,                      565, MMX) \
+    NONE (BlitSpan, Copy,                      24,  MMX) \
+    NONE (BlitSpan, Copy,                      32,  MMX) \
+    SLOT (BlitSpan, SrcAlpha,                  555, MMX) \
+    SLOT (BlitSpan, SrcAlpha,                  565, MMX) \
+    SLOT (BlitSpan, SrcAlpha,                  24,  MMX) \
+    SLOT (BlitSpan, SrcAlpha,                  32,  MMX) \
+    SLOT (BlitSpan, SrcDstAlpha,               555, MMX) \
+    SLOT (BlitSpan, SrcDstAlpha,               565, MMX) \
+    SLOT (BlitSpan, SrcDstAlpha,               24,  MMX) \
+    SLOT (BlitSpan, SrcDstAlpha,               32,  MMX) \
+    ALIAS(BlitSpan, SrcDstAlphaFlag,           555, MMX, SrcDstAlpha, 555, MMX) \
+    ALIAS(BlitSpan, SrcDstAlphaFlag,           565, MMX, SrcDstAlpha, 565, MMX) \
+    ALIAS(BlitSpan, SrcDstAlphaFlag,           24,  MMX, SrcDstAlpha, 24,  MMX) \
+    ALIAS(BlitSpan, SrcDstAlphaFlag,           32,  MMX, SrcDstAlpha, 32,  MMX) \
+    NONE (BlitSpan, DstAlpha,                  555, MMX) \
+    NONE (BlitSpan, DstAlpha,                  565, MMX) \
+    NONE (BlitSpan, DstAlpha,                  24,  MMX) \
+    NONE (BlitSpan, DstAlpha,                  32,  MMX) \
+    SLOT (BlitSpan, Opacity,                   555, MMX) \
+    SLOT (BlitSpan, Opacity,                   565, MMX) \
+    SLOT (BlitSpan, Opacity,                   24,  MMX) \
+    SLOT (BlitSpan, Opacity,                   32,  MMX) \
+    SLOT (BlitSpan, OpacitySrcAlpha,           555, MMX) \
+    SLOT (BlitSpan, OpacitySrcAlpha,           565, MMX) \
+    SLOT (BlitSpan, OpacitySrcAlpha,           24,  MMX) \
+    SLOT (BlitSpan, OpacitySrcAlpha,           32,  MMX) \
+    SLOT (BlitSpan, OpacitySrcDstAlpha,        555, MMX) \
+    SLOT (BlitSpan, OpacitySrcDstAlpha,        565, MMX) \
+    SLOT (BlitSpan, OpacitySrcDstAlpha,        24,  MMX) \
+    SLOT (BlitSpan, OpacitySrcDstAlpha,        32,  MMX) \
+    ALIAS(BlitSpan, OpacitySrcDstAlphaFlag,    555, MMX, OpacitySrcDstAlpha, 555, MMX) \
+    ALIAS(BlitSpan, OpacitySrcDstAlphaFlag,    565, MMX, OpacitySrcDstAlpha, 565, MMX) \
+    ALIAS(BlitSpan, OpacitySrcDstAlphaFlag,    24,  MMX, OpacitySrcDstAlpha, 24,  MMX) \
+    ALIAS(BlitSpan, OpacitySrcDstAlphaFlag,    32,  MMX, OpacitySrcDstAlpha, 32,  MMX) \
+    ALIAS(BlitSpan, OpacityDstAlpha,           555, MMX, OpacityDstAlpha, 555, X87) \
+    ALIAS(BlitSpan, OpacityDstAlpha,           565, MMX, OpacityDstAlpha, 565, X87) \
+    ALIAS(BlitSpan, OpacityDstAlpha,           24,  MMX, OpacityDstAlpha, 24,  X87) \
+    ALIAS(BlitSpan, OpacityDstAlpha,           32,  MMX, OpacityDstAlpha, 32,  X87)
+
+#define KV_GFX_BLIT_SPAN_DECLARE(family, variant, format, cpu) \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBlitSpanArgs* args);
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_BLIT_SPAN_SLOTS, KV_GFX_BLIT_SPAN_DECLARE)
+#undef KV_GFX_BLIT_SPAN_DECLARE
+
+// [0] the x87 half, [1] the MMX half (KvGfxSpanUsesMMX); entry KvGfxBlitSpanSlot. A null entry
+// means the caller calls nothing.
+extern const KvGfxBlitSpanRoutine KvGfxBlitSpanTable[2][KvGfxBlitSpanSlotCount];
+extern const char* const KvGfxBlitSpanNames[2][KvGfxBlitSpanSlotCount];  // "" for null slots
 
 // 32-bit source alpha in steps of eight pixels with non-temporal copies; no table holds it.
 void BlitSpanSrcAlpha32SSE(const KvGfxBlitSpanArgs* args);
@@ -80,11 +152,3 @@ void BlitSpanSrcAlpha32SSE(const KvGfxBlitSpanArgs* args);
 // field, put together with OR and masked (bit 15 of a 5-5-5 result is 0).
 ULONGLONG BlendQuad565MMX(ULONGLONG source, ULONGLONG destination, ULONGLONG weights);
 ULONGLONG BlendQuad555MMX(ULONGLONG source, ULONGLONG destination, ULONGLONG weights);
-
-// [0] the x87 routines, [1] the MMX routines (when KvCpuHasMMX); entry row * 4 + format. Rows:
-// 0 none, 1 source alpha, 2 and 3 source and destination alpha, 4 none, 5 opacity, 6 opacity and
-// source alpha, 7 and 8 opacity with both alphas, 9 opacity and destination alpha. Null entries
-// mean the caller calls nothing.
-enum { KvGfxBlitSpanRows = 10, KvGfxBlitSpanSlotCount = 40 };
-extern const KvGfxBlitSpanRoutine KvGfxBlitSpanTable[2][KvGfxBlitSpanSlotCount];
-extern const char* const KvGfxBlitSpanNames[2][KvGfxBlitSpanSlotCount];  // "" for null slots

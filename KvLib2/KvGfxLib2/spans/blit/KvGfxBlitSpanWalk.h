@@ -30,12 +30,3 @@ inline void KvGfxBlitRows(const KvGfxBlitSpanArgs* a, RowFn&& rowFn)
         rowFn(row);
     }
 }
-
-// Defines the routines of one processor column from the routine list: the file passes the
-// column it defines, and the other column's lines expand to nothing.
-#define KV_GFX_BLIT_SPAN_DEFINE_X87_X87(name, behaviour, format) \
-    void name(const KvGfxBlitSpanArgs* args) { behaviour::Run<format>(args); }
-#define KV_GFX_BLIT_SPAN_DEFINE_X87_MMX(name, behaviour, format)
-#define KV_GFX_BLIT_SPAN_DEFINE_MMX_MMX(name, behaviour, format) \
-    void name(const KvGfxBlitSpanArgs* args) { behaviour::Run<format>(args); }
-#define KV_GFX_BLIT_SPAN_DEFINE_MMX_X87(name, behaviour, format)

@@ -11,8 +11,6 @@
 namespace {
 
 using namespace KvGfxSpanFormat;
-using KvGfxSpanCpu::MMX;
-using KvGfxSpanCpu::X87;
 
 inline DWORD Clamp8(LONG v) { return DWORD(std::clamp<LONG>(v, 0, 255)); }
 
@@ -58,7 +56,14 @@ void BumpShade(const KvGfxBumpShadeParams* params)
 
 }  // namespace
 
-#define KV_GFX_DEFINE_BUMP_SHADE(name, format, cpu) \
-    void name(const KvGfxBumpShadeParams* params) { BumpShade<format, cpu>(params); }
-KV_GFX_BUMP_SHADE_ROUTINES(KV_GFX_DEFINE_BUMP_SHADE)
-#undef KV_GFX_DEFINE_BUMP_SHADE
+#define KV_GFX_BUMP_SHADE_DEFINE(family, variant, format, cpu)                          \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBumpShadeParams* params) \
+    {                                                                                   \
+        BumpShade<KV_GFX_SPAN_FORMAT(format), KV_GFX_SPAN_CPU(cpu)>(params);            \
+    }
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_BUMP_SHADE_SLOTS, KV_GFX_BUMP_SHADE_DEFINE)
+#undef KV_GFX_BUMP_SHADE_DEFINE
+
+KV_GFX_SPAN_CHECK(KV_GFX_BUMP_SHADE_SLOTS, KvGfxBumpShadeSlotCount, KV_GFX_SPAN_HALF_RULE);
+const KvGfxBumpShadeRoutine KvGfxBumpShadeTable[KvGfxBumpShadeSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_BUMP_SHADE_SLOTS)};
+const char* const KvGfxBumpShadeNames[KvGfxBumpShadeSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_BUMP_SHADE_SLOTS)};

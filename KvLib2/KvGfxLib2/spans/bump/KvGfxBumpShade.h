@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanSlots.h"
 #include "KvUtil2/KvRect.h"
 
 struct KvGfxBumpShadeParams {
@@ -15,15 +16,16 @@ struct KvGfxBumpShadeParams {
 
 typedef void (*KvGfxBumpShadeRoutine)(const KvGfxBumpShadeParams* params);
 
-// ROUTINE(name, format, processor)
-#define KV_GFX_BUMP_SHADE_ROUTINES(ROUTINE) \
-    ROUTINE(BumpShade555X87, Pixel555, X87) \
-    ROUTINE(BumpShade565X87, Pixel565, X87) \
-    ROUTINE(BumpShade24X87,  Pixel24,  X87) \
-    ROUTINE(BumpShade32X87,  Pixel32,  X87) \
-    ROUTINE(BumpShade24MMX,  Pixel24,  MMX) \
-    ROUTINE(BumpShade32MMX,  Pixel32,  MMX)
+// The two-half layout of KvGfxSpanSlots.h: the 16-bit formats have no MMX member.
+#define KV_GFX_BUMP_SHADE_SLOTS(SLOT, ALIAS, NONE) KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, BumpShade, )
 
-#define KV_GFX_DECLARE_BUMP_SHADE(name, format, cpu) void name(const KvGfxBumpShadeParams* params);
-KV_GFX_BUMP_SHADE_ROUTINES(KV_GFX_DECLARE_BUMP_SHADE)
-#undef KV_GFX_DECLARE_BUMP_SHADE
+#define KV_GFX_BUMP_SHADE_DECLARE(family, variant, format, cpu) \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBumpShadeParams* params);
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_BUMP_SHADE_SLOTS, KV_GFX_BUMP_SHADE_DECLARE)
+#undef KV_GFX_BUMP_SHADE_DECLARE
+
+enum { KvGfxBumpShadeSlotCount = 8 };
+extern const KvGfxBumpShadeRoutine KvGfxBumpShadeTable[KvGfxBumpShadeSlotCount];
+extern const char* const KvGfxBumpShadeNames[KvGfxBumpShadeSlotCount];
+
+constexpr int KvGfxBumpShadeSlot(bool mmx, int format) { return KvGfxSpanHalfSlot(mmx, format); }

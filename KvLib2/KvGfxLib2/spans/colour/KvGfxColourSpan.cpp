@@ -26,13 +26,17 @@ template <bool kOpacity, AlphaPlane kAlpha>
 struct ColourMode {
     static constexpr bool opacity = kOpacity;
     static constexpr AlphaPlane alpha = kAlpha;
+    static constexpr KvGfxColourSpanMode slotMode = KvGfxColourSpanModeFor(kOpacity, kAlpha != AlphaPlane::Untouched, kAlpha == AlphaPlane::Replaced);
 };
-using Plain = ColourMode<false, AlphaPlane::Untouched>;
-using DstAlpha = ColourMode<false, AlphaPlane::Over>;
-using DstAlphaReplace = ColourMode<false, AlphaPlane::Replaced>;
-using Opacity = ColourMode<true, AlphaPlane::Untouched>;
-using OpacityDstAlpha = ColourMode<true, AlphaPlane::Over>;
-using OpacityDstAlphaReplace = ColourMode<true, AlphaPlane::Replaced>;
+// The mode tokens of the slot lines (the plain mode is the empty one).
+namespace ColourModes {
+using Policy = ColourMode<false, AlphaPlane::Untouched>;
+using PolicyDstAlpha = ColourMode<false, AlphaPlane::Over>;
+using PolicyDstAlphaReplace = ColourMode<false, AlphaPlane::Replaced>;
+using PolicyOpacity = ColourMode<true, AlphaPlane::Untouched>;
+using PolicyOpacityDstAlpha = ColourMode<true, AlphaPlane::Over>;
+using PolicyOpacityDstAlphaReplace = ColourMode<true, AlphaPlane::Replaced>;
+}  // namespace ColourModes
 
 // A few pixels are stored one by one; longer stretches copy the stretch's own start onto the
 // rest in doubling blocks of whole pixels, which runs at block-copy speed for every pixel size.
@@ -138,7 +142,7 @@ inline LONG CoverageBlend24(BYTE* d, const BYTE* cov, LONG n, DWORD c)
 }
 #endif
 
-template <class F, class Mode>
+template <class F, class Mode, class Cpu>
 struct ColourSpan {
     // A pixel of weight a (1..255) over a destination that has an alpha byte.
     static void Over(BYTE* d, BYTE* da, DWORD c, DWORD a)
@@ -269,17 +273,21 @@ struct ColourSpan {
 
 }  // namespace
 
-// Each slot is a routine of its own name over the shared description.
-#define KV_GFX_DEFINE_COLOUR_SPAN(name, mode, format, cpu) \
-    void name(void* context, KvGfxScanLine* line) { ColourSpan<format, mode>::Line(context, line); }
-KV_GFX_COLOUR_SPAN_SLOTS(KV_GFX_DEFINE_COLOUR_SPAN)
-#undef KV_GFX_DEFINE_COLOUR_SPAN
+#define KV_GFX_COLOUR_SPAN_DEFINE(family, mode, format, cpu)                                          \
+    void KV_GFX_SPAN_NAME(family, mode, format, cpu)(void* context, KvGfxScanLine* line)              \
+    {                                                                                                 \
+        ColourSpan<KV_GFX_SPAN_FORMAT(format), KV_GFX_SPAN_POLICY(ColourModes, mode), KV_GFX_SPAN_CPU(cpu)>::Line(context, line); \
+    }
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_COLOUR_SPAN_SLOTS, KV_GFX_COLOUR_SPAN_DEFINE)
+#undef KV_GFX_COLOUR_SPAN_DEFINE
 
-#define KV_GFX_COLOUR_SPAN_ENTRY(name, mode, format, cpu) &name,
-const KvGfxSpanCallback KvGfxColourSpanTable[KvGfxColourSpanSlotCount] = {
-    KV_GFX_COLOUR_SPAN_SLOTS(KV_GFX_COLOUR_SPAN_ENTRY)};
-#undef KV_GFX_COLOUR_SPAN_ENTRY
-
-#define KV_GFX_COLOUR_SPAN_NAME(name, mode, format, cpu) #name,
-const char* const KvGfxColourSpanNames[KvGfxColourSpanSlotCount] = {KV_GFX_COLOUR_SPAN_SLOTS(KV_GFX_COLOUR_SPAN_NAME)};
-#undef KV_GFX_COLOUR_SPAN_NAME
+namespace {
+constexpr int kHalfColourSpan = 0, kHalfColourSpanAlt = 1;
+}
+#define KV_GFX_COLOUR_SPAN_RULE(family, mode, format, cpu, ...)                                                  \
+    KvGfxColourSpanSlot(kHalf##family, KV_GFX_SPAN_IS_MMX(cpu), KV_GFX_SPAN_POLICY(ColourModes, mode)::slotMode, \
+                        KV_GFX_SPAN_FORMAT(format)::index),
+KV_GFX_SPAN_CHECK(KV_GFX_COLOUR_SPAN_SLOTS, KvGfxColourSpanSlotCount, KV_GFX_COLOUR_SPAN_RULE);
+#undef KV_GFX_COLOUR_SPAN_RULE
+const KvGfxSpanCallback KvGfxColourSpanTable[KvGfxColourSpanSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_COLOUR_SPAN_SLOTS)};
+const char* const KvGfxColourSpanNames[KvGfxColourSpanSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_COLOUR_SPAN_SLOTS)};

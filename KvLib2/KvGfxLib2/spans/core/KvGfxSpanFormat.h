@@ -10,8 +10,16 @@
 #include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
 #include "platform/win32/KvWinTypes.h"
 
-// The format token of routine names by KvGfxFormatIndex, for diagnostics and tests.
+// The format tokens of the slot lines, by KvGfxFormatIndex: how routine names spell a format.
 extern const char* const KvGfxFormatNames[4];
+
+// The column of a bit depth (15 for 5-5-5), through the pixel-format record's own rule.
+inline int KvGfxFormatIndexOfDepth(int depth)
+{
+    KvGfxPixelFormat format;
+    format.SetFromBitCount(depth, depth == 16);
+    return KvGfxGetFormatIndex(format);
+}
 
 namespace KvGfxSpanFormat {
 
@@ -39,7 +47,6 @@ inline void Store32(BYTE* p, DWORD v) { memcpy(p, &v, 4); }
 struct Pixel555 {
     static constexpr int index = ::Format555;
     static constexpr int bytes = 2;
-    static constexpr const char* name = "555";
     static constexpr DWORD blue = 0x001F, green = 0x03E0, red = 0x7C00;
     // Left shift that turns a field into an 8-bit value, and where that value then sits.
     static constexpr int blueWiden = 3, greenWiden = 3, redWiden = 3;
@@ -55,7 +62,6 @@ struct Pixel555 {
 struct Pixel565 {
     static constexpr int index = ::Format565;
     static constexpr int bytes = 2;
-    static constexpr const char* name = "565";
     static constexpr DWORD blue = 0x001F, green = 0x07E0, red = 0xF800;
     static DWORD Load(const BYTE* p) { return Load16(p); }
     static void Store(BYTE* p, DWORD v) { Store16(p, v); }
@@ -68,7 +74,6 @@ struct Pixel565 {
 struct Pixel24 {
     static constexpr int index = ::Format24;
     static constexpr int bytes = 3;
-    static constexpr const char* name = "24";
     static constexpr DWORD blue = 0x0000FF, green = 0x00FF00, red = 0xFF0000;
     // The low 16 bits, then the third byte as bits 16-23.
     static DWORD Load(const BYTE* p) { return Load16(p) | (DWORD(p[2]) << 16); }
@@ -86,7 +91,6 @@ struct Pixel24 {
 struct Pixel32 {
     static constexpr int index = ::Format32;
     static constexpr int bytes = 4;
-    static constexpr const char* name = "32";
     static constexpr DWORD blue = 0x0000FF, green = 0x00FF00, red = 0xFF0000;
     static DWORD Load(const BYTE* p) { return Load32(p); }
     static void Store(BYTE* p, DWORD v) { Store32(p, v); }
@@ -94,6 +98,17 @@ struct Pixel32 {
     static DWORD Green8(DWORD p) { return (p >> 8) & 0xFF; }
     static DWORD Red8(DWORD p) { return (p >> 16) & 0xFF; }
     static DWORD Pack8(DWORD r, DWORD g, DWORD b) { return (r << 16) | (g << 8) | b; }
+};
+
+// Pixels the plane conversions compare whole, without fields: an 8-bit palette index and a
+// 16-bit pixel of either layout.
+struct Pixel8 {
+    static constexpr int bytes = 1;
+    static DWORD Load(const BYTE* p) { return *p; }
+};
+struct Pixel16 {
+    static constexpr int bytes = 2;
+    static DWORD Load(const BYTE* p) { return Load16(p); }
 };
 
 template <class F>

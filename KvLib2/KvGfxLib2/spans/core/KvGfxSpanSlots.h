@@ -41,6 +41,63 @@
 #define KV_GFX_SPAN_CPU(cpu) KvGfxSpanCpu::Cpu##cpu
 #define KV_GFX_SPAN_POLICY(ns, variant) ns::Policy##variant
 
+// The expansions every family shares. A family list over (SLOT, ALIAS, NONE) gives its table
+// through the ENTRY trio and its names through the NAME trio; a line kind a use does not want
+// expands through KV_GFX_SPAN_SKIP to nothing.
+#define KV_GFX_SPAN_SKIP(...)
+#define KV_GFX_SPAN_ENTRY_SLOT(family, variant, format, cpu) &KV_GFX_SPAN_NAME(family, variant, format, cpu),
+#define KV_GFX_SPAN_ENTRY_ALIAS(family, variant, format, cpu, toVariant, toFormat, toCpu) \
+    &KV_GFX_SPAN_NAME(family, toVariant, toFormat, toCpu),
+#define KV_GFX_SPAN_ENTRY_NONE(family, variant, format, cpu) nullptr,
+#define KV_GFX_SPAN_NAME_SLOT(family, variant, format, cpu) KV_GFX_SPAN_NAME_STRING(family, variant, format, cpu),
+#define KV_GFX_SPAN_NAME_ALIAS(family, variant, format, cpu, toVariant, toFormat, toCpu) \
+    KV_GFX_SPAN_NAME_STRING(family, toVariant, toFormat, toCpu),
+#define KV_GFX_SPAN_NAME_NONE(family, variant, format, cpu) "",
+
+// The table and the names of a list, in slot order:
+//   const Routine table[n] = {KV_GFX_SPAN_TABLE(KV_GFX_..._SLOTS)};
+#define KV_GFX_SPAN_TABLE(list) list(KV_GFX_SPAN_ENTRY_SLOT, KV_GFX_SPAN_ENTRY_ALIAS, KV_GFX_SPAN_ENTRY_NONE)
+#define KV_GFX_SPAN_NAMES(list) list(KV_GFX_SPAN_NAME_SLOT, KV_GFX_SPAN_NAME_ALIAS, KV_GFX_SPAN_NAME_NONE)
+// One expansion of each SLOT line (a declaration, a definition), nothing for the other lines.
+#define KV_GFX_SPAN_EACH_SLOT(list, each) list(each, KV_GFX_SPAN_SKIP, KV_GFX_SPAN_SKIP)
+// How many lines a list has: 0 KV_GFX_SPAN_COUNT(list).
+#define KV_GFX_SPAN_ONE(...) +1
+#define KV_GFX_SPAN_COUNT(list) list(KV_GFX_SPAN_ONE, KV_GFX_SPAN_ONE, KV_GFX_SPAN_ONE)
+
+// The family's slot rule checked against its list at compile time: a family expands its list
+// into the slot its rule gives each line's tokens, and asserts that the slots run 0, 1, 2...
+//   static_assert(KvGfxSpanSlotsInOrder({KV_GFX_..._SLOTS(RULE, RULE, RULE)}));
+template <int N>
+constexpr bool KvGfxSpanSlotsInOrder(const int (&slots)[N])
+{
+    for (int i = 0; i < N; ++i)
+        if (slots[i] != i)
+            return false;
+    return true;
+}
+#define KV_GFX_SPAN_IS_MMX(cpu) (KV_GFX_SPAN_CPU(cpu)::variant == KvGfxCpuMMX)
+// Both checks of a list: one line per slot, and the rule (a macro over a line's tokens giving
+// its slot, followed by a comma) agreeing with every line's place.
+#define KV_GFX_SPAN_CHECK(list, count, rule)                                         \
+    static_assert(0 KV_GFX_SPAN_COUNT(list) == (count), #list ": one line per slot"); \
+    static_assert(KvGfxSpanSlotsInOrder({list(rule, rule, rule)}), #list ": lines in the order of the slot rule")
+
+// The layout several families share: an x87 half of four formats, then an MMX half in which the
+// 16-bit formats have no member of their own. The slot of a routine is then
+// KvGfxSpanHalfSlot(mmx, KvGfxFormatIndex).
+#define KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, family, variant) \
+    SLOT (family, variant, 555, X87) \
+    SLOT (family, variant, 565, X87) \
+    SLOT (family, variant, 24,  X87) \
+    SLOT (family, variant, 32,  X87) \
+    ALIAS(family, variant, 555, MMX, variant, 555, X87) \
+    ALIAS(family, variant, 565, MMX, variant, 565, X87) \
+    SLOT (family, variant, 24,  MMX) \
+    SLOT (family, variant, 32,  MMX)
+constexpr int KvGfxSpanHalfSlot(bool mmx, int format) { return (mmx ? 4 : 0) + format; }
+#define KV_GFX_SPAN_HALF_RULE(family, variant, format, cpu, ...) \
+    KvGfxSpanHalfSlot(KV_GFX_SPAN_IS_MMX(cpu), KV_GFX_SPAN_FORMAT(format)::index),
+
 // A fourth line kind, for tables whose routines are written later than their layout:
 //
 //   STUB(family, variant, format, cpu)   a slot of its own routine, named as a SLOT line would

@@ -10,8 +10,6 @@
 namespace {
 
 using namespace KvGfxSpanFormat;
-using KvGfxSpanCpu::MMX;
-using KvGfxSpanCpu::X87;
 
 template <class F>
 inline DWORD ChannelSum(const BYTE* p)
@@ -20,9 +18,20 @@ inline DWORD ChannelSum(const BYTE* p)
     return F::Blue8(v) + F::Green8(v) + F::Red8(v);
 }
 
-template <class F, bool kSourceAlpha, class Cpu>
+// Whether the grey level is weighted by the source's alpha plane.
+template <bool kSourceAlpha>
+struct MaskWeight {
+    static constexpr bool sourceAlpha = kSourceAlpha;
+};
+namespace MaskWeights {
+using Policy = MaskWeight<false>;
+using PolicySrcAlpha = MaskWeight<true>;
+}  // namespace MaskWeights
+
+template <class F, class Weight, class Cpu>
 void MaskBlitSpan(const KvGfxBlitSpanArgs* args)
 {
+    constexpr bool kSourceAlpha = Weight::sourceAlpha;
     KvGfxBlitRows<kSourceAlpha, false>(args, [](const KvGfxBlitRow& r) {
         auto weigh = [&](DWORD g, LONG i) { return kSourceAlpha ? (g * r.sourceAlpha[i]) >> 8 : g; };
         LONG i = 0;
@@ -41,30 +50,17 @@ void MaskBlitSpan(const KvGfxBlitSpanArgs* args)
 
 }  // namespace
 
-#define KV_GFX_DEFINE_MASK_BLIT_SPAN(name, sourceAlpha, format, cpu) \
-    void name(const KvGfxBlitSpanArgs* args) { MaskBlitSpan<format, sourceAlpha, cpu>(args); }
-KV_GFX_MASK_BLIT_SPAN_ROUTINES(KV_GFX_DEFINE_MASK_BLIT_SPAN)
-#undef KV_GFX_DEFINE_MASK_BLIT_SPAN
+#define KV_GFX_MASK_BLIT_DEFINE(family, variant, format, cpu)                                                     \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBlitSpanArgs* args)                           \
+    {                                                                                                            \
+        MaskBlitSpan<KV_GFX_SPAN_FORMAT(format), KV_GFX_SPAN_POLICY(MaskWeights, variant), KV_GFX_SPAN_CPU(cpu)>(args); \
+    }
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_MASK_BLIT_SLOTS, KV_GFX_MASK_BLIT_DEFINE)
+#undef KV_GFX_MASK_BLIT_DEFINE
 
-#define KV_GFX_MASK_BLIT_SLOTS(SLOT) \
-    SLOT(MaskBlitSpan555X87) \
-    SLOT(MaskBlitSpan565X87) \
-    SLOT(MaskBlitSpan24X87) \
-    SLOT(MaskBlitSpan32X87) \
-    SLOT(MaskBlitSpan555X87) \
-    SLOT(MaskBlitSpan565X87) \
-    SLOT(MaskBlitSpan24MMX) \
-    SLOT(MaskBlitSpan32MMX) \
-    SLOT(MaskBlitSpanSrcAlpha555X87) \
-    SLOT(MaskBlitSpanSrcAlpha565X87) \
-    SLOT(MaskBlitSpanSrcAlpha24X87) \
-    SLOT(MaskBlitSpanSrcAlpha32X87) \
-    SLOT(MaskBlitSpanSrcAlpha555X87) \
-    SLOT(MaskBlitSpanSrcAlpha565X87) \
-    SLOT(MaskBlitSpanSrcAlpha24MMX) \
-    SLOT(MaskBlitSpanSrcAlpha32MMX)
-
-#define KV_ROUTINE(name) &name,
-const KvGfxBlitSpanRoutine KvGfxMaskBlitTable[KvGfxMaskBlitSlotCount] = {KV_GFX_MASK_BLIT_SLOTS(KV_ROUTINE)};
-#define KV_NAME(name) #name,
-const char* const KvGfxMaskBlitNames[KvGfxMaskBlitSlotCount] = {KV_GFX_MASK_BLIT_SLOTS(KV_NAME)};
+#define KV_GFX_MASK_BLIT_RULE(family, variant, format, cpu, ...) \
+    KvGfxMaskBlitSlot(KV_GFX_SPAN_POLICY(MaskWeights, variant)::sourceAlpha, KV_GFX_SPAN_IS_MMX(cpu), KV_GFX_SPAN_FORMAT(format)::index),
+KV_GFX_SPAN_CHECK(KV_GFX_MASK_BLIT_SLOTS, KvGfxMaskBlitSlotCount, KV_GFX_MASK_BLIT_RULE);
+#undef KV_GFX_MASK_BLIT_RULE
+const KvGfxBlitSpanRoutine KvGfxMaskBlitTable[KvGfxMaskBlitSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_MASK_BLIT_SLOTS)};
+const char* const KvGfxMaskBlitNames[KvGfxMaskBlitSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_MASK_BLIT_SLOTS)};

@@ -4,27 +4,21 @@
 #pragma once
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanSlots.h"
 
-#define KV_GFX_MASK_BLIT_SPAN_ROUTINES(ROUTINE) \
-    ROUTINE(MaskBlitSpan555X87,         false, Pixel555, X87) \
-    ROUTINE(MaskBlitSpan565X87,         false, Pixel565, X87) \
-    ROUTINE(MaskBlitSpan24X87,          false, Pixel24,  X87) \
-    ROUTINE(MaskBlitSpan32X87,          false, Pixel32,  X87) \
-    ROUTINE(MaskBlitSpan24MMX,          false, Pixel24,  MMX) \
-    ROUTINE(MaskBlitSpan32MMX,          false, Pixel32,  MMX) \
-    ROUTINE(MaskBlitSpanSrcAlpha555X87, true,  Pixel555, X87) \
-    ROUTINE(MaskBlitSpanSrcAlpha565X87, true,  Pixel565, X87) \
-    ROUTINE(MaskBlitSpanSrcAlpha24X87,  true,  Pixel24,  X87) \
-    ROUTINE(MaskBlitSpanSrcAlpha32X87,  true,  Pixel32,  X87) \
-    ROUTINE(MaskBlitSpanSrcAlpha24MMX,  true,  Pixel24,  MMX) \
-    ROUTINE(MaskBlitSpanSrcAlpha32MMX,  true,  Pixel32,  MMX)
+// Slot (source alpha ? 8 : 0) + (MMX ? 4 : 0) + KvGfxFormatIndex of the source. The 16-bit
+// formats have no MMX member: their x87 routines stand in both halves.
+#define KV_GFX_MASK_BLIT_SLOTS(SLOT, ALIAS, NONE)              \
+    KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, MaskBlitSpan, ) \
+    KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, MaskBlitSpan, SrcAlpha)
 
-#define KV_GFX_DECLARE_MASK_BLIT_SPAN(name, sourceAlpha, format, cpu) void name(const KvGfxBlitSpanArgs* args);
-KV_GFX_MASK_BLIT_SPAN_ROUTINES(KV_GFX_DECLARE_MASK_BLIT_SPAN)
-#undef KV_GFX_DECLARE_MASK_BLIT_SPAN
+#define KV_GFX_MASK_BLIT_DECLARE(family, variant, format, cpu) \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBlitSpanArgs* args);
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_MASK_BLIT_SLOTS, KV_GFX_MASK_BLIT_DECLARE)
+#undef KV_GFX_MASK_BLIT_DECLARE
 
-// Entry (source alpha locked ? 8 : 0) + (KvCpuHasMMX ? 4 : 0) + KvGfxFormatIndex of the source.
-// The 16-bit formats have no MMX member: their x87 routines stand in both halves.
 enum { KvGfxMaskBlitSlotCount = 16 };
 extern const KvGfxBlitSpanRoutine KvGfxMaskBlitTable[KvGfxMaskBlitSlotCount];
 extern const char* const KvGfxMaskBlitNames[KvGfxMaskBlitSlotCount];
+
+constexpr int KvGfxMaskBlitSlot(bool sourceAlpha, bool mmx, int format) { return (sourceAlpha ? 8 : 0) + KvGfxSpanHalfSlot(mmx, format); }

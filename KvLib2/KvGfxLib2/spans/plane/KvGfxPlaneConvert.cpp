@@ -1,11 +1,12 @@
 // The MMX members of the colour-key and colour-range families give the x87 bytes (the lanes only
 // change how many pixels a step takes), so both are the same description here. The threshold
-// ramp's MMX member rounds its ramp differently and is a description of its own.
+// ramp's MMX member rounds its ramp differently, which its description says by processor.
 #include "KvGfxLib2/spans/plane/KvGfxPlaneConvert.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
 
 namespace {
@@ -24,16 +25,8 @@ inline void ForEachRow(const KvGfxSurfaceDib* source, KvGfxSurfaceDib* mask, con
         fn(source->GetPixelAddress(rect->left, y), mask->GetPixelAddress(rect->left, y), rect->right - rect->left);
 }
 
-struct Pixel8 {
-    static constexpr int bytes = 1;
-    static DWORD Load(const BYTE* p) { return *p; }
-};
-struct Pixel16 {
-    static constexpr int bytes = 2;
-    static DWORD Load(const BYTE* p) { return Load16(p); }
-};
-
-template <class F>
+// The processor tag of the colour-key and colour-range slots changes nothing.
+template <class F, class Cpu>
 void ColourKeyMask(const KvGfxSurfaceDib* source, KvGfxSurfaceDib* mask, const KvRect* rect, DWORD key)
 {
     ForEachRow(source, mask, rect, [key](const BYTE* s, BYTE* m, LONG width) {
@@ -48,15 +41,27 @@ inline bool InRange(DWORD r, DWORD g, DWORD b, COLORREF low, COLORREF high)
            b <= ((high >> 16) & 0xFF);
 }
 
-template <class F>
-void ColourRangeMask(const KvGfxSurfaceDib* source, KvGfxSurfaceDib* mask, const KvRect* rect, COLORREF low, COLORREF high)
+template <class F, class Cpu>
+void ColourRangeMask(const KvGfxSurfaceDib* source, KvGfxSurfaceDib* mask, const KvRect* rect, COLORREF low, COLORREF high,
+                     const RGBQUAD* palette)
 {
-    ForEachRow(source, mask, rect, [=](const BYTE* s, BYTE* m, LONG width) {
-        for (LONG i = 0; i < width; ++i, s += F::bytes) {
-            const DWORD p = F::Load(s);
-            m[i] = InRange(F::Red8(p), F::Green8(p), F::Blue8(p), low, high) ? 0 : 255;
-        }
-    });
+    if constexpr (F::bytes == 1) {
+        if (!palette)
+            return;
+        ForEachRow(source, mask, rect, [=](const BYTE* s, BYTE* m, LONG width) {
+            for (LONG i = 0; i < width; ++i) {
+                const RGBQUAD& c = palette[s[i]];
+                m[i] = InRange(c.rgbRed, c.rgbGreen, c.rgbBlue, low, high) ? 0 : 255;
+            }
+        });
+    } else {
+        ForEachRow(source, mask, rect, [=](const BYTE* s, BYTE* m, LONG width) {
+            for (LONG i = 0; i < width; ++i, s += F::bytes) {
+                const DWORD p = F::Load(s);
+                m[i] = InRange(F::Red8(p), F::Green8(p), F::Blue8(p), low, high) ? 0 : 255;
+            }
+        });
+    }
 }
 
 struct Ramp {
@@ -87,28 +92,6 @@ void ForEachRampRow(KvGfxSurfaceDib* dest, const KvGfxSurfaceDib* source, const 
 }
 
 }  // namespace
-
-void ColourKeyMask8X87(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, DWORD key) { ColourKeyMask<Pixel8>(s, m, r, key); }
-void ColourKeyMask16X87(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, DWORD key) { ColourKeyMask<Pixel16>(s, m, r, key); }
-void ColourKeyMask24X87(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, DWORD key) { ColourKeyMask<Pixel24>(s, m, r, key); }
-void ColourKeyMask32X87(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, DWORD key) { ColourKeyMask<Pixel32>(s, m, r, key); }
-void ColourKeyMask32MMX(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, DWORD key) { ColourKeyMask<Pixel32>(s, m, r, key); }
-
-void ColourRangeMask8X87(const KvGfxSurfaceDib* source, KvGfxSurfaceDib* mask, const KvRect* rect, COLORREF low, COLORREF high,
-                         const RGBQUAD* palette)
-{
-    ForEachRow(source, mask, rect, [=](const BYTE* s, BYTE* m, LONG width) {
-        for (LONG i = 0; i < width; ++i) {
-            const RGBQUAD& c = palette[s[i]];
-            m[i] = InRange(c.rgbRed, c.rgbGreen, c.rgbBlue, low, high) ? 0 : 255;
-        }
-    });
-}
-void ColourRangeMask555X87(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, COLORREF lo, COLORREF hi) { ColourRangeMask<Pixel555>(s, m, r, lo, hi); }
-void ColourRangeMask565X87(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, COLORREF lo, COLORREF hi) { ColourRangeMask<Pixel565>(s, m, r, lo, hi); }
-void ColourRangeMask24X87(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, COLORREF lo, COLORREF hi) { ColourRangeMask<Pixel24>(s, m, r, lo, hi); }
-void ColourRangeMask32X87(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, COLORREF lo, COLORREF hi) { ColourRangeMask<Pixel32>(s, m, r, lo, hi); }
-void ColourRangeMask32MMX(const KvGfxSurfaceDib* s, KvGfxSurfaceDib* m, const KvRect* r, COLORREF lo, COLORREF hi) { ColourRangeMask<Pixel32>(s, m, r, lo, hi); }
 
 void FillMaskRect(KvGfxSurfaceDib* mask, const KvRect* rect, BYTE value)
 {
@@ -169,37 +152,32 @@ bool MasksOverlap(const KvGfxSurfaceDib* a, const KvGfxSurfaceDib* b, const KvRe
     return false;
 }
 
-void AlphaThresholdRamp8(KvGfxSurfaceDib* dest, const KvGfxSurfaceDib* source, const KvPoint* offset, const KvRect* rect, const LONG* low,
-                         const LONG* high, bool invert)
-{
-    const Ramp ramp(low, high, invert);
-    ForEachRampRow(dest, source, offset, rect, [&](BYTE* d, const BYTE* s, LONG width) {
-        for (LONG i = 0; i < width; ++i)
-            d[i] = ramp.Pixel(s[i]);
-    });
-}
+namespace {
 
-// Four pixels a step: groups wholly above high or wholly at or below low are written without
-// arithmetic; other groups use a 4096-based step, which rounds the ramp differently from the
-// per-pixel division and carries it on below low until it reaches 255.
-void AlphaThresholdRamp8MMX(KvGfxSurfaceDib* dest, const KvGfxSurfaceDib* source, const KvPoint* offset, const KvRect* rect, const LONG* low,
-                            const LONG* high, bool invert)
+// The MMX member takes four pixels a step: groups wholly above high or wholly at or below low are
+// written without arithmetic; other groups use a 4096-based step, which rounds the ramp
+// differently from the per-pixel division and carries it on below low until it reaches 255.
+template <class Cpu>
+void ThresholdRamp(KvGfxSurfaceDib* dest, const KvGfxSurfaceDib* source, const KvPoint* offset, const KvRect* rect, const LONG* low,
+                   const LONG* high, bool invert)
 {
     const Ramp ramp(low, high, invert);
     const LONG step = ramp.high == ramp.low ? 0 : 4096 / (ramp.high - ramp.low);
     ForEachRampRow(dest, source, offset, rect, [&](BYTE* d, const BYTE* s, LONG width) {
         LONG i = 0;
-        for (; width - i >= 4; i += 4) {
-            const BYTE* g = s + i;
-            if (std::all_of(g, g + 4, [&](BYTE v) { return LONG(v) > ramp.high; })) {
-                memset(d + i, int(ramp.hiOut), 4);
-            } else if (std::all_of(g, g + 4, [&](BYTE v) { return LONG(v) <= ramp.low; })) {
-                memset(d + i, int(ramp.loOut), 4);
-            } else {
-                for (int k = 0; k < 4; ++k) {
-                    const LONG above = std::max<LONG>(ramp.high - LONG(g[k]), 0);
-                    // A falling ramp (high below low) is clamped at 0 rather than wrapped.
-                    d[i + k] = BYTE(DWORD(std::clamp<LONG>((above * step) >> 4, 0, 255)) ^ ramp.hiOut);
+        if constexpr (Cpu::variant == KvGfxCpuMMX) {
+            for (; width - i >= 4; i += 4) {
+                const BYTE* g = s + i;
+                if (std::all_of(g, g + 4, [&](BYTE v) { return LONG(v) > ramp.high; })) {
+                    memset(d + i, int(ramp.hiOut), 4);
+                } else if (std::all_of(g, g + 4, [&](BYTE v) { return LONG(v) <= ramp.low; })) {
+                    memset(d + i, int(ramp.loOut), 4);
+                } else {
+                    for (int k = 0; k < 4; ++k) {
+                        const LONG above = std::max<LONG>(ramp.high - LONG(g[k]), 0);
+                        // A falling ramp (high below low) is clamped at 0 rather than wrapped.
+                        d[i + k] = BYTE(DWORD(std::clamp<LONG>((above * step) >> 4, 0, 255)) ^ ramp.hiOut);
+                    }
                 }
             }
         }
@@ -207,6 +185,60 @@ void AlphaThresholdRamp8MMX(KvGfxSurfaceDib* dest, const KvGfxSurfaceDib* source
             d[i] = ramp.Pixel(s[i]);
     });
 }
+
+// The processor tokens of the ramp's lines: the x87 member's is empty.
+using RampCpu = KvGfxSpanCpu::X87;
+using RampCpuMMX = KvGfxSpanCpu::MMX;
+template <class F>
+constexpr int kColumn = F::index;
+template <>
+constexpr int kColumn<Pixel16> = Format555;  // the first of the two columns it serves
+template <>
+constexpr int kColumn<Pixel8> = KvGfxPlaneIndexed;
+
+}  // namespace
+
+#define KV_GFX_COLOUR_KEY_MASK_DEFINE(family, variant, format, cpu)                                                              \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxSurfaceDib* source, KvGfxSurfaceDib* mask, const KvRect* rect, \
+                                                        DWORD key)                                                            \
+    {                                                                                                                         \
+        ColourKeyMask<KV_GFX_SPAN_FORMAT(format), KV_GFX_SPAN_CPU(cpu)>(source, mask, rect, key);                                \
+    }
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_COLOUR_KEY_MASK_SLOTS, KV_GFX_COLOUR_KEY_MASK_DEFINE)
+#undef KV_GFX_COLOUR_KEY_MASK_DEFINE
+
+#define KV_GFX_COLOUR_RANGE_MASK_DEFINE(family, variant, format, cpu)                                                            \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxSurfaceDib* source, KvGfxSurfaceDib* mask, const KvRect* rect, \
+                                                        COLORREF low, COLORREF high, const RGBQUAD* palette)                  \
+    {                                                                                                                         \
+        ColourRangeMask<KV_GFX_SPAN_FORMAT(format), KV_GFX_SPAN_CPU(cpu)>(source, mask, rect, low, high, palette);               \
+    }
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_COLOUR_RANGE_MASK_SLOTS, KV_GFX_COLOUR_RANGE_MASK_DEFINE)
+#undef KV_GFX_COLOUR_RANGE_MASK_DEFINE
+
+#define KV_GFX_THRESHOLD_RAMP_DEFINE(family, variant, format, cpu)                                                                \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(KvGfxSurfaceDib* dest, const KvGfxSurfaceDib* source, const KvPoint* offset, \
+                                                        const KvRect* rect, const LONG* low, const LONG* high, bool invert)          \
+    {                                                                                                                            \
+        ThresholdRamp<RampCpu##cpu>(dest, source, offset, rect, low, high, invert);                                              \
+    }
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_THRESHOLD_RAMP_SLOTS, KV_GFX_THRESHOLD_RAMP_DEFINE)
+#undef KV_GFX_THRESHOLD_RAMP_DEFINE
+
+#define KV_GFX_PLANE_RULE(family, variant, format, cpu, ...) KvGfxPlaneSlot(KV_GFX_SPAN_IS_MMX(cpu), kColumn<KV_GFX_SPAN_FORMAT(format)>),
+KV_GFX_SPAN_CHECK(KV_GFX_COLOUR_KEY_MASK_SLOTS, KvGfxPlaneSlotCount, KV_GFX_PLANE_RULE);
+KV_GFX_SPAN_CHECK(KV_GFX_COLOUR_RANGE_MASK_SLOTS, KvGfxPlaneSlotCount, KV_GFX_PLANE_RULE);
+#undef KV_GFX_PLANE_RULE
+#define KV_GFX_THRESHOLD_RAMP_RULE(family, name, format, cpu, ...) KvGfxThresholdRampSlot(RampCpu##cpu::variant == KvGfxCpuMMX),
+KV_GFX_SPAN_CHECK(KV_GFX_THRESHOLD_RAMP_SLOTS, KvGfxThresholdRampSlotCount, KV_GFX_THRESHOLD_RAMP_RULE);
+#undef KV_GFX_THRESHOLD_RAMP_RULE
+
+const KvGfxColourKeyMaskRoutine KvGfxColourKeyMaskTable[KvGfxPlaneSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_COLOUR_KEY_MASK_SLOTS)};
+const char* const KvGfxColourKeyMaskNames[KvGfxPlaneSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_COLOUR_KEY_MASK_SLOTS)};
+const KvGfxColourRangeMaskRoutine KvGfxColourRangeMaskTable[KvGfxPlaneSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_COLOUR_RANGE_MASK_SLOTS)};
+const char* const KvGfxColourRangeMaskNames[KvGfxPlaneSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_COLOUR_RANGE_MASK_SLOTS)};
+const KvGfxThresholdRampRoutine KvGfxThresholdRampTable[KvGfxThresholdRampSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_THRESHOLD_RAMP_SLOTS)};
+const char* const KvGfxThresholdRampNames[KvGfxThresholdRampSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_THRESHOLD_RAMP_SLOTS)};
 
 void SplitAlpha32To24(const KvGfxSurfaceDib* source32, KvGfxSurfaceDib* dest24, KvGfxSurfaceDib* alpha8, const KvRect* rect)
 {

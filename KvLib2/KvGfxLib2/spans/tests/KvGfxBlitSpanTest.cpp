@@ -27,26 +27,6 @@ DWORD RefLinear(int f, DWORD s, DWORD d, DWORD w)
     return out;
 }
 
-// 8-bit channel values of a pixel, blue first, and back.
-void Channels8(int f, DWORD p, DWORD c[3])
-{
-    for (int k = 0; k < 3; ++k) {
-        DWORD m = kMasks[f].m[k];
-        int shift = __builtin_ctz(m), width = __builtin_popcount(m);
-        c[k] = ((p & m) >> shift) << (8 - width);
-    }
-}
-DWORD Pack8(int f, const DWORD c[3])
-{
-    DWORD out = 0;
-    for (int k = 0; k < 3; ++k) {
-        DWORD m = kMasks[f].m[k];
-        int shift = __builtin_ctz(m), width = __builtin_popcount(m);
-        out |= (c[k] >> (8 - width)) << shift;
-    }
-    return out;
-}
-
 DWORD RefPackedComposite(int f, DWORD s, DWORD as, DWORD d, DWORD ad, DWORD& aOut)
 {
     DWORD sc[3], dc[3], out[3];
@@ -244,6 +224,41 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
                             }
                     }
         }
+}
+
+// An opacity outside 0..255 reads as the nearer end, and full opacity over a destination alpha
+// composites at weight 255: weight 256 would index past the reciprocal table and store alpha 0.
+TEST(KvGfxBlitSpanTable, OpacityOutsideTheByteIsItsNearerEnd)
+{
+    std::mt19937 rng(5);
+    for (int mmx = 0; mmx < 2; ++mmx)
+        for (int slot = KvGfxBlitSpanSlot(KvGfxBlitOpacity, 0); slot < KvGfxBlitSpanSlotCount; ++slot)
+            for (LONG inverse : {-45L, -1L, 256L, 1000L}) {
+                BlitFixture fx(slot % 4, 9, 1, rng);
+                SpanTestSurface wantDst = fx.dst, wantAlpha = fx.dstAlpha, wantSrc = fx.src, wantSrcAlpha = fx.srcAlpha;
+                KvGfxBlitSpanArgs want = fx.args;
+                want.source = &wantSrc.dib;
+                want.destination = &wantDst.dib;
+                want.sourceAlpha = &wantSrcAlpha.dib;
+                want.destinationAlpha = &wantAlpha.dib;
+                want.inverseOpacity = inverse < 0 ? 0 : 255;
+                fx.args.inverseOpacity = inverse;
+                KvGfxBlitSpanTable[mmx][slot](&want);
+                KvGfxBlitSpanTable[mmx][slot](&fx.args);
+                EXPECT_EQ(fx.dst.Storage(), wantDst.Storage()) << KvGfxBlitSpanNames[mmx][slot] << " " << inverse;
+                EXPECT_EQ(fx.dstAlpha.Storage(), wantAlpha.Storage()) << KvGfxBlitSpanNames[mmx][slot] << " " << inverse;
+            }
+    SpanTestSurface s(32, KvRect(0, 0, 2, 1)), d(32, KvRect(0, 0, 2, 1)), da(8, KvRect(0, 0, 2, 1));
+    s.Fill(0xFFFFFF);
+    d.Fill(0);
+    da.SetPixel(0, 0, 200);
+    da.SetPixel(1, 0, 0);
+    const KvGfxBlitSpanArgs a = SameRect(s, d, nullptr, &da, 255);
+    BlitSpanOpacityDstAlpha32X87(&a);
+    EXPECT_EQ(d.Pixel(0, 0), 0xFEFEFEu);
+    EXPECT_EQ(da.Pixel(0, 0), 255u);
+    EXPECT_EQ(d.Pixel(1, 0), 0xFFFFFFu) << "over alpha 0 the source is copied";
+    EXPECT_EQ(da.Pixel(1, 0), 255u);
 }
 
 struct OnePixel {

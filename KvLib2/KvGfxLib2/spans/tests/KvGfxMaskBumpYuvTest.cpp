@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "KvGfxLib2/spans/bump/KvGfxBumpShade.h"
 #include "KvGfxLib2/spans/grey/KvGfxMaskBlitSpan.h"
 #include "KvGfxLib2/spans/yuv/KvGfxYuvPack.h"
+#include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
 namespace {
@@ -40,6 +43,39 @@ TEST(KvGfxMaskBlitTable, SlotsFollowAlphaProcessorAndFormat)
     }
     EXPECT_EQ(KvGfxMaskBlitTable[15], &MaskBlitSpanSrcAlpha32MMX);
     EXPECT_EQ(KvGfxMaskBlitTable[4], &MaskBlitSpan555X87);
+}
+
+// Every slot by its own rule over rows of every length up to a few pairs: the MMX members of 24
+// and 32 bits take pairs while four or more pixels remain and divide as (sum * 85) >> 8.
+TEST(KvGfxMaskBlitTable, EverySlotFollowsItsGreyRule)
+{
+    std::mt19937 rng(9);
+    for (int slot = 0; slot < KvGfxMaskBlitSlotCount; ++slot) {
+        const int f = slot % 4;
+        const bool weighted = slot & 8, pairs = (slot & 4) && f >= 2;
+        for (LONG width = 1; width <= 11; ++width) {
+            const size_t count = size_t(width);
+            std::vector<DWORD> pixels(count);
+            for (DWORD& p : pixels)
+                p = rng() % 4 == 0 ? 0xFFFFFFFF : DWORD(rng());
+            RowBlit rb(SpanTestDepth(f), 8, pixels, 0);
+            for (LONG x = 0; x < width; ++x)
+                rb.alpha.SetPixel(x, 0, rng() % 3 == 0 ? 255 : BYTE(rng()));
+            SpanTestSurface want = rb.dst;
+            const LONG paired = pairs && width >= 4 ? width - (width % 2 ? 3 : 2) : 0;
+            for (LONG x = 0; x < width; ++x) {
+                DWORD c[3];
+                Channels8(f, rb.src.Pixel(x, 0), c);
+                const DWORD sum = c[0] + c[1] + c[2];
+                DWORD grey = x < paired ? (sum * 85) >> 8 : sum / 3;
+                if (weighted)
+                    grey = (grey * rb.alpha.Pixel(x, 0)) >> 8;
+                want.SetPixel(x, 0, grey);
+            }
+            KvGfxMaskBlitTable[slot](&rb.args);
+            ASSERT_EQ(rb.dst.Storage(), want.Storage()) << KvGfxMaskBlitNames[slot] << " width " << width << " " << rb.dst.FirstDifference(want);
+        }
+    }
 }
 
 TEST(KvGfxMaskBlitSpan, GreyLevels)
@@ -82,6 +118,46 @@ struct BumpCase {
     BYTE height;
     DWORD before, after;
 };
+
+// Every slot by its own step: x87 truncates (h - 128) * strength in float, MMX quantises the
+// strength to 1/128 and steps the fourth byte of 32-bit pixels as well.
+TEST(KvGfxBumpShadeTable, EverySlotFollowsItsStep)
+{
+    std::mt19937 rng(4);
+    for (int slot = 0; slot < KvGfxBumpShadeSlotCount; ++slot) {
+        const int f = slot % 4;
+        const bool mmx = (slot & 4) && f >= 2;
+        for (float strength : {-2.3f, -0.7f, 0.3f, 1.0f, 3.7f}) {
+            SpanTestSurface height(8, KvRect(0, 0, 6, 3)), dst(SpanTestDepth(f), KvRect(0, 0, 6, 3));
+            height.Randomise(rng);
+            dst.Randomise(rng);
+            SpanTestSurface want = dst;
+            const LONG factor = LONG(strength * 128.0f);
+            for (LONG y = 1; y < 3; ++y)
+                for (LONG x = 1; x < 5; ++x) {
+                    const LONG h = LONG(height.Pixel(x + 1, y - 1));
+                    const LONG step = mmx ? (h * factor >> 7) - factor : LONG(float(h - 128) * strength);
+                    const DWORD p = want.Pixel(x, y);
+                    DWORD c[3];
+                    Channels8(f, p, c);
+                    for (DWORD& v : c)
+                        v = DWORD(std::clamp<LONG>(LONG(v) + step, 0, 255));
+                    DWORD out = Pack8(f, c);
+                    if (f == 3)
+                        out |= mmx ? DWORD(std::clamp<LONG>(LONG(p >> 24) + step, 0, 255)) << 24 : p & 0xFF000000u;
+                    want.SetPixel(x, y, out);
+                }
+            KvGfxBumpShadeParams params;
+            params.heightMap = &height.dib;
+            params.destination = &dst.dib;
+            params.source = KvRect(2, 0, 0, 0);
+            params.destinationRect = KvRect(1, 1, 5, 3);
+            params.strength = strength;
+            KvGfxBumpShadeTable[slot](&params);
+            ASSERT_EQ(dst.Storage(), want.Storage()) << KvGfxBumpShadeNames[slot] << " strength " << strength << " " << dst.FirstDifference(want);
+        }
+    }
+}
 
 TEST(KvGfxBumpShade, StepsByHeightAndStrength)
 {
@@ -128,6 +204,49 @@ struct YuvCase {
     DWORD fourCC;
     DWORD word;
 };
+
+// Every slot by its own conversion over random pairs: x87 rounds each sum and averages the
+// pair's chroma, MMX shifts each product and takes the left pixel's chroma.
+TEST(KvGfxYuvPackTable, EverySlotFollowsItsConversion)
+{
+    std::mt19937 rng(6);
+    for (int slot = 0; slot < KvGfxYuvPackSlotCount; ++slot) {
+        const int f = slot % 4;
+        const bool mmx = (slot & 4) && f >= 2;
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<DWORD> pixels(6);
+            for (DWORD& p : pixels)
+                p = DWORD(rng());
+            RowBlit rb(SpanTestDepth(f), 16, pixels, 0);
+            const DWORD fourCC = trial % 2 ? KvGfxFourCCYUY2 : KvGfxFourCCUYVY;
+            SpanTestSurface want = rb.dst;
+            for (LONG x = 0; x < 6; x += 2) {
+                LONG c[2][3];
+                for (int k = 0; k < 2; ++k) {
+                    DWORD v[3];
+                    Channels8(f, rb.src.Pixel(x + k, 0), v);
+                    for (int n = 0; n < 3; ++n)
+                        c[k][n] = LONG(v[n]);  // blue, green, red
+                }
+                auto y = [&](const LONG* p) {
+                    return mmx ? 16 + ((25 * p[0]) >> 8) + ((129 * p[1]) >> 8) + ((66 * p[2]) >> 8)
+                               : ((66 * p[2] + 129 * p[1] + 25 * p[0] + 128) >> 8) + 16;
+                };
+                auto u = [](const LONG* p) { return ((-38 * p[2] - 74 * p[1] + 112 * p[0] + 128) >> 8) + 128; };
+                auto v = [](const LONG* p) { return ((112 * p[2] - 94 * p[1] - 18 * p[0] + 128) >> 8) + 128; };
+                const LONG uu = mmx ? 128 + ((112 * c[0][0]) >> 8) + ((-74 * c[0][1]) >> 8) + ((-38 * c[0][2]) >> 8) : (u(c[0]) + u(c[1])) >> 1;
+                const LONG vv = mmx ? 128 + ((-18 * c[0][0]) >> 8) + ((-94 * c[0][1]) >> 8) + ((112 * c[0][2]) >> 8) : (v(c[0]) + v(c[1])) >> 1;
+                const DWORD y0 = DWORD(y(c[0])), y1 = DWORD(y(c[1]));
+                const DWORD word = fourCC == KvGfxFourCCYUY2 ? y0 | DWORD(uu) << 8 | y1 << 16 | DWORD(vv) << 24
+                                                            : DWORD(uu) | y0 << 8 | DWORD(vv) << 16 | y1 << 24;
+                want.SetPixel(x, 0, word & 0xFFFF);
+                want.SetPixel(x + 1, 0, word >> 16);
+            }
+            KvGfxYuvPackTable[slot](&rb.args, fourCC);
+            ASSERT_EQ(rb.dst.Storage(), want.Storage()) << KvGfxYuvPackNames[slot] << " " << rb.dst.FirstDifference(want);
+        }
+    }
+}
 
 TEST(KvGfxYuvPack, PairsOfPixels)
 {

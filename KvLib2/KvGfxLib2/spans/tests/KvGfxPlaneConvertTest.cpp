@@ -3,6 +3,7 @@
 #include <random>
 
 #include "KvGfxLib2/spans/plane/KvGfxPlaneConvert.h"
+#include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
 namespace {
@@ -61,6 +62,48 @@ TEST(KvGfxPlaneConvert, ColourRangeByChannels)
     EXPECT_EQ(mask.Pixel(0, 0), 255u) << "blue 0x60 above 0x5F";
     ColourRangeMask32X87(&s32.dib, &mask.dib, &s32.Area(), 0x504030, 0x706060);
     EXPECT_EQ(mask.Pixel(0, 0), 0u) << "the fourth byte is ignored";
+}
+
+// Every slot of the colour-key and colour-range tables over its column's depth: the key compares
+// the whole stored pixel, the range each 8-bit channel (an 8-bit pixel's through the palette).
+TEST(KvGfxPlaneTables, EverySlotMasksItsColumn)
+{
+    const int depths[KvGfxPlaneColumns] = {15, 16, 24, 32, 8};
+    std::mt19937 rng(8);
+    RGBQUAD palette[256];
+    for (RGBQUAD& e : palette)
+        e = RGBQUAD{BYTE(rng()), BYTE(rng()), BYTE(rng()), BYTE(rng())};
+    for (int slot = 0; slot < KvGfxPlaneSlotCount; ++slot) {
+        const int column = slot % KvGfxPlaneColumns, depth = depths[column];
+        const KvRect area(0, 0, 11, 2);
+        SpanTestSurface src(depth, area), key(8, area), range(8, area);
+        src.Randomise(rng);
+        const DWORD keyPixel = src.Pixel(3, 1);
+        src.SetPixel(7, 0, keyPixel);
+        const COLORREF low = 0x202020, high = 0xC0D0E0;
+        KvGfxColourKeyMaskTable[slot](&src.dib, &key.dib, &area, keyPixel);
+        KvGfxColourRangeMaskTable[slot](&src.dib, &range.dib, &area, low, high, palette);
+        for (LONG y = 0; y < 2; ++y)
+            for (LONG x = 0; x < 11; ++x) {
+                const DWORD p = src.Pixel(x, y);
+                EXPECT_EQ(key.Pixel(x, y), p == keyPixel ? 0u : 255u) << KvGfxColourKeyMaskNames[slot] << " " << x;
+                DWORD c[3];  // blue, green, red
+                if (depth == 8) {
+                    c[0] = palette[p].rgbBlue, c[1] = palette[p].rgbGreen, c[2] = palette[p].rgbRed;
+                } else {
+                    Channels8(column, p, c);
+                }
+                bool inside = true;
+                for (int k = 0; k < 3; ++k)
+                    inside = inside && c[k] >= ((low >> (16 - 8 * k)) & 0xFF) && c[k] <= ((high >> (16 - 8 * k)) & 0xFF);
+                EXPECT_EQ(range.Pixel(x, y), inside ? 0u : 255u) << KvGfxColourRangeMaskNames[slot] << " " << x;
+            }
+    }
+    // Without a palette the 8-bit range member has nothing to compare through.
+    SpanTestSurface idx(8, KvRect(0, 0, 2, 1)), mask(8, KvRect(0, 0, 2, 1));
+    mask.Fill(0x33);
+    KvGfxColourRangeMaskTable[KvGfxPlaneSlot(false, KvGfxPlaneIndexed)](&idx.dib, &mask.dib, &idx.Area(), 0, 0xFFFFFF, nullptr);
+    EXPECT_EQ(mask.Pixel(0, 0), 0x33u);
 }
 
 TEST(KvGfxPlaneConvert, FillMaskRectOnOneBitMasks)

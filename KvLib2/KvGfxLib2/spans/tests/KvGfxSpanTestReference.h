@@ -12,6 +12,26 @@ struct FieldMasks {
 inline const FieldMasks kMasks[4] = {{{0x1F, 0x3E0, 0x7C00}}, {{0x1F, 0x7E0, 0xF800}}, {{0xFF, 0xFF00, 0xFF0000}}, {{0xFF, 0xFF00, 0xFF0000}}};
 inline const DWORD kPixelMask[4] = {0xFFFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF};
 
+// 8-bit channel values of a pixel, blue first, and back.
+inline void Channels8(int f, DWORD p, DWORD c[3])
+{
+    for (int k = 0; k < 3; ++k) {
+        DWORD m = kMasks[f].m[k];
+        int shift = __builtin_ctz(m), width = __builtin_popcount(m);
+        c[k] = ((p & m) >> shift) << (8 - width);
+    }
+}
+inline DWORD Pack8(int f, const DWORD c[3])
+{
+    DWORD out = 0;
+    for (int k = 0; k < 3; ++k) {
+        DWORD m = kMasks[f].m[k];
+        int shift = __builtin_ctz(m), width = __builtin_popcount(m);
+        out |= (c[k] >> (8 - width)) << shift;
+    }
+    return out;
+}
+
 // The x87 composite of a source of weight a over d with alpha ad; aOut receives the new alpha.
 inline DWORD RefComposite(int f, DWORD c, DWORD a, DWORD d, DWORD ad, DWORD& aOut)
 {

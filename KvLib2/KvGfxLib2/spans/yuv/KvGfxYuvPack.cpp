@@ -9,8 +9,6 @@
 namespace {
 
 using namespace KvGfxSpanFormat;
-using KvGfxSpanCpu::MMX;
-using KvGfxSpanCpu::X87;
 
 struct Yuv {
     LONG y, u, v;
@@ -77,7 +75,14 @@ void YuvPack(const KvGfxBlitSpanArgs* a, DWORD fourCC)
 
 }  // namespace
 
-#define KV_GFX_DEFINE_YUV_PACK(name, format, cpu) \
-    void name(const KvGfxBlitSpanArgs* args, DWORD fourCC) { YuvPack<format, cpu>(args, fourCC); }
-KV_GFX_YUV_PACK_ROUTINES(KV_GFX_DEFINE_YUV_PACK)
-#undef KV_GFX_DEFINE_YUV_PACK
+#define KV_GFX_YUV_PACK_DEFINE(family, variant, format, cpu)                                          \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBlitSpanArgs* args, DWORD fourCC) \
+    {                                                                                                 \
+        YuvPack<KV_GFX_SPAN_FORMAT(format), KV_GFX_SPAN_CPU(cpu)>(args, fourCC);                      \
+    }
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_YUV_PACK_SLOTS, KV_GFX_YUV_PACK_DEFINE)
+#undef KV_GFX_YUV_PACK_DEFINE
+
+KV_GFX_SPAN_CHECK(KV_GFX_YUV_PACK_SLOTS, KvGfxYuvPackSlotCount, KV_GFX_SPAN_HALF_RULE);
+const KvGfxYuvPackRoutine KvGfxYuvPackTable[KvGfxYuvPackSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_YUV_PACK_SLOTS)};
+const char* const KvGfxYuvPackNames[KvGfxYuvPackSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_YUV_PACK_SLOTS)};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanSlots.h"
 
 enum : DWORD {
     KvGfxFourCCYUY2 = 0x32595559,  // Y0 U Y1 V
@@ -11,15 +12,17 @@ enum : DWORD {
 
 typedef void (*KvGfxYuvPackRoutine)(const KvGfxBlitSpanArgs* args, DWORD fourCC);
 
-// ROUTINE(name, format, processor)
-#define KV_GFX_YUV_PACK_ROUTINES(ROUTINE) \
-    ROUTINE(YuvPack555X87, Pixel555, X87) \
-    ROUTINE(YuvPack565X87, Pixel565, X87) \
-    ROUTINE(YuvPack24X87,  Pixel24,  X87) \
-    ROUTINE(YuvPack32X87,  Pixel32,  X87) \
-    ROUTINE(YuvPack24MMX,  Pixel24,  MMX) \
-    ROUTINE(YuvPack32MMX,  Pixel32,  MMX)
+// The two-half layout of KvGfxSpanSlots.h, by the source format: the 16-bit formats have no MMX
+// member.
+#define KV_GFX_YUV_PACK_SLOTS(SLOT, ALIAS, NONE) KV_GFX_SPAN_X87_MMX_HALVES(SLOT, ALIAS, YuvPack, )
 
-#define KV_GFX_DECLARE_YUV_PACK(name, format, cpu) void name(const KvGfxBlitSpanArgs* args, DWORD fourCC);
-KV_GFX_YUV_PACK_ROUTINES(KV_GFX_DECLARE_YUV_PACK)
-#undef KV_GFX_DECLARE_YUV_PACK
+#define KV_GFX_YUV_PACK_DECLARE(family, variant, format, cpu) \
+    void KV_GFX_SPAN_NAME(family, variant, format, cpu)(const KvGfxBlitSpanArgs* args, DWORD fourCC);
+KV_GFX_SPAN_EACH_SLOT(KV_GFX_YUV_PACK_SLOTS, KV_GFX_YUV_PACK_DECLARE)
+#undef KV_GFX_YUV_PACK_DECLARE
+
+enum { KvGfxYuvPackSlotCount = 8 };
+extern const KvGfxYuvPackRoutine KvGfxYuvPackTable[KvGfxYuvPackSlotCount];
+extern const char* const KvGfxYuvPackNames[KvGfxYuvPackSlotCount];
+
+constexpr int KvGfxYuvPackSlot(bool mmx, int format) { return KvGfxSpanHalfSlot(mmx, format); }
