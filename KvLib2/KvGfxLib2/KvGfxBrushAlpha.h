@@ -3,26 +3,9 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxBrush.h"
-#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
-#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
+#include "KvGfxLib2/spans/alpha/KvGfxAlphaSpan.h"
 
 class KvGfxFillAlpha;
-
-struct KvGfxAlphaSpanContext {
-    KvGfxSurfaceDib* coverage = nullptr;
-    KvGfxSurfaceDib* destAlpha = nullptr;
-    KvRect lockRect;
-    LONG height = 0;
-    BYTE targetInverted = 0;
-    KvGfxFillAlpha* fill = nullptr;
-};
-
-void AlphaSpanUnionX87(void* context, KvGfxScanLine* line);
-void AlphaSpanUnionMMX(void* context, KvGfxScanLine* line);
-void AlphaSpanIntersectX87(void* context, KvGfxScanLine* line);
-void AlphaSpanIntersectMMX(void* context, KvGfxScanLine* line);
-void AlphaSpanThresholdX87(void* context, KvGfxScanLine* line);
-void AlphaSpanThresholdMMX(void* context, KvGfxScanLine* line);
 
 class KvGfxBrushAlpha : public KvGfxBrush, public virtual IKvGfxBrushAlpha {
 public:
@@ -37,4 +20,7 @@ public:
     static KvGfxSpanCallback ChooseCallback(const KvGfxFillAlpha* fill, bool mmx);
 
     KvGfxAlphaSpanContext context;
+
+private:
+    KvGfxFillAlpha* m_alphaFill = nullptr;
 };

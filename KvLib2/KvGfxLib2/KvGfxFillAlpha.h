@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxFill.h"
+#include "KvGfxLib2/spans/alpha/KvGfxAlphaSpan.h"
 
 enum : LONG {
     KvGfxAlphaUnion = 0,
@@ -11,7 +12,7 @@ enum : LONG {
     KvGfxAlphaThreshold = 1,
 };
 
-class KvGfxFillAlpha : public KvGfxFill, public virtual IKvGfxFillAlpha {
+class KvGfxFillAlpha : public KvGfxFill, public virtual IKvGfxFillAlpha, public KvGfxAlphaThresholdRule {
 public:
     bool QueryInterface(const GUID& iid, void** out) override;
     void CopyFrom(IKvGfxFill* source) override;
@@ -33,10 +34,7 @@ public:
     void SetInvert(BYTE value) override { invert = value; }
     void SetOutsideRuns(BYTE value) override { outsideRuns = value; }
 
-    BYTE invert = 0;
     BYTE outsideRuns = 0;
-    LONG high = 255;
-    LONG low = 0;
     LONG mode = KvGfxAlphaUnion;
     LONG subMode = 0;
 };

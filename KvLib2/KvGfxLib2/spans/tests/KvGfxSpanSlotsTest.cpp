@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KvGfxLib2/spans/alpha/KvGfxAlphaSpan.h"
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
 #include "KvGfxLib2/spans/bump/KvGfxBumpShade.h"
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
@@ -79,6 +80,8 @@ TEST(KvGfxSpanSlots, EveryTableFollowsItsSlotList)
                                                          KvGfxColourRangeMaskTable, KvGfxColourRangeMaskNames, KvGfxPlaneSlotCount);
     ExpectTableFollowsLines<KvGfxThresholdRampRoutine>("threshold ramp", {KV_TEST_LINES(KV_GFX_THRESHOLD_RAMP_SLOTS)},
                                                        KvGfxThresholdRampTable, KvGfxThresholdRampNames, KvGfxThresholdRampSlotCount);
+    ExpectTableFollowsLines<KvGfxSpanCallback>("alpha plane", {KV_TEST_LINES(KV_GFX_ALPHA_SPAN_SLOTS)}, KvGfxAlphaSpanTable,
+                                               KvGfxAlphaSpanNames, KvGfxAlphaSpanSlotCount);
 }
 
 // The rules callers name routines by, spot-checked against names written out.
@@ -101,6 +104,8 @@ TEST(KvGfxSpanSlots, CallersReachRoutinesByTheirAxes)
     EXPECT_STREQ(KvGfxColourRangeMaskNames[KvGfxPlaneSlot(true, Format32)], "ColourRangeMask32MMX");
     EXPECT_STREQ(KvGfxThresholdRampNames[KvGfxThresholdRampSlot(false)], "AlphaThresholdRamp8");
     EXPECT_STREQ(KvGfxThresholdRampNames[KvGfxThresholdRampSlot(true)], "AlphaThresholdRamp8MMX");
+    EXPECT_STREQ(KvGfxAlphaSpanNames[KvGfxAlphaSpanSlot(true, KvGfxAlphaSpanThreshold)], "AlphaSpanThresholdX87");
+    EXPECT_EQ(KvGfxAlphaSpanTable[KvGfxAlphaSpanSlot(false, KvGfxAlphaSpanIntersect)], &AlphaSpanIntersectMMX);
 
     const char* const tokens[4] = {"555", "565", "24", "32"};
     for (int f = 0; f < 4; ++f)
