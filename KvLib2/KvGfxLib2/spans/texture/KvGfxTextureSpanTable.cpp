@@ -1,5 +1,7 @@
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 
+#include "KvGfxLib2/spans/texture/KvGfxTexSpanLine.h"
+
 // The mask family has no format axis.
 #define KV_GFX_TEX_SPAN_DEFINE(family, variant, format, cpu) \
     KV_GFX_MAP_SPAN_DEFINE_IN(KvGfxTexSpan, family, variant, format, cpu)
