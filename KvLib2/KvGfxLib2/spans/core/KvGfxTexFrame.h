@@ -23,6 +23,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KvGfxLib2/spans/core/KvGfxMapRenderContext.h"
 
 namespace KvGfxTex {
@@ -98,7 +102,7 @@ struct Scalar {
             return TexelPosition{LONG(cu), LONG(cv), cu, cv};
         };
         for (LONG i = 0, n = RunCount(line); i < n; ++i) {
-            const KvGfxSpan& run = line->spans[i];
+            const KvGfxSpan run = line->spans[i];
             if (!Drawn(run))
                 continue;
             float u = RunStart(run.x0, ctx.originX, u0, du), v = RunStart(run.x0, ctx.originX, v0, dv);
@@ -151,8 +155,16 @@ struct Lanes<2> {
         lane[1] = u + du;
     }
     static float Step(float du) { return du + du; }
-    static LONG Index(float c, LONG lo, LONG hi) { return ClampHighFirst(c, lo, hi); }
+    static void Indices(const float* lane, LONG lo, LONG hi, LONG* out)
+    {
+        for (int k = 0; k < 2; ++k)
+            out[k] = ClampHighFirst(lane[k], lo, hi);
+    }
 };
+
+// The integer held inside the rectangle; an empty one (lo above hi) gives hi, as the packed
+// minimum taken last does.
+inline LONG HoldInside(LONG i, LONG lo, LONG hi) { return lo > hi ? hi : i < lo ? lo : i > hi ? hi : i; }
 
 template <>
 struct Lanes<4> {
@@ -164,14 +176,24 @@ struct Lanes<4> {
     }
     static float Step(float du) { return float(double(du) * 4); }
     // The low bound first, as the packed maximum does (it yields the bound for a lane that is
-    // not a number), then the high bound; then the nearest integer, ties to even.
-    static LONG Index(float c, LONG lo, LONG hi)
+    // not a number), then the high bound; then the nearest integer, ties to even, which is the
+    // conversion's rounding in the default mode the system never changes.
+    static void Indices(const float* lane, LONG lo, LONG hi, LONG* out)
     {
-        const float flo = float(lo), fhi = float(hi);
-        c = c > flo ? c : flo;
-        c = c < fhi ? c : fhi;
-        const double d = std::nearbyint(double(c));
-        return d <= double(lo) && lo <= hi ? lo : d >= double(hi) ? hi : LONG(d);
+#if defined(__SSE2__)
+        const __m128 c = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(lane), _mm_set1_ps(float(lo))), _mm_set1_ps(float(hi)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvtps_epi32(c));
+#else
+        for (int k = 0; k < 4; ++k) {
+            float c = lane[k] > float(lo) ? lane[k] : float(lo);
+            c = c < float(hi) ? c : float(hi);
+            out[k] = LONG(std::nearbyint(c));
+        }
+#endif
+        // Bounds below 2^24 are exact floats, so the conversion already lies inside them.
+        if (lo > hi || lo <= -(1 << 24) || hi >= (1 << 24))
+            for (int k = 0; k < 4; ++k)
+                out[k] = HoldInside(out[k], lo, hi);
     }
 };
 
@@ -187,7 +209,7 @@ struct Lockstep {
         const ClampRect r(ctx);
         const float stepU = L::Step(du), stepV = L::Step(dv);
         for (LONG i = 0, n = RunCount(line); i < n; ++i) {
-            const KvGfxSpan& run = line->spans[i];
+            const KvGfxSpan run = line->spans[i];
             if (!Drawn(run))
                 continue;
             float u[kLanes], v[kLanes];
@@ -209,11 +231,12 @@ struct Lockstep {
                     }
                 }
                 const LONG m = run.x1 - x < kLanes ? run.x1 - x : kLanes;
-                for (LONG k = 0; k < m; ++k) {
-                    const LONG iu = L::Index(u[k], r.uMin, r.uMax), iv = L::Index(v[k], r.vMin, r.vMax);
+                LONG iu[kLanes], iv[kLanes];
+                L::Indices(u, r.uMin, r.uMax, iu);
+                L::Indices(v, r.vMin, r.vMax, iv);
+                for (LONG k = 0; k < m; ++k)
                     paint(x + k, full ? FullRun : Covered, full ? BYTE(255) : cov[x + k],
-                          TexelPosition{iu, iv, double(iu), double(iv)});
-                }
+                          TexelPosition{iu[k], iv[k], double(iu[k]), double(iv[k])});
                 for (int k = 0; k < kLanes; ++k) {
                     u[k] += stepU;
                     v[k] += stepV;
@@ -261,7 +284,7 @@ struct Translate {
     {
         const ClampRect r(ctx);
         for (LONG i = 0, n = RunCount(line); i < n; ++i) {
-            const KvGfxSpan& run = line->spans[i];
+            const KvGfxSpan run = line->spans[i];
             if (!Drawn(run))
                 continue;
             const int64_t iu = TruncateStart(RunStart(run.x0, ctx.originX, u0, du), r.uMin);

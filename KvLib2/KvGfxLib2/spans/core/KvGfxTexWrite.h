@@ -64,7 +64,10 @@ struct FormOf<KvGfxSpanCpu::X87, F> {
 template <class F, class Form>
 inline void WritePixel(BYTE* p, DWORD t, DWORD w)
 {
-    F::Store(p, w == 255 ? t : Form::Blend(t, F::Load(p), w));
+    if (w == 255)
+        F::Store(p, t);
+    else
+        F::Store(p, Form::Blend(t, F::Load(p), w));
 }
 
 // The same over a destination alpha byte: full weight or an empty destination takes the colour

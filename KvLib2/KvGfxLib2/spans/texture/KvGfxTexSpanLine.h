@@ -79,7 +79,8 @@ inline LONG RenderLine(const KvGfxMapRenderContext* context, const KvGfxScanLine
             return 0;
         using Sampler = typename SamplerOf<K, Mode, F, Cpu>::type;
         using Form = typename FormOf<Cpu, F>::type;
-        const KvGfxMapRenderContext& ctx = *context;
+        // A copy the pixel stores cannot alias, so its fields stay in registers.
+        const KvGfxMapRenderContext ctx = *context;
         const DWORD o = 255u - ctx.transparency;
         FrameOf<K, Cpu>::type::Walk(ctx, line, u0, v0, *du, *dv,
                                     [&](LONG x, PixelClass cls, BYTE c, const TexelPosition& at) {
@@ -115,7 +116,8 @@ LONG MaskSpan::Line(KvGfxMapRenderContext* context, KvGfxScanLine* line, float u
     if constexpr (!std::is_same_v<Cpu, KvGfxSpanCpu::Stub>) {
         if (!context || !line || !du || !dv)
             return 0;
-        const KvGfxMapRenderContext& ctx = *context;
+        // A copy the pixel stores cannot alias, so its fields stay in registers.
+        const KvGfxMapRenderContext ctx = *context;
         SteppedFrame<Cpu>::Walk(ctx, line, u0, v0, *du, *dv,
                                 [&](LONG x, PixelClass cls, BYTE c, const TexelPosition& at) {
                                     if (cls == Covered && c == 0)
@@ -149,7 +151,8 @@ LONG BumpSpan::Line(KvGfxMapRenderContext* context, KvGfxScanLine* line, float u
     if constexpr (!std::is_same_v<Cpu, KvGfxSpanCpu::Stub>) {
         if (!context || !line || !du || !dv || !context->params)
             return RunCount(line);
-        const KvGfxMapRenderContext& ctx = *context;
+        // A copy the pixel stores cannot alias, so its fields stay in registers.
+        const KvGfxMapRenderContext ctx = *context;
         const float strength = *static_cast<const float*>(ctx.params);
         Scalar::Walk(ctx, line, u0, v0, *du, *dv, [&](LONG x, PixelClass cls, BYTE c, const TexelPosition& at) {
             if (cls == Covered && c == 0)
