@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -381,37 +382,58 @@ const Clamp kClamps[] = {{1, 1, 10, 7}, {0, 0, 12, 8}, {4, 2, 4, 2}};
 
 // ---- the tests --------------------------------------------------------------------------
 
-TEST(KvGfxTexSpans, EverySlotPaintsItsRuleOverEveryRunKind)
+void ExpectRule(const KvGfxTexSpanAxes& axes, KvGfxMapSpanRenderer render, const char* name, std::mt19937& rng)
 {
-    std::mt19937 rng(16);
-    for (int slot = 0; slot < KvGfxTexSpanCount; ++slot) {
-        const KvGfxTexSpanAxes& axes = KvGfxTexSpanSlotAxes[slot];
-        const Slot s{axes.kind, axes.mode, axes.format, axes.cpu};
-        const bool translate = s.kind == KvGfxTexSpanTranslate || s.kind == KvGfxTexSpanTranslateOpacity;
-        const bool opacity = s.kind == KvGfxTexSpanNearestOpacity || s.kind == KvGfxTexSpanTranslateOpacity;
-        for (int trial = 0; trial < 24; ++trial) {
-            const int f = s.format;
-            Texture tex(f, rng);
-            Scene scene = MakeScene(f, rng, translate, opacity);
-            const Clamp& r = kClamps[trial % 3];
-            Scene want = scene;
-            KvGfxScanLine line{scene.coverage.data(), 0, scene.runs.data(), LONG(scene.runs.size())};
+    const Slot s{axes.kind, axes.mode, axes.format, axes.cpu};
+    const bool translate = s.kind == KvGfxTexSpanTranslate || s.kind == KvGfxTexSpanTranslateOpacity;
+    const bool opacity = s.kind == KvGfxTexSpanNearestOpacity || s.kind == KvGfxTexSpanTranslateOpacity;
+    const bool paints = s.cpu != KvGfxCpuStub || translate;  // the translation kinds' empty slot is their MMX code
+    for (int trial = 0; trial < 24; ++trial) {
+        const int f = s.format;
+        Texture tex(f, rng);
+        Scene scene = MakeScene(f, rng, translate, opacity);
+        const Clamp& r = kClamps[trial % 3];
+        Scene want = scene;
+        KvGfxScanLine line{scene.coverage.data(), 0, scene.runs.data(), LONG(scene.runs.size())};
+        if (paints)
             for (const Pixel& p : ModelPixels(FrameOf(s), r, line, kOrigin, scene.u0, scene.v0, scene.du, scene.dv)) {
                 DWORD d = LoadPixel(want.dest, f, p.x);
                 ModelPixel(s, tex, r, p, 255u - scene.transparency, d, &want.destAlpha[size_t(p.x)]);
                 StorePixel(want.dest, f, p.x, d);
             }
-            KvGfxMapRenderContext ctx = MakeContext(tex, scene, r);
-            const LONG result = KvGfxTexSpanTable[slot](&ctx, &line, scene.u0, scene.v0, &scene.du, &scene.dv);
-            EXPECT_EQ(result, LONG(scene.runs.size())) << KvGfxTexSpanName(slot);
-            for (LONG x = 0; x <= kRow; ++x) {
-                ASSERT_EQ(LoadPixel(scene.dest, f, x), LoadPixel(want.dest, f, x))
-                    << KvGfxTexSpanName(slot) << " trial " << trial << " x " << x;
-                ASSERT_EQ(scene.destAlpha[size_t(x)], want.destAlpha[size_t(x)])
-                    << KvGfxTexSpanName(slot) << " trial " << trial << " alpha x " << x;
-            }
+        KvGfxMapRenderContext ctx = MakeContext(tex, scene, r);
+        EXPECT_EQ(render(&ctx, &line, scene.u0, scene.v0, &scene.du, &scene.dv), LONG(scene.runs.size())) << name;
+        for (LONG x = 0; x <= kRow; ++x) {
+            ASSERT_EQ(LoadPixel(scene.dest, f, x), LoadPixel(want.dest, f, x)) << name << " trial " << trial << " x " << x;
+            ASSERT_EQ(scene.destAlpha[size_t(x)], want.destAlpha[size_t(x)]) << name << " trial " << trial << " alpha x " << x;
         }
     }
+}
+
+TEST(KvGfxTexSpans, EverySlotPaintsItsRuleOverEveryRunKind)
+{
+    std::mt19937 rng(16);
+    for (int slot = 0; slot < KvGfxTexSpanCount; ++slot)
+        ExpectRule(KvGfxTexSpanSlotAxes[slot], KvGfxTexSpanTable[slot], KvGfxTexSpanName(slot), rng);
+}
+
+TEST(KvGfxTexSpans, MembersOutsideTheTablePaintTheirRules)
+{
+    std::mt19937 rng(17);
+    const char* const cpus[] = {"X87", "MMX", "3DNow", "Stub", "SSE"};
+    const char* const modes[] = {"", "SrcAlpha", "DstAlpha", "SrcDstAlpha"};
+    const char* const kinds[] = {"Nearest", "NearestOpacity", "TranslateNearest", "TranslateNearestOpacity", "Bilinear"};
+    for (int m = 0; m < KvGfxTexSpanMemberCount; ++m) {
+        const KvGfxTexSpanAxes& a = KvGfxTexSpanMemberAxes[m];
+        EXPECT_EQ(std::string("TexSpan") + kinds[a.kind] + modes[a.mode] + KvGfxFormatNames[a.format] + cpus[a.cpu],
+                  KvGfxTexSpanMemberNames[m]);
+        ExpectRule(a, KvGfxTexSpanMembers[m], KvGfxTexSpanMemberNames[m], rng);
+    }
+    // Every name of every kind, mode, format and processor is bound once, in a slot or here.
+    std::set<std::string> names(std::begin(KvGfxTexSpanMemberNames), std::end(KvGfxTexSpanMemberNames));
+    for (int s = 0; s < KvGfxTexSpanCount; ++s)
+        names.insert(KvGfxTexSpanName(s));
+    EXPECT_EQ(names.size(), size_t(5 * 4 * 4 * 5));
 }
 
 TEST(KvGfxTexSpans, MaskAndBumpSlotsPaintTheirRules)
@@ -528,6 +550,30 @@ void Paint(const OnePixel& c, DWORD* dest, BYTE* destAlpha)
 
 #define T1(t) {t, t, t, t}
 #define A1(a) {a, a, a, a}
+
+TEST(KvGfxTexSpans, EffectMembersOutsideTheTables)
+{
+    std::mt19937 rng(19);
+    for (int m = 0; m < KvGfxEffectSpanMemberCount; ++m) {
+        const std::string name = KvGfxEffectSpanMemberNames[m];
+        const bool stub = name.find("Stub") != std::string::npos;
+        const int f = m == 0 ? 3 : (m - 1) % 4;
+        // The bump members of other processors are the X87 member under their own names.
+        const KvGfxMapSpanRenderer twin = m == 0 ? KvGfxMaskSpanTable[0] : KvGfxBumpSpanTable[f];
+        EXPECT_EQ(name.rfind(m == 0 ? std::string("MaskSpan") : std::string("BumpSpan") + KvGfxFormatNames[f], 0), 0u) << name;
+        Texture tex(f, rng);
+        Scene scene = MakeScene(f, rng, false, false), want = scene;
+        KvGfxScanLine line{scene.coverage.data(), 0, scene.runs.data(), LONG(scene.runs.size())};
+        float strength = 1.5f;
+        KvGfxMapRenderContext ctx = MakeContext(tex, scene, kClamps[0]), twinCtx = MakeContext(tex, want, kClamps[0]);
+        ctx.params = twinCtx.params = &strength;
+        EXPECT_EQ(KvGfxEffectSpanMembers[m](&ctx, &line, scene.u0, scene.v0, &scene.du, &scene.dv), LONG(scene.runs.size()));
+        if (!stub)
+            twin(&twinCtx, &line, want.u0, want.v0, &want.du, &want.dv);
+        EXPECT_EQ(scene.dest, want.dest) << name;
+        EXPECT_EQ(scene.destAlpha, want.destAlpha) << name;
+    }
+}
 
 TEST(KvGfxTexSpans, WorkedValuesOfTheRules)
 {

@@ -22,10 +22,15 @@ using namespace KvGfxTex;
 // The frame of a kind on a processor: the translation kinds walk texel by texel on every
 // processor; the others step per pixel on the x87 and MMX directories, in pairs on 3DNow! and
 // in quads on SSE.
+constexpr bool IsTranslationKind(KvGfxTexSpanKind k)
+{
+    return k == KvGfxTexSpanTranslate || k == KvGfxTexSpanTranslateOpacity;
+}
+
 template <KvGfxTexSpanKind K, class Cpu>
 struct FrameOf {
     using type = std::conditional_t<
-        K == KvGfxTexSpanTranslate || K == KvGfxTexSpanTranslateOpacity, Translate,
+        IsTranslationKind(K), Translate,
         std::conditional_t<std::is_same_v<Cpu, KvGfxSpanCpu::Amd3DNow>, Pairs,
                            std::conditional_t<std::is_same_v<Cpu, KvGfxSpanCpu::SSE>, Quads, Scalar>>>;
 };
@@ -70,10 +75,16 @@ inline DWORD Weight(PixelClass cls, DWORD c, DWORD o, const Sampler& s)
     }
 }
 
-template <KvGfxTexSpanKind K, class Mode, class F, class Cpu>
+// The empty processor slot paints nothing, except in the translation kinds, whose slot holds
+// their MMX code.
+template <KvGfxTexSpanKind K, class Cpu>
+using CodeOf = std::conditional_t<IsTranslationKind(K) && std::is_same_v<Cpu, KvGfxSpanCpu::Stub>, KvGfxSpanCpu::MMX, Cpu>;
+
+template <KvGfxTexSpanKind K, class Mode, class F, class Slot>
 inline LONG RenderLine(const KvGfxMapRenderContext* context, const KvGfxScanLine* line, float u0, float v0,
                        const float* du, const float* dv)
 {
+    using Cpu = CodeOf<K, Slot>;
     if constexpr (!std::is_same_v<Cpu, KvGfxSpanCpu::Stub>) {
         if (!context || !line || !du || !dv)
             return 0;

@@ -485,6 +485,172 @@ extern const char* const KvGfxMaskSpanNames[KvGfxMaskSpanCount];
 extern const KvGfxMapSpanRenderer KvGfxBumpSpanTable[KvGfxBumpSpanCount];
 extern const char* const KvGfxBumpSpanNames[KvGfxBumpSpanCount];
 
+// The members of the texture families that no directory reads, one line each, in kind and
+// processor order: the empty processor slot of every kind (the translation kinds' is their MMX
+// code, the others paint nothing) and the bilinear members of the other processors (MMX filters
+// with the packed arithmetic; 3DNow! and SSE hold the nearest code of their processor).
+#define KV_GFX_TEX_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
+    SLOT (TexSpanNearest,                 ,            555, Stub  ) \
+    SLOT (TexSpanNearest,                 ,            565, Stub  ) \
+    SLOT (TexSpanNearest,                 ,            24,  Stub  ) \
+    SLOT (TexSpanNearest,                 ,            32,  Stub  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          ,            555, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          ,            565, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          ,            24,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          ,            32,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        ,            555, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        ,            565, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        ,            24,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        ,            32,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,            555, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,            565, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,            24,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,            32,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanBilinear,                ,            555, MMX   ) \
+    SLOT (TexSpanBilinear,                ,            565, MMX   ) \
+    SLOT (TexSpanBilinear,                ,            24,  MMX   ) \
+    SLOT (TexSpanBilinear,                ,            32,  MMX   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    555, MMX   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    565, MMX   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    24,  MMX   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    32,  MMX   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    555, MMX   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    565, MMX   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    24,  MMX   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    32,  MMX   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, MMX   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, MMX   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  MMX   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  MMX   ) \
+    SLOT (TexSpanBilinear,                ,            555, 3DNow ) \
+    SLOT (TexSpanBilinear,                ,            565, 3DNow ) \
+    SLOT (TexSpanBilinear,                ,            24,  3DNow ) \
+    SLOT (TexSpanBilinear,                ,            32,  3DNow ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    555, 3DNow ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    565, 3DNow ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    24,  3DNow ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    32,  3DNow ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    555, 3DNow ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    565, 3DNow ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    24,  3DNow ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    32,  3DNow ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, 3DNow ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, 3DNow ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  3DNow ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  3DNow ) \
+    SLOT (TexSpanBilinear,                ,            555, Stub  ) \
+    SLOT (TexSpanBilinear,                ,            565, Stub  ) \
+    SLOT (TexSpanBilinear,                ,            24,  Stub  ) \
+    SLOT (TexSpanBilinear,                ,            32,  Stub  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanBilinear,                ,            555, SSE   ) \
+    SLOT (TexSpanBilinear,                ,            565, SSE   ) \
+    SLOT (TexSpanBilinear,                ,            24,  SSE   ) \
+    SLOT (TexSpanBilinear,                ,            32,  SSE   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    555, SSE   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    565, SSE   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    24,  SSE   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    32,  SSE   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    555, SSE   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    565, SSE   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    24,  SSE   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    32,  SSE   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, SSE   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, SSE   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  SSE   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  SSE   )
+
+// The effect members no selection returns: the alpha mask's empty slot, and the bump map's other
+// processors (the X87 code under their names) and empty slot.
+#define KV_GFX_MASK_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
+    SLOT(MaskSpan, , , Stub)
+#define KV_GFX_BUMP_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
+    SLOT(BumpSpan, , 555, MMX) \
+    SLOT(BumpSpan, , 565, MMX) \
+    SLOT(BumpSpan, , 24,  MMX) \
+    SLOT(BumpSpan, , 32,  MMX) \
+    SLOT(BumpSpan, , 555, 3DNow) \
+    SLOT(BumpSpan, , 565, 3DNow) \
+    SLOT(BumpSpan, , 24,  3DNow) \
+    SLOT(BumpSpan, , 32,  3DNow) \
+    SLOT(BumpSpan, , 555, Stub) \
+    SLOT(BumpSpan, , 565, Stub) \
+    SLOT(BumpSpan, , 24,  Stub) \
+    SLOT(BumpSpan, , 32,  Stub) \
+    SLOT(BumpSpan, , 555, SSE) \
+    SLOT(BumpSpan, , 565, SSE) \
+    SLOT(BumpSpan, , 24,  SSE) \
+    SLOT(BumpSpan, , 32,  SSE)
+
+enum { KvGfxTexSpanMemberCount = 128, KvGfxEffectSpanMemberCount = 17 };
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_TEX_SPAN_MEMBERS)
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_MASK_SPAN_MEMBERS)
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_BUMP_SPAN_MEMBERS)
+extern const KvGfxMapSpanRenderer KvGfxTexSpanMembers[KvGfxTexSpanMemberCount];
+extern const char* const KvGfxTexSpanMemberNames[KvGfxTexSpanMemberCount];
+// The mask member first, then the bump members.
+extern const KvGfxMapSpanRenderer KvGfxEffectSpanMembers[KvGfxEffectSpanMemberCount];
+extern const char* const KvGfxEffectSpanMemberNames[KvGfxEffectSpanMemberCount];
+
 // The renderer's name at a table index, e.g. "TexSpanNearestOpacitySrcDstAlpha565MMX"; empty
 // outside the table.
 inline const char* KvGfxTexSpanName(int index)
@@ -515,6 +681,9 @@ struct KvGfxTexSpanAxes {
 inline constexpr KvGfxTexSpanAxes KvGfxTexSpanSlotAxes[KvGfxTexSpanCount] = {
     KV_GFX_TEX_SPAN_SLOTS(KV_GFX_TEX_SPAN_AXES, KV_GFX_TEX_SPAN_ALIAS_AXES, KV_GFX_TEX_SPAN_AXES,
                           KV_GFX_TEX_SPAN_AXES)};
+inline constexpr KvGfxTexSpanAxes KvGfxTexSpanMemberAxes[KvGfxTexSpanMemberCount] = {
+    KV_GFX_TEX_SPAN_MEMBERS(KV_GFX_TEX_SPAN_AXES, KV_GFX_TEX_SPAN_ALIAS_AXES, KV_GFX_TEX_SPAN_AXES,
+                            KV_GFX_TEX_SPAN_AXES)};
 #undef KV_GFX_TEX_SPAN_AXES
 #undef KV_GFX_TEX_SPAN_ALIAS_AXES
 
