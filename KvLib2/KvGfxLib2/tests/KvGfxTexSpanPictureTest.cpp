@@ -83,15 +83,18 @@ TEST(KvGfxTexSpanPicture, EachFamilyPaintsAGlyph)
 
     const int dir = KvGfxTexSpanDirectory(KvGfxSpanVariant());
     ASSERT_GE(dir, 0);
-    const int mode0 = 0;
+    const auto textured = [&](KvGfxTexSpanKind kind) {
+        const int slot = KvGfxTexSpanSlot(dir, kind, 0, Format32);
+        return slot < 0 ? nullptr : KvGfxTexSpanTable[slot];
+    };
     struct Panel {
         KvGfxMapSpanRenderer render;
         bool mask;
     } panels[6] = {
-        {KvGfxTexSpanTable[KvGfxTexSpanSlot(dir, KvGfxTexSpanNearest, mode0, Format32)], false},
-        {KvGfxTexSpanTable[KvGfxTexSpanSlot(dir, KvGfxTexSpanBilinear, mode0, Format32)], false},
-        {KvGfxTexSpanTable[KvGfxTexSpanSlot(dir, KvGfxTexSpanTranslate, mode0, Format32)], false},
-        {KvGfxTexSpanTable[KvGfxTexSpanSlot(dir, KvGfxTexSpanNearestOpacity, mode0, Format32)], false},
+        {textured(KvGfxTexSpanNearest), false},
+        {textured(KvGfxTexSpanBilinear), false},
+        {textured(KvGfxTexSpanTranslate), false},
+        {textured(KvGfxTexSpanNearestOpacity), false},
         {KvGfxBumpSpanTable[KvGfxBumpSpanSlot(Format32)], false},
         {KvGfxMaskSpanTable[KvGfxMaskSpanSlot(dir)], true},
     };

@@ -713,4 +713,43 @@ TEST(KvGfxTexSpans, EachProcessorFrameChoosesItsTexels)
     EXPECT_EQ(Columns("TexSpanTranslateNearestOpacity32X87", 8, 1, 7, -2.5f, 2.0f, 4), (V{1, 1, 1, 1}));
 }
 
+// Rows wider than 32767 bytes and byte offsets beyond 2^24 address the clamped texel exactly on
+// every processor (the pair and quad arithmetic alone would wrap or round there), and a texture
+// whose last row ends at the end of its storage is read to its last byte and no further.
+TEST(KvGfxTexSpans, WideAndTallTexturesAddressTheirTexels)
+{
+    // An odd pitch past 2^24 puts row 1 where a float offset cannot hold it.
+    for (const LONG pitch : {LONG(40000), LONG(17000001)}) {
+        const LONG rows = 2, width = 4;
+        std::vector<BYTE> storage(size_t(pitch) * (rows - 1) + size_t(width) * 4);
+        for (LONG j = 0; j < rows; ++j)
+            for (LONG i = 0; i < width; ++i) {
+                const DWORD t = DWORD(j * 16 + i);
+                memcpy(storage.data() + size_t(j) * pitch + size_t(i) * 4, &t, 4);
+            }
+        std::vector<BYTE> alpha(size_t(pitch) * (rows - 1) + width, 255);
+        for (int slot = 0; slot < KvGfxTexSpanCount; ++slot) {
+            const KvGfxTexSpanAxes& a = KvGfxTexSpanSlotAxes[slot];
+            if (a.format != Format32 || a.mode == 2 || a.mode == 3 || a.mode == 4)
+                continue;
+            DWORD row[3] = {0, 0, 0xEEEEEEEE};
+            KvGfxSpan run{0, 2, KV_SPAN_FULL};
+            KvGfxScanLine line{nullptr, 0, &run, 1};
+            KvGfxMapRenderContext ctx;
+            ctx.uMax = width - 1;
+            ctx.vMax = rows - 1;
+            ctx.destRow = reinterpret_cast<BYTE*>(row);
+            ctx.texBits = storage.data();
+            ctx.texPitch = pitch;
+            ctx.texAlphaBits = alpha.data();
+            ctx.texAlphaPitch = pitch;
+            float du = 1, dv = 0;
+            KvGfxTexSpanTable[slot](&ctx, &line, 2.0f, 1.0f, &du, &dv);
+            EXPECT_EQ(row[0], 1u * 16 + 2) << KvGfxTexSpanName(slot) << " pitch " << pitch;
+            EXPECT_EQ(row[1], 1u * 16 + 3) << KvGfxTexSpanName(slot) << " pitch " << pitch;
+            EXPECT_EQ(row[2], 0xEEEEEEEEu);
+        }
+    }
+}
+
 }  // namespace
