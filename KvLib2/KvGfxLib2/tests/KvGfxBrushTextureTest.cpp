@@ -93,6 +93,29 @@ void Record(void* context, KvGfxScanLine* line)
             r->weight[{x, line->y}] = line->spans[i].kind == KV_SPAN_FULL ? 256 : line->coverage[x];
 }
 
+// Every pixel of the surface set to one value in its own format.
+void FillWith(const KvInterfacePtr<IKvGfxSurface>& surface, DWORD value)
+{
+    KvGfxSurfaceDibLock lock(surface, kArea, true);
+    ASSERT_TRUE(lock.Get());
+    for (LONG y = 0; y < kArea.bottom; ++y)
+        for (LONG x = 0; x < kArea.right; ++x)
+            memcpy(lock.Get()->GetPixelAddress(x, y), &value, size_t(lock.Get()->format.bitsPerPixel / 8));
+}
+
+// The fill's brush over the whole 16 x 16 map, the polygon to be transformed with it.
+KvInterfacePtr<IKvGfxBrush> MapBrush(const KvInterfacePtr<IKvGfxFill>& fill)
+{
+    KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+    KvInterfacePtr<IKvGfxBrushMapBase> map;
+    EXPECT_TRUE(brush && brush->QueryInterface(IID_IKvGfxBrushMapBase, &map));
+    if (map) {
+        map->SetFlag(0);
+        map->SetMapRect(KvRect(0, 0, kTexels, kTexels));
+    }
+    return brush;
+}
+
 enum Placement { kTranslate, kAffine, kPerspective };
 
 KvMatrixList PlacementOf(Placement p)
@@ -159,18 +182,9 @@ TEST(KvGfxBrushTexture, PaintsTexelsInEveryFormatPlaneOpacityAndPlacement)
 
                     KvInterfacePtr<IKvGfxSurface> target = MakeSurface(env.app, depth, kArea, plane);
                     const DWORD background = TexelOf(depth, 3, 7) ^ (depth >= 24 ? 0x00A05A : 0x5A5A);
-                    {
-                        KvGfxSurfaceDibLock lock(target, kArea, true);
-                        for (LONG y = 0; y < kArea.bottom; ++y)
-                            for (LONG x = 0; x < kArea.right; ++x)
-                                memcpy(lock.Get()->GetPixelAddress(x, y), &background, size_t(lock.Get()->format.bitsPerPixel / 8));
-                    }
-                    KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+                    FillWith(target, background);
+                    KvInterfacePtr<IKvGfxBrush> brush = MapBrush(fill);
                     ASSERT_TRUE(brush);
-                    KvInterfacePtr<IKvGfxBrushMapBase> map;
-                    ASSERT_TRUE(brush->QueryInterface(IID_IKvGfxBrushMapBase, &map));
-                    map->SetFlag(0);
-                    map->SetMapRect(KvRect(0, 0, kTexels, kTexels));
                     params.opacity = opacity;
                     ASSERT_TRUE(brush->FillPolygon(target, polygon, 0, &place, &params, nullptr, nullptr)) << what;
                     auto* concrete = dynamic_cast<KvGfxBrushTexture*>(brush.Get());
@@ -254,18 +268,9 @@ TEST(KvGfxBrushBumpMap, MappedModeShadesCoveredPixelsByTheHeights)
     for (int depth : {15, 16, 24, 32}) {
         KvInterfacePtr<IKvGfxSurface> target = MakeSurface(env.app, depth, kArea, false);
         const DWORD grey = depth == 15 ? 0x4210 : depth == 16 ? 0x8410 : 0x808080;  // 16 in each 5-bit field
-        {
-            KvGfxSurfaceDibLock lock(target, kArea, true);
-            for (LONG y = 0; y < kArea.bottom; ++y)
-                for (LONG x = 0; x < kArea.right; ++x)
-                    memcpy(lock.Get()->GetPixelAddress(x, y), &grey, size_t(lock.Get()->format.bitsPerPixel / 8));
-        }
-        KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+        FillWith(target, grey);
+        KvInterfacePtr<IKvGfxBrush> brush = MapBrush(fill);
         ASSERT_TRUE(brush);
-        KvInterfacePtr<IKvGfxBrushMapBase> map;
-        ASSERT_TRUE(brush->QueryInterface(IID_IKvGfxBrushMapBase, &map));
-        map->SetFlag(0);
-        map->SetMapRect(KvRect(0, 0, kTexels, kTexels));
         KvMatrixList place = PlacementOf(kAffine);
         KvInterfacePtr<IKvPolygon> polygon;
         polygon.Attach(new KvPolygon);

@@ -90,8 +90,6 @@ inline double ClampLowFirst(float c, LONG lo, LONG hi)
 }
 
 struct Scalar {
-    static constexpr int stride = 1;
-
     template <class Paint>
     static void Walk(const KvGfxMapRenderContext& ctx, const KvGfxScanLine* line, float u0, float v0, float du,
                      float dv, Paint&& paint)
@@ -199,8 +197,6 @@ struct Lanes<4> {
 
 template <int kLanes>
 struct Lockstep {
-    static constexpr int stride = kLanes;
-
     template <class Paint>
     static void Walk(const KvGfxMapRenderContext& ctx, const KvGfxScanLine* line, float u0, float v0, float du,
                      float dv, Paint&& paint)
@@ -276,8 +272,6 @@ inline LONG ClampIndex(int64_t i, LONG lo, LONG hi)
 // inside the clamp rectangle, so a placement that reaches past the texture repeats its edge
 // texels instead of reading beyond it.
 struct Translate {
-    static constexpr int stride = 1;
-
     template <class Paint>
     static void Walk(const KvGfxMapRenderContext& ctx, const KvGfxScanLine* line, float u0, float v0, float du,
                      float dv, Paint&& paint)
