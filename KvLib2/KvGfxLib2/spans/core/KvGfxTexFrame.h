@@ -230,9 +230,13 @@ struct Lockstep {
                 LONG iu[kLanes], iv[kLanes];
                 L::Indices(u, r.uMin, r.uMax, iu);
                 L::Indices(v, r.vMin, r.vMax, iv);
-                for (LONG k = 0; k < m; ++k)
-                    paint(x + k, full ? FullRun : Covered, full ? BYTE(255) : cov[x + k],
-                          TexelPosition{iu[k], iv[k], double(iu[k]), double(iv[k])});
+                // Two loops, so that the painter's tests of the run kind fold away in each.
+                if (full)
+                    for (LONG k = 0; k < m; ++k)
+                        paint(x + k, FullRun, BYTE(255), TexelPosition{iu[k], iv[k], double(iu[k]), double(iv[k])});
+                else
+                    for (LONG k = 0; k < m; ++k)
+                        paint(x + k, Covered, cov[x + k], TexelPosition{iu[k], iv[k], double(iu[k]), double(iv[k])});
                 for (int k = 0; k < kLanes; ++k) {
                     u[k] += stepU;
                     v[k] += stepV;
