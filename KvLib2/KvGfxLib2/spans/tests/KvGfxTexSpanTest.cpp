@@ -488,6 +488,9 @@ KvGfxMapSpanRenderer Named(const std::string& name)
     for (int i = 0; i < KvGfxTexSpanCount; ++i)
         if (name == KvGfxTexSpanName(i))
             return KvGfxTexSpanTable[i];
+    for (int i = 0; i < KvGfxTexSpanMemberCount; ++i)
+        if (name == KvGfxTexSpanMemberNames[i])
+            return KvGfxTexSpanMembers[i];
     for (int i = 0; i < KvGfxMaskSpanCount; ++i)
         if (name == KvGfxMaskSpanNames[i])
             return KvGfxMaskSpanTable[i];
@@ -681,6 +684,10 @@ TEST(KvGfxTexSpans, EachProcessorFrameChoosesItsTexels)
     EXPECT_EQ(Columns("TexSpanNearestOpacity32SSE", 8, 0, 7, 0.6f, 0.5f, 1), (V{1}));
     EXPECT_EQ(Columns("TexSpanNearest32SSE", 10, 0, 9, 0.0f, 0.5f, 12), (V{0, 0, 1, 2, 2, 2, 3, 4, 4, 4, 5, 6}));
     EXPECT_EQ(Columns("TexSpanNearest323DNow", 10, 0, 9, 0.0f, 0.5f, 12), (V{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}));
+    // The bilinear members of 3DNow! and SSE are their processor's nearest code: one texel, not four.
+    EXPECT_EQ(Columns("TexSpanBilinear323DNow", 8, 3, 4, 3.5f, 0.0f, 3), (V{3, 3, 3}));
+    EXPECT_EQ(Columns("TexSpanBilinear32SSE", 8, 3, 4, 3.5f, 0.0f, 3), (V{4, 4, 4}));
+    EXPECT_EQ(Columns("TexSpanBilinear32Stub", 8, 3, 4, 3.5f, 0.0f, 3), (V{-1, -1, -1}));
     // The pair chain departs from the per-pixel chain at one pixel of this run.
     const V x87 = Columns("TexSpanNearest32X87", 400, 0, 399, 76.2408447265625f, 1.7565966844558716f, 160);
     const V pairs = Columns("TexSpanNearest323DNow", 400, 0, 399, 76.2408447265625f, 1.7565966844558716f, 160);
