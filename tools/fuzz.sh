@@ -10,9 +10,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${KV_FUZZ_BUILD:-$root/build-fuzz}"
 seconds="${KV_FUZZ_SECONDS:-20}"
 
-# The libraries still being written (KvLib2/KvGfxLib2 and above) are configured but not built.
+# The libraries still being written (KvLib2/KvGfxLib2 and above) are configured but not built,
+# except the span routines, which are finished and read textures to the last byte.
 unit_tests="KvApp_tests KvUtil2_tests KvGfxUtil_tests KvFile2_tests KvVector_tests KvPlatformWin32_tests
-    KvPlatformGdi_tests KvPlatformUI_tests KvPlatformHost_tests KvHost_tests KvText_tests"
+    KvPlatformGdi_tests KvPlatformUI_tests KvPlatformHost_tests KvHost_tests KvText_tests KvGfxSpans_tests"
 # The filter-host tests load these modules from the build folder.
 modules="Lumvero KvTestInvert KvTestNoEntry KvTestNoPropertyList KvTestBadPropertyList
     KvAppTestModuleWithEntry KvAppTestModuleWithoutEntry"

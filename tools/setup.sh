@@ -8,7 +8,7 @@ packages=(
   fonts-dejavu-core fonts-liberation fonts-urw-base35 gsfonts libfontconfig1-dev
   pngcheck libjpeg-turbo-progs
   clang libclang-rt-14-dev
-  libcairo2-dev
+  libcairo2-dev libpixman-1-dev
   libcurl4-openssl-dev
 )
 missing=()

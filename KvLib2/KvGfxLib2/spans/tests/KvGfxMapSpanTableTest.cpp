@@ -168,10 +168,7 @@ TEST(KvGfxMapSpanTables, StubSlotsWalkTheRunsAndPaintNothing)
     ctx.texBits = ctx.texAlphaBits = coverage.data();
     ctx.uMax = ctx.vMax = 1;
     float du = 1, dv = 0;
-    std::vector<KvGfxMapSpanRenderer> all(std::begin(KvGfxTexSpanTable), std::end(KvGfxTexSpanTable));
-    all.insert(all.end(), std::begin(KvGfxMaskSpanTable), std::end(KvGfxMaskSpanTable));
-    all.insert(all.end(), std::begin(KvGfxBumpSpanTable), std::end(KvGfxBumpSpanTable));
-    all.insert(all.end(), std::begin(KvGfxGradSpanTable), std::end(KvGfxGradSpanTable));
+    std::vector<KvGfxMapSpanRenderer> all(std::begin(KvGfxGradSpanTable), std::end(KvGfxGradSpanTable));
     all.insert(all.end(), std::begin(KvGfxGradSpanMembers), std::end(KvGfxGradSpanMembers));
     const LONG walked = KvGfxMapSpanStub(&ctx, &line, 0, 0, &du, &dv);
     for (KvGfxMapSpanRenderer r : all)

@@ -1,5 +1,7 @@
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 
+#include "KvGfxLib2/spans/texture/KvGfxTexSpanLine.h"
+
 // The mask family has no format axis.
 #define KV_GFX_TEX_SPAN_DEFINE(family, variant, format, cpu) \
     KV_GFX_MAP_SPAN_DEFINE_IN(KvGfxTexSpan, family, variant, format, cpu)
@@ -11,6 +13,9 @@
 KV_GFX_TEX_SPAN_SLOTS(KV_GFX_TEX_SPAN_DEFINE, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_DEFINE_STUB)
 KV_GFX_MASK_SPAN_SLOTS(KV_GFX_MASK_SPAN_DEFINE, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_DEFINE_STUB)
 KV_GFX_BUMP_SPAN_SLOTS(KV_GFX_TEX_SPAN_DEFINE, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_DEFINE_STUB)
+KV_GFX_TEX_SPAN_MEMBERS(KV_GFX_TEX_SPAN_DEFINE, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_DEFINE_STUB)
+KV_GFX_MASK_SPAN_MEMBERS(KV_GFX_MASK_SPAN_DEFINE, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_DEFINE_STUB)
+KV_GFX_BUMP_SPAN_MEMBERS(KV_GFX_TEX_SPAN_DEFINE, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_SKIP, KV_GFX_MAP_SPAN_DEFINE_STUB)
 
 const KvGfxMapSpanRenderer KvGfxTexSpanTable[KvGfxTexSpanCount] = {KV_GFX_MAP_SPAN_ENTRIES(KV_GFX_TEX_SPAN_SLOTS)};
 const char* const KvGfxTexSpanNames[KvGfxTexSpanCount] = {KV_GFX_MAP_SPAN_NAMES(KV_GFX_TEX_SPAN_SLOTS)};
@@ -18,6 +23,12 @@ const KvGfxMapSpanRenderer KvGfxMaskSpanTable[KvGfxMaskSpanCount] = {KV_GFX_MAP_
 const char* const KvGfxMaskSpanNames[KvGfxMaskSpanCount] = {KV_GFX_MAP_SPAN_NAMES(KV_GFX_MASK_SPAN_SLOTS)};
 const KvGfxMapSpanRenderer KvGfxBumpSpanTable[KvGfxBumpSpanCount] = {KV_GFX_MAP_SPAN_ENTRIES(KV_GFX_BUMP_SPAN_SLOTS)};
 const char* const KvGfxBumpSpanNames[KvGfxBumpSpanCount] = {KV_GFX_MAP_SPAN_NAMES(KV_GFX_BUMP_SPAN_SLOTS)};
+const KvGfxMapSpanRenderer KvGfxTexSpanMembers[KvGfxTexSpanMemberCount] = {KV_GFX_MAP_SPAN_ENTRIES(KV_GFX_TEX_SPAN_MEMBERS)};
+const char* const KvGfxTexSpanMemberNames[KvGfxTexSpanMemberCount] = {KV_GFX_MAP_SPAN_NAMES(KV_GFX_TEX_SPAN_MEMBERS)};
+const KvGfxMapSpanRenderer KvGfxEffectSpanMembers[KvGfxEffectSpanMemberCount] = {
+    KV_GFX_MAP_SPAN_ENTRIES(KV_GFX_MASK_SPAN_MEMBERS) KV_GFX_MAP_SPAN_ENTRIES(KV_GFX_BUMP_SPAN_MEMBERS)};
+const char* const KvGfxEffectSpanMemberNames[KvGfxEffectSpanMemberCount] = {
+    KV_GFX_MAP_SPAN_NAMES(KV_GFX_MASK_SPAN_MEMBERS) KV_GFX_MAP_SPAN_NAMES(KV_GFX_BUMP_SPAN_MEMBERS)};
 
 namespace {
 

@@ -7,8 +7,8 @@
 // Every line names a routine by its tokens (KvGfxSpanSlots.h): the family token is the sub-table's
 // kind (TexSpanNearest, TexSpanBilinear, ...), the variant its mode, then format and processor.
 // The slot rules below are checked against the lists when this header compiles, so a line out of
-// place does not build. A STUB line becomes its routine by turning into SLOT once its kind's policy
-// has a Line<Mode, Format, Cpu> (the mask family: Line<Cpu>); nothing else changes.
+// place does not build. Each SLOT line is its kind's Line<Mode, Format, Cpu> (the mask family:
+// Line<Cpu>), described once in KvGfxTexSpanLine.h.
 #pragma once
 
 #include <array>
@@ -40,14 +40,30 @@ enum KvGfxTexSpanKind : int {
 // both flag: its slots are aliases of mode 3.
 namespace KvGfxTexSpan {
 
-struct TexSpanNearest { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanNearest; };
-struct TexSpanNearestOpacity { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanNearestOpacity; };
-struct TexSpanTranslateNearest { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanTranslate; };
-struct TexSpanTranslateNearestOpacity { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanTranslateOpacity; };
-struct TexSpanBilinear { static constexpr KvGfxTexSpanKind kind = KvGfxTexSpanBilinear; };
+// A kind's routines: Line over the mode, format and processor policies (KvGfxTexSpanLine.h).
+template <KvGfxTexSpanKind K>
+struct TexSpanKind {
+    static constexpr KvGfxTexSpanKind kind = K;
+    template <class Mode, class Format, class Cpu>
+    static LONG Line(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, float* du,
+                     float* dv);
+};
+struct TexSpanNearest : TexSpanKind<KvGfxTexSpanNearest> {};
+struct TexSpanNearestOpacity : TexSpanKind<KvGfxTexSpanNearestOpacity> {};
+struct TexSpanTranslateNearest : TexSpanKind<KvGfxTexSpanTranslate> {};
+struct TexSpanTranslateNearestOpacity : TexSpanKind<KvGfxTexSpanTranslateOpacity> {};
+struct TexSpanBilinear : TexSpanKind<KvGfxTexSpanBilinear> {};
 // The effect families; the mask family has no format axis.
-struct MaskSpan {};
-struct BumpSpan {};
+struct MaskSpan {
+    template <class Cpu>
+    static LONG Line(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, float* du,
+                     float* dv);
+};
+struct BumpSpan {
+    template <class Mode, class Format, class Cpu>
+    static LONG Line(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, float* du,
+                     float* dv);
+};
 
 struct Policy { static constexpr int mode = 0; static constexpr bool sourceAlpha = false, destinationAlpha = false; };
 struct PolicySrcAlpha { static constexpr int mode = 1; static constexpr bool sourceAlpha = true, destinationAlpha = false; };
@@ -57,361 +73,361 @@ struct PolicySrcDstAlphaBoth { static constexpr int mode = 4; static constexpr b
 
 }  // namespace KvGfxTexSpan
 
-// The 340 slots in table order: STUB(kind, mode, format, processor).
+// The 340 slots in table order: SLOT(kind, mode, format, processor).
 #define KV_GFX_TEX_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
     /* sub-table 0: TexSpanNearest X87 */ \
-    STUB (TexSpanNearest,                 ,                555, X87  ) \
-    STUB (TexSpanNearest,                 ,                565, X87  ) \
-    STUB (TexSpanNearest,                 ,                24,  X87  ) \
-    STUB (TexSpanNearest,                 ,                32,  X87  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        555, X87  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        565, X87  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        24,  X87  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        32,  X87  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        555, X87  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        565, X87  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        24,  X87  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        32,  X87  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     555, X87  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     565, X87  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     24,  X87  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     32,  X87  ) \
+    SLOT (TexSpanNearest,                 ,                555, X87  ) \
+    SLOT (TexSpanNearest,                 ,                565, X87  ) \
+    SLOT (TexSpanNearest,                 ,                24,  X87  ) \
+    SLOT (TexSpanNearest,                 ,                32,  X87  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        555, X87  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        565, X87  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        24,  X87  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        32,  X87  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        555, X87  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        565, X87  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        24,  X87  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        32,  X87  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     555, X87  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     565, X87  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     24,  X87  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     32,  X87  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
     /* sub-table 1: TexSpanBilinear X87 */ \
-    STUB (TexSpanBilinear,                ,                555, X87  ) \
-    STUB (TexSpanBilinear,                ,                565, X87  ) \
-    STUB (TexSpanBilinear,                ,                24,  X87  ) \
-    STUB (TexSpanBilinear,                ,                32,  X87  ) \
-    STUB (TexSpanBilinear,                SrcAlpha,        555, X87  ) \
-    STUB (TexSpanBilinear,                SrcAlpha,        565, X87  ) \
-    STUB (TexSpanBilinear,                SrcAlpha,        24,  X87  ) \
-    STUB (TexSpanBilinear,                SrcAlpha,        32,  X87  ) \
-    STUB (TexSpanBilinear,                DstAlpha,        555, X87  ) \
-    STUB (TexSpanBilinear,                DstAlpha,        565, X87  ) \
-    STUB (TexSpanBilinear,                DstAlpha,        24,  X87  ) \
-    STUB (TexSpanBilinear,                DstAlpha,        32,  X87  ) \
-    STUB (TexSpanBilinear,                SrcDstAlpha,     555, X87  ) \
-    STUB (TexSpanBilinear,                SrcDstAlpha,     565, X87  ) \
-    STUB (TexSpanBilinear,                SrcDstAlpha,     24,  X87  ) \
-    STUB (TexSpanBilinear,                SrcDstAlpha,     32,  X87  ) \
+    SLOT (TexSpanBilinear,                ,                555, X87  ) \
+    SLOT (TexSpanBilinear,                ,                565, X87  ) \
+    SLOT (TexSpanBilinear,                ,                24,  X87  ) \
+    SLOT (TexSpanBilinear,                ,                32,  X87  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,        555, X87  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,        565, X87  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,        24,  X87  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,        32,  X87  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,        555, X87  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,        565, X87  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,        24,  X87  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,        32,  X87  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha,     555, X87  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha,     565, X87  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha,     24,  X87  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha,     32,  X87  ) \
     ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
     ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
     ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
     ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
     /* sub-table 2: TexSpanTranslateNearest X87 */ \
-    STUB (TexSpanTranslateNearest,        ,                555, X87  ) \
-    STUB (TexSpanTranslateNearest,        ,                565, X87  ) \
-    STUB (TexSpanTranslateNearest,        ,                24,  X87  ) \
-    STUB (TexSpanTranslateNearest,        ,                32,  X87  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        555, X87  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        565, X87  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        24,  X87  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        32,  X87  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        555, X87  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        565, X87  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        24,  X87  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        32,  X87  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     555, X87  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     565, X87  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     24,  X87  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     32,  X87  ) \
+    SLOT (TexSpanTranslateNearest,        ,                555, X87  ) \
+    SLOT (TexSpanTranslateNearest,        ,                565, X87  ) \
+    SLOT (TexSpanTranslateNearest,        ,                24,  X87  ) \
+    SLOT (TexSpanTranslateNearest,        ,                32,  X87  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        555, X87  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        565, X87  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        24,  X87  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        32,  X87  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        555, X87  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        565, X87  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        24,  X87  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        32,  X87  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     555, X87  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     565, X87  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     24,  X87  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     32,  X87  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
     /* sub-table 3: TexSpanNearestOpacity X87 */ \
-    STUB (TexSpanNearestOpacity,          ,                555, X87  ) \
-    STUB (TexSpanNearestOpacity,          ,                565, X87  ) \
-    STUB (TexSpanNearestOpacity,          ,                24,  X87  ) \
-    STUB (TexSpanNearestOpacity,          ,                32,  X87  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        555, X87  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        565, X87  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        24,  X87  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        32,  X87  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        555, X87  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        565, X87  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        24,  X87  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        32,  X87  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     555, X87  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     565, X87  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     24,  X87  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     32,  X87  ) \
+    SLOT (TexSpanNearestOpacity,          ,                555, X87  ) \
+    SLOT (TexSpanNearestOpacity,          ,                565, X87  ) \
+    SLOT (TexSpanNearestOpacity,          ,                24,  X87  ) \
+    SLOT (TexSpanNearestOpacity,          ,                32,  X87  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        555, X87  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        565, X87  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        24,  X87  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        32,  X87  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        555, X87  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        565, X87  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        24,  X87  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        32,  X87  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     555, X87  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     565, X87  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     24,  X87  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     32,  X87  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
     /* sub-table 4: TexSpanTranslateNearestOpacity X87 */ \
-    STUB (TexSpanTranslateNearestOpacity, ,                555, X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                565, X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                24,  X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                32,  X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        555, X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        565, X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        555, X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        565, X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        24,  X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        32,  X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  X87  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                555, X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                565, X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                24,  X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                32,  X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        555, X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        565, X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        555, X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        565, X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        24,  X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        32,  X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  X87  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  X87  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
     /* sub-table 5: TexSpanNearest MMX */ \
-    STUB (TexSpanNearest,                 ,                555, MMX  ) \
-    STUB (TexSpanNearest,                 ,                565, MMX  ) \
-    STUB (TexSpanNearest,                 ,                24,  MMX  ) \
-    STUB (TexSpanNearest,                 ,                32,  MMX  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        555, MMX  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        565, MMX  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        24,  MMX  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        32,  MMX  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        555, MMX  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        565, MMX  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        24,  MMX  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        32,  MMX  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     555, MMX  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     565, MMX  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     24,  MMX  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     32,  MMX  ) \
+    SLOT (TexSpanNearest,                 ,                555, MMX  ) \
+    SLOT (TexSpanNearest,                 ,                565, MMX  ) \
+    SLOT (TexSpanNearest,                 ,                24,  MMX  ) \
+    SLOT (TexSpanNearest,                 ,                32,  MMX  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        555, MMX  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        565, MMX  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        24,  MMX  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        32,  MMX  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        555, MMX  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        565, MMX  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        24,  MMX  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        32,  MMX  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     555, MMX  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     565, MMX  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     24,  MMX  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     32,  MMX  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
     /* sub-table 6: TexSpanTranslateNearest MMX */ \
-    STUB (TexSpanTranslateNearest,        ,                555, MMX  ) \
-    STUB (TexSpanTranslateNearest,        ,                565, MMX  ) \
-    STUB (TexSpanTranslateNearest,        ,                24,  MMX  ) \
-    STUB (TexSpanTranslateNearest,        ,                32,  MMX  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        555, MMX  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        565, MMX  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        24,  MMX  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        32,  MMX  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        555, MMX  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        565, MMX  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        24,  MMX  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        32,  MMX  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     555, MMX  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     565, MMX  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     24,  MMX  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     32,  MMX  ) \
+    SLOT (TexSpanTranslateNearest,        ,                555, MMX  ) \
+    SLOT (TexSpanTranslateNearest,        ,                565, MMX  ) \
+    SLOT (TexSpanTranslateNearest,        ,                24,  MMX  ) \
+    SLOT (TexSpanTranslateNearest,        ,                32,  MMX  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        555, MMX  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        565, MMX  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        24,  MMX  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        32,  MMX  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        555, MMX  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        565, MMX  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        24,  MMX  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        32,  MMX  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     555, MMX  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     565, MMX  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     24,  MMX  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     32,  MMX  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
     /* sub-table 7: TexSpanNearestOpacity MMX */ \
-    STUB (TexSpanNearestOpacity,          ,                555, MMX  ) \
-    STUB (TexSpanNearestOpacity,          ,                565, MMX  ) \
-    STUB (TexSpanNearestOpacity,          ,                24,  MMX  ) \
-    STUB (TexSpanNearestOpacity,          ,                32,  MMX  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        555, MMX  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        565, MMX  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        24,  MMX  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        32,  MMX  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        555, MMX  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        565, MMX  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        24,  MMX  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        32,  MMX  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     555, MMX  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     565, MMX  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     24,  MMX  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     32,  MMX  ) \
+    SLOT (TexSpanNearestOpacity,          ,                555, MMX  ) \
+    SLOT (TexSpanNearestOpacity,          ,                565, MMX  ) \
+    SLOT (TexSpanNearestOpacity,          ,                24,  MMX  ) \
+    SLOT (TexSpanNearestOpacity,          ,                32,  MMX  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        555, MMX  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        565, MMX  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        24,  MMX  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        32,  MMX  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        555, MMX  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        565, MMX  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        24,  MMX  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        32,  MMX  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     555, MMX  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     565, MMX  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     24,  MMX  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     32,  MMX  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
     /* sub-table 8: TexSpanTranslateNearestOpacity MMX */ \
-    STUB (TexSpanTranslateNearestOpacity, ,                555, MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                565, MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                24,  MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                32,  MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        555, MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        565, MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        555, MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        565, MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        24,  MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        32,  MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  MMX  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                555, MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                565, MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                24,  MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                32,  MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        555, MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        565, MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        555, MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        565, MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        24,  MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        32,  MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  MMX  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  MMX  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
     /* sub-table 9: TexSpanNearest 3DNow */ \
-    STUB (TexSpanNearest,                 ,                555, 3DNow) \
-    STUB (TexSpanNearest,                 ,                565, 3DNow) \
-    STUB (TexSpanNearest,                 ,                24,  3DNow) \
-    STUB (TexSpanNearest,                 ,                32,  3DNow) \
-    STUB (TexSpanNearest,                 SrcAlpha,        555, 3DNow) \
-    STUB (TexSpanNearest,                 SrcAlpha,        565, 3DNow) \
-    STUB (TexSpanNearest,                 SrcAlpha,        24,  3DNow) \
-    STUB (TexSpanNearest,                 SrcAlpha,        32,  3DNow) \
-    STUB (TexSpanNearest,                 DstAlpha,        555, 3DNow) \
-    STUB (TexSpanNearest,                 DstAlpha,        565, 3DNow) \
-    STUB (TexSpanNearest,                 DstAlpha,        24,  3DNow) \
-    STUB (TexSpanNearest,                 DstAlpha,        32,  3DNow) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     555, 3DNow) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     565, 3DNow) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     24,  3DNow) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     32,  3DNow) \
+    SLOT (TexSpanNearest,                 ,                555, 3DNow) \
+    SLOT (TexSpanNearest,                 ,                565, 3DNow) \
+    SLOT (TexSpanNearest,                 ,                24,  3DNow) \
+    SLOT (TexSpanNearest,                 ,                32,  3DNow) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        555, 3DNow) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        565, 3DNow) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        24,  3DNow) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        32,  3DNow) \
+    SLOT (TexSpanNearest,                 DstAlpha,        555, 3DNow) \
+    SLOT (TexSpanNearest,                 DstAlpha,        565, 3DNow) \
+    SLOT (TexSpanNearest,                 DstAlpha,        24,  3DNow) \
+    SLOT (TexSpanNearest,                 DstAlpha,        32,  3DNow) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     555, 3DNow) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     565, 3DNow) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     24,  3DNow) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     32,  3DNow) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
     /* sub-table 10: TexSpanTranslateNearest 3DNow */ \
-    STUB (TexSpanTranslateNearest,        ,                555, 3DNow) \
-    STUB (TexSpanTranslateNearest,        ,                565, 3DNow) \
-    STUB (TexSpanTranslateNearest,        ,                24,  3DNow) \
-    STUB (TexSpanTranslateNearest,        ,                32,  3DNow) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        555, 3DNow) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        565, 3DNow) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        24,  3DNow) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        32,  3DNow) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        555, 3DNow) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        565, 3DNow) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        24,  3DNow) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        32,  3DNow) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     555, 3DNow) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     565, 3DNow) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     24,  3DNow) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     32,  3DNow) \
+    SLOT (TexSpanTranslateNearest,        ,                555, 3DNow) \
+    SLOT (TexSpanTranslateNearest,        ,                565, 3DNow) \
+    SLOT (TexSpanTranslateNearest,        ,                24,  3DNow) \
+    SLOT (TexSpanTranslateNearest,        ,                32,  3DNow) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        555, 3DNow) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        565, 3DNow) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        24,  3DNow) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        32,  3DNow) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        555, 3DNow) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        565, 3DNow) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        24,  3DNow) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        32,  3DNow) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     555, 3DNow) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     565, 3DNow) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     24,  3DNow) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     32,  3DNow) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
     /* sub-table 11: TexSpanNearestOpacity 3DNow */ \
-    STUB (TexSpanNearestOpacity,          ,                555, 3DNow) \
-    STUB (TexSpanNearestOpacity,          ,                565, 3DNow) \
-    STUB (TexSpanNearestOpacity,          ,                24,  3DNow) \
-    STUB (TexSpanNearestOpacity,          ,                32,  3DNow) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        555, 3DNow) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        565, 3DNow) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        24,  3DNow) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        32,  3DNow) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        555, 3DNow) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        565, 3DNow) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        24,  3DNow) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        32,  3DNow) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     555, 3DNow) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     565, 3DNow) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     24,  3DNow) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     32,  3DNow) \
+    SLOT (TexSpanNearestOpacity,          ,                555, 3DNow) \
+    SLOT (TexSpanNearestOpacity,          ,                565, 3DNow) \
+    SLOT (TexSpanNearestOpacity,          ,                24,  3DNow) \
+    SLOT (TexSpanNearestOpacity,          ,                32,  3DNow) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        555, 3DNow) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        565, 3DNow) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        24,  3DNow) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        32,  3DNow) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        555, 3DNow) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        565, 3DNow) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        24,  3DNow) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        32,  3DNow) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     555, 3DNow) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     565, 3DNow) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     24,  3DNow) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     32,  3DNow) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
     /* sub-table 12: TexSpanTranslateNearestOpacity 3DNow */ \
-    STUB (TexSpanTranslateNearestOpacity, ,                555, 3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, ,                565, 3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, ,                24,  3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, ,                32,  3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        555, 3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        565, 3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        555, 3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        565, 3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        24,  3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        32,  3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, 3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, 3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  3DNow) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                555, 3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                565, 3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                24,  3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                32,  3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        555, 3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        565, 3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        555, 3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        565, 3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        24,  3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        32,  3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, 3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, 3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  3DNow) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  3DNow) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
     /* sub-table 13: TexSpanNearest SSE */ \
-    STUB (TexSpanNearest,                 ,                555, SSE  ) \
-    STUB (TexSpanNearest,                 ,                565, SSE  ) \
-    STUB (TexSpanNearest,                 ,                24,  SSE  ) \
-    STUB (TexSpanNearest,                 ,                32,  SSE  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        555, SSE  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        565, SSE  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        24,  SSE  ) \
-    STUB (TexSpanNearest,                 SrcAlpha,        32,  SSE  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        555, SSE  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        565, SSE  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        24,  SSE  ) \
-    STUB (TexSpanNearest,                 DstAlpha,        32,  SSE  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     555, SSE  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     565, SSE  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     24,  SSE  ) \
-    STUB (TexSpanNearest,                 SrcDstAlpha,     32,  SSE  ) \
+    SLOT (TexSpanNearest,                 ,                555, SSE  ) \
+    SLOT (TexSpanNearest,                 ,                565, SSE  ) \
+    SLOT (TexSpanNearest,                 ,                24,  SSE  ) \
+    SLOT (TexSpanNearest,                 ,                32,  SSE  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        555, SSE  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        565, SSE  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        24,  SSE  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,        32,  SSE  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        555, SSE  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        565, SSE  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        24,  SSE  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,        32,  SSE  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     555, SSE  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     565, SSE  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     24,  SSE  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha,     32,  SSE  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
     ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
     /* sub-table 14: TexSpanTranslateNearest SSE */ \
-    STUB (TexSpanTranslateNearest,        ,                555, SSE  ) \
-    STUB (TexSpanTranslateNearest,        ,                565, SSE  ) \
-    STUB (TexSpanTranslateNearest,        ,                24,  SSE  ) \
-    STUB (TexSpanTranslateNearest,        ,                32,  SSE  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        555, SSE  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        565, SSE  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        24,  SSE  ) \
-    STUB (TexSpanTranslateNearest,        SrcAlpha,        32,  SSE  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        555, SSE  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        565, SSE  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        24,  SSE  ) \
-    STUB (TexSpanTranslateNearest,        DstAlpha,        32,  SSE  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     555, SSE  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     565, SSE  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     24,  SSE  ) \
-    STUB (TexSpanTranslateNearest,        SrcDstAlpha,     32,  SSE  ) \
+    SLOT (TexSpanTranslateNearest,        ,                555, SSE  ) \
+    SLOT (TexSpanTranslateNearest,        ,                565, SSE  ) \
+    SLOT (TexSpanTranslateNearest,        ,                24,  SSE  ) \
+    SLOT (TexSpanTranslateNearest,        ,                32,  SSE  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        555, SSE  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        565, SSE  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        24,  SSE  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,        32,  SSE  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        555, SSE  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        565, SSE  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        24,  SSE  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,        32,  SSE  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     555, SSE  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     565, SSE  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     24,  SSE  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     32,  SSE  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
     ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
     /* sub-table 15: TexSpanNearestOpacity SSE */ \
-    STUB (TexSpanNearestOpacity,          ,                555, SSE  ) \
-    STUB (TexSpanNearestOpacity,          ,                565, SSE  ) \
-    STUB (TexSpanNearestOpacity,          ,                24,  SSE  ) \
-    STUB (TexSpanNearestOpacity,          ,                32,  SSE  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        555, SSE  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        565, SSE  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        24,  SSE  ) \
-    STUB (TexSpanNearestOpacity,          SrcAlpha,        32,  SSE  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        555, SSE  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        565, SSE  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        24,  SSE  ) \
-    STUB (TexSpanNearestOpacity,          DstAlpha,        32,  SSE  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     555, SSE  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     565, SSE  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     24,  SSE  ) \
-    STUB (TexSpanNearestOpacity,          SrcDstAlpha,     32,  SSE  ) \
+    SLOT (TexSpanNearestOpacity,          ,                555, SSE  ) \
+    SLOT (TexSpanNearestOpacity,          ,                565, SSE  ) \
+    SLOT (TexSpanNearestOpacity,          ,                24,  SSE  ) \
+    SLOT (TexSpanNearestOpacity,          ,                32,  SSE  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        555, SSE  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        565, SSE  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        24,  SSE  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,        32,  SSE  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        555, SSE  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        565, SSE  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        24,  SSE  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,        32,  SSE  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     555, SSE  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     565, SSE  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     24,  SSE  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     32,  SSE  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
     ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
     /* sub-table 16: TexSpanTranslateNearestOpacity SSE */ \
-    STUB (TexSpanTranslateNearestOpacity, ,                555, SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                565, SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                24,  SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, ,                32,  SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        555, SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        565, SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        555, SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        565, SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        24,  SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, DstAlpha,        32,  SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  SSE  ) \
-    STUB (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                555, SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                565, SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                24,  SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,                32,  SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        555, SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        565, SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        555, SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        565, SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        24,  SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        32,  SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  SSE  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  SSE  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
     ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
@@ -444,17 +460,17 @@ struct PolicySrcDstAlphaBoth { static constexpr int mode = 4; static constexpr b
 
 // The alpha-mask renderers by directory; they touch only alpha bytes and have no format.
 #define KV_GFX_MASK_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
-    STUB(MaskSpan, , , X87) \
-    STUB(MaskSpan, , , MMX) \
-    STUB(MaskSpan, , , 3DNow) \
-    STUB(MaskSpan, , , SSE)
+    SLOT(MaskSpan, , , X87) \
+    SLOT(MaskSpan, , , MMX) \
+    SLOT(MaskSpan, , , 3DNow) \
+    SLOT(MaskSpan, , , SSE)
 
 // The bump-map renderers by format: X87 routines on every processor.
 #define KV_GFX_BUMP_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
-    STUB(BumpSpan, , 555, X87) \
-    STUB(BumpSpan, , 565, X87) \
-    STUB(BumpSpan, , 24,  X87) \
-    STUB(BumpSpan, , 32,  X87)
+    SLOT(BumpSpan, , 555, X87) \
+    SLOT(BumpSpan, , 565, X87) \
+    SLOT(BumpSpan, , 24,  X87) \
+    SLOT(BumpSpan, , 32,  X87)
 
 enum { KvGfxMaskSpanCount = 4, KvGfxBumpSpanCount = 4 };
 
@@ -468,6 +484,172 @@ extern const KvGfxMapSpanRenderer KvGfxMaskSpanTable[KvGfxMaskSpanCount];
 extern const char* const KvGfxMaskSpanNames[KvGfxMaskSpanCount];
 extern const KvGfxMapSpanRenderer KvGfxBumpSpanTable[KvGfxBumpSpanCount];
 extern const char* const KvGfxBumpSpanNames[KvGfxBumpSpanCount];
+
+// The members of the texture families that no directory reads, one line each, in kind and
+// processor order: the empty processor slot of every kind (the translation kinds' is their MMX
+// code, the others paint nothing) and the bilinear members of the other processors (MMX filters
+// with the packed arithmetic; 3DNow! and SSE hold the nearest code of their processor).
+#define KV_GFX_TEX_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
+    SLOT (TexSpanNearest,                 ,            555, Stub  ) \
+    SLOT (TexSpanNearest,                 ,            565, Stub  ) \
+    SLOT (TexSpanNearest,                 ,            24,  Stub  ) \
+    SLOT (TexSpanNearest,                 ,            32,  Stub  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanNearest,                 SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanNearest,                 DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanNearest,                 SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          ,            555, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          ,            565, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          ,            24,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          ,            32,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        ,            555, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        ,            565, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        ,            24,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        ,            32,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,            555, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,            565, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,            24,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, ,            32,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanBilinear,                ,            555, MMX   ) \
+    SLOT (TexSpanBilinear,                ,            565, MMX   ) \
+    SLOT (TexSpanBilinear,                ,            24,  MMX   ) \
+    SLOT (TexSpanBilinear,                ,            32,  MMX   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    555, MMX   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    565, MMX   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    24,  MMX   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    32,  MMX   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    555, MMX   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    565, MMX   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    24,  MMX   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    32,  MMX   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, MMX   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, MMX   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  MMX   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  MMX   ) \
+    SLOT (TexSpanBilinear,                ,            555, 3DNow ) \
+    SLOT (TexSpanBilinear,                ,            565, 3DNow ) \
+    SLOT (TexSpanBilinear,                ,            24,  3DNow ) \
+    SLOT (TexSpanBilinear,                ,            32,  3DNow ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    555, 3DNow ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    565, 3DNow ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    24,  3DNow ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    32,  3DNow ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    555, 3DNow ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    565, 3DNow ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    24,  3DNow ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    32,  3DNow ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, 3DNow ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, 3DNow ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  3DNow ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  3DNow ) \
+    SLOT (TexSpanBilinear,                ,            555, Stub  ) \
+    SLOT (TexSpanBilinear,                ,            565, Stub  ) \
+    SLOT (TexSpanBilinear,                ,            24,  Stub  ) \
+    SLOT (TexSpanBilinear,                ,            32,  Stub  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    555, Stub  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    565, Stub  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    24,  Stub  ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    32,  Stub  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    555, Stub  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    565, Stub  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    24,  Stub  ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    32,  Stub  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, Stub  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, Stub  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  Stub  ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  Stub  ) \
+    SLOT (TexSpanBilinear,                ,            555, SSE   ) \
+    SLOT (TexSpanBilinear,                ,            565, SSE   ) \
+    SLOT (TexSpanBilinear,                ,            24,  SSE   ) \
+    SLOT (TexSpanBilinear,                ,            32,  SSE   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    555, SSE   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    565, SSE   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    24,  SSE   ) \
+    SLOT (TexSpanBilinear,                SrcAlpha,    32,  SSE   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    555, SSE   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    565, SSE   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    24,  SSE   ) \
+    SLOT (TexSpanBilinear,                DstAlpha,    32,  SSE   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, SSE   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, SSE   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  SSE   ) \
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  SSE   )
+
+// The effect members no selection returns: the alpha mask's empty slot, and the bump map's other
+// processors (the X87 code under their names) and empty slot.
+#define KV_GFX_MASK_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
+    SLOT(MaskSpan, , , Stub)
+#define KV_GFX_BUMP_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
+    SLOT(BumpSpan, , 555, MMX) \
+    SLOT(BumpSpan, , 565, MMX) \
+    SLOT(BumpSpan, , 24,  MMX) \
+    SLOT(BumpSpan, , 32,  MMX) \
+    SLOT(BumpSpan, , 555, 3DNow) \
+    SLOT(BumpSpan, , 565, 3DNow) \
+    SLOT(BumpSpan, , 24,  3DNow) \
+    SLOT(BumpSpan, , 32,  3DNow) \
+    SLOT(BumpSpan, , 555, Stub) \
+    SLOT(BumpSpan, , 565, Stub) \
+    SLOT(BumpSpan, , 24,  Stub) \
+    SLOT(BumpSpan, , 32,  Stub) \
+    SLOT(BumpSpan, , 555, SSE) \
+    SLOT(BumpSpan, , 565, SSE) \
+    SLOT(BumpSpan, , 24,  SSE) \
+    SLOT(BumpSpan, , 32,  SSE)
+
+enum { KvGfxTexSpanMemberCount = 128, KvGfxEffectSpanMemberCount = 17 };
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_TEX_SPAN_MEMBERS)
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_MASK_SPAN_MEMBERS)
+KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_BUMP_SPAN_MEMBERS)
+extern const KvGfxMapSpanRenderer KvGfxTexSpanMembers[KvGfxTexSpanMemberCount];
+extern const char* const KvGfxTexSpanMemberNames[KvGfxTexSpanMemberCount];
+// The mask member first, then the bump members.
+extern const KvGfxMapSpanRenderer KvGfxEffectSpanMembers[KvGfxEffectSpanMemberCount];
+extern const char* const KvGfxEffectSpanMemberNames[KvGfxEffectSpanMemberCount];
 
 // The renderer's name at a table index, e.g. "TexSpanNearestOpacitySrcDstAlpha565MMX"; empty
 // outside the table.
@@ -499,6 +681,9 @@ struct KvGfxTexSpanAxes {
 inline constexpr KvGfxTexSpanAxes KvGfxTexSpanSlotAxes[KvGfxTexSpanCount] = {
     KV_GFX_TEX_SPAN_SLOTS(KV_GFX_TEX_SPAN_AXES, KV_GFX_TEX_SPAN_ALIAS_AXES, KV_GFX_TEX_SPAN_AXES,
                           KV_GFX_TEX_SPAN_AXES)};
+inline constexpr KvGfxTexSpanAxes KvGfxTexSpanMemberAxes[KvGfxTexSpanMemberCount] = {
+    KV_GFX_TEX_SPAN_MEMBERS(KV_GFX_TEX_SPAN_AXES, KV_GFX_TEX_SPAN_ALIAS_AXES, KV_GFX_TEX_SPAN_AXES,
+                            KV_GFX_TEX_SPAN_AXES)};
 #undef KV_GFX_TEX_SPAN_AXES
 #undef KV_GFX_TEX_SPAN_ALIAS_AXES
 
