@@ -26,6 +26,7 @@ WORD U16(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
 // One exit for every refused-file path, with its reason.
 struct Fail {
     KvImageReadError why = KvImageReadError::BadHeader;
+    uint64_t width = 0, height = 0;  // for an image too large
 };
 
 struct Reader {
@@ -233,7 +234,7 @@ Parsed Parse(const Reader& in, size_t fileSize, const KvImageReadLimits& limits)
         decoded = UINT64_MAX;  // a row alone passes what a block can hold
     }
     if (!limits.Allows((uint64_t)h.biWidth, p.rows, decoded))
-        throw Fail{KvImageReadError::TooLarge};
+        throw Fail{KvImageReadError::TooLarge, (uint64_t)h.biWidth, p.rows};
     return p;
 }
 
@@ -415,6 +416,8 @@ bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
         return true;
     } catch (const Fail& fail) {
         status.Fail(fail.why);
+        if (fail.width)
+            status.width = fail.width, status.height = fail.height;
     } catch (const std::bad_alloc&) {
         status.Fail(KvImageReadError::NoMemory);
     }
@@ -447,6 +450,8 @@ bool ReadBmpStream(FILE* f, const KvImageReadLimits& limits, KvImageReadStatus& 
         }
     } catch (const Fail& fail) {
         status.Fail(fail.why);
+        status.width = fail.width;
+        status.height = fail.height;
         return false;
     } catch (const std::bad_alloc&) {
         status.Fail(KvImageReadError::NoMemory);
@@ -487,8 +492,12 @@ FILE* KvOpenImageFile(const char* path, KvImageReadStatus& status)
         status.Fail(KvImageReadError::CannotOpen, strerror(errno));
     else if (S_ISDIR(st.st_mode))
         status.Fail(KvImageReadError::NotAFile, "is a folder");
+    else if (S_ISFIFO(st.st_mode))
+        status.Fail(KvImageReadError::NotAFile, "is a named pipe");
+    else if (S_ISSOCK(st.st_mode))
+        status.Fail(KvImageReadError::NotAFile, "is a socket");
     else if (!S_ISREG(st.st_mode))
-        status.Fail(KvImageReadError::NotAFile, "is not a regular file");
+        status.Fail(KvImageReadError::NotAFile, "is a device");
     else if (st.st_size == 0)
         status.Fail(KvImageReadError::Empty);
     if (status.error != KvImageReadError::None) {

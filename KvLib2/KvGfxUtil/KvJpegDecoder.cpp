@@ -21,6 +21,7 @@ struct KvJpegSource {
     FILE* file;
     uint64_t consumed;   // bytes handed to the codec
     uint64_t readLimit;  // bytes the file may give
+    int firstByte;       // of the data, -1 while none was seen
     bool ended;
     JOCTET block[16384];
 };
@@ -40,6 +41,7 @@ void InitSource(j_decompress_ptr cinfo) {
     src->pub.next_input_byte = src->file ? src->block : src->data;
     src->pub.bytes_in_buffer = src->file ? 0 : src->size;
     src->consumed = src->file ? 0 : src->size;
+    src->firstByte = src->file || src->size == 0 ? -1 : src->data[0];
     src->ended = false;
 }
 
@@ -50,6 +52,7 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
         size_t n = fread(src->block, 1, room < sizeof src->block ? size_t(room) : sizeof src->block,
                          src->file);
         if (n > 0) {
+            if (src->consumed == 0) src->firstByte = src->block[0];
             src->consumed += n;
             src->pub.next_input_byte = src->block;
             src->pub.bytes_in_buffer = n;
@@ -160,7 +163,10 @@ struct KvJpegDecodeGuard {
 // Why a decode that jumped out failed, from where the data stood.
 KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader) {
     if (job.src.ended && job.src.consumed == 0) return KvImageReadError::Empty;
-    if (inHeader && job.err.pub.msg_code == JERR_NO_SOI) return KvImageReadError::NotThisFormat;
+    // A lone 0xFF is the start of a JPEG cut short; any other first bytes are not one.
+    if (inHeader && job.err.pub.msg_code == JERR_NO_SOI &&
+        !(job.src.ended && job.src.consumed == 1 && job.src.firstByte == 0xFF))
+        return KvImageReadError::NotThisFormat;
     if (job.src.ended) return KvImageReadError::Truncated;
     return inHeader ? KvImageReadError::BadHeader : KvImageReadError::Corrupt;
 }
