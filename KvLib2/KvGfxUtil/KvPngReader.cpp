@@ -70,7 +70,7 @@ size_t ReadSome(KvPngReadJob* job, png_bytep out, size_t length) {
 void ReadInput(png_structp png, png_bytep out, size_t length) {
     KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_io_ptr(png));
     if (length > job->readLimit - job->consumed) {
-        job->failure = KvImageReadError::Corrupt;
+        job->failure = job->passes ? KvImageReadError::Corrupt : KvImageReadError::BadHeader;
         png_error(png, "more data than an image of its size can need");
     }
     if (ReadSome(job, out, length) != length) {
