@@ -247,6 +247,7 @@ bool KvPngReader::ReadFile(const char* path, ProgressCallback progress) {
     FILE* file = path ? fopen(path, "rb") : nullptr;
     if (!file) {
         m_dib.reset();
+        m_status = KvImageReadStatus{};
         m_status.Fail(KvImageReadError::CannotOpen, strerror(errno));
         return false;
     }
@@ -256,6 +257,7 @@ bool KvPngReader::ReadFile(const char* path, ProgressCallback progress) {
 bool KvPngReader::ReadOpenFile(FILE* file, ProgressCallback progress) {
     if (!file) {
         m_dib.reset();
+        m_status = KvImageReadStatus{};
         m_status.Fail(KvImageReadError::CannotOpen);
         return false;
     }
@@ -265,6 +267,7 @@ bool KvPngReader::ReadOpenFile(FILE* file, ProgressCallback progress) {
 bool KvPngReader::ReadMemory(const BYTE* data, size_t size, ProgressCallback progress) {
     if (!data) {
         m_dib.reset();
+        m_status = KvImageReadStatus{};
         m_status.Fail(KvImageReadError::CannotOpen);
         return false;
     }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -476,6 +479,63 @@ TEST(KvLoadImage, ByExtensionAndFallBack)
     // A corrupt .bmp is refused, not crashed on.
     std::ofstream((dir.path / "bad.bmp").string()) << "BM garbage";
     EXPECT_FALSE(KvLoadImageFile((dir.path / "bad.bmp").string().c_str(), &missing, true));
+}
+
+TEST(KvLoadImage, OnlyRegularFilesAreReadAndARefusalSaysWhy)
+{
+    TempDir dir;
+    std::string pipe = (dir.path / "pipe.bmp").string(), folder = (dir.path / "folder.png").string();
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    fs::create_directory(folder);
+    alarm(30);  // opening the pipe for reading would wait for a writer
+    KvImage2 image;
+    EXPECT_FALSE(KvLoadImageFile(pipe.c_str(), &image, true));
+    KvImageReadStatus status;
+    EXPECT_FALSE(KvLoadImageFileAs(pipe.c_str(), KvImageFileType::Bmp, &image, {}, status));
+    EXPECT_EQ(KvImageReadError::NotAFile, status.error);
+    EXPECT_EQ("is a named pipe", status.detail);
+    EXPECT_FALSE(KvLoadImageFileAs(folder.c_str(), KvImageFileType::Png, &image, {}, status));
+    EXPECT_EQ(KvImageReadError::NotAFile, status.error);
+    alarm(0);
+
+    // The caller's limits hold for every reader, checked on the declared size.
+    std::string good = kSuite + "g/pal8.bmp";  // 127 x 64
+    KvImageReadLimits narrow;
+    narrow.maxSide = 100;
+    EXPECT_FALSE(KvLoadImageFileAs(good.c_str(), KvImageFileType::Bmp, &image, narrow, status));
+    EXPECT_EQ(KvImageReadError::TooLarge, status.error);
+    EXPECT_EQ(127u, status.width);
+    EXPECT_EQ(64u, status.height);
+    narrow.maxSide = 127;
+    EXPECT_TRUE(KvLoadImageFileAs(good.c_str(), KvImageFileType::Bmp, &image, narrow, status));
+}
+
+TEST(KvLoadImage, ACutJpegDecodesAsFarAsItGoesUnlessTheCallerRefusesIt)
+{
+    TempDir dir;
+    KvDIBBuffer src;
+    src.Create(40, -30, 24, nullptr);
+    for (DWORD i = 0; i < src.GetImageSize(); ++i)
+        src.GetBits()[i] = (BYTE)(i * 7);
+    HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+    std::string whole = (dir.path / "whole.jpg").string(), cut = (dir.path / "cut.jpg").string();
+    KvImageFileWriter writer(g);
+    writer.SetProgressive(false);
+    ASSERT_TRUE(writer.Save(whole.c_str()));
+    GlobalFree(g);
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+
+    KvImage2 image;
+    EXPECT_TRUE(KvLoadImageFile(cut.c_str(), &image, false));
+    EXPECT_EQ(image.GetWidth(), 40);
+    KvImageReadLimits strict;
+    strict.refuseTruncated = true;
+    KvImageReadStatus status;
+    EXPECT_FALSE(KvLoadImageFileAs(cut.c_str(), KvImageFileType::Jpeg, &image, strict, status));
+    EXPECT_EQ(KvImageReadError::Truncated, status.error);
+    EXPECT_TRUE(KvLoadImageFileAs(whole.c_str(), KvImageFileType::Jpeg, &image, strict, status));
 }
 
 }  // namespace
