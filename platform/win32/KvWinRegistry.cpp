@@ -588,6 +588,24 @@ LONG Locate(HKEY key, Located& k)
     return k.hive->keys.count(k.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
+// A change of one opened key's values: `edit` answers ERROR_SUCCESS when it changed them.
+template <class Edit>
+LONG ChangeValues(HKEY key, Edit edit)
+{
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    return ChangeHive(root, [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
+        auto entry = keys.find(path);
+        if (entry == keys.end())
+            return ERROR_KEY_DELETED;
+        LONG rc = edit(entry->second);
+        changed = rc == ERROR_SUCCESS;
+        return rc;
+    });
+}
+
 }  // namespace
 
 const char* KvRegistryFolder()
@@ -700,24 +718,16 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
 LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
-    return ChangeHive(root, [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
-        auto entry = keys.find(path);
-        if (entry == keys.end())
-            return ERROR_KEY_DELETED;
-        RegValue* v = FindValue(entry->second, name);
+    return ChangeValues(key, [&](RegKey& entry) -> LONG {
+        RegValue* v = FindValue(entry, name);
         if (!v) {
-            entry->second.values.push_back(RegValue{name ? name : "", REG_NONE, {}});
-            v = &entry->second.values.back();
+            entry.values.push_back(RegValue{name ? name : "", REG_NONE, {}});
+            v = &entry.values.back();
         }
         v->type = type;
         v->data.assign(reinterpret_cast<const char*>(data), size);
-        changed = true;
         return ERROR_SUCCESS;
     });
 }
@@ -725,19 +735,11 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
 LONG RegDeleteValueA(HKEY key, LPCSTR name)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    int root;
-    std::string path;
-    if (!Resolve(key, root, path))
-        return ERROR_INVALID_HANDLE;
-    return ChangeHive(root, [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
-        auto entry = keys.find(path);
-        if (entry == keys.end())
-            return ERROR_KEY_DELETED;
-        RegValue* v = FindValue(entry->second, name);
+    return ChangeValues(key, [&](RegKey& entry) -> LONG {
+        RegValue* v = FindValue(entry, name);
         if (!v)
             return ERROR_FILE_NOT_FOUND;
-        entry->second.values.erase(entry->second.values.begin() + (v - entry->second.values.data()));
-        changed = true;
+        entry.values.erase(entry.values.begin() + (v - entry.values.data()));
         return ERROR_SUCCESS;
     });
 }

@@ -426,14 +426,20 @@ TEST(KvBmpWrite, ProgressCanCancel)
     GlobalFree(g);
 }
 
+// A top-down 24-bit pattern, and the same as a packed block in global memory for the writer.
+HGLOBAL PatternBlock(KvDIBBuffer& src, LONG w, LONG h, int step)
+{
+    src.Create(w, -h, 24, nullptr);
+    for (DWORD i = 0; i < src.GetImageSize(); ++i)
+        src.GetBits()[i] = (BYTE)(i * step);
+    return src.ToGlobalMemory(GMEM_MOVEABLE);
+}
+
 TEST(KvImageFiles, PngAndJpegBranchesRoundTripThroughTheLoader)
 {
     TempDir dir;
     KvDIBBuffer src;
-    src.Create(5, -4, 24, nullptr);
-    for (DWORD i = 0; i < src.GetImageSize(); ++i)
-        src.GetBits()[i] = (BYTE)(i * 13);
-    HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+    HGLOBAL g = PatternBlock(src, 5, 4, 13);
     for (const char* name : {"pic.png", "pic.JPG"}) {
         SCOPED_TRACE(name);
         std::string path = (dir.path / name).string();
@@ -514,10 +520,7 @@ TEST(KvLoadImage, ACutJpegDecodesAsFarAsItGoesUnlessTheCallerRefusesIt)
 {
     TempDir dir;
     KvDIBBuffer src;
-    src.Create(40, -30, 24, nullptr);
-    for (DWORD i = 0; i < src.GetImageSize(); ++i)
-        src.GetBits()[i] = (BYTE)(i * 7);
-    HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+    HGLOBAL g = PatternBlock(src, 40, 30, 7);
     std::string whole = (dir.path / "whole.jpg").string(), cut = (dir.path / "cut.jpg").string();
     KvImageFileWriter writer(g);
     writer.SetProgressive(false);
