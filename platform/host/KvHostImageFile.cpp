@@ -36,7 +36,7 @@ std::string TooLarge(uint64_t w, uint64_t h)
 bool SizeOk(int64_t w, int64_t h, std::string& error)
 {
     if (w <= 0 || h <= 0) {
-        error = "image size " + SizeText(w, h) + " has no pixels";
+        error = "the image has no pixels";
         return false;
     }
     if (w > kMaxSide || h > kMaxSide) {

@@ -139,12 +139,17 @@ TEST_F(RegistrySharingTest, WritersKilledMidWriteLoseNoAnsweredValueAndLeaveNoFi
         });
         ASSERT_GT(child, 0);
         close(pipeFds[1]);
-        usleep(2000 + random() % 20000);
+        // Killed at a random moment once it is writing, however slow its start.
+        int i;
+        if (read(pipeFds[0], &i, sizeof i) == (ssize_t)sizeof i) {
+            answered.insert(i);
+            next = i + 1;
+        }
+        usleep(random() % 15000);
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(child, waitpid(child, &status, 0));
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
-        int i;
         while (read(pipeFds[0], &i, sizeof i) == (ssize_t)sizeof i) {
             answered.insert(i);
             next = i + 1;
@@ -152,7 +157,7 @@ TEST_F(RegistrySharingTest, WritersKilledMidWriteLoseNoAnsweredValueAndLeaveNoFi
         close(pipeFds[0]);
         next += 1;  // the write the kill interrupted may or may not have landed
     }
-    ASSERT_FALSE(answered.empty());
+    ASSERT_GE(answered.size(), size_t(kills));
 
     ASSERT_EQ(ERROR_SUCCESS, SetValue("after", 1));  // the next writer tidies up
     EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.kvreg", "HKEY_CURRENT_USER.kvreg.lock"}),
