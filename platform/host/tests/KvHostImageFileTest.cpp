@@ -314,6 +314,11 @@ TEST(KvHostImageFile, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtIt)
     std::string target = Dir() + "/target.png", link = Dir() + "/link.png", error;
     Save(target, "old");
     chmod(target.c_str(), 0640);
+    // Root replacing another user's file gives it back to that user, as writing in place would.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(0, chown(target.c_str(), 65534, 65534));
+    }
     unlink(link.c_str());
     ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
     ASSERT_TRUE(KvWriteHostImage(link, image, error)) << error;
@@ -322,6 +327,9 @@ TEST(KvHostImageFile, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtIt)
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself was replaced";
     ASSERT_EQ(0, stat(target.c_str(), &st));
     EXPECT_EQ(0640u, st.st_mode & 07777);
+    if (root) {
+        EXPECT_EQ(65534u, st.st_uid);
+    }
     KvHostImage back;
     ASSERT_TRUE(KvReadHostImage(target, back, error)) << error;
     EXPECT_EQ(image.pixels, back.pixels);
