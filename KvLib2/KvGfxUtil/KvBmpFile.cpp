@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -265,12 +266,13 @@ struct Output {
             GlobalFree(handle);
         }
     }
-    void Make(const BITMAPINFOHEADER& h, const std::vector<RGBQUAD>& table)
+    // `zeroed` for decoders that may leave pixels unwritten; a whole copy needs no clearing.
+    void Make(const BITMAPINFOHEADER& h, const std::vector<RGBQUAD>& table, bool zeroed = true)
     {
         rowBytes = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
         uint64_t image = (uint64_t)rowBytes * KvDIBBuffer::AbsHeight(h.biHeight);
         size_t headerBytes = sizeof(BITMAPINFOHEADER) + 4 * table.size();
-        handle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, headerBytes + (size_t)image);
+        handle = GlobalAlloc(zeroed ? GMEM_FIXED | GMEM_ZEROINIT : GMEM_FIXED, headerBytes + (size_t)image);
         if (!handle)
             throw Fail{KvImageReadError::NoMemory};
         block = static_cast<BYTE*>(GlobalLock(handle));
@@ -384,13 +386,14 @@ bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
             bool asIs = BitfieldsArePlain(p);
             h.biCompression = BI_RGB;
             h.biBitCount = (WORD)OutputBitCount(p);
-            out.Make(h, p.table);
             if (asIs) {
                 DWORD srcRow = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
                 if (in.size - p.pixelOffset < (size_t)srcRow * p.rows)
                     throw Fail{KvImageReadError::Truncated};
+                out.Make(h, p.table, false);
                 std::memcpy(out.bits, in.data + p.pixelOffset, (size_t)srcRow * p.rows);
             } else {
+                out.Make(h, p.table);
                 DecodeBitfields(p, in, out);
             }
         } else if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
@@ -400,11 +403,11 @@ bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
             out.Make(h, p.table);
             DecodeRle(p, in, out, four);
         } else {
-            out.Make(h, p.table);
             // The pixels must all be in the file; biSizeImage is not trusted for the size.
-            size_t image = (size_t)out.rowBytes * p.rows;
+            size_t image = (size_t)KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount) * p.rows;
             if (in.size - p.pixelOffset < image)
                 throw Fail{KvImageReadError::Truncated};
+            out.Make(h, p.table, false);
             std::memcpy(out.bits, in.data + p.pixelOffset, image);
         }
         if (handle) {
@@ -436,17 +439,19 @@ bool ReadBmpStream(FILE* f, const KvImageReadLimits& limits, KvImageReadStatus& 
         return false;
     }
     const size_t fileSize = (size_t)(st.st_size - at);
-    std::vector<BYTE> bytes;
+    std::unique_ptr<BYTE[]> bytes;  // not cleared: every byte is read into
+    size_t have = std::min<size_t>(fileSize, 65536);
     try {
-        bytes.resize(std::min<size_t>(fileSize, 65536));
-        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        std::vector<BYTE> head(have);
+        if (std::fread(head.data(), 1, have, f) != have)
             throw Fail{KvImageReadError::Truncated};
-        uint64_t need = std::min<uint64_t>(fileSize, BytesNeeded(Parse({bytes.data(), bytes.size()}, fileSize, limits)));
-        if (need > bytes.size()) {
-            size_t have = bytes.size();
-            bytes.resize((size_t)need);
-            if (std::fread(bytes.data() + have, 1, bytes.size() - have, f) != bytes.size() - have)
+        size_t need = (size_t)std::min<uint64_t>(fileSize, BytesNeeded(Parse({head.data(), have}, fileSize, limits)));
+        bytes.reset(new BYTE[std::max(need, have)]);
+        std::memcpy(bytes.get(), head.data(), have);
+        if (need > have) {
+            if (std::fread(bytes.get() + have, 1, need - have, f) != need - have)
                 throw Fail{KvImageReadError::Truncated};
+            have = need;
         }
     } catch (const Fail& fail) {
         status.Fail(fail.why);
@@ -457,7 +462,7 @@ bool ReadBmpStream(FILE* f, const KvImageReadLimits& limits, KvImageReadStatus& 
         status.Fail(KvImageReadError::NoMemory);
         return false;
     }
-    return ReadBmp(bytes.data(), bytes.size(), limits, status, packed, handle);
+    return ReadBmp(bytes.get(), have, limits, status, packed, handle);
 }
 
 void ClearResults(BITMAPINFO** packed, int* error, HGLOBAL* handle)

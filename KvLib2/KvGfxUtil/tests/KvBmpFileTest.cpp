@@ -516,6 +516,50 @@ TEST(KvLoadImage, OnlyRegularFilesAreReadAndARefusalSaysWhy)
     EXPECT_TRUE(KvLoadImageFileAs(good.c_str(), KvImageFileType::Bmp, &image, narrow, status));
 }
 
+TEST(KvLoadImage, EveryReaderHoldsToTheCallersLimitWhateverItsDefault)
+{
+    // 3000 x 3000 at 24 bits: 27 MB, refused under 20 MB and read under 32 MB.
+    TempDir dir;
+    std::string bmp = (dir.path / "big.bmp").string();
+    {
+        BYTE header[54] = {'B', 'M'};
+        header[10] = 54, header[14] = 40, header[26] = 1, header[28] = 24;
+        for (int at : {18, 22})
+            header[at] = 0xB8, header[at + 1] = 0x0B;  // 3000
+        std::ofstream(bmp, std::ios::binary).write((const char*)header, sizeof header);
+        fs::resize_file(bmp, 54 + 9000ull * 3000);  // sparse: the pixels read as zeros
+    }
+    std::string jpeg = (dir.path / "big.jpg").string();
+    {
+        KvDIBBuffer src;
+        HGLOBAL g = PatternBlock(src, 16, 16, 3);
+        KvImageFileWriter writer(g);
+        writer.SetProgressive(false);
+        ASSERT_TRUE(writer.Save(jpeg.c_str()));
+        GlobalFree(g);
+        std::fstream f(jpeg, std::ios::binary | std::ios::in | std::ios::out);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t sof = bytes.find("\xFF\xC0");
+        ASSERT_NE(sof, std::string::npos);
+        f.seekp((std::streamoff)sof + 5);
+        f.write("\x0B\xB8\x0B\xB8", 4);  // the frame now claims 3000 x 3000; its data runs out
+    }
+    KvImageReadLimits small, large;
+    small.maxImageBytes = size_t(20) << 20;
+    large.maxImageBytes = size_t(32) << 20;
+    for (const auto& [path, type] : {std::pair{bmp, KvImageFileType::Bmp}, std::pair{jpeg, KvImageFileType::Jpeg}}) {
+        SCOPED_TRACE(path);
+        KvImage2 image;
+        KvImageReadStatus status;
+        EXPECT_FALSE(KvLoadImageFileAs(path.c_str(), type, &image, small, status));
+        EXPECT_EQ(KvImageReadError::TooLarge, status.error);
+        EXPECT_EQ(3000u, status.width);
+        ASSERT_TRUE(KvLoadImageFileAs(path.c_str(), type, &image, large, status));
+        EXPECT_EQ(3000, image.GetWidth());
+        EXPECT_EQ(3000, image.GetHeight());
+    }
+}
+
 TEST(KvLoadImage, ACutJpegDecodesAsFarAsItGoesUnlessTheCallerRefusesIt)
 {
     TempDir dir;
