@@ -61,6 +61,7 @@ struct Hive {
     FileSignature signature;
     bool loaded = false;
     bool corrupt = false;
+    bool unreadable = false;  // the file is there but cannot be read: it must not be replaced
 };
 
 struct Handle {
@@ -310,7 +311,9 @@ Hive& LoadHive(int root, bool fresh = false)
     h.loaded = true;
     h.corrupt = false;
     std::string text;
-    if (!ReadSnapshot(file, text, h.signature) || !h.signature.present) {
+    const bool read = ReadSnapshot(file, text, h.signature);
+    h.unreadable = !read;
+    if (!read || !h.signature.present) {
         h.keys.clear();
         h.keys[""] = RegKey{};
         return h;
@@ -441,6 +444,8 @@ LONG ChangeHive(int root, Change change)
     if (!lock.Held())
         return ERROR_CANTWRITE;
     Hive& h = LoadHive(root, true);
+    if (h.unreadable)
+        return ERROR_ACCESS_DENIED;
     std::map<std::string, RegKey> keys = h.keys;
     bool changed = false;
     if (LONG rc = change(keys, changed))

@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +187,30 @@ TEST_F(RegistrySharingTest, EachDamagedFileIsKeptUnderItsOwnNameAndOnlyTheNewest
         EXPECT_EQ("damage " + std::to_string(n), bytes);
     }
     EXPECT_EQ(std::set<std::string>{"v"}, NamesInFile());
+}
+
+TEST_F(RegistrySharingTest, AFileThatCannotBeReadIsNotReplaced)
+{
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("kept", 1));
+    std::string before;
+    ASSERT_TRUE(KvReadWholeFile(HiveFile(), before));
+    chmod(HiveFile().c_str(), 0);
+    // Another user's process, as root reads every file.
+    chmod(m_dir.Path().c_str(), 0777);
+    chmod(Folder().c_str(), 0777);
+    chmod((HiveFile() + ".lock").c_str(), 0666);
+    pid_t child = Spawn(30, [] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 3;
+        return SetValue("new", 2) == ERROR_ACCESS_DENIED ? 0 : 1;
+    });
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    chmod(HiveFile().c_str(), 0600);
+    std::string after;
+    ASSERT_TRUE(KvReadWholeFile(HiveFile(), after));
+    EXPECT_EQ(before, after);
 }
 
 }  // namespace
