@@ -54,7 +54,25 @@ void Touch(const KvDIBBuffer& dib) {
     for (DWORD i = 0; i < dib.GetImageSize(); ++i) sum = sum + dib.GetBits()[i];
 }
 
+// Through a stdio stream, as image files are read, refusing truncated streams: a failure must
+// say why.
+void DecodeStream(const uint8_t* data, size_t size) {
+    if (!size) return;
+    FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
+    if (!file) return;
+    KvJpegDecoder decoder;
+    KvImageReadLimits limits;
+    limits.maxImageBytes = size_t(2) << 20;
+    limits.refuseTruncated = true;
+    decoder.SetLimits(limits);
+    KvDIBBuffer image;
+    if (decoder.DecodeFile(file, &image)) Touch(image);
+    else if (decoder.GetStatus().error == KvImageReadError::None) __builtin_trap();
+    fclose(file);
+}
+
 void Decode(const uint8_t* data, size_t size) {
+    DecodeStream(data, size);
     KvJpegDecoder decoder;
     decoder.SetMaxImageBytes(size_t(2) << 20);  // keeps each run fast; the limit itself is tested
     KvDIBBuffer image;

@@ -9,22 +9,62 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 namespace {
 
 constexpr int32 kMaxSide = 32767;  // the filter record's rectangles are 16-bit
+// The image buffer's block holds at most 2 GiB, header included.
+constexpr size_t kMaxPixelBytes = 0x7FFFFFFFu - 4096;
+
+std::string SizeText(uint64_t w, uint64_t h) { return std::to_string(w) + " x " + std::to_string(h); }
+
+std::string TooLarge(uint64_t w, uint64_t h)
+{
+    return "too large: " + SizeText(w, h) +
+           (w > (uint64_t)kMaxSide || h > (uint64_t)kMaxSide ? " (at most 32767 pixels a side)"
+                                                             : " (more than 2 GiB of pixels)");
+}
 
 bool SizeOk(int64_t w, int64_t h, std::string& error)
 {
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) {
-        error = "image size " + std::to_string(w) + " x " + std::to_string(h) +
-                " is outside 1 .. 32767 pixels a side";
+    if (w <= 0 || h <= 0) {
+        error = "the image has no pixels";
+        return false;
+    }
+    if (w > kMaxSide || h > kMaxSide) {
+        error = TooLarge(w, h);
         return false;
     }
     return true;
+}
+
+// One line for the user from a reader's report.
+std::string ReadFailure(const KvImageReadStatus& status, const char* what)
+{
+    std::string detail = status.detail.empty() ? std::string() : ": " + status.detail;
+    switch (status.error) {
+    case KvImageReadError::CannotOpen: return "cannot open" + detail;
+    case KvImageReadError::NotAFile: return status.detail + ", not an image file";
+    case KvImageReadError::Empty: return "empty file";
+    case KvImageReadError::NotThisFormat: return std::string("not a ") + what + " file";
+    case KvImageReadError::BadHeader: return std::string("malformed ") + what + " header" + detail;
+    case KvImageReadError::TooLarge: return TooLarge(status.width, status.height);
+    case KvImageReadError::NoMemory:
+        return "not enough memory for a " + SizeText(status.width, status.height) + " image";
+    case KvImageReadError::Truncated: return std::string("truncated ") + what + " file";
+    case KvImageReadError::Corrupt: return std::string("corrupt ") + what + " data" + detail;
+    case KvImageReadError::Cancelled:
+    case KvImageReadError::None: break;
+    }
+    return std::string("malformed or unsupported ") + what + " file";
 }
 
 // The system's image in blue-first order becomes the host's planes.
@@ -33,12 +73,22 @@ bool FromImage(KvImage2& picture, KvHostImage& image, std::string& error)
     bool alpha = picture.HasAlpha();
     if (!SizeOk(picture.GetWidth(), picture.GetHeight(), error))
         return false;
-    if (picture.GetBitCount() != (alpha ? 32 : 24) && !picture.Convert(alpha ? 32 : 24, nullptr, nullptr)) {
+    bool converted = picture.GetBitCount() == (alpha ? 32 : 24);
+    try {
+        converted = converted || picture.Convert(alpha ? 32 : 24, nullptr, nullptr);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!converted) {
         error = "cannot convert the image to " + std::string(alpha ? "32" : "24") + " bits per pixel";
         return false;
     }
     int32 planes = alpha ? 4 : 3;
-    image.Allocate(picture.GetWidth(), picture.GetHeight(), planes);
+    try {
+        image.Allocate(picture.GetWidth(), picture.GetHeight(), planes);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for a " + SizeText(picture.GetWidth(), picture.GetHeight()) + " image";
+        return false;
+    }
     for (int32 y = 0; y < image.height; ++y) {
         const BYTE* s = picture.GetPixelAddress(0, y);
         uint8_t* d = image.Row(y);
@@ -126,19 +176,18 @@ bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& e
         error = path + ": unknown image type (use .bmp, .png, .jpg or .jpeg)";
         return false;
     }
-    if (FILE* f = fopen(path.c_str(), "rb")) {
-        fclose(f);
-    } else {
-        error = path + ": cannot open: " + strerror(errno);
-        return false;
-    }
+    const char* what = kind == Kind::Bmp ? "BMP" : kind == Kind::Png ? "PNG" : "JPEG";
+    KvImageReadLimits limits;
+    limits.maxImageBytes = kMaxPixelBytes;
+    limits.maxSide = kMaxSide;
+    limits.refuseTruncated = true;  // a grey-padded picture is not the user's image
+    KvImageReadStatus status;
     KvImage2 picture;
-    // The system knows JPEG files by ".jpg"; any other accepted name of a JPEG file is tried by
-    // content.
-    bool byContent = kind == Kind::Jpeg && KvHostImageExtension(path) != ".jpg";
-    if (!KvLoadImageFile(path.c_str(), &picture, byContent)) {
-        const char* what = kind == Kind::Bmp ? "BMP" : kind == Kind::Png ? "PNG" : "JPEG";
-        error = path + ": malformed or unsupported " + std::string(what) + " file";
+    KvImageFileType type = kind == Kind::Bmp   ? KvImageFileType::Bmp
+                           : kind == Kind::Png ? KvImageFileType::Png
+                                               : KvImageFileType::Jpeg;
+    if (!KvLoadImageFileAs(path.c_str(), type, &picture, limits, status)) {
+        error = path + ": " + ReadFailure(status, what);
         return false;
     }
     std::string why;
@@ -165,6 +214,231 @@ bool KvReadHostMask(const std::string& path, KvHostMask& mask, std::string& erro
     return true;
 }
 
+namespace {
+
+// ---- the output file ----
+
+// A temporary output that has a name, for the signal handlers to remove: SIGINT, SIGTERM or
+// SIGHUP during a write must not leave it beside OUTPUT.
+char g_namedTemp[PATH_MAX];
+std::atomic<bool> g_namedOnly{false};
+volatile sig_atomic_t g_haveNamedTemp = 0;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTempAndStop(int sig)
+{
+    if (g_haveNamedTemp)
+        unlink(g_namedTemp);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// For as long as it lives, the signals above remove the named temporary before they end the
+// process; a signal the process ignored stays ignored.
+class SignalCleanup {
+public:
+    SignalCleanup()
+    {
+        struct sigaction sa {};
+        sa.sa_handler = RemoveTempAndStop;
+        sigemptyset(&sa.sa_mask);
+        for (int i = 0; i < 3; ++i) {
+            m_installed[i] = sigaction(kCleanupSignals[i], nullptr, &m_old[i]) == 0 &&
+                             m_old[i].sa_handler != SIG_IGN &&
+                             sigaction(kCleanupSignals[i], &sa, nullptr) == 0;
+        }
+    }
+    ~SignalCleanup()
+    {
+        g_haveNamedTemp = 0;
+        for (int i = 0; i < 3; ++i)
+            if (m_installed[i])
+                sigaction(kCleanupSignals[i], &m_old[i], nullptr);
+    }
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+    // Runs `create`, which makes the file named in g_namedTemp, with the signals held, so that
+    // the name is known to the handler from the moment the file exists.
+    template <class Create>
+    bool Named(Create create)
+    {
+        sigset_t block, old;
+        sigemptyset(&block);
+        for (int sig : kCleanupSignals)
+            sigaddset(&block, sig);
+        sigprocmask(SIG_BLOCK, &block, &old);
+        bool made = create();
+        g_haveNamedTemp = made ? 1 : 0;
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return made;
+    }
+    void Forget() { g_haveNamedTemp = 0; }
+
+private:
+    struct sigaction m_old[3];
+    bool m_installed[3] = {false, false, false};
+};
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// A symbolic link OUTPUT is written through: its target is replaced, the link stays.
+bool ResolveOutput(const std::string& path, std::string& target, std::string& error)
+{
+    struct stat st;
+    target = path;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return true;
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) {
+        error = path + ": not writing through a symbolic link whose target is missing";
+        return false;
+    }
+    target = resolved;
+    return true;
+}
+
+std::string RandomTempName(const std::string& folder, const char* suffix)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937 random(std::random_device{}());
+    std::string name = folder + "/.lumvero-";
+    for (int i = 0; i < 6; ++i)
+        name += letters[random() % (sizeof letters - 1)];
+    return name + suffix;
+}
+
+// Where the image is written before it takes the target's name: a file without a name where
+// the file system offers one (O_TMPFILE), so that even SIGKILL leaves nothing behind; else a
+// hidden named file that the signal handlers remove.
+struct TempOutput {
+    int fd = -1;
+    bool anonymous = false;
+    std::string writePath;  // what the writer opens: the /proc name or the file's own
+
+    bool Create(const std::string& folder, const char* suffix, SignalCleanup& cleanup)
+    {
+        fd = g_namedOnly ? -1 : open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            writePath = "/proc/self/fd/" + std::to_string(fd);
+            if (access(writePath.c_str(), W_OK) == 0) {
+                anonymous = true;
+                return true;
+            }
+            close(fd);
+        }
+        std::string tmpl = folder + "/.lumvero-XXXXXX" + suffix;
+        if (tmpl.size() >= sizeof g_namedTemp) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        return cleanup.Named([&] {
+            memcpy(g_namedTemp, tmpl.c_str(), tmpl.size() + 1);
+            fd = mkostemps(g_namedTemp, (int)strlen(suffix), O_CLOEXEC);
+            writePath = g_namedTemp;
+            return fd >= 0;
+        });
+    }
+
+    // Gives the finished file the target's name, replacing what was there in one step.
+    bool Commit(const std::string& target, const char* suffix, SignalCleanup& cleanup)
+    {
+        if (anonymous) {
+            // A file is linked in under a fresh hidden name, then renamed over the target:
+            // link never replaces, rename always does.
+            const std::string folder = FolderOf(target);
+            bool linked = false;
+            for (int tries = 0; tries < 100 && !linked; ++tries) {
+                std::string name = RandomTempName(folder, suffix);
+                if (name.size() >= sizeof g_namedTemp) {
+                    errno = ENAMETOOLONG;
+                    return false;
+                }
+                linked = cleanup.Named([&] {
+                    memcpy(g_namedTemp, name.c_str(), name.size() + 1);
+                    return linkat(AT_FDCWD, writePath.c_str(), AT_FDCWD, g_namedTemp, AT_SYMLINK_FOLLOW) == 0;
+                });
+                if (!linked && errno != EEXIST)
+                    return false;
+            }
+            if (!linked)
+                return false;
+        }
+        if (rename(g_namedTemp, target.c_str()) != 0)
+            return false;
+        cleanup.Forget();
+        return true;
+    }
+
+    void Discard(SignalCleanup& cleanup)
+    {
+        if (g_haveNamedTemp)
+            unlink(g_namedTemp);
+        cleanup.Forget();
+    }
+
+    ~TempOutput()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+void SyncFolder(const std::string& folder)
+{
+    int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        close(dfd);
+    }
+}
+
+}  // namespace
+
+void KvHostUseNamedTempFilesForTesting(bool named) { g_namedOnly = named; }
+
+bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputName>& inputs,
+                       std::string& error)
+{
+    if (KindOf(output) == Kind::None) {
+        error = output + ": unknown image type (use .bmp, .png, .jpg or .jpeg)";
+        return false;
+    }
+    struct stat out;
+    const bool exists = stat(output.c_str(), &out) == 0;
+    for (const KvHostInputName& input : inputs) {
+        struct stat in;
+        if (input.path == output ||
+            (exists && stat(input.path.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)) {
+            error = "OUTPUT must not be the " + input.role + " file";
+            return false;
+        }
+    }
+    std::string target;
+    if (!ResolveOutput(output, target, error))
+        return false;
+    if (!exists)
+        return true;
+    if (S_ISDIR(out.st_mode)) {
+        error = output + ": is a folder";
+        return false;
+    }
+    if (!S_ISREG(out.st_mode)) {
+        error = output + ": is not a regular file";
+        return false;
+    }
+    // As cp does: a file the user may not write is not replaced either.
+    if (faccessat(AT_FDCWD, output.c_str(), W_OK, AT_EACCESS) != 0) {
+        error = output + ": cannot write: " + strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error)
 {
     Kind kind = KindOf(path);
@@ -172,49 +446,63 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
         error = path + ": unknown image type (use .bmp, .png, .jpg or .jpeg)";
         return false;
     }
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    // The system's writer knows the type by the name, so the temporary file carries it too.
+    std::string target;
+    if (!ResolveOutput(path, target, error))
+        return false;
+    const std::string folder = FolderOf(target);
+    // The system's writer knows the type by the name; the temporary file carries it too.
     const char* suffix = kind == Kind::Bmp ? ".bmp" : kind == Kind::Png ? ".png" : ".jpg";
-    std::string temp = (slash == std::string::npos ? std::string("./") : folder) + ".lumvero-XXXXXX" + suffix;
-    int fd = mkstemps(temp.data(), (int)strlen(suffix));
-    if (fd < 0) {
+
+    // A file that is replaced keeps its permissions and, where the user may set it, its owner.
+    struct stat old;
+    const bool replacing = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mask = umask(0);
+    umask(mask);
+    const mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~mask);
+
+    SignalCleanup cleanup;
+    TempOutput temp;
+    if (!temp.Create(folder, suffix, cleanup)) {
         error = path + ": cannot create a file in " + folder + ": " + strerror(errno);
         return false;
     }
-    // mkstemp makes the file private; give it the mode a newly created file would have.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
 
     std::string why;
     bool ok = false;
+    errno = 0;
     if (HGLOBAL dib = ToPackedDib(image, image.planes == 4 && kind == Kind::Png)) {
         KvImageFileWriter writer(dib);
         writer.SetAlpha(image.planes == 4 ? 1 : 0);
         if (kind == Kind::Jpeg)
             writer.SetProgressive(false);
-        ok = writer.Save(temp.c_str());
+        ok = writer.SaveAs(temp.writePath.c_str(), suffix + 1);
+        if (!ok && errno)
+            why = strerror(errno);
         GlobalFree(dib);
     } else {
         why = "not enough memory";
     }
-    if (ok) {
-        // The data must be on disk before the name points at it.
-        int sync = open(temp.c_str(), O_RDONLY);
-        ok = sync >= 0 && fsync(sync) == 0;
-        if (sync >= 0)
-            close(sync);
+    // Owner first: a change of owner clears the set-id bits that the mode then restores.
+    if (ok && replacing && (old.st_uid != geteuid() || old.st_gid != getegid()))
+        (void)!fchown(temp.fd, old.st_uid, old.st_gid);
+    if (ok && fchmod(temp.fd, mode) != 0) {
+        why = strerror(errno);
+        ok = false;
     }
-    if (ok && rename(temp.c_str(), path.c_str()) != 0) {
+    // The data must be on disk before the name points at it.
+    if (ok && fsync(temp.fd) != 0) {
+        why = strerror(errno);
+        ok = false;
+    }
+    if (ok && !temp.Commit(target, suffix, cleanup)) {
         why = strerror(errno);
         ok = false;
     }
     if (!ok) {
-        unlink(temp.c_str());
+        temp.Discard(cleanup);
         error = path + ": cannot write" + (why.empty() ? std::string() : ": " + why);
         return false;
     }
+    SyncFolder(folder);
     return true;
 }

@@ -5,14 +5,30 @@
 #include "host/KvFilterHost.h"
 
 #include <string>
+#include <vector>
 
 // Reads the file into 8-bit planes: three, or four when the file has an alpha channel.
 bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error);
 // Reads an 8-bit grey selection mask (any image file; colour files are reduced to grey).
 bool KvReadHostMask(const std::string& path, KvHostMask& mask, std::string& error);
-// Writes the image whole or not at all: into a temporary file beside the target, then renamed
-// over it. The target is untouched on failure.
+// Writes the image whole or not at all: into a temporary file beside the target (one without a
+// name where the file system allows, else a hidden one that SIGINT, SIGTERM and SIGHUP remove),
+// then renamed over it. The target is untouched on failure; a replaced file keeps its
+// permissions, and a symbolic link has its target replaced.
 bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error);
+
+// For tests: the temporary output always has a name, as on file systems without O_TMPFILE.
+void KvHostUseNamedTempFilesForTesting(bool named);
+
+// A file the host reads, and what the user calls it ("INPUT", "--mask").
+struct KvHostInputName {
+    std::string path;
+    std::string role;
+};
+// Before any work: OUTPUT has a known type, names none of the inputs (by name or as the same
+// file), and, when it exists, is a regular file the user may write, as cp would require.
+bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputName>& inputs,
+                       std::string& error);
 
 // The lower-case extension with its dot, "" when none.
 std::string KvHostImageExtension(const std::string& path);

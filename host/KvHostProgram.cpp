@@ -5,12 +5,13 @@
 #include "host/KvPluginModule.h"
 #include "platform/win32/KvWinKernel.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -49,8 +50,12 @@ int Fail(const std::string& message)
     return 1;
 }
 
+// Digits only: strtol alone would also take leading blanks and a sign.
 bool ParseInt(const char* text, long lo, long hi, long& out)
 {
+    for (const char* p = text; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
     char* end = nullptr;
     errno = 0;
     long v = strtol(text, &end, 10);
@@ -144,13 +149,6 @@ std::string DefaultPlugin()
     return (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + "Lumvero.8bf";
 }
 
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 void DrawProgress(int32 done, int32 total)
 {
     if (total <= 0)
@@ -175,11 +173,14 @@ int KvHostProgramMain(int argc, char** argv)
         return parsed == 0 ? 0 : 1;
     if (o.plugin.empty())
         o.plugin = DefaultPlugin();
-    if (SameFile(o.input, o.output))
-        return Fail("OUTPUT must not be the INPUT file");
+    std::vector<KvHostInputName> inputs = {{o.input, "INPUT"}};
+    if (!o.mask.empty())
+        inputs.push_back({o.mask, "--mask"});
+    std::string error;
+    if (!KvCheckHostOutput(o.output, inputs, error))
+        return Fail(error);
 
     KvPluginModule plugin;
-    std::string error;
     if (!plugin.Load(o.plugin, error))
         return Fail(error);
 

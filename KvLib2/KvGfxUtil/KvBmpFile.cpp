@@ -7,22 +7,28 @@
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Files above this are not read into memory; no valid BMP of an accepted size is larger.
-constexpr size_t kMaxFileBytes = kKvBmpMaxImageBytes + (size_t(1) << 20);
-
 DWORD U32(const BYTE* p) { return (DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24); }
 WORD U16(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
 
-struct Fail {};  // one exit for every malformed-file path
+// One exit for every refused-file path, with its reason.
+struct Fail {
+    KvImageReadError why = KvImageReadError::BadHeader;
+    uint64_t width = 0, height = 0;  // for an image too large
+};
 
 struct Reader {
     const BYTE* data;
@@ -81,10 +87,37 @@ struct Parsed {
     DWORD rows = 0;
 };
 
-Parsed Parse(const Reader& in)
+// Bit-field pixels laid out as plain 5-5-5 or 8-8-8 pixels are taken as they are.
+bool BitfieldsArePlain(const Parsed& p)
 {
-    if (in.size < 14 + 4 || U16(in.data) != 0x4D42)
-        throw Fail();
+    const BITMAPINFOHEADER& h = p.header;
+    bool rgb555 = h.biBitCount == 16 && p.masks[0] == 0x7C00 && p.masks[1] == 0x03E0 && p.masks[2] == 0x001F;
+    bool rgb888 = h.biBitCount == 32 && p.masks[0] == 0xFF0000 && p.masks[1] == 0x00FF00 &&
+                  p.masks[2] == 0x0000FF && (p.masks[3] == 0 || p.masks[3] == 0xFF000000u);
+    return rgb555 || rgb888;
+}
+
+// The pixel format the result has: other bit-field layouts become plain 24-bit (from 16) or
+// 32-bit pixels.
+int OutputBitCount(const Parsed& p)
+{
+    const BITMAPINFOHEADER& h = p.header;
+    if (!p.bitfields || BitfieldsArePlain(p))
+        return h.biBitCount;
+    return h.biBitCount == 16 ? 24 : 32;
+}
+
+// The header, table and masks from the start of a file of `fileSize` bytes, of which `in`
+// holds at least the first 64 KiB; the declared size is checked against the limits here,
+// before any pixel is read.
+Parsed Parse(const Reader& in, size_t fileSize, const KvImageReadLimits& limits)
+{
+    if (in.size == 0)
+        throw Fail{KvImageReadError::Empty};
+    if (in.size < 2 || U16(in.data) != 0x4D42)
+        throw Fail{KvImageReadError::NotThisFormat};
+    if (in.size < 14 + 4)
+        throw Fail{KvImageReadError::Truncated};
     DWORD offBits = U32(in.data + 10);
     DWORD headerSize = U32(in.data + 14);
     Parsed p;
@@ -95,7 +128,7 @@ Parsed Parse(const Reader& in)
     switch (headerSize) {
     case 12:
         if (in.size < 14 + 12)
-            throw Fail();
+            throw Fail{KvImageReadError::Truncated};
         core = true;
         h.biWidth = U16(hd + 4);
         h.biHeight = U16(hd + 6);
@@ -104,7 +137,7 @@ Parsed Parse(const Reader& in)
         break;
     case 16: case 40: case 52: case 56: case 64: case 108: case 124:
         if (in.size < 14 + (size_t)headerSize)
-            throw Fail();
+            throw Fail{KvImageReadError::Truncated};
         h.biWidth = (LONG)U32(hd + 4);
         h.biHeight = (LONG)U32(hd + 8);
         h.biPlanes = U16(hd + 12);
@@ -161,7 +194,7 @@ Parsed Parse(const Reader& in)
                 maskCount = 4;
         } else {
             if (in.size < pos + 4 * (size_t)maskCount)
-                throw Fail();
+                throw Fail{KvImageReadError::Truncated};
             m = in.data + pos;
             pos += 4 * (size_t)maskCount;
         }
@@ -184,7 +217,7 @@ Parsed Parse(const Reader& in)
         if (offBits >= pos && offBits < pos + count * entry)
             count = (DWORD)((offBits - pos) / entry);
         if (in.size < pos + count * entry)
-            throw Fail();
+            throw Fail{KvImageReadError::Truncated};
         p.table.assign(slots, RGBQUAD{0, 0, 0, 0});
         for (DWORD i = 0; i < count; ++i) {
             const BYTE* e = in.data + pos + i * entry;
@@ -193,9 +226,30 @@ Parsed Parse(const Reader& in)
         pos += count * entry;
     }
     p.pixelOffset = offBits ? offBits : pos;
-    if (p.pixelOffset > in.size)
-        throw Fail();
+    if (p.pixelOffset > fileSize)
+        throw Fail{KvImageReadError::Truncated};
+    uint64_t decoded = 0;
+    try {
+        decoded = (uint64_t)KvDIBBuffer::RowBytesOf(h.biWidth, OutputBitCount(p)) * p.rows;
+    } catch (const std::bad_alloc&) {
+        decoded = UINT64_MAX;  // a row alone passes what a block can hold
+    }
+    if (!limits.Allows((uint64_t)h.biWidth, p.rows, decoded))
+        throw Fail{KvImageReadError::TooLarge, (uint64_t)h.biWidth, p.rows};
     return p;
+}
+
+// Bytes of the file the image can use: the pixels stored plainly, or, run-length encoded, two
+// bytes a pixel (the longest honest encoding) and an end-of-line mark a row.
+uint64_t BytesNeeded(const Parsed& p)
+{
+    const BITMAPINFOHEADER& h = p.header;
+    uint64_t body;
+    if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)
+        body = 2 * (uint64_t)h.biWidth * p.rows + 4 * (uint64_t)p.rows + 16;
+    else
+        body = (uint64_t)KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount) * p.rows;
+    return p.pixelOffset + body;
 }
 
 // The packed result: 40-byte header, 2^bits table, zeroed pixels.
@@ -212,16 +266,15 @@ struct Output {
             GlobalFree(handle);
         }
     }
-    void Make(const BITMAPINFOHEADER& h, const std::vector<RGBQUAD>& table)
+    // `zeroed` for decoders that may leave pixels unwritten; a whole copy needs no clearing.
+    void Make(const BITMAPINFOHEADER& h, const std::vector<RGBQUAD>& table, bool zeroed = true)
     {
         rowBytes = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
         uint64_t image = (uint64_t)rowBytes * KvDIBBuffer::AbsHeight(h.biHeight);
-        if (image > kKvBmpMaxImageBytes)
-            throw Fail();
         size_t headerBytes = sizeof(BITMAPINFOHEADER) + 4 * table.size();
-        handle = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, headerBytes + (size_t)image);
+        handle = GlobalAlloc(zeroed ? GMEM_FIXED | GMEM_ZEROINIT : GMEM_FIXED, headerBytes + (size_t)image);
         if (!handle)
-            throw Fail();
+            throw Fail{KvImageReadError::NoMemory};
         block = static_cast<BYTE*>(GlobalLock(handle));
         std::memcpy(block, &h, sizeof h);
         if (!table.empty())
@@ -292,7 +345,7 @@ void DecodeBitfields(const Parsed& p, const Reader& in, Output& out)
     DWORD srcRow = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
     size_t need = (size_t)srcRow * p.rows;
     if (in.size - p.pixelOffset < need)
-        throw Fail();
+        throw Fail{KvImageReadError::Truncated};
     const BYTE* src = in.data + p.pixelOffset;
     int step = h.biBitCount / 8;
     int outStep = out.info->bmiHeader.biBitCount / 8;
@@ -312,40 +365,35 @@ void DecodeBitfields(const Parsed& p, const Reader& in, Output& out)
 
 }  // namespace
 
-bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* error,
-                     HGLOBAL* handle)
+namespace {
+
+// Decodes a whole file held in memory; on failure the status says why.
+bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
+             KvImageReadStatus& status, BITMAPINFO** packed, HGLOBAL* handle)
 {
-    if (packed)
-        *packed = nullptr;
-    if (handle)
-        *handle = nullptr;
-    if (error)
-        *error = 0;
     try {
         Reader in{data, size};
         if (!data)
-            throw Fail();
-        Parsed p = Parse(in);
+            throw Fail{KvImageReadError::CannotOpen};
+        Parsed p = Parse(in, size, limits);
+        status.width = (uint64_t)p.header.biWidth;
+        status.height = p.rows;
         BITMAPINFOHEADER h = p.header;
         h.biClrUsed = 0;
         h.biClrImportant = 0;
         Output out;
         if (p.bitfields) {
-            bool rgb555 = h.biBitCount == 16 && p.masks[0] == 0x7C00 && p.masks[1] == 0x03E0 &&
-                          p.masks[2] == 0x001F;
-            bool rgb888 = h.biBitCount == 32 && p.masks[0] == 0xFF0000 &&
-                          p.masks[1] == 0x00FF00 && p.masks[2] == 0x0000FF &&
-                          (p.masks[3] == 0 || p.masks[3] == 0xFF000000u);
+            bool asIs = BitfieldsArePlain(p);
             h.biCompression = BI_RGB;
-            if (!rgb555 && !rgb888)
-                h.biBitCount = h.biBitCount == 16 ? 24 : 32;  // other layouts become plain pixels
-            out.Make(h, p.table);
-            if (rgb555 || rgb888) {
+            h.biBitCount = (WORD)OutputBitCount(p);
+            if (asIs) {
                 DWORD srcRow = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
                 if (in.size - p.pixelOffset < (size_t)srcRow * p.rows)
-                    throw Fail();
+                    throw Fail{KvImageReadError::Truncated};
+                out.Make(h, p.table, false);
                 std::memcpy(out.bits, in.data + p.pixelOffset, (size_t)srcRow * p.rows);
             } else {
+                out.Make(h, p.table);
                 DecodeBitfields(p, in, out);
             }
         } else if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
@@ -355,11 +403,11 @@ bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* er
             out.Make(h, p.table);
             DecodeRle(p, in, out, four);
         } else {
-            out.Make(h, p.table);
             // The pixels must all be in the file; biSizeImage is not trusted for the size.
-            size_t image = (size_t)out.rowBytes * p.rows;
+            size_t image = (size_t)KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount) * p.rows;
             if (in.size - p.pixelOffset < image)
-                throw Fail();
+                throw Fail{KvImageReadError::Truncated};
+            out.Make(h, p.table, false);
             std::memcpy(out.bits, in.data + p.pixelOffset, image);
         }
         if (handle) {
@@ -369,17 +417,55 @@ bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* er
             out.handle = nullptr;
         }
         return true;
-    } catch (const Fail&) {
-        if (error)
-            *error = kKvBmpBadFile;
+    } catch (const Fail& fail) {
+        status.Fail(fail.why);
+        if (fail.width)
+            status.width = fail.width, status.height = fail.height;
     } catch (const std::bad_alloc&) {
-        if (error)
-            *error = kKvBmpBadFile;
+        status.Fail(KvImageReadError::NoMemory);
     }
     return false;
 }
 
-bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* handle)
+// Reads no more of the file than its header says the image can use: a sparse file of a
+// terabyte behind a small header costs what the header asks for.
+bool ReadBmpStream(FILE* f, const KvImageReadLimits& limits, KvImageReadStatus& status,
+                   BITMAPINFO** packed, HGLOBAL* handle)
+{
+    struct stat st;
+    off_t at = ftello(f);
+    if (fstat(fileno(f), &st) != 0 || at < 0 || at > st.st_size) {
+        status.Fail(KvImageReadError::CannotOpen, strerror(errno));
+        return false;
+    }
+    const size_t fileSize = (size_t)(st.st_size - at);
+    std::unique_ptr<BYTE[]> bytes;  // not cleared: every byte is read into
+    size_t have = std::min<size_t>(fileSize, 65536);
+    try {
+        std::vector<BYTE> head(have);
+        if (std::fread(head.data(), 1, have, f) != have)
+            throw Fail{KvImageReadError::Truncated};
+        size_t need = (size_t)std::min<uint64_t>(fileSize, BytesNeeded(Parse({head.data(), have}, fileSize, limits)));
+        bytes.reset(new BYTE[std::max(need, have)]);
+        std::memcpy(bytes.get(), head.data(), have);
+        if (need > have) {
+            if (std::fread(bytes.get() + have, 1, need - have, f) != need - have)
+                throw Fail{KvImageReadError::Truncated};
+            have = need;
+        }
+    } catch (const Fail& fail) {
+        status.Fail(fail.why);
+        status.width = fail.width;
+        status.height = fail.height;
+        return false;
+    } catch (const std::bad_alloc&) {
+        status.Fail(KvImageReadError::NoMemory);
+        return false;
+    }
+    return ReadBmp(bytes.get(), have, limits, status, packed, handle);
+}
+
+void ClearResults(BITMAPINFO** packed, int* error, HGLOBAL* handle)
 {
     if (packed)
         *packed = nullptr;
@@ -387,38 +473,88 @@ bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* h
         *handle = nullptr;
     if (error)
         *error = 0;
-    std::string native = path ? KvOpenablePath(path) : std::string();
-    FILE* f = path ? std::fopen(native.c_str(), "rb") : nullptr;
+}
+
+int ErrorCodeOf(const KvImageReadStatus& status)
+{
+    return status.error == KvImageReadError::CannotOpen || status.error == KvImageReadError::NotAFile
+               ? kKvBmpCannotOpen
+               : kKvBmpBadFile;
+}
+
+}  // namespace
+
+FILE* KvOpenImageFile(const char* path, KvImageReadStatus& status)
+{
+    int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0) {
+        status.Fail(KvImageReadError::CannotOpen, path ? strerror(errno) : "no file name");
+        return nullptr;
+    }
+    struct stat st;
+    bool known = fstat(fd, &st) == 0;
+    if (!known)
+        status.Fail(KvImageReadError::CannotOpen, strerror(errno));
+    else if (S_ISDIR(st.st_mode))
+        status.Fail(KvImageReadError::NotAFile, "is a folder");
+    else if (S_ISFIFO(st.st_mode))
+        status.Fail(KvImageReadError::NotAFile, "is a named pipe");
+    else if (S_ISSOCK(st.st_mode))
+        status.Fail(KvImageReadError::NotAFile, "is a socket");
+    else if (!S_ISREG(st.st_mode))
+        status.Fail(KvImageReadError::NotAFile, "is a device");
+    else if (st.st_size == 0)
+        status.Fail(KvImageReadError::Empty);
+    if (status.error != KvImageReadError::None) {
+        close(fd);
+        return nullptr;
+    }
+    // Reads of a regular file never wait anyway; blocking mode keeps stdio's reads whole.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, "rb");
     if (!f) {
-        if (error)
-            *error = kKvBmpCannotOpen;
-        return false;
+        status.Fail(KvImageReadError::NoMemory);
+        close(fd);
     }
-    std::vector<BYTE> bytes;
-    bool ok = true;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long length = std::ftell(f);
-        if (length < 0 || (size_t)length > kMaxFileBytes) {
-            ok = false;
-        } else {
-            std::rewind(f);
-            bytes.resize((size_t)length);
-            ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        }
-    } else {
-        ok = false;
-    }
-    std::fclose(f);
+    return f;
+}
+
+bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* error,
+                     HGLOBAL* handle)
+{
+    ClearResults(packed, error, handle);
+    KvImageReadStatus status;
+    if (ReadBmp(data, size, KvImageReadLimits{}, status, packed, handle))
+        return true;
+    if (error)
+        *error = ErrorCodeOf(status);
+    return false;
+}
+
+bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* handle)
+{
+    ClearResults(packed, error, handle);
+    KvImageReadStatus status;
+    std::string native = path ? KvOpenablePath(path) : std::string();
+    FILE* f = KvOpenImageFile(path ? native.c_str() : nullptr, status);
+    HGLOBAL h = nullptr;
+    bool ok = f && ReadBmpStream(f, KvImageReadLimits{}, status, packed, &h);
+    if (f)
+        std::fclose(f);
     if (!ok) {
         if (error)
-            *error = kKvBmpBadFile;
+            *error = ErrorCodeOf(status);
         return false;
     }
-    HGLOBAL h = nullptr;
-    if (!KvReadBmpMemory(bytes.data(), bytes.size(), packed, error, &h))
-        return false;
-    if (handle)
+    if (handle) {
         *handle = h;
+    } else {
+        // Only validated, as from memory without a handle.
+        if (packed)
+            *packed = nullptr;
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
     return true;
 }
 
@@ -426,28 +562,38 @@ bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* h
 
 namespace {
 
-bool LoadBmp(const char* path, KvImage2* image)
+bool LoadBmp(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
     BITMAPINFO* packed = nullptr;
     HGLOBAL handle = nullptr;
-    int error = 0;
-    if (!KvReadBmpFile(path, &packed, &error, &handle))
+    if (!ReadBmpStream(f, limits, status, &packed, &handle))
         return false;
-    image->CopyPacked(packed);
+    bool ok = true;
+    try {
+        image->CopyPacked(packed);
+    } catch (const std::bad_alloc&) {
+        status.Fail(KvImageReadError::NoMemory);
+        ok = false;
+    }
     GlobalUnlock(handle);
     GlobalFree(handle);
-    if (image->KvDIBBuffer::GetHeight() > 0)
+    if (ok && image->KvDIBBuffer::GetHeight() > 0)
         image->MakeTopDown();
-    return true;
+    return ok;
 }
 
-bool LoadPng(const char* path, KvImage2* image)
+bool LoadPng(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
     KvPngReader reader;
-    if (!reader.ReadFile(KvOpenablePath(path).c_str()) || !reader.GetDIB() ||
-        !reader.GetDIB()->GetBitmapInfo() || !reader.GetDIB()->IsSameBlock() ||
-        !reader.GetDIB()->OwnsMemory())
+    reader.SetLimits(limits);
+    bool ok = reader.ReadOpenFile(f);
+    status = reader.GetStatus();
+    if (!ok || !reader.GetDIB() || !reader.GetDIB()->GetBitmapInfo() ||
+        !reader.GetDIB()->IsSameBlock() || !reader.GetDIB()->OwnsMemory()) {
+        if (ok)
+            status.Fail(KvImageReadError::NoMemory);
         return false;
+    }
     image->AdoptPacked(reader.GetDIB()->GetBitmapInfo());
     reader.GetDIB()->ReleaseOwnership();
     image->SetAlpha(reader.HasAlpha());
@@ -456,21 +602,54 @@ bool LoadPng(const char* path, KvImage2* image)
     return true;
 }
 
-bool LoadJpeg(const char* path, KvImage2* image)
+bool LoadJpeg(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
-    std::string bytes;
-    if (!KvReadWholeFile(KvOpenablePath(path), bytes) || bytes.size() > 0xFFFFFFFFu)
-        return false;
     image->Reset();
     KvJpegDecoder decoder;
-    if (!decoder.Decode(reinterpret_cast<const BYTE*>(bytes.data()), (DWORD)bytes.size(), image))
+    decoder.SetLimits(limits);
+    bool ok = decoder.DecodeFile(f, image);
+    status = decoder.GetStatus();
+    if (!ok)
         return false;
     if (image->KvDIBBuffer::GetHeight() > 0)
         image->MakeTopDown();
     return true;
 }
 
+bool LoadAs(KvImageFileType type, FILE* f, KvImage2* image, const KvImageReadLimits& limits,
+            KvImageReadStatus& status)
+{
+    if (std::fseek(f, 0, SEEK_SET) != 0) {
+        status.Fail(KvImageReadError::CannotOpen, strerror(errno));
+        return false;
+    }
+    switch (type) {
+    case KvImageFileType::Bmp: return LoadBmp(f, image, limits, status);
+    case KvImageFileType::Png: return LoadPng(f, image, limits, status);
+    case KvImageFileType::Jpeg: return LoadJpeg(f, image, limits, status);
+    }
+    return false;
+}
+
 }  // namespace
+
+bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
+                       const KvImageReadLimits& limits, KvImageReadStatus& status)
+{
+    status = KvImageReadStatus{};
+    if (!path || !image) {
+        status.Fail(KvImageReadError::CannotOpen, "no file name");
+        return false;
+    }
+    image->SetColourKey(0xFFFFFFFFu);
+    image->SetAlpha(false);
+    FILE* f = KvOpenImageFile(KvOpenablePath(path).c_str(), status);
+    if (!f)
+        return false;
+    bool ok = LoadAs(type, f, image, limits, status);
+    std::fclose(f);
+    return ok;
+}
 
 bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll)
 {
@@ -480,16 +659,22 @@ bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll)
     image->SetAlpha(false);
     char ext[_MAX_EXT];
     _splitpath(path, nullptr, nullptr, nullptr, ext);
-    if (_stricmp(ext, ".BMP") == 0 && LoadBmp(path, image))
-        return true;
-    if (_stricmp(ext, ".JPG") == 0 && LoadJpeg(path, image))
-        return true;
-    if (_stricmp(ext, ".PNG") == 0 && LoadPng(path, image))
-        return true;
-    if (!tryAll)
+    const bool bmp = _stricmp(ext, ".BMP") == 0, jpg = _stricmp(ext, ".JPG") == 0,
+               png = _stricmp(ext, ".PNG") == 0;
+    if (!bmp && !jpg && !png && !tryAll)
         return false;
-    struct stat st;
-    if (::stat(KvOpenablePath(path).c_str(), &st) != 0)
+    KvImageReadStatus status;
+    FILE* f = KvOpenImageFile(KvOpenablePath(path).c_str(), status);
+    if (!f)
         return false;
-    return LoadBmp(path, image) || LoadJpeg(path, image) || LoadPng(path, image);
+    const KvImageReadLimits limits;
+    bool ok = (bmp && LoadAs(KvImageFileType::Bmp, f, image, limits, status)) ||
+              (jpg && LoadAs(KvImageFileType::Jpeg, f, image, limits, status)) ||
+              (png && LoadAs(KvImageFileType::Png, f, image, limits, status));
+    if (!ok && tryAll)
+        ok = LoadAs(KvImageFileType::Bmp, f, image, limits, status) ||
+             LoadAs(KvImageFileType::Jpeg, f, image, limits, status) ||
+             LoadAs(KvImageFileType::Png, f, image, limits, status);
+    std::fclose(f);
+    return ok;
 }

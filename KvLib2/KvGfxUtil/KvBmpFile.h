@@ -1,9 +1,11 @@
 // BMP files: reading into a packed DIB in global memory, and loading image files by extension.
 #pragma once
 
+#include "KvGfxUtil/KvImageReadStatus.h"
 #include "platform/win32/KvWinTypes.h"
 
 #include <cstddef>
+#include <cstdio>
 
 class KvImage2;
 
@@ -25,9 +27,19 @@ bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* h
 bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* error,
                      HGLOBAL* handle);
 // Largest decoded image the reader accepts, in pixel bytes.
-constexpr size_t kKvBmpMaxImageBytes = size_t(256) << 20;
+constexpr size_t kKvBmpMaxImageBytes = KvImageReadLimits::kDefaultMaxImageBytes;
 
 // Loads an image file into image by its extension (".BMP", ".JPG", ".PNG", any case); with
 // tryAll and an existing file of another extension, tries BMP, JPEG and PNG in turn. The
-// image ends top-down, without key and alpha unless the file gave alpha.
+// image ends top-down, without key and alpha unless the file gave alpha. Only regular files
+// are read (a pipe or a device is refused at once, never waited on).
 bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll);
+
+enum class KvImageFileType { Bmp, Png, Jpeg };
+// The same for a file of a known type, within the caller's limits, saying why it failed.
+bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
+                       const KvImageReadLimits& limits, KvImageReadStatus& status);
+
+// Opens a native path for reading when it names a non-empty regular file; else null, with the
+// reason in status. Never blocks on a pipe or a device.
+FILE* KvOpenImageFile(const char* nativePath, KvImageReadStatus& status);

@@ -86,9 +86,13 @@ bool KvImageFileWriter::RequestCancel()
 
 bool KvImageFileWriter::Save(const char* path)
 {
+    return SaveAs(path, path ? Extension(path) : nullptr);
+}
+
+bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
+{
     m_error = 0;
-    const char* ext = path ? Extension(path) : nullptr;
-    if (!m_dib || !ext) {
+    if (!m_dib || !path || !ext) {
         m_error = kErrorUnsupported;
         return false;
     }

@@ -15,6 +15,9 @@ public:
     explicit KvImageFileWriter(HGLOBAL dib);
 
     bool Save(const char* path);
+    // The same with the type named apart from the path ("BMP", "JPG" or "PNG"), for a path
+    // that carries no extension, such as an open file's /proc/self/fd name.
+    bool SaveAs(const char* path, const char* type);
     LONG GetError() const { return m_error; }
 
     void SetResolution(WORD dpi) { m_resolution = (SHORT)dpi; }

@@ -1,37 +1,64 @@
 #include "KvGfxUtil/KvJpegDecoder.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvGfxUtil/KvJpegSystem.h"
 
+#include <jerror.h>
+
 namespace {
 
-// The codec's source record followed by the memory it reads. When the data runs out, the codec
-// is handed an end-of-image marker, so a truncated stream ends the image instead of reading on.
-struct KvJpegMemorySource {
+// The codec's source record followed by what it reads: memory handed over whole, or a file
+// read a block at a time up to a limit. When the data runs out, the codec is handed an
+// end-of-image marker, so a truncated stream ends the image instead of reading on.
+struct KvJpegSource {
     jpeg_source_mgr pub;
     const JOCTET* data;
     size_t size;
+    FILE* file;
+    uint64_t consumed;   // bytes handed to the codec
+    uint64_t readLimit;  // bytes the file may give
+    int firstByte;       // of the data, -1 while none was seen
     bool ended;
+    JOCTET block[16384];
 };
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
-KvJpegMemorySource* SourceOf(j_decompress_ptr cinfo) {
-    return reinterpret_cast<KvJpegMemorySource*>(cinfo->src);
+// What a header may take before the frame says the image's size: application segments of
+// 64 KiB each, tables, comments.
+constexpr uint64_t kHeaderAllowance = uint64_t(16) << 20;
+
+KvJpegSource* SourceOf(j_decompress_ptr cinfo) {
+    return reinterpret_cast<KvJpegSource*>(cinfo->src);
 }
 
 void InitSource(j_decompress_ptr cinfo) {
-    KvJpegMemorySource* src = SourceOf(cinfo);
-    src->pub.next_input_byte = src->data;
-    src->pub.bytes_in_buffer = src->size;
+    KvJpegSource* src = SourceOf(cinfo);
+    src->pub.next_input_byte = src->file ? src->block : src->data;
+    src->pub.bytes_in_buffer = src->file ? 0 : src->size;
+    src->consumed = src->file ? 0 : src->size;
+    src->firstByte = src->file || src->size == 0 ? -1 : src->data[0];
     src->ended = false;
 }
 
 boolean FillInputBuffer(j_decompress_ptr cinfo) {
-    KvJpegMemorySource* src = SourceOf(cinfo);
+    KvJpegSource* src = SourceOf(cinfo);
+    if (src->file && !src->ended && src->consumed < src->readLimit) {
+        uint64_t room = src->readLimit - src->consumed;
+        size_t n = fread(src->block, 1, room < sizeof src->block ? size_t(room) : sizeof src->block,
+                         src->file);
+        if (n > 0) {
+            if (src->consumed == 0) src->firstByte = src->block[0];
+            src->consumed += n;
+            src->pub.next_input_byte = src->block;
+            src->pub.bytes_in_buffer = n;
+            return TRUE;
+        }
+    }
     src->pub.next_input_byte = kEndOfImage;
     src->pub.bytes_in_buffer = sizeof kEndOfImage;
     src->ended = true;
@@ -40,8 +67,12 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
 
 void SkipInputData(j_decompress_ptr cinfo, long count) {
     if (count <= 0) return;
-    KvJpegMemorySource* src = SourceOf(cinfo);
+    KvJpegSource* src = SourceOf(cinfo);
     size_t n = static_cast<size_t>(count);
+    while (n > src->pub.bytes_in_buffer && !src->ended) {
+        n -= src->pub.bytes_in_buffer;
+        FillInputBuffer(cinfo);
+    }
     if (n > src->pub.bytes_in_buffer) n = src->pub.bytes_in_buffer;
     src->pub.next_input_byte += n;
     src->pub.bytes_in_buffer -= n;
@@ -54,7 +85,7 @@ void TermSource(j_decompress_ptr) {}
 struct KvJpegDecodeJob {
     jpeg_decompress_struct cinfo;
     KvJpegErrorManager err;
-    KvJpegMemorySource src;
+    KvJpegSource src;
     bool created;
     bool cmyk;            // rows come as CMYK and are converted through `scratch`
     BYTE* scratch;
@@ -75,7 +106,7 @@ void CmykRowToBgr(const BYTE* in, BYTE* out, JDIMENSION width, int outBytes, boo
     }
 }
 
-bool ReadHeader(KvJpegDecodeJob* job, const BYTE* data, size_t size, int targetBits) {
+bool ReadHeader(KvJpegDecodeJob* job, int targetBits) {
     j_decompress_ptr cinfo = &job->cinfo;
     cinfo->err = KvJpegInitErrorManager(&job->err);
     if (setjmp(job->err.jump)) return false;
@@ -88,9 +119,7 @@ bool ReadHeader(KvJpegDecodeJob* job, const BYTE* data, size_t size, int targetB
     job->src.pub.term_source = TermSource;
     job->src.pub.next_input_byte = nullptr;
     job->src.pub.bytes_in_buffer = 0;
-    job->src.data = data;
-    job->src.size = size;
-    job->src.ended = false;
+    job->src.readLimit = kHeaderAllowance;
     cinfo->src = &job->src.pub;
     jpeg_read_header(cinfo, TRUE);
 
@@ -131,29 +160,80 @@ struct KvJpegDecodeGuard {
     }
 };
 
+// Why a decode that jumped out failed, from where the data stood.
+KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader) {
+    if (job.src.ended && job.src.consumed == 0) return KvImageReadError::Empty;
+    // A lone 0xFF is the start of a JPEG cut short; any other first bytes are not one.
+    if (inHeader && job.err.pub.msg_code == JERR_NO_SOI &&
+        !(job.src.ended && job.src.consumed == 1 && job.src.firstByte == 0xFF))
+        return KvImageReadError::NotThisFormat;
+    if (job.src.ended) return KvImageReadError::Truncated;
+    return inHeader ? KvImageReadError::BadHeader : KvImageReadError::Corrupt;
+}
+
 }  // namespace
 
 bool KvJpegDecoder::Decode(const BYTE* data, DWORD size, KvDIBBuffer* out) {
-    if (!data || !out) return false;
+    return Run(data, size, nullptr, out);
+}
+
+bool KvJpegDecoder::DecodeFile(FILE* file, KvDIBBuffer* out) {
+    return Run(nullptr, 0, file, out);
+}
+
+bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* out) {
+    m_status = KvImageReadStatus{};
+    m_truncated = false;
+    if ((!data && !file) || !out) {
+        m_status.Fail(KvImageReadError::CannotOpen);
+        return false;
+    }
     int targetBits = out->IsEmpty() ? 24 : out->GetBitCount();
-    if (targetBits != 8 && targetBits != 24 && targetBits != 32) return false;
+    if (targetBits != 8 && targetBits != 24 && targetBits != 32) {
+        m_status.Fail(KvImageReadError::BadHeader, "unsupported target format");
+        return false;
+    }
 
     KvJpegDecodeJob job{};
     KvJpegDecodeGuard guard{&job};
-    if (!ReadHeader(&job, data, size, targetBits)) return false;
+    job.src.data = data;
+    job.src.size = size;
+    job.src.file = file;
+    if (!ReadHeader(&job, targetBits)) {
+        m_status.Fail(FailureOf(job, true), job.err.message);
+        return false;
+    }
 
     const JDIMENSION width = job.cinfo.output_width, height = job.cinfo.output_height;
+    m_status.width = width;
+    m_status.height = height;
     const uint64_t rowBytes = (uint64_t(width) * uint64_t(targetBits) + 31) / 32 * 4;
-    if (rowBytes * height > m_maxImageBytes) return false;
-    if (out->IsEmpty()) {
-        out->Create(static_cast<LONG>(width), static_cast<LONG>(height), 24, nullptr);
-    } else if (out->GetWidth() != static_cast<LONG>(width) ||
-               KvDIBBuffer::AbsHeight(out->GetHeight()) != height) {
+    if (!m_limits.Allows(width, height, rowBytes * height)) {
+        m_status.Fail(KvImageReadError::TooLarge);
+        return false;
+    }
+    // Compressed data hardly ever passes the raw size; four times it is more than any coder
+    // needs, progressive scans included.
+    const uint64_t rawBytes = uint64_t(width) * height * uint64_t(job.cinfo.num_components);
+    job.src.readLimit = job.src.consumed + 4 * rawBytes + kHeaderAllowance;
+    try {
+        if (out->IsEmpty()) {
+            out->Create(static_cast<LONG>(width), static_cast<LONG>(height), 24, nullptr);
+        } else if (out->GetWidth() != static_cast<LONG>(width) ||
+                   KvDIBBuffer::AbsHeight(out->GetHeight()) != height) {
+            m_status.Fail(KvImageReadError::BadHeader, "the image's size differs from the buffer's");
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        m_status.Fail(KvImageReadError::NoMemory);
         return false;
     }
     job.targetBytes = targetBits / 8;
     const uint64_t codecRowBytes = uint64_t(width) * uint64_t(job.cinfo.output_components);
-    if (!job.cmyk && codecRowBytes > out->GetRowBytes()) return false;
+    if (!job.cmyk && codecRowBytes > out->GetRowBytes()) {
+        m_status.Fail(KvImageReadError::BadHeader);
+        return false;
+    }
 
     std::vector<BYTE> scratch;
     if (job.cmyk) {
@@ -163,5 +243,14 @@ bool KvJpegDecoder::Decode(const BYTE* data, DWORD size, KvDIBBuffer* out) {
     job.firstRow = out->GetImageRow(0);
     job.stride = out->GetHeight() > 0 ? -static_cast<ptrdiff_t>(out->GetRowBytes())
                                       : static_cast<ptrdiff_t>(out->GetRowBytes());
-    return ReadPixels(&job);
+    if (!ReadPixels(&job)) {
+        m_status.Fail(FailureOf(job, false), job.err.message);
+        return false;
+    }
+    m_truncated = job.src.ended;
+    if (m_truncated && m_limits.refuseTruncated) {
+        m_status.Fail(KvImageReadError::Truncated, job.err.warning);
+        return false;
+    }
+    return true;
 }

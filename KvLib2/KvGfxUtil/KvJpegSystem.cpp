@@ -86,9 +86,17 @@ void StandardErrorExit(j_common_ptr cinfo) {
 }
 
 void KvJpegErrorExit(j_common_ptr cinfo) {
-    (*cinfo->err->output_message)(cinfo);
     KvJpegErrorManager* err = reinterpret_cast<KvJpegErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
     longjmp(err->jump, 1);
+}
+
+// Warnings and traces are kept, never written to the process's standard error: the program
+// that uses the codec decides what its user sees.
+void KvJpegKeepMessage(j_common_ptr cinfo, int level) {
+    KvJpegErrorManager* err = reinterpret_cast<KvJpegErrorManager*>(cinfo->err);
+    if (level < 0 && err->pub.num_warnings++ == 0)
+        (*cinfo->err->format_message)(cinfo, err->warning);
 }
 
 }  // namespace
@@ -96,6 +104,9 @@ void KvJpegErrorExit(j_common_ptr cinfo) {
 jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err) {
     jpeg_std_error(&err->pub);
     err->pub.error_exit = KvJpegErrorExit;
+    err->pub.emit_message = KvJpegKeepMessage;
+    err->message[0] = '\0';
+    err->warning[0] = '\0';
     return &err->pub;
 }
 

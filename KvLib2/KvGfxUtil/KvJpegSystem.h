@@ -18,13 +18,17 @@ constexpr const char* KvJpegTempPrefix = "KvJ";
 
 // Error manager whose exit returns to `jump` (armed by the caller with setjmp) instead of ending
 // the process. The frame that arms it holds only plain data, so no destructor is ever skipped.
+// Nothing is printed: the codec's last error text and its first warning are kept for the caller
+// to tell in its own words.
 struct KvJpegErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];  // the error that ended the work, "" when none
+    char warning[JMSG_LENGTH_MAX];  // the first warning, "" when none
 };
 
-// Fills `err` from the codec's standard error manager with the returning exit and answers the
-// pointer to hand to the codec object.
+// Fills `err` from the codec's standard error manager with the returning, silent exit and
+// answers the pointer to hand to the codec object.
 jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err);
 
 // Counts kept by the memory layer, for diagnostics and tests.

@@ -21,6 +21,12 @@ struct KvPngReadJob {
     size_t offset;
     KvPngReader::ProgressCallback progress;
     size_t maxImageBytes;
+    uint32_t maxSide;
+    // What was read, and how much may be: until the header is known, enough for any chunks
+    // before the image data; after it, what compressed rows of the declared size can take.
+    uint64_t consumed;
+    uint64_t readLimit;
+    KvImageReadError failure;  // set where a step fails for a reason of its own
     // What the header says, after the transformations.
     png_uint_32 width;
     png_uint_32 height;
@@ -45,11 +51,33 @@ void OnError(png_structp png, png_const_charp message) {
 
 void OnWarning(png_structp, png_const_charp) {}
 
-void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
+constexpr uint64_t kChunkAllowance = uint64_t(64) << 20;
+
+// Up to `length` bytes from the file or the memory, never failing; answers how many.
+size_t ReadSome(KvPngReadJob* job, png_bytep out, size_t length) {
+    size_t got;
+    if (job->file) {
+        got = fread(out, 1, length, job->file);
+    } else {
+        got = length < job->size - job->offset ? length : job->size - job->offset;
+        memcpy(out, job->data + job->offset, got);
+        job->offset += got;
+    }
+    job->consumed += got;
+    return got;
+}
+
+void ReadInput(png_structp png, png_bytep out, size_t length) {
     KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_io_ptr(png));
-    if (length > job->size - job->offset) png_error(png, "PNG data ends early");
-    memcpy(out, job->data + job->offset, length);
-    job->offset += length;
+    if (length > job->readLimit - job->consumed) {
+        job->failure = job->passes ? KvImageReadError::Corrupt : KvImageReadError::BadHeader;
+        png_error(png, "more data than an image of its size can need");
+    }
+    if (ReadSome(job, out, length) != length) {
+        bool failed = job->file && ferror(job->file);
+        job->failure = failed ? KvImageReadError::CannotOpen : KvImageReadError::Truncated;
+        png_error(png, failed ? strerror(errno) : "PNG data ends early");
+    }
 }
 
 // Only the last listed non-opaque entry can serve as a colour key; any other transparency is
@@ -69,11 +97,21 @@ LONG FindTransparentIndex(png_structp png, png_infop info) {
 bool ReadHeader(KvPngReadJob* job) {
     png_structp png = job->png;
     png_infop info = job->info;
-    if (setjmp(png_jmpbuf(png))) return false;
-    if (job->file)
-        png_init_io(png, job->file);
-    else
-        png_set_read_fn(png, job, ReadFromMemory);
+    if (setjmp(png_jmpbuf(png))) {
+        if (job->failure == KvImageReadError::None) job->failure = KvImageReadError::BadHeader;
+        return false;
+    }
+    png_byte signature[8];
+    const size_t got = ReadSome(job, signature, sizeof signature);
+    if (got == 0 || png_sig_cmp(signature, 0, got) != 0 || got < sizeof signature) {
+        job->failure = got == 0 ? KvImageReadError::Empty
+                       : png_sig_cmp(signature, 0, got) != 0 ? KvImageReadError::NotThisFormat
+                                                             : KvImageReadError::Truncated;
+        return false;
+    }
+    png_set_sig_bytes(png, sizeof signature);
+    job->readLimit = kChunkAllowance;
+    png_set_read_fn(png, job, ReadInput);
     // The size limit is ours (checked before allocating), not libpng's default width cap.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     // Only the header, palette and tRNS shape the result. libpng allocates and clears a text
@@ -84,8 +122,17 @@ bool ReadHeader(KvPngReadJob* job) {
     // libpng sizes its own row buffers (up to 8 bytes a pixel) when the transformations are
     // applied, and every result has at least a byte a pixel: refuse what cannot fit before then.
     const uint64_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    if (width * 8 > job->maxImageBytes || (width + 3) / 4 * 4 * height > job->maxImageBytes)
+    job->width = png_uint_32(width);
+    job->height = png_uint_32(height);
+    if (width * 8 > job->maxImageBytes || (width + 3) / 4 * 4 * height > job->maxImageBytes ||
+        (job->maxSide && (width > job->maxSide || height > job->maxSide))) {
+        job->failure = KvImageReadError::TooLarge;
         return false;
+    }
+    // Deflate never grows data by more than a few bytes in a thousand; rows carry a filter
+    // byte each, seven times over when interlaced.
+    const uint64_t rawBytes = (width * 8 + 8) * height;
+    job->readLimit = job->consumed + rawBytes + rawBytes / 64 + kChunkAllowance;
 
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
@@ -113,6 +160,7 @@ bool ReadHeader(KvPngReadJob* job) {
     job->width = png_get_image_width(png, info);
     job->height = png_get_image_height(png, info);
     const int channels = png_get_channels(png, info);
+    job->failure = KvImageReadError::BadHeader;
     if (png_get_bit_depth(png, info) != 8) return false;
     if (channels == 1) job->bitCount = 8;
     else if (channels == 3) job->bitCount = 24;
@@ -133,12 +181,16 @@ bool ReadHeader(KvPngReadJob* job) {
         for (int i = 0; i < 256; ++i)
             job->colours[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     }
+    job->failure = KvImageReadError::None;
     return true;
 }
 
 // 1: read; 0: libpng failed; 2: cancelled by the callback.
 int ReadRows(KvPngReadJob* job) {
-    if (setjmp(png_jmpbuf(job->png))) return 0;
+    if (setjmp(png_jmpbuf(job->png))) {
+        if (job->failure == KvImageReadError::None) job->failure = KvImageReadError::Corrupt;
+        return 0;
+    }
     for (int pass = 0; pass < job->passes; ++pass) {
         for (png_uint_32 r = 0; r < job->height; ++r) {
             png_read_row(job->png, job->firstRow + job->stride * static_cast<ptrdiff_t>(r), nullptr);
@@ -153,11 +205,36 @@ int ReadRows(KvPngReadJob* job) {
     return 1;
 }
 
+// The result's buffer for the header's size; false when memory runs out.
+bool CreateBuffer(KvDIBBuffer& dib, const KvPngReadJob& job) {
+    try {
+        if (job.bitCount == 8) {
+            std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + sizeof job.colours);
+            BITMAPINFOHEADER h{};
+            h.biSize = sizeof(BITMAPINFOHEADER);
+            h.biWidth = static_cast<LONG>(job.width);
+            h.biHeight = static_cast<LONG>(job.height);
+            h.biPlanes = 1;
+            h.biBitCount = 8;
+            memcpy(header.data(), &h, sizeof h);
+            memcpy(header.data() + sizeof h, job.colours, sizeof job.colours);
+            dib.CreateFromHeader(reinterpret_cast<BITMAPINFO*>(header.data()));
+        } else {
+            dib.Create(static_cast<LONG>(job.width), static_cast<LONG>(job.height), job.bitCount,
+                       nullptr);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 struct KvPngReadGuard {
     KvPngReadJob* job;
+    bool ownsFile;
     ~KvPngReadGuard() {
         if (job->png) png_destroy_read_struct(&job->png, job->info ? &job->info : nullptr, nullptr);
-        if (job->file) fclose(job->file);
+        if (job->file && ownsFile) fclose(job->file);
     }
 };
 
@@ -170,31 +247,61 @@ bool KvPngReader::ReadFile(const char* path, ProgressCallback progress) {
     FILE* file = path ? fopen(path, "rb") : nullptr;
     if (!file) {
         m_dib.reset();
+        m_status = KvImageReadStatus{};
+        m_status.Fail(KvImageReadError::CannotOpen, strerror(errno));
         return false;
     }
-    return Read(file, nullptr, 0, progress);
+    return Read(file, true, nullptr, 0, progress);
+}
+
+bool KvPngReader::ReadOpenFile(FILE* file, ProgressCallback progress) {
+    if (!file) {
+        m_dib.reset();
+        m_status = KvImageReadStatus{};
+        m_status.Fail(KvImageReadError::CannotOpen);
+        return false;
+    }
+    return Read(file, false, nullptr, 0, progress);
 }
 
 bool KvPngReader::ReadMemory(const BYTE* data, size_t size, ProgressCallback progress) {
     if (!data) {
         m_dib.reset();
+        m_status = KvImageReadStatus{};
+        m_status.Fail(KvImageReadError::CannotOpen);
         return false;
     }
-    return Read(nullptr, data, size, progress);
+    return Read(nullptr, false, data, size, progress);
 }
 
-bool KvPngReader::Read(FILE* file, const BYTE* data, size_t size, ProgressCallback progress) {
+bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
+                       ProgressCallback progress) {
     m_dib.reset();
     m_alpha = false;
     m_transparentIndex = -1;
+    m_status = KvImageReadStatus{};
 
     KvPngReadJob job{};
-    KvPngReadGuard guard{&job};
+    KvPngReadGuard guard{&job, ownsFile};
+    // Every failure below says why through the status.
+    struct Report {
+        KvPngReadJob& job;
+        KvImageReadStatus& status;
+        bool done = false;
+        ~Report() {
+            if (done) return;
+            status.width = job.width;
+            status.height = job.height;
+            status.Fail(job.failure == KvImageReadError::None ? KvImageReadError::NoMemory : job.failure,
+                        job.message);
+        }
+    } report{job, m_status};
     job.file = file;
     job.data = data;
     job.size = size;
     job.progress = progress;
-    job.maxImageBytes = m_maxImageBytes;
+    job.maxImageBytes = m_limits.maxImageBytes;
+    job.maxSide = m_limits.maxSide;
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
     if (!job.png) return false;
     job.info = png_create_info_struct(job.png);
@@ -202,28 +309,23 @@ bool KvPngReader::Read(FILE* file, const BYTE* data, size_t size, ProgressCallba
     if (!ReadHeader(&job)) return false;
 
     const uint64_t rowBytes = (uint64_t(job.width) * unsigned(job.bitCount) + 31) / 32 * 4;
-    if (rowBytes * job.height > m_maxImageBytes || job.codecRowBytes > rowBytes) return false;
+    if (rowBytes * job.height > m_limits.maxImageBytes || job.codecRowBytes > rowBytes) {
+        job.failure = KvImageReadError::TooLarge;
+        return false;
+    }
 
     auto dib = std::make_unique<KvDIBBuffer>();
-    if (job.bitCount == 8) {
-        std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + sizeof job.colours);
-        BITMAPINFOHEADER h{};
-        h.biSize = sizeof(BITMAPINFOHEADER);
-        h.biWidth = static_cast<LONG>(job.width);
-        h.biHeight = static_cast<LONG>(job.height);
-        h.biPlanes = 1;
-        h.biBitCount = 8;
-        memcpy(header.data(), &h, sizeof h);
-        memcpy(header.data() + sizeof h, job.colours, sizeof job.colours);
-        dib->CreateFromHeader(reinterpret_cast<BITMAPINFO*>(header.data()));
-    } else {
-        dib->Create(static_cast<LONG>(job.width), static_cast<LONG>(job.height), job.bitCount,
-                    nullptr);
-    }
+    job.failure = KvImageReadError::NoMemory;  // until the buffer exists
+    if (!CreateBuffer(*dib, job)) return false;
+    job.failure = KvImageReadError::None;
     job.firstRow = dib->GetImageRow(0);
     job.stride = -static_cast<ptrdiff_t>(dib->GetRowBytes());
-    if (ReadRows(&job) != 1) return false;
+    if (int rows = ReadRows(&job); rows != 1) {
+        if (rows == 2) job.failure = KvImageReadError::Cancelled;
+        return false;
+    }
 
+    report.done = true;
     m_dib = std::move(dib);
     m_alpha = job.alpha;
     m_transparentIndex = job.transparentIndex;

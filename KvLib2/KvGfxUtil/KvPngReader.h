@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "KvGfxUtil/KvImageReadStatus.h"
 #include "platform/win32/KvWinTypes.h"
 
 class KvDIBBuffer;
@@ -16,7 +17,7 @@ public:
 
     // Largest pixel block a read may allocate; a header that asks for more is refused before
     // anything is allocated.
-    static constexpr size_t kDefaultMaxImageBytes = size_t(256) << 20;
+    static constexpr size_t kDefaultMaxImageBytes = KvImageReadLimits::kDefaultMaxImageBytes;
 
     KvPngReader();
     ~KvPngReader();
@@ -28,11 +29,17 @@ public:
     // RGB 24 bits; files with an alpha channel or an expanded tRNS (RGBA, grey with alpha, RGB,
     // grey and paletted files with transparency) 32 bits blue, green, red, alpha with the alpha
     // flag. 16-bit samples keep their high byte. The buffer is bottom-up. False on any error,
-    // on a cancel from the callback and on an image larger than the limit.
+    // on a cancel from the callback and on an image larger than the limits; GetStatus says which.
+    // No more is read than the header and an image of the declared size can need.
     bool ReadFile(const char* path, ProgressCallback progress = nullptr);
     // The same from `size` bytes at `data`; a stream that ends early fails, never reading past
     // the end.
     bool ReadMemory(const BYTE* data, size_t size, ProgressCallback progress = nullptr);
+    // The same from a file the caller opened and closes, from its current position.
+    bool ReadOpenFile(FILE* file, ProgressCallback progress = nullptr);
+
+    // Why the last read failed.
+    const KvImageReadStatus& GetStatus() const { return m_status; }
 
     // After a successful read: the decoded buffer, which the reader deletes unless the receiver
     // adopted its packed block and called KvDIBBuffer::ReleaseOwnership.
@@ -40,13 +47,15 @@ public:
     bool HasAlpha() const { return m_alpha; }
     LONG GetTransparentIndex() const { return m_transparentIndex; }
 
-    void SetMaxImageBytes(size_t bytes) { m_maxImageBytes = bytes; }
+    void SetMaxImageBytes(size_t bytes) { m_limits.maxImageBytes = bytes; }
+    void SetLimits(const KvImageReadLimits& limits) { m_limits = limits; }
 
 private:
-    bool Read(FILE* file, const BYTE* data, size_t size, ProgressCallback progress);
+    bool Read(FILE* file, bool ownsFile, const BYTE* data, size_t size, ProgressCallback progress);
 
     std::unique_ptr<KvDIBBuffer> m_dib;
     bool m_alpha = false;
     LONG m_transparentIndex = -1;
-    size_t m_maxImageBytes = kDefaultMaxImageBytes;
+    KvImageReadLimits m_limits;
+    KvImageReadStatus m_status;
 };

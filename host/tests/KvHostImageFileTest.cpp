@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -34,6 +43,62 @@ std::string Slurp(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void Put32(std::string& out, uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += (char)(v >> shift);
+}
+
+std::string Chunk(const char* type, const std::string& data)
+{
+    std::string out;
+    Put32(out, (uint32_t)data.size());
+    std::string body = std::string(type, 4) + data;
+    out += body;
+    Put32(out, (uint32_t)crc32(0, (const Bytef*)body.data(), (uInt)body.size()));
+    return out;
+}
+
+// A PNG of the given header whose rows are `rowBytes` zero bytes each (after the filter byte),
+// with `extra` chunks before the image data.
+std::string Png(uint32_t w, uint32_t h, int depth, int colourType, size_t rowBytes,
+                const std::string& extra = std::string())
+{
+    std::string ihdr;
+    Put32(ihdr, w);
+    Put32(ihdr, h);
+    ihdr += (char)depth;
+    ihdr += (char)colourType;
+    ihdr += std::string(3, '\0');
+    std::string raw((rowBytes + 1) * h, '\0');
+    uLongf packed = compressBound((uLong)raw.size());
+    std::string idat(packed, '\0');
+    compress2((Bytef*)idat.data(), &packed, (const Bytef*)raw.data(), (uLong)raw.size(), 1);
+    idat.resize(packed);
+    return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", ihdr) + extra + Chunk("IDAT", idat) + Chunk("IEND", "");
+}
+
+void Save(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadError(const std::string& path)
+{
+    KvHostImage image;
+    std::string error;
+    EXPECT_FALSE(KvReadHostImage(path, image, error)) << path;
+    return error;
+}
+
+std::string SmallJpeg()
+{
+    KvHostImage image = Pattern(64, 48, 3);
+    std::string path = Dir() + "/small.jpg", error;
+    EXPECT_TRUE(KvWriteHostImage(path, image, error)) << error;
+    return Slurp(path);
 }
 
 }  // namespace
@@ -129,4 +194,228 @@ TEST(KvHostImageFile, AFailedWriteLeavesTheTargetAsItWas)
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0044, 0u) << "written files get the usual permissions";
+}
+
+TEST(KvHostImageFile, EachRefusalNamesItsOwnReason)
+{
+    alarm(60);  // a read that waits on a pipe would otherwise hang the run
+    std::string jpeg = SmallJpeg();
+    std::string hugeJpeg = jpeg;
+    size_t sof = hugeJpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    hugeJpeg[sof + 5] = hugeJpeg[sof + 7] = (char)0xFF;  // 65500 x 65500
+    hugeJpeg[sof + 6] = hugeJpeg[sof + 8] = (char)0xDC;
+    std::string bmp, error;
+    ASSERT_TRUE(KvWriteHostImage(Dir() + "/whole.bmp", Pattern(20, 20, 3), error)) << error;
+    bmp = Slurp(Dir() + "/whole.bmp");
+    std::string hugeBmp(54, '\0');
+    hugeBmp[0] = 'B', hugeBmp[1] = 'M', hugeBmp[10] = 54, hugeBmp[14] = 40, hugeBmp[26] = 1, hugeBmp[28] = 24;
+    hugeBmp[18] = hugeBmp[22] = (char)0xA0, hugeBmp[19] = hugeBmp[23] = (char)0x86, hugeBmp[20] = hugeBmp[24] = 1;  // 100000
+    std::string rgb = Png(16, 16, 8, 2, 48);
+    std::string png16 = Png(40, 40, 16, 6, 320);
+    mkdir((Dir() + "/folder.png").c_str(), 0755);
+    mkfifo((Dir() + "/pipe.png").c_str(), 0644);
+    unlink((Dir() + "/zero.jpg").c_str());
+    ASSERT_EQ(0, symlink("/dev/zero", (Dir() + "/zero.jpg").c_str()));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty.png", "", "empty file"},
+        {"folder.png", "-", "is a folder, not an image file"},
+        {"pipe.png", "-", "is a named pipe, not an image file"},
+        {"zero.jpg", "-", "is a device, not an image file"},
+        {"text.png", "hello there", "not a PNG file"},
+        {"text.jpg", "\xFF\xD9 hello", "not a JPEG file"},
+        {"text.bmp", "hello there", "not a BMP file"},
+        {"cut.png", png16.substr(0, png16.size() - 20), "truncated PNG file"},
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2), "truncated JPEG file"},
+        {"cut.bmp", bmp.substr(0, bmp.size() - 10), "truncated BMP file"},
+        {"header.bmp", bmp.substr(0, 30), "truncated BMP file"},
+        {"wide.png", Png(0x7FFFFFFF, 1, 8, 0, 0), "too large: 2147483647 x 1 (at most 32767 pixels a side)"},
+        {"bytes.png", Png(30000, 30000, 8, 6, 0), "too large: 30000 x 30000 (more than 2 GiB of pixels)"},
+        {"tall.png", Png(1, 40000, 8, 0, 1), "too large: 1 x 40000 (at most 32767 pixels a side)"},
+        {"huge.jpg", hugeJpeg, "too large: 65500 x 65500"},
+        {"huge.bmp", hugeBmp, "too large: 100000 x 100000"},
+        {"depth.png", Png(4, 4, 3, 0, 2), "malformed PNG header: Invalid IHDR data"},
+        {"crc.png", rgb.substr(0, 29) + "\x01" + rgb.substr(30), "malformed PNG header: IHDR: CRC error"},
+        {"data.png", rgb.substr(0, rgb.size() - 20) + "\x01" + rgb.substr(rgb.size() - 19), "corrupt PNG data"},
+    };
+    for (const Case& c : cases) {
+        std::string path = Dir() + "/" + c.name;
+        if (c.bytes != "-")
+            Save(path, c.bytes);
+        std::string error = ReadError(path);
+        EXPECT_EQ(0u, error.rfind(path + ": " + c.reason, 0)) << error;
+    }
+    alarm(0);
+}
+
+TEST(KvHostImageFile, ImagesPastTheReadersDefaultLimitAreRead)
+{
+    // 10000 x 10000 with a transparent palette entry: 400 MB of pixels once expanded.
+    std::string path = Dir() + "/large.png";
+    Save(path, Png(10000, 10000, 1, 3, 1250, Chunk("PLTE", std::string("\0\0\0\xFF\xFF\xFF", 6)) +
+                                                 Chunk("tRNS", std::string("\0\xFF", 2))));
+    KvHostImage image;
+    std::string error;
+    ASSERT_TRUE(KvReadHostImage(path, image, error)) << error;
+    EXPECT_EQ(10000, image.width);
+    EXPECT_EQ(10000, image.height);
+    EXPECT_EQ(4, image.planes);
+    EXPECT_EQ(0, image.Row(9999)[4 * 9999 + 3]);
+    unlink(path.c_str());
+}
+
+TEST(KvHostImageFile, NoMoreIsReadThanTheImageNeeds)
+{
+    // Sparse files of 4 GiB: a small image followed by zeros, and a JPEG whose header never ends.
+    auto sparse = [](const std::string& path, const std::string& head) {
+        Save(path, head);
+        ASSERT_EQ(0, truncate(path.c_str(), off_t(4) << 30));
+    };
+    std::string small = Dir() + "/small.bmp", error;
+    ASSERT_TRUE(KvWriteHostImage(small, Pattern(5, 3, 3), error)) << error;
+    std::string bmp = Slurp(small);
+    sparse(Dir() + "/sparse.bmp", bmp);
+    sparse(Dir() + "/sparse.png", Png(16, 16, 8, 2, 48));
+    sparse(Dir() + "/sparse.jpg", SmallJpeg().substr(0, 20));
+    auto start = std::chrono::steady_clock::now();
+    KvHostImage image;
+    EXPECT_TRUE(KvReadHostImage(Dir() + "/sparse.bmp", image, error)) << error;
+    EXPECT_EQ(Pattern(5, 3, 3).pixels, image.pixels);
+    EXPECT_TRUE(KvReadHostImage(Dir() + "/sparse.png", image, error)) << error;
+    EXPECT_EQ(Dir() + "/sparse.jpg: truncated JPEG file", ReadError(Dir() + "/sparse.jpg"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    for (const char* name : {"/sparse.bmp", "/sparse.png", "/sparse.jpg"})
+        unlink((Dir() + name).c_str());
+}
+
+TEST(KvHostImageFile, AJpegCutAnywhereIsRefused)
+{
+    std::string jpeg = SmallJpeg();
+    std::string path = Dir() + "/prefix.jpg";
+    for (size_t size = 1; size < jpeg.size(); size += 7) {
+        Save(path, jpeg.substr(0, size));
+        std::string error = ReadError(path);
+        EXPECT_EQ(path + ": truncated JPEG file", error) << size << " of " << jpeg.size();
+    }
+    Save(path, jpeg);
+    KvHostImage image;
+    std::string error;
+    EXPECT_TRUE(KvReadHostImage(path, image, error)) << error;
+}
+
+TEST(KvHostImageFile, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtIt)
+{
+    KvHostImage image = Pattern(6, 4, 3);
+    std::string target = Dir() + "/target.png", link = Dir() + "/link.png", error;
+    Save(target, "old");
+    chmod(target.c_str(), 0640);
+    // Root replacing another user's file gives it back to that user, as writing in place would.
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(0, chown(target.c_str(), 65534, 65534));
+    }
+    unlink(link.c_str());
+    ASSERT_EQ(0, symlink(target.c_str(), link.c_str()));
+    ASSERT_TRUE(KvWriteHostImage(link, image, error)) << error;
+    struct stat st;
+    ASSERT_EQ(0, lstat(link.c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link itself was replaced";
+    ASSERT_EQ(0, stat(target.c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    if (root) {
+        EXPECT_EQ(65534u, st.st_uid);
+    }
+    KvHostImage back;
+    ASSERT_TRUE(KvReadHostImage(target, back, error)) << error;
+    EXPECT_EQ(image.pixels, back.pixels);
+
+    std::string dangling = Dir() + "/dangling.png";
+    unlink(dangling.c_str());
+    ASSERT_EQ(0, symlink((Dir() + "/nowhere/x.png").c_str(), dangling.c_str()));
+    EXPECT_FALSE(KvWriteHostImage(dangling, image, error));
+    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+}
+
+TEST(KvHostImageFile, OutputChecksRefuseInputsFoldersAndWhatTheUserCannotWrite)
+{
+    std::string in = Dir() + "/check-in.png", mask = Dir() + "/check-mask.png", error;
+    Save(in, "i");
+    Save(mask, "m");
+    std::string hard = Dir() + "/check-hard.png", soft = Dir() + "/check-soft.png";
+    unlink(hard.c_str());
+    unlink(soft.c_str());
+    ASSERT_EQ(0, link(mask.c_str(), hard.c_str()));
+    ASSERT_EQ(0, symlink(in.c_str(), soft.c_str()));
+    const std::vector<KvHostInputName> inputs = {{in, "INPUT"}, {mask, "--mask"}};
+    struct Case {
+        std::string output;
+        const char* error;
+    };
+    const Case cases[] = {
+        {mask, "OUTPUT must not be the --mask file"},
+        {hard, "OUTPUT must not be the --mask file"},
+        {soft, "OUTPUT must not be the INPUT file"},
+        {Dir() + "/folder.png", "is a folder"},
+        {Dir() + "/pipe.png", "is not a regular file"},
+        {Dir() + "/x.gif", "unknown image type"},
+    };
+    mkdir((Dir() + "/folder.png").c_str(), 0755);
+    mkfifo((Dir() + "/pipe.png").c_str(), 0644);
+    for (const Case& c : cases) {
+        EXPECT_FALSE(KvCheckHostOutput(c.output, inputs, error)) << c.output;
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    EXPECT_TRUE(KvCheckHostOutput(Dir() + "/new.png", inputs, error)) << error;
+
+    // A read-only file, checked by a user who is not its owner (root may write anything).
+    std::string readOnly = Dir() + "/read-only.png";
+    Save(readOnly, "r");
+    chmod(readOnly.c_str(), 0444);
+    pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(3);
+        std::string why;
+        _exit(!KvCheckHostOutput(readOnly, inputs, why) && why == readOnly + ": cannot write: Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(KvHostImageFile, ATerminatedWriteLeavesNoTemporaryFile)
+{
+    // Files without a name vanish by themselves; a named one must be removed by the handlers.
+    std::string folder = Dir() + "/terminated";
+    mkdir(folder.c_str(), 0755);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(60);
+            KvHostUseNamedTempFilesForTesting(true);
+            KvHostImage image = Pattern(4000, 4000, 3);
+            std::string error;
+            for (;;)
+                KvWriteHostImage(folder + "/out.png", image, error);
+        }
+        bool seen = false;
+        for (int i = 0; i < 2000 && !seen; ++i) {
+            for (auto& e : std::filesystem::directory_iterator(folder))
+                seen = seen || e.path().filename().string().rfind(".lumvero-", 0) == 0;
+            if (!seen)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(seen) << "the writer never made its temporary file";
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        for (auto& e : std::filesystem::directory_iterator(folder))
+            EXPECT_NE(0u, e.path().filename().string().rfind(".lumvero-", 0)) << e.path() << " after signal " << sig;
+    }
 }

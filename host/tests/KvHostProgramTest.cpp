@@ -3,13 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -18,9 +24,10 @@ struct Outcome {
     std::string output;  // standard error and output together
 };
 
-Outcome RunHost(const std::string& arguments)
+// Runs a shell command line, standard error with the output.
+Outcome RunCommand(const std::string& commandLine)
 {
-    std::string command = std::string(KV_HOST_PROGRAM) + " " + arguments + " 2>&1";
+    std::string command = commandLine + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     Outcome o{-1, std::string()};
     if (!p)
@@ -32,6 +39,11 @@ Outcome RunHost(const std::string& arguments)
     int raw = pclose(p);
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return o;
+}
+
+Outcome RunHost(const std::string& arguments)
+{
+    return RunCommand(std::string(KV_HOST_PROGRAM) + " " + arguments);
 }
 
 std::string Plugin(const char* name)
@@ -86,8 +98,26 @@ protected:
         return image;
     }
 
+    // The folder's names, sorted, one a line.
+    std::string Listing() const
+    {
+        std::string listing;
+        FILE* p = popen(("ls -A " + m_dir).c_str(), "r");
+        char buffer[1024];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            listing.append(buffer, n);
+        pclose(p);
+        return listing;
+    }
+
     std::string m_dir;
 };
+
+size_t Lines(const std::string& text)
+{
+    return (size_t)std::count(text.begin(), text.end(), '\n');
+}
 
 }  // namespace
 
@@ -175,16 +205,7 @@ TEST_F(KvHostProgram, CancelAndFailuresLeaveNoOutput)
     unsetenv("KV_TEST_FILTER");
 
     // No temporary file is left behind either.
-    for (const char* name : {"kept.png", "in.png"})
-        EXPECT_TRUE(Exists(Path(name)));
-    std::string listing;
-    FILE* p = popen(("ls -A " + m_dir).c_str(), "r");
-    char buffer[1024];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        listing.append(buffer, n);
-    pclose(p);
-    EXPECT_EQ(listing, "in.png\nkept.png\n");
+    EXPECT_EQ(Listing(), "in.png\nkept.png\n");
 }
 
 TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
@@ -200,7 +221,7 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         {Plugin("Missing") + in + " " + Path("o.png"), "cannot load the plug-in"},
         {Plugin("KvTestNoEntry") + in + " " + Path("o.png"), "no entry point"},
         {Plugin("KvTestNoPropertyList") + in + " " + Path("o.png"), "no property list"},
-        {Plugin("Lumvero") + Path("broken.png") + " " + Path("o.png"), "malformed or unsupported PNG"},
+        {Plugin("Lumvero") + Path("broken.png") + " " + Path("o.png"), "truncated PNG file"},
         {Plugin("Lumvero") + Path("absent.png") + " " + Path("o.png"), "cannot open"},
         {Plugin("Lumvero") + in + " " + Path("o.gif"), "unknown image type"},
         {Plugin("Lumvero") + in + " " + Path("no/such/folder/o.png"), "cannot create"},
@@ -227,4 +248,140 @@ TEST_F(KvHostProgram, HelpDocumentsEveryOption)
     EXPECT_EQ(o.status, 0);
     for (const char* option : {"--plugin", "--selection", "--mask", "--progress", "--cancel-after", "--help"})
         EXPECT_NE(o.output.find(option), std::string::npos) << option;
+}
+
+TEST_F(KvHostProgram, HostileInputsGiveOneLineAndNoOutput)
+{
+    std::string in = Write("in.png", Pattern(30, 20, 3));
+    std::string jpeg = Slurp(Write("whole.jpg", Pattern(60, 40, 3)));
+    std::ofstream(Path("cut.jpg"), std::ios::binary) << jpeg.substr(0, jpeg.size() * 2 / 3);
+    std::ofstream(Path("eoi.jpg"), std::ios::binary) << "\xFF\xD9 not a picture";
+    std::ofstream(Path("empty.png"));
+    mkdir(Path("folder.png").c_str(), 0755);
+    mkfifo(Path("pipe.png").c_str(), 0644);
+    symlink("/dev/zero", Path("zero.jpg").c_str());
+    struct Case {
+        std::string arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Path("pipe.png"), "pipe.png: is a named pipe, not an image file"},
+        {"--mask " + Path("pipe.png") + " " + in, "pipe.png: is a named pipe, not an image file"},
+        {Path("zero.jpg"), "zero.jpg: is a device, not an image file"},
+        {Path("folder.png"), "folder.png: is a folder, not an image file"},
+        {Path("empty.png"), "empty.png: empty file"},
+        {Path("cut.jpg"), "cut.jpg: truncated JPEG file"},
+        {Path("eoi.jpg"), "eoi.jpg: not a JPEG file"},
+    };
+    for (const Case& c : cases) {
+        // A read that waits on the pipe ends by the time limit, with status 124.
+        Outcome o = RunCommand("timeout 20 " + std::string(KV_HOST_PROGRAM) + " " + Plugin("KvTestInvert") +
+                               c.arguments + " " + Path("out.png"));
+        EXPECT_EQ(o.status, 1) << c.arguments << "\n" << o.output;
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+        EXPECT_EQ(Lines(o.output), 1u) << o.output;
+        EXPECT_FALSE(Exists(Path("out.png"))) << c.arguments;
+    }
+}
+
+TEST_F(KvHostProgram, AnOutputNamingAnInputIsRefused)
+{
+    std::string in = Write("in.png", Pattern(30, 20, 3));
+    std::string mask = Write("m.png", Pattern(30, 20, 3));
+    std::string before = Slurp(mask);
+    link(in.c_str(), Path("in-again.png").c_str());
+    symlink(mask.c_str(), Path("m-link.png").c_str());
+    const std::pair<std::string, const char*> cases[] = {
+        {"--mask " + mask + " " + in + " " + mask, "OUTPUT must not be the --mask file"},
+        {"--mask " + mask + " " + in + " " + Path("m-link.png"), "OUTPUT must not be the --mask file"},
+        {in + " " + Path("in-again.png"), "OUTPUT must not be the INPUT file"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        Outcome o = RunHost(Plugin("KvTestInvert") + arguments);
+        EXPECT_EQ(o.status, 1) << arguments << "\n" << o.output;
+        EXPECT_NE(o.output.find(message), std::string::npos) << o.output;
+    }
+    EXPECT_EQ(Slurp(mask), before);
+    EXPECT_EQ(Read(in).pixels, Pattern(30, 20, 3).pixels);
+}
+
+TEST_F(KvHostProgram, AnExistingOutputIsTreatedAsCpTreatsIt)
+{
+    std::string in = Write("in.png", Pattern(30, 20, 3));
+    // Read-only and owned by someone else: refused. Root may write anything, so the host runs as
+    // another user then.
+    chmod(m_dir.c_str(), 0777);
+    std::string locked = Path("locked.png");
+    std::ofstream(locked) << "keep";
+    chmod(locked.c_str(), 0444);
+    chmod(in.c_str(), 0644);
+    std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    Outcome o = RunCommand(asUser + KV_HOST_PROGRAM + " " + Plugin("KvTestInvert") + in + " " + locked);
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("locked.png: cannot write: Permission denied"), std::string::npos) << o.output;
+    EXPECT_EQ(Slurp(locked), "keep");
+
+    // Replaced: the mode stays, and a link has its target replaced.
+    std::string shared = Path("shared.png");
+    std::ofstream(shared) << "old";
+    chmod(shared.c_str(), 0604);
+    symlink(shared.c_str(), Path("via-link.png").c_str());
+    o = RunHost(Plugin("KvTestInvert") + in + " " + Path("via-link.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    struct stat st;
+    ASSERT_EQ(0, lstat(Path("via-link.png").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(0, stat(shared.c_str(), &st));
+    EXPECT_EQ(0604u, st.st_mode & 07777);
+    EXPECT_EQ(Read(shared).width, 30);
+}
+
+TEST_F(KvHostProgram, OptionsParseStrictly)
+{
+    std::string in = Write("in.png", Pattern(30, 20, 3));
+    for (const char* option : {"--selection ' 1,2,3,4'", "--selection '1,+2,3,4'", "--selection '1,2,3, 4'",
+                               "--selection '1,2,3,4 '", "--cancel-after +4", "--cancel-after ' 4'"}) {
+        Outcome o = RunHost(Plugin("KvTestInvert") + option + " " + in + " " + Path("o.png"));
+        EXPECT_EQ(o.status, 1) << option << "\n" << o.output;
+        EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
+    }
+    EXPECT_FALSE(Exists(Path("o.png")));
+}
+
+TEST_F(KvHostProgram, AWriteThatRunsOutOfRoomSaysWhy)
+{
+    std::string in = Write("in.png", Pattern(300, 200, 3));
+    // A file-size limit fails the write as a full disk does, with the system's reason.
+    Outcome o = RunCommand("ulimit -f 4; trap '' XFSZ; exec " + std::string(KV_HOST_PROGRAM) + " " +
+                           Plugin("KvTestInvert") + in + " " + Path("o.bmp"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("o.bmp: cannot write: File too large"), std::string::npos) << o.output;
+    EXPECT_FALSE(Exists(Path("o.bmp")));
+    EXPECT_EQ(Listing(), "in.png\n");
+}
+
+TEST_F(KvHostProgram, HostsStoppedBySignalsLeaveNothingBehind)
+{
+    std::string in = Write("in.png", Pattern(1500, 1000, 3));
+    std::mt19937 random(7);
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGKILL};
+    for (int round = 0; round < 12; ++round) {
+        int sig = signals[round % 4];
+        pid_t child = fork();
+        if (child == 0) {
+            std::string plugin = std::string(KV_BIN_DIR) + "/KvTestInvert.8bf", out = Path("out.png");
+            execl(KV_HOST_PROGRAM, KV_HOST_PROGRAM, "--plugin", plugin.c_str(), in.c_str(), out.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + random() % 250));
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        std::string listing = Listing();
+        EXPECT_TRUE(listing == "in.png\n" || listing == "in.png\nout.png\n") << "signal " << sig << ":\n" << listing;
+        if (Exists(Path("out.png"))) {
+            EXPECT_EQ(Read(Path("out.png")).width, 1500);
+        }
+        unlink(Path("out.png").c_str());
+    }
 }

@@ -6,19 +6,31 @@
 // Names are written with '=' in front and bytes outside printable ASCII, '%' and space escaped
 // as %XX, so any name survives. A file that does not parse, or lacks its END line (a truncated
 // write from another tool), reads as an empty root key; before the first write replaces it, the
-// damaged file is kept beside it as "<file>.corrupt" so nothing the user had is lost for good.
+// damaged file is kept beside it as "<file>.corrupt.N" (N counting up, the newest few kept) so
+// nothing the user had is lost for good.
+//
+// Several processes share these files. Every change holds an exclusive flock on "<file>.lock"
+// while it re-reads the file, applies itself to what it read and writes the result, so two
+// writers at once both keep their values. A writer killed mid-write leaves its temporary file
+// "<file>.XXXXXX"; whoever next holds the lock knows no live writer owns it and removes it.
 #include "platform/win32/KvWinRegistry.h"
 
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -49,6 +61,7 @@ struct Hive {
     FileSignature signature;
     bool loaded = false;
     bool corrupt = false;
+    bool unreadable = false;  // the file is there but cannot be read: it must not be replaced
 };
 
 struct Handle {
@@ -87,19 +100,50 @@ std::string CurrentFolder()
 
 std::string HiveFile(int root) { return CurrentFolder() + "/" + kRootNames[root] + ".kvreg"; }
 
-FileSignature Signature(const std::string& file)
+FileSignature SignatureOf(const struct stat& st)
 {
     FileSignature s;
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0) {
-        s.present = true;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtimeSec = (long)st.st_mtim.tv_sec;
-        s.mtimeNsec = (long)st.st_mtim.tv_nsec;
-    }
+    s.present = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeSec = (long)st.st_mtim.tv_sec;
+    s.mtimeNsec = (long)st.st_mtim.tv_nsec;
     return s;
+}
+
+FileSignature Signature(const std::string& file)
+{
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? SignatureOf(st) : FileSignature{};
+}
+
+// The file's bytes and the signature of the very file they came from: another process may
+// rename a new file in between a stat by name and a read by name.
+bool ReadSnapshot(const std::string& file, std::string& text, FileSignature& sig)
+{
+    text.clear();
+    sig = FileSignature{};
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0;
+    if (ok)
+        sig = SignatureOf(st);
+    char buf[16384];
+    while (ok) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buf, (size_t)n);
+    }
+    close(fd);
+    return ok;
 }
 
 // ---- text form ----
@@ -256,18 +300,20 @@ std::string Serialise(const std::map<std::string, RegKey>& keys)
 
 // ---- hives ----
 
-Hive& LoadHive(int root)
+// The hive as the file holds it now. `fresh` re-reads even when the file looks unchanged: a
+// writer under the lock must not trust a signature that a reused inode could repeat.
+Hive& LoadHive(int root, bool fresh = false)
 {
     std::string file = HiveFile(root);
     Hive& h = g_hives[file];
-    FileSignature sig = Signature(file);
-    if (h.loaded && sig == h.signature)
+    if (h.loaded && !fresh && Signature(file) == h.signature)
         return h;
     h.loaded = true;
-    h.signature = sig;
     h.corrupt = false;
     std::string text;
-    if (!sig.present || !KvReadWholeFile(file, text)) {
+    const bool read = ReadSnapshot(file, text, h.signature);
+    h.unreadable = !read;
+    if (!read || !h.signature.present) {
         h.keys.clear();
         h.keys[""] = RegKey{};
         return h;
@@ -280,23 +326,140 @@ Hive& LoadHive(int root)
     return h;
 }
 
-// Writes a changed copy of the keys; the hive takes it only when the file was replaced.
-LONG StoreHive(int root, Hive& h, std::map<std::string, RegKey>&& keys)
+constexpr int kKeptDamagedFiles = 3;
+
+// N of a "<file>.corrupt.N" name, 0 for the plain ".corrupt" of earlier versions, -1 otherwise.
+int DamagedNumber(const std::string& entry, const std::string& base)
+{
+    std::string prefix = base + ".corrupt";
+    if (entry.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    if (entry.size() == prefix.size())
+        return 0;
+    if (entry[prefix.size()] != '.' || entry.size() == prefix.size() + 1 || entry.size() > prefix.size() + 10)
+        return -1;
+    int n = 0;
+    for (size_t i = prefix.size() + 1; i < entry.size(); ++i) {
+        if (entry[i] < '0' || entry[i] > '9')
+            return -1;
+        n = n * 10 + (entry[i] - '0');
+    }
+    return n;
+}
+
+// A "<file>.XXXXXX" name as the atomic write's mkstemp makes it.
+bool IsTemporaryName(const std::string& entry, const std::string& base)
+{
+    if (entry.size() != base.size() + 7 || entry.compare(0, base.size(), base) != 0 ||
+        entry[base.size()] != '.')
+        return false;
+    for (size_t i = base.size() + 1; i < entry.size(); ++i)
+        if (!isalnum((unsigned char)entry[i]))
+            return false;
+    return true;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// Called with the lock held: no live writer owns a temporary file now.
+void RemoveDeadWritersFiles(const std::string& folder, const std::string& base)
+{
+    for (const std::string& entry : FolderEntries(folder))
+        if (IsTemporaryName(entry, base))
+            unlink((folder + "/" + entry).c_str());
+}
+
+// Keeps the damaged file under the next free number (link never replaces an existing name, and
+// the write that follows replaces the file itself), then drops all but the newest few.
+bool KeepDamagedFile(const std::string& folder, const std::string& base)
+{
+    std::vector<std::pair<int, std::string>> kept;
+    for (const std::string& entry : FolderEntries(folder))
+        if (int n = DamagedNumber(entry, base); n >= 0)
+            kept.push_back({n, entry});
+    std::sort(kept.begin(), kept.end());
+    int next = kept.empty() ? 1 : kept.back().first + 1;
+    std::string file = folder + "/" + base;
+    for (;; ++next) {
+        std::string name = base + ".corrupt." + std::to_string(next);
+        if (link(file.c_str(), (folder + "/" + name).c_str()) == 0) {
+            kept.push_back({next, name});
+            break;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    for (size_t i = 0; i + kKeptDamagedFiles < kept.size(); ++i)
+        unlink((folder + "/" + kept[i].second).c_str());
+    return true;
+}
+
+// Serialises changes between processes for as long as it lives.
+class HiveFileLock {
+public:
+    explicit HiveFileLock(const std::string& file)
+        : m_fd(open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        while (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                close(m_fd);
+                m_fd = -1;
+            }
+        }
+    }
+    ~HiveFileLock()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    HiveFileLock(const HiveFileLock&) = delete;
+    HiveFileLock& operator=(const HiveFileLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// One change of a root key: under the lock, the file is read afresh and `change` edits a copy of
+// what it holds; the copy is written when `change` answers ERROR_SUCCESS with `changed` set.
+// The hive takes the copy only when the file was replaced.
+template <class Change>
+LONG ChangeHive(int root, Change change)
 {
     std::string folder = CurrentFolder();
-    std::string file = HiveFile(root);
+    std::string base = std::string(kRootNames[root]) + ".kvreg";
+    std::string file = folder + "/" + base;
     if (!KvMakeFolders(folder))
         return ERROR_CANTWRITE;
-    if (h.corrupt && h.signature.present) {
-        std::string kept = file + ".corrupt";
-        if (rename(file.c_str(), kept.c_str()) != 0)
-            return ERROR_CANTWRITE;
-    }
+    HiveFileLock lock(file);
+    if (!lock.Held())
+        return ERROR_CANTWRITE;
+    Hive& h = LoadHive(root, true);
+    if (h.unreadable)
+        return ERROR_ACCESS_DENIED;
+    std::map<std::string, RegKey> keys = h.keys;
+    bool changed = false;
+    if (LONG rc = change(keys, changed))
+        return rc;
+    if (!changed)
+        return ERROR_SUCCESS;
+    RemoveDeadWritersFiles(folder, base);
+    if (h.corrupt && h.signature.present && !KeepDamagedFile(folder, base))
+        return ERROR_CANTWRITE;
     if (!KvWriteFileAtomic(file, Serialise(keys)))
         return ERROR_CANTWRITE;
     h.keys = std::move(keys);
     h.corrupt = false;
-    h.signature = Signature(file);
+    h.signature = Signature(file);  // still ours: nobody else writes while the lock is held
     return ERROR_SUCCESS;
 }
 
@@ -397,11 +560,11 @@ LONG CopyName(const std::string& name, LPSTR out, LPDWORD chars)
     return ERROR_SUCCESS;
 }
 
-std::vector<std::string> ChildNames(const Hive& h, const std::string& lowerPath)
+std::vector<std::string> ChildNames(const std::map<std::string, RegKey>& keys, const std::string& lowerPath)
 {
     std::vector<std::string> names;
     std::string prefix = lowerPath.empty() ? "" : lowerPath + "\\";
-    for (auto it = h.keys.lower_bound(prefix); it != h.keys.end(); ++it) {
+    for (auto it = keys.lower_bound(prefix); it != keys.end(); ++it) {
         const std::string& p = it->first;
         if (p.compare(0, prefix.size(), prefix) != 0)
             break;
@@ -428,6 +591,24 @@ LONG Locate(HKEY key, Located& k)
         return ERROR_INVALID_HANDLE;
     k.hive = &LoadHive(k.root);
     return k.hive->keys.count(k.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+// A change of one opened key's values: `edit` answers ERROR_SUCCESS when it changed them.
+template <class Edit>
+LONG ChangeValues(HKEY key, Edit edit)
+{
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
+    return ChangeHive(root, [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
+        auto entry = keys.find(path);
+        if (entry == keys.end())
+            return ERROR_KEY_DELETED;
+        LONG rc = edit(entry->second);
+        changed = rc == ERROR_SUCCESS;
+        return rc;
+    });
 }
 
 }  // namespace
@@ -472,24 +653,29 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
-    std::map<std::string, RegKey> keys = k.hive->keys;
-    std::string shown = keys[k.path].path;
+    const std::string start = k.path;
     bool created = false;
-    for (const std::string& part : Components(subKey)) {
-        k.path = Join(k.path, Lower(part));
-        shown = Join(shown, part);
-        auto it = keys.find(k.path);
-        if (it == keys.end()) {
-            keys[k.path].path = shown;
-            created = true;
-        } else {
-            shown = it->second.path;
+    LONG rc = ChangeHive(k.root, [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
+        k.path = start;
+        if (!keys.count(k.path))
+            return ERROR_KEY_DELETED;
+        std::string shown = keys[k.path].path;
+        for (const std::string& part : Components(subKey)) {
+            k.path = Join(k.path, Lower(part));
+            shown = Join(shown, part);
+            auto it = keys.find(k.path);
+            if (it == keys.end()) {
+                keys[k.path].path = shown;
+                changed = true;
+            } else {
+                shown = it->second.path;
+            }
         }
-    }
-    if (created) {
-        if (LONG rc = StoreHive(k.root, *k.hive, std::move(keys)))
-            return rc;
-    }
+        created = changed;
+        return ERROR_SUCCESS;
+    });
+    if (rc)
+        return rc;
     if (disposition)
         *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = NewHandle(k.root, k.path);
@@ -537,36 +723,30 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
 LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    Located k;
-    if (LONG rc = Locate(key, k))
-        return rc;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
-    std::map<std::string, RegKey> keys = k.hive->keys;
-    RegKey& entry = keys[k.path];
-    RegValue* v = FindValue(entry, name);
-    if (!v) {
-        entry.values.push_back(RegValue{name ? name : "", REG_NONE, {}});
-        v = &entry.values.back();
-    }
-    v->type = type;
-    v->data.assign(reinterpret_cast<const char*>(data), size);
-    return StoreHive(k.root, *k.hive, std::move(keys));
+    return ChangeValues(key, [&](RegKey& entry) -> LONG {
+        RegValue* v = FindValue(entry, name);
+        if (!v) {
+            entry.values.push_back(RegValue{name ? name : "", REG_NONE, {}});
+            v = &entry.values.back();
+        }
+        v->type = type;
+        v->data.assign(reinterpret_cast<const char*>(data), size);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR name)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    Located k;
-    if (LONG rc = Locate(key, k))
-        return rc;
-    std::map<std::string, RegKey> keys = k.hive->keys;
-    RegKey& entry = keys[k.path];
-    RegValue* v = FindValue(entry, name);
-    if (!v)
-        return ERROR_FILE_NOT_FOUND;
-    entry.values.erase(entry.values.begin() + (v - entry.values.data()));
-    return StoreHive(k.root, *k.hive, std::move(keys));
+    return ChangeValues(key, [&](RegKey& entry) -> LONG {
+        RegValue* v = FindValue(entry, name);
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        entry.values.erase(entry.values.begin() + (v - entry.values.data()));
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
@@ -575,19 +755,21 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
     std::vector<std::string> parts = Components(subKey);
     if (parts.empty())
         return ERROR_INVALID_PARAMETER;  // a key does not delete itself through this call
-    Located k;
-    LONG rc = Locate(key, k);
-    if (rc == ERROR_INVALID_HANDLE)
-        return rc;
+    int root;
+    std::string path;
+    if (!Resolve(key, root, path))
+        return ERROR_INVALID_HANDLE;
     for (const std::string& part : parts)
-        k.path = Join(k.path, Lower(part));
-    if (!k.hive->keys.count(k.path))
-        return ERROR_FILE_NOT_FOUND;
-    if (!ChildNames(*k.hive, k.path).empty())
-        return ERROR_ACCESS_DENIED;
-    std::map<std::string, RegKey> keys = k.hive->keys;
-    keys.erase(k.path);
-    return StoreHive(k.root, *k.hive, std::move(keys));
+        path = Join(path, Lower(part));
+    return ChangeHive(root, [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
+        if (!keys.count(path))
+            return ERROR_FILE_NOT_FOUND;
+        if (!ChildNames(keys, path).empty())
+            return ERROR_ACCESS_DENIED;
+        keys.erase(path);
+        changed = true;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
@@ -612,7 +794,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
-    std::vector<std::string> names = ChildNames(*k.hive, k.path);
+    std::vector<std::string> names = ChildNames(k.hive->keys, k.path);
     if (index >= names.size())
         return ERROR_NO_MORE_ITEMS;
     if (keyClass && classChars && *classChars) {

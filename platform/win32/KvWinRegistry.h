@@ -1,7 +1,8 @@
 // The registry: keys and values kept in one file per root key under $KV_REGISTRY_DIR (default
 // ${XDG_CONFIG_HOME:-~/.config}/kvregistry). Key and value names compare without regard to case.
 // Every change is written at once and atomically (temporary file, fsync, rename), so an
-// interrupted write leaves the previous file whole.
+// interrupted write leaves the previous file whole; processes that change the same root key at
+// once take turns through a lock file beside it, each applying its change to the other's result.
 #pragma once
 
 #include "platform/win32/KvWinTypes.h"

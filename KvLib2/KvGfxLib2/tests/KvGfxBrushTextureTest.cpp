@@ -96,7 +96,7 @@ void Record(void* context, KvGfxScanLine* line)
 // Every pixel of the surface set to one value in its own format.
 void FillWith(const KvInterfacePtr<IKvGfxSurface>& surface, DWORD value)
 {
-    KvGfxSurfaceDibLock lock(surface, kArea, true);
+    KvGfxSurfaceDibLock lock(surface, kArea, KvGfxAccess::ReadOnly);
     ASSERT_TRUE(lock.Get());
     for (LONG y = 0; y < kArea.bottom; ++y)
         for (LONG x = 0; x < kArea.right; ++x)
@@ -147,7 +147,7 @@ TEST(KvGfxBrushTexture, PaintsTexelsInEveryFormatPlaneOpacityAndPlacement)
     for (int depth : {15, 16, 24, 32}) {
         KvInterfacePtr<IKvGfxSurface> texture = MakeSurface(env.app, depth, KvRect(0, 0, kTexels, kTexels), false);
         {
-            KvGfxSurfaceDibLock lock(texture, KvRect(0, 0, kTexels, kTexels), true);
+            KvGfxSurfaceDibLock lock(texture, KvRect(0, 0, kTexels, kTexels), KvGfxAccess::ReadOnly);
             ASSERT_TRUE(lock.Get());
             for (int j = 0; j < kTexels; ++j)
                 for (int i = 0; i < kTexels; ++i) {
@@ -192,12 +192,12 @@ TEST(KvGfxBrushTexture, PaintsTexelsInEveryFormatPlaneOpacityAndPlacement)
                     EXPECT_EQ(concrete->context.mapKind, placement == kTranslate ? 0 : placement == kAffine ? 1 : 3) << what;
                     const DWORD o = 255u - concrete->context.transparency;
 
-                    KvGfxSurfaceDibLock lock(target, kArea, false);
+                    KvGfxSurfaceDibLock lock(target, kArea, KvGfxAccess::ReadWrite);
                     KvInterfacePtr<IKvAlphaSurface> alphaPlane = target->GetAlphaSurface();
                     KvGfxSurfaceLock alphaLock;
                     if (plane) {
                         ASSERT_TRUE(alphaPlane) << what;
-                        alphaLock.Lock(alphaPlane, kArea, false, false);
+                        alphaLock.Lock(alphaPlane, kArea, KvGfxAccess::ReadWrite);
                         ASSERT_TRUE(alphaLock.Get()) << what;
                     }
                     int painted = 0;
@@ -252,7 +252,7 @@ TEST(KvGfxBrushBumpMap, MappedModeShadesCoveredPixelsByTheHeights)
     KvGfxDrawParams params(&clip);
     KvInterfacePtr<IKvGfxSurface> heights = MakeSurface(env.app, 8, KvRect(0, 0, kTexels, kTexels), false);
     {
-        KvGfxSurfaceDibLock lock(heights, KvRect(0, 0, kTexels, kTexels), true);
+        KvGfxSurfaceDibLock lock(heights, KvRect(0, 0, kTexels, kTexels), KvGfxAccess::ReadOnly);
         ASSERT_TRUE(lock.Get());
         for (int j = 0; j < kTexels; ++j)
             for (int i = 0; i < kTexels; ++i)
@@ -277,7 +277,7 @@ TEST(KvGfxBrushBumpMap, MappedModeShadesCoveredPixelsByTheHeights)
         polygon->AddRectangle(KvFloatRect(0, 0, kTexels, kTexels), false);
         ASSERT_TRUE(brush->FillPolygon(target, polygon, 0, &place, &params, nullptr, nullptr));
         const DWORD lighter = depth == 15 ? 0x4631 : depth == 16 ? 0x8C51 : 0x888888;
-        KvGfxSurfaceDibLock lock(target, kArea, false);
+        KvGfxSurfaceDibLock lock(target, kArea, KvGfxAccess::ReadWrite);
         EXPECT_EQ(Read(lock.Get(), 15, 15), lighter) << depth;  // well inside the placed map
         EXPECT_EQ(Read(lock.Get(), 2, 2), grey) << depth;       // outside it
     }

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -423,14 +426,20 @@ TEST(KvBmpWrite, ProgressCanCancel)
     GlobalFree(g);
 }
 
+// A top-down 24-bit pattern, and the same as a packed block in global memory for the writer.
+HGLOBAL PatternBlock(KvDIBBuffer& src, LONG w, LONG h, int step)
+{
+    src.Create(w, -h, 24, nullptr);
+    for (DWORD i = 0; i < src.GetImageSize(); ++i)
+        src.GetBits()[i] = (BYTE)(i * step);
+    return src.ToGlobalMemory(GMEM_MOVEABLE);
+}
+
 TEST(KvImageFiles, PngAndJpegBranchesRoundTripThroughTheLoader)
 {
     TempDir dir;
     KvDIBBuffer src;
-    src.Create(5, -4, 24, nullptr);
-    for (DWORD i = 0; i < src.GetImageSize(); ++i)
-        src.GetBits()[i] = (BYTE)(i * 13);
-    HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+    HGLOBAL g = PatternBlock(src, 5, 4, 13);
     for (const char* name : {"pic.png", "pic.JPG"}) {
         SCOPED_TRACE(name);
         std::string path = (dir.path / name).string();
@@ -476,6 +485,104 @@ TEST(KvLoadImage, ByExtensionAndFallBack)
     // A corrupt .bmp is refused, not crashed on.
     std::ofstream((dir.path / "bad.bmp").string()) << "BM garbage";
     EXPECT_FALSE(KvLoadImageFile((dir.path / "bad.bmp").string().c_str(), &missing, true));
+}
+
+TEST(KvLoadImage, OnlyRegularFilesAreReadAndARefusalSaysWhy)
+{
+    TempDir dir;
+    std::string pipe = (dir.path / "pipe.bmp").string(), folder = (dir.path / "folder.png").string();
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    fs::create_directory(folder);
+    alarm(30);  // opening the pipe for reading would wait for a writer
+    KvImage2 image;
+    EXPECT_FALSE(KvLoadImageFile(pipe.c_str(), &image, true));
+    KvImageReadStatus status;
+    EXPECT_FALSE(KvLoadImageFileAs(pipe.c_str(), KvImageFileType::Bmp, &image, {}, status));
+    EXPECT_EQ(KvImageReadError::NotAFile, status.error);
+    EXPECT_EQ("is a named pipe", status.detail);
+    EXPECT_FALSE(KvLoadImageFileAs(folder.c_str(), KvImageFileType::Png, &image, {}, status));
+    EXPECT_EQ(KvImageReadError::NotAFile, status.error);
+    alarm(0);
+
+    // The caller's limits hold for every reader, checked on the declared size.
+    std::string good = kSuite + "g/pal8.bmp";  // 127 x 64
+    KvImageReadLimits narrow;
+    narrow.maxSide = 100;
+    EXPECT_FALSE(KvLoadImageFileAs(good.c_str(), KvImageFileType::Bmp, &image, narrow, status));
+    EXPECT_EQ(KvImageReadError::TooLarge, status.error);
+    EXPECT_EQ(127u, status.width);
+    EXPECT_EQ(64u, status.height);
+    narrow.maxSide = 127;
+    EXPECT_TRUE(KvLoadImageFileAs(good.c_str(), KvImageFileType::Bmp, &image, narrow, status));
+}
+
+TEST(KvLoadImage, EveryReaderHoldsToTheCallersLimitWhateverItsDefault)
+{
+    // 3000 x 3000 at 24 bits: 27 MB, refused under 20 MB and read under 32 MB.
+    TempDir dir;
+    std::string bmp = (dir.path / "big.bmp").string();
+    {
+        BYTE header[54] = {'B', 'M'};
+        header[10] = 54, header[14] = 40, header[26] = 1, header[28] = 24;
+        for (int at : {18, 22})
+            header[at] = 0xB8, header[at + 1] = 0x0B;  // 3000
+        std::ofstream(bmp, std::ios::binary).write((const char*)header, sizeof header);
+        fs::resize_file(bmp, 54 + 9000ull * 3000);  // sparse: the pixels read as zeros
+    }
+    std::string jpeg = (dir.path / "big.jpg").string();
+    {
+        KvDIBBuffer src;
+        HGLOBAL g = PatternBlock(src, 16, 16, 3);
+        KvImageFileWriter writer(g);
+        writer.SetProgressive(false);
+        ASSERT_TRUE(writer.Save(jpeg.c_str()));
+        GlobalFree(g);
+        std::fstream f(jpeg, std::ios::binary | std::ios::in | std::ios::out);
+        std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        size_t sof = bytes.find("\xFF\xC0");
+        ASSERT_NE(sof, std::string::npos);
+        f.seekp((std::streamoff)sof + 5);
+        f.write("\x0B\xB8\x0B\xB8", 4);  // the frame now claims 3000 x 3000; its data runs out
+    }
+    KvImageReadLimits small, large;
+    small.maxImageBytes = size_t(20) << 20;
+    large.maxImageBytes = size_t(32) << 20;
+    for (const auto& [path, type] : {std::pair{bmp, KvImageFileType::Bmp}, std::pair{jpeg, KvImageFileType::Jpeg}}) {
+        SCOPED_TRACE(path);
+        KvImage2 image;
+        KvImageReadStatus status;
+        EXPECT_FALSE(KvLoadImageFileAs(path.c_str(), type, &image, small, status));
+        EXPECT_EQ(KvImageReadError::TooLarge, status.error);
+        EXPECT_EQ(3000u, status.width);
+        ASSERT_TRUE(KvLoadImageFileAs(path.c_str(), type, &image, large, status));
+        EXPECT_EQ(3000, image.GetWidth());
+        EXPECT_EQ(3000, image.GetHeight());
+    }
+}
+
+TEST(KvLoadImage, ACutJpegDecodesAsFarAsItGoesUnlessTheCallerRefusesIt)
+{
+    TempDir dir;
+    KvDIBBuffer src;
+    HGLOBAL g = PatternBlock(src, 40, 30, 7);
+    std::string whole = (dir.path / "whole.jpg").string(), cut = (dir.path / "cut.jpg").string();
+    KvImageFileWriter writer(g);
+    writer.SetProgressive(false);
+    ASSERT_TRUE(writer.Save(whole.c_str()));
+    GlobalFree(g);
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 3);
+
+    KvImage2 image;
+    EXPECT_TRUE(KvLoadImageFile(cut.c_str(), &image, false));
+    EXPECT_EQ(image.GetWidth(), 40);
+    KvImageReadLimits strict;
+    strict.refuseTruncated = true;
+    KvImageReadStatus status;
+    EXPECT_FALSE(KvLoadImageFileAs(cut.c_str(), KvImageFileType::Jpeg, &image, strict, status));
+    EXPECT_EQ(KvImageReadError::Truncated, status.error);
+    EXPECT_TRUE(KvLoadImageFileAs(whole.c_str(), KvImageFileType::Jpeg, &image, strict, status));
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST_F(RegistryTest, AFailedWriteLeavesTheOldFileAndTheOldValues)
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, rc);
     int entries = 0;
     for (auto& e : std::filesystem::directory_iterator(m_dir.Sub("reg")))
-        entries += e.is_regular_file() ? 1 : 0;
+        entries += e.is_regular_file() && e.path().extension() != ".lock" ? 1 : 0;
     EXPECT_EQ(1, entries) << "no temporary file is left behind";
     RegCloseKey(key);
 }
@@ -203,7 +203,7 @@ TEST_F(RegistryTest, DamagedFilesReadAsEmptyAndAreKeptAsideOnTheNextWrite)
 
     key = Create("Software\\Fresh");
     ASSERT_NE(nullptr, key);
-    EXPECT_EQ(damaged[5], FileBytes(HiveFile() + ".corrupt"));
+    EXPECT_EQ(damaged[5], FileBytes(HiveFile() + ".corrupt.1"));
     RegCloseKey(key);
     EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Fresh", &key));
     RegCloseKey(key);

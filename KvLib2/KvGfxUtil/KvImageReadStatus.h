@@ -1,0 +1,48 @@
+// What the image readers report when a read fails, and the limits a caller sets on a read.
+// A reader that tells a person why a file was refused needs more than "false": an empty file,
+// a file cut short and a header asking for a gigapixel image are different faults.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class KvImageReadError {
+    None,
+    CannotOpen,     // the name could not be opened (detail: the system's reason)
+    NotAFile,       // a folder, a pipe, a device (detail says which)
+    Empty,
+    NotThisFormat,  // the first bytes are not this format's signature
+    BadHeader,      // the header is inconsistent or asks for what the reader does not support
+    TooLarge,       // the declared size passes the caller's limits (width and height are set)
+    NoMemory,
+    Truncated,      // the data ends before the image does
+    Corrupt,        // the image data is damaged (detail: the codec's reason)
+    Cancelled,
+};
+
+struct KvImageReadLimits {
+    static constexpr size_t kDefaultMaxImageBytes = size_t(256) << 20;
+    size_t maxImageBytes = kDefaultMaxImageBytes;  // the decoded pixel block
+    uint32_t maxSide = 0;                          // pixels a side, 0 for no limit of its own
+    // A JPEG stream that ends early fails instead of decoding as far as the data goes.
+    bool refuseTruncated = false;
+
+    // The declared size against both limits; `bytes` is the decoded block it would take.
+    bool Allows(uint64_t width, uint64_t height, uint64_t bytes) const
+    {
+        return bytes <= maxImageBytes && (maxSide == 0 || (width <= maxSide && height <= maxSide));
+    }
+};
+
+struct KvImageReadStatus {
+    KvImageReadError error = KvImageReadError::None;
+    uint64_t width = 0, height = 0;  // as declared, once the header was read
+    std::string detail;
+
+    void Fail(KvImageReadError why, std::string text = std::string())
+    {
+        error = why;
+        detail = std::move(text);
+    }
+};

@@ -1,0 +1,216 @@
+// Settings files shared by several processes: writers at once, writers killed mid-write, and
+// damaged files met by a later writer. KV_REGISTRY_SOAK=1 (CTest label "soak") runs the
+// process tests ten times longer.
+#include "platform/win32/KvWinPath.h"
+#include "platform/win32/KvWinRegistry.h"
+#include "platform/win32/tests/KvWinTestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const char kKey[] = "Software\\Brindlemoor\\Lumvero\\Shared";
+
+int Scaled(int count)
+{
+    const char* soak = getenv("KV_REGISTRY_SOAK");
+    return soak && *soak == '1' ? count * 10 : count;
+}
+
+std::string ValueName(int writer, int i) { return "w" + std::to_string(writer) + "-" + std::to_string(i); }
+
+LONG SetValue(const std::string& name, DWORD data)
+{
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyA(HKEY_CURRENT_USER, kKey, &key);
+    if (rc == ERROR_SUCCESS) {
+        rc = RegSetValueExA(key, name.c_str(), 0, REG_DWORD, (const BYTE*)&data, sizeof data);
+        RegCloseKey(key);
+    }
+    return rc;
+}
+
+// The names under the shared key, read by a process that never saw the file before.
+std::set<std::string> NamesInFile()
+{
+    std::set<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return names;
+    char name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD chars = sizeof name;
+        if (RegEnumValueA(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.insert(name);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+// Runs `body` in a child process that may live at most `seconds`; answers its pid.
+template <class Body>
+pid_t Spawn(int seconds, Body body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm((unsigned)seconds);
+        _exit(body());
+    }
+    return pid;
+}
+
+std::vector<std::string> Entries(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+        std::string name = e.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+class RegistrySharingTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_dir.SetEnv("KV_REGISTRY_DIR", m_dir.Sub("reg")); }
+    std::string Folder() const { return m_dir.Sub("reg"); }
+    std::string HiveFile() const { return Folder() + "/HKEY_CURRENT_USER.kvreg"; }
+    KvWinTestFolder m_dir;
+};
+
+TEST_F(RegistrySharingTest, TwoProcessesWritingAtOnceKeepEveryValue)
+{
+    const int count = Scaled(300);
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("before", 1));  // both children start from a cached copy
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w) {
+        children[w] = Spawn(300, [w, count] {
+            for (int i = 0; i < count; ++i)
+                if (SetValue(ValueName(w, i), (DWORD)i) != ERROR_SUCCESS)
+                    return 3;
+            return 0;
+        });
+        ASSERT_GT(children[w], 0);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer failed: " << status;
+    }
+
+    m_dir.SetEnv("KV_REGISTRY_DIR", m_dir.Sub("copy"));  // forget this process's cached copy
+    std::filesystem::create_directories(m_dir.Sub("copy"));
+    std::filesystem::copy_file(HiveFile(), m_dir.Sub("copy/HKEY_CURRENT_USER.kvreg"));
+    std::set<std::string> names = NamesInFile();
+    EXPECT_EQ(size_t(2 * count + 1), names.size());
+    for (int w = 0; w < 2; ++w)
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(names.count(ValueName(w, i))) << ValueName(w, i) << " was lost";
+}
+
+TEST_F(RegistrySharingTest, WritersKilledMidWriteLoseNoAnsweredValueAndLeaveNoFiles)
+{
+    const int kills = Scaled(25);
+    std::mt19937 random(11);
+    std::set<int> answered;  // values whose write the child saw succeed
+    int next = 0;
+    for (int k = 0; k < kills; ++k) {
+        int pipeFds[2];
+        ASSERT_EQ(0, pipe(pipeFds));
+        const int first = next;
+        pid_t child = Spawn(60, [&, first] {
+            close(pipeFds[0]);
+            for (int i = first;; ++i) {
+                if (SetValue(ValueName(0, i), (DWORD)i) != ERROR_SUCCESS)
+                    return 3;
+                if (write(pipeFds[1], &i, sizeof i) != (ssize_t)sizeof i)
+                    return 4;
+            }
+        });
+        ASSERT_GT(child, 0);
+        close(pipeFds[1]);
+        // Killed at a random moment once it is writing, however slow its start.
+        int i;
+        if (read(pipeFds[0], &i, sizeof i) == (ssize_t)sizeof i) {
+            answered.insert(i);
+            next = i + 1;
+        }
+        usleep(random() % 15000);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+        while (read(pipeFds[0], &i, sizeof i) == (ssize_t)sizeof i) {
+            answered.insert(i);
+            next = i + 1;
+        }
+        close(pipeFds[0]);
+        next += 1;  // the write the kill interrupted may or may not have landed
+    }
+    ASSERT_GE(answered.size(), size_t(kills));
+
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("after", 1));  // the next writer tidies up
+    EXPECT_EQ((std::vector<std::string>{"HKEY_CURRENT_USER.kvreg", "HKEY_CURRENT_USER.kvreg.lock"}),
+              Entries(Folder(), "HKEY_CURRENT_USER"));
+    std::set<std::string> names = NamesInFile();
+    for (int i : answered)
+        ASSERT_TRUE(names.count(ValueName(0, i))) << ValueName(0, i) << " was answered but lost";
+}
+
+TEST_F(RegistrySharingTest, EachDamagedFileIsKeptUnderItsOwnNameAndOnlyTheNewestFew)
+{
+    const std::string base = "HKEY_CURRENT_USER.kvreg";
+    std::filesystem::create_directories(Folder());
+    // A copy kept by an earlier version counts as the oldest.
+    ASSERT_TRUE(KvWriteFileAtomic(HiveFile() + ".corrupt", "damage 0"));
+    for (int n = 1; n <= 5; ++n) {
+        ASSERT_TRUE(KvWriteFileAtomic(HiveFile(), "damage " + std::to_string(n)));
+        ASSERT_EQ(ERROR_SUCCESS, SetValue("v", (DWORD)n));
+    }
+    EXPECT_EQ((std::vector<std::string>{base, base + ".corrupt.3", base + ".corrupt.4",
+                                        base + ".corrupt.5", base + ".lock"}),
+              Entries(Folder(), base));
+    for (int n = 3; n <= 5; ++n) {
+        std::string bytes;
+        ASSERT_TRUE(KvReadWholeFile(HiveFile() + ".corrupt." + std::to_string(n), bytes));
+        EXPECT_EQ("damage " + std::to_string(n), bytes);
+    }
+    EXPECT_EQ(std::set<std::string>{"v"}, NamesInFile());
+}
+
+TEST_F(RegistrySharingTest, AFileThatCannotBeReadIsNotReplaced)
+{
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("kept", 1));
+    std::string before;
+    ASSERT_TRUE(KvReadWholeFile(HiveFile(), before));
+    chmod(HiveFile().c_str(), 0);
+    // Another user's process, as root reads every file.
+    chmod(m_dir.Path().c_str(), 0777);
+    chmod(Folder().c_str(), 0777);
+    chmod((HiveFile() + ".lock").c_str(), 0666);
+    pid_t child = Spawn(30, [] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return 3;
+        return SetValue("new", 2) == ERROR_ACCESS_DENIED ? 0 : 1;
+    });
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    chmod(HiveFile().c_str(), 0600);
+    std::string after;
+    ASSERT_TRUE(KvReadWholeFile(HiveFile(), after));
+    EXPECT_EQ(before, after);
+}
+
+}  // namespace
