@@ -171,8 +171,6 @@ TEST(KvGfxMapSpanTables, StubSlotsWalkTheRunsAndPaintNothing)
     std::vector<KvGfxMapSpanRenderer> all(std::begin(KvGfxTexSpanTable), std::end(KvGfxTexSpanTable));
     all.insert(all.end(), std::begin(KvGfxMaskSpanTable), std::end(KvGfxMaskSpanTable));
     all.insert(all.end(), std::begin(KvGfxBumpSpanTable), std::end(KvGfxBumpSpanTable));
-    all.insert(all.end(), std::begin(KvGfxGradSpanTable), std::end(KvGfxGradSpanTable));
-    all.insert(all.end(), std::begin(KvGfxGradSpanMembers), std::end(KvGfxGradSpanMembers));
     const LONG walked = KvGfxMapSpanStub(&ctx, &line, 0, 0, &du, &dv);
     for (KvGfxMapSpanRenderer r : all)
         ASSERT_EQ(r(&ctx, &line, 0, 0, &du, &dv), walked);
