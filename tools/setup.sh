@@ -8,7 +8,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   pngcheck libjpeg-turbo-progs
   clang libclang-rt-14-dev
-  libcairo2-dev
+  libcairo2-dev libpixman-1-dev
 )
 missing=()
 for p in "${packages[@]}"; do
