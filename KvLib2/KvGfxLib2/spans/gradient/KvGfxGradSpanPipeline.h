@@ -100,6 +100,11 @@ inline void Store(BYTE* pixel, BYTE* alpha, DWORD s, DWORD w)
     }
 }
 
+template <class ShapeT, class = void>
+struct HasIndex4 : std::false_type {};
+template <class ShapeT>
+struct HasIndex4<ShapeT, std::void_t<decltype(&ShapeT::Index4)>> : std::true_type {};
+
 template <class ShapeT, class Mode, class F, class Cpu>
 LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, const float* du,
           const float* dv)
@@ -134,16 +139,17 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
         BYTE* alpha = Mode::destinationAlpha ? context->destAlphaRow + x : nullptr;
 
         // The clamp acts on a copy: a NaN fails both tests and passes, an infinity is clamped.
-        auto paint = [&](DWORD w) {
-            float uc = u, vc = v;
-            if (uc < uLow)
-                uc = uLowF;
+        auto clamped = [&](float& uc, float& vc) {
+            uc = u < uLow ? uLowF : u;
             if (uc > uHigh)
                 uc = uHighF;
-            if (vc < vLow)
-                vc = vLowF;
+            vc = v < vLow ? vLowF : v;
             if (vc > vHigh)
                 vc = vHighF;
+        };
+        auto paint = [&](DWORD w) {
+            float uc, vc;
+            clamped(uc, vc);
             const DWORD s = SourceColour<F>(ramp[ShapeT::Index(g, shapeRun, uc, vc)], dither);
             Store<Mode, F>(pixel, alpha, s, w);
         };
@@ -156,6 +162,31 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
         };
 
         if (run.kind == KV_SPAN_FULL) {
+            // Shapes with a four-pixel form take full runs four positions at a time; the
+            // positions still step one pixel at a time, so the pixels are the scalar ones.
+            if constexpr (HasIndex4<ShapeT>::value) {
+                for (; left >= 4; left -= 4) {
+                    // Four named positions rather than an array: a 16-byte load of four fresh
+                    // scalar stores would wait for them to leave the store buffer.
+                    float u0, v0, u1, v1, u2, v2, u3, v3;
+                    clamped(u0, v0);
+                    u += stepU, v += stepV;
+                    clamped(u1, v1);
+                    u += stepU, v += stepV;
+                    clamped(u2, v2);
+                    u += stepU, v += stepV;
+                    clamped(u3, v3);
+                    u += stepU, v += stepV;
+                    int index[4];
+                    ShapeT::Index4(g, shapeRun, _mm_setr_ps(u0, u1, u2, u3), _mm_setr_ps(v0, v1, v2, v3), index);
+                    for (int j = 0; j < 4; ++j) {
+                        Store<Mode, F>(pixel, alpha, SourceColour<F>(ramp[index[j]], dither), opacity);
+                        pixel += F::bytes;
+                        if constexpr (Mode::destinationAlpha)
+                            ++alpha;
+                    }
+                }
+            }
             for (; left > 0; --left) {
                 paint(opacity);
                 step();

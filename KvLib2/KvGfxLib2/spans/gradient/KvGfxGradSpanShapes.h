@@ -8,6 +8,8 @@
 // "narrowed once" where that is all a step says.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 
 #include "KvGfxLib2/spans/gradient/KvGfxGradientDescriptor.h"
@@ -27,6 +29,28 @@ inline int RampIndex(double position)
         return 999;
     return int(position);
 }
+
+// Four positions at once, for the shapes that have a four-pixel form (Index4): the same limits
+// as RampIndex. maxpd answers its second operand when the first is a NaN, so a NaN reads 0.
+inline void RampIndex4(__m128d low, __m128d high, int* out)
+{
+    const __m128d zero = _mm_setzero_pd(), last = _mm_set1_pd(999.0);
+    low = _mm_min_pd(_mm_max_pd(low, zero), last);
+    high = _mm_min_pd(_mm_max_pd(high, zero), last);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high)));
+}
+
+// 999 t of four float positions, in double.
+inline void RampIndexOf4(__m128 t, int* out)
+{
+    const __m128d scale = _mm_set1_pd(999.0);
+    RampIndex4(_mm_mul_pd(_mm_cvtps_pd(t), scale), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), scale), out);
+}
+
+// Double-precision lanes of four floats, and four floats narrowed back from them.
+inline __m128d Low(__m128 x) { return _mm_cvtps_pd(x); }
+inline __m128d High(__m128 x) { return _mm_cvtps_pd(_mm_movehl_ps(x, x)); }
+inline __m128 Narrow(__m128d low, __m128d high) { return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)); }
 
 // The periodic shapes' sine to an index: 499 where the sine is 0, 999 only at its crests.
 inline int SineIndex(double phase) { return RampIndex((std::sin(phase) + 1.0) * 499.5); }
@@ -92,6 +116,34 @@ struct ShapeRamp<KvGfxGradientLinear> {
         const int i = RampIndex(999.0f * double(t));
         return g.reverse ? 999 - i : i;
     }
+    // The same steps on four positions, each rounded as above.
+    [[gnu::always_inline]] static void Index4(const Descriptor& g, const Run&, __m128 u, __m128 v, int* out)
+    {
+        const __m128 a = _mm_sub_ps(u, _mm_set1_ps(g.originX));
+        const __m128 b = _mm_sub_ps(v, _mm_set1_ps(g.originY));
+        const __m128 scale = _mm_set1_ps(g.linearScale);
+        __m128 t;
+        if (g.slope == 0) {
+            t = _mm_mul_ps(a, scale);
+        } else if (g.inverseSlope == 0) {
+            t = _mm_mul_ps(b, scale);
+        } else {
+            const __m128d inverse = _mm_set1_pd(g.inverseSlope);
+            const __m128 p = Narrow(_mm_add_pd(_mm_mul_pd(Low(a), inverse), Low(b)),
+                                    _mm_add_pd(_mm_mul_pd(High(a), inverse), High(b)));
+            const __m128 q = _mm_mul_ps(p, _mm_set1_ps(g.slopeFactor));
+            const __m128 r = _mm_mul_ps(q, _mm_set1_ps(g.slope));
+            const __m128d scaleD = _mm_set1_pd(g.linearScale);
+            const __m128d low = _mm_add_pd(_mm_mul_pd(Low(q), Low(q)), _mm_mul_pd(Low(r), Low(r)));
+            const __m128d high = _mm_add_pd(_mm_mul_pd(High(q), High(q)), _mm_mul_pd(High(r), High(r)));
+            t = Narrow(_mm_mul_pd(_mm_sqrt_pd(low), scaleD), _mm_mul_pd(_mm_sqrt_pd(high), scaleD));
+        }
+        RampIndexOf4(t, out);
+        if (g.reverse) {
+            const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi32(_mm_set1_epi32(999), i));
+        }
+    }
 };
 
 // Two linear fall-offs multiplied, each side scaled by its own distance from the centre. The
@@ -120,6 +172,15 @@ struct ShapeRamp<KvGfxGradientRadial> {
         const Polar p(g, u, v, false);
         const float t = float(1.0 - double(p.r) * g.radialScale);
         return RampIndex(999.0f * double(t));
+    }
+    [[gnu::always_inline]] static void Index4(const Descriptor& g, const Run&, __m128 u, __m128 v, int* out)
+    {
+        const __m128 dx = _mm_sub_ps(u, _mm_set1_ps(g.originX));
+        const __m128 dy = _mm_sub_ps(v, _mm_set1_ps(g.originY));
+        const __m128 r = Narrow(_mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(Low(dx), Low(dx)), _mm_mul_pd(Low(dy), Low(dy)))),
+                                _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(High(dx), High(dx)), _mm_mul_pd(High(dy), High(dy)))));
+        const __m128d one = _mm_set1_pd(1.0), scale = _mm_set1_pd(g.radialScale);
+        RampIndexOf4(Narrow(_mm_sub_pd(one, _mm_mul_pd(Low(r), scale)), _mm_sub_pd(one, _mm_mul_pd(High(r), scale))), out);
     }
 };
 
