@@ -280,6 +280,54 @@ TEST(KvGfxGradientShapes, ClampTakesTheBorderAndSteppingGoesOnUnclamped)
     EXPECT_EQ(row, (std::vector<DWORD>{0, 0, 0, 4, 14, 24, 34, 44}));
 }
 
+// Full runs of the linear and radial shapes find their indices four at a time: every pixel of a
+// long run must read what a one-pixel run at its position reads, on and off the ramp.
+TEST(KvGfxGradientShapes, FourAtATimeReadsWhatOneAtATimeReads)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-300, 300), step(-9, 9);
+    std::vector<std::pair<KvGfxGradientShape, KvGfxGradientDescriptor>> cases;
+    KvGfxGradientDescriptor g;
+    g.originX = 12;
+    g.originY = -7;
+    g.linearScale = 1 / 90.0f;
+    cases.push_back({KvGfxGradientLinear, g});
+    g.slope = 0.1f;
+    cases.push_back({KvGfxGradientLinear, g});
+    g.slope = -1.7f;
+    g.inverseSlope = 1 / -1.7f;
+    g.slopeFactor = 1 / (-1.7f + 1 / -1.7f);
+    cases.push_back({KvGfxGradientLinear, g});
+    g.reverse = 1;
+    cases.push_back({KvGfxGradientLinear, g});
+    g.radialScale = 1 / 150.0f;
+    cases.push_back({KvGfxGradientRadial, g});
+    std::vector<DWORD> ramp = IndexRamp();
+    Clamp c;
+    c.uMin = -200;
+    c.uMax = 250;
+    for (auto& [shape, d] : cases) {
+        KvGfxGradientDescriptor desc = d;
+        desc.ramp = ramp.data();
+        for (int trial = 0; trial < 40; ++trial) {
+            float u0 = pos(rng), v0 = pos(rng), du = step(rng), dv = step(rng);
+            if (trial == 0)
+                u0 = NAN;
+            if (trial == 1)
+                du = INFINITY;
+            std::vector<DWORD> row(40, 0xFFFFFFFF);
+            KvGfxMapRenderContext ctx = Context(desc, c, reinterpret_cast<BYTE*>(row.data()), nullptr);
+            ctx.originX = 3;
+            KvGfxSpan run{1, 38, KV_SPAN_FULL};
+            KvGfxScanLine line{nullptr, 0, &run, 1};
+            KvGfxGradSpanTable[KvGfxGradSpanSlot(shape, false, false, Format32)](&ctx, &line, u0, v0, &du, &dv);
+            float u = float(double(1 - 3) * du + u0), v = float(double(1 - 3) * dv + v0);
+            for (int x = 1; x < 38; ++x, u += du, v += dv)
+                ASSERT_EQ(int(row[x]), IndexAt(shape, d, u, v, c)) << "shape " << shape << " trial " << trial << " x " << x;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Worked pixels of the pipeline: one pixel of a constant ramp over a known destination.
 
