@@ -67,6 +67,18 @@ void ExpectIndices(KvGfxGradientShape shape, const KvGfxGradientDescriptor& g, s
         EXPECT_EQ(IndexAt(shape, g, p.u, p.v), p.index) << "shape " << shape << " at (" << p.u << ", " << p.v << ")";
 }
 
+// The oblique direction of the worked composite: centre (50, 50), slope 1/2, ramp over 128.
+KvGfxGradientDescriptor ObliqueExample()
+{
+    KvGfxGradientDescriptor g;
+    g.originX = g.originY = 50;
+    g.slope = 0.5f;
+    g.inverseSlope = 2;
+    g.slopeFactor = 0.4f;
+    g.linearScale = 0.0078125f;
+    return g;
+}
+
 TEST(KvGfxGradientShapes, LinearAxisObliqueAndReverse)
 {
     KvGfxGradientDescriptor g;
@@ -97,13 +109,7 @@ TEST(KvGfxGradientShapes, LinearAxisObliqueAndReverse)
     // The mirror image behind the origin takes the same index.
     ExpectIndices(KvGfxGradientLinear, g, {{30, 40, 268}, {-10, 0, 268}, {60, 20, 223}});
 
-    g = KvGfxGradientDescriptor();
-    g.originX = g.originY = 50;
-    g.slope = 0.5f;
-    g.inverseSlope = 2;
-    g.slopeFactor = 0.4f;
-    g.linearScale = 0.0078125f;
-    ExpectIndices(KvGfxGradientLinear, g, {{22.5f, 21.25f, 292}});
+    ExpectIndices(KvGfxGradientLinear, ObliqueExample(), {{22.5f, 21.25f, 292}});
 }
 
 TEST(KvGfxGradientShapes, BoxFallOffsMultiplyAndStayOnTheRampWhereverTheCentreLies)
@@ -418,12 +424,7 @@ TEST(KvGfxGradientPipeline, OpacityAndDestinationAlphaWorkedExample)
 {
     std::vector<DWORD> ramp(KvGfxGradientRampAllocated, 0);
     ramp[292] = 0xC08040;
-    KvGfxGradientDescriptor g;
-    g.originX = g.originY = 50;
-    g.slope = 0.5f;
-    g.inverseSlope = 2;
-    g.slopeFactor = 0.4f;
-    g.linearScale = 0.0078125f;
+    KvGfxGradientDescriptor g = ObliqueExample();
     g.ramp = ramp.data();
     std::vector<DWORD> row(24, 0x00204060);
     std::vector<BYTE> alpha(24, 100);
