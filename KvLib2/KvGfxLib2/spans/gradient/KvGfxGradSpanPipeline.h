@@ -12,6 +12,7 @@
 // the stretch see that rounding, as they must.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
 
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
@@ -103,7 +104,7 @@ inline void Store(BYTE* pixel, BYTE* alpha, DWORD s, DWORD w)
 template <class ShapeT, class = void>
 struct HasIndex4 : std::false_type {};
 template <class ShapeT>
-struct HasIndex4<ShapeT, std::void_t<decltype(&ShapeT::Index4)>> : std::true_type {};
+struct HasIndex4<ShapeT, std::void_t<decltype(ShapeT::fourAtATime)>> : std::true_type {};
 
 template <class ShapeT, class Mode, class F, class Cpu>
 LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, const float* du,
@@ -124,17 +125,18 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
 
     for (LONG i = 0; i < count; ++i) {
         const KvGfxSpan& run = line->spans[i];
-        const LONG k = run.x0 - context->originX;
-        float u = float(double(k) * stepU + uStart);
-        float v = float(double(k) * stepV + vStart);
-        LONG left = run.x1 - run.x0;
+        // Differences in 64 bits: runs far from the origin must not wrap.
+        const double k = double(int64_t(run.x0) - context->originX);
+        float u = float(k * stepU + uStart);
+        float v = float(k * stepV + vStart);
+        int64_t left = int64_t(run.x1) - run.x0;
         if ((run.kind != KV_SPAN_FULL && run.kind != KV_SPAN_COVERAGE) || left <= 0)
             continue;
         const typename ShapeT::Run shapeRun(g);
         Dither dither;
         if constexpr (std::is_same_v<Cpu, KvGfxSpanCpu::Stub>)
             continue;
-        LONG x = run.x0;
+        int64_t x = run.x0;
         BYTE* pixel = context->destRow + x * F::bytes;
         BYTE* alpha = Mode::destinationAlpha ? context->destAlphaRow + x : nullptr;
 
@@ -195,7 +197,7 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
         }
         const BYTE* coverage = line->coverage;
         while (left > 0) {
-            LONG zeros = 0;
+            int64_t zeros = 0;
             while (left - zeros >= 4 && KvGfxSpanFormat::Load32(coverage + x + zeros) == 0)
                 zeros += 4;
             while (zeros < left && coverage[x + zeros] == 0)

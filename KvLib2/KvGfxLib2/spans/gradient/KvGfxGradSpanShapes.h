@@ -117,6 +117,7 @@ struct ShapeRamp<KvGfxGradientLinear> {
         return g.reverse ? 999 - i : i;
     }
     // The same steps on four positions, each rounded as above.
+    static constexpr bool fourAtATime = true;
     [[gnu::always_inline]] static void Index4(const Descriptor& g, const Run&, __m128 u, __m128 v, int* out)
     {
         const __m128 a = _mm_sub_ps(u, _mm_set1_ps(g.originX));
@@ -173,6 +174,7 @@ struct ShapeRamp<KvGfxGradientRadial> {
         const float t = float(1.0 - double(p.r) * g.radialScale);
         return RampIndex(999.0f * double(t));
     }
+    static constexpr bool fourAtATime = true;
     [[gnu::always_inline]] static void Index4(const Descriptor& g, const Run&, __m128 u, __m128 v, int* out)
     {
         const __m128 dx = _mm_sub_ps(u, _mm_set1_ps(g.originX));
