@@ -13,6 +13,7 @@
 #include "KvGfxLib2/KvGfxFillGraduated.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxLib2/spans/tests/KvGfxSpanTestReference.h"
 #include "KvVector/KvPolygonCreator.h"
 
 namespace {
@@ -216,6 +217,41 @@ TEST(KvGfxBrushGraduatedPaint, OpacityMixesAndCompositesAndZeroOpacityPaintsNoth
             EXPECT_EQ(t.Pixels(), before) << depth << " " << plane;
             EXPECT_EQ(t.Alphas(), alphaBefore) << depth << " " << plane;
         }
+}
+
+// At every opacity the interior of a rectangle weighs the ramp colour by the opacity: mixed into
+// the destination without a plane, laid over it by its alpha with one.
+TEST(KvGfxBrushGraduatedPaint, EveryOpacityWeighsTheInteriorByIt)
+{
+    Painter p;
+    p.grad->SetShape(KvGfxGradientLinear);
+    p.grad->SetAngle(90);
+    p.grad->PrepareDescriptor(&kArea);
+    const DWORD colour = p.Ramp()[int(999.0f * double(float(10) * (1.0f / 64)))];
+    const DWORD dest = 0x0040A0E0;
+    for (int opacity : {1, 2, 63, 127, 128, 191, 254, 255}) {
+        p.fill->SetOpacity(BYTE(opacity));
+        for (bool plane : {false, true}) {
+            Target t(p.env.app, 32, plane);
+            t.Clear(dest, 200);
+            ASSERT_TRUE(p.Paint(t, Rectangle(KvFloatRect(0, 4, 64, 20))));
+            DWORD want = 0, alphaWant = 200;
+            if (opacity == 255) {
+                want = colour;
+                alphaWant = 255;
+            } else if (plane) {
+                want = RefComposite(3, colour, DWORD(opacity), dest, 200, alphaWant);
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    want |= ((((colour >> (8 * k)) & 0xFF) * (opacity + 1) + ((dest >> (8 * k)) & 0xFF) * (255 - opacity)) >> 8)
+                            << (8 * k);
+            }
+            EXPECT_EQ(t.Pixels()[8 * 64 + 10], want) << opacity << " plane " << plane;
+            if (plane) {
+                EXPECT_EQ(t.Alphas()[8 * 64 + 10], alphaWant) << opacity;
+            }
+        }
+    }
 }
 
 // Every painted 32-bit pixel over an empty plane is one of the ramp's 1000 entries.
