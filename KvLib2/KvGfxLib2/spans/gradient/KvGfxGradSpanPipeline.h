@@ -116,7 +116,11 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
     // at weight 0, taking a step off every field brighter than the ramp.
     if (Mode::opacity && opacity == 0)
         return count;
-    const Descriptor& g = *static_cast<const Descriptor*>(context->params);
+    // Without a descriptor or a ramp there is nothing to read colours from.
+    const auto* descriptor = static_cast<const Descriptor*>(context->params);
+    if (!descriptor || !descriptor->ramp)
+        return count;
+    const Descriptor& g = *descriptor;
     const DWORD* ramp = g.ramp;
     const double uLow = context->uMin, uHigh = context->uMax, vLow = context->vMin, vHigh = context->vMax;
     const float uLowF = float(context->uMin), uHighF = float(context->uMax);

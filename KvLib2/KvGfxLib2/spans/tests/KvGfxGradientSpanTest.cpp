@@ -480,6 +480,27 @@ TEST(KvGfxGradientPipeline, DitherCarriesAlongARunAndAcrossGaps)
     }
 }
 
+TEST(KvGfxGradientPipeline, WithoutADescriptorOrARampNothingIsPainted)
+{
+    std::vector<BYTE> row(64, 0x5A), alphaRow(64, 0xA5), coverage(64, 128);
+    KvGfxSpan runs[] = {{0, 3, KV_SPAN_FULL}, {8, 12, KV_SPAN_COVERAGE}};
+    KvGfxScanLine line{coverage.data(), 0, runs, 2};
+    KvGfxGradientDescriptor noRamp;
+    for (const void* params : {static_cast<const void*>(nullptr), static_cast<const void*>(&noRamp)}) {
+        KvGfxMapRenderContext ctx;
+        ctx.params = params;
+        ctx.destRow = row.data();
+        ctx.destAlphaRow = alphaRow.data();
+        float du = 1, dv = 0;
+        for (KvGfxMapSpanRenderer r : KvGfxGradSpanTable)
+            EXPECT_EQ(r(&ctx, &line, 0, 0, &du, &dv), 2);
+        for (KvGfxMapSpanRenderer r : KvGfxGradSpanMembers)
+            EXPECT_EQ(r(&ctx, &line, 0, 0, &du, &dv), 2);
+    }
+    EXPECT_EQ(row, std::vector<BYTE>(64, 0x5A));
+    EXPECT_EQ(alphaRow, std::vector<BYTE>(64, 0xA5));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Every slot and processor member against a per-pixel model.
 
