@@ -96,6 +96,19 @@ struct Painter {
     }
     const DWORD* Ramp() { return dynamic_cast<KvGfxFillGraduated*>(fill.Get())->GetDescriptor()->ramp; }
 
+    // A linear gradient along u, left to right, and the colour of each column of kArea: on an
+    // untransformed rectangle of whole pixels u is x, so column x reads entry 999 x / 64.
+    std::vector<DWORD> Horizontal()
+    {
+        grad->SetShape(KvGfxGradientLinear);
+        grad->SetAngle(90);
+        grad->PrepareDescriptor(&kArea);
+        std::vector<DWORD> columns;
+        for (int x = 0; x < 64; ++x)
+            columns.push_back(Ramp()[int(999.0f * double(float(x) * (1.0f / 64)))]);
+        return columns;
+    }
+
     bool Paint(Target& t, IKvPolygon* polygon, const KvRect* mapRect = nullptr)
     {
         KvGfxRegion clip(kArea);
@@ -152,13 +165,7 @@ std::vector<DWORD> DitherRow(const std::vector<DWORD>& colours, bool six)
 TEST(KvGfxBrushGraduatedPaint, HorizontalLinearGivesTheRampColourOfEveryColumn)
 {
     Painter p;
-    p.grad->SetShape(KvGfxGradientLinear);
-    p.grad->SetAngle(90);  // along u, left to right
-    p.grad->PrepareDescriptor(&kArea);
-    // An untransformed rectangle on whole pixels: u is x, so column x reads entry 999 x / 64.
-    std::vector<DWORD> columns;
-    for (int x = 0; x < 64; ++x)
-        columns.push_back(p.Ramp()[int(999.0f * double(float(x) * (1.0f / 64)))]);
+    const std::vector<DWORD> columns = p.Horizontal();
     for (int depth : kDepths)
         for (bool plane : {false, true}) {
             Target t(p.env.app, depth, plane);
@@ -184,10 +191,7 @@ TEST(KvGfxBrushGraduatedPaint, HorizontalLinearGivesTheRampColourOfEveryColumn)
 TEST(KvGfxBrushGraduatedPaint, OpacityMixesAndCompositesAndZeroOpacityPaintsNothing)
 {
     Painter p;
-    p.grad->SetShape(KvGfxGradientLinear);
-    p.grad->SetAngle(90);
-    p.grad->PrepareDescriptor(&kArea);
-    const DWORD colour = p.Ramp()[int(999.0f * double(float(10) * (1.0f / 64)))];
+    const DWORD colour = p.Horizontal()[10];
     p.fill->SetOpacity(128);
     {
         Target t(p.env.app, 32, false);
@@ -224,10 +228,7 @@ TEST(KvGfxBrushGraduatedPaint, OpacityMixesAndCompositesAndZeroOpacityPaintsNoth
 TEST(KvGfxBrushGraduatedPaint, EveryOpacityWeighsTheInteriorByIt)
 {
     Painter p;
-    p.grad->SetShape(KvGfxGradientLinear);
-    p.grad->SetAngle(90);
-    p.grad->PrepareDescriptor(&kArea);
-    const DWORD colour = p.Ramp()[int(999.0f * double(float(10) * (1.0f / 64)))];
+    const DWORD colour = p.Horizontal()[10];
     const DWORD dest = 0x0040A0E0;
     for (int opacity : {1, 2, 63, 127, 128, 191, 254, 255}) {
         p.fill->SetOpacity(BYTE(opacity));
