@@ -34,7 +34,8 @@ bool KvGfxBrushGraduated::Render(IKvGfxDrawTarget* target, const KvGfxDrawParams
 {
     m_lastIndex = -1;
     KvGfxFillGraduated* fill = m_graduatedFill;
-    if (!fill || !target || !m_selector || (params && !params->clip))
+    // A fully transparent fill leaves every pixel and alpha byte as it was.
+    if (!fill || !target || !m_selector || (params && !params->clip) || fill->opacity == 0)
         return true;
     const KvRect lockRect = LockRect(params);
     KvGfxSurfaceDibLock destLock(target, lockRect, KvGfxAccess::ReadWrite);

@@ -196,7 +196,10 @@ void KvGfxFillGraduated::WriteRampSegment(DWORD** cursor, LONG length, COLORREF 
         const LONG b = (fb * (length - k) + tb * k) / length;
         const LONG g = (fg * (length - k) + tg * k) / length;
         const LONG r = (fr * (length - k) + tr * k) / length;
-        *at++ = DWORD(b) | DWORD(g) << 8 | DWORD(r) << 16;
+        // The fourth byte carries no colour, but the 32-bit renderers store whole entries: it is
+        // written as 0 so that full and partial coverage agree on it.
+        const DWORD fourth = 0;
+        *at++ = DWORD(b) | DWORD(g) << 8 | DWORD(r) << 16 | fourth << 24;
     }
     *cursor = at;
 }

@@ -1,4 +1,4 @@
-#include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
+#include "KvGfxLib2/spans/gradient/KvGfxGradSpanPipeline.h"
 
 #define KV_GFX_GRAD_SPAN_DEFINE(family, variant, format, cpu) \
     KV_GFX_MAP_SPAN_DEFINE_IN(KvGfxGradSpan, family, variant, format, cpu)

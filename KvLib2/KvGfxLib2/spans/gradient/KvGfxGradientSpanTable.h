@@ -4,8 +4,7 @@
 //
 // A line's family token is the shape (GradSpanRadial), its variant the mode (Opacity, DstAlpha,
 // OpacityDstAlpha or none), then format and processor (KvGfxSpanSlots.h). The slot rule below is
-// checked against the list when this header compiles. A STUB line becomes its routine by turning
-// into SLOT once its shape's policy has a Line<Mode, Format, Cpu>.
+// checked against the list when this header compiles.
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxMapSpanList.h"
@@ -18,8 +17,16 @@ enum { KvGfxGradSpanCount = 144, KvGfxGradSpanShapes = 9 };
 // The policies the tokens name: a family token is a shape, a variant token the weighting.
 namespace KvGfxGradSpan {
 
+// A shape token names its ramp position; Line is the one gradient pipeline over that position
+// (KvGfxGradSpanPipeline.h), so every routine of a shape differs from the others only in its
+// mode, format and processor tokens.
 template <KvGfxGradientShape kShape>
-struct Shape { static constexpr KvGfxGradientShape shape = kShape; };
+struct Shape {
+    static constexpr KvGfxGradientShape shape = kShape;
+    template <class Mode, class Format, class Cpu>
+    static LONG Line(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, float* du,
+                     float* dv);
+};
 struct GradSpanLinear : Shape<KvGfxGradientLinear> {};
 struct GradSpanBox : Shape<KvGfxGradientBox> {};
 struct GradSpanRadial : Shape<KvGfxGradientRadial> {};
@@ -37,157 +44,157 @@ struct PolicyOpacityDstAlpha { static constexpr bool opacity = true, destination
 
 }  // namespace KvGfxGradSpan
 
-// The 144 slots in table order: STUB(shape, mode, format, processor).
+// The 144 slots in table order: SLOT(shape, mode, format, processor).
 #define KV_GFX_GRAD_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
-    STUB(GradSpanLinear,       ,                555, X87) \
-    STUB(GradSpanLinear,       ,                565, X87) \
-    STUB(GradSpanLinear,       ,                24,  X87) \
-    STUB(GradSpanLinear,       ,                32,  X87) \
-    STUB(GradSpanLinear,       DstAlpha,        555, X87) \
-    STUB(GradSpanLinear,       DstAlpha,        565, X87) \
-    STUB(GradSpanLinear,       DstAlpha,        24,  X87) \
-    STUB(GradSpanLinear,       DstAlpha,        32,  X87) \
-    STUB(GradSpanBox,          ,                555, X87) \
-    STUB(GradSpanBox,          ,                565, X87) \
-    STUB(GradSpanBox,          ,                24,  X87) \
-    STUB(GradSpanBox,          ,                32,  X87) \
-    STUB(GradSpanBox,          DstAlpha,        555, X87) \
-    STUB(GradSpanBox,          DstAlpha,        565, X87) \
-    STUB(GradSpanBox,          DstAlpha,        24,  X87) \
-    STUB(GradSpanBox,          DstAlpha,        32,  X87) \
-    STUB(GradSpanRadial,       ,                555, X87) \
-    STUB(GradSpanRadial,       ,                565, X87) \
-    STUB(GradSpanRadial,       ,                24,  X87) \
-    STUB(GradSpanRadial,       ,                32,  X87) \
-    STUB(GradSpanRadial,       DstAlpha,        555, X87) \
-    STUB(GradSpanRadial,       DstAlpha,        565, X87) \
-    STUB(GradSpanRadial,       DstAlpha,        24,  X87) \
-    STUB(GradSpanRadial,       DstAlpha,        32,  X87) \
-    STUB(GradSpanAngular,      ,                555, X87) \
-    STUB(GradSpanAngular,      ,                565, X87) \
-    STUB(GradSpanAngular,      ,                24,  X87) \
-    STUB(GradSpanAngular,      ,                32,  X87) \
-    STUB(GradSpanAngular,      DstAlpha,        555, X87) \
-    STUB(GradSpanAngular,      DstAlpha,        565, X87) \
-    STUB(GradSpanAngular,      DstAlpha,        24,  X87) \
-    STUB(GradSpanAngular,      DstAlpha,        32,  X87) \
-    STUB(GradSpanAngleSine,    ,                555, X87) \
-    STUB(GradSpanAngleSine,    ,                565, X87) \
-    STUB(GradSpanAngleSine,    ,                24,  X87) \
-    STUB(GradSpanAngleSine,    ,                32,  X87) \
-    STUB(GradSpanAngleSine,    DstAlpha,        555, X87) \
-    STUB(GradSpanAngleSine,    DstAlpha,        565, X87) \
-    STUB(GradSpanAngleSine,    DstAlpha,        24,  X87) \
-    STUB(GradSpanAngleSine,    DstAlpha,        32,  X87) \
-    STUB(GradSpanSpiral,       ,                555, X87) \
-    STUB(GradSpanSpiral,       ,                565, X87) \
-    STUB(GradSpanSpiral,       ,                24,  X87) \
-    STUB(GradSpanSpiral,       ,                32,  X87) \
-    STUB(GradSpanSpiral,       DstAlpha,        555, X87) \
-    STUB(GradSpanSpiral,       DstAlpha,        565, X87) \
-    STUB(GradSpanSpiral,       DstAlpha,        24,  X87) \
-    STUB(GradSpanSpiral,       DstAlpha,        32,  X87) \
-    STUB(GradSpanTwirl,        ,                555, X87) \
-    STUB(GradSpanTwirl,        ,                565, X87) \
-    STUB(GradSpanTwirl,        ,                24,  X87) \
-    STUB(GradSpanTwirl,        ,                32,  X87) \
-    STUB(GradSpanTwirl,        DstAlpha,        555, X87) \
-    STUB(GradSpanTwirl,        DstAlpha,        565, X87) \
-    STUB(GradSpanTwirl,        DstAlpha,        24,  X87) \
-    STUB(GradSpanTwirl,        DstAlpha,        32,  X87) \
-    STUB(GradSpanRings,        ,                555, X87) \
-    STUB(GradSpanRings,        ,                565, X87) \
-    STUB(GradSpanRings,        ,                24,  X87) \
-    STUB(GradSpanRings,        ,                32,  X87) \
-    STUB(GradSpanRings,        DstAlpha,        555, X87) \
-    STUB(GradSpanRings,        DstAlpha,        565, X87) \
-    STUB(GradSpanRings,        DstAlpha,        24,  X87) \
-    STUB(GradSpanRings,        DstAlpha,        32,  X87) \
-    STUB(GradSpanSquaredRings, ,                555, X87) \
-    STUB(GradSpanSquaredRings, ,                565, X87) \
-    STUB(GradSpanSquaredRings, ,                24,  X87) \
-    STUB(GradSpanSquaredRings, ,                32,  X87) \
-    STUB(GradSpanSquaredRings, DstAlpha,        555, X87) \
-    STUB(GradSpanSquaredRings, DstAlpha,        565, X87) \
-    STUB(GradSpanSquaredRings, DstAlpha,        24,  X87) \
-    STUB(GradSpanSquaredRings, DstAlpha,        32,  X87) \
-    STUB(GradSpanLinear,       Opacity,         555, X87) \
-    STUB(GradSpanLinear,       Opacity,         565, X87) \
-    STUB(GradSpanLinear,       Opacity,         24,  X87) \
-    STUB(GradSpanLinear,       Opacity,         32,  X87) \
-    STUB(GradSpanLinear,       OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanLinear,       OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanLinear,       OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanLinear,       OpacityDstAlpha, 32,  X87) \
-    STUB(GradSpanBox,          Opacity,         555, X87) \
-    STUB(GradSpanBox,          Opacity,         565, X87) \
-    STUB(GradSpanBox,          Opacity,         24,  X87) \
-    STUB(GradSpanBox,          Opacity,         32,  X87) \
-    STUB(GradSpanBox,          OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanBox,          OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanBox,          OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanBox,          OpacityDstAlpha, 32,  X87) \
-    STUB(GradSpanRadial,       Opacity,         555, X87) \
-    STUB(GradSpanRadial,       Opacity,         565, X87) \
-    STUB(GradSpanRadial,       Opacity,         24,  X87) \
-    STUB(GradSpanRadial,       Opacity,         32,  X87) \
-    STUB(GradSpanRadial,       OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanRadial,       OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanRadial,       OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanRadial,       OpacityDstAlpha, 32,  X87) \
-    STUB(GradSpanAngular,      Opacity,         555, X87) \
-    STUB(GradSpanAngular,      Opacity,         565, X87) \
-    STUB(GradSpanAngular,      Opacity,         24,  X87) \
-    STUB(GradSpanAngular,      Opacity,         32,  X87) \
-    STUB(GradSpanAngular,      OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanAngular,      OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanAngular,      OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanAngular,      OpacityDstAlpha, 32,  X87) \
-    STUB(GradSpanAngleSine,    Opacity,         555, X87) \
-    STUB(GradSpanAngleSine,    Opacity,         565, X87) \
-    STUB(GradSpanAngleSine,    Opacity,         24,  X87) \
-    STUB(GradSpanAngleSine,    Opacity,         32,  X87) \
-    STUB(GradSpanAngleSine,    OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanAngleSine,    OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanAngleSine,    OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanAngleSine,    OpacityDstAlpha, 32,  X87) \
-    STUB(GradSpanSpiral,       Opacity,         555, X87) \
-    STUB(GradSpanSpiral,       Opacity,         565, X87) \
-    STUB(GradSpanSpiral,       Opacity,         24,  X87) \
-    STUB(GradSpanSpiral,       Opacity,         32,  X87) \
-    STUB(GradSpanSpiral,       OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanSpiral,       OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanSpiral,       OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanSpiral,       OpacityDstAlpha, 32,  X87) \
-    STUB(GradSpanTwirl,        Opacity,         555, X87) \
-    STUB(GradSpanTwirl,        Opacity,         565, X87) \
-    STUB(GradSpanTwirl,        Opacity,         24,  X87) \
-    STUB(GradSpanTwirl,        Opacity,         32,  X87) \
-    STUB(GradSpanTwirl,        OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanTwirl,        OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanTwirl,        OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanTwirl,        OpacityDstAlpha, 32,  X87) \
-    STUB(GradSpanRings,        Opacity,         555, X87) \
-    STUB(GradSpanRings,        Opacity,         565, X87) \
-    STUB(GradSpanRings,        Opacity,         24,  X87) \
-    STUB(GradSpanRings,        Opacity,         32,  X87) \
-    STUB(GradSpanRings,        OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanRings,        OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanRings,        OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanRings,        OpacityDstAlpha, 32,  X87) \
-    STUB(GradSpanSquaredRings, Opacity,         555, X87) \
-    STUB(GradSpanSquaredRings, Opacity,         565, X87) \
-    STUB(GradSpanSquaredRings, Opacity,         24,  X87) \
-    STUB(GradSpanSquaredRings, Opacity,         32,  X87) \
-    STUB(GradSpanSquaredRings, OpacityDstAlpha, 555, X87) \
-    STUB(GradSpanSquaredRings, OpacityDstAlpha, 565, X87) \
-    STUB(GradSpanSquaredRings, OpacityDstAlpha, 24,  X87) \
-    STUB(GradSpanSquaredRings, OpacityDstAlpha, 32,  X87)
+    SLOT(GradSpanLinear,       ,                555, X87) \
+    SLOT(GradSpanLinear,       ,                565, X87) \
+    SLOT(GradSpanLinear,       ,                24,  X87) \
+    SLOT(GradSpanLinear,       ,                32,  X87) \
+    SLOT(GradSpanLinear,       DstAlpha,        555, X87) \
+    SLOT(GradSpanLinear,       DstAlpha,        565, X87) \
+    SLOT(GradSpanLinear,       DstAlpha,        24,  X87) \
+    SLOT(GradSpanLinear,       DstAlpha,        32,  X87) \
+    SLOT(GradSpanBox,          ,                555, X87) \
+    SLOT(GradSpanBox,          ,                565, X87) \
+    SLOT(GradSpanBox,          ,                24,  X87) \
+    SLOT(GradSpanBox,          ,                32,  X87) \
+    SLOT(GradSpanBox,          DstAlpha,        555, X87) \
+    SLOT(GradSpanBox,          DstAlpha,        565, X87) \
+    SLOT(GradSpanBox,          DstAlpha,        24,  X87) \
+    SLOT(GradSpanBox,          DstAlpha,        32,  X87) \
+    SLOT(GradSpanRadial,       ,                555, X87) \
+    SLOT(GradSpanRadial,       ,                565, X87) \
+    SLOT(GradSpanRadial,       ,                24,  X87) \
+    SLOT(GradSpanRadial,       ,                32,  X87) \
+    SLOT(GradSpanRadial,       DstAlpha,        555, X87) \
+    SLOT(GradSpanRadial,       DstAlpha,        565, X87) \
+    SLOT(GradSpanRadial,       DstAlpha,        24,  X87) \
+    SLOT(GradSpanRadial,       DstAlpha,        32,  X87) \
+    SLOT(GradSpanAngular,      ,                555, X87) \
+    SLOT(GradSpanAngular,      ,                565, X87) \
+    SLOT(GradSpanAngular,      ,                24,  X87) \
+    SLOT(GradSpanAngular,      ,                32,  X87) \
+    SLOT(GradSpanAngular,      DstAlpha,        555, X87) \
+    SLOT(GradSpanAngular,      DstAlpha,        565, X87) \
+    SLOT(GradSpanAngular,      DstAlpha,        24,  X87) \
+    SLOT(GradSpanAngular,      DstAlpha,        32,  X87) \
+    SLOT(GradSpanAngleSine,    ,                555, X87) \
+    SLOT(GradSpanAngleSine,    ,                565, X87) \
+    SLOT(GradSpanAngleSine,    ,                24,  X87) \
+    SLOT(GradSpanAngleSine,    ,                32,  X87) \
+    SLOT(GradSpanAngleSine,    DstAlpha,        555, X87) \
+    SLOT(GradSpanAngleSine,    DstAlpha,        565, X87) \
+    SLOT(GradSpanAngleSine,    DstAlpha,        24,  X87) \
+    SLOT(GradSpanAngleSine,    DstAlpha,        32,  X87) \
+    SLOT(GradSpanSpiral,       ,                555, X87) \
+    SLOT(GradSpanSpiral,       ,                565, X87) \
+    SLOT(GradSpanSpiral,       ,                24,  X87) \
+    SLOT(GradSpanSpiral,       ,                32,  X87) \
+    SLOT(GradSpanSpiral,       DstAlpha,        555, X87) \
+    SLOT(GradSpanSpiral,       DstAlpha,        565, X87) \
+    SLOT(GradSpanSpiral,       DstAlpha,        24,  X87) \
+    SLOT(GradSpanSpiral,       DstAlpha,        32,  X87) \
+    SLOT(GradSpanTwirl,        ,                555, X87) \
+    SLOT(GradSpanTwirl,        ,                565, X87) \
+    SLOT(GradSpanTwirl,        ,                24,  X87) \
+    SLOT(GradSpanTwirl,        ,                32,  X87) \
+    SLOT(GradSpanTwirl,        DstAlpha,        555, X87) \
+    SLOT(GradSpanTwirl,        DstAlpha,        565, X87) \
+    SLOT(GradSpanTwirl,        DstAlpha,        24,  X87) \
+    SLOT(GradSpanTwirl,        DstAlpha,        32,  X87) \
+    SLOT(GradSpanRings,        ,                555, X87) \
+    SLOT(GradSpanRings,        ,                565, X87) \
+    SLOT(GradSpanRings,        ,                24,  X87) \
+    SLOT(GradSpanRings,        ,                32,  X87) \
+    SLOT(GradSpanRings,        DstAlpha,        555, X87) \
+    SLOT(GradSpanRings,        DstAlpha,        565, X87) \
+    SLOT(GradSpanRings,        DstAlpha,        24,  X87) \
+    SLOT(GradSpanRings,        DstAlpha,        32,  X87) \
+    SLOT(GradSpanSquaredRings, ,                555, X87) \
+    SLOT(GradSpanSquaredRings, ,                565, X87) \
+    SLOT(GradSpanSquaredRings, ,                24,  X87) \
+    SLOT(GradSpanSquaredRings, ,                32,  X87) \
+    SLOT(GradSpanSquaredRings, DstAlpha,        555, X87) \
+    SLOT(GradSpanSquaredRings, DstAlpha,        565, X87) \
+    SLOT(GradSpanSquaredRings, DstAlpha,        24,  X87) \
+    SLOT(GradSpanSquaredRings, DstAlpha,        32,  X87) \
+    SLOT(GradSpanLinear,       Opacity,         555, X87) \
+    SLOT(GradSpanLinear,       Opacity,         565, X87) \
+    SLOT(GradSpanLinear,       Opacity,         24,  X87) \
+    SLOT(GradSpanLinear,       Opacity,         32,  X87) \
+    SLOT(GradSpanLinear,       OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanLinear,       OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanLinear,       OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanLinear,       OpacityDstAlpha, 32,  X87) \
+    SLOT(GradSpanBox,          Opacity,         555, X87) \
+    SLOT(GradSpanBox,          Opacity,         565, X87) \
+    SLOT(GradSpanBox,          Opacity,         24,  X87) \
+    SLOT(GradSpanBox,          Opacity,         32,  X87) \
+    SLOT(GradSpanBox,          OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanBox,          OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanBox,          OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanBox,          OpacityDstAlpha, 32,  X87) \
+    SLOT(GradSpanRadial,       Opacity,         555, X87) \
+    SLOT(GradSpanRadial,       Opacity,         565, X87) \
+    SLOT(GradSpanRadial,       Opacity,         24,  X87) \
+    SLOT(GradSpanRadial,       Opacity,         32,  X87) \
+    SLOT(GradSpanRadial,       OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanRadial,       OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanRadial,       OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanRadial,       OpacityDstAlpha, 32,  X87) \
+    SLOT(GradSpanAngular,      Opacity,         555, X87) \
+    SLOT(GradSpanAngular,      Opacity,         565, X87) \
+    SLOT(GradSpanAngular,      Opacity,         24,  X87) \
+    SLOT(GradSpanAngular,      Opacity,         32,  X87) \
+    SLOT(GradSpanAngular,      OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanAngular,      OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanAngular,      OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanAngular,      OpacityDstAlpha, 32,  X87) \
+    SLOT(GradSpanAngleSine,    Opacity,         555, X87) \
+    SLOT(GradSpanAngleSine,    Opacity,         565, X87) \
+    SLOT(GradSpanAngleSine,    Opacity,         24,  X87) \
+    SLOT(GradSpanAngleSine,    Opacity,         32,  X87) \
+    SLOT(GradSpanAngleSine,    OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanAngleSine,    OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanAngleSine,    OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanAngleSine,    OpacityDstAlpha, 32,  X87) \
+    SLOT(GradSpanSpiral,       Opacity,         555, X87) \
+    SLOT(GradSpanSpiral,       Opacity,         565, X87) \
+    SLOT(GradSpanSpiral,       Opacity,         24,  X87) \
+    SLOT(GradSpanSpiral,       Opacity,         32,  X87) \
+    SLOT(GradSpanSpiral,       OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanSpiral,       OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanSpiral,       OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanSpiral,       OpacityDstAlpha, 32,  X87) \
+    SLOT(GradSpanTwirl,        Opacity,         555, X87) \
+    SLOT(GradSpanTwirl,        Opacity,         565, X87) \
+    SLOT(GradSpanTwirl,        Opacity,         24,  X87) \
+    SLOT(GradSpanTwirl,        Opacity,         32,  X87) \
+    SLOT(GradSpanTwirl,        OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanTwirl,        OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanTwirl,        OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanTwirl,        OpacityDstAlpha, 32,  X87) \
+    SLOT(GradSpanRings,        Opacity,         555, X87) \
+    SLOT(GradSpanRings,        Opacity,         565, X87) \
+    SLOT(GradSpanRings,        Opacity,         24,  X87) \
+    SLOT(GradSpanRings,        Opacity,         32,  X87) \
+    SLOT(GradSpanRings,        OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanRings,        OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanRings,        OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanRings,        OpacityDstAlpha, 32,  X87) \
+    SLOT(GradSpanSquaredRings, Opacity,         555, X87) \
+    SLOT(GradSpanSquaredRings, Opacity,         565, X87) \
+    SLOT(GradSpanSquaredRings, Opacity,         24,  X87) \
+    SLOT(GradSpanSquaredRings, Opacity,         32,  X87) \
+    SLOT(GradSpanSquaredRings, OpacityDstAlpha, 555, X87) \
+    SLOT(GradSpanSquaredRings, OpacityDstAlpha, 565, X87) \
+    SLOT(GradSpanSquaredRings, OpacityDstAlpha, 24,  X87) \
+    SLOT(GradSpanSquaredRings, OpacityDstAlpha, 32,  X87)
 
 // The members of the other processors, in no table: for MMX, 3DNow, Stub and SSE in that order,
 // the 144 behaviours in table order. The MMX members are the X87 code and the 3DNow and SSE members
-// give its pixels, so all three are the X87 routine; the Stub members walk the runs and paint
-// nothing.
+// give its pixels, so all three are the X87 routine; the Stub members are routines of their own
+// that walk the runs, set each run up and paint nothing.
 #define KV_GFX_GRAD_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
     /* MMX */ \
     ALIAS(GradSpanLinear,       ,                555, MMX,   ,                555, X87) \
@@ -480,150 +487,150 @@ struct PolicyOpacityDstAlpha { static constexpr bool opacity = true, destination
     ALIAS(GradSpanSquaredRings, OpacityDstAlpha, 24,  3DNow, OpacityDstAlpha, 24,  X87) \
     ALIAS(GradSpanSquaredRings, OpacityDstAlpha, 32,  3DNow, OpacityDstAlpha, 32,  X87) \
     /* Stub */ \
-    STUB (GradSpanLinear,       ,                555, Stub) \
-    STUB (GradSpanLinear,       ,                565, Stub) \
-    STUB (GradSpanLinear,       ,                24,  Stub) \
-    STUB (GradSpanLinear,       ,                32,  Stub) \
-    STUB (GradSpanLinear,       DstAlpha,        555, Stub) \
-    STUB (GradSpanLinear,       DstAlpha,        565, Stub) \
-    STUB (GradSpanLinear,       DstAlpha,        24,  Stub) \
-    STUB (GradSpanLinear,       DstAlpha,        32,  Stub) \
-    STUB (GradSpanBox,          ,                555, Stub) \
-    STUB (GradSpanBox,          ,                565, Stub) \
-    STUB (GradSpanBox,          ,                24,  Stub) \
-    STUB (GradSpanBox,          ,                32,  Stub) \
-    STUB (GradSpanBox,          DstAlpha,        555, Stub) \
-    STUB (GradSpanBox,          DstAlpha,        565, Stub) \
-    STUB (GradSpanBox,          DstAlpha,        24,  Stub) \
-    STUB (GradSpanBox,          DstAlpha,        32,  Stub) \
-    STUB (GradSpanRadial,       ,                555, Stub) \
-    STUB (GradSpanRadial,       ,                565, Stub) \
-    STUB (GradSpanRadial,       ,                24,  Stub) \
-    STUB (GradSpanRadial,       ,                32,  Stub) \
-    STUB (GradSpanRadial,       DstAlpha,        555, Stub) \
-    STUB (GradSpanRadial,       DstAlpha,        565, Stub) \
-    STUB (GradSpanRadial,       DstAlpha,        24,  Stub) \
-    STUB (GradSpanRadial,       DstAlpha,        32,  Stub) \
-    STUB (GradSpanAngular,      ,                555, Stub) \
-    STUB (GradSpanAngular,      ,                565, Stub) \
-    STUB (GradSpanAngular,      ,                24,  Stub) \
-    STUB (GradSpanAngular,      ,                32,  Stub) \
-    STUB (GradSpanAngular,      DstAlpha,        555, Stub) \
-    STUB (GradSpanAngular,      DstAlpha,        565, Stub) \
-    STUB (GradSpanAngular,      DstAlpha,        24,  Stub) \
-    STUB (GradSpanAngular,      DstAlpha,        32,  Stub) \
-    STUB (GradSpanAngleSine,    ,                555, Stub) \
-    STUB (GradSpanAngleSine,    ,                565, Stub) \
-    STUB (GradSpanAngleSine,    ,                24,  Stub) \
-    STUB (GradSpanAngleSine,    ,                32,  Stub) \
-    STUB (GradSpanAngleSine,    DstAlpha,        555, Stub) \
-    STUB (GradSpanAngleSine,    DstAlpha,        565, Stub) \
-    STUB (GradSpanAngleSine,    DstAlpha,        24,  Stub) \
-    STUB (GradSpanAngleSine,    DstAlpha,        32,  Stub) \
-    STUB (GradSpanSpiral,       ,                555, Stub) \
-    STUB (GradSpanSpiral,       ,                565, Stub) \
-    STUB (GradSpanSpiral,       ,                24,  Stub) \
-    STUB (GradSpanSpiral,       ,                32,  Stub) \
-    STUB (GradSpanSpiral,       DstAlpha,        555, Stub) \
-    STUB (GradSpanSpiral,       DstAlpha,        565, Stub) \
-    STUB (GradSpanSpiral,       DstAlpha,        24,  Stub) \
-    STUB (GradSpanSpiral,       DstAlpha,        32,  Stub) \
-    STUB (GradSpanTwirl,        ,                555, Stub) \
-    STUB (GradSpanTwirl,        ,                565, Stub) \
-    STUB (GradSpanTwirl,        ,                24,  Stub) \
-    STUB (GradSpanTwirl,        ,                32,  Stub) \
-    STUB (GradSpanTwirl,        DstAlpha,        555, Stub) \
-    STUB (GradSpanTwirl,        DstAlpha,        565, Stub) \
-    STUB (GradSpanTwirl,        DstAlpha,        24,  Stub) \
-    STUB (GradSpanTwirl,        DstAlpha,        32,  Stub) \
-    STUB (GradSpanRings,        ,                555, Stub) \
-    STUB (GradSpanRings,        ,                565, Stub) \
-    STUB (GradSpanRings,        ,                24,  Stub) \
-    STUB (GradSpanRings,        ,                32,  Stub) \
-    STUB (GradSpanRings,        DstAlpha,        555, Stub) \
-    STUB (GradSpanRings,        DstAlpha,        565, Stub) \
-    STUB (GradSpanRings,        DstAlpha,        24,  Stub) \
-    STUB (GradSpanRings,        DstAlpha,        32,  Stub) \
-    STUB (GradSpanSquaredRings, ,                555, Stub) \
-    STUB (GradSpanSquaredRings, ,                565, Stub) \
-    STUB (GradSpanSquaredRings, ,                24,  Stub) \
-    STUB (GradSpanSquaredRings, ,                32,  Stub) \
-    STUB (GradSpanSquaredRings, DstAlpha,        555, Stub) \
-    STUB (GradSpanSquaredRings, DstAlpha,        565, Stub) \
-    STUB (GradSpanSquaredRings, DstAlpha,        24,  Stub) \
-    STUB (GradSpanSquaredRings, DstAlpha,        32,  Stub) \
-    STUB (GradSpanLinear,       Opacity,         555, Stub) \
-    STUB (GradSpanLinear,       Opacity,         565, Stub) \
-    STUB (GradSpanLinear,       Opacity,         24,  Stub) \
-    STUB (GradSpanLinear,       Opacity,         32,  Stub) \
-    STUB (GradSpanLinear,       OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanLinear,       OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanLinear,       OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanLinear,       OpacityDstAlpha, 32,  Stub) \
-    STUB (GradSpanBox,          Opacity,         555, Stub) \
-    STUB (GradSpanBox,          Opacity,         565, Stub) \
-    STUB (GradSpanBox,          Opacity,         24,  Stub) \
-    STUB (GradSpanBox,          Opacity,         32,  Stub) \
-    STUB (GradSpanBox,          OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanBox,          OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanBox,          OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanBox,          OpacityDstAlpha, 32,  Stub) \
-    STUB (GradSpanRadial,       Opacity,         555, Stub) \
-    STUB (GradSpanRadial,       Opacity,         565, Stub) \
-    STUB (GradSpanRadial,       Opacity,         24,  Stub) \
-    STUB (GradSpanRadial,       Opacity,         32,  Stub) \
-    STUB (GradSpanRadial,       OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanRadial,       OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanRadial,       OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanRadial,       OpacityDstAlpha, 32,  Stub) \
-    STUB (GradSpanAngular,      Opacity,         555, Stub) \
-    STUB (GradSpanAngular,      Opacity,         565, Stub) \
-    STUB (GradSpanAngular,      Opacity,         24,  Stub) \
-    STUB (GradSpanAngular,      Opacity,         32,  Stub) \
-    STUB (GradSpanAngular,      OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanAngular,      OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanAngular,      OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanAngular,      OpacityDstAlpha, 32,  Stub) \
-    STUB (GradSpanAngleSine,    Opacity,         555, Stub) \
-    STUB (GradSpanAngleSine,    Opacity,         565, Stub) \
-    STUB (GradSpanAngleSine,    Opacity,         24,  Stub) \
-    STUB (GradSpanAngleSine,    Opacity,         32,  Stub) \
-    STUB (GradSpanAngleSine,    OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanAngleSine,    OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanAngleSine,    OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanAngleSine,    OpacityDstAlpha, 32,  Stub) \
-    STUB (GradSpanSpiral,       Opacity,         555, Stub) \
-    STUB (GradSpanSpiral,       Opacity,         565, Stub) \
-    STUB (GradSpanSpiral,       Opacity,         24,  Stub) \
-    STUB (GradSpanSpiral,       Opacity,         32,  Stub) \
-    STUB (GradSpanSpiral,       OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanSpiral,       OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanSpiral,       OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanSpiral,       OpacityDstAlpha, 32,  Stub) \
-    STUB (GradSpanTwirl,        Opacity,         555, Stub) \
-    STUB (GradSpanTwirl,        Opacity,         565, Stub) \
-    STUB (GradSpanTwirl,        Opacity,         24,  Stub) \
-    STUB (GradSpanTwirl,        Opacity,         32,  Stub) \
-    STUB (GradSpanTwirl,        OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanTwirl,        OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanTwirl,        OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanTwirl,        OpacityDstAlpha, 32,  Stub) \
-    STUB (GradSpanRings,        Opacity,         555, Stub) \
-    STUB (GradSpanRings,        Opacity,         565, Stub) \
-    STUB (GradSpanRings,        Opacity,         24,  Stub) \
-    STUB (GradSpanRings,        Opacity,         32,  Stub) \
-    STUB (GradSpanRings,        OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanRings,        OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanRings,        OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanRings,        OpacityDstAlpha, 32,  Stub) \
-    STUB (GradSpanSquaredRings, Opacity,         555, Stub) \
-    STUB (GradSpanSquaredRings, Opacity,         565, Stub) \
-    STUB (GradSpanSquaredRings, Opacity,         24,  Stub) \
-    STUB (GradSpanSquaredRings, Opacity,         32,  Stub) \
-    STUB (GradSpanSquaredRings, OpacityDstAlpha, 555, Stub) \
-    STUB (GradSpanSquaredRings, OpacityDstAlpha, 565, Stub) \
-    STUB (GradSpanSquaredRings, OpacityDstAlpha, 24,  Stub) \
-    STUB (GradSpanSquaredRings, OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanLinear,       ,                555, Stub) \
+    SLOT (GradSpanLinear,       ,                565, Stub) \
+    SLOT (GradSpanLinear,       ,                24,  Stub) \
+    SLOT (GradSpanLinear,       ,                32,  Stub) \
+    SLOT (GradSpanLinear,       DstAlpha,        555, Stub) \
+    SLOT (GradSpanLinear,       DstAlpha,        565, Stub) \
+    SLOT (GradSpanLinear,       DstAlpha,        24,  Stub) \
+    SLOT (GradSpanLinear,       DstAlpha,        32,  Stub) \
+    SLOT (GradSpanBox,          ,                555, Stub) \
+    SLOT (GradSpanBox,          ,                565, Stub) \
+    SLOT (GradSpanBox,          ,                24,  Stub) \
+    SLOT (GradSpanBox,          ,                32,  Stub) \
+    SLOT (GradSpanBox,          DstAlpha,        555, Stub) \
+    SLOT (GradSpanBox,          DstAlpha,        565, Stub) \
+    SLOT (GradSpanBox,          DstAlpha,        24,  Stub) \
+    SLOT (GradSpanBox,          DstAlpha,        32,  Stub) \
+    SLOT (GradSpanRadial,       ,                555, Stub) \
+    SLOT (GradSpanRadial,       ,                565, Stub) \
+    SLOT (GradSpanRadial,       ,                24,  Stub) \
+    SLOT (GradSpanRadial,       ,                32,  Stub) \
+    SLOT (GradSpanRadial,       DstAlpha,        555, Stub) \
+    SLOT (GradSpanRadial,       DstAlpha,        565, Stub) \
+    SLOT (GradSpanRadial,       DstAlpha,        24,  Stub) \
+    SLOT (GradSpanRadial,       DstAlpha,        32,  Stub) \
+    SLOT (GradSpanAngular,      ,                555, Stub) \
+    SLOT (GradSpanAngular,      ,                565, Stub) \
+    SLOT (GradSpanAngular,      ,                24,  Stub) \
+    SLOT (GradSpanAngular,      ,                32,  Stub) \
+    SLOT (GradSpanAngular,      DstAlpha,        555, Stub) \
+    SLOT (GradSpanAngular,      DstAlpha,        565, Stub) \
+    SLOT (GradSpanAngular,      DstAlpha,        24,  Stub) \
+    SLOT (GradSpanAngular,      DstAlpha,        32,  Stub) \
+    SLOT (GradSpanAngleSine,    ,                555, Stub) \
+    SLOT (GradSpanAngleSine,    ,                565, Stub) \
+    SLOT (GradSpanAngleSine,    ,                24,  Stub) \
+    SLOT (GradSpanAngleSine,    ,                32,  Stub) \
+    SLOT (GradSpanAngleSine,    DstAlpha,        555, Stub) \
+    SLOT (GradSpanAngleSine,    DstAlpha,        565, Stub) \
+    SLOT (GradSpanAngleSine,    DstAlpha,        24,  Stub) \
+    SLOT (GradSpanAngleSine,    DstAlpha,        32,  Stub) \
+    SLOT (GradSpanSpiral,       ,                555, Stub) \
+    SLOT (GradSpanSpiral,       ,                565, Stub) \
+    SLOT (GradSpanSpiral,       ,                24,  Stub) \
+    SLOT (GradSpanSpiral,       ,                32,  Stub) \
+    SLOT (GradSpanSpiral,       DstAlpha,        555, Stub) \
+    SLOT (GradSpanSpiral,       DstAlpha,        565, Stub) \
+    SLOT (GradSpanSpiral,       DstAlpha,        24,  Stub) \
+    SLOT (GradSpanSpiral,       DstAlpha,        32,  Stub) \
+    SLOT (GradSpanTwirl,        ,                555, Stub) \
+    SLOT (GradSpanTwirl,        ,                565, Stub) \
+    SLOT (GradSpanTwirl,        ,                24,  Stub) \
+    SLOT (GradSpanTwirl,        ,                32,  Stub) \
+    SLOT (GradSpanTwirl,        DstAlpha,        555, Stub) \
+    SLOT (GradSpanTwirl,        DstAlpha,        565, Stub) \
+    SLOT (GradSpanTwirl,        DstAlpha,        24,  Stub) \
+    SLOT (GradSpanTwirl,        DstAlpha,        32,  Stub) \
+    SLOT (GradSpanRings,        ,                555, Stub) \
+    SLOT (GradSpanRings,        ,                565, Stub) \
+    SLOT (GradSpanRings,        ,                24,  Stub) \
+    SLOT (GradSpanRings,        ,                32,  Stub) \
+    SLOT (GradSpanRings,        DstAlpha,        555, Stub) \
+    SLOT (GradSpanRings,        DstAlpha,        565, Stub) \
+    SLOT (GradSpanRings,        DstAlpha,        24,  Stub) \
+    SLOT (GradSpanRings,        DstAlpha,        32,  Stub) \
+    SLOT (GradSpanSquaredRings, ,                555, Stub) \
+    SLOT (GradSpanSquaredRings, ,                565, Stub) \
+    SLOT (GradSpanSquaredRings, ,                24,  Stub) \
+    SLOT (GradSpanSquaredRings, ,                32,  Stub) \
+    SLOT (GradSpanSquaredRings, DstAlpha,        555, Stub) \
+    SLOT (GradSpanSquaredRings, DstAlpha,        565, Stub) \
+    SLOT (GradSpanSquaredRings, DstAlpha,        24,  Stub) \
+    SLOT (GradSpanSquaredRings, DstAlpha,        32,  Stub) \
+    SLOT (GradSpanLinear,       Opacity,         555, Stub) \
+    SLOT (GradSpanLinear,       Opacity,         565, Stub) \
+    SLOT (GradSpanLinear,       Opacity,         24,  Stub) \
+    SLOT (GradSpanLinear,       Opacity,         32,  Stub) \
+    SLOT (GradSpanLinear,       OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanLinear,       OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanLinear,       OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanLinear,       OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanBox,          Opacity,         555, Stub) \
+    SLOT (GradSpanBox,          Opacity,         565, Stub) \
+    SLOT (GradSpanBox,          Opacity,         24,  Stub) \
+    SLOT (GradSpanBox,          Opacity,         32,  Stub) \
+    SLOT (GradSpanBox,          OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanBox,          OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanBox,          OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanBox,          OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanRadial,       Opacity,         555, Stub) \
+    SLOT (GradSpanRadial,       Opacity,         565, Stub) \
+    SLOT (GradSpanRadial,       Opacity,         24,  Stub) \
+    SLOT (GradSpanRadial,       Opacity,         32,  Stub) \
+    SLOT (GradSpanRadial,       OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanRadial,       OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanRadial,       OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanRadial,       OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanAngular,      Opacity,         555, Stub) \
+    SLOT (GradSpanAngular,      Opacity,         565, Stub) \
+    SLOT (GradSpanAngular,      Opacity,         24,  Stub) \
+    SLOT (GradSpanAngular,      Opacity,         32,  Stub) \
+    SLOT (GradSpanAngular,      OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanAngular,      OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanAngular,      OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanAngular,      OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanAngleSine,    Opacity,         555, Stub) \
+    SLOT (GradSpanAngleSine,    Opacity,         565, Stub) \
+    SLOT (GradSpanAngleSine,    Opacity,         24,  Stub) \
+    SLOT (GradSpanAngleSine,    Opacity,         32,  Stub) \
+    SLOT (GradSpanAngleSine,    OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanAngleSine,    OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanAngleSine,    OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanAngleSine,    OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanSpiral,       Opacity,         555, Stub) \
+    SLOT (GradSpanSpiral,       Opacity,         565, Stub) \
+    SLOT (GradSpanSpiral,       Opacity,         24,  Stub) \
+    SLOT (GradSpanSpiral,       Opacity,         32,  Stub) \
+    SLOT (GradSpanSpiral,       OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanSpiral,       OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanSpiral,       OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanSpiral,       OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanTwirl,        Opacity,         555, Stub) \
+    SLOT (GradSpanTwirl,        Opacity,         565, Stub) \
+    SLOT (GradSpanTwirl,        Opacity,         24,  Stub) \
+    SLOT (GradSpanTwirl,        Opacity,         32,  Stub) \
+    SLOT (GradSpanTwirl,        OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanTwirl,        OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanTwirl,        OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanTwirl,        OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanRings,        Opacity,         555, Stub) \
+    SLOT (GradSpanRings,        Opacity,         565, Stub) \
+    SLOT (GradSpanRings,        Opacity,         24,  Stub) \
+    SLOT (GradSpanRings,        Opacity,         32,  Stub) \
+    SLOT (GradSpanRings,        OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanRings,        OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanRings,        OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanRings,        OpacityDstAlpha, 32,  Stub) \
+    SLOT (GradSpanSquaredRings, Opacity,         555, Stub) \
+    SLOT (GradSpanSquaredRings, Opacity,         565, Stub) \
+    SLOT (GradSpanSquaredRings, Opacity,         24,  Stub) \
+    SLOT (GradSpanSquaredRings, Opacity,         32,  Stub) \
+    SLOT (GradSpanSquaredRings, OpacityDstAlpha, 555, Stub) \
+    SLOT (GradSpanSquaredRings, OpacityDstAlpha, 565, Stub) \
+    SLOT (GradSpanSquaredRings, OpacityDstAlpha, 24,  Stub) \
+    SLOT (GradSpanSquaredRings, OpacityDstAlpha, 32,  Stub) \
     /* SSE */ \
     ALIAS(GradSpanLinear,       ,                555, SSE,   ,                555, X87) \
     ALIAS(GradSpanLinear,       ,                565, SSE,   ,                565, X87) \
