@@ -1,5 +1,6 @@
 // Writes a review sheet of every picture of the artwork table with its id, as a PNG.
-//   KvArtworkSheet OUTPUT.png
+//   KvArtworkSheet OUTPUT.png [ID...]
+// With ids, only those pictures, for a closer look at a few.
 // Large pictures are shown reduced so the sheet stays one screenful wide; small tiles are shown
 // repeated three times each way, so a seam would show.
 #include "tools/artwork/KvArtwork.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,15 +36,20 @@ void Number(KvArtImage& sheet, int x, int y, int value, int scale)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s OUTPUT.png [ID...]\n", argv[0]);
         return 1;
     }
     const int sheetWidth = 1800, cellMax = 420, pad = 8, label = 16;
     struct Placed { int id, x, y; KvArtImage view; };
     std::vector<Placed> placed;
     int x = pad, y = pad, rowHeight = 0;
+    std::vector<int> only;
+    for (int i = 2; i < argc; ++i)
+        only.push_back(atoi(argv[i]));
     for (const KvArtworkEntry& e : KvArtworkTable()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), e.id) == only.end())
+            continue;
         const KvArtImage& im = KvDrawArtwork(e.id);
         KvArtImage view;
         if (im.width <= 100 && im.height <= 100) {  // small tiles: three by three

@@ -318,18 +318,22 @@ KvArtImage CrackedPaint(const Entry& e, int cells, uint32_t seed)
 KvArtImage CrackedLarge(const Entry& e) { return CrackedPaint(e, 20, 61); }
 KvArtImage CrackedSmall(const Entry& e) { return CrackedPaint(e, 10, 62); }
 
+// Crumpled foil: small facets, each tilted its own way and so lit its own grey with a shading
+// across it, and bright creases where they meet.
 KvArtImage Foil(const Entry& e)
 {
     KvArtField f(e.width, e.height);
     f.Fill([&](int x, int y) {
-        float u = (x + 0.5f) * 6 / e.width, v = (y + 0.5f) * 6 / e.height;
-        KvArtCellDistances c = KvArtCells(u, v, 6, 6, 71);
-        float facet = KvArtHash(int(c.cell), 1, 71);
-        float crease = KvArtSmoothStep(0.0f, 0.12f, c.second - c.nearest);
-        float ridge = 1.0f - Turb(x, y, e.width, e.height, 9, 9, 4, 72);
-        return 0.45f * facet + 0.35f * ridge * ridge + 0.3f * crease;
+        float u = (x + 0.5f) * 15 / e.width, v = (y + 0.5f) * 15 / e.height;
+        float wob = Noise(x, y, e.width, e.height, 5, 5, 2, 73) - 0.5f;
+        KvArtCellDistances c = KvArtCells(u + 0.8f * wob, v - 0.8f * wob, 15, 15, 71);
+        float tilt = KvArtHash(int(c.cell), 1, 71), turn = kTwoPi * KvArtHash(int(c.cell), 2, 71);
+        float slope = 0.35f * c.nearest * std::cos(turn);
+        float crease = 1.0f - KvArtSmoothStep(0.0f, 0.08f, c.second - c.nearest);
+        float big = KvArtTurbulence(u * 0.3f, v * 0.3f, 5, 5, 3, 72);
+        return 0.55f * tilt + slope + 0.5f * crease + 0.3f * big;
     });
-    return KvArtEqualise(f, 30, 240);
+    return KvArtEqualise(f, 25, 245);
 }
 
 KvArtImage Honeycomb(const Entry& e)
@@ -951,15 +955,16 @@ KvArtImage PenStrokes(const Entry& e)
 KvArtImage Hatching(const Entry& e)
 {
     KvArtImage im(e.width, e.height, 0);
-    // Rows of short parallel lines, each row a patch of its own slant.
+    // Patches of short parallel lines, each patch a slant of its own, laid over one another.
     KvArtRandom rnd(331);
-    for (int patch = 0; patch < 900; ++patch) {
-        float x = rnd.Range(-40, e.width), y = rnd.Range(-40, e.height), a = -0.8f + rnd.Range(-0.1f, 0.1f);
-        float len = rnd.Range(30, 80);
-        for (int k = 0; k < 8; ++k) {
-            float ox = x + k * 5.0f, oy = y - k * 1.0f;
-            KvArtStroke(im, ox, oy, ox + len * std::cos(a), oy - len * std::sin(a) * -1.0f, 1.2f, 255,
-                        rnd.Range(0.5f, 1.0f));
+    for (int patch = 0; patch < 700; ++patch) {
+        float x = rnd.Range(-60, e.width), y = rnd.Range(-20, e.height + 40), a = -0.85f + rnd.Range(-0.12f, 0.12f);
+        float len = rnd.Range(30, 70), dx = std::cos(a), dy = std::sin(a);
+        int lines = 6 + int(rnd.Next() % 8);
+        for (int k = 0; k < lines; ++k) {
+            float ox = x - dy * 4.5f * k + rnd.Range(-1, 1), oy = y + dx * 4.5f * k;
+            float l = len * rnd.Range(0.8f, 1.1f);
+            KvArtStroke(im, ox, oy, ox + l * dx, oy + l * dy, 1.1f, 255, rnd.Range(0.6f, 1.0f));
         }
     }
     return im;
@@ -1058,7 +1063,7 @@ KvArtImage HorizonPicture(const Entry& e)
                 break;
             default: {  // the large pictures: black to white above, dark grey to white below
                 float white = e.id == 1321 ? 0.9f : 0.75f;
-                v = sky ? std::pow(fy * H / line, 1.6f)
+                v = sky ? std::pow(std::min(1.0f, fy / 0.5f), 1.6f)
                         : 0.15f + 0.85f * KvArtSmoothStep(line / H, white, fy) - 0.35f * KvArtSmoothStep(white + 0.05f, 1.0f, fy);
                 break;
             }

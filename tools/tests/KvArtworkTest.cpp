@@ -3,6 +3,8 @@
 // textures seamless and the looks within their grey ranges.
 #include "tools/artwork/KvArtwork.h"
 
+#include "platform/gdi/KvGdiImage.h"
+#include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinResource.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,23 @@ TEST(Artwork, EveryIdResolvesAtItsSizeAsAnEightBitGreyBottomUpBitmap)
         EXPECT_EQ(im.height, s.height) << s.id;
     }
     EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(1017), RT_BITMAP), nullptr);
+}
+
+TEST(Artwork, ThePluginModuleCarriesEveryPictureForTheLoader)
+{
+    HMODULE module = LoadLibraryA(KV_MODULE_PATH);
+    ASSERT_NE(module, nullptr) << KvLastModuleError();
+    for (const Size& s : kSizes) {
+        HANDLE image = LoadImageA(module, MAKEINTRESOURCEA(s.id), IMAGE_BITMAP, 0, 0,
+                                  LR_CREATEDIBSECTION | LR_DEFAULTSIZE);
+        DIBSECTION ds{};
+        ASSERT_EQ(GetObjectA(image, sizeof ds, &ds), int(sizeof ds)) << s.id;
+        EXPECT_EQ(ds.dsBm.bmWidth, s.width) << s.id;
+        EXPECT_EQ(ds.dsBm.bmHeight, s.height) << s.id;
+        EXPECT_EQ(ds.dsBm.bmBitsPixel, 8) << s.id;
+        DeleteObject(image);
+    }
+    FreeLibrary(module);
 }
 
 // Pictures given by a rule for every pixel: the rule as a function of (x, y).
