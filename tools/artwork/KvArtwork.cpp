@@ -244,7 +244,7 @@ KvArtImage BrushedSteel(const Entry& e)
     return im;
 }
 
-KvArtImage BrushedGrain(const Entry& e) { return Streaks(e, 2, 50, 3, 32, 52, 220); }
+KvArtImage BrushedGrain(const Entry& e) { return Streaks(e, 3, 100, 2, 32, 52, 220); }
 
 KvArtImage SoftStreaks(const Entry& e, int lo, int hi)
 {
