@@ -54,11 +54,16 @@ float KvArtValueNoise(float x, float y, int periodX, int periodY, uint32_t seed)
     return top + (bottom - top) * ty;
 }
 
-float KvArtFbm(float x, float y, int periodX, int periodY, int octaves, uint32_t seed)
+namespace {
+
+// Octaves of noise, each twice the frequency and half the weight of the one before, each
+// shaped by `shape` before it is summed.
+template <typename Shape>
+float Octaves(float x, float y, int periodX, int periodY, int octaves, uint32_t seed, Shape shape)
 {
     float sum = 0.0f, weight = 1.0f, total = 0.0f;
     for (int i = 0; i < octaves; ++i) {
-        sum += weight * KvArtValueNoise(x, y, periodX, periodY, seed + uint32_t(i) * 101u);
+        sum += weight * shape(KvArtValueNoise(x, y, periodX, periodY, seed + uint32_t(i) * 101u));
         total += weight;
         weight *= 0.5f;
         x *= 2.0f;
@@ -69,19 +74,16 @@ float KvArtFbm(float x, float y, int periodX, int periodY, int octaves, uint32_t
     return sum / total;
 }
 
+}  // namespace
+
+float KvArtFbm(float x, float y, int periodX, int periodY, int octaves, uint32_t seed)
+{
+    return Octaves(x, y, periodX, periodY, octaves, seed, [](float n) { return n; });
+}
+
 float KvArtTurbulence(float x, float y, int periodX, int periodY, int octaves, uint32_t seed)
 {
-    float sum = 0.0f, weight = 1.0f, total = 0.0f;
-    for (int i = 0; i < octaves; ++i) {
-        sum += weight * std::fabs(2.0f * KvArtValueNoise(x, y, periodX, periodY, seed + uint32_t(i) * 101u) - 1.0f);
-        total += weight;
-        weight *= 0.5f;
-        x *= 2.0f;
-        y *= 2.0f;
-        periodX *= 2;
-        periodY *= 2;
-    }
-    return sum / total;
+    return Octaves(x, y, periodX, periodY, octaves, seed, [](float n) { return std::fabs(2.0f * n - 1.0f); });
 }
 
 KvArtCellDistances KvArtCells(float x, float y, int periodX, int periodY, uint32_t seed, float jitter)

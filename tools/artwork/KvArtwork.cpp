@@ -25,6 +25,17 @@ float Turb(int x, int y, int w, int h, int px, int py, int octaves, uint32_t see
 
 float Frac(float v) { return v - std::floor(v); }
 
+// A picture whose grey at every pixel is f(x, y) in [0, 1].
+template <typename F>
+KvArtImage Shade(const Entry& e, F f)
+{
+    KvArtImage im(e.width, e.height);
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x)
+            im.At(x, y) = KvArtGrey(f(x, y));
+    return im;
+}
+
 // ---- exact pictures --------------------------------------------------------------------------
 
 // Stripes `band` pixels wide, black (0) first, along rows (horizontal) or columns.
@@ -47,7 +58,17 @@ KvArtImage StripeMediumV(const Entry& e) { return Stripes(e, 4, false, 4); }
 KvArtImage StripeLargeH(const Entry& e) { return Stripes(e, 12, true, 1); }
 KvArtImage StripeLargeV(const Entry& e) { return Stripes(e, 12, false, 1); }
 
-KvArtImage Diagonal(const Entry& e)
+// A picture given pixel by pixel, rows top first.
+template <int W, int H>
+KvArtImage FromRows(const uint8_t (&rows)[H][W])
+{
+    KvArtImage im(W, H);
+    for (int y = 0; y < H; ++y)
+        std::memcpy(&im.At(0, y), rows[y], W);
+    return im;
+}
+
+KvArtImage Diagonal(const Entry&)
 {
     static const uint8_t rows[16][16] = {
         {0, 0, 15, 94, 207, 239, 255, 255, 255, 239, 160, 47, 0, 0, 0, 0},
@@ -67,13 +88,10 @@ KvArtImage Diagonal(const Entry& e)
         {0, 0, 0, 0, 15, 78, 176, 239, 255, 255, 255, 239, 176, 78, 15, 0},
         {0, 0, 0, 0, 47, 160, 239, 255, 255, 255, 239, 207, 94, 15, 0, 0},
     };
-    KvArtImage im(e.width, e.height);
-    for (int y = 0; y < 16; ++y)
-        std::memcpy(&im.At(0, y), rows[y], 16);
-    return im;
+    return FromRows(rows);
 }
 
-KvArtImage ScreenFine(const Entry& e)
+KvArtImage ScreenFine(const Entry&)
 {
     static const uint8_t rows[8][16] = {
         {252, 140, 4, 140, 244, 252, 252, 252, 252, 140, 4, 140, 244, 252, 252, 252},
@@ -85,10 +103,7 @@ KvArtImage ScreenFine(const Entry& e)
         {244, 252, 252, 252, 244, 140, 4, 140, 244, 252, 252, 252, 244, 140, 4, 140},
         {252, 252, 212, 252, 252, 244, 204, 244, 252, 252, 212, 252, 252, 244, 204, 244},
     };
-    KvArtImage im(e.width, e.height);
-    for (int y = 0; y < 8; ++y)
-        std::memcpy(&im.At(0, y), rows[y], 16);
-    return im;
+    return FromRows(rows);
 }
 
 KvArtImage FinePrint(const Entry& e)
@@ -601,14 +616,11 @@ KvArtImage Spring(const Entry& e)
 
 KvArtImage WaveH(const Entry& e)
 {
-    KvArtImage im(e.width, e.height);
-    for (int y = 0; y < e.height; ++y)
-        for (int x = 0; x < e.width; ++x) {
-            float s = std::sin(kTwoPi * (7.0f * (y + 0.5f) / e.height +
-                                         0.18f * std::sin(kTwoPi * 2.0f * (x + 0.5f) / e.width)));
-            im.At(x, y) = KvArtGrey(KvArtSmoothStep(-0.35f, 0.35f, s));
-        }
-    return im;
+    return Shade(e, [&](int x, int y) {
+        float s = std::sin(kTwoPi * (7.0f * (y + 0.5f) / e.height +
+                                     0.18f * std::sin(kTwoPi * 2.0f * (x + 0.5f) / e.width)));
+        return KvArtSmoothStep(-0.35f, 0.35f, s);
+    });
 }
 
 KvArtImage Clouds(const Entry& e)
@@ -757,16 +769,13 @@ KvArtImage Camouflage(const Entry& e)
 
 KvArtImage WaveBands(const Entry& e)
 {
-    KvArtImage im(e.width, e.height);
-    for (int y = 0; y < e.height; ++y)
-        for (int x = 0; x < e.width; ++x) {
-            float fy = (y + 0.5f) / e.height;
-            float band = KvArtSmoothStep(0.3f, 0.4f, fy + 0.03f * std::sin(kTwoPi * 2.0f * x / e.width));
-            float wave = 0.5f + 0.5f * std::sin(kTwoPi * (9.0f * fy + 0.25f * std::sin(kTwoPi * 3.0f * x / e.width)));
-            float light = 0.55f + 0.45f * KvArtSmoothStep(0.2f, 0.6f, wave);
-            im.At(x, y) = KvArtGrey(0.08f + band * (light - 0.08f));
-        }
-    return im;
+    return Shade(e, [&](int x, int y) {
+        float fy = (y + 0.5f) / e.height;
+        float band = KvArtSmoothStep(0.3f, 0.4f, fy + 0.03f * std::sin(kTwoPi * 2.0f * x / e.width));
+        float wave = 0.5f + 0.5f * std::sin(kTwoPi * (9.0f * fy + 0.25f * std::sin(kTwoPi * 3.0f * x / e.width)));
+        float light = 0.55f + 0.45f * KvArtSmoothStep(0.2f, 0.6f, wave);
+        return 0.08f + band * (light - 0.08f);
+    });
 }
 
 KvArtImage Blossoms(const Entry& e)
@@ -841,26 +850,23 @@ KvArtImage Core(const Entry& e)
 
 KvArtImage GlassBands(const Entry& e)
 {
-    KvArtImage im(e.width, e.height);
-    for (int y = 0; y < e.height; ++y)
-        for (int x = 0; x < e.width; ++x) {
-            float fy = (y + 0.5f) / e.height;
-            float n = Noise(x, y, e.width, e.height, 6, 20, 2, 281);
-            float v;
-            if (fy < 0.45f) {
-                v = 0.72f + 0.14f * std::sin(kTwoPi * 5.0f * fy + 1.5f * n) + 0.06f * n;
-            } else {
-                float depth = (fy - 0.45f) / 0.55f;
-                v = (0.55f - 0.45f * depth) * (0.8f + 0.2f * std::sin(kTwoPi * 9.0f * fy + n));
-            }
-            // The row of short rippled dashes just under the light part.
-            float ripple = 0.5f + 0.02f * std::sin(kTwoPi * 40.0f * x / e.width);
-            float dash = Frac((x + 0.5f) / 18.0f);
-            if (std::fabs(fy - ripple) < 0.025f && dash < 0.65f)
-                v = 0.06f;
-            im.At(x, y) = KvArtGrey(v);
+    return Shade(e, [&](int x, int y) {
+        float fy = (y + 0.5f) / e.height;
+        float n = Noise(x, y, e.width, e.height, 6, 20, 2, 281);
+        float v;
+        if (fy < 0.45f) {
+            v = 0.72f + 0.14f * std::sin(kTwoPi * 5.0f * fy + 1.5f * n) + 0.06f * n;
+        } else {
+            float depth = (fy - 0.45f) / 0.55f;
+            v = (0.55f - 0.45f * depth) * (0.8f + 0.2f * std::sin(kTwoPi * 9.0f * fy + n));
         }
-    return im;
+        // The row of short rippled dashes just under the light part.
+        float ripple = 0.5f + 0.02f * std::sin(kTwoPi * 40.0f * x / e.width);
+        float dash = Frac((x + 0.5f) / 18.0f);
+        if (std::fabs(fy - ripple) < 0.025f && dash < 0.65f)
+            v = 0.06f;
+        return v;
+    });
 }
 
 KvArtImage Gloob(const Entry& e)
