@@ -585,15 +585,20 @@ KvArtImage ScreenPrint(const Entry& e) { return DotScreen(e, 2, 4, 1.4f, 1.3f, 0
 KvArtImage Spotted(const Entry& e) { return DotScreen(e, 2, 2, 8.5f, 2.0f, 255, 0); }
 KvArtImage SpottedSmall(const Entry& e) { return DotScreen(e, 4, 4, 3.6f, 1.6f, 255, 0); }
 
+// Smoke: thin bands along a few level lines of a twisted noise field, brighter where a slow
+// mask is high, so the wisps thin out and fade rather than stopping.
 KvArtImage Smoke(const Entry& e)
 {
     KvArtField f(e.width, e.height);
     f.Fill([&](int x, int y) {
         float qx = Noise(x, y, e.width, e.height, 3, 3, 3, 181), qy = Noise(x, y, e.width, e.height, 3, 3, 3, 182);
-        float u = (x + 0.5f) * 4 / e.width + 2.5f * qx, v = (y + 0.5f) * 4 / e.height + 2.5f * qy;
-        float n = KvArtFbm(u, v, 4, 4, 4, 183);
-        float wisp = 1.0f - std::fabs(2.0f * n - 1.0f);
-        return std::pow(wisp, 6.0f) * (0.5f + 0.5f * qx);
+        float u = (x + 0.5f) * 3 / e.width + 2.0f * qx, v = (y + 0.5f) * 3 / e.height + 2.0f * qy;
+        float n = KvArtFbm(u, v, 3, 3, 3, 183);
+        float wisps = 0.0f;
+        for (float level : {0.38f, 0.5f, 0.62f})
+            wisps += std::exp(-std::pow((n - level) / 0.025f, 2.0f));
+        float mask = KvArtSmoothStep(0.3f, 0.7f, Noise(x, y, e.width, e.height, 2, 2, 2, 184));
+        return wisps * (0.25f + 0.75f * mask) + 0.15f * mask * n;
     });
     return KvArtStretch(f, 0, 255);
 }
@@ -869,31 +874,32 @@ KvArtImage GlassBands(const Entry& e)
     });
 }
 
+// Goo: a white mass above a wavy shore, with blobs and drips that run into it as metaballs do,
+// so they meet the mass and one another in soft curves.
 KvArtImage Gloob(const Entry& e)
 {
+    struct Goo { float x, y, length, radius; };  // a drip from (x, y) down by length; 0 for a blob
+    auto shore = [&](float x) { return e.height * (0.4f + 0.24f * (KvArtFbm(x * 9 / e.width, 0.5f, 9, 1, 3, 292) - 0.5f)); };
     KvArtRandom rnd(291);
-    struct Drip { float x, width, length; };
-    std::vector<Drip> drips;
-    for (int i = 0; i < 14; ++i)
-        drips.push_back({rnd.Range(0, e.width), rnd.Range(8, 22), rnd.Range(0.08f, 0.35f) * e.height});
-    KvArtImage im(e.width, e.height);
-    for (int x = 0; x < e.width; ++x) {
-        float shore = e.height * (0.4f + 0.12f * (Noise(x, 0, e.width, 1, 9, 1, 3, 292) - 0.5f) * 2.0f);
-        float reach = shore;
-        for (const Drip& d : drips) {
-            float dx = (x + 0.5f - d.x) / d.width;
-            if (std::fabs(dx) < 1.0f)
-                reach = std::max(reach, shore + d.length * std::sqrt(1.0f - dx * dx));
+    std::vector<Goo> goo;
+    for (int i = 0; i < 16; ++i) {
+        float x = rnd.Range(0, e.width);
+        goo.push_back({x, shore(x), rnd.Range(0.1f, 0.4f) * e.height, rnd.Range(7, 16)});
+    }
+    for (int i = 0; i < 22; ++i) {
+        float x = rnd.Range(0, e.width);
+        goo.push_back({x, shore(x) + rnd.Range(0, 20), 0, rnd.Range(10, 26)});
+    }
+    return Shade(e, [&](int x, int y) {
+        float px = x + 0.5f, py = y + 0.5f;
+        float field = std::exp((shore(px) - py) / 12.0f);
+        for (const Goo& g : goo) {
+            float dy = py - std::clamp(py, g.y, g.y + g.length);
+            float d2 = (px - g.x) * (px - g.x) + dy * dy;
+            field += g.radius * g.radius / std::max(d2, 1.0f) * (g.length > 0 ? 0.5f : 0.7f);
         }
-        for (int y = 0; y < e.height; ++y)
-            im.At(x, y) = KvArtGrey(1.0f - KvArtSmoothStep(reach - 3.0f, reach + 3.0f, y + 0.5f));
-    }
-    // Round drops hanging at the ends of the drips.
-    for (const Drip& d : drips) {
-        float shore = e.height * (0.4f + 0.12f * (Noise(int(d.x), 0, e.width, 1, 9, 1, 3, 292) - 0.5f) * 2.0f);
-        KvArtSpot(im, d.x, shore + d.length, d.width * 0.9f, 3.0f, 255);
-    }
-    return im;
+        return KvArtSmoothStep(0.8f, 1.3f, field);
+    });
 }
 
 KvArtImage Lava(const Entry& e)
