@@ -333,22 +333,22 @@ KvArtImage CrackedPaint(const Entry& e, int cells, uint32_t seed)
 KvArtImage CrackedLarge(const Entry& e) { return CrackedPaint(e, 20, 61); }
 KvArtImage CrackedSmall(const Entry& e) { return CrackedPaint(e, 10, 62); }
 
-// Crumpled foil: small facets, each tilted its own way and so lit its own grey with a shading
-// across it, and bright creases where they meet.
+// Crumpled foil: a height of creased noise (turbulence folds sharply where the noise crosses
+// its middle) lit from the top left, so every fold shows a bright and a dark face.
 KvArtImage Foil(const Entry& e)
 {
-    KvArtField f(e.width, e.height);
-    f.Fill([&](int x, int y) {
-        float u = (x + 0.5f) * 15 / e.width, v = (y + 0.5f) * 15 / e.height;
-        float wob = Noise(x, y, e.width, e.height, 5, 5, 2, 73) - 0.5f;
-        KvArtCellDistances c = KvArtCells(u + 0.8f * wob, v - 0.8f * wob, 15, 15, 71);
-        float tilt = KvArtHash(int(c.cell), 1, 71), turn = kTwoPi * KvArtHash(int(c.cell), 2, 71);
-        float slope = 0.35f * c.nearest * std::cos(turn);
-        float crease = 1.0f - KvArtSmoothStep(0.0f, 0.08f, c.second - c.nearest);
-        float big = KvArtTurbulence(u * 0.3f, v * 0.3f, 5, 5, 3, 72);
-        return 0.55f * tilt + slope + 0.5f * crease + 0.3f * big;
+    KvArtField height(e.width, e.height);
+    height.Fill([&](int x, int y) {
+        float u = (x + 0.5f) * 5 / e.width, v = (y + 0.5f) * 5 / e.height;
+        KvArtCellDistances c = KvArtCells(u * 2, v * 2, 10, 10, 71);
+        return KvArtTurbulence(u, v, 5, 5, 5, 72) + 0.15f * c.nearest;
     });
-    return KvArtEqualise(f, 25, 245);
+    KvArtField lit(e.width, e.height);
+    lit.Fill([&](int x, int y) {
+        auto h = [&](int i, int j) { return height.At((i + e.width) % e.width, (j + e.height) % e.height); };
+        return h(x - 1, y - 1) - h(x + 1, y + 1) + 0.3f * h(x, y);
+    });
+    return KvArtEqualise(lit, 25, 245);
 }
 
 KvArtImage Honeycomb(const Entry& e)
