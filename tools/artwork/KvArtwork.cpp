@@ -383,7 +383,7 @@ float Dome(float px, float py, float cx, float cy, float r)
         return 0.0f;
     float z = std::sqrt(1.0f - (d / r) * (d / r));
     float nx = (px - cx) / r, ny = (py - cy) / r;
-    return 0.5f + 0.5f * (-0.6f * nx - 0.6f * ny + 0.5f * z) - 0.5f * (1.0f - z) * 0.0f;
+    return 0.5f + 0.5f * (-0.6f * nx - 0.6f * ny + 0.5f * z);
 }
 
 KvArtImage Metallica(const Entry& e)
@@ -488,12 +488,13 @@ KvArtImage Woven(const Entry& e, int across, int down, float gap, float fibre, u
         int i = int(u), j = int(v);
         float lu = u - i, lv = v - j;
         bool horizontal = (i + j) % 2 == 0;
-        float across = horizontal ? lv : lu, along = horizontal ? lu : lv;
-        float round = std::sin(kPi * across);
+        float side = horizontal ? lv : lu, along = horizontal ? lu : lv;
+        float round = std::sin(kPi * side);
         // The thread dips where it passes under its neighbours.
         float dip = 0.75f + 0.25f * std::sin(kPi * along);
-        float edge = KvArtSmoothStep(0.0f, gap, std::min(across, 1.0f - across));
-        float n = Noise(x, y, e.width, e.height, horizontal ? across * 0 + e.width / 4 : e.width / 2,
+        float edge = KvArtSmoothStep(0.0f, gap, std::min(side, 1.0f - side));
+        // Fibres run along each thread.
+        float n = Noise(x, y, e.width, e.height, horizontal ? e.width / 4 : e.width / 2,
                         horizontal ? e.height / 2 : e.height / 4, 2, seed);
         return edge * (round * dip + fibre * n);
     });
