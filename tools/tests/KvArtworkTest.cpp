@@ -1,0 +1,326 @@
+// The artwork as the module's resource store holds it: every id at its size and layout, the
+// pictures given by rule exactly so, the derived ones exactly their sources transformed, the
+// textures seamless and the looks within their grey ranges.
+#include "tools/artwork/KvArtwork.h"
+
+#include "platform/gdi/KvGdiImage.h"
+#include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinResource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+namespace {
+
+struct Size { int id, width, height; };
+
+// Every picture the effects and the custom-image fall-back name, with its size.
+const Size kSizes[] = {
+    {1016, 100, 100}, {1018, 300, 300}, {1052, 22, 38}, {1053, 100, 100}, {1054, 36, 24},
+    {1055, 250, 62}, {1056, 171, 156}, {1057, 156, 171}, {1058, 78, 70}, {1059, 519, 521},
+    {1060, 259, 260}, {1061, 225, 225}, {1104, 126, 125}, {1106, 31, 31}, {1107, 193, 193},
+    {1108, 58, 39}, {1109, 53, 53}, {1110, 100, 99}, {1111, 50, 49}, {1113, 42, 42},
+    {1114, 87, 52}, {1115, 248, 153}, {1116, 125, 125}, {1117, 125, 125}, {1118, 137, 102},
+    {1119, 100, 100}, {1120, 319, 71}, {1121, 319, 71}, {1122, 320, 124}, {1123, 320, 129},
+    {1124, 320, 137}, {1125, 320, 137}, {1126, 98, 102}, {1127, 16, 8}, {1128, 30, 11},
+    {1129, 20, 20}, {1130, 160, 160}, {1131, 84, 60}, {1132, 84, 60}, {1133, 454, 80},
+    {1134, 102, 98}, {1204, 802, 156}, {1206, 802, 156}, {1208, 336, 56}, {1209, 336, 56},
+    {1210, 336, 56}, {1211, 504, 112}, {1214, 260, 130}, {1215, 260, 130}, {1218, 756, 212},
+    {1223, 6, 12}, {1229, 226, 84}, {1230, 65, 65}, {1234, 265, 74}, {1241, 44, 32},
+    {1243, 260, 130}, {1247, 137, 102}, {1270, 11, 16}, {1271, 16, 16}, {1272, 461, 94},
+    {1273, 50, 50}, {1274, 33, 48}, {1275, 50, 33}, {1276, 24, 50}, {1277, 50, 24},
+    {1278, 16, 11}, {1298, 90, 100}, {1299, 180, 180}, {1308, 920, 276}, {1309, 1168, 360},
+    {1310, 1005, 277}, {1311, 984, 386}, {1312, 914, 282}, {1313, 502, 138}, {1314, 251, 69},
+    {1315, 1768, 547}, {1316, 1768, 547}, {1318, 1768, 547}, {1319, 1767, 547}, {1321, 1767, 547},
+    {1322, 1767, 547}, {1324, 1767, 547}, {1325, 1768, 547}, {1327, 976, 297}, {1328, 930, 283},
+    {1329, 784, 156}, {1330, 1000, 300}, {1331, 976, 297}, {1332, 400, 73}, {1333, 755, 267},
+    {1334, 1904, 382}, {1335, 1500, 273}, {1336, 800, 146}, {1338, 1495, 349}, {1340, 1768, 499},
+    {1341, 1768, 499}, {1342, 1750, 421}, {1350, 256, 256},
+};
+
+uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// Reads bitmap resource id of this program back into a top-down picture, checking the layout
+// that the pattern loader relies on; an empty picture when anything is off.
+KvArtImage Resource(int id)
+{
+    HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(id), RT_BITMAP);
+    if (!found)
+        return {};
+    const auto* p = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
+    const int w = int(Get32(p + 4)), h = int(Get32(p + 8));
+    const uint32_t stride = (uint32_t(w) + 3) & ~3u;
+    EXPECT_EQ(Get32(p), 40u) << id;
+    EXPECT_GT(h, 0) << id << ": rows must run bottom first";
+    EXPECT_EQ(p[12] | p[13] << 8, 1) << id;
+    EXPECT_EQ(p[14] | p[15] << 8, 8) << id;
+    EXPECT_EQ(Get32(p + 16), 0u) << id << ": uncompressed";
+    EXPECT_EQ(SizeofResource(nullptr, found), 40 + 1024 + stride * uint32_t(h)) << id;
+    for (int i = 0; i < 256; ++i)
+        if (p[40 + 4 * i] != i || p[41 + 4 * i] != i || p[42 + 4 * i] != i) {
+            ADD_FAILURE() << id << ": palette entry " << i << " is not grey " << i;
+            return {};
+        }
+    KvArtImage im(w, h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&im.At(0, y), p + 40 + 1024 + size_t(h - 1 - y) * stride, w);
+    return im;
+}
+
+TEST(Artwork, EveryIdResolvesAtItsSizeAsAnEightBitGreyBottomUpBitmap)
+{
+    EXPECT_EQ(KvArtworkTable().size(), std::size(kSizes)) << "a picture that no effect names, or one missing";
+    for (const Size& s : kSizes) {
+        KvArtImage im = Resource(s.id);
+        EXPECT_EQ(im.width, s.width) << s.id;
+        EXPECT_EQ(im.height, s.height) << s.id;
+    }
+    EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(1017), RT_BITMAP), nullptr);
+}
+
+TEST(Artwork, ThePluginModuleCarriesEveryPictureForTheLoader)
+{
+    HMODULE module = LoadLibraryA(KV_MODULE_PATH);
+    ASSERT_NE(module, nullptr) << KvLastModuleError();
+    for (const Size& s : kSizes) {
+        HANDLE image = LoadImageA(module, MAKEINTRESOURCEA(s.id), IMAGE_BITMAP, 0, 0,
+                                  LR_CREATEDIBSECTION | LR_DEFAULTSIZE);
+        DIBSECTION ds{};
+        ASSERT_EQ(GetObjectA(image, sizeof ds, &ds), int(sizeof ds)) << s.id;
+        EXPECT_EQ(ds.dsBm.bmWidth, s.width) << s.id;
+        EXPECT_EQ(ds.dsBm.bmHeight, s.height) << s.id;
+        EXPECT_EQ(ds.dsBm.bmBitsPixel, 8) << s.id;
+        DeleteObject(image);
+    }
+    FreeLibrary(module);
+}
+
+// Pictures given by a rule for every pixel: the rule as a function of (x, y).
+struct Rule {
+    int id;
+    int (*grey)(int x, int y);
+};
+
+const uint8_t kScreenFine[8][16] = {
+    {252, 140, 4, 140, 244, 252, 252, 252, 252, 140, 4, 140, 244, 252, 252, 252},
+    {212, 4, 4, 4, 204, 252, 252, 252, 236, 4, 4, 4, 204, 252, 252, 252},
+    {244, 140, 4, 140, 244, 252, 252, 252, 244, 140, 4, 140, 244, 252, 252, 252},
+    {252, 244, 204, 244, 252, 252, 212, 252, 252, 244, 236, 244, 252, 252, 212, 252},
+    {244, 252, 252, 252, 252, 140, 4, 140, 244, 252, 252, 252, 252, 140, 4, 140},
+    {188, 252, 252, 252, 212, 4, 4, 4, 220, 252, 252, 252, 212, 4, 4, 4},
+    {244, 252, 252, 252, 244, 140, 4, 140, 244, 252, 252, 252, 244, 140, 4, 140},
+    {252, 252, 212, 252, 252, 244, 204, 244, 252, 252, 212, 252, 252, 244, 204, 244},
+};
+
+// The diagonal stripes: each row is the one above it moved one pixel left.
+const uint8_t kDiagonalRow0[16] = {0, 0, 15, 94, 207, 239, 255, 255, 255, 239, 160, 47, 0, 0, 0, 0};
+const uint8_t kDiagonalRow4[16] = {207, 239, 255, 255, 255, 239, 176, 78, 15, 0, 0, 0, 0, 0, 15, 47};
+const uint8_t kDiagonalRow15[16] = {0, 0, 0, 0, 47, 160, 239, 255, 255, 255, 239, 207, 94, 15, 0, 0};
+
+const Rule kRules[] = {
+    {1119, [](int x, int y) { return y % 2 == 0 && x % 2 == 1 ? 4 : 252; }},
+    {1127, [](int x, int y) { return int(kScreenFine[y][x]); }},
+    {1223, [](int, int y) { return y % 4 < 2 ? 252 : 4; }},
+    {1270, [](int, int y) { return y % 4 < 2 ? 0 : 255; }},
+    {1278, [](int x, int) { return x % 4 < 2 ? 0 : 255; }},
+    {1275, [](int, int y) { return y < 32 && y % 8 < 4 ? 0 : 255; }},
+    {1274, [](int x, int) { return x < 32 && x % 8 < 4 ? 0 : 255; }},
+    {1277, [](int, int y) { return y < 12 ? 0 : 255; }},
+    {1276, [](int x, int) { return x < 12 ? 0 : 255; }},
+};
+
+TEST(Artwork, PicturesGivenByRuleMatchThemPixelForPixel)
+{
+    for (const Rule& r : kRules) {
+        KvArtImage im = Resource(r.id);
+        ASSERT_FALSE(im.pixels.empty()) << r.id;
+        int wrong = 0;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x)
+                wrong += im.At(x, y) != r.grey(x, y);
+        EXPECT_EQ(wrong, 0) << r.id;
+    }
+    KvArtImage diagonal = Resource(1271);
+    ASSERT_EQ(diagonal.width, 16);
+    EXPECT_EQ(std::memcmp(&diagonal.At(0, 0), kDiagonalRow0, 16), 0);
+    EXPECT_EQ(std::memcmp(&diagonal.At(0, 4), kDiagonalRow4, 16), 0);
+    EXPECT_EQ(std::memcmp(&diagonal.At(0, 15), kDiagonalRow15, 16), 0);
+}
+
+// The ramps hold one grey per row, only greys 4 + 8k, with the rows the description fixes.
+struct RampRows { int id; std::vector<std::pair<int, int>> fixed; int direction; };  // (row, grey)
+
+TEST(Artwork, RampsClimbThroughTheGivenRows)
+{
+    const RampRows ramps[] = {
+        {1120, {{0, 4}, {2, 4}, {57, 252}, {70, 252}}, +1},
+        {1121, {{0, 252}, {13, 252}, {68, 4}, {70, 4}}, -1},
+        {1122, {{0, 12}, {14, 252}, {109, 252}, {123, 20}}, 0},
+        {1123, {{0, 252}, {1, 252}, {16, 4}, {111, 4}, {126, 252}, {128, 252}}, 0},
+        {1124, {{0, 4}, {57, 252}, {75, 252}, {131, 4}, {136, 4}}, 0},
+        {1125, {{0, 252}, {57, 4}, {75, 4}, {131, 252}, {136, 252}}, 0},
+    };
+    for (const RampRows& r : ramps) {
+        KvArtImage im = Resource(r.id);
+        ASSERT_FALSE(im.pixels.empty()) << r.id;
+        for (int y = 0; y < im.height; ++y) {
+            for (int x = 1; x < im.width; ++x)
+                ASSERT_EQ(im.At(x, y), im.At(0, y)) << r.id << " row " << y;
+            EXPECT_EQ(im.At(0, y) % 8, 4) << r.id << " row " << y;
+            if (y == 0)
+                continue;
+            if (r.direction) {
+                EXPECT_GE((im.At(0, y) - im.At(0, y - 1)) * r.direction, 0) << r.id << " row " << y;
+            }
+            // A steady climb: no row jumps more than a few steps.
+            EXPECT_LE(std::abs(im.At(0, y) - im.At(0, y - 1)), 24) << r.id << " row " << y;
+        }
+        for (auto [row, grey] : r.fixed)
+            EXPECT_EQ(im.At(0, row), grey) << r.id << " row " << row;
+    }
+    // Between the fixed rows of 1120 the ramp passes through all 32 greys.
+    std::set<int> greys;
+    KvArtImage g1 = Resource(1120);
+    for (int y = 0; y < g1.height; ++y)
+        greys.insert(g1.At(0, y));
+    EXPECT_EQ(greys.size(), 32u);
+}
+
+TEST(Artwork, MonitorLinesKeepSixRowPeriodsInTheScreenGreys)
+{
+    KvArtImage im = Resource(1118);
+    ASSERT_FALSE(im.pixels.empty());
+    for (int y = 0; y < im.height; ++y)
+        for (int x = 0; x < im.width; ++x) {
+            int v = im.At(x, y);
+            ASSERT_EQ(v % 8, 4) << x << "," << y;
+            if (y % 6 == 2 || y % 6 == 3)
+                ASSERT_GE(v, 220) << x << "," << y;
+            else
+                ASSERT_LE(v, 76) << x << "," << y;
+        }
+}
+
+bool Same(const KvArtImage& a, const KvArtImage& b)
+{
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+TEST(Artwork, DerivedPicturesAreTheirSourcesTransformed)
+{
+    EXPECT_TRUE(Same(Resource(1125), KvArtNegative(Resource(1124), 256)));
+    EXPECT_TRUE(Same(Resource(1247), KvArtNegative(Resource(1118), 256)));
+    EXPECT_TRUE(Same(Resource(1057), KvArtTurnAnticlockwise(Resource(1056))));
+    EXPECT_TRUE(Same(Resource(1126), KvArtTurnClockwise(Resource(1134))));
+
+    // Turning is checked against corners too, so a turn the wrong way round cannot pass.
+    KvArtImage h = Resource(1134), v = Resource(1126);
+    EXPECT_EQ(v.At(0, 0), h.At(0, h.height - 1));
+    EXPECT_EQ(v.At(v.width - 1, 0), h.At(0, 0));
+
+    KvArtImage wood = Resource(1117), turned = Resource(1104);
+    ASSERT_EQ(turned.width, wood.height + 1);
+    for (int y = 0; y < turned.height; ++y) {
+        for (int x = 0; x < wood.height; ++x)
+            ASSERT_EQ(turned.At(x, y), wood.At(y, wood.height - 1 - x)) << x << "," << y;
+        ASSERT_EQ(turned.At(turned.width - 1, y), 4) << y;
+    }
+
+    KvArtImage large = Resource(1310);
+    for (int factor : {2, 4}) {
+        KvArtImage small = Resource(factor == 2 ? 1313 : 1314);
+        ASSERT_EQ(small.width, large.width / factor);
+        int worst = 0;
+        for (int y = 0; y < small.height; ++y)
+            for (int x = 0; x < small.width; ++x) {
+                int sum = 0;
+                for (int j = 0; j < factor; ++j)
+                    for (int i = 0; i < factor; ++i)
+                        sum += large.At(x * factor + i, y * factor + j);
+                worst = std::max(worst, std::abs(small.At(x, y) * factor * factor - sum));
+            }
+        EXPECT_LE(worst, factor * factor / 2) << "1310 at 1/" << factor;
+    }
+}
+
+TEST(Artwork, EachRimIsBrightestOnTheFirstGroundRowOfItsHorizon)
+{
+    const std::pair<int, int> pairs[] = {{1204, 1206}, {1318, 1316}, {1321, 1319}, {1324, 1322}, {1315, 1325}};
+    for (auto [horizonId, rimId] : pairs) {
+        KvArtImage horizon = Resource(horizonId), rim = Resource(rimId);
+        ASSERT_TRUE(horizon.width == rim.width && horizon.height == rim.height) << rimId;
+        int misses = 0;
+        for (int x = 0; x < rim.width; ++x) {
+            int line = KvArtHorizonRow(horizonId, x);
+            // The sky is light just above the line and the ground dark on it.
+            EXPECT_GE(horizon.At(x, line - 1), 160) << horizonId << " column " << x;
+            EXPECT_LE(horizon.At(x, line), 64) << horizonId << " column " << x;
+            int brightest = 0;
+            for (int y = 0; y < rim.height - 4; ++y)  // 1206 also lights its last rows
+                if (rim.At(x, y) > rim.At(x, brightest))
+                    brightest = y;
+            misses += brightest != line;
+        }
+        EXPECT_EQ(misses, 0) << rimId;
+    }
+}
+
+// A tile's wrap from its last column to its first (and last row to first) must be no rougher
+// than the steps inside it. Small tiles with hard dots sample their lattice at another phase at
+// the wrap, hence the margin; a real seam in a noise texture is several times the largest step.
+double Step(const KvArtImage& im, bool columns, int a, int b)
+{
+    double sum = 0;
+    int n = columns ? im.height : im.width;
+    for (int i = 0; i < n; ++i)
+        sum += columns ? std::abs(im.At(a, i) - im.At(b, i)) : std::abs(im.At(i, a) - im.At(i, b));
+    return sum / n;
+}
+
+TEST(Artwork, TiledTexturesHaveNoSeams)
+{
+    const int tiled[] = {1018, 1052, 1053, 1054, 1055, 1056, 1058, 1059, 1060, 1061, 1106, 1107, 1108, 1109,
+                         1113, 1114, 1116, 1117, 1119, 1128, 1129, 1130, 1131, 1132, 1134, 1209, 1230, 1273,
+                         1298, 1299, 1310, 1331, 1336, 1350};
+    for (int id : tiled) {
+        KvArtImage im = Resource(id);
+        ASSERT_FALSE(im.pixels.empty()) << id;
+        for (bool columns : {true, false}) {
+            int n = columns ? im.width : im.height;
+            double inside = 0;
+            for (int i = 1; i < n; ++i)
+                inside = std::max(inside, Step(im, columns, i - 1, i));
+            EXPECT_LE(Step(im, columns, n - 1, 0), inside * 1.25 + 2.0) << id << (columns ? " across" : " down");
+        }
+    }
+}
+
+struct Range { int id, lo, hi; int levels; };  // levels 0: any number of greys
+
+TEST(Artwork, LooksStayWithinTheirGreyRanges)
+{
+    const Range ranges[] = {
+        {1055, 124, 212, 12}, {1117, 36, 196, 0}, {1058, 76, 228, 0}, {1208, 4, 100, 13},
+        {1209, 60, 212, 20}, {1210, 60, 172, 15}, {1229, 38, 246, 0}, {1298, 52, 220, 0},
+        {1299, 4, 252, 0}, {1272, 28, 252, 0},
+    };
+    for (const Range& r : ranges) {
+        KvArtImage im = Resource(r.id);
+        ASSERT_FALSE(im.pixels.empty()) << r.id;
+        auto [mn, mx] = std::minmax_element(im.pixels.begin(), im.pixels.end());
+        EXPECT_EQ(*mn, r.lo) << r.id;
+        EXPECT_EQ(*mx, r.hi) << r.id;
+        if (r.levels) {
+            std::set<int> greys(im.pixels.begin(), im.pixels.end());
+            EXPECT_EQ(greys.size(), size_t(r.levels)) << r.id;
+        }
+    }
+    // The camouflage is about half dark and half light.
+    KvArtImage camo = Resource(1273);
+    long dark = std::count_if(camo.pixels.begin(), camo.pixels.end(), [](uint8_t p) { return p < 128; });
+    EXPECT_NEAR(double(dark) / camo.pixels.size(), 0.5, 0.05);
+}
+
+}  // namespace
