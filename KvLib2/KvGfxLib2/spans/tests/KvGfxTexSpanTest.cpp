@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
+#include "KvGfxLib2/spans/texture/KvGfxTexSpanTwins.h"
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 #include "KvGfxSpanTestReference.h"
 
@@ -254,6 +255,11 @@ struct Slot {
     KvGfxCpuVariant cpu;
 };
 
+bool HasOpacity(KvGfxTexSpanKind k)
+{
+    return k == KvGfxTexSpanNearestOpacity || k == KvGfxTexSpanTranslateOpacity || k == KvGfxTexSpanBilinearOpacity;
+}
+
 FrameKind FrameOf(const Slot& s)
 {
     if (s.kind == KvGfxTexSpanTranslate || s.kind == KvGfxTexSpanTranslateOpacity)
@@ -266,8 +272,9 @@ void ModelPixel(const Slot& s, const Texture& tex, const Clamp& r, const Pixel& 
 {
     const int f = s.format;
     const bool packed = s.cpu != KvGfxCpuX87, src = s.mode == 1 || s.mode >= 3, dst = s.mode >= 2;
-    const bool opacity = s.kind == KvGfxTexSpanNearestOpacity || s.kind == KvGfxTexSpanTranslateOpacity;
-    const bool filter = s.kind == KvGfxTexSpanBilinear && (s.cpu == KvGfxCpuX87 || s.cpu == KvGfxCpuMMX);
+    const bool opacity = HasOpacity(s.kind);
+    const bool filter = (s.kind == KvGfxTexSpanBilinear || s.kind == KvGfxTexSpanBilinearOpacity) &&
+                        (s.cpu == KvGfxCpuX87 || s.cpu == KvGfxCpuMMX);
     Filtered sample{tex.Texel(p.iu, p.iv), src ? tex.Alpha(p.iu, p.iv) : 255};
     if (filter)
         sample = ModelBilinear(f, tex, r, p, src);
@@ -386,7 +393,7 @@ void ExpectRule(const KvGfxTexSpanAxes& axes, KvGfxMapSpanRenderer render, const
 {
     const Slot s{axes.kind, axes.mode, axes.format, axes.cpu};
     const bool translate = s.kind == KvGfxTexSpanTranslate || s.kind == KvGfxTexSpanTranslateOpacity;
-    const bool opacity = s.kind == KvGfxTexSpanNearestOpacity || s.kind == KvGfxTexSpanTranslateOpacity;
+    const bool opacity = HasOpacity(s.kind);
     const bool paints = s.cpu != KvGfxCpuStub || translate;  // the translation kinds' empty slot is their MMX code
     for (int trial = 0; trial < 24; ++trial) {
         const int f = s.format;
@@ -422,7 +429,8 @@ TEST(KvGfxTexSpans, MembersOutsideTheTablePaintTheirRules)
     std::mt19937 rng(17);
     const char* const cpus[] = {"X87", "MMX", "3DNow", "Stub", "SSE"};
     const char* const modes[] = {"", "SrcAlpha", "DstAlpha", "SrcDstAlpha"};
-    const char* const kinds[] = {"Nearest", "NearestOpacity", "TranslateNearest", "TranslateNearestOpacity", "Bilinear"};
+    const char* const kinds[] = {"Nearest", "NearestOpacity", "TranslateNearest", "TranslateNearestOpacity", "Bilinear",
+                                 "BilinearOpacity"};
     for (int m = 0; m < KvGfxTexSpanMemberCount; ++m) {
         const KvGfxTexSpanAxes& a = KvGfxTexSpanMemberAxes[m];
         EXPECT_EQ(std::string("TexSpan") + kinds[a.kind] + modes[a.mode] + KvGfxFormatNames[a.format] + cpus[a.cpu],
@@ -433,7 +441,9 @@ TEST(KvGfxTexSpans, MembersOutsideTheTablePaintTheirRules)
     std::set<std::string> names(std::begin(KvGfxTexSpanMemberNames), std::end(KvGfxTexSpanMemberNames));
     for (int s = 0; s < KvGfxTexSpanCount; ++s)
         names.insert(KvGfxTexSpanName(s));
-    EXPECT_EQ(names.size(), size_t(5 * 4 * 4 * 5));
+    // The five kinds in every processor slot, and the filtered opacity kind on the two processors
+    // that filter with it.
+    EXPECT_EQ(names.size(), size_t(5 * 4 * 4 * 5 + 4 * 4 * 2));
 }
 
 TEST(KvGfxTexSpans, MaskAndBumpSlotsPaintTheirRules)
@@ -499,6 +509,37 @@ KvGfxMapSpanRenderer Named(const std::string& name)
             return KvGfxBumpSpanTable[i];
     ADD_FAILURE() << name;
     return nullptr;
+}
+
+// A name that is another member's routine calls that very routine and paints its rule; every
+// name of the unselected blocks is bound once, in a slot, a member line or a twin line.
+TEST(KvGfxTexSpans, TwinNamesAreTheirTwinsRoutines)
+{
+    std::mt19937 rng(19);
+    std::set<std::string> names(std::begin(KvGfxTexSpanMemberNames), std::end(KvGfxTexSpanMemberNames));
+    for (int s = 0; s < KvGfxTexSpanCount; ++s)
+        names.insert(KvGfxTexSpanName(s));
+    const size_t bound = names.size();
+    for (const KvGfxTexSpanTwin& t : KvGfxTexSpanTwins) {
+        ASSERT_EQ(t.routine, Named(t.twinName)) << t.name;
+        ExpectRule(t.twinAxes, t.routine, t.name, rng);
+        names.insert(t.name);
+    }
+    EXPECT_EQ(names.size(), bound + size_t(KvGfxTexSpanTwinCount));
+    // Four modes, five processor slots and four formats in each of the three translation and
+    // filtered opacity blocks: every one of their names is bound.
+    const char* const cpus[] = {"X87", "MMX", "3DNow", "Stub", "SSE"};
+    for (const char* family : {"TexSpanTranslateBilinear", "TexSpanBilinearOpacity", "TexSpanTranslateBilinearOpacity"})
+        for (const char* mode : {"", "SrcAlpha", "DstAlpha", "SrcDstAlpha"})
+            for (const char* cpu : cpus)
+                for (int f = 0; f < 4; ++f) {
+                    const std::string name = std::string(family) + mode + KvGfxFormatNames[f] + cpu;
+                    EXPECT_EQ(names.count(name), 1u) << name;
+                }
+    // The names are callable under their own spelling.
+    EXPECT_EQ(TexSpanTranslateBilinearSrcDstAlpha32SSE, &TexSpanTranslateNearestSrcDstAlpha32SSE);
+    EXPECT_EQ(TexSpanBilinearOpacityDstAlpha565Stub, &TexSpanNearestOpacityDstAlpha565Stub);
+    EXPECT_EQ(TexSpanTranslateBilinearOpacity243DNow, &TexSpanTranslateNearestOpacity243DNow);
 }
 
 int FormatOfName(const std::string& name)

@@ -37,17 +37,21 @@ struct FrameOf {
 template <class Cpu>
 using SteppedFrame = typename FrameOf<KvGfxTexSpanNearest, Cpu>::type;
 
-// The bilinear kind filters on the x87 and MMX members; its 3DNow! and SSE members hold the
+// The bilinear kinds filter on the x87 and MMX members; its 3DNow! and SSE members hold the
 // nearest code of their processor.
 template <KvGfxTexSpanKind K, class Mode, class F, class Cpu>
 struct SamplerOf {
-    static constexpr bool filters = K == KvGfxTexSpanBilinear && (std::is_same_v<Cpu, KvGfxSpanCpu::X87> ||
-                                                                  std::is_same_v<Cpu, KvGfxSpanCpu::MMX>);
+    static constexpr bool filters = (K == KvGfxTexSpanBilinear || K == KvGfxTexSpanBilinearOpacity) &&
+                                    (std::is_same_v<Cpu, KvGfxSpanCpu::X87> ||
+                                     std::is_same_v<Cpu, KvGfxSpanCpu::MMX>);
     using type = std::conditional_t<filters, std::conditional_t<Mode::sourceAlpha, BilinearAlpha<F>, Bilinear<F>>,
                                     Nearest<F>>;
 };
 
-constexpr bool HasOpacity(KvGfxTexSpanKind k) { return k == KvGfxTexSpanNearestOpacity || k == KvGfxTexSpanTranslateOpacity; }
+constexpr bool HasOpacity(KvGfxTexSpanKind k)
+{
+    return k == KvGfxTexSpanNearestOpacity || k == KvGfxTexSpanTranslateOpacity || k == KvGfxTexSpanBilinearOpacity;
+}
 
 // The weight of a pixel. Without opacity: the coverage (255 in full runs), times the texture
 // alpha in 256ths when there is one, the alpha alone at full coverage. With opacity o: o in

@@ -1,6 +1,7 @@
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 
 #include "KvGfxLib2/spans/texture/KvGfxTexSpanLine.h"
+#include "KvGfxLib2/spans/texture/KvGfxTexSpanTwins.h"
 
 // The mask family has no format axis.
 #define KV_GFX_TEX_SPAN_DEFINE(family, variant, format, cpu) \

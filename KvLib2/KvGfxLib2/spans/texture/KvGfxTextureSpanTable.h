@@ -33,6 +33,9 @@ enum KvGfxTexSpanKind : int {
     KvGfxTexSpanTranslate = 2,
     KvGfxTexSpanTranslateOpacity = 3,
     KvGfxTexSpanBilinear = 4,
+    // Filtered with a constant opacity: no directory has such a sub-table (a constant opacity is
+    // served nearest whatever the filter), so its routines are members only.
+    KvGfxTexSpanBilinearOpacity = 5,
 };
 
 // The policies the tokens name. A family token is the kind of its sub-tables; a variant token is
@@ -53,6 +56,7 @@ struct TexSpanNearestOpacity : TexSpanKind<KvGfxTexSpanNearestOpacity> {};
 struct TexSpanTranslateNearest : TexSpanKind<KvGfxTexSpanTranslate> {};
 struct TexSpanTranslateNearestOpacity : TexSpanKind<KvGfxTexSpanTranslateOpacity> {};
 struct TexSpanBilinear : TexSpanKind<KvGfxTexSpanBilinear> {};
+struct TexSpanBilinearOpacity : TexSpanKind<KvGfxTexSpanBilinearOpacity> {};
 // The effect families; the mask family has no format axis.
 struct MaskSpan {
     template <class Cpu>
@@ -487,8 +491,10 @@ extern const char* const KvGfxBumpSpanNames[KvGfxBumpSpanCount];
 
 // The members of the texture families that no directory reads, one line each, in kind and
 // processor order: the empty processor slot of every kind (the translation kinds' is their MMX
-// code, the others paint nothing) and the bilinear members of the other processors (MMX filters
-// with the packed arithmetic; 3DNow! and SSE hold the nearest code of their processor).
+// code, the others paint nothing), the bilinear members of the other processors (MMX filters
+// with the packed arithmetic; 3DNow! and SSE hold the nearest code of their processor) and the
+// filtered members with constant opacity of the x87 and MMX processors (the other processors'
+// are the nearest opacity routines under a second name: KvGfxTexSpanTwins.h).
 #define KV_GFX_TEX_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
     SLOT (TexSpanNearest,                 ,            555, Stub  ) \
     SLOT (TexSpanNearest,                 ,            565, Stub  ) \
@@ -617,7 +623,39 @@ extern const char* const KvGfxBumpSpanNames[KvGfxBumpSpanCount];
     SLOT (TexSpanBilinear,                SrcDstAlpha, 555, SSE   ) \
     SLOT (TexSpanBilinear,                SrcDstAlpha, 565, SSE   ) \
     SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  SSE   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  SSE   )
+    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  SSE   ) \
+    SLOT (TexSpanBilinearOpacity,         ,            555, X87   ) \
+    SLOT (TexSpanBilinearOpacity,         ,            565, X87   ) \
+    SLOT (TexSpanBilinearOpacity,         ,            24,  X87   ) \
+    SLOT (TexSpanBilinearOpacity,         ,            32,  X87   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    555, X87   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    565, X87   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    24,  X87   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    32,  X87   ) \
+    SLOT (TexSpanBilinearOpacity,         DstAlpha,    555, X87   ) \
+    SLOT (TexSpanBilinearOpacity,         DstAlpha,    565, X87   ) \
+    SLOT (TexSpanBilinearOpacity,         DstAlpha,    24,  X87   ) \
+    SLOT (TexSpanBilinearOpacity,         DstAlpha,    32,  X87   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 555, X87   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 565, X87   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 24,  X87   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 32,  X87   ) \
+    SLOT (TexSpanBilinearOpacity,         ,            555, MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         ,            565, MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         ,            24,  MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         ,            32,  MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    555, MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    565, MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    24,  MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    32,  MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         DstAlpha,    555, MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         DstAlpha,    565, MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         DstAlpha,    24,  MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         DstAlpha,    32,  MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 555, MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 565, MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 24,  MMX   ) \
+    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 32,  MMX   )
 
 // The effect members no selection returns: the alpha mask's empty slot, and the bump map's other
 // processors (the X87 code under their names) and empty slot.
@@ -641,7 +679,7 @@ extern const char* const KvGfxBumpSpanNames[KvGfxBumpSpanCount];
     SLOT(BumpSpan, , 24,  SSE) \
     SLOT(BumpSpan, , 32,  SSE)
 
-enum { KvGfxTexSpanMemberCount = 128, KvGfxEffectSpanMemberCount = 17 };
+enum { KvGfxTexSpanMemberCount = 160, KvGfxEffectSpanMemberCount = 17 };
 KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_TEX_SPAN_MEMBERS)
 KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_MASK_SPAN_MEMBERS)
 KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_BUMP_SPAN_MEMBERS)
