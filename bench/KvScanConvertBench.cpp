@@ -51,6 +51,14 @@ void WriteCoverage(void* context, KvGfxScanLine* line)
     }
 }
 
+Target BufferFor(const KvTextOutlines& text)
+{
+    Target t;
+    t.width = text.width;
+    t.pixels.resize(static_cast<size_t>(text.width) * text.height);
+    return t;
+}
+
 std::unique_ptr<KvTextOutlines> Text(int size)
 {
     const char* font = KvFindTestFont();
@@ -90,9 +98,7 @@ void BM_Lumvero(benchmark::State& state)
     std::vector<Glyph> glyphs;
     for (size_t i : InkedGlyphs(*text))
         glyphs.push_back({text->ToPolygon(i, i + 1), text->GlyphBox(i)});
-    Target t;
-    t.width = text->width;
-    t.pixels.resize(static_cast<size_t>(text->width) * text->height);
+    Target t = BufferFor(*text);
     KvPolygonRenderer renderer;
     for (auto _ : state) {
         std::memset(t.pixels.data(), 0, t.pixels.size());
@@ -112,9 +118,7 @@ void BM_LumveroLine(benchmark::State& state)
     }
     KvInterfacePtr<IKvPolygon> poly = text->ToPolygon();
     const KvRect clip(0, 0, text->width, text->height);
-    Target t;
-    t.width = text->width;
-    t.pixels.resize(static_cast<size_t>(text->width) * text->height);
+    Target t = BufferFor(*text);
     KvPolygonRenderer renderer;
     for (auto _ : state) {
         std::memset(t.pixels.data(), 0, t.pixels.size());
