@@ -54,6 +54,7 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     const int64_t width = static_cast<int64_t>(m_bounds.right) - m_bounds.left;
     if (width < 0 || width > kMaxRowWidth)
         return;  // no row to cover, or one no buffer can hold
+    ClearRow();  // in buffer offsets, which stay valid while the row moves
     if (static_cast<size_t>(width) + 2 * kRowMargin > m_rowBuffer.size())
         m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin);
     m_rowMin = m_bounds.left - kRowMargin;
@@ -93,7 +94,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 {
     BandContext* ctx = static_cast<BandContext*>(base);
     if (kind == KV_BAND_ROW_FIRST || kind == KV_BAND_WHOLE)
-        std::memset(m_rowBuffer.data(), 0, static_cast<size_t>(m_rowMax - m_rowMin));
+        ClearRow();
     m_rowY = KvFloorRow(bandTop);
     ctx->bandWeight = TakeBandWeight(kind, bandHeight, *ctx);
 
@@ -138,10 +139,36 @@ inline LONG KvPolygonRenderer::TakeBandWeight(LONG kind, float bandHeight, const
     }
 }
 
+// Only the part of the coverage row written since the last clear is cleared: the row reaches
+// far beyond the bounds, and clearing all of it cost more than a small glyph's whole row.
+inline void KvPolygonRenderer::MarkWritten(LONG from, LONG to)
+{
+    from = std::max(from, m_rowMin);
+    to = std::min(to, m_rowMax);
+    if (from >= to)
+        return;
+    const size_t lo = static_cast<size_t>(from - m_rowMin), hi = static_cast<size_t>(to - m_rowMin);
+    if (m_writtenBegin >= m_writtenEnd) {
+        m_writtenBegin = lo;
+        m_writtenEnd = hi;
+    } else {
+        m_writtenBegin = std::min(m_writtenBegin, lo);
+        m_writtenEnd = std::max(m_writtenEnd, hi);
+    }
+}
+
+inline void KvPolygonRenderer::ClearRow()
+{
+    if (m_writtenBegin < m_writtenEnd)
+        std::memset(m_rowBuffer.data() + m_writtenBegin, 0, m_writtenEnd - m_writtenBegin);
+    m_writtenBegin = m_writtenEnd = 0;
+}
+
 void KvPolygonRenderer::AddInterior(LONG from, LONG to, LONG weight)
 {
     from = std::max(from, m_rowMin);
     to = std::min(to, m_rowMax);
+    MarkWritten(from, to);
     const BYTE w = static_cast<BYTE>(weight);
     for (LONG x = from; x < to; ++x)
         m_coverage[x] = static_cast<BYTE>(m_coverage[x] + w);
@@ -178,6 +205,7 @@ inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPo
 void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge& edge, float bandHeight, const EdgePixels& pixels,
                                            bool entering, float scale)
 {
+    MarkWritten(pixels.first, pixels.end);
     const float width = std::fabs(pixels.dx);
     // The part of the first pixel that lies beyond the edge's inner end, wholly inside. The
     // pixel bounds are already the nearest integers to the ends -/+ 0.499.
@@ -341,6 +369,7 @@ void KvPolygonRenderer::DeliverMaskedRow(BandContext* ctx, LONG y)
     if (rowLeft >= rowRight)
         return;
     const BYTE* maskAt = mask.bits + static_cast<ptrdiff_t>(y - mask.rect.top) * mask.pitch - mask.rect.left;
+    MarkWritten(rowLeft, rowRight);
     LONG done = rowLeft;  // the coverage row is final left of this
     for (DWORD i = 0; i < m_spanCount; ++i) {
         const KvGfxSpan& run = m_spans[i];

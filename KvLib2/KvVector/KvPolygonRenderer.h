@@ -92,6 +92,8 @@ private:
     static EdgePixels PixelsTouched(const KvPolygonEdge& edge, float bandHeight);
     void AddPartialCoverage(const KvPolygonEdge& edge, float bandHeight, const EdgePixels& pixels, bool entering,
                             float scale);
+    void MarkWritten(LONG from, LONG to);
+    void ClearRow();
     void AddInterior(LONG from, LONG to, LONG weight);
     void AddBandInterior(LONG leavingLeft, LONG weight);
     void AddRuns(Crossing crossing, LONG left, LONG right, bool wholeRow);
@@ -102,6 +104,7 @@ private:
     BYTE* m_coverage = nullptr;  // indexed by absolute x
     std::vector<BYTE> m_rowBuffer;
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
+    size_t m_writtenBegin = 0, m_writtenEnd = 0;  // row buffer offsets that may be non-zero
     float m_weightCarry = 0.0f;       // rounding error carried to the next band of the row
     LONG m_weightSum = 0;           // weight the row's bands have taken so far
     BYTE m_insidePolygon = 0, m_insideClip = 0;

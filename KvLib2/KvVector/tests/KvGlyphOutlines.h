@@ -7,6 +7,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,11 +42,17 @@ inline std::vector<unsigned char> KvFreeTypeGray(FT_Library lib, FT_Outline* out
     return gray;
 }
 
+// How a line of glyphs sits in its bitmap. The recorded test digests were taken with the line a
+// third of the size too low (its lower part cut away), so that placement stays for them; the
+// benchmarks place every glyph wholly inside.
+enum class KvGlyphPlacement { Recorded, Inside };
+
 // A line of text laid out with FreeType: every glyph outline moved to its pen position, in one
 // FT_Outline set (owned here), inside a bitmap of width x height pixels with a margin.
 class KvTextOutlines {
 public:
-    KvTextOutlines(const char* fontPath, const std::string& text, int pixelSize, bool hinted)
+    KvTextOutlines(const char* fontPath, const std::string& text, int pixelSize, bool hinted,
+                   KvGlyphPlacement placement = KvGlyphPlacement::Recorded)
     {
         if (FT_Init_FreeType(&m_lib) || FT_New_Face(m_lib, fontPath, 0, &m_face) ||
             FT_Set_Pixel_Sizes(m_face, 0, pixelSize))
@@ -61,12 +68,16 @@ public:
             if (FT_Outline_New(m_lib, src.n_points, src.n_contours, &copy))
                 continue;
             FT_Outline_Copy(&src, &copy);
-            FT_Outline_Translate(&copy, penX, baseline - (margin + pixelSize + pixelSize / 3) * 64);
+            const long shiftY =
+                placement == KvGlyphPlacement::Recorded ? baseline - (margin + pixelSize + pixelSize / 3) * 64 : 0;
+            FT_Outline_Translate(&copy, penX, shiftY);
             m_outlines.push_back(copy);
             penX += m_face->glyph->advance.x;
         }
         width = static_cast<int>(penX / 64) + margin;
         height = pixelSize * 3 / 2 + 2 * margin;
+        if (placement == KvGlyphPlacement::Inside)
+            PlaceInside(margin);
         // One outline of all glyphs, so that FreeType fills them together as one shape.
         int points = 0, contours = 0;
         for (const FT_Outline& o : m_outlines)
@@ -103,7 +114,9 @@ public:
     KvTextOutlines& operator=(const KvTextOutlines&) = delete;
 
     // The outlines as contours in pixel units with y down: bitmap row r covers y in [r, r + 1].
-    KvInterfacePtr<IKvPolygon> ToPolygon() const
+    KvInterfacePtr<IKvPolygon> ToPolygon() const { return ToPolygon(0, m_outlines.size()); }
+    // Glyphs first .. end - 1 alone.
+    KvInterfacePtr<IKvPolygon> ToPolygon(size_t first, size_t end) const
     {
         KvInterfacePtr<IKvPolygon> poly(static_cast<IKvPolygon*>(new KvPolygon()));
         struct Builder {
@@ -166,8 +179,8 @@ public:
             s->Add(to, KV_PT_LINETO);
             return 0;
         };
-        for (const FT_Outline& o : m_outlines)
-            FT_Outline_Decompose(const_cast<FT_Outline*>(&o), &funcs, &b);
+        for (size_t i = first; i < end && i < m_outlines.size(); ++i)
+            FT_Outline_Decompose(const_cast<FT_Outline*>(&m_outlines[i]), &funcs, &b);
         b.Flush();
         return poly;
     }
@@ -179,12 +192,43 @@ public:
     }
 
     FT_Library Library() const { return m_lib; }
+    size_t GlyphCount() const { return m_outlines.size(); }
+    const FT_Outline& Glyph(size_t i) const { return m_outlines[i]; }
+    // The pixels glyph i touches in the bitmap, y down (top row first).
+    KvRect GlyphBox(size_t i) const
+    {
+        FT_BBox box;
+        FT_Outline_Get_CBox(const_cast<FT_Outline*>(&m_outlines[i]), &box);
+        return KvRect(static_cast<LONG>(box.xMin >> 6), static_cast<LONG>(height - ((box.yMax + 63) >> 6)),
+                      static_cast<LONG>((box.xMax + 63) >> 6), static_cast<LONG>(height - (box.yMin >> 6)));
+    }
     const FT_Outline& Combined() const { return m_combined; }
 
     bool ok = false;
     int width = 0, height = 0;
 
 private:
+    // Moves the line up so that its lowest point lies `margin` pixels above the bitmap's bottom,
+    // and makes the bitmap tall enough for its highest point and the same margin above.
+    void PlaceInside(int margin)
+    {
+        FT_Pos low = 0, high = 0;
+        bool any = false;
+        for (FT_Outline& o : m_outlines) {
+            if (o.n_points == 0)
+                continue;
+            FT_BBox box;
+            FT_Outline_Get_CBox(&o, &box);
+            low = any ? std::min(low, box.yMin) : box.yMin;
+            high = any ? std::max(high, box.yMax) : box.yMax;
+            any = true;
+        }
+        const FT_Pos shift = margin * 64 - (low & ~63);
+        for (FT_Outline& o : m_outlines)
+            FT_Outline_Translate(&o, 0, shift);
+        height = static_cast<int>((high + shift + 63) >> 6) + margin;
+    }
+
     FT_Library m_lib = nullptr;
     FT_Face m_face = nullptr;
     std::vector<FT_Outline> m_outlines;
