@@ -42,10 +42,11 @@ void ForEachAlphaPixel(const KvImage2& image, PixelOp op)
 
 // ---- shared default palette ----
 
+// The lookup is left to the first 8-bit target (GetLookupTable calls BuildLookup): building it
+// here made every run pay for it, whatever depth it wrote.
 KvImage2::KvPalettePlus::KvPalettePlus()
 {
     SetDefault();
-    BuildLookupExceptKey();
 }
 
 int KvImage2::KvPalettePlus::FindExact(COLORREF colour)

@@ -19,6 +19,7 @@ public:
         KvPalettePlus();
         int FindExact(COLORREF colour);
         void BuildLookupExceptKey();
+        void BuildLookup() override { BuildLookupExceptKey(); }
     };
 
     // Colour given to the key pixels of an image converted from a keyed source.

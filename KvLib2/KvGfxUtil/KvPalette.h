@@ -40,7 +40,9 @@ public:
     void FindClosestPair(int* i, int* j);
 
     bool LoadPalFile(const char* path);
-    void BuildLookup();
+    // Fills the 15-bit lookup and the 15-bit colours; the getters call it the first time they
+    // are asked, so a palette no 8-bit target uses never pays for the 32768 searches.
+    virtual void BuildLookup();
 
     // The 256 colours of the default table as red, green, blue triples.
     static const BYTE kDefaultColours[256][3];

@@ -140,6 +140,130 @@ inline LONG CoverageBlend24(BYTE* d, const BYTE* cov, LONG n, DWORD c)
     }
     return i;
 }
+
+// The 32-bit lanes of four pixels from twelve bytes of a 24-bit row (the fourth byte is junk),
+// and back; SSE2 has no byte shuffle, so whole-register byte shifts move the pixels.
+inline __m128i Widen24(__m128i v)
+{
+    const __m128i a = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+    const __m128i b = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+    return _mm_unpacklo_epi64(a, b);
+}
+inline __m128i Narrow24(__m128i v)
+{
+    const __m128i lane0 = _mm_setr_epi32(0x00FFFFFF, 0, 0, 0);
+    const __m128i lane1 = _mm_slli_si128(lane0, 4), lane2 = _mm_slli_si128(lane0, 8), lane3 = _mm_slli_si128(lane0, 12);
+    return _mm_or_si128(_mm_or_si128(_mm_and_si128(v, lane0), _mm_srli_si128(_mm_and_si128(v, lane1), 1)),
+                        _mm_or_si128(_mm_srli_si128(_mm_and_si128(v, lane2), 2), _mm_srli_si128(_mm_and_si128(v, lane3), 3)));
+}
+
+// Eight pixels of weights a (16-bit lanes) laid over a destination with an alpha plane, by the
+// scalar rule exactly: weight 0 leaves pixel and alpha, an empty alpha or weight 255 takes the
+// colour whole, anything else is Blend::Composite. Channels go planar in 16-bit lanes; the
+// products that pass 16 bits are kept as high and low halves:
+//   blue   sB = cb a + t ((db ad) >> 8) fits a lane, the quotient is mulhi(sB, r);
+//   green  sG = 256 cg a + t dg ad is H:L, and bits 24-31 of sG r are bits 8-15 of
+//          H r + mulhi(L, r), which wrap-around in a lane keeps;
+//   red    sR >> 16 = cr a + ((t dr ad) >> 8) fits a lane, the quotient is mulhi(sR >> 16, r).
+// The reciprocal 65536 / aPrime comes from a float division, which is exact for every divisor
+// 2..255 (the quotient is at least 1/255 from the next integer, far beyond float rounding); the
+// signed pack saturates divisor 1 to the table's 65535.
+struct OverLanes {
+    __m128i cb, cg, cr, c32;
+    explicit OverLanes(DWORD c)
+        : cb(_mm_set1_epi16(short(c & 0xFF))), cg(_mm_set1_epi16(short((c >> 8) & 0xFF))),
+          cr(_mm_set1_epi16(short((c >> 16) & 0xFF))), c32(_mm_set1_epi32(int(c)))
+    {
+    }
+
+    // p0, p1: the eight pixels as 32-bit lanes; da8: their alpha bytes; a: the weights.
+    void Blend(__m128i& p0, __m128i& p1, BYTE* da, __m128i a) const
+    {
+        const __m128i zero = _mm_setzero_si128(), byteMask = _mm_set1_epi32(0xFF), lane255 = _mm_set1_epi16(255);
+        const __m128i ad = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(da)), zero);
+        auto plane = [&](int shift) {
+            return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, shift), byteMask), _mm_and_si128(_mm_srli_epi32(p1, shift), byteMask));
+        };
+        const __m128i db = plane(0), dg = plane(8), dr = plane(16);
+        const __m128i t = _mm_sub_epi16(lane255, a);
+        const __m128i aPrime = _mm_add_epi16(a, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, ad), lane255), 8));
+
+        const __m128i sB = _mm_add_epi16(_mm_mullo_epi16(cb, a), _mm_mullo_epi16(t, _mm_srli_epi16(_mm_mullo_epi16(db, ad), 8)));
+        const __m128i x = _mm_mullo_epi16(dg, ad), cga = _mm_mullo_epi16(cg, a);
+        const __m128i xLo = _mm_mullo_epi16(t, x), xHi = _mm_mulhi_epu16(t, x);
+        const __m128i gL = _mm_add_epi16(xLo, _mm_slli_epi16(cga, 8));
+        const __m128i bias = _mm_set1_epi16(short(0x8000));
+        const __m128i carry = _mm_cmpgt_epi16(_mm_xor_si128(xLo, bias), _mm_xor_si128(gL, bias));
+        const __m128i gH = _mm_sub_epi16(_mm_add_epi16(xHi, _mm_srli_epi16(cga, 8)), carry);
+        const __m128i y = _mm_mullo_epi16(dr, ad);
+        const __m128i yLo = _mm_mullo_epi16(t, y), yHi = _mm_mulhi_epu16(t, y);
+        const __m128i sR = _mm_add_epi16(_mm_mullo_epi16(cr, a), _mm_or_si128(_mm_slli_epi16(yHi, 8), _mm_srli_epi16(yLo, 8)));
+
+        const __m128 numerator = _mm_set1_ps(65536.0f);
+        const __m128i q0 = _mm_cvttps_epi32(_mm_div_ps(numerator, _mm_cvtepi32_ps(_mm_unpacklo_epi16(aPrime, zero))));
+        const __m128i q1 = _mm_cvttps_epi32(_mm_div_ps(numerator, _mm_cvtepi32_ps(_mm_unpackhi_epi16(aPrime, zero))));
+        const __m128i half = _mm_set1_epi32(32768);
+        const __m128i r = _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(q0, half), _mm_sub_epi32(q1, half)), bias);
+
+        const __m128i low8 = _mm_set1_epi16(0xFF);
+        const __m128i full = _mm_cmpeq_epi16(aPrime, lane255);
+        auto pick = [](__m128i m, __m128i yes, __m128i no) { return _mm_or_si128(_mm_and_si128(m, yes), _mm_andnot_si128(m, no)); };
+        const __m128i outB = pick(full, _mm_srli_epi16(sB, 8), _mm_and_si128(_mm_mulhi_epu16(sB, r), low8));
+        const __m128i outG = pick(full, _mm_and_si128(gH, low8),
+                                  _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(gH, r), _mm_mulhi_epu16(gL, r)), 8), low8));
+        const __m128i outR = pick(full, _mm_srli_epi16(sR, 8), _mm_and_si128(_mm_mulhi_epu16(sR, r), low8));
+
+        const __m128i none = _mm_cmpeq_epi16(a, zero);
+        const __m128i whole = _mm_andnot_si128(none, _mm_or_si128(_mm_cmpeq_epi16(ad, zero), _mm_cmpeq_epi16(a, lane255)));
+        const __m128i bg = _mm_or_si128(outB, _mm_slli_epi16(outG, 8));
+        auto finish = [&](__m128i p, __m128i composite, __m128i noneLanes, __m128i wholeLanes) {
+            return pick(noneLanes, p, pick(wholeLanes, c32, composite));
+        };
+        p0 = finish(p0, _mm_unpacklo_epi16(bg, outR), _mm_unpacklo_epi16(none, none), _mm_unpacklo_epi16(whole, whole));
+        p1 = finish(p1, _mm_unpackhi_epi16(bg, outR), _mm_unpackhi_epi16(none, none), _mm_unpackhi_epi16(whole, whole));
+        const __m128i alphaOut = pick(none, ad, aPrime);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(da), _mm_packus_epi16(alphaOut, alphaOut));
+    }
+};
+
+// The weights of eight coverage bytes: the coverage itself, or scaled by the fill's opacity.
+template <bool kOpacity>
+inline __m128i Weights8(const BYTE* cov, DWORD o)
+{
+    const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov)), _mm_setzero_si128());
+    if constexpr (kOpacity)
+        return _mm_srli_epi16(_mm_mullo_epi16(a, _mm_set1_epi16(short(o))), 8);
+    return a;
+}
+
+// Coverage over a destination alpha plane, eight pixels a step; returns how many it did.
+template <class F, bool kOpacity>
+inline LONG CoverageOver(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    const OverLanes lanes(c);
+    LONG i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = Weights8<kOpacity>(cov + i, o);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(a, _mm_setzero_si128())) == 0xFFFF)
+            continue;
+        BYTE* p = d + i * F::bytes;
+        if constexpr (F::bytes == 4) {
+            __m128i p0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            __m128i p1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+            lanes.Blend(p0, p1, da + i, a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), p0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), p1);
+        } else {
+            __m128i p0 = Widen24(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            __m128i p1 = Widen24(_mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 4));
+            lanes.Blend(p0, p1, da + i, a);
+            const __m128i q0 = Narrow24(p0), q1 = Narrow24(p1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(q0, _mm_slli_si128(q1, 12)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm_srli_si128(q1, 4));
+        }
+    }
+    return i;
+}
 #endif
 
 template <class F, class Mode, class Cpu>
@@ -230,7 +354,14 @@ struct ColourSpan {
             }
             return;
         }
-        for (LONG i = 0; i < n; ++i, d += F::bytes) {
+        LONG i = 0;
+#if defined(__SSE2__)
+        if constexpr (F::bytes >= 3 && Mode::alpha == AlphaPlane::Over) {
+            i = CoverageOver<F, Mode::opacity>(d, da, cov, n, c, o);
+            d += i * F::bytes;
+        }
+#endif
+        for (; i < n; ++i, d += F::bytes) {
             const DWORD cv = cov[i];
             if (cv == 0)
                 continue;

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Times the filter host against ImageMagick's convert on one 4000 x 3000 picture in PNG, JPEG
+# and BMP: each round runs lumvero and then convert on the same input, so that the load of a
+# shared machine falls on both alike, and the medians of the rounds are compared. Also times a
+# 1 x 1 image, which is the host's fixed cost per run.
+#
+#   tools/host-bench.sh [ROUNDS]        (default 5; needs a built tree in build/)
+#
+# A bench-only tool: ImageMagick is installed here when it is missing, not by setup.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rounds=${1:-5}
+host=build/bin/lumvero
+[ -x "$host" ] || { echo "host-bench: build first ($host is missing)" >&2; exit 1; }
+
+# The real ImageMagick, not whatever else answers to the name on PATH.
+magick=""
+for c in /usr/bin/convert /usr/bin/convert-im6.q16 /usr/bin/magick; do
+  [ -x "$c" ] && { magick=$c; break; }
+done
+if [ -z "$magick" ]; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y imagemagick >/dev/null
+  magick=/usr/bin/convert
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# ImageMagick's own policy may refuse large pictures; the bench needs 12 megapixels.
+export MAGICK_WIDTH_LIMIT=16KP MAGICK_HEIGHT_LIMIT=16KP MAGICK_AREA_LIMIT=1GP MAGICK_MEMORY_LIMIT=2GiB
+
+"$magick" -size 4000x3000 plasma:fractal -seed 1 "$work/in.png" 2>/dev/null ||
+  "$magick" -size 4000x3000 gradient:red-blue -swirl 200 "$work/in.png"
+"$magick" "$work/in.png" -quality 92 "$work/in.jpg"
+"$magick" "$work/in.png" BMP3:"$work/in.bmp"
+"$magick" -size 1x1 xc:gray "$work/tiny.png"
+
+# Wall seconds and peak resident kilobytes of one command.
+measure() {
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "host-bench: failed: $*" >&2; return 1; }
+  cat "$work/time"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+printf '%-6s %10s %10s %7s %12s %12s\n' format lumvero_s convert_s ratio lumvero_MiB convert_MiB
+for ext in png jpg bmp; do
+  : >"$work/ours" && : >"$work/theirs"
+  for _ in $(seq "$rounds"); do
+    measure "$host" "$work/in.$ext" "$work/out-ours.$ext" >>"$work/ours"
+    measure "$magick" "$work/in.$ext" "$work/out-im.$ext" >>"$work/theirs"
+  done
+  ours=$(awk '{ print $1 }' "$work/ours" | median)
+  theirs=$(awk '{ print $1 }' "$work/theirs" | median)
+  oursMem=$(awk '{ print $2 }' "$work/ours" | median)
+  theirsMem=$(awk '{ print $2 }' "$work/theirs" | median)
+  printf '%-6s %10s %10s %7.2f %12.0f %12.0f\n' "$ext" "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)" \
+    "$(echo "$oursMem / 1024" | bc -l)" "$(echo "$theirsMem / 1024" | bc -l)"
+done
+echo "raw image: $((4000 * 3000 * 3 / 1048576)) MiB at 24 bits, $((4000 * 3000 * 4 / 1048576)) MiB at 32 bits"
+
+: >"$work/tiny"
+for _ in $(seq "$rounds"); do
+  measure "$host" "$work/tiny.png" "$work/tiny-out.png" >>"$work/tiny"
+done
+echo "1 x 1 image, median wall: $(awk '{ print $1 }' "$work/tiny" | median) s"
