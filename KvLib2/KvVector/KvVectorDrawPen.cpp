@@ -162,8 +162,8 @@ void KvVectorDrawPen::ContourWalk(IKvPolygon* out, const float* x, const float* 
         bool join = false;
         if (flags == 1)
             join = !last || closed;
-        else if (flags == 4)
-            join = m_info.dash.DashStart() > 0.0f;
+        else if (flags == 4)  // inside a drawn dash; an open contour's end is no corner
+            join = (!last || closed) && m_info.dash.DashStart() > 0.0f;
         if (join) {
             vertex.index = i;
             m_info.join(out, &vertex);
