@@ -114,22 +114,17 @@ bool KvVectorPenProperties2::ReadStandard(const BYTE** cursor, const BYTE* end)
             fill = read;
     }
     // The style block: u32 0 keeps the held style, otherwise a new style reads it.
-    const BYTE* start = *cursor;
-    DWORD size;
-    if (!GetU32(cursor, end, size))
+    const BYTE* start;
+    const BYTE* blockEnd;
+    if (!GetBlock(cursor, end, 6, &start, &blockEnd))
         return false;
-    if (size == 0)
+    if (!blockEnd)
         return true;
-    if (size < 6 || size > static_cast<size_t>(end - start)) {
-        *cursor = end;
-        return false;
-    }
     auto read = std::make_shared<KvVectorPenStyle>();
-    const BYTE* body = start + 5;
-    if (!read->Read(&body, start + size))
+    const BYTE* body = start + 5;  // behind the size and the class code
+    if (!read->Read(&body, blockEnd))
         return false;
     style = read;
-    *cursor = start + size;
     return true;
 }
 

@@ -15,18 +15,9 @@ constexpr LONG kItemFlags = 0x48;
 // block is passed over whole by its size.
 bool SkipItemBlock(const BYTE** cursor, const BYTE* end)
 {
-    const BYTE* start = *cursor;
-    DWORD size;
-    if (!GetU32(cursor, end, size))
-        return false;
-    if (size == 0)
-        return true;
-    if (size < 5 || size > static_cast<size_t>(end - start)) {
-        *cursor = end;
-        return false;
-    }
-    *cursor = start + size;
-    return true;
+    const BYTE* start;
+    const BYTE* blockEnd;
+    return GetBlock(cursor, end, 5, &start, &blockEnd);
 }
 
 }  // namespace
@@ -62,6 +53,24 @@ bool GetF32(const BYTE** cursor, const BYTE* end, float& v)
     if (!GetU32(cursor, end, bits))
         return false;
     std::memcpy(&v, &bits, 4);
+    return true;
+}
+
+bool GetBlock(const BYTE** cursor, const BYTE* end, DWORD minSize, const BYTE** blockStart, const BYTE** blockEnd)
+{
+    *blockStart = *cursor;
+    *blockEnd = nullptr;
+    DWORD size;
+    if (!GetU32(cursor, end, size))
+        return false;
+    if (size == 0)
+        return true;
+    if (size < minSize || size > static_cast<size_t>(end - *blockStart)) {
+        *cursor = end;
+        return false;
+    }
+    *blockEnd = *blockStart + size;
+    *cursor = *blockEnd;
     return true;
 }
 

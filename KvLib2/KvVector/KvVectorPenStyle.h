@@ -69,4 +69,8 @@ void PutU32(BYTE** cursor, DWORD v);
 void PutF32(BYTE** cursor, float v);
 bool GetU32(const BYTE** cursor, const BYTE* end, DWORD& v);
 bool GetF32(const BYTE** cursor, const BYTE* end, float& v);
+// A nested block led by its u32 size (this word included; 0: no block, 4 bytes). On success the
+// cursor stands behind the block and blockEnd is where it ends (null for no block); a size
+// below minSize or past end fails with the cursor at end.
+bool GetBlock(const BYTE** cursor, const BYTE* end, DWORD minSize, const BYTE** blockStart, const BYTE** blockEnd);
 }  // namespace KvRecordBytes

@@ -44,6 +44,25 @@ void OffsetPoints(const Corner& c, float px[4], float py[4])
     px[3] = c.vx - c.o2y, py[3] = c.vy + c.o2x;
 }
 
+// Adds the corner's piece of n points and writes the four offset points first, in the order
+// that gives it positive area for the corner's turn.
+IKvContour* AddOffsetPiece(IKvPolygon* out, const Corner& c, DWORD n, const int turnOrder[4], const int straightOrder[4],
+                           float** x, float** y)
+{
+    BYTE* t;
+    IKvContour* piece = out->AddContour(x, y, &t, n, false, false);
+    float px[4], py[4];
+    OffsetPoints(c, px, py);
+    const int* order = c.turns ? turnOrder : straightOrder;
+    for (int i = 0; i < 4; ++i)
+        (*x)[i] = px[order[i]], (*y)[i] = py[order[i]];
+    std::memset(t, KV_PT_LINETO, n);
+    t[0] = KV_PT_MOVETO_CLOSED;
+    return piece;
+}
+
+const int kInOrder[4] = {0, 1, 2, 3};
+
 // Where the line through (px, py) with direction (dx, dy) meets the line through (qx, qy) with
 // slope m (vertical when qy is 0 in the caller's sense); parallel lines meet at the corner.
 struct Pt {
@@ -107,18 +126,10 @@ void JoinRound(IKvPolygon* out, const KvVDPJoinVertex* v)
 
 void JoinBevel(IKvPolygon* out, const KvVDPJoinVertex* v)
 {
+    // The piece is added before any test: a corner of no width gets a degenerate one.
+    static const int kStraight[4] = {0, 3, 2, 1};
     float *x, *y;
-    BYTE* t;
-    out->AddContour(&x, &y, &t, 4, false, false);
-    const Corner c = MakeCorner(v);
-    float px[4], py[4];
-    OffsetPoints(c, px, py);
-    static const int kTurn[4] = {0, 1, 2, 3}, kStraight[4] = {0, 3, 2, 1};
-    const int* order = c.turns ? kTurn : kStraight;
-    for (int i = 0; i < 4; ++i)
-        x[i] = px[order[i]], y[i] = py[order[i]];
-    std::memset(t, KV_PT_LINETO, 4);
-    t[0] = KV_PT_MOVETO_CLOSED;
+    AddOffsetPiece(out, MakeCorner(v), 4, kInOrder, kStraight, &x, &y);
 }
 
 void JoinMiter(IKvPolygon* out, const KvVDPJoinVertex* v)
@@ -127,17 +138,9 @@ void JoinMiter(IKvPolygon* out, const KvVDPJoinVertex* v)
         return;
     Corner c = MakeCorner(v);
     const float limit = v->halfWidth + v->joinExtent;
+    static const int kStraight[4] = {1, 0, 3, 2};
     float *x, *y;
-    BYTE* t;
-    IKvContour* piece = out->AddContour(&x, &y, &t, 6, false, false);
-    float px[4], py[4];
-    OffsetPoints(c, px, py);
-    static const int kTurn[4] = {0, 1, 2, 3}, kStraight[4] = {1, 0, 3, 2};
-    const int* order = c.turns ? kTurn : kStraight;
-    for (int i = 0; i < 4; ++i)
-        x[i] = px[order[i]], y[i] = py[order[i]];
-    std::memset(t, KV_PT_LINETO, 6);
-    t[0] = KV_PT_MOVETO_CLOSED;
+    IKvContour* piece = AddOffsetPiece(out, c, 6, kInOrder, kStraight, &x, &y);
     if (FloatDistance(c.o1x, c.o2x) < 0xffff) {
         piece->SetCountRaw(4);
         return;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "KvGfxFillTestApp.h"
+#include "KvVectorPenTestObjects.h"
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvGfxRegion.h"
@@ -20,23 +21,7 @@ constexpr COLORREF kPaper = RGB(10, 20, 30);
 
 KvInterfacePtr<IKvGfxSurface> MakeSurface(KvApp& app, int bits, const KvRect& rect)
 {
-    KvInterfacePtr<IKvDIBSurface> dib;
-    EXPECT_TRUE(app.CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, &dib));
-    EXPECT_TRUE(dib->Create(rect, bits));
-    KvInterfacePtr<IKvGfxSurface> surface;
-    EXPECT_TRUE(dib->QueryInterface(IID_IKvGfxSurface, &surface));
-    surface->FillRectSolid(rect, kPaper);
-    return surface;
-}
-
-KvInterfacePtr<IKvGfxFill> ColourFill(KvApp& app, COLORREF c)
-{
-    KvInterfacePtr<IKvGfxFill> fill;
-    EXPECT_TRUE(app.CreateInstance(CLSID_KvGfxFillColour, IID_IKvGfxFill, &fill));
-    KvInterfacePtr<IKvGfxFillColour> colour;
-    EXPECT_TRUE(fill->QueryInterface(IID_IKvGfxFillColour, &colour));
-    colour->SetColour(c);
-    return fill;
+    return KvTestSurface(app, bits, rect, kPaper);
 }
 
 COLORREF PixelAt(const KvInterfacePtr<IKvGfxSurface>& s, const KvRect& area, LONG x, LONG y)
@@ -75,7 +60,7 @@ TEST(KvVectorDraw, JoinsAndEndsOnACornerIn24And32Bits)
     KvGfxRegion clip(area);
     KvGfxDrawParams params(&clip);
     KvMatrixList identity;
-    KvInterfacePtr<IKvGfxFill> ink = ColourFill(env.app, kInk);
+    KvInterfacePtr<IKvGfxFill> ink = KvTestColourFill(env.app, kInk);
 
     // Half width 3 (2.995 after the inverse square root's one step). Pixels: (30, 9) inside the
     // corner's bevel; (32, 7) towards the miter tip at (33, 7), beyond the bevel and the round
@@ -142,8 +127,8 @@ TEST(KvVectorDraw, FillsFirstStrokesSecondAndSkipsWhatIsMissing)
     KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, 32, area);
     KvVectorDraw draw;
     draw.SetTargetSurface(surface);
-    draw.SetBrush(ColourFill(env.app, face));
-    draw.SetPen(&pen, ColourFill(env.app, kInk));
+    draw.SetBrush(KvTestColourFill(env.app, face));
+    draw.SetPen(&pen, KvTestColourFill(env.app, kInk));
     ASSERT_TRUE(draw.Draw(square, identity, params));
     EXPECT_EQ(PixelAt(surface, area, 20, 20), face);
     EXPECT_EQ(PixelAt(surface, area, 20, 10), kInk);  // the stroke covers the fill's edge

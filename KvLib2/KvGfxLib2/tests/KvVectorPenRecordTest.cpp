@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KvGfxFillTestApp.h"
+#include "KvVectorPenTestObjects.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvVectorPenProperties2.h"
 
@@ -46,16 +47,6 @@ bool ReadStandard(T& object, const std::vector<BYTE>& b)
 {
     const BYTE* cursor = b.data() + 5;
     return object.Read(&cursor, b.data() + b.size());
-}
-
-KvInterfacePtr<IKvGfxFill> Colour(KvApp& app, COLORREF c)
-{
-    KvInterfacePtr<IKvGfxFill> fill;
-    EXPECT_TRUE(app.CreateInstance(CLSID_KvGfxFillColour, IID_IKvGfxFill, &fill));
-    KvInterfacePtr<IKvGfxFillColour> colour;
-    EXPECT_TRUE(fill->QueryInterface(IID_IKvGfxFillColour, &colour));
-    colour->SetColour(c);
-    return fill;
 }
 
 }  // namespace
@@ -112,7 +103,7 @@ TEST(KvVectorPenSettingsRecord, RoundTripByteForByteInBothLayouts)
             pen.joinExtent = 1.25f;
             pen.joinKind = 3;
             if (variant & 1)
-                pen.fill = Colour(env.app, RGB(1, 2, 3));
+                pen.fill = KvTestColourFill(env.app, RGB(1, 2, 3));
             if (variant & 2) {
                 pen.style = std::make_shared<KvVectorPenStyle>();
                 const float pattern[3] = {4.0f, -2.0f, 0.5f};
@@ -190,7 +181,7 @@ TEST(KvVectorPenSettingsRecord, RecordsThatLieStopAtTheirEnd)
 {
     KvGfxFillTestApp env;
     KvVectorPenProperties2 pen;
-    pen.fill = Colour(env.app, RGB(9, 8, 7));
+    pen.fill = KvTestColourFill(env.app, RGB(9, 8, 7));
     pen.style = std::make_shared<KvVectorPenStyle>();
     pen.style->SetDash(2.0f, 0.0f, 0);
     for (bool word : {false, true}) {
