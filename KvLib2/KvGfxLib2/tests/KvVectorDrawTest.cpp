@@ -163,3 +163,39 @@ TEST(KvVectorDraw, StrokeScaleOfTransforms)
     EXPECT_NEAR(KvVectorDraw::StrokeScale(turn.GetMatrixList()), 1.0f, 1e-6);
     EXPECT_FLOAT_EQ(KvVectorDraw::StrokeScale(move.GetMatrixList()), 1.0f);
 }
+
+TEST(KvVectorDraw, DashedPensLeaveTheirGapsUnpainted)
+{
+    KvGfxFillTestApp env;
+    const KvRect area(0, 0, 64, 16);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    KvMatrixList identity;
+    KvInterfacePtr<IKvPolygon> line;
+    line.Attach(new KvPolygon);
+    float *x, *y;
+    BYTE* t;
+    line->AddContour(&x, &y, &t, 2, false, false);
+    x[0] = 2, y[0] = 8, t[0] = KV_PT_MOVETO_OPEN;
+    x[1] = 62, y[1] = 8, t[1] = KV_PT_LINETO;
+    // Dashes of 10 with gaps of 10 from x = 2: ink over 2..12, 22..32, 42..52.
+    for (int flags : {4, 0x14}) {
+        KvVDPStrokeSettings pen;
+        pen.width = 4;
+        pen.hasStyle = true;
+        pen.styleFlags = flags;
+        pen.pattern = {10, -10};
+        KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, 32, area);
+        KvVectorDraw draw;
+        draw.SetTargetSurface(surface);
+        draw.SetPen(&pen, KvTestColourFill(env.app, kInk));
+        ASSERT_TRUE(draw.Draw(line, identity, params));
+        for (LONG px : {5, 25, 45})
+            EXPECT_EQ(PixelAt(surface, area, px, 8), kInk) << flags << " " << px;
+        for (LONG px : {17, 37, 57})
+            EXPECT_EQ(PixelAt(surface, area, px, 8), kPaper) << flags << " " << px;
+        // Square dashes end at the dash; round ones reach a half width beyond it.
+        const COLORREF past = PixelAt(surface, area, 13, 8);
+        EXPECT_EQ(past == kPaper, flags == 4) << std::hex << past;
+    }
+}
