@@ -4,9 +4,10 @@
 
 namespace {
 
-// Dash walks step by whole periods; a period shorter than this would take millions of steps
-// per segment, so such a pattern strokes solid.
-constexpr float kMinPatternPeriod = 1e-3f;
+// Dash walks step entry by entry along at most 2000 units; entries shorter than this on average
+// would take millions of steps per segment, or stop advancing at float resolution, so such a
+// pattern strokes solid.
+constexpr double kMinMeanEntry = 0.01;
 
 }  // namespace
 
@@ -33,6 +34,8 @@ void KvVectorDrawPen::SelectJoin(int joinKind)
 bool KvVectorDrawPen::PreparePattern(const KvVDPStrokeSettings& s)
 {
     const size_t count = s.pattern.size();
+    if (count == 0)
+        return false;
     float f = 1.0f;
     if (s.patternUnits == 1)
         f = s.width;
@@ -44,7 +47,7 @@ bool KvVectorDrawPen::PreparePattern(const KvVDPStrokeSettings& s)
             return false;
         period += std::fabs(m_scaledPattern[i]);
     }
-    if (!(period >= kMinPatternPeriod) || !std::isfinite(period))
+    if (!(period >= kMinMeanEntry * static_cast<double>(count)) || !std::isfinite(period))
         return false;
     float phase = s.patternOffset * f;
     if (!std::isfinite(phase))

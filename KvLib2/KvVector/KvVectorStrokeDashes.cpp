@@ -138,6 +138,13 @@ void StrokeCurveDashed(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, 
     static const float kNoEnds[8] = {};
     if (!e)
         e = kNoEnds;
+    // As for segments, a curve longer than the walk's limit is skipped and leaves the pattern
+    // where it stood: its walk could take millions of steps or stall at float resolution.
+    double length = 0.0;
+    for (int i = f + 1; i < n; ++i)
+        length += std::hypot(static_cast<double>(bx[i] - bx[i - 1]), static_cast<double>(by[i] - by[i - 1]));
+    if (!(length <= KV_STROKE_MAX_SEGMENT))
+        return;
     float v = dash.DashStart();
     float next = std::fabs(v);
     bool firstPiece = v >= 0.0f;

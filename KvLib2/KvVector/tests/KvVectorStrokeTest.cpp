@@ -346,6 +346,21 @@ TEST(KvDashes, CurvesUseTheExactNormalsAtTheirEnds)
     EXPECT_NEAR(c[0][0].y, 0, 2e-3);
 }
 
+TEST(KvDashes, CurvesBeyondTheWalkLimitAreSkipped)
+{
+    // A dashed curve of huge extent would walk forever; like a long segment it draws nothing.
+    KvVectorDrawPen pen;
+    pen.SetScale(1.0f);
+    KvVDPStrokeSettings s;
+    s.hasStyle = true;
+    s.styleFlags = 4;
+    s.pattern = {3, -2};
+    KvInterfacePtr<IKvPolygon> in = NewPolygon(), out = NewPolygon();
+    AddPath(in, {{0, 0, 0x11}, {0, 1e30f, 0x18}, {1e30f, 1e30f, 0x18}, {1e30f, 0, 0x14}});
+    pen.Stroke(out, in, s);
+    EXPECT_EQ(out->GetContourCount(), 0u);
+}
+
 TEST(KvDashes, PatternsThatCannotAdvanceStrokeSolidAndOffsetsAreClamped)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -358,6 +373,7 @@ TEST(KvDashes, PatternsThatCannotAdvanceStrokeSolidAndOffsetsAreClamped)
         {"empty", {}, 0, 8},
         {"zeros", {0, 0, 0}, 0, 8},
         {"tiny", {1e-9f, -1e-9f}, 0, 8},
+        {"tiny on average", {0.02f, -1e-9f, 1e-9f, -1e-9f}, 0, 8},
         {"nan entry", {4, nan}, 0, 8},
         {"nan offset", {10, -30}, nan, 4 + 4},  // the dash at every corner's start, joins there
         {"huge offset", {10, -30}, 4e9f, 4 + 4},
