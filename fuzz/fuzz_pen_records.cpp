@@ -1,9 +1,11 @@
 // Pen settings and pen style records from arbitrary bytes, in both layouts: the readers must
 // refuse what does not fit and never read past the bytes they are given, and whatever settings
-// they produce must stroke a path without hanging or producing coordinates that are not numbers.
+// they produce must stroke a path without hanging; and the bytes read as a contour must stroke
+// with every join and with dashes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "KvApp/KvStandaloneApp.h"
@@ -44,6 +46,42 @@ void Stroke(const KvVectorPenProperties2& pen)
     stroker.Stroke(out, in, s);
 }
 
+// The input read as a contour: 9 bytes a point (x, y as floats, a type byte), stroked with the
+// pen kinds, joins and dashes; hostile coordinates must neither hang the walk nor crash.
+void StrokeContour(const std::vector<BYTE>& bytes)
+{
+    const size_t n = bytes.size() / 9;
+    if (n < 2 || n > 4096)
+        return;
+    KvInterfacePtr<IKvPolygon> in, out;
+    in.Attach(new KvPolygon);
+    out.Attach(new KvPolygon);
+    float *x, *y;
+    BYTE* t;
+    in->AddContour(&x, &y, &t, static_cast<DWORD>(n), false, false);
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(&x[i], &bytes[9 * i], 4);
+        std::memcpy(&y[i], &bytes[9 * i + 4], 4);
+        t[i] = bytes[9 * i + 8];
+    }
+    static const int kFlags[3] = {0, 1, 4};
+    static const int kJoins[4] = {0, 1, 2, 3};
+    KvVectorDrawPen stroker;
+    stroker.SetScale(1.0f);
+    for (int flags : kFlags)
+        for (int join : kJoins) {
+            KvVDPStrokeSettings s;
+            s.width = 3;
+            s.joinKind = join;
+            s.joinExtent = 2;
+            s.hasStyle = flags != 0;
+            s.styleFlags = flags;
+            s.pattern = {2, -1};
+            out->RemoveAll();
+            stroker.Stroke(out, in, s);
+        }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -62,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cursor = bytes.data();
         style.Read(&cursor, end);
     }
+    StrokeContour(bytes);
     return 0;
 }
