@@ -1,0 +1,41 @@
+// Pen settings: width, how corners are joined, the fill that paints the stroke and the pen style,
+// with their byte records in the standard layout and the word layout of older polyline blocks.
+// They hold a fill, so they live with the fills, above the stroke geometry.
+#pragma once
+
+#include <memory>
+
+#include "KvGfxLib2/KvGfxFillInterfaces.h"
+#include "KvVector/KvVectorPenStyle.h"
+
+class KvVectorPenProperties2 {
+public:
+    float width = 1.0f;
+    float joinExtent = 0.0f;
+    LONG joinKind = KV_JOIN_DEFAULT;
+    KvInterfacePtr<IKvGfxFill> fill;
+    std::shared_ptr<KvVectorPenStyle> style;
+
+    // Passed on to the fill and the style.
+    void SetWordLayout(bool word);
+    bool GetWordLayout() const { return m_wordLayout; }
+
+    // Half the width, or with miter joins how far the corners may reach.
+    float GetExtent() const { return joinKind == 3 ? width * 0.5f + joinExtent : width * 0.5f; }
+    // What the stroking engine reads; settings without a style stroke as the plain pen.
+    KvVDPStrokeSettings GetStrokeSettings() const;
+
+    // The record in the selected layout. Read starts at the version byte in the standard layout
+    // (the holder has read size and class code) and at the size word in the word layout; false
+    // when the record does not fit in the bytes up to end.
+    DWORD GetSize() const;
+    void Write(BYTE** cursor) const;
+    bool Read(const BYTE** cursor, const BYTE* end);
+
+private:
+    DWORD GetFillSize() const;
+    bool ReadStandard(const BYTE** cursor, const BYTE* end);
+    bool ReadWordLayout(const BYTE** cursor, const BYTE* end);
+
+    bool m_wordLayout = false;
+};

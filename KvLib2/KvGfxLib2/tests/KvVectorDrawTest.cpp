@@ -1,0 +1,201 @@
+// The vector drawing engine through a colour brush into DIB surfaces: one table of joins and ends
+// on a right-angled corner, fill-then-stroke order and the stroke scale of transforms.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "KvGfxFillTestApp.h"
+#include "KvVectorPenTestObjects.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxFillColour.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxLib2/KvVectorDraw.h"
+#include "KvUtil2/KvTransform.h"
+#include "KvVector/KvPolygon.h"
+
+namespace {
+
+constexpr COLORREF kInk = RGB(200, 100, 50);
+constexpr COLORREF kPaper = RGB(10, 20, 30);
+
+KvInterfacePtr<IKvGfxSurface> MakeSurface(KvApp& app, int bits, const KvRect& rect)
+{
+    return KvTestSurface(app, bits, rect, kPaper);
+}
+
+COLORREF PixelAt(const KvInterfacePtr<IKvGfxSurface>& s, const KvRect& area, LONG x, LONG y)
+{
+    KvGfxSurfaceDibLock lock(s, area, KvGfxAccess::ReadOnly);
+    const BYTE* p = lock.Get()->GetPixelAddress(x, y);
+    return RGB(p[2], p[1], p[0]);
+}
+
+bool NearInk(COLORREF c)
+{
+    return std::abs(int(GetRValue(c)) - 200) <= 4 && std::abs(int(GetGValue(c)) - 100) <= 4 &&
+           std::abs(int(GetBValue(c)) - 50) <= 4;
+}
+
+// The open path (10, 10) -> (30, 10) -> (30, 30) in pixels.
+KvInterfacePtr<IKvPolygon> Corner()
+{
+    KvInterfacePtr<IKvPolygon> p;
+    p.Attach(new KvPolygon);
+    float *x, *y;
+    BYTE* t;
+    p->AddContour(&x, &y, &t, 3, false, false);
+    const float px[3] = {10, 30, 30}, py[3] = {10, 10, 30};
+    for (int i = 0; i < 3; ++i)
+        x[i] = px[i], y[i] = py[i], t[i] = i ? KV_PT_LINETO : KV_PT_MOVETO_OPEN;
+    return p;
+}
+
+}  // namespace
+
+TEST(KvVectorDraw, JoinsAndEndsOnACornerIn24And32Bits)
+{
+    KvGfxFillTestApp env;
+    const KvRect area(0, 0, 40, 40);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    KvMatrixList identity;
+    KvInterfacePtr<IKvGfxFill> ink = KvTestColourFill(env.app, kInk);
+
+    // Half width 3 (2.995 after the inverse square root's one step). Pixels: (30, 9) inside the
+    // corner's bevel; (32, 7) towards the miter tip at (33, 7), beyond the bevel and the round
+    // join; (8, 9) behind the start, inside a round end; (20, 11) on the first segment. 'p' paper,
+    // 'i' ink (but for the 0.005 slivers the short offsets leave), '?' partly covered.
+    struct Case {
+        const char* name;
+        int joinKind;
+        float joinExtent;
+        const char* expect;  // at (30, 9), (32, 7), (8, 9), (20, 11)
+    } cases[] = {
+        {"none", 0, 0, "pppi"},      // no style: no joins, square ends
+        {"bevel", 1, 0, "ippi"},
+        {"round", 2, 0, "i?ii"},     // solid style with round joins: capsules, round ends too
+        {"miter", 3, 3, "iipi"},  // the tip, 4.24 out, within 3 + 3
+        {"miter cut", 3, 0, "i?pi"},  // cut 3 out
+        {"kind 7", 7, 0, "i?ii"},    // strokes as the default kind, round
+    };
+    const LONG px[4] = {30, 32, 8, 20}, py[4] = {9, 7, 9, 11};
+    for (int bits : {24, 32})
+        for (const Case& c : cases) {
+            KvVDPStrokeSettings pen;
+            pen.width = 6;
+            pen.joinKind = c.joinKind;
+            pen.joinExtent = c.joinExtent;
+            pen.hasStyle = c.joinKind != 0;
+            pen.styleFlags = 1;
+            if (c.joinKind == 0)
+                pen.joinKind = 2;  // plain pen: the join kind does not matter
+            KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, bits, area);
+            KvVectorDraw draw;
+            draw.SetTargetSurface(surface);
+            draw.SetPen(&pen, ink);
+            ASSERT_TRUE(draw.Draw(Corner(), identity, params));
+            for (int i = 0; i < 4; ++i) {
+                const COLORREF got = PixelAt(surface, area, px[i], py[i]);
+                const char want = c.expect[i];
+                if (want == 'i')
+                    EXPECT_TRUE(NearInk(got)) << bits << " " << c.name << " pixel " << i << " " << std::hex << got;
+                else if (want == 'p')
+                    EXPECT_EQ(got, kPaper) << bits << " " << c.name << " pixel " << i;
+                else
+                    EXPECT_TRUE(got != kInk && got != kPaper) << bits << " " << c.name << " pixel " << i;
+            }
+        }
+}
+
+TEST(KvVectorDraw, FillsFirstStrokesSecondAndSkipsWhatIsMissing)
+{
+    KvGfxFillTestApp env;
+    const KvRect area(0, 0, 40, 40);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    KvMatrixList identity;
+    KvInterfacePtr<IKvPolygon> square;
+    square.Attach(new KvPolygon);
+    square->AddRectangle(KvFloatRect(10, 10, 30, 30), false);
+    KvVDPStrokeSettings pen;
+    pen.width = 4;
+    pen.hasStyle = true;
+    pen.joinKind = 3;
+    const COLORREF face = RGB(0, 200, 0);
+
+    KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, 32, area);
+    KvVectorDraw draw;
+    draw.SetTargetSurface(surface);
+    draw.SetBrush(KvTestColourFill(env.app, face));
+    draw.SetPen(&pen, KvTestColourFill(env.app, kInk));
+    ASSERT_TRUE(draw.Draw(square, identity, params));
+    EXPECT_EQ(PixelAt(surface, area, 20, 20), face);
+    EXPECT_EQ(PixelAt(surface, area, 20, 10), kInk);  // the stroke covers the fill's edge
+    EXPECT_EQ(PixelAt(surface, area, 20, 8), kInk);
+    EXPECT_EQ(PixelAt(surface, area, 20, 5), kPaper);
+
+    // A pen without a fill strokes nothing; no brush fills nothing.
+    KvInterfacePtr<IKvGfxSurface> bare = MakeSurface(env.app, 32, area);
+    draw.SetTargetSurface(bare);
+    draw.SetPen(&pen, KvInterfacePtr<IKvGfxFill>());
+    ASSERT_TRUE(draw.Draw(square, identity, params));
+    EXPECT_EQ(PixelAt(bare, area, 20, 8), kPaper);
+    EXPECT_EQ(PixelAt(bare, area, 20, 20), face);
+    draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
+    draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
+    KvInterfacePtr<IKvGfxSurface> empty = MakeSurface(env.app, 32, area);
+    draw.SetTargetSurface(empty);
+    ASSERT_TRUE(draw.Draw(square, identity, params));
+    EXPECT_EQ(PixelAt(empty, area, 20, 20), kPaper);
+}
+
+TEST(KvVectorDraw, StrokeScaleOfTransforms)
+{
+    KvTransform scale;
+    scale.Scale(3, 3, 1);
+    KvTransform turn;
+    turn.Rotate(0, 0, 900);
+    KvTransform move;
+    move.Translate(5, -7, 0);
+    EXPECT_FLOAT_EQ(KvVectorDraw::StrokeScale(KvMatrixList()), 1.0f);
+    EXPECT_FLOAT_EQ(KvVectorDraw::StrokeScale(scale.GetMatrixList()), 3.0f);
+    EXPECT_NEAR(KvVectorDraw::StrokeScale(turn.GetMatrixList()), 1.0f, 1e-6);
+    EXPECT_FLOAT_EQ(KvVectorDraw::StrokeScale(move.GetMatrixList()), 1.0f);
+}
+
+TEST(KvVectorDraw, DashedPensLeaveTheirGapsUnpainted)
+{
+    KvGfxFillTestApp env;
+    const KvRect area(0, 0, 64, 16);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    KvMatrixList identity;
+    KvInterfacePtr<IKvPolygon> line;
+    line.Attach(new KvPolygon);
+    float *x, *y;
+    BYTE* t;
+    line->AddContour(&x, &y, &t, 2, false, false);
+    x[0] = 2, y[0] = 8, t[0] = KV_PT_MOVETO_OPEN;
+    x[1] = 62, y[1] = 8, t[1] = KV_PT_LINETO;
+    // Dashes of 10 with gaps of 10 from x = 2: ink over 2..12, 22..32, 42..52.
+    for (int flags : {4, 0x14}) {
+        KvVDPStrokeSettings pen;
+        pen.width = 4;
+        pen.hasStyle = true;
+        pen.styleFlags = flags;
+        pen.pattern = {10, -10};
+        KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, 32, area);
+        KvVectorDraw draw;
+        draw.SetTargetSurface(surface);
+        draw.SetPen(&pen, KvTestColourFill(env.app, kInk));
+        ASSERT_TRUE(draw.Draw(line, identity, params));
+        for (LONG px : {5, 25, 45})
+            EXPECT_EQ(PixelAt(surface, area, px, 8), kInk) << flags << " " << px;
+        for (LONG px : {17, 37, 57})
+            EXPECT_EQ(PixelAt(surface, area, px, 8), kPaper) << flags << " " << px;
+        // Square dashes end at the dash; round ones reach a half width beyond it.
+        const COLORREF past = PixelAt(surface, area, 13, 8);
+        EXPECT_EQ(past == kPaper, flags == 4) << std::hex << past;
+    }
+}

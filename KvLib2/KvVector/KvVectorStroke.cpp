@@ -1,0 +1,209 @@
+// The shared stroke primitives, the cubic routine every pen passes its curves through, and the
+// plain pen. Offsets use the bit-level inverse square root; only lengths that are compared or
+// stepped along take a run-time square root.
+#include "KvVector/KvVectorStroke.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kTwoPi = 6.2831855f;
+// Radius beyond which a disc gets no more points: the count grows with the radius, and a width
+// read from a record must not make one disc cost millions of points.
+constexpr int kMaxDiscQuarterSteps = 1024;
+
+IKvContour* AddPiece(IKvPolygon* out, DWORD n, float** x, float** y, BYTE** types)
+{
+    return out->AddContour(x, y, types, n, false, false);
+}
+
+void MarkPiece(BYTE* types, DWORD n)
+{
+    std::memset(types, KV_PT_LINETO, n);
+    types[0] = KV_PT_MOVETO_CLOSED;
+}
+
+}  // namespace
+
+float DirectionAngle(float dx, float dy)
+{
+    if (dx == 0.0f) {
+        if (dy > 0.0f || dy == 0.0f)
+            return 0.0f;
+        if (dy < 0.0f)
+            return kPi;
+        return 0.0f;
+    }
+    if (dy == 0.0f) {
+        if (dx > 0.0f)
+            return 1.5707964f;
+        if (dx < 0.0f)
+            return 4.712389f;
+        return 0.0f;
+    }
+    const double a = std::atan(static_cast<double>(dx / dy));
+    if (dx > 0.0f && dy > 0.0f)
+        return static_cast<float>(a);
+    if (dy < 0.0f && (dx > 0.0f || dx < 0.0f))
+        return static_cast<float>(a + static_cast<double>(kPi));
+    if (dx < 0.0f && dy > 0.0f)
+        return static_cast<float>(a + static_cast<double>(kTwoPi));
+    return 0.0f;  // NaN
+}
+
+void AddSegmentQuad(IKvPolygon* out, const float* x0, const float* y0, const float* x1, const float* y1,
+                    const float* halfWidth)
+{
+    const float dx = *x1 - *x0, dy = *y1 - *y0;
+    const float k = KvInvSqrt(dx * dx + dy * dy) * *halfWidth;
+    const float nx = -(k * dy), ny = k * dx;
+    float *x, *y;
+    BYTE* t;
+    AddPiece(out, 4, &x, &y, &t);
+    x[0] = *x0 + nx, y[0] = *y0 + ny;
+    x[1] = *x0 - nx, y[1] = *y0 - ny;
+    x[2] = *x1 - nx, y[2] = *y1 - ny;
+    x[3] = *x1 + nx, y[3] = *y1 + ny;
+    MarkPiece(t, 4);
+}
+
+void AddSegmentCapsule(IKvPolygon* out, const float* x0, const float* y0, const float* x1, const float* y1,
+                       const float* halfWidth)
+{
+    const float dx = *x1 - *x0, dy = *y1 - *y0;
+    const float len = static_cast<float>(std::sqrt(static_cast<double>(dx * dx + dy * dy)));
+    if ((dx == 0.0f && dy == 0.0f) || !(len <= KV_STROKE_MAX_SEGMENT))
+        return;
+    const float k = *halfWidth / len;
+    const float ox = dx * k, oy = dy * k;
+    const float cx = ox * 1.333333f, cy = oy * 1.333333f;
+    float *x, *y;
+    BYTE* t;
+    AddPiece(out, 8, &x, &y, &t);
+    x[0] = *x0 - oy, y[0] = *y0 + ox;
+    x[1] = x[0] - cx, y[1] = y[0] - cy;
+    x[2] = x[1] + 2 * oy, y[2] = y[1] - 2 * ox;
+    x[3] = x[2] + cx, y[3] = y[2] + cy;
+    x[4] = x[3] + dx, y[4] = y[3] + dy;
+    x[5] = x[4] + cx, y[5] = y[4] + cy;
+    x[6] = x[5] - 2 * oy, y[6] = y[5] + 2 * ox;
+    x[7] = x[6] - cx, y[7] = y[6] - cy;
+    static const BYTE kTypes[8] = {KV_PT_MOVETO_CLOSED, KV_PT_CUBIC, KV_PT_CUBIC, KV_PT_LINETO,
+                                   KV_PT_LINETO,        KV_PT_CUBIC, KV_PT_CUBIC, KV_PT_LINETO};
+    std::memcpy(t, kTypes, 8);
+}
+
+void AddDisc(IKvPolygon* out, const float* cx, const float* cy, const float* radius)
+{
+    const float r = *radius;
+    if (!std::isfinite(r) || !std::isfinite(*cx) || !std::isfinite(*cy))
+        return;
+    int m = std::fabs(r) >= 2.0f * kMaxDiscQuarterSteps ? kMaxDiscQuarterSteps : static_cast<int>(r) >> 1;
+    if (m <= 0)
+        m = 1;
+    const DWORD n = 8 * static_cast<DWORD>(m);
+    float *x, *y;
+    BYTE* t;
+    AddPiece(out, n, &x, &y, &t);
+    const float step = kTwoPi / static_cast<float>(n);
+    float a = 0.0f;
+    x[0] = *cx + r, y[0] = *cy;
+    for (DWORD i = 1; i < n; ++i) {
+        a += step;
+        x[i] = static_cast<float>(*cx + r * std::cos(static_cast<double>(a)));
+        y[i] = static_cast<float>(*cy + r * std::sin(static_cast<double>(a)));
+    }
+    MarkPiece(t, n);
+}
+
+void OffsetPolyline(float* fx, float* fy, float* bx, float* by, const float* x, const float* y, int n,
+                    const float* halfWidth)
+{
+    const float h = *halfWidth;
+    for (int i = 0; i < n - 1; ++i) {
+        const float dx = x[i + 1] - x[i], dy = y[i + 1] - y[i];
+        const float k = -h * KvInvSqrt(dx * dx + dy * dy);
+        *fx++ = x[i] - k * dy, *fy++ = y[i] + k * dx;
+        *bx-- = x[i] + k * dy, *by-- = y[i] - k * dx;
+    }
+    if (n < 1)
+        return;
+    const int last = n - 1;
+    const float dx = x[last - 1] - x[last], dy = y[last - 1] - y[last];
+    const float k = h * KvInvSqrt(dx * dx + dy * dy);
+    *fx = x[last] - k * dy, *fy = y[last] + k * dx;
+    *bx = x[last] + k * dy, *by = y[last] - k * dx;
+}
+
+void StrokeSegmentPlain(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s)
+{
+    if (info->roundEnds)
+        AddSegmentCapsule(out, &s->prevX, &s->prevY, &s->curX, &s->curY, &s->halfWidth);
+    else
+        AddSegmentQuad(out, &s->prevX, &s->prevY, &s->curX, &s->curY, &s->halfWidth);
+}
+
+void StrokeCurvePlain(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, const float* e)
+{
+    const KvVDPPointBuffer* b = s->curve.buffer;
+    const int n = s->curve.end;
+    if (n < 2)
+        return;
+    const DWORD total = 2 * n + (e ? 4 : 0);
+    float *x, *y;
+    BYTE* t;
+    AddPiece(out, total, &x, &y, &t);
+    if (e) {
+        x[0] = e[2], y[0] = e[3];
+        OffsetPolyline(x + 1, y + 1, x + 2 * n + 2, y + 2 * n + 2, b->x, b->y, n, &s->halfWidth);
+        x[n + 1] = e[4], y[n + 1] = e[5];
+        x[n + 2] = e[6], y[n + 2] = e[7];
+        x[2 * n + 3] = e[0], y[2 * n + 3] = e[1];
+    } else {
+        OffsetPolyline(x, y, x + 2 * n - 1, y + 2 * n - 1, b->x, b->y, n, &s->halfWidth);
+    }
+    MarkPiece(t, total);
+    if (info->roundEnds) {
+        const int f = s->curve.first;
+        AddDisc(out, &b->x[f], &b->y[f], &s->halfWidth);
+        AddDisc(out, &b->x[n - 1], &b->y[n - 1], &s->halfWidth);
+    }
+}
+
+void StrokeCubic(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, const float* x, const float* y)
+{
+    KvVDPPointBuffer* b = s->curve.buffer;
+    float step;
+    int count;
+    ComputeBezierSteps(step, count, x, y, &info->curveScale, 0.01f, 0.3f);
+    if (count > b->capacity)
+        count = b->capacity;
+    FlattenBezier(b->x, b->y, x, y, step, count);
+    b->count = count;
+    s->curve.first = 0;
+    s->curve.end = count;
+    float e[8];
+    const float* ends = nullptr;
+    if (info->styleFlags & 5) {
+        const float h = s->halfWidth;
+        float dx = x[1] - x[0], dy = y[1] - y[0];
+        float k = h * KvInvSqrt(dx * dx + dy * dy);
+        e[0] = x[0] - k * dy, e[1] = y[0] + k * dx;
+        e[2] = x[0] + k * dy, e[3] = y[0] - k * dx;
+        dx = x[2] - x[3], dy = y[2] - y[3];
+        k = h * KvInvSqrt(dx * dx + dy * dy);
+        e[4] = x[3] - k * dy, e[5] = y[3] + k * dx;
+        e[6] = x[3] + k * dy, e[7] = y[3] - k * dx;
+        ends = e;
+    }
+    info->curve(out, info, s, ends);
+}
+
+void StrokeQuadratic(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, const float* x, const float* y)
+{
+    const float cx[4] = {x[0], x[0] + (x[1] - x[0]) * (2.0f / 3.0f), x[2] + (x[1] - x[2]) * (2.0f / 3.0f), x[2]};
+    const float cy[4] = {y[0], y[0] + (y[1] - y[0]) * (2.0f / 3.0f), y[2] + (y[1] - y[2]) * (2.0f / 3.0f), y[2]};
+    info->cubic(out, info, s, cx, cy);
+}

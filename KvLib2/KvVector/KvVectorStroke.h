@@ -1,0 +1,119 @@
+// Stroke geometry: the records through which the pen and its stroke routines talk, and the
+// routines themselves. A stroke is the union of small closed pieces (quadrilaterals, capsules,
+// ribbons, discs), each added to the output polygon as a contour of its own with positive signed
+// area (counter-clockwise with y up), so that one non-zero fill paints the whole stroke.
+#pragma once
+
+#include "KvVector/KvContour.h"
+#include "KvVector/KvPolygon.h"
+
+class IKvPolygon;
+
+struct KvVDPPointBuffer {
+    float* x = nullptr;
+    float* y = nullptr;
+    BYTE* types = nullptr;
+    int count = 0;
+    int capacity = 0;
+};
+
+// The points first .. end - 1 of a buffer.
+struct KvVDPPointRun {
+    KvVDPPointBuffer* buffer = nullptr;
+    int first = 0;
+    int end = 0;
+};
+
+// The walk of a dash pattern along a path; the phase carries the pattern position from one
+// segment or curve to the next.
+struct KvVDPDashCursor {
+    int count = 0;
+    int index = 0;
+    float phase = 0.0f;
+    const float* lengths = nullptr;
+
+    // The signed length still to go in the entry the phase stands in: positive inside a dash,
+    // negative or zero inside a gap.
+    float DashStart();
+    float DashNext();
+    // After a piece of path, remainder is how far the current entry reaches past its end.
+    void DashSetPhase(float remainder);
+};
+
+struct KvVDPLineInfo;
+struct KvVDPLineState;
+
+// A corner of a contour, handed to the join routines.
+struct KvVDPJoinVertex {
+    const float* x = nullptr;
+    const float* y = nullptr;
+    DWORD count = 0;
+    float halfWidth = 0.0f;
+    float joinExtent = 0.0f;
+    DWORD index = 0;
+    DWORD reserved = 0;
+};
+
+using KvVDPSegmentRoutine = void (*)(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state);
+using KvVDPCurveRoutine = void (*)(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);
+using KvVDPCubicRoutine = void (*)(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* x,
+                                   const float* y);
+using KvVDPJoinRoutine = void (*)(IKvPolygon* out, const KvVDPJoinVertex* vertex);
+
+// Per-stroke information, set by the pen before it walks the contours.
+struct KvVDPLineInfo {
+    int roundEnds = 0;
+    float curveScale = 0.0f;
+    KvVDPDashCursor dash;
+    int styleFlags = 0;
+    KvVDPSegmentRoutine segment = nullptr;
+    KvVDPCurveRoutine curve = nullptr;
+    KvVDPCubicRoutine cubic = nullptr;
+    KvVDPCubicRoutine quadratic = nullptr;  // reads three points: start, control, end
+    KvVDPJoinRoutine join = nullptr;
+};
+
+// Per-contour state: the segment being stroked and the flattened curve.
+struct KvVDPLineState {
+    int joinKind = 0;
+    float halfWidth = 0.0f;
+    float joinExtent = 0.0f;
+    float prevX = 0.0f, prevY = 0.0f;
+    float curX = 0.0f, curY = 0.0f;
+    KvVDPPointRun curve;
+};
+
+// Segments measured along their length are skipped beyond this: a stray point far off the path
+// would otherwise cost a huge piece or a long walk.
+constexpr float KV_STROKE_MAX_SEGMENT = 2000.0f;
+
+// Direction of a vector measured from +y towards +x, in [0, 2pi).
+float DirectionAngle(float dx, float dy);
+
+void AddSegmentQuad(IKvPolygon* out, const float* x0, const float* y0, const float* x1, const float* y1,
+                    const float* halfWidth);
+void AddSegmentCapsule(IKvPolygon* out, const float* x0, const float* y0, const float* x1, const float* y1,
+                       const float* halfWidth);
+void AddDisc(IKvPolygon* out, const float* cx, const float* cy, const float* radius);
+// The right-hand offsets forward and the left-hand ones backward (the backward pointers start at
+// the last element and move down).
+void OffsetPolyline(float* fx, float* fy, float* bx, float* by, const float* x, const float* y, int n,
+                    const float* halfWidth);
+
+void StrokeSegmentPlain(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state);
+void StrokeCurvePlain(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);
+void StrokeCubic(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* x, const float* y);
+// A quadratic segment, raised to the cubic of the same curve.
+void StrokeQuadratic(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* x, const float* y);
+
+void JoinNone(IKvPolygon* out, const KvVDPJoinVertex* vertex);
+void JoinBevel(IKvPolygon* out, const KvVDPJoinVertex* vertex);
+void JoinRound(IKvPolygon* out, const KvVDPJoinVertex* vertex);
+void JoinMiter(IKvPolygon* out, const KvVDPJoinVertex* vertex);
+// Closeness of two floats by their bit patterns (units in the last place for equal exponents).
+int FloatDistance(float a, float b);
+
+void StrokeSegmentDashed(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state);
+void StrokeCurveDashed(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);
+// One ribbon over a run of flattened points, with the end normals q[0..7].
+void AddRibbonRun(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, KvVDPPointRun run, const float* q);

@@ -1,0 +1,201 @@
+// Stroking the flattened outlines of a 20-letter headline at 200 px: building the stroke polygon,
+// and building plus filling it into an 8-bit coverage buffer, for a 1-unit plain pen, an 8-unit
+// round-join pen and a dashed pen; beside cairo stroking the same polylines into an A8 surface
+// with the same widths, joins and dashes (when built with cairo).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+
+#include "KvLib2/KvVector/tests/KvGlyphOutlines.h"
+#include "KvVector/KvPolygonRenderer.h"
+#include "KvVector/KvPolygonWalk.h"
+#include "KvVector/KvVectorDrawPen.h"
+
+#ifdef KV_BENCH_CAIRO
+#include <cairo.h>
+#endif
+
+namespace {
+
+const char* kText = "Headline styled text";
+constexpr int kSize = 200;
+
+struct Headline {
+    std::vector<std::vector<float>> xs, ys;  // one closed polyline per contour
+    KvInterfacePtr<IKvPolygon> flat;
+    int width = 0, height = 0;
+};
+
+// The outlines with every cubic flattened, so both strokers get the same straight segments.
+std::unique_ptr<Headline> MakeHeadline()
+{
+    const char* font = KvFindTestFont();
+    if (!font)
+        return nullptr;
+    KvTextOutlines text(font, kText, kSize, false);
+    if (!text.ok)
+        return nullptr;
+    auto h = std::make_unique<Headline>();
+    h->width = text.width;
+    h->height = text.height;
+    h->flat.Attach(new KvPolygon);
+    KvForEachContourArrays(text.ToPolygon(), [&](const KvInterfacePtr<IKvContour>&, const float* x, const float* y,
+                                                 const BYTE* t, DWORD n) {
+        std::vector<float> px{x[0]}, py{y[0]};
+        for (DWORD i = 1; i < n; ++i) {
+            if (t[i] == KV_PT_CUBIC) {
+                float cx[4], cy[4], fx[KV_BEZIER_MAX_POINTS], fy[KV_BEZIER_MAX_POINTS];
+                const int m = KvFlattenContourCubic(x, y, i, n, cx, cy, fx, fy);
+                px.insert(px.end(), fx + 1, fx + m);
+                py.insert(py.end(), fy + 1, fy + m);
+                i += 1;
+            } else {
+                px.push_back(x[i]);
+                py.push_back(y[i]);
+            }
+        }
+        float *ox, *oy;
+        BYTE* ot;
+        h->flat->AddContour(&ox, &oy, &ot, static_cast<DWORD>(px.size()), false, false);
+        for (size_t i = 0; i < px.size(); ++i)
+            ox[i] = px[i], oy[i] = py[i], ot[i] = i ? KV_PT_LINETO : KV_PT_MOVETO_CLOSED;
+        h->xs.push_back(std::move(px));
+        h->ys.push_back(std::move(py));
+    });
+    return h;
+}
+
+const Headline* Shared()
+{
+    static std::unique_ptr<Headline> h = MakeHeadline();
+    return h.get();
+}
+
+KvVDPStrokeSettings Pen(int kind)
+{
+    KvVDPStrokeSettings s;
+    if (kind == 0) {
+        s.width = 1;  // the plain pen: no style, no joins
+        return s;
+    }
+    s.hasStyle = true;
+    s.joinKind = 2;
+    s.width = kind == 1 ? 8.0f : 4.0f;
+    s.styleFlags = kind == 1 ? 1 : 4;
+    if (kind == 2)
+        s.pattern = {12, -8};
+    return s;
+}
+
+struct Coverage {
+    std::vector<unsigned char> pixels;
+    int width = 0;
+};
+
+void WriteCoverage(void* context, KvGfxScanLine* line)
+{
+    Coverage* c = static_cast<Coverage*>(context);
+    unsigned char* row = c->pixels.data() + static_cast<size_t>(line->y) * c->width;
+    for (LONG i = 0; i < line->spanCount; ++i) {
+        const KvGfxSpan& s = line->spans[i];
+        if (s.kind == KV_SPAN_FULL)
+            std::memset(row + s.x0, 255, static_cast<size_t>(s.x1 - s.x0));
+        else if (s.kind == KV_SPAN_COVERAGE)
+            std::memcpy(row + s.x0, line->coverage + s.x0, static_cast<size_t>(s.x1 - s.x0));
+    }
+}
+
+void BM_LumveroStrokeBuild(benchmark::State& state)
+{
+    const Headline* h = Shared();
+    if (!h) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const KvVDPStrokeSettings pen = Pen(static_cast<int>(state.range(0)));
+    KvVectorDrawPen stroker;
+    stroker.SetScale(1.0f);
+    KvInterfacePtr<IKvPolygon> out;
+    out.Attach(new KvPolygon);
+    for (auto _ : state) {
+        out->RemoveAll();
+        stroker.Stroke(out, h->flat, pen);
+        benchmark::DoNotOptimize(out->GetContourCount());
+    }
+}
+
+void BM_LumveroStrokeFill(benchmark::State& state)
+{
+    const Headline* h = Shared();
+    if (!h) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const KvVDPStrokeSettings pen = Pen(static_cast<int>(state.range(0)));
+    KvVectorDrawPen stroker;
+    stroker.SetScale(1.0f);
+    KvInterfacePtr<IKvPolygon> out;
+    out.Attach(new KvPolygon);
+    const KvRect clip(0, 0, h->width, h->height);
+    Coverage c;
+    c.width = h->width;
+    c.pixels.resize(static_cast<size_t>(h->width) * h->height);
+    KvPolygonRenderer renderer;
+    for (auto _ : state) {
+        std::memset(c.pixels.data(), 0, c.pixels.size());
+        out->RemoveAll();
+        stroker.Stroke(out, h->flat, pen);
+        renderer.RenderClipped(&WriteCoverage, &c, out, nullptr, &clip, 1, 1, 0);
+        benchmark::DoNotOptimize(c.pixels.data());
+    }
+}
+
+#ifdef KV_BENCH_CAIRO
+void BM_CairoStrokeFill(benchmark::State& state)
+{
+    const Headline* h = Shared();
+    if (!h) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const KvVDPStrokeSettings pen = Pen(static_cast<int>(state.range(0)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, h->width, h->height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_width(cr, pen.width);
+    cairo_set_line_join(cr, state.range(0) == 0 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_ROUND);
+    if (!pen.pattern.empty()) {
+        const double dashes[2] = {pen.pattern[0], -pen.pattern[1]};
+        cairo_set_dash(cr, dashes, 2, 0);
+    }
+    for (size_t k = 0; k < h->xs.size(); ++k) {
+        cairo_move_to(cr, h->xs[k][0], h->ys[k][0]);
+        for (size_t i = 1; i < h->xs[k].size(); ++i)
+            cairo_line_to(cr, h->xs[k][i], h->ys[k][i]);
+        cairo_close_path(cr);
+    }
+    cairo_path_t* path = cairo_copy_path(cr);
+    cairo_new_path(cr);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h->height;
+    for (auto _ : state) {
+        cairo_surface_flush(surface);
+        std::memset(data, 0, bytes);
+        cairo_surface_mark_dirty(surface);
+        cairo_append_path(cr, path);
+        cairo_stroke(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(data);
+    }
+    cairo_path_destroy(path);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_CairoStrokeFill)->Arg(0)->Arg(1)->Arg(2);
+#endif
+
+}  // namespace
+
+// Argument: 0 the 1-unit plain pen, 1 the 8-unit round-join pen, 2 the dashed pen.
+BENCHMARK(BM_LumveroStrokeBuild)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_LumveroStrokeFill)->Arg(0)->Arg(1)->Arg(2);
