@@ -1,0 +1,70 @@
+#include "KvTextEffectsBlend.h"
+
+namespace {
+
+const KvBlendFamily kFamilies[] = {
+#define KV_BLEND_FAMILY_ROW(Family, blendId, placement, thumbnail, firstThumbnailId, entry) \
+    {#Family, blendId, KvBlendPlacement::placement, KvBlendThumbnail::thumbnail, firstThumbnailId, entry},
+    KV_BLEND_FAMILIES(KV_BLEND_FAMILY_ROW)
+#undef KV_BLEND_FAMILY_ROW
+};
+
+void AppendMemberLayers(KvPSTextEffect& effect, KvBlendFamilyId familyId, KvBlendKind kind)
+{
+    const KvBlendFamily& family = KvGetBlendFamily(familyId);
+    KvAppendBlendKindLayers(effect, kind, family.blendId, family.Tiles(kind));
+}
+
+}  // namespace
+
+bool KvBlendFamily::Tiles(KvBlendKind kind) const
+{
+    switch (placement) {
+    case KvBlendPlacement::Tile:
+        return true;
+    case KvBlendPlacement::Stretch:
+        return false;
+    case KvBlendPlacement::TileFlatOnly:
+        return kind == KvBlendKind::BlendFlat;
+    }
+    return true;
+}
+
+LONG KvBlendFamily::ThumbnailId(KvBlendKind kind) const
+{
+    switch (thumbnail) {
+    case KvBlendThumbnail::Shared:
+        return firstThumbnailId;
+    case KvBlendThumbnail::PerKind:
+        return firstThumbnailId + KvGetBlendKindInfo(kind).thumbnailOffset;
+    case KvBlendThumbnail::KindPicture:
+        return KvGetBlendKindInfo(kind).kindThumbnailId;
+    }
+    return firstThumbnailId;
+}
+
+const KvBlendFamily& KvGetBlendFamily(KvBlendFamilyId family)
+{
+    return kFamilies[static_cast<int>(family)];
+}
+
+// The constructor runs its own Build directly: the effect is complete when it returns and never
+// changes afterwards.
+#define KV_DEFINE_BLEND_MEMBER(Family, Kind)                                                        \
+    KvTextEffect##Family##Kind::KvTextEffect##Family##Kind()                                        \
+    {                                                                                               \
+        SetThumbnailId(KvGetBlendFamily(KvBlendFamilyId::Family).ThumbnailId(KvBlendKind::Kind));   \
+        SetDisplayName(#Family #Kind);                                                              \
+        KvTextEffect##Family##Kind::Build();                                                        \
+    }                                                                                               \
+    KvTextEffect##Family##Kind::~KvTextEffect##Family##Kind() = default;                            \
+    void KvTextEffect##Family##Kind::Build()                                                        \
+    {                                                                                               \
+        AppendMemberLayers(*this, KvBlendFamilyId::Family, KvBlendKind::Kind);                      \
+    }                                                                                               \
+    KvPSTextEffect* CreateTextEffect##Family##Kind()                                                \
+    {                                                                                               \
+        return KvCreateBlendEffect<KvTextEffect##Family##Kind>();                                   \
+    }
+#define KV_DEFINE_BLEND_FAMILY(Family, ...) KV_BLEND_MEMBERS_OF(KV_DEFINE_BLEND_MEMBER, Family)
+KV_BLEND_FAMILIES(KV_DEFINE_BLEND_FAMILY)

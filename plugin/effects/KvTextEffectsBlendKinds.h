@@ -1,0 +1,52 @@
+// The six blend kinds: the fixed layer arrangements in which a grey pattern bitmap meets the
+// user's two colours. One layer paints colour 1 through the pattern (light pattern shows colour 1,
+// dark lets what lies beneath show); the others are plain colour-2 layers: a thin outline on top,
+// an underlay of the same shape, or both. The blend families, the pattern families and the
+// custom-image blends all build their members from these recipes, so a kind is told only here.
+#pragma once
+
+#include <new>
+
+#include "plugin/headline/KvPSTextEffect.h"
+
+// Named by the class-name suffix the kind gives its members, in the order of the blend tables.
+enum class KvBlendKind {
+    BlendFlat,
+    BlendFlatOutline,
+    BlendOutline,
+    BlendFlatDuo,
+    BlendFlatOutlineDuo,
+    BlendOutlineDuo,
+};
+
+constexpr int KvBlendKindCount = 6;
+
+struct KvBlendKindInfo {
+    const char* suffix;       // the end of every member's class and display name
+    const char* categoryKey;  // the catalogue table that files the kind's members
+    int layerCount;
+    // Members of a family with a thumbnail per kind count their ids in this order, which is not
+    // the order of the kinds.
+    int thumbnailOffset;
+    // The picture of the kind itself, shown by members whose family has no thumbnail of its own.
+    LONG kindThumbnailId;
+};
+
+const KvBlendKindInfo& KvGetBlendKindInfo(KvBlendKind kind);
+
+// Appends the kind's layers to the effect, bottom first: the pattern layer takes blendId, tiled
+// or stretched over the layer. Allocation failure throws std::bad_alloc; what was appended stays
+// owned by the effect, so its destructor frees it.
+void KvAppendBlendKindLayers(KvPSTextEffect& effect, KvBlendKind kind, LONG blendId, bool tile);
+
+// A creator's body: the new effect, or null when it cannot be allocated or built. The catalogue
+// skips a null, so running out of memory loses one effect instead of the whole start-up.
+template <class Effect>
+KvPSTextEffect* KvCreateBlendEffect()
+{
+    try {
+        return new Effect;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
