@@ -1,30 +1,18 @@
 // What a descriptor does when its layer renders: the drawing objects it makes and keeps, the
 // fill passes over the layer's rectangle, the opacity, and the glow.
 #include "KvApp/KvApp.h"
+#include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvUtil2/KvTransform.h"
+#include "KvVector/KvPolygon.h"
+#include "KvPSVectorDrawing.h"
 #include "KvPSColour.h"
 #include "KvPSHeadlineHost.h"
+#include "KvPSObjects.h"
 #include "KvPSLayerDescriptor.h"
 
 namespace {
-
-template <class T>
-KvInterfacePtr<T> KvPSCreate(const GUID& clsid, const GUID& iid)
-{
-    KvInterfacePtr<T> p;
-    KvApp* app = KvGetApp();
-    if (app)
-        app->CreateInstance(clsid, iid, &p, 0);
-    return p;
-}
-
-template <class T>
-KvInterfacePtr<T> KvPSQuery(IKvUnknown* object, const GUID& iid)
-{
-    KvInterfacePtr<T> p;
-    if (object)
-        object->QueryInterface(iid, &p);
-    return p;
-}
 
 COLORREF KvPSAdjust(COLORREF c, LONG hueShift, float saturation, float lightness)
 {
@@ -35,6 +23,36 @@ COLORREF KvPSAdjust(COLORREF c, LONG hueShift, float saturation, float lightness
     if (lightness != 0.0f)
         c = KvScaleLightness(c, lightness);
     return c;
+}
+
+// A map brush (gradient, relief, pattern) lays its fill out over the layer's rectangle. The
+// fill's brush is the thread's shared brush of its kind, which keeps these settings.
+void KvPSSetMapBrush(IKvGfxFill* fill, const KvRect& r)
+{
+    KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+    KvInterfacePtr<IKvGfxBrushMapBase> map = KvPSQuery<IKvGfxBrushMapBase>(brush, IID_IKvGfxBrushMapBase);
+    if (map) {
+        map->SetFlag(0);
+        map->SetMapRect(r);
+    }
+}
+
+// 255 becomes the opacity, 0 stays, any other a becomes (a x opacity) >> 8.
+void KvPSApplyOpacity(IKvGfxSurface* surface, const KvRect& r, BYTE opacity)
+{
+    KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(surface), r, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceDib* dib = lock.Get();
+    if (!dib)
+        return;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        BYTE* a = dib->GetPixelAddress(r.left, y);
+        for (LONG x = 0; x < r.Width(); ++x) {
+            if (a[x] == 255)
+                a[x] = opacity;
+            else if (a[x] != 0)
+                a[x] = (BYTE)((a[x] * opacity) >> 8);
+        }
+    }
 }
 
 }  // namespace
@@ -148,8 +166,45 @@ IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect*)
     return nullptr;
 }
 
-void KvPSLayerDescriptor::Render(IKvGfxSurface*, COLORREF, COLORREF, float, float, LONG)
+void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX,
+                                 float scaleY, LONG letterCount)
 {
+    if (!surface || !surface->GetRect())
+        return;
+    const KvRect r = *surface->GetRect();
+    KvGfxRegion clip(r);
+    KvGfxDrawParams params(&clip);
+
+    // Every pass paints one rectangle, the descriptor's bounds mapped onto the layer's pixels.
+    KvInterfacePtr<IKvPolygon> shape = KvPSCreate<IKvPolygon>(CLSID_KvPolygon, IID_IKvPolygon);
+    if (!shape)
+        return;
+    shape->AddRectangle(KvFloatRect(m_bounds), false);
+    KvTransform scale;
+    scale.Scale(scaleX, scaleY, 1.0f);
+    const KvMatrixList matrices = scale.GetMatrixList();
+
+    KvPSVectorDrawScope scope(surface, nullptr, nullptr, nullptr);
+    IKvGfxFill* f = BuildFill(colour1, colour2, letterCount);
+    if (f) {
+        KvInterfacePtr<IKvGfxFillGraduated> gradient = KvPSQuery<IKvGfxFillGraduated>(f, IID_IKvGfxFillGraduated);
+        if (gradient) {
+            gradient->PrepareDescriptor(&m_bounds);
+            KvPSSetMapBrush(f, r);
+        }
+        scope.SetBrush(f);
+        scope.Get().Draw(shape, matrices, params);
+    }
+    if (IKvGfxFill* texture = BuildTextureFill(&r)) {
+        scope.SetBrush(texture);
+        scope.Get().Draw(shape, matrices, params);
+    }
+    if (IKvGfxFill* blend = BuildBlendFill(&r)) {
+        scope.SetBrush(blend);
+        scope.Get().Draw(shape, matrices, params);
+    }
+    if (m_opacity != 255)
+        KvPSApplyOpacity(surface, r, m_opacity);
 }
 
 void KvPSLayerDescriptor::PostProcess(IKvGfxSurface*, float)
