@@ -8,6 +8,11 @@
 #include "KvVector/KvPolygon.h"
 #include "KvPSVectorDrawing.h"
 #include "KvPSColour.h"
+#include "KvPSGlow.h"
+#include "KvUtil2/KvCpu.h"
+
+#include <algorithm>
+#include <vector>
 #include "KvPSHeadlineHost.h"
 #include "KvPSObjects.h"
 #include "KvPSLayerDescriptor.h"
@@ -207,6 +212,45 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
         KvPSApplyOpacity(surface, r, m_opacity);
 }
 
-void KvPSLayerDescriptor::PostProcess(IKvGfxSurface*, float)
+void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
 {
+    int spread = 0;
+    if (m_glowSpread != 0) {
+        float t = (float)m_glowSpread * scale;
+        if (t < 1.0f)
+            t = 1.0f;
+        spread = (int)(t + 0.5f);
+    }
+    int blur = 0;
+    if (m_glowBlur != 0)
+        blur = std::clamp((int)((float)m_glowBlur * scale + 0.5f), 1, 5);
+    if (m_glowBlur != 0 && m_glowSpread == 0)
+        spread = 1;
+    if (spread <= 0 || !surface || !surface->GetRect())
+        return;
+    const KvRect r = *surface->GetRect();
+    KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(surface), r, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceDib* dib = lock.Get();
+    if (!dib)
+        return;
+    // The spread goes into a plane of its own, then comes back blurred or as it is.
+    const LONG w = r.Width(), h = r.Height();
+    std::vector<BYTE> spreadBytes((size_t)w * (size_t)h, 0);
+    const KvBlurPlane layer = KvBlurPlaneOf(*dib, r);
+    const KvBlurPlane spreadPlane{spreadBytes.data(), r.left, r.top, (ptrdiff_t)w};
+    KvPSSpreadAlpha(layer, spreadPlane, r, spread, m_glowStrength);
+    if (blur != 0) {
+        try {
+            const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
+            if (KvCpuHasMMX())
+                KvBlurMaskMMX(spreadPlane, layer, r, r, kernel);
+            else
+                KvBlurMask(spreadPlane, layer, r, r, kernel);
+        } catch (...) {
+            // A failed blur keeps what it wrote; the layer still renders.
+        }
+    } else {
+        for (LONG y = 0; y < h; ++y)
+            std::copy_n(spreadPlane.At(r.left, r.top + y), (size_t)w, layer.At(r.left, r.top + y));
+    }
 }
