@@ -15,6 +15,7 @@
 #include <vector>
 #include "KvPSHeadlineHost.h"
 #include "KvPSObjects.h"
+#include "KvPSPatternBitmap.h"
 #include "KvPSLayerDescriptor.h"
 
 namespace {
@@ -161,14 +162,41 @@ IKvGfxFill* KvPSLayerDescriptor::BuildFill(COLORREF colour1, COLORREF colour2, L
     return m_fill;
 }
 
-IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect*)
+IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect)
 {
-    return nullptr;
+    if (m_textureId == 0 || !rect)
+        return nullptr;
+    if (!m_textureFill)
+        m_textureFill = KvPSCreate<IKvGfxFillBumpMap>(CLSID_KvGfxFillBumpMap, IID_IKvGfxFillBumpMap);
+    if (!m_textureFill)
+        return nullptr;
+    KvInterfacePtr<IKvGfxSurface> heights = KvPSLoadPatternBitmap(m_textureId, !m_textureTile, rect, false);
+    if (!heights)
+        return nullptr;
+    m_textureFill->SetSurface(heights);
+    float depth = (float)m_textureDepth / 10.0f;
+    if (m_textureId == KvPSCustomImageId && KvPSGetHeadlineHost()->GetCustomInvert())
+        depth = -depth;
+    m_textureFill->SetStrength(depth);
+    m_textureFill->SetLegacyFormat(0);
+    KvPSSetMapBrush(m_textureFill, *rect);
+    return m_textureFill;
 }
 
-IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect*)
+IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect)
 {
-    return nullptr;
+    if (m_blendId == 0 || !rect)
+        return nullptr;
+    if (!m_blendFill)
+        m_blendFill = KvPSCreate<IKvGfxFillAlphaEffect>(CLSID_KvGfxFillAlphaEffect, IID_IKvGfxFillAlphaEffect);
+    if (!m_blendFill)
+        return nullptr;
+    KvInterfacePtr<IKvGfxSurface> pattern = KvPSLoadPatternBitmap(m_blendId, !m_blendTile, rect, m_blendInvert);
+    if (!pattern)
+        return nullptr;
+    m_blendFill->SetSurface(pattern);
+    KvPSSetMapBrush(m_blendFill, *rect);
+    return m_blendFill;
 }
 
 void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX,
