@@ -1,0 +1,317 @@
+// The blend effects rendered through the layer manager, as the dialog hands it a clone: every
+// member draws a real headline; the kinds' shapes and colours on a plain box; a few members
+// pinned by the digest of their pixels. The whole set is saved to out/effects-blend.png.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KvUtil2/KvCpu.h"
+#include "KvVector/KvPolygon.h"
+#include "platform/win32/KvWinCpu.h"
+#include "platform/win32/KvWinResource.h"
+#include "plugin/effects/KvTextEffectsBlend.h"
+#include "plugin/headline/KvPSLayerMan.h"
+#include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
+
+namespace {
+
+const COLORREF kRed = 0x0000FF;
+const COLORREF kBlue = 0xFF0000;
+const LONG kWidth = 160, kHeight = 48;
+
+typedef KvPSTextEffect* (*Creator)();
+
+struct Rendered {
+    LONG width = 0, height = 0;
+    std::vector<KvPSPixel> pixels;
+    const KvPSPixel& At(LONG x, LONG y) const { return pixels[(size_t)(y * width + x)]; }
+    int Covered() const
+    {
+        int n = 0;
+        for (const KvPSPixel& p : pixels)
+            n += p.alpha != 0;
+        return n;
+    }
+};
+
+// A headline of one rectangle, in headline units about the origin: a shape whose inside and edge
+// are known exactly, where glyphs have only thin strokes.
+struct BoxHeadline : KvPSTransformedPolygonGroup {
+    explicit BoxHeadline(const KvFloatRect& r)
+    {
+        KvInterfacePtr<IKvPolygon> p(new KvPolygon);
+        p->AddRectangle(r, false);
+        KvPSTransformedPolygon* letter = new KvPSTransformedPolygon;
+        letter->SetPolygon(p, KvFloatPoint());
+        Add(letter);
+        letter->Release();
+        Update();
+    }
+};
+
+Rendered Render(KvPSTransformedPolygonGroup* headline, Creator create, LONG width, LONG height,
+                COLORREF colour1 = kRed, COLORREF colour2 = kBlue)
+{
+    Rendered r;
+    std::unique_ptr<KvPSTextEffect> prototype(create());
+    if (!prototype)
+        return r;
+    KvPSLayerMan man;
+    man.SetTextItem(headline);
+    man.SetPrimaryColour(colour1);
+    man.SetSecondaryColour(colour2);
+    man.SetSize(KvRect(0, 0, width, height));
+    man.SetEffect(prototype->Clone());
+    man.Update();
+    KvInterfacePtr<IKvGfxSurface> s = man.GetSurface();
+    if (!s)
+        return r;
+    r.width = width;
+    r.height = height;
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x)
+            r.pixels.push_back(KvPSReadPixel(s, x, y));
+    man.Clear();
+    return r;
+}
+
+bool NearlyRed(COLORREF c)
+{
+    return (c & 0xFF) >= 0xFC && ((c >> 8) & 0xFF) <= 3 && ((c >> 16) & 0xFF) <= 3;
+}
+
+// FNV-1a over colour and alpha of every pixel, row by row.
+uint64_t Digest(const Rendered& r)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (const KvPSPixel& p : r.pixels)
+        for (BYTE b : {BYTE(p.colour), BYTE(p.colour >> 8), BYTE(p.colour >> 16), p.alpha}) {
+            h ^= b;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+struct Member {
+    std::string name;
+    KvBlendKind kind;
+    Creator create;
+};
+
+std::vector<Member> AllMembers()
+{
+    std::vector<Member> members;
+#define KV_TEST_MEMBER(Family, Kind) members.push_back({#Family #Kind, KvBlendKind::Kind, &CreateTextEffect##Family##Kind});
+#define KV_TEST_FAMILY(Family, ...) KV_BLEND_MEMBERS_OF(KV_TEST_MEMBER, Family)
+    KV_BLEND_FAMILIES(KV_TEST_FAMILY)
+#undef KV_TEST_FAMILY
+#undef KV_TEST_MEMBER
+    return members;
+}
+
+// The renders side by side over a checkerboard, columns to a row.
+void SaveSheet(const std::vector<Rendered>& renders, LONG columns, const std::string& name)
+{
+    const LONG rows = LONG(renders.size() + columns - 1) / columns;
+    const LONG w = columns * kWidth, h = rows * kHeight;
+    std::vector<DWORD> sheet((size_t)(w * h), 0xFFFFFF);
+    for (size_t i = 0; i < renders.size(); ++i) {
+        if (renders[i].pixels.empty())
+            continue;
+        const LONG ox = LONG(i % columns) * kWidth, oy = LONG(i / columns) * kHeight;
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x) {
+                const KvPSPixel p = renders[i].At(x, y);
+                const int bg = ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF;
+                auto mix = [&](int c) { return (c * p.alpha + bg * (255 - p.alpha)) / 255; };
+                sheet[(size_t)((oy + y) * w + ox + x)] =
+                    DWORD(mix((p.colour >> 16) & 0xFF) | mix((p.colour >> 8) & 0xFF) << 8 | mix(p.colour & 0xFF) << 16);
+            }
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    KvPngWriter writer;
+    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(sheet.data()));
+    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
+    EXPECT_TRUE(writer.Write((std::string(KV_SOURCE_DIR) + "/out/" + name + ".png").c_str()));
+}
+
+struct KvTextEffectsBlendRenderTest : KvPSFontFixture {
+    void SetUp() override
+    {
+        KvPSFontFixture::SetUp();
+        if (IsSkipped())
+            return;
+        // The family bitmaps are the module's artwork; a test binary without it cannot show them.
+        if (!FindResourceA(nullptr, MAKEINTRESOURCEA(1119), RT_BITMAP))
+            GTEST_SKIP() << "the artwork bitmaps are not linked into this test program";
+    }
+};
+
+}  // namespace
+
+TEST_F(KvTextEffectsBlendRenderTest, EveryMemberDrawsTheHeadline)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
+    std::vector<Member> members = AllMembers();
+    std::vector<Rendered> renders;
+    for (const Member& m : members) {
+        SCOPED_TRACE(m.name);
+        Rendered r = Render(item, m.create, kWidth, kHeight);
+        ASSERT_EQ(r.pixels.size(), size_t(kWidth * kHeight));
+        EXPECT_GT(r.Covered(), 100);
+        EXPECT_LT(r.Covered(), kWidth * kHeight * 9 / 10);
+        // The single-layer kinds paint colour 1 alone, whatever the pattern lets through.
+        if (m.kind == KvBlendKind::BlendFlat || m.kind == KvBlendKind::BlendOutline) {
+            int otherColour = 0;
+            for (const KvPSPixel& p : r.pixels)
+                otherColour += p.alpha != 0 && p.colour != kRed;
+            EXPECT_EQ(otherColour, 0);
+        }
+        renders.push_back(std::move(r));
+    }
+    // One family to a row, its six kinds side by side.
+    SaveSheet(renders, KvBlendKindCount, "effects-blend");
+}
+
+// On a box the kinds' shapes are plain to see: the flat kinds cover the inside, the outline kinds
+// only a band along the edge; the lined kinds end in a colour-2 line on the edge; the duo kinds
+// hide everything beneath the shape.
+TEST_F(KvTextEffectsBlendRenderTest, EachKindCoversItsShapeInItsColours)
+{
+    KvInterfacePtr<BoxHeadline> box(new BoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f)));
+    const struct {
+        Creator create;
+        bool inside;    // the box's centre is painted
+        bool line;      // a colour-2 line covers the edge
+        bool underlay;  // colour 2 fills the shape beneath the pattern
+    } cases[] = {
+        {CreateTextEffectFinePrintBlendFlat, true, false, false},
+        {CreateTextEffectFinePrintBlendFlatOutline, true, true, false},
+        {CreateTextEffectFinePrintBlendOutline, false, false, false},
+        {CreateTextEffectFinePrintBlendFlatDuo, true, false, true},
+        {CreateTextEffectFinePrintBlendFlatOutlineDuo, true, true, true},
+        {CreateTextEffectFinePrintBlendOutlineDuo, false, false, true},
+    };
+    const LONG w = 120, h = 60;
+    for (const auto& c : cases) {
+        std::unique_ptr<KvPSTextEffect> effect(c.create());
+        SCOPED_TRACE(effect->GetDisplayName().GetText());
+        const Rendered r = Render(box, c.create, w, h);
+        ASSERT_FALSE(r.pixels.empty());
+        // The left edge of the box along the middle row: the first pixel the effect covers is
+        // where its outermost stroke begins.
+        LONG edge = 0;
+        while (edge < w / 2 && r.At(edge, h / 2).alpha == 0)
+            ++edge;
+        ASSERT_LT(edge, w / 2);
+        const KvPSPixel centre = r.At(w / 2, h / 2);
+        EXPECT_EQ(centre.alpha != 0, c.inside);
+        // FinePrint holds only the greys 4 and 252, so a pattern layer passes 251 or 3 of 255.
+        if (c.inside && !c.underlay) {
+            EXPECT_TRUE(centre.alpha == 251 || centre.alpha == 3) << int(centre.alpha);
+        }
+        if (c.underlay || c.line) {
+            // Well inside the outermost stroke every pixel is opaque.
+            EXPECT_EQ(r.At(edge + 2, h / 2).alpha, 255);
+        }
+        if (c.line) {
+            EXPECT_EQ(r.At(edge + 2, h / 2).colour, kBlue);
+        }
+        if (c.underlay && c.inside) {
+            // The pattern's dark dots let the underlay show: a minority of the inside is mostly
+            // colour 2, the rest mostly colour 1, and none of it is transparent.
+            int red = 0, blue = 0;
+            for (LONG y = h / 2 - 8; y < h / 2 + 8; ++y)
+                for (LONG x = w / 2 - 16; x < w / 2 + 16; ++x) {
+                    const KvPSPixel p = r.At(x, y);
+                    EXPECT_EQ(p.alpha, 255);
+                    red += (p.colour & 0xFF) > (p.colour >> 16);
+                    blue += (p.colour & 0xFF) < (p.colour >> 16);
+                }
+            EXPECT_GT(blue, 0);
+            EXPECT_GT(red, blue * 2);
+        }
+    }
+}
+
+// With two equal colours a duo kind shows one colour only: the pattern disappears.
+TEST_F(KvTextEffectsBlendRenderTest, EqualColoursHideThePatternOfADuoKind)
+{
+    KvInterfacePtr<BoxHeadline> box(new BoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f)));
+    for (Creator create : {CreateTextEffectSmokeBlendFlatDuo, CreateTextEffectSmokeBlendFlatOutlineDuo,
+                           CreateTextEffectSmokeBlendOutlineDuo}) {
+        const Rendered r = Render(box, create, 120, 60, kRed, kRed);
+        ASSERT_FALSE(r.pixels.empty());
+        int opaque = 0, otherColour = 0;
+        for (const KvPSPixel& p : r.pixels) {
+            opaque += p.alpha == 255;
+            // Composing a layer over an equal colour may lose a level or two to rounding.
+            otherColour += p.alpha == 255 && !NearlyRed(p.colour);
+        }
+        EXPECT_GT(opaque, 500);
+        EXPECT_EQ(otherColour, 0);
+    }
+}
+
+// A tiled pattern keeps one bitmap pixel per layer pixel whatever the layer's scale, so the fine
+// dot screen stays a screen of single dots two pixels apart. Disabled: the layer's pattern pass
+// still magnifies the pattern by the layer's scale.
+TEST_F(KvTextEffectsBlendRenderTest, DISABLED_ATiledPatternKeepsItsPixelSize)
+{
+    KvInterfacePtr<BoxHeadline> box(new BoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f)));
+    const LONG w = 120, h = 60;
+    const Rendered r = Render(box, CreateTextEffectFinePrintBlendFlat, w, h);
+    ASSERT_FALSE(r.pixels.empty());
+    // Inside the box rows alternate: all light, then dark and light by turns.
+    for (LONG y = h / 2 - 8; y < h / 2 + 8; ++y) {
+        int dark = 0;
+        for (LONG x = w / 2 - 16; x < w / 2 + 16; ++x) {
+            dark += r.At(x, y).alpha == 3;
+            if (r.At(x, y).alpha == 3) {
+                EXPECT_NE(r.At(x + 1, y).alpha, 3) << x << ", " << y;
+            }
+        }
+        EXPECT_TRUE(dark == 0 || dark == 16) << "row " << y << ": " << dark;
+        if (dark) {
+            EXPECT_EQ(r.At(w / 2, y + 1).alpha, 251);
+        }
+    }
+}
+
+// Exact pixels of three members of different kinds and placements (a tiled dot screen under a
+// line and over an underlay, a stretched picture in a band, a tiled relief picture over an
+// underlay), to catch any change in what they draw. Each processor computes its own arithmetic,
+// so each is pinned under two of them.
+TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
+    const struct {
+        Creator create;
+        uint64_t sse, x87;
+    } cases[] = {
+        {CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x675fa2f4e6cb0500, 0x46a066f7c490108e},
+        {CreateTextEffectCoreBlendOutline, 0xc82a6109bfeebd26, 0x3d8ca7a6c719ae6e},
+        {CreateTextEffectLavaBlendFlatDuo, 0x5a0680226b5fb14c, 0x39df02a8e6967112},
+    };
+    for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
+        KvCpuForceProcessor(processor);
+        KvCpuResetForTesting();
+        KvCpuInit();
+        for (const auto& c : cases) {
+            std::unique_ptr<KvPSTextEffect> effect(c.create());
+            const uint64_t digest = Digest(Render(item, c.create, 48, 16));
+            EXPECT_EQ(digest, processor == KvProcessorSSE ? c.sse : c.x87)
+                << effect->GetDisplayName().GetText() << " processor " << processor << std::hex << " 0x" << digest;
+        }
+    }
+    KvCpuForceProcessor(KvProcessorNative);
+    KvCpuResetForTesting();
+    KvCpuInit();
+}
