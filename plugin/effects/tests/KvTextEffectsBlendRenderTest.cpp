@@ -11,7 +11,7 @@
 #include "KvVector/KvPolygon.h"
 #include "platform/win32/KvWinCpu.h"
 #include "platform/win32/KvWinResource.h"
-#include "plugin/effects/KvTextEffectsBlend.h"
+#include "KvTextEffectsBlendMembers.h"
 #include "plugin/headline/KvPSLayerMan.h"
 #include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
 
@@ -21,7 +21,7 @@ const COLORREF kRed = 0x0000FF;
 const COLORREF kBlue = 0xFF0000;
 const LONG kWidth = 160, kHeight = 48;
 
-typedef KvPSTextEffect* (*Creator)();
+typedef TextEffectCreator Creator;
 
 struct Rendered {
     LONG width = 0, height = 0;
@@ -94,23 +94,6 @@ uint64_t Digest(const Rendered& r)
     return h;
 }
 
-struct Member {
-    std::string name;
-    KvBlendKind kind;
-    Creator create;
-};
-
-std::vector<Member> AllMembers()
-{
-    std::vector<Member> members;
-#define KV_TEST_MEMBER(Family, Kind) members.push_back({#Family #Kind, KvBlendKind::Kind, &CreateTextEffect##Family##Kind});
-#define KV_TEST_FAMILY(Family, ...) KV_BLEND_MEMBERS_OF(KV_TEST_MEMBER, Family)
-    KV_BLEND_FAMILIES(KV_TEST_FAMILY)
-#undef KV_TEST_FAMILY
-#undef KV_TEST_MEMBER
-    return members;
-}
-
 // The renders side by side over a checkerboard, columns to a row.
 void SaveSheet(const std::vector<Rendered>& renders, LONG columns, const std::string& name)
 {
@@ -159,9 +142,9 @@ struct KvTextEffectsBlendRenderTest : KvPSFontFixture {
 TEST_F(KvTextEffectsBlendRenderTest, EveryMemberDrawsTheHeadline)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
-    std::vector<Member> members = AllMembers();
+    std::vector<KvBlendMember> members = KvAllBlendMembers();
     std::vector<Rendered> renders;
-    for (const Member& m : members) {
+    for (const KvBlendMember& m : members) {
         SCOPED_TRACE(m.name);
         Rendered r = Render(item, m.create, kWidth, kHeight);
         ASSERT_EQ(r.pixels.size(), size_t(kWidth * kHeight));

@@ -14,8 +14,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "plugin/effects/KvPSTextEffectCatalogue.h"
-#include "plugin/effects/KvTextEffectsBlend.h"
+#include "KvTextEffectsBlendMembers.h"
 
 namespace {
 
@@ -78,25 +77,6 @@ const ExpectedKind kKinds[KvBlendKindCount] = {
     {{{false, 6.0f, true}, {false, 6.0f, false}}, true},
 };
 
-struct Member {
-    std::string family;
-    int kind;
-    TextEffectCreator creator;
-};
-
-// Every creator the blend header declares, with the family and kind its name gives.
-std::vector<Member> AllMembers()
-{
-    std::vector<Member> members;
-#define KV_TEST_MEMBER(Family, Kind) \
-    members.push_back({#Family, static_cast<int>(KvBlendKind::Kind), &CreateTextEffect##Family##Kind});
-#define KV_TEST_FAMILY(Family, ...) KV_BLEND_MEMBERS_OF(KV_TEST_MEMBER, Family)
-    KV_BLEND_FAMILIES(KV_TEST_FAMILY)
-#undef KV_TEST_FAMILY
-#undef KV_TEST_MEMBER
-    return members;
-}
-
 const ExpectedFamily* FindFamily(const std::string& word)
 {
     for (const ExpectedFamily& family : kFamilies) {
@@ -158,25 +138,25 @@ void ExpectLayer(KvPSLayerDescriptor& d, const ExpectedLayer& layer, LONG blendI
 
 TEST(KvTextEffectsBlendTest, EveryMemberIsItsKindsRecipeOverItsFamilysBitmap)
 {
-    std::vector<Member> members = AllMembers();
+    std::vector<KvBlendMember> members = KvAllBlendMembers();
     ASSERT_EQ(members.size(), 22u * KvBlendKindCount);
     std::map<std::string, int> kindsSeen;
     std::set<std::string> names;
-    for (const Member& member : members) {
+    for (const KvBlendMember& member : members) {
         const ExpectedFamily* family = FindFamily(member.family);
         ASSERT_NE(family, nullptr) << member.family;
-        kindsSeen[member.family] |= 1 << member.kind;
-        const std::string name = std::string(family->word) + kKindSuffixes[member.kind];
+        kindsSeen[member.family] |= 1 << int(member.kind);
+        const std::string name = std::string(family->word) + kKindSuffixes[int(member.kind)];
         SCOPED_TRACE(name);
 
-        std::unique_ptr<KvPSTextEffect> effect(member.creator());
+        std::unique_ptr<KvPSTextEffect> effect(member.create());
         ASSERT_NE(effect, nullptr);
         EXPECT_EQ(std::string(effect->GetDisplayName()), name);
         EXPECT_EQ(ClassName(*effect), "KvTextEffect" + name);
-        EXPECT_EQ(effect->GetThumbnailId(), family->thumbnails[member.kind]);
+        EXPECT_EQ(effect->GetThumbnailId(), family->thumbnails[int(member.kind)]);
         EXPECT_TRUE(names.insert(Lower(name)).second) << "display name used twice";
 
-        const ExpectedKind& kind = kKinds[member.kind];
+        const ExpectedKind& kind = kKinds[int(member.kind)];
         EXPECT_TRUE(effect->UsesPrimaryColour());
         EXPECT_EQ(effect->UsesSecondaryColour(), kind.usesColour2);
         EXPECT_FALSE(effect->UsesCustomImage());
@@ -185,7 +165,7 @@ TEST(KvTextEffectsBlendTest, EveryMemberIsItsKindsRecipeOverItsFamilysBitmap)
         KvPosition pos = effect->GetHeadPosition();
         for (const ExpectedLayer& layer : kind.layers) {
             SCOPED_TRACE(&layer - kind.layers.data());
-            ExpectLayer(*effect->GetNext(pos), layer, family->blendId, family->placement[member.kind] == 'T');
+            ExpectLayer(*effect->GetNext(pos), layer, family->blendId, family->placement[int(member.kind)] == 'T');
         }
     }
     for (const ExpectedFamily& family : kFamilies)
@@ -207,21 +187,21 @@ TEST(KvTextEffectsBlendTest, TheCatalogueFilesEachFamilyAtItsEntryInTheSixBlendT
         for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c)
             listed.insert(*c);
     }
-    for (const Member& member : AllMembers()) {
+    for (const KvBlendMember& member : KvAllBlendMembers()) {
         const ExpectedFamily* family = FindFamily(member.family);
-        const std::string name = std::string(family->word) + kKindSuffixes[member.kind];
+        const std::string name = std::string(family->word) + kKindSuffixes[int(member.kind)];
         SCOPED_TRACE(name);
         if (family->entry < 0) {
-            EXPECT_EQ(listed.count(member.creator), 0u) << "an uncatalogued member is listed";
+            EXPECT_EQ(listed.count(member.create), 0u) << "an uncatalogued member is listed";
             continue;
         }
         const TextEffectCreator* entries =
-            TextEffectCategoryTables[table[KvGetBlendKindInfo(static_cast<KvBlendKind>(member.kind)).categoryKey]];
+            TextEffectCategoryTables[table[KvGetBlendKindInfo(member.kind).categoryKey]];
         int count = 0;
         while (entries[count])
             ++count;
         ASSERT_EQ(count, 24);
-        EXPECT_EQ(entries[family->entry], member.creator);
+        EXPECT_EQ(entries[family->entry], member.create);
     }
 }
 
