@@ -321,3 +321,29 @@ TEST_F(KvPSTextItemTest, FontChangeRebuildsEveryLetter)
     EXPECT_EQ(serif->GetUserCount(), 1);
     EXPECT_EQ(font->GetUserCount(), 0);
 }
+
+TEST_F(KvPSTextItemTest, CharactersWithoutGlyphsBecomeEmptyLettersWithoutHarm)
+{
+    // A private-use character, one above 0x7FFF and a lone surrogate: the font has none of them.
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"A\uE000\uAC00\xD800" u"B");
+    EXPECT_EQ(item->GetCount(), 5);
+    EXPECT_GT(item->GetInkBounds().Width(), 40.0f);
+    EXPECT_EQ(item->GetResultCount(), 5);
+}
+
+TEST_F(KvPSTextItemTest, AspectChangeRebuildsToTheSameGeometry)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ab");
+    std::vector<KvFloatRect> before = KvPSResultBounds(item);
+    const LONG changes = item->GetChangeCount();
+    item->SetAspect(false);  // unchanged: nothing
+    EXPECT_EQ(item->GetUpdatedCount(), 2);
+    item->SetAspect(true);
+    EXPECT_EQ(item->GetUpdatedCount(), 0);
+    EXPECT_TRUE(item->Update());
+    EXPECT_GT(item->GetChangeCount(), changes);
+    std::vector<KvFloatRect> after = KvPSResultBounds(item);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        KvPSExpectRect(after[i], before[i].left, before[i].top, before[i].right, before[i].bottom, 1e-3f);
+}
