@@ -1,5 +1,6 @@
 // The headline's geometry: the letter transform's mask and notices, member centring, group counts
 // and bounds, the transformed letters and their result list, and the text item's edits.
+#include <algorithm>
 #include <cmath>
 
 #include "KvPSHeadlineTestSupport.h"
@@ -95,6 +96,33 @@ TEST(KvPS3DTransform, ApplyTurnsTranslatesAndLeavesNeutralPolygonsAlone)
     move.SetTranslateY(-2.0f);
     move.Apply(p);
     KvPSExpectRect(KvPSBoundsOf(p), -2, -12, 8, 8);
+}
+
+TEST(KvPS3DTransform, TurningOutOfThePlaneAddsPerspective)
+{
+    // Rotate x alone: the upper edge (y = -100) turns towards positive z and shrinks, the lower
+    // one comes nearer and grows, by 1000 / (z + 1000).
+    KvInterfacePtr<IKvPolygon> p = KvPSSquare(-100, -100, 100, 100);
+    KvPS3DTransform t;
+    t.SetRotateX(0.5f);
+    t.Apply(p);
+    float top = 0, bottom = 0;
+    KvContourPosition pos = p->GetHeadPosition();
+    KvInterfacePtr<IKvContour> c = p->GetNext(pos);
+    float *x, *y;
+    BYTE* types;
+    DWORD n = 0;
+    c->GetArraysForWrite(&x, &y, &types, &n, false);
+    for (DWORD i = 0; i < n; ++i) {
+        if (y[i] < 0)
+            top = std::max(top, std::fabs(x[i]));
+        else
+            bottom = std::max(bottom, std::fabs(x[i]));
+    }
+    EXPECT_LT(top, 100.0f);
+    EXPECT_GT(bottom, 100.0f);
+    const float z = 100.0f * std::sin(0.5f);
+    EXPECT_NEAR(top, 100.0f * 1000.0f / (z + 1000.0f), 0.5f);
 }
 
 TEST(KvPSPolygon, UpdateCentresTheOutlineAndKeepsItsPlace)
