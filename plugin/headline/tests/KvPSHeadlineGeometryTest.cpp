@@ -375,3 +375,30 @@ TEST_F(KvPSTextItemTest, AspectChangeRebuildsToTheSameGeometry)
     for (size_t i = 0; i < before.size(); ++i)
         KvPSExpectRect(after[i], before[i].left, before[i].top, before[i].right, before[i].bottom, 1e-3f);
 }
+
+TEST(KvPSShortRect, FitAspectMoveInsideAndClip)
+{
+    KvPSShortRect r{0, 0, 100, 200};  // top, left, bottom, right
+    r.FitAspect(1, 1, true);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.right, 150);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.bottom, 100);
+
+    // Wider than the bounds: it ends on the bounds' right edge, and clipping cuts it to them.
+    const KvPSShortRect bounds{0, 0, 50, 100};
+    KvPSShortRect wide{10, -20, 30, 140};
+    wide.MoveInside(bounds, false);
+    EXPECT_EQ(wide.right, 100);
+    EXPECT_EQ(wide.left, -60);
+    wide.MoveInside(bounds, true);
+    EXPECT_EQ(wide.left, 0);
+    EXPECT_EQ(wide.right, 100);
+
+    KvPSShortRect flipped{9, 8, 1, 2};
+    flipped.Normalize();
+    EXPECT_EQ(flipped.top, 1);
+    EXPECT_EQ(flipped.bottom, 9);
+    EXPECT_EQ(flipped.left, 2);
+    EXPECT_EQ(flipped.right, 8);
+}
