@@ -1,5 +1,6 @@
-// The blend families: every member's name, class, thumbnail and layers against the published
-// tables, where the catalogue files them, and what a creator does when memory runs out.
+// The blend families: every member's name, class, thumbnail and layers against the tables of
+// the families and of the catalogue, where the catalogue files them, and what a creator does
+// when memory runs out.
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
@@ -30,7 +31,7 @@ struct ExpectedFamily {
     int entry;  // -1: in no category table
 };
 
-// Written from the family tables and the catalogue's lists, not from the code.
+// Written from the families' table and the catalogue's lists, not from the code.
 const ExpectedFamily kFamilies[] = {
     {"FinePrint", 1119, "TTTTTT", {1136, 1136, 1136, 1136, 1136, 1136}, 0},
     {"MonitorLines", 1118, "TTTTTT", {1137, 1137, 1137, 1137, 1137, 1137}, 1},
