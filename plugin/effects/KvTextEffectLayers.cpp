@@ -25,14 +25,19 @@ void ApplyLayer(KvPSLayerDescriptor& d, const KvTextEffectLayer& layer)
         d.SetLightnessFactor(layer.lightness);
     if (layer.glow)
         d.SetGlow(layer.glowSpread, layer.glowBlur, layer.glowStrength);
+    bool fillMissing = false;
     if (layer.fill != KvTextEffectFill::None) {
         KvInterfacePtr<IKvGfxFill> fill = layer.fill == KvTextEffectFill::LinearGradient
                                               ? KvMakeLinearGradientFill(layer.gradientAngle)
                                               : KvMakePlainColourFill();
         if (fill)
             d.SetFill(fill);
+        else
+            fillMissing = true;
     }
-    if (layer.fillCallback)
+    // A callback without its fill would have nothing to colour and the layer would paint no
+    // colour at all; without either, the layer paints its plain colour.
+    if (layer.fillCallback && !fillMissing)
         d.SetFillCallback(layer.fillCallback);
     if (layer.textureId)
         d.SetTexture(layer.textureId, layer.textureTile, layer.textureDepth);

@@ -46,7 +46,7 @@ struct KvTextEffectLayer {
 void KvAppendTextEffectLayers(KvPSTextEffect& effect, std::initializer_list<KvTextEffectLayer> layers);
 
 // A linear graduated fill at the angle, seen as a fill; empty when the graphics library cannot
-// make one (the layer then paints its plain colour).
+// make one (the layer then gets neither fill nor fill callback and paints its plain colour).
 KvInterfacePtr<IKvGfxFill> KvMakeLinearGradientFill(WORD angle);
 // A colour fill with nothing set, seen as a fill; empty when none can be made.
 KvInterfacePtr<IKvGfxFill> KvMakePlainColourFill();

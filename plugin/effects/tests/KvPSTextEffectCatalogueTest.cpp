@@ -8,6 +8,7 @@
 #include <set>
 #include <typeinfo>
 
+#include "KvCataloguedEffects.h"
 #include "KvTextEffectTestSupport.h"
 #include "plugin/effects/KvPSPendingTextEffect.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
@@ -96,42 +97,26 @@ TEST(KvPSTextEffectCatalogue, EveryEffectHasItsOwnNameAndAThumbnail)
     EXPECT_EQ(names.size(), 390u);
 }
 
-// Places that the dialog's defaults and the stored settings depend on.
-TEST(KvPSTextEffectCatalogue, LandmarksStandInTheirPlaces)
+// Every place holds the effect the dialog lists there under its stored name and thumbnail,
+// whichever file its creator comes from. "SimpleOutline" (first of "Special") is what a first
+// start shows and "Plain Text" (first of "Flat") is the default of "Current Effect".
+TEST(KvPSTextEffectCatalogue, EveryPlaceHoldsItsEffect)
 {
     KvEffectTestApp env;
-    const struct {
-        const char* key;
-        int place;
-        const char* name;
-        LONG thumbnail;
-    } cases[] = {
-        {"Special", 1, "SimpleOutline", 1249},  // the first effect shown with no saved settings
-        {"Special", 6, "Bevelled Text", 1023},
-        {"Special", 22, "MarbleBevelledGilded", 1268},
-        {"Special", 24, "SteelPlate", 1085},
-        {"Special", 38, "Cow", 1284},
-        {"More Special", 17, "OldBookFlat", 1354},
-        {"More Special", 64, "Hearts", 1414},
-        {"Flat", 1, "Plain Text", 1011},  // the default of "Current Effect"
-        {"Flat", 2, "BricksLGTextureFlatStretch", 1064},
-        {"Flat", 12, "MarbleFlat", 1021},
-        {"Flat", 31, "DiagonalTextureFlat", 1286},
-        {"Lined", 1, "BricksLGTextureFlatOutlineStretch", 1064},
-        {"Outline", 1, "Outline Text", 1010},
-        {"Bevel", 16, "SteelPanelLGTextureBevel", 1260},
-        {"Blend", 20, "BreakupBlendFlat", 1430},
-        {"BlendDuoOutline", 24, "LavaBlendOutlineDuo", 1459},
-        {"Custom", 1, "Alpha Flared", 1050},
-        {"Custom", 16, "CustomBlendOutlineDuo", 1046},
-        {"Metallic", 22, "KvTextEffectBraxSteelScratchedBevel", 1377},
-    };
-    for (const auto& c : cases) {
-        KvEffectPtr effect = Make(c.key, c.place);
-        ASSERT_TRUE(effect) << c.key << " " << c.place;
-        EXPECT_STREQ(effect->GetDisplayName().GetText(), c.name) << c.key << " " << c.place;
-        EXPECT_EQ(effect->GetThumbnailId(), c.thumbnail) << c.name;
+    size_t n = 0;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
+        for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c, ++n) {
+            ASSERT_LT(n, std::size(kCataloguedEffects));
+            const KvCataloguedEffect& expected = kCataloguedEffects[n];
+            KvEffectPtr effect((*c)());
+            ASSERT_TRUE(effect);
+            EXPECT_STREQ(TextEffectCategoryKeys[i], expected.key) << expected.name;
+            EXPECT_STREQ(effect->GetDisplayName().GetText(), expected.name)
+                << TextEffectCategoryKeys[i] << " " << (c - TextEffectCategoryTables[i]) + 1;
+            EXPECT_EQ(effect->GetThumbnailId(), expected.thumbnail) << expected.name;
+        }
     }
+    EXPECT_EQ(n, std::size(kCataloguedEffects));
 }
 
 // A real creator anywhere in the library replaces the weak stand-in of its entry.

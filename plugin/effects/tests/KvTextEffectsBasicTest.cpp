@@ -84,3 +84,16 @@ TEST(KvTextEffectsBasic, EveryLayerOwnsItsFillAndClonesCopyThem)
     }
     EXPECT_EQ(fills.size(), 10u);
 }
+
+// Without a registry that makes fills, a gradient layer keeps neither the fill nor its callback
+// (a callback with nothing to colour would leave the layer without colour) and paints its plain
+// colour instead.
+TEST(KvTextEffectsBasic, WithoutFillsTheGradientLayersFallBackToTheirColour)
+{
+    ASSERT_EQ(KvGetApp(), nullptr);
+    KvEffectPtr bevelled(CreateTextEffectBevelled());
+    KvExpectEffect(bevelled.get(), "Bevelled Text", 1023, {"pen 4.5", "filled", "pen 1.5 swapped -c1 +c2"});
+    KvEffectPtr pipe(CreateTextEffectPipeFilled());
+    ASSERT_TRUE(pipe);
+    EXPECT_EQ(KvDescribeLayers(pipe.get())[1], "pen 3 -c1 letter Offset1");
+}
