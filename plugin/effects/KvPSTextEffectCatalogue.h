@@ -1,12 +1,14 @@
-// The effect catalogue: one table of creators per category, each closed by a null entry, and the
-// category keys the settings store. The application calls every creator once, table by table in
-// this order, and files each new effect under its table's key; the last key, "Working", has an
-// empty table and is never listed.
+// The catalogue of text effects: one table of creators per category, in the order the
+// catalogue is built at start-up.
 #pragma once
 
 class KvPSTextEffect;
 
+// Makes one new effect that the caller owns; null when there is no memory for it.
 typedef KvPSTextEffect* (*TextEffectCreator)();
+
 constexpr int KvPSTextEffectCategoryCount = 15;
+
+// Each table is closed by a null entry. The last key, "Working", has an empty table.
 extern const TextEffectCreator* const TextEffectCategoryTables[KvPSTextEffectCategoryCount];
 extern const char* const TextEffectCategoryKeys[KvPSTextEffectCategoryCount];
