@@ -25,11 +25,12 @@ struct Rendered {
 
 using KvTextEffectRenderTest = KvPSFontFixture;
 
-Rendered Render(KvPSTextItem* item, KvPSTextEffect* prototype, LONG width = kWidth, LONG height = kHeight)
+Rendered Render(KvPSTextItem* item, KvPSTextEffect* prototype, LONG width = kWidth, LONG height = kHeight,
+                COLORREF colour1 = kColour1)
 {
     KvPSLayerMan man;
     man.SetTextItem(item);
-    man.SetPrimaryColour(kColour1);
+    man.SetPrimaryColour(colour1);
     man.SetSecondaryColour(kColour2);
     man.SetSize(KvRect(0, 0, width, height));
     man.SetEffect(prototype->Clone());
@@ -158,4 +159,22 @@ TEST_F(KvTextEffectRenderTest, PinnedPixels)
     KvCpuForceProcessor(KvProcessorNative);
     KvCpuResetForTesting();
     KvCpuInit();
+}
+
+// Neon's core at four times the lightness burns any colour of lightness 64 or more to white,
+// while black stays black through every layer.
+TEST_F(KvTextEffectRenderTest, NeonCoreTurnsWhiteAndBlackStaysBlack)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
+    std::unique_ptr<KvPSTextEffect> neon(CreateTextEffectNeon());
+    int white = 0;
+    for (const KvPSPixel& p : Render(item, neon.get()).pixels)
+        white += p.alpha == 255 && p.colour == 0xFFFFFF;
+    EXPECT_GT(white, 50);
+    const Rendered black = Render(item, neon.get(), kWidth, kHeight, 0x000000);
+    EXPECT_GT(black.covered, 500);
+    int coloured = 0;
+    for (const KvPSPixel& p : black.pixels)
+        coloured += p.alpha != 0 && p.colour != 0;
+    EXPECT_EQ(coloured, 0);
 }
