@@ -10,6 +10,15 @@ namespace {
 
 constexpr LONG kReliefDepth = 10;  // depth 1.0
 
+// The layer shaded by a new linear gradient whose stops the callback sets at each render.
+KvTextEffectLayer Graduated(KvTextEffectLayer layer, WORD angle, KvPSLayerFillCallback callback)
+{
+    layer.fill = KvTextEffectFill::LinearGradient;
+    layer.gradientAngle = angle;
+    layer.fillCallback = callback;
+    return layer;
+}
+
 void ApplyLayer(KvPSLayerDescriptor& d, const KvTextEffectLayer& layer)
 {
     d.SetFilled(layer.filled);
@@ -100,36 +109,23 @@ KvTextEffectLayer KvTexturedRim(LONG texture)
 
 KvTextEffectLayer KvGraduatedFace(LONG texture)
 {
-    KvTextEffectLayer face = KvTexturedFace(texture);
-    face.fill = KvTextEffectFill::LinearGradient;
-    face.gradientAngle = 135;
-    face.fillCallback = KvPSFillBands065to135;
-    return face;
+    return Graduated(KvTexturedFace(texture), 135, KvPSFillBands065to135);
 }
 
-// The rim's gradient runs against the face's, which makes the bevel.
+// The rims' gradients run against the face's, which makes the bevel.
 KvTextEffectLayer KvBevelRim(LONG texture)
 {
-    KvTextEffectLayer rim = KvTexturedRim(texture);
-    rim.fill = KvTextEffectFill::LinearGradient;
-    rim.gradientAngle = 315;
-    rim.fillCallback = KvPSFillBands030to150;
-    return rim;
+    return Graduated(KvTexturedRim(texture), 315, KvPSFillBands030to150);
 }
 
 KvTextEffectLayer KvEdgeRim(LONG texture)
 {
-    KvTextEffectLayer rim = KvBevelRim(texture);
-    rim.fillCallback = KvPSFillBands050to150;
-    return rim;
+    return Graduated(KvTexturedRim(texture), 315, KvPSFillBands050to150);
 }
 
 KvTextEffectLayer KvGildedRim()
 {
-    return {.width = 2.25f,
-            .fill = KvTextEffectFill::LinearGradient,
-            .gradientAngle = 315,
-            .fillCallback = KvPSFillGoldMetalBands};
+    return Graduated({.width = 2.25f}, 315, KvPSFillGoldMetalBands);
 }
 
 KvTextEffectLayer KvSecondColourRim()
