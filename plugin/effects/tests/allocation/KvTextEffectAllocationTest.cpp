@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "KvTextEffectTestSupport.h"
+#include "plugin/effects/tests/KvTextEffectTestSupport.h"
 #include "plugin/effects/KvTextEffectsBasic.h"
 #include "plugin/effects/KvTextEffectsMarble.h"
 #include "plugin/effects/KvTextEffectsTexture.h"
