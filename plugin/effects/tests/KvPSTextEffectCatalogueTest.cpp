@@ -119,6 +119,27 @@ TEST(KvPSTextEffectCatalogue, EveryPlaceHoldsItsEffect)
     EXPECT_EQ(n, std::size(kCataloguedEffects));
 }
 
+// Fill callbacks recolour their layer's fill at every render, so no two layers of the whole
+// catalogue may hold the same fill object.
+TEST(KvPSTextEffectCatalogue, NoTwoLayersShareAFill)
+{
+    KvEffectTestApp env;
+    std::vector<KvEffectPtr> effects;
+    std::set<IKvGfxFill*> fills;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
+        for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c) {
+            effects.emplace_back((*c)());
+            KvPosition pos = effects.back()->GetHeadPosition();
+            while (pos) {
+                if (IKvGfxFill* fill = effects.back()->GetNext(pos)->GetFill().Get()) {
+                    EXPECT_TRUE(fills.insert(fill).second) << effects.back()->GetDisplayName().GetText();
+                }
+            }
+        }
+    }
+    EXPECT_GE(fills.size(), 66u);  // the basic, marble, custom-image and texture effects' own
+}
+
 // A real creator anywhere in the library replaces the weak stand-in of its entry.
 TEST(KvPSTextEffectCatalogue, RealEffectsReplaceTheirStandIns)
 {
