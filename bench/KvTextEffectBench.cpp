@@ -1,6 +1,6 @@
 // A 2000 x 600 headline rendered through the layer manager with a handful of effects of
-// different make, each against "Plain Text" in the same run (the counter "xPlain"): a
-// gradient bevel, strokes with a glow, a relief texture bevel, a gilded marble, a custom-image
+// different make, each against "Plain Text" in the same run (the counter "xPlain"): one
+// stroke, a gradient bevel, strokes with a glow, a relief texture bevel, a gilded marble, a custom-image
 // blend, a flare. The goal is every effect within 10 times the plain one.
 //   bin/KvTextEffectBench
 #include <benchmark/benchmark.h>
@@ -101,6 +101,7 @@ void Effect(benchmark::State& state, KvPSTextEffect* (*create)())
 }  // namespace
 
 BENCHMARK_CAPTURE(Effect, Plain, CreateTextEffectPlain)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Effect, Outline, CreateTextEffectOutline)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, Bevelled, CreateTextEffectBevelled)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, Neon, CreateTextEffectNeon)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, PipeFilled, CreateTextEffectPipeFilled)->UseManualTime()->Unit(benchmark::kMillisecond);
