@@ -1,18 +1,228 @@
-#include "plugin/effects/KvPSTextEffectCatalogue.h"
-
+// The catalogue: fifteen tables in their order with their counts, names that identify one effect
+// each, the places the dialog and the settings rely on, and which effects are still stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <set>
-#include <string>
+#include <typeinfo>
 
-TEST(KvPSTextEffectCatalogueTest, FifteenDistinctKeysWithWorkingLastAndEmpty)
+#include "KvCataloguedEffects.h"
+#include "KvTextEffectTestSupport.h"
+#include "plugin/effects/KvPSPendingTextEffect.h"
+#include "plugin/effects/KvPSTextEffectCatalogue.h"
+#include "plugin/effects/KvTextEffectsBasic.h"
+#include "plugin/effects/KvTextEffectsMarble.h"
+#include "plugin/effects/KvTextEffectsTexture.h"
+
+namespace {
+
+std::string Lower(std::string s)
 {
-    std::set<std::string> keys;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+int TableLength(const TextEffectCreator* table)
+{
+    int n = 0;
+    while (table[n])
+        ++n;
+    return n;
+}
+
+int KeyIndex(const char* key)
+{
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i)
+        if (std::string(TextEffectCategoryKeys[i]) == key)
+            return i;
+    return -1;
+}
+
+KvEffectPtr Make(const char* key, int place)  // place counts from 1, as the dialog's list does
+{
+    const int k = KeyIndex(key);
+    if (k < 0 || place < 1 || place > TableLength(TextEffectCategoryTables[k]))
+        return nullptr;
+    return KvEffectPtr(TextEffectCategoryTables[k][place - 1]());
+}
+
+}  // namespace
+
+TEST(KvPSTextEffectCatalogue, FifteenTablesInOrderWithTheirCounts)
+{
+    const struct {
+        const char* key;
+        int count;
+    } expected[KvPSTextEffectCategoryCount] = {
+        {"Special", 38},   {"More Special", 64}, {"Flat", 31},          {"Lined", 30},    {"Outline", 21},
+        {"Bevel", 22},     {"Blend", 24},        {"BlendLined", 24},    {"BlendOutline", 24},
+        {"BlendDuo", 24},  {"BlendDuoLined", 24}, {"BlendDuoOutline", 24}, {"Custom", 16}, {"Metallic", 24},
+        {"Working", 0},
+    };
+    int total = 0;
     for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
+        EXPECT_STREQ(TextEffectCategoryKeys[i], expected[i].key);
         ASSERT_NE(TextEffectCategoryTables[i], nullptr);
-        keys.insert(TextEffectCategoryKeys[i]);
+        EXPECT_EQ(TableLength(TextEffectCategoryTables[i]), expected[i].count) << expected[i].key;
+        total += TableLength(TextEffectCategoryTables[i]);
     }
-    EXPECT_EQ(keys.size(), 15u);
-    EXPECT_STREQ(TextEffectCategoryKeys[14], "Working");
-    EXPECT_EQ(TextEffectCategoryTables[14][0], nullptr);
+    EXPECT_EQ(total, 390);
+    // Keys are matched exactly: the dialog's spaced form is no key.
+    EXPECT_EQ(KeyIndex("Blend Lined"), -1);
+    EXPECT_EQ(KeyIndex("BlendLined"), 7);
+}
+
+// The display name is the effect's identity in the settings: unique even when case is ignored,
+// and every effect has a thumbnail. Creators make a new object on every call.
+TEST(KvPSTextEffectCatalogue, EveryEffectHasItsOwnNameAndAThumbnail)
+{
+    KvEffectTestApp env;
+    std::set<std::string> names;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
+        for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c) {
+            KvEffectPtr effect((*c)());
+            ASSERT_TRUE(effect) << TextEffectCategoryKeys[i] << " " << (c - TextEffectCategoryTables[i]);
+            const std::string name(effect->GetDisplayName());
+            EXPECT_FALSE(name.empty());
+            EXPECT_TRUE(names.insert(Lower(name)).second) << "twice: " << name;
+            EXPECT_NE(effect->GetThumbnailId(), 0) << name;
+            EXPECT_GT(effect->GetDescriptorCount(), 0) << name;
+            KvEffectPtr again((*c)());
+            EXPECT_NE(again.get(), effect.get());
+            EXPECT_EQ(std::string(again->GetDisplayName()), name);
+        }
+    }
+    EXPECT_EQ(names.size(), 390u);
+}
+
+// Every place holds the effect the dialog lists there under its stored name and thumbnail,
+// whichever file its creator comes from. "SimpleOutline" (first of "Special") is what a first
+// start shows and "Plain Text" (first of "Flat") is the default of "Current Effect".
+TEST(KvPSTextEffectCatalogue, EveryPlaceHoldsItsEffect)
+{
+    KvEffectTestApp env;
+    size_t n = 0;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
+        for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c, ++n) {
+            ASSERT_LT(n, std::size(kCataloguedEffects));
+            const KvCataloguedEffect& expected = kCataloguedEffects[n];
+            KvEffectPtr effect((*c)());
+            ASSERT_TRUE(effect);
+            EXPECT_STREQ(TextEffectCategoryKeys[i], expected.key) << expected.name;
+            EXPECT_STREQ(effect->GetDisplayName().GetText(), expected.name)
+                << TextEffectCategoryKeys[i] << " " << (c - TextEffectCategoryTables[i]) + 1;
+            EXPECT_EQ(effect->GetThumbnailId(), expected.thumbnail) << expected.name;
+        }
+    }
+    EXPECT_EQ(n, std::size(kCataloguedEffects));
+}
+
+// Fill callbacks recolour their layer's fill at every render, so no two layers of the whole
+// catalogue may hold the same fill object.
+TEST(KvPSTextEffectCatalogue, NoTwoLayersShareAFill)
+{
+    KvEffectTestApp env;
+    std::vector<KvEffectPtr> effects;
+    std::set<IKvGfxFill*> fills;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
+        for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c) {
+            effects.emplace_back((*c)());
+            KvPosition pos = effects.back()->GetHeadPosition();
+            while (pos) {
+                if (IKvGfxFill* fill = effects.back()->GetNext(pos)->GetFill().Get()) {
+                    EXPECT_TRUE(fills.insert(fill).second) << effects.back()->GetDisplayName().GetText();
+                }
+            }
+        }
+    }
+    EXPECT_GE(fills.size(), 66u);  // the basic, marble, custom-image and texture effects' own
+}
+
+// A real creator anywhere in the library replaces the weak stand-in of its entry.
+TEST(KvPSTextEffectCatalogue, RealEffectsReplaceTheirStandIns)
+{
+    KvEffectTestApp env;
+    EXPECT_TRUE(dynamic_cast<KvTextEffectPlain*>(Make("Flat", 1).get()));
+    EXPECT_TRUE(dynamic_cast<KvTextEffectNeon*>(Make("Special", 12).get()));
+    EXPECT_TRUE(dynamic_cast<KvTextEffectMarbleBevelledGilded*>(Make("Special", 22).get()));
+    EXPECT_TRUE(dynamic_cast<KvTextEffectSteelPanelLGTextureBevel*>(Make("Bevel", 16).get()));
+    EXPECT_TRUE(dynamic_cast<KvTextEffectCustomBlendOutlineDuo*>(Make("Custom", 16).get()));
+}
+
+// The texture families stand in their family order among each category's other effects, each
+// kind with its offered count, and the six combinations without a creator stand nowhere.
+TEST(KvPSTextEffectCatalogue, TextureFamiliesInFamilyOrder)
+{
+    KvEffectTestApp env;
+    static const char* const families[] = {
+#define KV_FAMILY_NAME(family, texture, thumbnail, flatSuffix) #family,
+        KV_TEXTURE_FAMILIES(KV_FAMILY_NAME)
+#undef KV_FAMILY_NAME
+    };
+    const struct {
+        const char* key;
+        const char* kind;
+        int count;
+    } kinds[] = {{"Flat", "TextureFlat", 21}, {"Lined", "TextureFlatOutline", 21},
+                 {"Outline", "TextureOutline", 19}, {"Bevel", "TextureBevel", 21}};
+    for (const auto& k : kinds) {
+        const TextEffectCreator* table = TextEffectCategoryTables[KeyIndex(k.key)];
+        int last = -1, found = 0;
+        for (const TextEffectCreator* c = table; *c; ++c) {
+            KvEffectPtr effect((*c)());
+            const std::string name(effect->GetDisplayName());
+            for (int f = 0; f < int(std::size(families)); ++f) {
+                const std::string stem = std::string(families[f]) + k.kind;
+                if (name == stem || name == stem + "Stretch") {
+                    EXPECT_GT(f, last) << k.key << ": " << name;
+                    last = f;
+                    ++found;
+                }
+            }
+        }
+        EXPECT_EQ(found, k.count) << k.key;
+    }
+}
+
+// Stand-ins keep the catalogue whole while the effects land; this lists the ones left.
+TEST(KvPSTextEffectCatalogue, ListsTheStandInsStillLeft)
+{
+    KvEffectTestApp env;
+    int pending = 0;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
+        for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c) {
+            KvEffectPtr effect((*c)());
+            if (dynamic_cast<KvPSPendingTextEffect*>(effect.get())) {
+                std::printf("stand-in: %s\t%s\n", TextEffectCategoryKeys[i], effect->GetDisplayName().GetText());
+                ++pending;
+            }
+        }
+    }
+    std::printf("%d of 390 catalogued effects are stand-ins\n", pending);
+}
+
+// The list the build writes beside the plug-in is the catalogue, line for line.
+TEST(KvPSTextEffectCatalogue, TheWrittenListIsTheCatalogue)
+{
+    KvEffectTestApp env;
+    std::FILE* in = std::fopen(KV_EFFECT_LIST, "rb");
+    ASSERT_NE(in, nullptr) << KV_EFFECT_LIST;
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        text.append(buffer, n);
+    std::fclose(in);
+    std::string expected;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
+        for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c) {
+            KvEffectPtr effect((*c)());
+            expected += std::string(TextEffectCategoryKeys[i]) + "\t" + effect->GetDisplayName().GetText() + "\n";
+        }
+    }
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 390);
+    EXPECT_NE(text.find("BlendDuoLined\tFinePrintBlendFlatOutlineDuo\n"), std::string::npos);
+    EXPECT_NE(text.find("More Special\tFlower Power Large\n"), std::string::npos);
 }

@@ -1,0 +1,41 @@
+// The form of every fixed-recipe effect class: KvTextEffect<Name>, derived from KvPSTextEffect
+// with no data of its own, whose constructor sets the display name and thumbnail id and runs
+// its own Build once, and its creator CreateTextEffect<Name>.
+#pragma once
+
+#include <new>
+
+#include "plugin/effects/KvTextEffectLayers.h"
+#include "plugin/headline/KvPSTextEffect.h"
+
+// A new, fully built effect, or null when there was no memory for it. A build that runs out
+// of memory part way leaves nothing behind (the effect's destructor deletes what it appended),
+// so the catalogue only ever sees a whole effect or none.
+template <class Effect>
+KvPSTextEffect* KvCreateTextEffect() noexcept
+{
+    try {
+        return new (std::nothrow) Effect();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+#define KV_DECLARE_TEXT_EFFECT(Name)                \
+    class KvTextEffect##Name : public KvPSTextEffect { \
+    public:                                         \
+        KvTextEffect##Name();                       \
+        void Build() override;                      \
+    };                                              \
+    KvPSTextEffect* CreateTextEffect##Name();
+
+// The class's members and creator; the variable part is the recipe, its layers bottom first.
+#define KV_DEFINE_TEXT_EFFECT(Name, displayName, thumbnail, ...)                          \
+    KvTextEffect##Name::KvTextEffect##Name()                                               \
+    {                                                                                      \
+        SetThumbnailId(thumbnail);                                                         \
+        SetDisplayName(displayName);                                                       \
+        KvTextEffect##Name::Build();                                                       \
+    }                                                                                      \
+    void KvTextEffect##Name::Build() { KvAppendTextEffectLayers(*this, {__VA_ARGS__}); }  \
+    KvPSTextEffect* CreateTextEffect##Name() { return KvCreateTextEffect<KvTextEffect##Name>(); }
