@@ -15,6 +15,7 @@
 #include "KvGfxLib2/spans/texture/KvGfxTexSpanTwins.h"
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 #include "KvGfxSpanTestReference.h"
+#include "KvGfxTexSpanTestNames.h"
 
 namespace {
 
@@ -493,23 +494,7 @@ TEST(KvGfxTexSpans, MaskAndBumpSlotsPaintTheirRules)
     }
 }
 
-KvGfxMapSpanRenderer Named(const std::string& name)
-{
-    for (int i = 0; i < KvGfxTexSpanCount; ++i)
-        if (name == KvGfxTexSpanName(i))
-            return KvGfxTexSpanTable[i];
-    for (int i = 0; i < KvGfxTexSpanMemberCount; ++i)
-        if (name == KvGfxTexSpanMemberNames[i])
-            return KvGfxTexSpanMembers[i];
-    for (int i = 0; i < KvGfxMaskSpanCount; ++i)
-        if (name == KvGfxMaskSpanNames[i])
-            return KvGfxMaskSpanTable[i];
-    for (int i = 0; i < KvGfxBumpSpanCount; ++i)
-        if (name == KvGfxBumpSpanNames[i])
-            return KvGfxBumpSpanTable[i];
-    ADD_FAILURE() << name;
-    return nullptr;
-}
+KvGfxMapSpanRenderer Named(const std::string& name) { return TexSpanNamed(name); }
 
 // A name that is another member's routine calls that very routine and paints its rule; every
 // name of the unselected blocks is bound once, in a slot, a member line or a twin line.
@@ -542,13 +527,7 @@ TEST(KvGfxTexSpans, TwinNamesAreTheirTwinsRoutines)
     EXPECT_EQ(TexSpanTranslateBilinearOpacity243DNow, &TexSpanTranslateNearestOpacity243DNow);
 }
 
-int FormatOfName(const std::string& name)
-{
-    for (const char* token : {"555", "565", "24", "32"})
-        if (name.find(token) != std::string::npos)
-            return token[0] == '5' ? (token[1] == '5' ? 0 : 1) : token[0] == '2' ? 2 : 3;
-    return 3;
-}
+int FormatOfName(const std::string& name) { return TexSpanFormatOfName(name); }
 
 // One pixel painted by a named routine: a 2 x 2 texture of one texel value and alpha (four
 // texels for the bilinear cases), the destination pixel and alpha, coverage 255 as a full run.
