@@ -39,3 +39,10 @@ inline int TexSpanFormatOfName(const std::string& name)
             return token[0] == '5' ? (token[1] == '5' ? 0 : 1) : token[0] == '2' ? 2 : 3;
     return 3;
 }
+
+// The routines that walk their runs and paint nothing: the empty processor slot of the sampling
+// kinds (the translation kinds' empty slot holds their MMX code).
+inline bool TexSpanPaintsNothing(const KvGfxTexSpanAxes& a)
+{
+    return a.cpu == KvGfxCpuStub && a.kind != KvGfxTexSpanTranslate && a.kind != KvGfxTexSpanTranslateOpacity;
+}

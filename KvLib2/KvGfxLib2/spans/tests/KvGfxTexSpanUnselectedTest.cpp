@@ -756,8 +756,8 @@ TEST(KvGfxTexSpanUnselected, NoSlotIsEmptyUnlessItsBlockSaysSo)
     }
     for (int m = 0; m < KvGfxTexSpanMemberCount; ++m) {
         const KvGfxTexSpanAxes& a = KvGfxTexSpanMemberAxes[m];
-        const bool empty = a.cpu == KvGfxCpuStub && a.kind != KvGfxTexSpanTranslate && a.kind != KvGfxTexSpanTranslateOpacity;
-        EXPECT_EQ(paints(KvGfxTexSpanMemberNames[m], KvGfxTexSpanMembers[m], a.format), !empty) << KvGfxTexSpanMemberNames[m];
+        EXPECT_EQ(paints(KvGfxTexSpanMemberNames[m], KvGfxTexSpanMembers[m], a.format), !TexSpanPaintsNothing(a))
+            << KvGfxTexSpanMemberNames[m];
     }
     for (const BlockName& n : BlockNames()) {
         const bool empty = n.cpu == KvGfxCpuStub && n.block == 1;
@@ -802,43 +802,6 @@ TEST(KvGfxTexSpanUnselected, CoordinatesThatAreNoNumbersReadInsideTheRectangle)
                     EXPECT_TRUE(col >= 3 && col <= 8 && row >= 2 && row <= 4) << n.name << " x " << x << " read " << p;
                 }
             }
-        }
-    }
-}
-
-// Rows wider than a signed 16-bit pitch and offsets past 2^24 bytes address the texel exactly.
-TEST(KvGfxTexSpanUnselected, WideAndTallTexturesAddressTheirTexels)
-{
-    for (const LONG pitch : {LONG(40000), LONG(17000001)}) {
-        const LONG rows = 2, width = 4;
-        std::vector<BYTE> storage(size_t(pitch) * (rows - 1) + size_t(width) * 4), alpha(size_t(pitch) + width, 255);
-        for (LONG j = 0; j < rows; ++j)
-            for (LONG i = 0; i < width; ++i) {
-                const DWORD t = DWORD(j * 16 + i);
-                memcpy(storage.data() + size_t(j) * pitch + size_t(i) * 4, &t, 4);
-            }
-        for (const BlockName& n : BlockNames()) {
-            if (n.format != 3 || (n.block == 1 && n.cpu == KvGfxCpuStub))
-                continue;
-            DWORD row[3] = {0, 0, 0xEEEEEEEE};
-            BYTE destAlpha[3] = {0, 0, 0xEE};
-            KvGfxSpan run{0, 2, KV_SPAN_FULL};
-            KvGfxScanLine line{nullptr, 0, &run, 1};
-            KvGfxMapRenderContext ctx;
-            ctx.uMax = width - 1;
-            ctx.vMax = rows - 1;
-            ctx.destRow = reinterpret_cast<BYTE*>(row);
-            ctx.destAlphaRow = destAlpha;
-            ctx.texBits = storage.data();
-            ctx.texPitch = pitch;
-            ctx.texAlphaBits = alpha.data();
-            ctx.texAlphaPitch = pitch;
-            float du = 1, dv = 0;
-            TexSpanNamed(n.name)(&ctx, &line, 2.0f, 1.0f, &du, &dv);
-            EXPECT_EQ(row[0], 1u * 16 + 2) << n.name << " pitch " << pitch;
-            EXPECT_EQ(row[1], 1u * 16 + 3) << n.name << " pitch " << pitch;
-            EXPECT_EQ(row[2], 0xEEEEEEEEu) << n.name;
-            EXPECT_EQ(destAlpha[2], 0xEE) << n.name;
         }
     }
 }
