@@ -321,6 +321,11 @@ struct ColourSpan {
         if constexpr (Mode::alpha == AlphaPlane::Replaced) {
             // Stretch by stretch: zero coverage skipped, full coverage filled, else one pixel.
             LONG i = 0;
+#if KV_GFX_COLOUR_SPAN_WIDE
+            if constexpr (F::bytes >= 3)
+                if (Wide::Available())
+                    i = Wide::CoverageReplaceWide<F::bytes, Mode::opacity>(d, da, cov, n, c, o);
+#endif
             while (i < n) {
                 if (cov[i] == 0) {
                     i += ZeroStretch(cov + i, n - i);

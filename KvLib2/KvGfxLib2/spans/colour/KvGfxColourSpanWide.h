@@ -7,6 +7,8 @@
 //                       (c a + d (255 - a)) >> 8 in 16-bit lanes, weight 255 taking the colour
 //                       whole and weight 0 keeping the pixel whole (the weights are the
 //                       coverage, or the coverage scaled by the fill's opacity);
+//   CoverageReplaceWide the colour and the pixel's weight stored where coverage replaces the
+//                       destination's alpha plane;
 //   CoverageOverWide    the composite "over" a destination alpha plane, the lane arithmetic of
 //                       the 128-bit step (KvGfxColourSpan.cpp, OverLanes) on sixteen pixels.
 #pragma once
@@ -57,6 +59,46 @@ inline __m256i BlendBytes(__m256i d, __m256i cLo, __m256i cHi, __m256i c, __m256
     return _mm256_blendv_epi8(_mm256_blendv_epi8(blended, d, none), c, full);
 }
 
+// Per-byte weights of 24-bit pixels: thirty-two pixels are ninety-six bytes in three vectors,
+// byte k of vector j belonging to pixel (32 j + k) / 3 and channel (32 j + k) % 3. The bytes of
+// pixels 0-15 and 16-31 sit in two halves; vector 0 reads the first in both lanes, vector 1 the
+// first and the second, vector 2 the second in both. Colour: the colour's bytes in that order,
+// also as 16-bit lanes.
+struct Bytes24 {
+    __m256i spread[3], colour[3], colourLo[3], colourHi[3];
+    explicit Bytes24(DWORD c)
+    {
+        alignas(32) BYTE index[3][32], bytes[3][32];
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 32; ++k) {
+                const int b = 32 * j + k, pixel = b / 3;
+                index[j][k] = BYTE(pixel - (pixel >= 16 ? 16 : 0));
+                bytes[j][k] = BYTE(c >> (8 * (b % 3)));
+            }
+        const __m256i zero = _mm256_setzero_si256();
+        for (int j = 0; j < 3; ++j) {
+            spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index[j]));
+            colour[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes[j]));
+            colourLo[j] = _mm256_unpacklo_epi8(colour[j], zero);
+            colourHi[j] = _mm256_unpackhi_epi8(colour[j], zero);
+        }
+    }
+    // The per-byte values of vector j from the bytes of pixels 0-15 (first) and 16-31 (second).
+    __m256i Spread(__m128i first, __m128i second, int j) const
+    {
+        const __m256i source = j == 0 ? _mm256_set_m128i(first, first) : j == 1 ? _mm256_set_m128i(second, first) : _mm256_set_m128i(second, second);
+        return _mm256_shuffle_epi8(source, spread[j]);
+    }
+};
+
+// Each of eight bytes over its 32-bit pixel's four bytes.
+inline __m256i Spread32(__m128i eight)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(eight), spread);
+}
+
 template <int kBytes, bool kOpacity>
 inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o)
 {
@@ -66,12 +108,8 @@ inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o
         const __m256i colour = _mm256_set1_epi32(int(c));
         const __m256i cLo = _mm256_unpacklo_epi8(colour, zero), cHi = _mm256_unpackhi_epi8(colour, zero);
         const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
-        // Each of eight coverage bytes over its pixel's four bytes.
-        const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
-                                                4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
         for (; i + 8 <= n; i += 8) {
-            const __m128i a = WeightBytes<kOpacity>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + i)), o);
-            const __m256i w = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(a), spread);
+            const __m256i w = Spread32(WeightBytes<kOpacity>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + i)), o));
             BYTE* p = d + 4 * i;
             const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), BlendBytes(dv, cLo, cHi, colour, w, keep));
@@ -79,35 +117,63 @@ inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o
     } else {
         if (n < 32)
             return 0;
-        // Thirty-two pixels are ninety-six bytes in three vectors; byte k of vector j belongs to
-        // pixel (32 j + k) / 3 and channel (32 j + k) % 3. The coverage of pixels 0-15 and 16-31
-        // sits in two halves; vector 0 reads the first in both lanes, vector 1 the first and the
-        // second, vector 2 the second in both.
-        alignas(32) BYTE index[3][32], colourBytes[3][32];
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 32; ++k) {
-                const int b = 32 * j + k, pixel = b / 3;
-                index[j][k] = BYTE(pixel - (pixel >= 16 ? 16 : 0));
-                colourBytes[j][k] = BYTE(c >> (8 * (b % 3)));
-            }
-        __m256i spread[3], cv[3], cLo[3], cHi[3];
-        for (int j = 0; j < 3; ++j) {
-            spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index[j]));
-            cv[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(colourBytes[j]));
-            cLo[j] = _mm256_unpacklo_epi8(cv[j], zero);
-            cHi[j] = _mm256_unpackhi_epi8(cv[j], zero);
-        }
+        const Bytes24 bytes(c);
         const __m256i keep = _mm256_set1_epi8(char(0xFF));
         for (; i + 32 <= n; i += 32) {
             const __m128i a0 = WeightBytes<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)), o);
             const __m128i a1 = WeightBytes<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 16)), o);
-            const __m256i source[3] = {_mm256_set_m128i(a0, a0), _mm256_set_m128i(a1, a0), _mm256_set_m128i(a1, a1)};
             BYTE* p = d + 3 * i;
             for (int j = 0; j < 3; ++j) {
-                const __m256i w = _mm256_shuffle_epi8(source[j], spread[j]);
                 __m256i* q = reinterpret_cast<__m256i*>(p + 32 * j);
-                _mm256_storeu_si256(q, BlendBytes(_mm256_loadu_si256(q), cLo[j], cHi[j], cv[j], w, keep));
+                _mm256_storeu_si256(q, BlendBytes(_mm256_loadu_si256(q), bytes.colourLo[j], bytes.colourHi[j], bytes.colour[j],
+                                                  bytes.Spread(a0, a1, j), keep));
             }
+        }
+    }
+    return i;
+}
+
+// Coverage that replaces the alpha plane: a fully covered pixel takes the colour and the alpha
+// o, a partly covered one the colour and its weight unless that is 0, an uncovered one nothing.
+template <bool kOpacity>
+inline void ReplaceWeights(__m128i cov, DWORD o, __m128i& alpha, __m128i& written)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_cmpeq_epi8(cov, _mm_set1_epi8(char(0xFF)));
+    alpha = _mm_blendv_epi8(WeightBytes<kOpacity>(cov, o), _mm_set1_epi8(char(o)), full);
+    written = _mm_or_si128(full, _mm_xor_si128(_mm_cmpeq_epi8(alpha, zero), _mm_set1_epi8(char(0xFF))));
+}
+
+template <int kBytes, bool kOpacity>
+inline LONG CoverageReplaceWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    LONG i = 0;
+    if constexpr (kBytes == 4) {
+        const __m256i colour = _mm256_set1_epi32(int(c));
+        for (; i + 8 <= n; i += 8) {
+            __m128i alpha, written;
+            ReplaceWeights<kOpacity>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + i)), o, alpha, written);
+            __m256i* p = reinterpret_cast<__m256i*>(d + 4 * i);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), colour, Spread32(written)));
+            __m128i* q = reinterpret_cast<__m128i*>(da + i);
+            _mm_storel_epi64(q, _mm_blendv_epi8(_mm_loadl_epi64(q), alpha, written));
+        }
+    } else {
+        if (n < 32)
+            return 0;
+        const Bytes24 bytes(c);
+        for (; i + 32 <= n; i += 32) {
+            __m128i alpha0, written0, alpha1, written1;
+            ReplaceWeights<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)), o, alpha0, written0);
+            ReplaceWeights<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 16)), o, alpha1, written1);
+            BYTE* p = d + 3 * i;
+            for (int j = 0; j < 3; ++j) {
+                __m256i* q = reinterpret_cast<__m256i*>(p + 32 * j);
+                _mm256_storeu_si256(q, _mm256_blendv_epi8(_mm256_loadu_si256(q), bytes.colour[j], bytes.Spread(written0, written1, j)));
+            }
+            __m256i* a = reinterpret_cast<__m256i*>(da + i);
+            _mm256_storeu_si256(a, _mm256_blendv_epi8(_mm256_loadu_si256(a), _mm256_set_m128i(alpha1, alpha0),
+                                                      _mm256_set_m128i(written1, written0)));
         }
     }
     return i;
