@@ -5,9 +5,11 @@
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpanArithmetic.h"
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpanWalk.h"
+#include "KvGfxLib2/spans/blit/KvGfxBlitSpanWide.h"
 
 namespace {
 
@@ -130,12 +132,36 @@ struct BlitSpan {
         A::template Composite<F>(s, d, da, w);
     }
 
+#if KV_GFX_BLIT_SPAN_WIDE
+    // The wide step of this behaviour and half, with the shortcuts CompositePixel takes.
+    template <class Weigh>
+    static LONG CompositeRowWide(const KvGfxBlitRow& r, const Weigh& weigh)
+    {
+        namespace W = KvGfxBlitSpanWide;
+        constexpr bool packed = std::is_same_v<Cpu, KvGfxSpanCpu::MMX>;
+        constexpr bool passes = A::template compositeShortcuts<F>;
+        constexpr bool overEmpty = A::template copiesOverEmpty<B, F>;
+        if constexpr (std::is_same_v<Weigh, AlphaWeight>)
+            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kAlphaWeight, passes, kCopiesOpaque, overEmpty, packed>(r, 0);
+        else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
+            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kScaledWeight, passes, kCopiesOpaque, overEmpty, packed>(r, weigh.scale);
+        else
+            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kUniformWeight, passes, kCopiesOpaque, overEmpty, packed>(r, weigh.w);
+    }
+#endif
+
     static void Run(const KvGfxBlitSpanArgs* a)
     {
         const auto weigh = Weigher(a);
         KvGfxBlitRows<B::sourceAlpha, B::destinationAlpha>(a, [&weigh](const KvGfxBlitRow& r) {
             if constexpr (B::destinationAlpha) {
-                for (LONG i = 0; i < r.width; ++i)
+                LONG i = 0;
+#if KV_GFX_BLIT_SPAN_WIDE
+                if constexpr (F::bytes >= 3)
+                    if (KvGfxBlitSpanWide::Available())
+                        i = CompositeRowWide(r, weigh);
+#endif
+                for (; i < r.width; ++i)
                     CompositePixel(r, i, weigh);
             } else {
                 auto pixel = [&](LONG i) { BlendPixel(r, i, weigh); };

@@ -1,6 +1,6 @@
-// The colour span family's coverage blends sixteen or thirty-two pixels a step with AVX2, for
-// processors that have it (asked once; the steps give the bytes of the per-pixel rules, so the
-// choice changes no pixel). Each function answers how many pixels it did; the caller finishes
+// The colour span family's coverage blends eight to thirty-two pixels a step with AVX2, for
+// processors that have it (KvGfxSpanWide.h; the steps give the bytes of the per-pixel rules,
+// so the choice changes no pixel). Each function answers how many pixels it did; the caller finishes
 // the rest with the narrower steps.
 //
 //   CoverageBlendWide   the plain coverage blend of 24- and 32-bit pixels, per channel byte
@@ -9,24 +9,17 @@
 //                       coverage, or the coverage scaled by the fill's opacity);
 //   CoverageReplaceWide the colour and the pixel's weight stored where coverage replaces the
 //                       destination's alpha plane;
-//   CoverageOverWide    the composite "over" a destination alpha plane, the lane arithmetic of
-//                       the 128-bit step (KvGfxColourSpan.cpp, OverLanes) on sixteen pixels.
+//   CoverageOverWide    the composite "over" a destination alpha plane (KvGfxSpanWide.h).
 #pragma once
 
-#include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if KV_GFX_SPAN_WIDE
 #define KV_GFX_COLOUR_SPAN_WIDE 1
-
-#include <immintrin.h>
 
 namespace KvGfxColourSpanWide {
 
-inline bool Available()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
+using namespace KvGfxSpanWide;
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -179,9 +172,8 @@ inline LONG CoverageReplaceWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWOR
     return i;
 }
 
-// The over composite of sixteen pixels whose channels and weights stand in 16-bit lanes in the
-// order the in-lane packs give them (pixels 0-3, 8-11 | 4-7, 12-15): see OverLanes for the
-// arithmetic, which is the scalar Blend::Composite exactly.
+// The over composite of sixteen pixels of the fill's colour: weight 0 leaves pixel and alpha,
+// an empty alpha or weight 255 takes the colour whole, anything else composites.
 struct OverLanesWide {
     __m256i cb, cg, cr, c32;
     explicit OverLanesWide(DWORD c)
@@ -190,83 +182,24 @@ struct OverLanesWide {
     {
     }
 
-    static __m256i Pick(__m256i m, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, m); }
-    static __m256i Plane(__m256i p0, __m256i p1, int shift)
-    {
-        const __m256i byteMask = _mm256_set1_epi32(0xFF);
-        return _mm256_packs_epi32(_mm256_and_si256(_mm256_srl_epi32(p0, _mm_cvtsi32_si128(shift)), byteMask),
-                                  _mm256_and_si256(_mm256_srl_epi32(p1, _mm_cvtsi32_si128(shift)), byteMask));
-    }
-    // Sixteen bytes in pixel order as 16-bit lanes in plane order.
-    static __m256i Lanes(const BYTE* bytes)
-    {
-        const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
-        return _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0));
-    }
-
     // p0, p1: pixels 0-7 and 8-15 as 32-bit lanes; da: their alpha bytes; a: the weights.
     void Blend(__m256i& p0, __m256i& p1, BYTE* da, __m256i a) const
     {
         const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
-        const __m256i ad = Lanes(da);
-        const __m256i db = Plane(p0, p1, 0), dg = Plane(p0, p1, 8), dr = Plane(p0, p1, 16);
-        const __m256i t = _mm256_sub_epi16(lane255, a);
-        const __m256i aPrime = _mm256_add_epi16(a, _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, ad), lane255), 8));
-
-        const __m256i sB = _mm256_add_epi16(_mm256_mullo_epi16(cb, a), _mm256_mullo_epi16(t, _mm256_srli_epi16(_mm256_mullo_epi16(db, ad), 8)));
-        const __m256i x = _mm256_mullo_epi16(dg, ad), cga = _mm256_mullo_epi16(cg, a);
-        const __m256i xLo = _mm256_mullo_epi16(t, x), xHi = _mm256_mulhi_epu16(t, x);
-        const __m256i gL = _mm256_add_epi16(xLo, _mm256_slli_epi16(cga, 8));
-        const __m256i bias = _mm256_set1_epi16(short(0x8000));
-        const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(xLo, bias), _mm256_xor_si256(gL, bias));
-        const __m256i gH = _mm256_sub_epi16(_mm256_add_epi16(xHi, _mm256_srli_epi16(cga, 8)), carry);
-        const __m256i y = _mm256_mullo_epi16(dr, ad);
-        const __m256i yLo = _mm256_mullo_epi16(t, y), yHi = _mm256_mulhi_epu16(t, y);
-        const __m256i sR = _mm256_add_epi16(_mm256_mullo_epi16(cr, a), _mm256_or_si256(_mm256_slli_epi16(yHi, 8), _mm256_srli_epi16(yLo, 8)));
-
-        const __m256 numerator = _mm256_set1_ps(65536.0f);
-        const __m256i q0 = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(aPrime, zero))));
-        const __m256i q1 = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(aPrime, zero))));
-        const __m256i half = _mm256_set1_epi32(32768);
-        const __m256i r = _mm256_xor_si256(_mm256_packs_epi32(_mm256_sub_epi32(q0, half), _mm256_sub_epi32(q1, half)), bias);
-
-        const __m256i low8 = _mm256_set1_epi16(0xFF);
-        const __m256i full = _mm256_cmpeq_epi16(aPrime, lane255);
-        const __m256i outB = Pick(full, _mm256_srli_epi16(sB, 8), _mm256_and_si256(_mm256_mulhi_epu16(sB, r), low8));
-        const __m256i outG = Pick(full, _mm256_and_si256(gH, low8),
-                                  _mm256_and_si256(_mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(gH, r), _mm256_mulhi_epu16(gL, r)), 8), low8));
-        const __m256i outR = Pick(full, _mm256_srli_epi16(sR, 8), _mm256_and_si256(_mm256_mulhi_epu16(sR, r), low8));
-
+        const __m256i ad = LoadLanes(da);
+        const Composited out = CompositeOver(cb, cg, cr, a, Plane(p0, p1, 0), Plane(p0, p1, 8), Plane(p0, p1, 16), ad);
         const __m256i none = _mm256_cmpeq_epi16(a, zero);
         const __m256i whole = _mm256_andnot_si256(none, _mm256_or_si256(_mm256_cmpeq_epi16(ad, zero), _mm256_cmpeq_epi16(a, lane255)));
-        const __m256i bg = _mm256_or_si256(outB, _mm256_slli_epi16(outG, 8));
-        p0 = Pick(_mm256_unpacklo_epi16(none, none), p0,
-                  Pick(_mm256_unpacklo_epi16(whole, whole), c32, _mm256_unpacklo_epi16(bg, outR)));
-        p1 = Pick(_mm256_unpackhi_epi16(none, none), p1,
-                  Pick(_mm256_unpackhi_epi16(whole, whole), c32, _mm256_unpackhi_epi16(bg, outR)));
-        const __m256i alphaOut = Pick(none, ad, aPrime);
-        // Bytes in plane order, then dwords back in pixel order.
-        const __m256i packed = _mm256_packus_epi16(alphaOut, alphaOut);
-        const __m256i ordered = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(da), _mm256_castsi256_si128(ordered));
+        p0 = Pick(Low(none), p0, Pick(Low(whole), c32, PixelsLow(out.b, out.g, out.r)));
+        p1 = Pick(High(none), p1, Pick(High(whole), c32, PixelsHigh(out.b, out.g, out.r)));
+        StoreLanes(da, Pick(none, ad, out.alpha));
     }
 };
-
-// Two sixteen-byte loads as the low and high lanes.
-inline __m256i Load2(const BYTE* lo, const BYTE* hi)
-{
-    return _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)));
-}
 
 template <int kBytes, bool kOpacity>
 inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
 {
     const OverLanesWide lanes(c);
-    // Twelve bytes of each 128-bit load into the four 32-bit lanes of a 24-bit step, and back.
-    const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                                           4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-    const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
-                                            0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     LONG i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
@@ -277,24 +210,10 @@ inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c
         if (_mm256_testz_si256(a, a))
             continue;
         BYTE* p = d + i * kBytes;
-        if constexpr (kBytes == 4) {
-            __m256i p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            __m256i p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-            lanes.Blend(p0, p1, da + i, a);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), p0);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), p1);
-        } else {
-            __m256i p0 = _mm256_shuffle_epi8(Load2(p, p + 8), widen);
-            __m256i p1 = _mm256_shuffle_epi8(Load2(p + 24, p + 32), widen);
-            lanes.Blend(p0, p1, da + i, a);
-            // Twelve bytes per lane, pixels 0-3 | 4-7 and 8-11 | 12-15, as the 48 bytes' dwords
-            // 0-2 | 3-5 and 6-8 | 9-11: the first 32 bytes take dwords 6 and 7 from the second
-            // half, whose low lane then holds dwords 8-11.
-            const __m256i q0 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p0, narrow), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0));
-            const __m256i q1 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p1, narrow), _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blend_epi32(q0, q1, 0xC0));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm256_castsi256_si128(q1));
-        }
+        __m256i p0, p1;
+        LoadPixels<kBytes>(p, p0, p1);
+        lanes.Blend(p0, p1, da + i, a);
+        StorePixels<kBytes>(p, p0, p1);
     }
     return i;
 }

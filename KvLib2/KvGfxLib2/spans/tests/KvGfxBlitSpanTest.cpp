@@ -198,7 +198,7 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
             if (b == None)
                 continue;
             const bool mmxRules = mmx && b != OpacityDstAlpha;
-            for (LONG width : {1, 3, 4, 5, 9, 17})
+            for (LONG width : {1, 3, 4, 5, 9, 17, 40})
                 for (LONG shift : {-1, 0, 1, 2, 3})
                     for (DWORD op : {0u, 1u, 128u, 254u}) {
                         BlitFixture fx(f, width, shift, rng);
