@@ -20,7 +20,7 @@ using namespace KvGfxSpanWide;
 // 255 - (255 - w)(255 - ad) / 256, each channel (s w + ((d ad) >> 8)(255 - w)) >> 8, a sum of
 // up to 17 bits kept with its carry, then divided through the reciprocal and cut to a byte
 // unless the new alpha is 255.
-inline __m256i PackedChannel(__m256i sc, __m256i dc, __m256i w, __m256i t, __m256i ad, __m256i r, __m256i full)
+KV_GFX_WIDE_INLINE __m256i PackedChannel(__m256i sc, __m256i dc, __m256i w, __m256i t, __m256i ad, __m256i r, __m256i full)
 {
     const __m256i bias = _mm256_set1_epi16(short(0x8000)), low8 = _mm256_set1_epi16(0xFF);
     const __m256i x = _mm256_mullo_epi16(sc, w);
@@ -29,7 +29,7 @@ inline __m256i PackedChannel(__m256i sc, __m256i dc, __m256i w, __m256i t, __m25
     const __m256i p = _mm256_or_si256(_mm256_srli_epi16(sum, 8), _mm256_and_si256(carry, _mm256_set1_epi16(0x100)));
     return Pick(full, p, _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(p, r), 8), low8));
 }
-inline Composited CompositePacked(__m256i sb, __m256i sg, __m256i sr, __m256i w, __m256i db, __m256i dg, __m256i dr, __m256i ad)
+KV_GFX_WIDE_INLINE Composited CompositePacked(__m256i sb, __m256i sg, __m256i sr, __m256i w, __m256i db, __m256i dg, __m256i dr, __m256i ad)
 {
     const __m256i lane255 = _mm256_set1_epi16(255);
     const __m256i t = _mm256_sub_epi16(lane255, w);

@@ -27,7 +27,7 @@ using namespace KvGfxSpanWide;
 // The weights of n coverage bytes (n 16 at most), scaled by the opacity o in 256ths when the
 // fill has one.
 template <bool kOpacity>
-inline __m128i WeightBytes(__m128i cov, DWORD o)
+KV_GFX_WIDE_INLINE __m128i WeightBytes(__m128i cov, DWORD o)
 {
     if constexpr (!kOpacity)
         return cov;
@@ -39,7 +39,7 @@ inline __m128i WeightBytes(__m128i cov, DWORD o)
 // Thirty-two destination bytes against colour bytes (as 16-bit lanes, low and high halves of
 // each 128-bit lane) with one weight byte each; keep marks the bytes a blend may write (the
 // fourth byte of a 32-bit pixel blends to 0).
-inline __m256i BlendBytes(__m256i d, __m256i cLo, __m256i cHi, __m256i c, __m256i w, __m256i keep)
+KV_GFX_WIDE_INLINE __m256i BlendBytes(__m256i d, __m256i cLo, __m256i cHi, __m256i c, __m256i w, __m256i keep)
 {
     const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
     const __m256i wLo = _mm256_unpacklo_epi8(w, zero), wHi = _mm256_unpackhi_epi8(w, zero);
@@ -77,7 +77,7 @@ struct Bytes24 {
         }
     }
     // The per-byte values of vector j from the bytes of pixels 0-15 (first) and 16-31 (second).
-    __m256i Spread(__m128i first, __m128i second, int j) const
+    KV_GFX_WIDE_INLINE __m256i Spread(__m128i first, __m128i second, int j) const
     {
         const __m256i source = j == 0 ? _mm256_set_m128i(first, first) : j == 1 ? _mm256_set_m128i(second, first) : _mm256_set_m128i(second, second);
         return _mm256_shuffle_epi8(source, spread[j]);
@@ -85,7 +85,7 @@ struct Bytes24 {
 };
 
 // Each of eight bytes over its 32-bit pixel's four bytes.
-inline __m256i Spread32(__m128i eight)
+KV_GFX_WIDE_INLINE __m256i Spread32(__m128i eight)
 {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
                                             4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
@@ -129,7 +129,7 @@ inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o
 // Coverage that replaces the alpha plane: a fully covered pixel takes the colour and the alpha
 // o, a partly covered one the colour and its weight unless that is 0, an uncovered one nothing.
 template <bool kOpacity>
-inline void ReplaceWeights(__m128i cov, DWORD o, __m128i& alpha, __m128i& written)
+KV_GFX_WIDE_INLINE void ReplaceWeights(__m128i cov, DWORD o, __m128i& alpha, __m128i& written)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_cmpeq_epi8(cov, _mm_set1_epi8(char(0xFF)));
@@ -183,7 +183,7 @@ struct OverLanesWide {
     }
 
     // p0, p1: pixels 0-7 and 8-15 as 32-bit lanes; da: their alpha bytes; a: the weights.
-    void Blend(__m256i& p0, __m256i& p1, BYTE* da, __m256i a) const
+    KV_GFX_WIDE_INLINE void Blend(__m256i& p0, __m256i& p1, BYTE* da, __m256i a) const
     {
         const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
         const __m256i ad = LoadLanes(da);

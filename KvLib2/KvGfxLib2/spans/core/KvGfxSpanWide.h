@@ -23,15 +23,19 @@ inline bool Available()
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-inline __m256i Pick(__m256i m, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, m); }
+// The steps inside a wide loop are always inlined: called, they would pass their vectors through
+// memory.
+#define KV_GFX_WIDE_INLINE inline __attribute__((always_inline))
+
+KV_GFX_WIDE_INLINE __m256i Pick(__m256i m, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, m); }
 
 // Sixteen bytes in pixel order as 16-bit lanes in step order, and back.
-inline __m256i LoadLanes(const BYTE* bytes)
+KV_GFX_WIDE_INLINE __m256i LoadLanes(const BYTE* bytes)
 {
     const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     return _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0));
 }
-inline void StoreLanes(BYTE* bytes, __m256i lanes)
+KV_GFX_WIDE_INLINE void StoreLanes(BYTE* bytes, __m256i lanes)
 {
     const __m256i packed = _mm256_packus_epi16(lanes, lanes);
     const __m256i ordered = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
@@ -39,7 +43,7 @@ inline void StoreLanes(BYTE* bytes, __m256i lanes)
 }
 
 // Two sixteen-byte loads as the low and high lanes.
-inline __m256i Load2(const BYTE* lo, const BYTE* hi)
+KV_GFX_WIDE_INLINE __m256i Load2(const BYTE* lo, const BYTE* hi)
 {
     return _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)));
 }
@@ -47,7 +51,7 @@ inline __m256i Load2(const BYTE* lo, const BYTE* hi)
 // Sixteen pixels as two vectors of 32-bit lanes (pixels 0-7 and 8-15; a 24-bit pixel's fourth
 // byte 0), read and written in exactly their own bytes.
 template <int kBytes>
-inline void LoadPixels(const BYTE* p, __m256i& p0, __m256i& p1)
+KV_GFX_WIDE_INLINE void LoadPixels(const BYTE* p, __m256i& p0, __m256i& p1)
 {
     if constexpr (kBytes == 4) {
         p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -61,7 +65,7 @@ inline void LoadPixels(const BYTE* p, __m256i& p0, __m256i& p1)
     }
 }
 template <int kBytes>
-inline void StorePixels(BYTE* p, __m256i p0, __m256i p1)
+KV_GFX_WIDE_INLINE void StorePixels(BYTE* p, __m256i p0, __m256i p1)
 {
     if constexpr (kBytes == 4) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), p0);
@@ -80,7 +84,7 @@ inline void StorePixels(BYTE* p, __m256i p0, __m256i p1)
 }
 
 // One channel of sixteen pixels as 16-bit lanes.
-inline __m256i Plane(__m256i p0, __m256i p1, int shift)
+KV_GFX_WIDE_INLINE __m256i Plane(__m256i p0, __m256i p1, int shift)
 {
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m128i count = _mm_cvtsi32_si128(shift);
@@ -90,15 +94,15 @@ inline __m256i Plane(__m256i p0, __m256i p1, int shift)
 
 // Per-pixel masks of 16-bit lanes over the pixels' 32-bit lanes, and channel planes back into
 // pixels with the fourth byte 0.
-inline __m256i Low(__m256i lanes) { return _mm256_unpacklo_epi16(lanes, lanes); }
-inline __m256i High(__m256i lanes) { return _mm256_unpackhi_epi16(lanes, lanes); }
-inline __m256i PixelsLow(__m256i b, __m256i g, __m256i r) { return _mm256_unpacklo_epi16(_mm256_or_si256(b, _mm256_slli_epi16(g, 8)), r); }
-inline __m256i PixelsHigh(__m256i b, __m256i g, __m256i r) { return _mm256_unpackhi_epi16(_mm256_or_si256(b, _mm256_slli_epi16(g, 8)), r); }
+KV_GFX_WIDE_INLINE __m256i Low(__m256i lanes) { return _mm256_unpacklo_epi16(lanes, lanes); }
+KV_GFX_WIDE_INLINE __m256i High(__m256i lanes) { return _mm256_unpackhi_epi16(lanes, lanes); }
+KV_GFX_WIDE_INLINE __m256i PixelsLow(__m256i b, __m256i g, __m256i r) { return _mm256_unpacklo_epi16(_mm256_or_si256(b, _mm256_slli_epi16(g, 8)), r); }
+KV_GFX_WIDE_INLINE __m256i PixelsHigh(__m256i b, __m256i g, __m256i r) { return _mm256_unpackhi_epi16(_mm256_or_si256(b, _mm256_slli_epi16(g, 8)), r); }
 
 // floor(65536 / a) for lanes a of 2..255 from a float division, exact there (the quotient is
 // at least 1/255 from the next integer, far beyond float rounding); a of 0 or 1 saturates to
 // the table's 65535.
-inline __m256i Reciprocal(__m256i a)
+KV_GFX_WIDE_INLINE __m256i Reciprocal(__m256i a)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256 numerator = _mm256_set1_ps(65536.0f);
@@ -119,7 +123,7 @@ inline __m256i Reciprocal(__m256i a)
 struct Composited {
     __m256i b, g, r, alpha;
 };
-inline Composited CompositeOver(__m256i sb, __m256i sg, __m256i sr, __m256i a, __m256i db, __m256i dg, __m256i dr, __m256i ad)
+KV_GFX_WIDE_INLINE Composited CompositeOver(__m256i sb, __m256i sg, __m256i sr, __m256i a, __m256i db, __m256i dg, __m256i dr, __m256i ad)
 {
     const __m256i lane255 = _mm256_set1_epi16(255);
     const __m256i t = _mm256_sub_epi16(lane255, a);
