@@ -148,6 +148,19 @@ struct BlitSpan {
         else
             return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kUniformWeight, passes, kCopiesOpaque, overEmpty, packed>(r, weigh.w);
     }
+
+    template <class Weigh>
+    static LONG BlendRowWide(const KvGfxBlitRow& r, const Weigh& weigh)
+    {
+        namespace W = KvGfxBlitSpanWide;
+        constexpr bool groups = F::bytes == 4 && B::sourceAlpha && B::opacity;
+        if constexpr (std::is_same_v<Weigh, OpaqueFullWeight>)
+            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kAlphaWeight, kCopiesOpaque, groups>(r, 0);
+        else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
+            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kScaledWeight, kCopiesOpaque, groups>(r, weigh.scale);
+        else
+            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kUniformWeight, kCopiesOpaque, groups>(r, weigh.w);
+    }
 #endif
 
     static void Run(const KvGfxBlitSpanArgs* a)
@@ -164,9 +177,23 @@ struct BlitSpan {
                 for (; i < r.width; ++i)
                     CompositePixel(r, i, weigh);
             } else {
-                auto pixel = [&](LONG i) { BlendPixel(r, i, weigh); };
-                auto group = [&](LONG i) { BlendGroup(r, i, weigh, pixel); };
-                A::template BlendRow<B, F>(r, weigh, group, pixel);
+                KvGfxBlitRow rest = r;
+#if KV_GFX_BLIT_SPAN_WIDE
+                if constexpr (F::bytes >= 3 && std::is_same_v<Cpu, KvGfxSpanCpu::X87>)
+                    if (KvGfxBlitSpanWide::Available()) {
+                        // The wide steps end on a group boundary, so the walk of the rest
+                        // meets the same groups.
+                        const LONG done = BlendRowWide(r, weigh);
+                        rest.source += done * F::bytes;
+                        rest.destination += done * F::bytes;
+                        if constexpr (B::sourceAlpha)
+                            rest.sourceAlpha += done;
+                        rest.width -= done;
+                    }
+#endif
+                auto pixel = [&](LONG i) { BlendPixel(rest, i, weigh); };
+                auto group = [&](LONG i) { BlendGroup(rest, i, weigh, pixel); };
+                A::template BlendRow<B, F>(rest, weigh, group, pixel);
             }
         });
     }

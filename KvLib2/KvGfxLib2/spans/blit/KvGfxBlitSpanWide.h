@@ -89,6 +89,90 @@ inline LONG CompositeRowWide(const KvGfxBlitRow& row, DWORD k)
     return i;
 }
 
+// (d (256 - w) + s w) >> 8 on each byte with its own weight byte: the x87 half's field blend
+// on 8-bit fields.
+KV_GFX_WIDE_INLINE __m256i LinearBytes(__m256i d, __m256i s, __m256i w)
+{
+    const __m256i zero = _mm256_setzero_si256(), lane256 = _mm256_set1_epi16(256);
+    const __m256i wLo = _mm256_unpacklo_epi8(w, zero), wHi = _mm256_unpackhi_epi8(w, zero);
+    const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(lane256, wLo)),
+                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(s, zero), wLo));
+    const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(lane256, wHi)),
+                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(s, zero), wHi));
+    return _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8));
+}
+
+// The weight bytes of up to sixteen alpha bytes (the alpha, scaled by k in 256ths, or k) and
+// the marks of the opaque ones, which the behaviour copies.
+template <Weighing kWeighing, bool kCopiesOpaque>
+KV_GFX_WIDE_INLINE void BlendWeights(__m128i alpha, DWORD k, __m128i& w, __m128i& copied)
+{
+    const __m128i zero = _mm_setzero_si128();
+    if constexpr (kWeighing == kAlphaWeight) {
+        w = alpha;
+    } else if constexpr (kWeighing == kScaledWeight) {
+        const __m128i lanes = _mm_set1_epi16(short(k));
+        w = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(alpha, zero), lanes), 8),
+                             _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(alpha, zero), lanes), 8));
+    } else {
+        w = _mm_set1_epi8(char(k));
+    }
+    copied = kCopiesOpaque ? _mm_cmpeq_epi8(alpha, _mm_set1_epi8(char(0xFF))) : zero;
+}
+
+// The x87 half's blends without a destination alpha plane (KvGfxBlitSpan.cpp, BlendPixel and
+// BlendGroup), eight 32-bit or thirty-two 24-bit pixels a step: an opaque source pixel copied
+// where the behaviour copies, every other pixel blended with its weight, the bits outside the
+// fields 0; a uniform weight of 256 takes the source's fields whole. Where 32-bit rows are
+// walked in groups of four (under an opacity), a group of transparent source pixels is passed
+// over and keeps its fourth bytes. Returns how many pixels of the row it did.
+template <int kBytes, bool kSourceAlpha, Weighing kWeighing, bool kCopiesOpaque, bool kPassesTransparentGroups>
+inline LONG BlendRowWide(const KvGfxBlitRow& row, DWORD k)
+{
+    const bool whole = kWeighing == kUniformWeight && k >= 256;
+    const __m128i none = _mm_setzero_si128();
+    LONG i = 0;
+    if constexpr (kBytes == 4) {
+        const __m256i fields = _mm256_set1_epi32(0x00FFFFFF);
+        for (; i + 8 <= row.width; i += 8) {
+            const __m128i alpha = kSourceAlpha ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.sourceAlpha + i)) : none;
+            __m128i w, copied;
+            BlendWeights<kWeighing, kCopiesOpaque>(alpha, k, w, copied);
+            __m128i passed = none;
+            if constexpr (kPassesTransparentGroups) {
+                // A group is one of the walk's when more than four pixels remain at its start.
+                const __m128i zeroGroups = _mm_cmpeq_epi32(alpha, none);
+                const __m128i walked = _mm_setr_epi32(i + 4 < row.width ? -1 : 0, i + 8 < row.width ? -1 : 0, 0, 0);
+                passed = _mm_and_si128(zeroGroups, walked);
+            }
+            const __m256i* sp = reinterpret_cast<const __m256i*>(row.source + 4 * i);
+            __m256i* dp = reinterpret_cast<__m256i*>(row.destination + 4 * i);
+            const __m256i s = _mm256_loadu_si256(sp), d = _mm256_loadu_si256(dp);
+            const __m256i blended = _mm256_and_si256(whole ? s : LinearBytes(d, s, Spread32(w)), fields);
+            const __m256i out = _mm256_blendv_epi8(blended, s, Spread32(copied));
+            // One mark per group, spread over its four pixels.
+            const __m128i passedPixels = _mm_shuffle_epi8(passed, _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, -1, -1, -1, -1, -1, -1, -1, -1));
+            _mm256_storeu_si256(dp, _mm256_blendv_epi8(out, d, Spread32(passedPixels)));
+        }
+    } else {
+        if (row.width < 32)
+            return 0;
+        const Spread24 spread;
+        for (; i + 32 <= row.width; i += 32) {
+            __m128i w0, w1, copied0, copied1;
+            BlendWeights<kWeighing, kCopiesOpaque>(kSourceAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i)) : none, k, w0, copied0);
+            BlendWeights<kWeighing, kCopiesOpaque>(kSourceAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i + 16)) : none, k, w1, copied1);
+            for (int j = 0; j < 3; ++j) {
+                const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.source + 3 * i + 32 * j));
+                __m256i* dp = reinterpret_cast<__m256i*>(row.destination + 3 * i + 32 * j);
+                const __m256i blended = whole ? s : LinearBytes(_mm256_loadu_si256(dp), s, spread.Spread(w0, w1, j));
+                _mm256_storeu_si256(dp, _mm256_blendv_epi8(blended, s, spread.Spread(copied0, copied1, j)));
+            }
+        }
+    }
+    return i;
+}
+
 #pragma GCC pop_options
 
 }  // namespace KvGfxBlitSpanWide

@@ -52,45 +52,23 @@ KV_GFX_WIDE_INLINE __m256i BlendBytes(__m256i d, __m256i cLo, __m256i cHi, __m25
     return _mm256_blendv_epi8(_mm256_blendv_epi8(blended, d, none), c, full);
 }
 
-// Per-byte weights of 24-bit pixels: thirty-two pixels are ninety-six bytes in three vectors,
-// byte k of vector j belonging to pixel (32 j + k) / 3 and channel (32 j + k) % 3. The bytes of
-// pixels 0-15 and 16-31 sit in two halves; vector 0 reads the first in both lanes, vector 1 the
-// first and the second, vector 2 the second in both. Colour: the colour's bytes in that order,
-// also as 16-bit lanes.
-struct Bytes24 {
-    __m256i spread[3], colour[3], colourLo[3], colourHi[3];
+// The colour's bytes in the order of Spread24's three vectors, also as 16-bit lanes.
+struct Bytes24 : Spread24 {
+    __m256i colour[3], colourLo[3], colourHi[3];
     explicit Bytes24(DWORD c)
     {
-        alignas(32) BYTE index[3][32], bytes[3][32];
+        alignas(32) BYTE bytes[3][32];
         for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 32; ++k) {
-                const int b = 32 * j + k, pixel = b / 3;
-                index[j][k] = BYTE(pixel - (pixel >= 16 ? 16 : 0));
-                bytes[j][k] = BYTE(c >> (8 * (b % 3)));
-            }
+            for (int k = 0; k < 32; ++k)
+                bytes[j][k] = BYTE(c >> (8 * ((32 * j + k) % 3)));
         const __m256i zero = _mm256_setzero_si256();
         for (int j = 0; j < 3; ++j) {
-            spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index[j]));
             colour[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes[j]));
             colourLo[j] = _mm256_unpacklo_epi8(colour[j], zero);
             colourHi[j] = _mm256_unpackhi_epi8(colour[j], zero);
         }
     }
-    // The per-byte values of vector j from the bytes of pixels 0-15 (first) and 16-31 (second).
-    KV_GFX_WIDE_INLINE __m256i Spread(__m128i first, __m128i second, int j) const
-    {
-        const __m256i source = j == 0 ? _mm256_set_m128i(first, first) : j == 1 ? _mm256_set_m128i(second, first) : _mm256_set_m128i(second, second);
-        return _mm256_shuffle_epi8(source, spread[j]);
-    }
 };
-
-// Each of eight bytes over its 32-bit pixel's four bytes.
-KV_GFX_WIDE_INLINE __m256i Spread32(__m128i eight)
-{
-    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
-                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(eight), spread);
-}
 
 template <int kBytes, bool kOpacity>
 inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o)

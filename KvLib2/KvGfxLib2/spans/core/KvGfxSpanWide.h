@@ -83,6 +83,38 @@ KV_GFX_WIDE_INLINE void StorePixels(BYTE* p, __m256i p0, __m256i p1)
     }
 }
 
+// Per-pixel bytes spread over 24-bit pixels' bytes: thirty-two pixels are ninety-six bytes in
+// three vectors, byte k of vector j belonging to pixel (32 j + k) / 3. The bytes of pixels 0-15
+// and 16-31 sit in two halves; vector 0 reads the first in both lanes, vector 1 the first and
+// the second, vector 2 the second in both.
+struct Spread24 {
+    __m256i spread[3];
+    Spread24()
+    {
+        alignas(32) BYTE index[3][32];
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 32; ++k) {
+                const int pixel = (32 * j + k) / 3;
+                index[j][k] = BYTE(pixel - (pixel >= 16 ? 16 : 0));
+            }
+        for (int j = 0; j < 3; ++j)
+            spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index[j]));
+    }
+    KV_GFX_WIDE_INLINE __m256i Spread(__m128i first, __m128i second, int j) const
+    {
+        const __m256i source = j == 0 ? _mm256_set_m128i(first, first) : j == 1 ? _mm256_set_m128i(second, first) : _mm256_set_m128i(second, second);
+        return _mm256_shuffle_epi8(source, spread[j]);
+    }
+};
+
+// Each of eight bytes over its 32-bit pixel's four bytes.
+KV_GFX_WIDE_INLINE __m256i Spread32(__m128i eight)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(eight), spread);
+}
+
 // One channel of sixteen pixels as 16-bit lanes.
 KV_GFX_WIDE_INLINE __m256i Plane(__m256i p0, __m256i p1, int shift)
 {

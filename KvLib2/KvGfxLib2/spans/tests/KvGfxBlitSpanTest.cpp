@@ -337,6 +337,34 @@ TEST(KvGfxBlitSpan, BitsOutsideTheChannels)
     EXPECT_EQ(d555.Pixel(4, 0), 0u);
 }
 
+// The x87 32-bit members under an opacity walk their rows in groups of four while more than four
+// pixels remain: a group of transparent source pixels is passed over and keeps its fourth bytes,
+// a transparent pixel in any other group or past the groups is blended and loses it. Rows long
+// enough for the widest steps, group by group.
+TEST(KvGfxBlitSpan, OpacityGroupsOfTransparentPixelsKeepTheFourthByte)
+{
+    for (LONG width : {20, 22, 40, 45}) {
+        SpanTestSurface s(32, KvRect(0, 0, width, 1)), d(32, KvRect(0, 0, width, 1)), sa(8, KvRect(0, 0, width, 1)),
+            da(8, KvRect(0, 0, width, 1));
+        s.Fill(0xAA102030);
+        d.Fill(0xBB405060);
+        // Groups alternate: all transparent, then one transparent pixel among opaque ones.
+        for (LONG x = 0; x < width; ++x)
+            sa.SetPixel(x, 0, (x / 4) % 2 == 0 || x % 4 == 1 ? 0 : 255);
+        const KvGfxBlitSpanArgs a = SameRect(s, d, &sa, &da, 128);
+        BlitSpanOpacitySrcAlpha32X87(&a);
+        for (LONG x = 0; x < width; ++x) {
+            const LONG group = x / 4 * 4;
+            const bool passed = sa.Pixel(x, 0) == 0 && (x / 4) % 2 == 0 && width - group > 4;
+            const DWORD fourth = d.Pixel(x, 0) >> 24;
+            EXPECT_EQ(fourth, passed ? 0xBBu : 0u) << "width " << width << " pixel " << x;
+            if (sa.Pixel(x, 0) == 0) {
+                EXPECT_EQ(d.Pixel(x, 0) & 0xFFFFFF, 0x405060u) << "width " << width << " pixel " << x;
+            }
+        }
+    }
+}
+
 // In the MMX 5-5-5 members a pixel blended inside an aligned block of four loses bit 15, while
 // a pixel stepped alone before the block keeps it when its alpha is 0 or 255.
 TEST(KvGfxBlitSpan, MMX555BlocksStartAtAlignedDestinations)
