@@ -237,6 +237,10 @@ void BlitSpanSrcAlpha32SSE(const KvGfxBlitSpanArgs* args)
 {
     KvGfxBlitRows<true, false>(args, [](const KvGfxBlitRow& r) {
         LONG i = 0;
+#if KV_GFX_BLIT_SPAN_WIDE
+        if (KvGfxBlitSpanWide::Available())
+            i = KvGfxBlitSpanWide::SourceAlpha32Steps(r);
+#endif
         for (; r.width - i >= 8; i += 8) {
             const DWORD lo = Load32(r.sourceAlpha + i), hi = Load32(r.sourceAlpha + i + 4);
             if ((lo | hi) == 0)

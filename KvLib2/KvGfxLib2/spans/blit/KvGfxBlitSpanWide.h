@@ -173,6 +173,30 @@ inline LONG BlendRowWide(const KvGfxBlitRow& row, DWORD k)
     return i;
 }
 
+// The SSE member's steps of eight 32-bit pixels (BlitSpanSrcAlpha32SSE): eight transparent
+// pixels passed over, eight opaque ones copied, any other eight blended with the alpha itself
+// as the weight (an opaque pixel there weighs 255) and the destination's fourth byte kept.
+// Returns how many pixels of the row it did.
+inline LONG SourceAlpha32Steps(const KvGfxBlitRow& row)
+{
+    const __m256i fields = _mm256_set1_epi32(0x00FFFFFF);
+    LONG i = 0;
+    for (; i + 8 <= row.width; i += 8) {
+        const __m128i alpha = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.sourceAlpha + i));
+        const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi8(alpha, _mm_set1_epi8(char(0xFF)))) & 0xFF;
+        if (_mm_testz_si128(alpha, _mm_set_epi64x(0, -1)))
+            continue;
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.source + 4 * i));
+        __m256i* dp = reinterpret_cast<__m256i*>(row.destination + 4 * i);
+        if (opaque == 0xFF) {
+            _mm256_storeu_si256(dp, s);
+            continue;
+        }
+        _mm256_storeu_si256(dp, LinearBytes(_mm256_loadu_si256(dp), s, _mm256_and_si256(Spread32(alpha), fields)));
+    }
+    return i;
+}
+
 #pragma GCC pop_options
 
 }  // namespace KvGfxBlitSpanWide

@@ -403,6 +403,54 @@ TEST(KvGfxBlitSpan, SourceAlpha32SSEBlendsMixedPairsWithoutTheOpaqueWeight)
     EXPECT_EQ(d.Pixel(18, 0), 0xFFFFFFu) << "the last pixels weigh 255 as 256";
 }
 
+// The same member over random rows, fourth bytes included: steps of eight passed over, copied or
+// blended with the alpha as the weight, keeping the destination's fourth byte; the last pixels
+// as the MMX member steps them, an opaque one weighing 256.
+TEST(KvGfxBlitSpan, SourceAlpha32SSEStepsOverRandomRows)
+{
+    std::mt19937 rng(23);
+    for (int trial = 0; trial < 40; ++trial) {
+        const LONG width = 1 + LONG(rng() % 70);
+        SpanTestSurface s(32, KvRect(0, 0, width, 1)), d(32, KvRect(0, 0, width, 1)), sa(8, KvRect(0, 0, width, 1));
+        s.Randomise(rng);
+        d.Randomise(rng);
+        for (LONG x = 0; x < width; x += 8) {
+            const int kind = int(rng() % 4);
+            for (LONG k = x; k < std::min(width, x + 8); ++k)
+                sa.SetPixel(k, 0, kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? (rng() % 2 ? 0 : 255) : BYTE(rng()));
+        }
+        SpanTestSurface want = d;
+        const LONG steps = width / 8 * 8;
+        for (LONG x = 0; x < width; ++x) {
+            const DWORD a = sa.Pixel(x, 0), sp = s.Pixel(x, 0), dp = want.Pixel(x, 0);
+            const LONG step = x / 8 * 8;
+            bool none = true, all = true;
+            for (LONG k = step; k < step + 8 && x < steps; ++k)
+                none &= sa.Pixel(k, 0) == 0, all &= sa.Pixel(k, 0) == 255;
+            DWORD w = a;
+            if (x < steps && none)
+                continue;
+            if (x < steps && all) {
+                want.SetPixel(x, 0, sp);
+                continue;
+            }
+            if (x >= steps && a == 0)
+                continue;
+            if (x >= steps && a == 255)
+                w = 256;
+            DWORD out = dp & 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                const DWORD sc = (sp >> (8 * c)) & 0xFF, dc = (dp >> (8 * c)) & 0xFF;
+                out |= ((dc * (256 - w) + sc * w) >> 8) << (8 * c);
+            }
+            want.SetPixel(x, 0, out);
+        }
+        const KvGfxBlitSpanArgs args = SameRect(s, d, &sa, nullptr);
+        BlitSpanSrcAlpha32SSE(&args);
+        ASSERT_EQ(d.Storage(), want.Storage()) << d.FirstDifference(want) << " width " << width;
+    }
+}
+
 TEST(KvGfxBlitSpan, BlendQuadMatchesTheFieldBlend)
 {
     std::mt19937 rng(3);
