@@ -14,10 +14,18 @@
 
 namespace KvGfxSpanWide {
 
+// Whether the wide steps may run; tests turn them off to check the narrower steps on a processor
+// that has AVX2.
+inline bool& Allowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
 inline bool Available()
 {
     static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
+    return has && Allowed();
 }
 
 #pragma GCC push_options

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
@@ -191,8 +192,13 @@ struct BlitFixture {
 TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
 {
     std::mt19937 rng(11);
+    // With the widest steps where the processor has them, and with the narrower ones alone.
+    for (const bool wide : {true, false})
     for (int mmx = 0; mmx < 2; ++mmx)
         for (int slot = 0; slot < KvGfxBlitSpanSlotCount; ++slot) {
+#if KV_GFX_SPAN_WIDE
+            KvGfxSpanWide::Allowed() = wide;
+#endif
             const int f = slot % 4;
             const Behaviour b = kRowBehaviour[slot / 4];
             if (b == None)
@@ -224,6 +230,9 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
                             }
                     }
         }
+#if KV_GFX_SPAN_WIDE
+    KvGfxSpanWide::Allowed() = true;
+#endif
 }
 
 // An opacity outside 0..255 reads as the nearer end, and full opacity over a destination alpha
@@ -409,7 +418,10 @@ TEST(KvGfxBlitSpan, SourceAlpha32SSEBlendsMixedPairsWithoutTheOpaqueWeight)
 TEST(KvGfxBlitSpan, SourceAlpha32SSEStepsOverRandomRows)
 {
     std::mt19937 rng(23);
-    for (int trial = 0; trial < 40; ++trial) {
+    for (int trial = 0; trial < 80; ++trial) {
+#if KV_GFX_SPAN_WIDE
+        KvGfxSpanWide::Allowed() = trial % 2 == 0;
+#endif
         const LONG width = 1 + LONG(rng() % 70);
         SpanTestSurface s(32, KvRect(0, 0, width, 1)), d(32, KvRect(0, 0, width, 1)), sa(8, KvRect(0, 0, width, 1));
         s.Randomise(rng);
@@ -449,6 +461,9 @@ TEST(KvGfxBlitSpan, SourceAlpha32SSEStepsOverRandomRows)
         BlitSpanSrcAlpha32SSE(&args);
         ASSERT_EQ(d.Storage(), want.Storage()) << d.FirstDifference(want) << " width " << width;
     }
+#if KV_GFX_SPAN_WIDE
+    KvGfxSpanWide::Allowed() = true;
+#endif
 }
 
 TEST(KvGfxBlitSpan, BlendQuadMatchesTheFieldBlend)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
@@ -171,7 +172,12 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
 {
     std::mt19937 rng(11);
     const KvRect area(0, 0, 80, 1);
+    // With the widest steps where the processor has them, and with the narrower ones alone.
+    for (const bool wide : {true, false})
     for (int slot = 0; slot < KvGfxColourSpanSlotCount; ++slot) {
+#if KV_GFX_SPAN_WIDE
+        KvGfxSpanWide::Allowed() = wide;
+#endif
         const int f = slot % 4, mode = (slot % 24) / 4;
         for (int trial = 0; trial < 24; ++trial) {
             std::vector<BYTE> coverage(80);
@@ -202,6 +208,9 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
             ASSERT_EQ(alpha.Storage(), wantAlpha.Storage()) << alpha.FirstDifference(wantAlpha) << " " << KvGfxColourSpanNames[slot] << " run " << x0 << ".." << x1;
         }
     }
+#if KV_GFX_SPAN_WIDE
+    KvGfxSpanWide::Allowed() = true;
+#endif
 }
 
 struct WorkedValue {
