@@ -34,14 +34,14 @@ struct Plane {
 enum RunKind { Coverage, Solid };
 
 void ColourSpanBench(benchmark::State& state, KvGfxSpanCallback routine, int depth, bool destinationAlpha, RunKind kind,
-                     BYTE opacity = 255)
+                     BYTE opacity = 255, BYTE planeAlpha = 200)
 {
     Plane dst(depth, kRowWidth, kRows), alpha(8, kRowWidth, kRows);
     std::vector<BYTE> coverage(kRowWidth);
     std::mt19937 rng(1);
     for (BYTE& c : coverage)
         c = BYTE(1 + rng() % 254);
-    memset(alpha.bytes.data(), 200, alpha.bytes.size());
+    memset(alpha.bytes.data(), planeAlpha, alpha.bytes.size());
     KvGfxColourSpanContext ctx;
     ctx.destination = &dst.dib;
     ctx.destinationAlpha = destinationAlpha ? &alpha.dib : nullptr;
@@ -50,6 +50,10 @@ void ColourSpanBench(benchmark::State& state, KvGfxSpanCallback routine, int dep
     KvGfxSpan run{0, kRowWidth, kind == Coverage ? KV_SPAN_COVERAGE : KV_SPAN_FULL};
     KvGfxScanLine line{coverage.data(), 0, &run, 1};
     for (auto _ : state) {
+        // A fresh layer stays fresh: its plane is cleared again before each pass, a memset of
+        // a quarter of the colour bytes that the time includes.
+        if (destinationAlpha && planeAlpha == 0)
+            memset(alpha.bytes.data(), 0, alpha.bytes.size());
         for (LONG y = 0; y < kRows; ++y) {
             line.y = y;
             routine(&ctx, &line);
@@ -113,6 +117,8 @@ BENCHMARK_CAPTURE(ColourSpanBench, Coverage24DstAlphaReplace, ColourSpanDstAlpha
 BENCHMARK_CAPTURE(MemsetRows, Row32, 4, kRowWidth, kRows);
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage32, ColourSpan32MMX, 32, false, Coverage);
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage32DstAlpha, ColourSpanDstAlpha32MMX, 32, true, Coverage);
+// The first pass over a fresh layer: every alpha byte 0.
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage32DstAlphaEmpty, ColourSpanDstAlpha32MMX, 32, true, Coverage, 255, 0);
 BENCHMARK_CAPTURE(ColourSpanBench, Solid32, ColourSpan32MMX, 32, false, Solid);
 BENCHMARK_CAPTURE(ColourSpanBench, Solid32DstAlpha, ColourSpanDstAlpha32MMX, 32, true, Solid);
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage32Opacity, ColourSpanOpacity32MMX, 32, false, Coverage, 200);

@@ -190,7 +190,17 @@ inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c
         BYTE* p = d + i * kBytes;
         __m256i p0, p1;
         LoadPixels<kBytes>(p, p0, p1);
-        lanes.Blend(p0, p1, da + i, a);
+        const __m128i alpha = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
+        if (_mm_testz_si128(alpha, alpha)) {
+            // An empty stretch of the plane (a fresh layer): every weighted pixel takes the
+            // colour whole and its weight as alpha.
+            const __m256i none = _mm256_cmpeq_epi16(a, _mm256_setzero_si256());
+            p0 = Pick(Low(none), p0, lanes.c32);
+            p1 = Pick(High(none), p1, lanes.c32);
+            StoreLanes(da + i, a);
+        } else {
+            lanes.Blend(p0, p1, da + i, a);
+        }
         StorePixels<kBytes>(p, p0, p1);
     }
     return i;
