@@ -192,6 +192,8 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
             alpha.Randomise(rng);
             for (int x = 0; x < 80; x += 1 + int(rng() % 4))
                 alpha.SetPixel(x, 0, rng() % 2 ? 0 : 255);
+            if (trial % 4 == 1)
+                alpha.Fill(0);  // a fresh layer
             SpanTestSurface wantDst = dst, wantAlpha = alpha;
             const DWORD colour = DWORD(rng()) & kPixelMask[f];
             const DWORD o = trial % 3 == 0 ? 255 : rng() % 256;
