@@ -79,6 +79,14 @@ inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o
         const __m256i colour = _mm256_set1_epi32(int(c));
         const __m256i cLo = _mm256_unpacklo_epi8(colour, zero), cHi = _mm256_unpackhi_epi8(colour, zero);
         const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
+        // Sixteen pixels a step, the weights of both halves from one load.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = WeightBytes<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)), o);
+            __m256i* p = reinterpret_cast<__m256i*>(d + 4 * i);
+            const __m256i d0 = _mm256_loadu_si256(p), d1 = _mm256_loadu_si256(p + 1);
+            _mm256_storeu_si256(p, BlendBytes(d0, cLo, cHi, colour, Spread32(a), keep));
+            _mm256_storeu_si256(p + 1, BlendBytes(d1, cLo, cHi, colour, Spread32(_mm_srli_si128(a, 8)), keep));
+        }
         for (; i + 8 <= n; i += 8) {
             const __m256i w = Spread32(WeightBytes<kOpacity>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + i)), o));
             BYTE* p = d + 4 * i;
