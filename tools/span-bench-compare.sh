@@ -33,17 +33,18 @@ def medians(side):
                 order.append(name)
             times[name].append(t)
     return order, {n: statistics.median(v) for n, v in times.items()}
-order, before = medians("before")
-_, after = medians("after")
+_, before = medians("before")
+order, after = medians("after")
 print(f"{'benchmark':44} {'before ns':>11} {'x memset':>9} {'after ns':>11} {'x memset':>9} {'speed-up':>8}")
 reference = {}
 for name in order:
+    b, a = before.get(name), after[name]
     if name.startswith("MemsetRows"):
-        reference = {"before": before[name], "after": after.get(name, before[name])}
-    b, a = before[name], after.get(name)
-    if a is None:
+        reference = {"before": b or a, "after": a}
+    ra = a / reference["after"] if reference else 0
+    if b is None:  # a benchmark the earlier build does not have
+        print(f"{name:44} {'-':>11} {'-':>9} {a:11.0f} {ra:9.1f} {'-':>8}")
         continue
     rb = b / reference["before"] if reference else 0
-    ra = a / reference["after"] if reference else 0
     print(f"{name:44} {b:11.0f} {rb:9.1f} {a:11.0f} {ra:9.1f} {b / a:8.2f}")
 EOF
