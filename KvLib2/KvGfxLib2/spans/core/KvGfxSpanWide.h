@@ -7,7 +7,9 @@
 
 #include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC's per-function target (the pragma below) lets one build carry the wide steps beside the
+// baseline ones.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define KV_GFX_SPAN_WIDE 1
 
 #include <immintrin.h>

@@ -198,6 +198,8 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
         for (int slot = 0; slot < KvGfxBlitSpanSlotCount; ++slot) {
 #if KV_GFX_SPAN_WIDE
             KvGfxSpanWide::Allowed() = wide;
+#else
+            (void)wide;
 #endif
             const int f = slot % 4;
             const Behaviour b = kRowBehaviour[slot / 4];

@@ -177,6 +177,8 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
     for (int slot = 0; slot < KvGfxColourSpanSlotCount; ++slot) {
 #if KV_GFX_SPAN_WIDE
         KvGfxSpanWide::Allowed() = wide;
+#else
+        (void)wide;
 #endif
         const int f = slot % 4, mode = (slot % 24) / 4;
         for (int trial = 0; trial < 24; ++trial) {
