@@ -179,7 +179,10 @@ struct BlitSpan {
             } else {
                 KvGfxBlitRow rest = r;
 #if KV_GFX_BLIT_SPAN_WIDE
-                if constexpr (F::bytes >= 3 && std::is_same_v<Cpu, KvGfxSpanCpu::X87>)
+                // The x87 rules; the MMX half's 24-bit rows give the same bytes (no byte lies
+                // outside the channels, and both weigh an opacity as opacity + 1), so the same
+                // steps serve both.
+                if constexpr ((F::bytes == 4 && std::is_same_v<Cpu, KvGfxSpanCpu::X87>) || F::bytes == 3)
                     if (KvGfxBlitSpanWide::Available()) {
                         // The wide steps end on a group boundary, so the walk of the rest
                         // meets the same groups.
