@@ -153,6 +153,14 @@ struct BlitSpan {
     static LONG BlendRowWide(const KvGfxBlitRow& r, const Weigh& weigh)
     {
         namespace W = KvGfxBlitSpanWide;
+        if constexpr (F::bytes == 4 && std::is_same_v<Cpu, KvGfxSpanCpu::MMX>) {
+            if constexpr (std::is_same_v<Weigh, OpaqueFullWeight>)
+                return W::BlendRowWide32Packed<B::sourceAlpha, W::kAlphaWeight, kCopiesOpaque>(r, 0);
+            else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
+                return W::BlendRowWide32Packed<B::sourceAlpha, W::kScaledWeight, kCopiesOpaque>(r, weigh.scale);
+            else
+                return W::BlendRowWide32Packed<B::sourceAlpha, W::kUniformWeight, kCopiesOpaque>(r, weigh.w);
+        }
         constexpr bool groups = F::bytes == 4 && B::sourceAlpha && B::opacity;
         if constexpr (std::is_same_v<Weigh, OpaqueFullWeight>)
             return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kAlphaWeight, kCopiesOpaque, groups>(r, 0);
@@ -182,7 +190,7 @@ struct BlitSpan {
                 // The x87 rules; the MMX half's 24-bit rows give the same bytes (no byte lies
                 // outside the channels, and both weigh an opacity as opacity + 1), so the same
                 // steps serve both.
-                if constexpr ((F::bytes == 4 && std::is_same_v<Cpu, KvGfxSpanCpu::X87>) || F::bytes == 3)
+                if constexpr (F::bytes >= 3)
                     if (KvGfxBlitSpanWide::Available()) {
                         // The wide steps end on a group boundary, so the walk of the rest
                         // meets the same groups.

@@ -3,6 +3,8 @@
 // CompositePixel), each a lane mask, so the choice changes no byte.
 #pragma once
 
+#include <cstring>
+
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpanWalk.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 
@@ -55,6 +57,17 @@ inline LONG CompositeRowWide(const KvGfxBlitRow& row, DWORD k)
     const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
     LONG i = 0;
     for (; i + 16 <= row.width; i += 16) {
+        if constexpr (kSourceAlpha) {
+            // Sixteen transparent pixels passed over, sixteen opaque ones copied, as one by one.
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i));
+            if (kPassesTransparent && _mm_testz_si128(bytes, bytes))
+                continue;
+            if (kCopiesOpaque && _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xFF)))) == 0xFFFF) {
+                memcpy(row.destination + i * kBytes, row.source + i * kBytes, size_t(16 * kBytes));
+                memset(row.destinationAlpha + i, 255, 16);
+                continue;
+            }
+        }
         const __m256i as = kSourceAlpha ? LoadLanes(row.sourceAlpha + i) : zero;
         __m256i w;
         if constexpr (kWeighing == kAlphaWeight)
@@ -136,6 +149,10 @@ inline LONG BlendRowWide(const KvGfxBlitRow& row, DWORD k)
         const __m256i fields = _mm256_set1_epi32(0x00FFFFFF);
         for (; i + 8 <= row.width; i += 8) {
             const __m128i alpha = kSourceAlpha ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.sourceAlpha + i)) : none;
+            if (kSourceAlpha && kCopiesOpaque && (_mm_movemask_epi8(_mm_cmpeq_epi8(alpha, _mm_set1_epi8(char(0xFF)))) & 0xFF) == 0xFF) {
+                memcpy(row.destination + 4 * i, row.source + 4 * i, 32);
+                continue;
+            }
             __m128i w, copied;
             BlendWeights<kWeighing, kCopiesOpaque>(alpha, k, w, copied);
             __m128i passed = none;
@@ -159,9 +176,22 @@ inline LONG BlendRowWide(const KvGfxBlitRow& row, DWORD k)
             return 0;
         const Spread24 spread;
         for (; i + 32 <= row.width; i += 32) {
+            const __m128i a0 = kSourceAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i)) : none;
+            const __m128i a1 = kSourceAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i + 16)) : none;
+            if constexpr (kSourceAlpha) {
+                // Transparent pixels blend to themselves; opaque ones are copies where copied.
+                const __m128i both = _mm_or_si128(a0, a1);
+                if (_mm_testz_si128(both, both))
+                    continue;
+                const __m128i opaque = _mm_and_si128(a0, a1);
+                if (kCopiesOpaque && _mm_movemask_epi8(_mm_cmpeq_epi8(opaque, _mm_set1_epi8(char(0xFF)))) == 0xFFFF) {
+                    memcpy(row.destination + 3 * i, row.source + 3 * i, 96);
+                    continue;
+                }
+            }
             __m128i w0, w1, copied0, copied1;
-            BlendWeights<kWeighing, kCopiesOpaque>(kSourceAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i)) : none, k, w0, copied0);
-            BlendWeights<kWeighing, kCopiesOpaque>(kSourceAlpha ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i + 16)) : none, k, w1, copied1);
+            BlendWeights<kWeighing, kCopiesOpaque>(a0, k, w0, copied0);
+            BlendWeights<kWeighing, kCopiesOpaque>(a1, k, w1, copied1);
             for (int j = 0; j < 3; ++j) {
                 const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.source + 3 * i + 32 * j));
                 __m256i* dp = reinterpret_cast<__m256i*>(row.destination + 3 * i + 32 * j);
@@ -169,6 +199,47 @@ inline LONG BlendRowWide(const KvGfxBlitRow& row, DWORD k)
                 _mm256_storeu_si256(dp, _mm256_blendv_epi8(blended, s, spread.Spread(copied0, copied1, j)));
             }
         }
+    }
+    return i;
+}
+
+// The MMX half's 32-bit blends without a destination alpha plane (KvGfxBlitSpanLanes.h), eight
+// pixels a step: groups of four, a transparent group passed over and an opaque one copied where
+// the behaviour copies; every other pixel blended per channel byte with its weight, an opaque
+// source alpha weighing 256 (the source's channels whole), and the destination's fourth byte
+// kept. Returns how many pixels of the row it did.
+template <bool kSourceAlpha, Weighing kWeighing, bool kCopiesOpaque>
+inline LONG BlendRowWide32Packed(const KvGfxBlitRow& row, DWORD k)
+{
+    const __m256i fields = _mm256_set1_epi32(0x00FFFFFF);
+    const __m128i none = _mm_setzero_si128();
+    LONG i = 0;
+    for (; i + 8 <= row.width; i += 8) {
+        const __m128i alpha = kSourceAlpha ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row.sourceAlpha + i)) : none;
+        const __m256i* sp = reinterpret_cast<const __m256i*>(row.source + 4 * i);
+        __m256i* dp = reinterpret_cast<__m256i*>(row.destination + 4 * i);
+        if constexpr (kSourceAlpha) {
+            // Eight transparent pixels change nothing; eight opaque ones are two copied groups.
+            if (_mm_testz_si128(alpha, alpha))
+                continue;
+            if (kCopiesOpaque && (_mm_movemask_epi8(_mm_cmpeq_epi8(alpha, _mm_set1_epi8(char(0xFF)))) & 0xFF) == 0xFF) {
+                _mm256_storeu_si256(dp, _mm256_loadu_si256(sp));
+                continue;
+            }
+        }
+        __m128i w, opaque;
+        BlendWeights<kWeighing, true>(alpha, k, w, opaque);
+        const __m256i s = _mm256_loadu_si256(sp), d = _mm256_loadu_si256(dp);
+        __m256i out = LinearBytes(d, s, _mm256_and_si256(Spread32(w), fields));
+        if constexpr (kSourceAlpha && kWeighing == kAlphaWeight)
+            out = _mm256_blendv_epi8(out, s, _mm256_and_si256(Spread32(opaque), fields));
+        if constexpr (kSourceAlpha && kCopiesOpaque) {
+            // Whole groups of four opaque pixels are copied, fourth bytes too.
+            const __m128i groups = _mm_cmpeq_epi32(opaque, _mm_set1_epi8(char(0xFF)));
+            const __m128i copied = _mm_shuffle_epi8(groups, _mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, -1, -1, -1, -1, -1, -1, -1, -1));
+            out = _mm256_blendv_epi8(out, s, Spread32(copied));
+        }
+        _mm256_storeu_si256(dp, out);
     }
     return i;
 }
