@@ -396,6 +396,13 @@ TEST(KvGfxTexSpanUnselected, FilteredOpacitySourceAlphaPixels)
         // A transparent neighbour lends no colour: red beside a transparent green, halfway.
         {src, 3, {0x00FF0000, 0x0000FF00, 0x00FF0000, 0x0000FF00}, {255, 0, 255, 0}, 0, 9, 1, 0, 0, 0.5f, 0,
          {0x007E0000, 0x007E0000}, 9},
+        // An opaque white texel weighted 129/256 beside a transparent one: the filtered alpha is
+        // 128 and the alpha-weighted colour comes to 256 per channel, held at 255 (kept to its
+        // own bits it would turn black).
+        {src, 3, {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF}, {255, 0, 0, 0}, 0, 9, 1, 0, 0, 127.0f / 256, 0,
+         {0x007F7F7F, 0x007F7F7F}, 9},
+        {both, 3, {0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0x00FFFFFF}, {255, 0, 0, 0}, 0x12345678, 0, 1, 0, 0, 127.0f / 256, 0,
+         {0x00FFFFFF, 0x00FFFFFF}, 128},
         // Both planes.
         {both, 3, T4(grey), A4(255), grey, 128, 1, 0, 126, 0, 0, {0x00C7C7C7, 0x00C4C4C4}, 192},
         {both, 3, T4(white), A4(255), white, 128, 1, 0, 126, 0, 0, {0x00FEFEFD, 0x00FCFCFC}, 192},
