@@ -33,15 +33,15 @@ struct Plane {
 
 enum RunKind { Coverage, Solid };
 
-void ColourSpanBench(benchmark::State& state, KvGfxSpanCallback routine, int depth, bool destinationAlpha, RunKind kind)
+void ColourSpanBench(benchmark::State& state, KvGfxSpanCallback routine, int depth, bool destinationAlpha, RunKind kind,
+                     BYTE opacity = 255, BYTE planeAlpha = 200)
 {
     Plane dst(depth, kRowWidth, kRows), alpha(8, kRowWidth, kRows);
     std::vector<BYTE> coverage(kRowWidth);
     std::mt19937 rng(1);
     for (BYTE& c : coverage)
         c = BYTE(1 + rng() % 254);
-    memset(alpha.bytes.data(), 200, alpha.bytes.size());
-    BYTE opacity = 255;
+    memset(alpha.bytes.data(), planeAlpha, alpha.bytes.size());
     KvGfxColourSpanContext ctx;
     ctx.destination = &dst.dib;
     ctx.destinationAlpha = destinationAlpha ? &alpha.dib : nullptr;
@@ -50,6 +50,10 @@ void ColourSpanBench(benchmark::State& state, KvGfxSpanCallback routine, int dep
     KvGfxSpan run{0, kRowWidth, kind == Coverage ? KV_SPAN_COVERAGE : KV_SPAN_FULL};
     KvGfxScanLine line{coverage.data(), 0, &run, 1};
     for (auto _ : state) {
+        // A fresh layer stays fresh: its plane is cleared again before each pass, a memset of
+        // a quarter of the colour bytes that the time includes.
+        if (destinationAlpha && planeAlpha == 0)
+            memset(alpha.bytes.data(), 0, alpha.bytes.size());
         for (LONG y = 0; y < kRows; ++y) {
             line.y = y;
             routine(&ctx, &line);
@@ -107,16 +111,26 @@ BENCHMARK_CAPTURE(ColourSpanBench, Coverage24, ColourSpan24X87, 24, false, Cover
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage24DstAlpha, ColourSpanDstAlpha24X87, 24, true, Coverage);
 BENCHMARK_CAPTURE(ColourSpanBench, Solid24, ColourSpan24X87, 24, false, Solid);
 BENCHMARK_CAPTURE(ColourSpanBench, Solid24DstAlpha, ColourSpanDstAlpha24X87, 24, true, Solid);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage24Opacity, ColourSpanOpacity24X87, 24, false, Coverage, 200);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage24OpacityDstAlpha, ColourSpanOpacityDstAlpha24X87, 24, true, Coverage, 200);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage24DstAlphaReplace, ColourSpanDstAlphaReplace24X87, 24, true, Coverage);
 BENCHMARK_CAPTURE(MemsetRows, Row32, 4, kRowWidth, kRows);
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage32, ColourSpan32MMX, 32, false, Coverage);
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage32DstAlpha, ColourSpanDstAlpha32MMX, 32, true, Coverage);
+// The first pass over a fresh layer: every alpha byte 0.
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage32DstAlphaEmpty, ColourSpanDstAlpha32MMX, 32, true, Coverage, 255, 0);
 BENCHMARK_CAPTURE(ColourSpanBench, Solid32, ColourSpan32MMX, 32, false, Solid);
 BENCHMARK_CAPTURE(ColourSpanBench, Solid32DstAlpha, ColourSpanDstAlpha32MMX, 32, true, Solid);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage32Opacity, ColourSpanOpacity32MMX, 32, false, Coverage, 200);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage32OpacityDstAlpha, ColourSpanOpacityDstAlpha32MMX, 32, true, Coverage, 200);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage32DstAlphaReplace, ColourSpanDstAlphaReplace32MMX, 32, true, Coverage);
 
 BENCHMARK_CAPTURE(MemsetRows, Blit24, 3, kBlitSide, kBlitSide);
 BENCHMARK_CAPTURE(BlitSpanBench, SrcAlpha24X87, BlitSpanSrcAlpha24X87, 24, 255);
 BENCHMARK_CAPTURE(BlitSpanBench, SrcAlpha24MMX, BlitSpanSrcAlpha24MMX, 24, 255);
 BENCHMARK_CAPTURE(BlitSpanBench, Opacity24MMX, BlitSpanOpacity24MMX, 24, 128);
+BENCHMARK_CAPTURE(BlitSpanBench, SrcDstAlpha24X87, BlitSpanSrcDstAlpha24X87, 24, 255);
+BENCHMARK_CAPTURE(BlitSpanBench, SrcDstAlpha24MMX, BlitSpanSrcDstAlpha24MMX, 24, 255);
 BENCHMARK_CAPTURE(MemsetRows, Blit32, 4, kBlitSide, kBlitSide);
 BENCHMARK_CAPTURE(BlitSpanBench, SrcAlpha32X87, BlitSpanSrcAlpha32X87, 32, 255);
 BENCHMARK_CAPTURE(BlitSpanBench, SrcAlpha32MMX, BlitSpanSrcAlpha32MMX, 32, 255);
@@ -124,3 +138,5 @@ BENCHMARK_CAPTURE(BlitSpanBench, SrcAlpha32SSE, BlitSpanSrcAlpha32SSE, 32, 255);
 BENCHMARK_CAPTURE(BlitSpanBench, SrcDstAlpha32X87, BlitSpanSrcDstAlpha32X87, 32, 255);
 BENCHMARK_CAPTURE(BlitSpanBench, SrcDstAlpha32MMX, BlitSpanSrcDstAlpha32MMX, 32, 255);
 BENCHMARK_CAPTURE(BlitSpanBench, Opacity32MMX, BlitSpanOpacity32MMX, 32, 128);
+BENCHMARK_CAPTURE(BlitSpanBench, OpacityDstAlpha32X87, BlitSpanOpacityDstAlpha32X87, 32, 128);
+BENCHMARK_CAPTURE(BlitSpanBench, OpacitySrcDstAlpha32MMX, BlitSpanOpacitySrcDstAlpha32MMX, 32, 128);

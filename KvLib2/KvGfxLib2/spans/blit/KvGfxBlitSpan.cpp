@@ -5,9 +5,11 @@
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpanArithmetic.h"
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpanWalk.h"
+#include "KvGfxLib2/spans/blit/KvGfxBlitSpanWide.h"
 
 namespace {
 
@@ -130,17 +132,79 @@ struct BlitSpan {
         A::template Composite<F>(s, d, da, w);
     }
 
+#if KV_GFX_BLIT_SPAN_WIDE
+    // The wide step of this behaviour and half, with the shortcuts CompositePixel takes.
+    template <class Weigh>
+    static LONG CompositeRowWide(const KvGfxBlitRow& r, const Weigh& weigh)
+    {
+        namespace W = KvGfxBlitSpanWide;
+        constexpr bool packed = std::is_same_v<Cpu, KvGfxSpanCpu::MMX>;
+        constexpr bool passes = A::template compositeShortcuts<F>;
+        constexpr bool overEmpty = A::template copiesOverEmpty<B, F>;
+        if constexpr (std::is_same_v<Weigh, AlphaWeight>)
+            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kAlphaWeight, passes, kCopiesOpaque, overEmpty, packed>(r, 0);
+        else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
+            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kScaledWeight, passes, kCopiesOpaque, overEmpty, packed>(r, weigh.scale);
+        else
+            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kUniformWeight, passes, kCopiesOpaque, overEmpty, packed>(r, weigh.w);
+    }
+
+    template <class Weigh>
+    static LONG BlendRowWide(const KvGfxBlitRow& r, const Weigh& weigh)
+    {
+        namespace W = KvGfxBlitSpanWide;
+        if constexpr (F::bytes == 4 && std::is_same_v<Cpu, KvGfxSpanCpu::MMX>) {
+            if constexpr (std::is_same_v<Weigh, OpaqueFullWeight>)
+                return W::BlendRowWide32Packed<B::sourceAlpha, W::kAlphaWeight, kCopiesOpaque>(r, 0);
+            else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
+                return W::BlendRowWide32Packed<B::sourceAlpha, W::kScaledWeight, kCopiesOpaque>(r, weigh.scale);
+            else
+                return W::BlendRowWide32Packed<B::sourceAlpha, W::kUniformWeight, kCopiesOpaque>(r, weigh.w);
+        }
+        constexpr bool groups = F::bytes == 4 && B::sourceAlpha && B::opacity;
+        if constexpr (std::is_same_v<Weigh, OpaqueFullWeight>)
+            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kAlphaWeight, kCopiesOpaque, groups>(r, 0);
+        else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
+            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kScaledWeight, kCopiesOpaque, groups>(r, weigh.scale);
+        else
+            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kUniformWeight, kCopiesOpaque, groups>(r, weigh.w);
+    }
+#endif
+
     static void Run(const KvGfxBlitSpanArgs* a)
     {
         const auto weigh = Weigher(a);
         KvGfxBlitRows<B::sourceAlpha, B::destinationAlpha>(a, [&weigh](const KvGfxBlitRow& r) {
             if constexpr (B::destinationAlpha) {
-                for (LONG i = 0; i < r.width; ++i)
+                LONG i = 0;
+#if KV_GFX_BLIT_SPAN_WIDE
+                if constexpr (F::bytes >= 3)
+                    if (KvGfxBlitSpanWide::Available())
+                        i = CompositeRowWide(r, weigh);
+#endif
+                for (; i < r.width; ++i)
                     CompositePixel(r, i, weigh);
             } else {
-                auto pixel = [&](LONG i) { BlendPixel(r, i, weigh); };
-                auto group = [&](LONG i) { BlendGroup(r, i, weigh, pixel); };
-                A::template BlendRow<B, F>(r, weigh, group, pixel);
+                KvGfxBlitRow rest = r;
+#if KV_GFX_BLIT_SPAN_WIDE
+                // The x87 rules; the MMX half's 24-bit rows give the same bytes (no byte lies
+                // outside the channels, and both weigh an opacity as opacity + 1), so the same
+                // steps serve both.
+                if constexpr (F::bytes >= 3)
+                    if (KvGfxBlitSpanWide::Available()) {
+                        // The wide steps end on a group boundary, so the walk of the rest
+                        // meets the same groups.
+                        const LONG done = BlendRowWide(r, weigh);
+                        rest.source += done * F::bytes;
+                        rest.destination += done * F::bytes;
+                        if constexpr (B::sourceAlpha)
+                            rest.sourceAlpha += done;
+                        rest.width -= done;
+                    }
+#endif
+                auto pixel = [&](LONG i) { BlendPixel(rest, i, weigh); };
+                auto group = [&](LONG i) { BlendGroup(rest, i, weigh, pixel); };
+                A::template BlendRow<B, F>(rest, weigh, group, pixel);
             }
         });
     }
@@ -184,6 +248,10 @@ void BlitSpanSrcAlpha32SSE(const KvGfxBlitSpanArgs* args)
 {
     KvGfxBlitRows<true, false>(args, [](const KvGfxBlitRow& r) {
         LONG i = 0;
+#if KV_GFX_BLIT_SPAN_WIDE
+        if (KvGfxBlitSpanWide::Available())
+            i = KvGfxBlitSpanWide::SourceAlpha32Steps(r);
+#endif
         for (; r.width - i >= 8; i += 8) {
             const DWORD lo = Load32(r.sourceAlpha + i), hi = Load32(r.sourceAlpha + i + 4);
             if ((lo | hi) == 0)

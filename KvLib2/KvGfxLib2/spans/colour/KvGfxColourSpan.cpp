@@ -3,6 +3,7 @@
 // composited "over" or replaced). The processor tag of a slot changes nothing: both columns and
 // both halves of the table give the same pixels.
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
+#include "KvGfxLib2/spans/colour/KvGfxColourSpanWide.h"
 
 #include <cstring>
 
@@ -19,6 +20,9 @@ namespace {
 
 using namespace KvGfxSpanFormat;
 namespace Blend = KvGfxSpanBlend;
+#if KV_GFX_COLOUR_SPAN_WIDE
+namespace Wide = KvGfxColourSpanWide;
+#endif
 
 enum class AlphaPlane { Untouched, Over, Replaced };
 
@@ -317,6 +321,11 @@ struct ColourSpan {
         if constexpr (Mode::alpha == AlphaPlane::Replaced) {
             // Stretch by stretch: zero coverage skipped, full coverage filled, else one pixel.
             LONG i = 0;
+#if KV_GFX_COLOUR_SPAN_WIDE
+            if constexpr (F::bytes >= 3)
+                if (Wide::Available())
+                    i = Wide::CoverageReplaceWide<F::bytes, Mode::opacity>(d, da, cov, n, c, o);
+#endif
             while (i < n) {
                 if (cov[i] == 0) {
                     i += ZeroStretch(cov + i, n - i);
@@ -336,31 +345,46 @@ struct ColourSpan {
             }
             return;
         }
-        if constexpr (Mode::alpha == AlphaPlane::Untouched && !Mode::opacity) {
+        if constexpr (Mode::alpha == AlphaPlane::Untouched) {
             LONG i = 0;
-#if defined(__SSE2__)
-            if constexpr (F::bytes == 4) {
-                i = CoverageBlend32(d, cov, n, c);
-                d += i * 4;
-            } else if constexpr (F::bytes == 3) {
-                i = CoverageBlend24(d, cov, n, c);
-                d += i * 3;
-            }
+#if KV_GFX_COLOUR_SPAN_WIDE
+            if constexpr (F::bytes >= 3)
+                if (Wide::Available())
+                    i = Wide::CoverageBlendWide<F::bytes, Mode::opacity>(d, cov, n, c, o);
 #endif
-            for (; i < n; ++i, d += F::bytes) {
-                const DWORD cv = cov[i], dv = F::Load(d);
-                const DWORD blended = Blend::Coverage<F>(c, dv, cv);
-                F::Store(d, cv == 255 ? c : cv == 0 ? dv : blended);
+#if defined(__SSE2__)
+            if constexpr (F::bytes == 4 && !Mode::opacity)
+                i += CoverageBlend32(d + 4 * i, cov + i, n - i, c);
+            else if constexpr (F::bytes == 3 && !Mode::opacity)
+                i += CoverageBlend24(d + 3 * i, cov + i, n - i, c);
+#endif
+            for (; i < n; ++i) {
+                BYTE* p = d + i * F::bytes;
+                const DWORD cv = cov[i];
+                if constexpr (Mode::opacity) {
+                    // No copy shortcut: the largest weight is 254.
+                    const DWORD a = (cv * o) >> 8;
+                    if (a != 0)
+                        F::Store(p, Blend::Coverage<F>(c, F::Load(p), a));
+                } else {
+                    const DWORD dv = F::Load(p);
+                    const DWORD blended = Blend::Coverage<F>(c, dv, cv);
+                    F::Store(p, cv == 255 ? c : cv == 0 ? dv : blended);
+                }
             }
             return;
         }
         LONG i = 0;
-#if defined(__SSE2__)
-        if constexpr (F::bytes >= 3 && Mode::alpha == AlphaPlane::Over) {
-            i = CoverageOver<F, Mode::opacity>(d, da, cov, n, c, o);
-            d += i * F::bytes;
-        }
+#if KV_GFX_COLOUR_SPAN_WIDE
+        if constexpr (F::bytes >= 3)
+            if (Wide::Available())
+                i = Wide::CoverageOverWide<F::bytes, Mode::opacity>(d, da, cov, n, c, o);
 #endif
+#if defined(__SSE2__)
+        if constexpr (F::bytes >= 3)
+            i += CoverageOver<F, Mode::opacity>(d + i * F::bytes, da + i, cov + i, n - i, c, o);
+#endif
+        d += i * F::bytes;
         for (; i < n; ++i, d += F::bytes) {
             const DWORD cv = cov[i];
             if (cv == 0)
@@ -368,11 +392,7 @@ struct ColourSpan {
             if constexpr (Mode::opacity) {
                 // No copy shortcut: the largest weight is 254.
                 const DWORD a = (cv * o) >> 8;
-                if (a == 0)
-                    continue;
-                if constexpr (Mode::alpha == AlphaPlane::Untouched)
-                    F::Store(d, Blend::Coverage<F>(c, F::Load(d), a));
-                else
+                if (a != 0)
                     Over(d, da + i, c, a);
             } else if (cv == 255 && da[i] != 0) {
                 F::Store(d, c);

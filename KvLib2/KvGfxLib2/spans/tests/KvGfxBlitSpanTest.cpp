@@ -4,6 +4,7 @@
 #include <string>
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
@@ -153,7 +154,8 @@ TEST(KvGfxBlitSpanTable, SlotsFollowRowAndFormat)
 }
 
 // A source surface and a destination placed elsewhere, with both alpha planes; alpha rows carry
-// runs of four 0 and four 255 at shifting offsets so that every group and block path is taken.
+// runs of four 0 and four 255 at shifting offsets so that every group and block path is taken,
+// and long rows also stretches of 32 so that every wide step's shortcut is.
 struct BlitFixture {
     SpanTestSurface src, dst, srcAlpha, dstAlpha;
     KvGfxBlitSpanArgs args;
@@ -175,6 +177,9 @@ struct BlitFixture {
                     srcAlpha.SetPixel(x, y, 255);
                 else if (k == 12)
                     srcAlpha.SetPixel(x, y, 1);
+                // Long rows: one row of long transparent and opaque stretches, for the widest steps.
+                if (width >= 64 && y == 7 && (x / 32) % 3 != 2)
+                    srcAlpha.SetPixel(x, y, (x / 32) % 3 == 0 ? 0 : 255);
             }
         for (LONG x = -2; x < width + shift + 2; x += 3)
             dstAlpha.SetPixel(x, 1, x % 2 ? 0 : 255);
@@ -191,14 +196,21 @@ struct BlitFixture {
 TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
 {
     std::mt19937 rng(11);
+    // With the widest steps where the processor has them, and with the narrower ones alone.
+    for (const bool wide : {true, false})
     for (int mmx = 0; mmx < 2; ++mmx)
         for (int slot = 0; slot < KvGfxBlitSpanSlotCount; ++slot) {
+#if KV_GFX_SPAN_WIDE
+            KvGfxSpanWide::Allowed() = wide;
+#else
+            (void)wide;
+#endif
             const int f = slot % 4;
             const Behaviour b = kRowBehaviour[slot / 4];
             if (b == None)
                 continue;
             const bool mmxRules = mmx && b != OpacityDstAlpha;
-            for (LONG width : {1, 3, 4, 5, 9, 17})
+            for (LONG width : {1, 3, 4, 5, 9, 17, 40, 110})
                 for (LONG shift : {-1, 0, 1, 2, 3})
                     for (DWORD op : {0u, 1u, 128u, 254u}) {
                         BlitFixture fx(f, width, shift, rng);
@@ -224,6 +236,9 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
                             }
                     }
         }
+#if KV_GFX_SPAN_WIDE
+    KvGfxSpanWide::Allowed() = true;
+#endif
 }
 
 // An opacity outside 0..255 reads as the nearer end, and full opacity over a destination alpha
@@ -337,6 +352,34 @@ TEST(KvGfxBlitSpan, BitsOutsideTheChannels)
     EXPECT_EQ(d555.Pixel(4, 0), 0u);
 }
 
+// The x87 32-bit members under an opacity walk their rows in groups of four while more than four
+// pixels remain: a group of transparent source pixels is passed over and keeps its fourth bytes,
+// a transparent pixel in any other group or past the groups is blended and loses it. Rows long
+// enough for the widest steps, group by group.
+TEST(KvGfxBlitSpan, OpacityGroupsOfTransparentPixelsKeepTheFourthByte)
+{
+    for (LONG width : {20, 22, 40, 45}) {
+        SpanTestSurface s(32, KvRect(0, 0, width, 1)), d(32, KvRect(0, 0, width, 1)), sa(8, KvRect(0, 0, width, 1)),
+            da(8, KvRect(0, 0, width, 1));
+        s.Fill(0xAA102030);
+        d.Fill(0xBB405060);
+        // Groups alternate: all transparent, then one transparent pixel among opaque ones.
+        for (LONG x = 0; x < width; ++x)
+            sa.SetPixel(x, 0, (x / 4) % 2 == 0 || x % 4 == 1 ? 0 : 255);
+        const KvGfxBlitSpanArgs a = SameRect(s, d, &sa, &da, 128);
+        BlitSpanOpacitySrcAlpha32X87(&a);
+        for (LONG x = 0; x < width; ++x) {
+            const LONG group = x / 4 * 4;
+            const bool passed = sa.Pixel(x, 0) == 0 && (x / 4) % 2 == 0 && width - group > 4;
+            const DWORD fourth = d.Pixel(x, 0) >> 24;
+            EXPECT_EQ(fourth, passed ? 0xBBu : 0u) << "width " << width << " pixel " << x;
+            if (sa.Pixel(x, 0) == 0) {
+                EXPECT_EQ(d.Pixel(x, 0) & 0xFFFFFF, 0x405060u) << "width " << width << " pixel " << x;
+            }
+        }
+    }
+}
+
 // In the MMX 5-5-5 members a pixel blended inside an aligned block of four loses bit 15, while
 // a pixel stepped alone before the block keeps it when its alpha is 0 or 255.
 TEST(KvGfxBlitSpan, MMX555BlocksStartAtAlignedDestinations)
@@ -373,6 +416,71 @@ TEST(KvGfxBlitSpan, SourceAlpha32SSEBlendsMixedPairsWithoutTheOpaqueWeight)
     EXPECT_EQ(d.Pixel(8, 0), 0xFEFEFEu) << "alpha 255 in a mixed step weighs 255";
     EXPECT_EQ(d.Pixel(9, 0), 0u);
     EXPECT_EQ(d.Pixel(18, 0), 0xFFFFFFu) << "the last pixels weigh 255 as 256";
+}
+
+// The 32-bit source-alpha members that step in groups over random rows, fourth bytes
+// included: the SSE member's steps of eight and the MMX member's groups of four are passed over
+// when transparent, copied whole when opaque, and otherwise blended pixel by pixel with the
+// alpha as the weight (an opaque pixel weighing 255 in an SSE step, 256 in an MMX group),
+// keeping the destination's fourth byte; the last pixels go one by one as the MMX member steps
+// them, an opaque one weighing 256, a transparent one left.
+TEST(KvGfxBlitSpan, SourceAlpha32GroupsOverRandomRows)
+{
+    struct Member {
+        KvGfxBlitSpanRoutine routine;
+        const char* name;
+        LONG step;
+        DWORD opaqueWeight;
+    };
+    const Member members[] = {{BlitSpanSrcAlpha32SSE, "SSE", 8, 255}, {BlitSpanSrcAlpha32MMX, "MMX", 4, 256}};
+    std::mt19937 rng(23);
+    for (const Member& m : members)
+        for (int trial = 0; trial < 80; ++trial) {
+#if KV_GFX_SPAN_WIDE
+            KvGfxSpanWide::Allowed() = trial % 2 == 0;
+#endif
+            const LONG width = 1 + LONG(rng() % 70);
+            SpanTestSurface s(32, KvRect(0, 0, width, 1)), d(32, KvRect(0, 0, width, 1)), sa(8, KvRect(0, 0, width, 1));
+            s.Randomise(rng);
+            d.Randomise(rng);
+            for (LONG x = 0; x < width; x += 4) {
+                const int kind = int(rng() % 4);
+                for (LONG k = x; k < std::min(width, x + 4); ++k)
+                    sa.SetPixel(k, 0, kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? (rng() % 2 ? 0 : 255) : BYTE(rng()));
+            }
+            SpanTestSurface want = d;
+            const LONG steps = width / m.step * m.step;
+            for (LONG x = 0; x < width; ++x) {
+                const DWORD a = sa.Pixel(x, 0), sp = s.Pixel(x, 0), dp = want.Pixel(x, 0);
+                const LONG step = x / m.step * m.step;
+                bool none = true, all = true;
+                for (LONG k = step; k < step + m.step && x < steps; ++k)
+                    none &= sa.Pixel(k, 0) == 0, all &= sa.Pixel(k, 0) == 255;
+                DWORD w = a;
+                if (x < steps && none)
+                    continue;
+                if (x < steps && all) {
+                    want.SetPixel(x, 0, sp);
+                    continue;
+                }
+                if (x >= steps && a == 0)
+                    continue;
+                if (a == 255)
+                    w = x >= steps ? 256 : m.opaqueWeight;
+                DWORD out = dp & 0xFF000000u;
+                for (int c = 0; c < 3; ++c) {
+                    const DWORD sc = (sp >> (8 * c)) & 0xFF, dc = (dp >> (8 * c)) & 0xFF;
+                    out |= ((dc * (256 - w) + sc * w) >> 8) << (8 * c);
+                }
+                want.SetPixel(x, 0, out);
+            }
+            const KvGfxBlitSpanArgs args = SameRect(s, d, &sa, nullptr);
+            m.routine(&args);
+            ASSERT_EQ(d.Storage(), want.Storage()) << d.FirstDifference(want) << " " << m.name << " width " << width;
+        }
+#if KV_GFX_SPAN_WIDE
+    KvGfxSpanWide::Allowed() = true;
+#endif
 }
 
 TEST(KvGfxBlitSpan, BlendQuadMatchesTheFieldBlend)

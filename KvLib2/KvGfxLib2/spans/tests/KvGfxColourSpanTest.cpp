@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
@@ -171,7 +172,14 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
 {
     std::mt19937 rng(11);
     const KvRect area(0, 0, 80, 1);
+    // With the widest steps where the processor has them, and with the narrower ones alone.
+    for (const bool wide : {true, false})
     for (int slot = 0; slot < KvGfxColourSpanSlotCount; ++slot) {
+#if KV_GFX_SPAN_WIDE
+        KvGfxSpanWide::Allowed() = wide;
+#else
+        (void)wide;
+#endif
         const int f = slot % 4, mode = (slot % 24) / 4;
         for (int trial = 0; trial < 24; ++trial) {
             std::vector<BYTE> coverage(80);
@@ -186,6 +194,8 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
             alpha.Randomise(rng);
             for (int x = 0; x < 80; x += 1 + int(rng() % 4))
                 alpha.SetPixel(x, 0, rng() % 2 ? 0 : 255);
+            if (trial % 4 == 1)
+                alpha.Fill(0);  // a fresh layer
             SpanTestSurface wantDst = dst, wantAlpha = alpha;
             const DWORD colour = DWORD(rng()) & kPixelMask[f];
             const DWORD o = trial % 3 == 0 ? 255 : rng() % 256;
@@ -202,6 +212,9 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
             ASSERT_EQ(alpha.Storage(), wantAlpha.Storage()) << alpha.FirstDifference(wantAlpha) << " " << KvGfxColourSpanNames[slot] << " run " << x0 << ".." << x1;
         }
     }
+#if KV_GFX_SPAN_WIDE
+    KvGfxSpanWide::Allowed() = true;
+#endif
 }
 
 struct WorkedValue {

@@ -9,12 +9,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
 #include "KvGfxLib2/spans/texture/KvGfxTexSpanTwins.h"
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 #include "KvGfxSpanTestReference.h"
+#include "KvGfxTexSpanTestNames.h"
 
 namespace {
 
@@ -493,23 +495,7 @@ TEST(KvGfxTexSpans, MaskAndBumpSlotsPaintTheirRules)
     }
 }
 
-KvGfxMapSpanRenderer Named(const std::string& name)
-{
-    for (int i = 0; i < KvGfxTexSpanCount; ++i)
-        if (name == KvGfxTexSpanName(i))
-            return KvGfxTexSpanTable[i];
-    for (int i = 0; i < KvGfxTexSpanMemberCount; ++i)
-        if (name == KvGfxTexSpanMemberNames[i])
-            return KvGfxTexSpanMembers[i];
-    for (int i = 0; i < KvGfxMaskSpanCount; ++i)
-        if (name == KvGfxMaskSpanNames[i])
-            return KvGfxMaskSpanTable[i];
-    for (int i = 0; i < KvGfxBumpSpanCount; ++i)
-        if (name == KvGfxBumpSpanNames[i])
-            return KvGfxBumpSpanTable[i];
-    ADD_FAILURE() << name;
-    return nullptr;
-}
+KvGfxMapSpanRenderer Named(const std::string& name) { return TexSpanNamed(name); }
 
 // A name that is another member's routine calls that very routine and paints its rule; every
 // name of the unselected blocks is bound once, in a slot, a member line or a twin line.
@@ -542,13 +528,7 @@ TEST(KvGfxTexSpans, TwinNamesAreTheirTwinsRoutines)
     EXPECT_EQ(TexSpanTranslateBilinearOpacity243DNow, &TexSpanTranslateNearestOpacity243DNow);
 }
 
-int FormatOfName(const std::string& name)
-{
-    for (const char* token : {"555", "565", "24", "32"})
-        if (name.find(token) != std::string::npos)
-            return token[0] == '5' ? (token[1] == '5' ? 0 : 1) : token[0] == '2' ? 2 : 3;
-    return 3;
-}
+int FormatOfName(const std::string& name) { return TexSpanFormatOfName(name); }
 
 // One pixel painted by a named routine: a 2 x 2 texture of one texel value and alpha (four
 // texels for the bilinear cases), the destination pixel and alpha, coverage 255 as a full run.
@@ -763,9 +743,23 @@ TEST(KvGfxTexSpans, EachProcessorFrameChoosesItsTexels)
 
 // Rows wider than 32767 bytes and byte offsets beyond 2^24 address the clamped texel exactly on
 // every processor (the pair and quad arithmetic alone would wrap or round there), and a texture
-// whose last row ends at the end of its storage is read to its last byte and no further.
+// whose last row ends at the end of its storage is read to its last byte and no further: every
+// 32-bit routine that paints, in the table, among the members and under the twin names.
 TEST(KvGfxTexSpans, WideAndTallTexturesAddressTheirTexels)
 {
+    std::vector<std::pair<std::string, KvGfxMapSpanRenderer>> routines;
+    for (int slot = 0; slot < KvGfxTexSpanCount; ++slot)
+        if (KvGfxTexSpanSlotAxes[slot].format == Format32)
+            routines.emplace_back(KvGfxTexSpanName(slot), KvGfxTexSpanTable[slot]);
+    for (int m = 0; m < KvGfxTexSpanMemberCount; ++m) {
+        const KvGfxTexSpanAxes& a = KvGfxTexSpanMemberAxes[m];
+        if (a.format == Format32 && !TexSpanPaintsNothing(a))
+            routines.emplace_back(KvGfxTexSpanMemberNames[m], KvGfxTexSpanMembers[m]);
+    }
+    for (const KvGfxTexSpanTwin& t : KvGfxTexSpanTwins) {
+        if (t.twinAxes.format == Format32 && !TexSpanPaintsNothing(t.twinAxes))
+            routines.emplace_back(t.name, t.routine);
+    }
     // An odd pitch past 2^24 puts row 1 where a float offset cannot hold it.
     for (const LONG pitch : {LONG(40000), LONG(17000001)}) {
         const LONG rows = 2, width = 4;
@@ -776,26 +770,26 @@ TEST(KvGfxTexSpans, WideAndTallTexturesAddressTheirTexels)
                 memcpy(storage.data() + size_t(j) * pitch + size_t(i) * 4, &t, 4);
             }
         std::vector<BYTE> alpha(size_t(pitch) * (rows - 1) + width, 255);
-        for (int slot = 0; slot < KvGfxTexSpanCount; ++slot) {
-            const KvGfxTexSpanAxes& a = KvGfxTexSpanSlotAxes[slot];
-            if (a.format != Format32 || a.mode == 2 || a.mode == 3 || a.mode == 4)
-                continue;
+        for (const auto& [name, routine] : routines) {
             DWORD row[3] = {0, 0, 0xEEEEEEEE};
+            BYTE destAlpha[3] = {0, 0, 0xEE};  // empty: every mode takes the texel whole
             KvGfxSpan run{0, 2, KV_SPAN_FULL};
             KvGfxScanLine line{nullptr, 0, &run, 1};
             KvGfxMapRenderContext ctx;
             ctx.uMax = width - 1;
             ctx.vMax = rows - 1;
             ctx.destRow = reinterpret_cast<BYTE*>(row);
+            ctx.destAlphaRow = destAlpha;
             ctx.texBits = storage.data();
             ctx.texPitch = pitch;
             ctx.texAlphaBits = alpha.data();
             ctx.texAlphaPitch = pitch;
             float du = 1, dv = 0;
-            KvGfxTexSpanTable[slot](&ctx, &line, 2.0f, 1.0f, &du, &dv);
-            EXPECT_EQ(row[0], 1u * 16 + 2) << KvGfxTexSpanName(slot) << " pitch " << pitch;
-            EXPECT_EQ(row[1], 1u * 16 + 3) << KvGfxTexSpanName(slot) << " pitch " << pitch;
-            EXPECT_EQ(row[2], 0xEEEEEEEEu);
+            routine(&ctx, &line, 2.0f, 1.0f, &du, &dv);
+            EXPECT_EQ(row[0], 1u * 16 + 2) << name << " pitch " << pitch;
+            EXPECT_EQ(row[1], 1u * 16 + 3) << name << " pitch " << pitch;
+            EXPECT_EQ(row[2], 0xEEEEEEEEu) << name;
+            EXPECT_EQ(destAlpha[2], 0xEE) << name;
         }
     }
 }

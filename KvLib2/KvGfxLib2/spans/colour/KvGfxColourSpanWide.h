@@ -1,0 +1,221 @@
+// The colour span family's coverage blends eight to thirty-two pixels a step with AVX2, for
+// processors that have it (KvGfxSpanWide.h; the steps give the bytes of the per-pixel rules,
+// so the choice changes no pixel). Each function answers how many pixels it did; the caller finishes
+// the rest with the narrower steps.
+//
+//   CoverageBlendWide   the plain coverage blend of 24- and 32-bit pixels, per channel byte
+//                       (c a + d (255 - a)) >> 8 in 16-bit lanes, weight 255 taking the colour
+//                       whole and weight 0 keeping the pixel whole (the weights are the
+//                       coverage, or the coverage scaled by the fill's opacity);
+//   CoverageReplaceWide the colour and the pixel's weight stored where coverage replaces the
+//                       destination's alpha plane;
+//   CoverageOverWide    the composite "over" a destination alpha plane (KvGfxSpanWide.h).
+#pragma once
+
+#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
+
+#if KV_GFX_SPAN_WIDE
+#define KV_GFX_COLOUR_SPAN_WIDE 1
+
+namespace KvGfxColourSpanWide {
+
+using namespace KvGfxSpanWide;
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The weights of n coverage bytes (n 16 at most), scaled by the opacity o in 256ths when the
+// fill has one.
+template <bool kOpacity>
+KV_GFX_WIDE_INLINE __m128i WeightBytes(__m128i cov, DWORD o)
+{
+    if constexpr (!kOpacity)
+        return cov;
+    const __m128i zero = _mm_setzero_si128(), lanes = _mm_set1_epi16(short(o));
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(cov, zero), lanes), 8),
+                            _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(cov, zero), lanes), 8));
+}
+
+// Thirty-two destination bytes against colour bytes (as 16-bit lanes, low and high halves of
+// each 128-bit lane) with one weight byte each; keep marks the bytes a blend may write (the
+// fourth byte of a 32-bit pixel blends to 0).
+KV_GFX_WIDE_INLINE __m256i BlendBytes(__m256i d, __m256i cLo, __m256i cHi, __m256i c, __m256i w, __m256i keep)
+{
+    const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
+    const __m256i wLo = _mm256_unpacklo_epi8(w, zero), wHi = _mm256_unpackhi_epi8(w, zero);
+    const __m256i lo = _mm256_add_epi16(_mm256_mullo_epi16(cLo, wLo),
+                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(lane255, wLo)));
+    const __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(cHi, wHi),
+                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(lane255, wHi)));
+    const __m256i blended = _mm256_and_si256(_mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)), keep);
+    const __m256i full = _mm256_cmpeq_epi8(w, _mm256_set1_epi8(char(0xFF))), none = _mm256_cmpeq_epi8(w, zero);
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(blended, d, none), c, full);
+}
+
+// The colour's bytes in the order of Spread24's three vectors, also as 16-bit lanes.
+struct Bytes24 : Spread24 {
+    __m256i colour[3], colourLo[3], colourHi[3];
+    explicit Bytes24(DWORD c)
+    {
+        alignas(32) BYTE bytes[3][32];
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 32; ++k)
+                bytes[j][k] = BYTE(c >> (8 * ((32 * j + k) % 3)));
+        const __m256i zero = _mm256_setzero_si256();
+        for (int j = 0; j < 3; ++j) {
+            colour[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes[j]));
+            colourLo[j] = _mm256_unpacklo_epi8(colour[j], zero);
+            colourHi[j] = _mm256_unpackhi_epi8(colour[j], zero);
+        }
+    }
+};
+
+template <int kBytes, bool kOpacity>
+inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    LONG i = 0;
+    if constexpr (kBytes == 4) {
+        const __m256i colour = _mm256_set1_epi32(int(c));
+        const __m256i cLo = _mm256_unpacklo_epi8(colour, zero), cHi = _mm256_unpackhi_epi8(colour, zero);
+        const __m256i keep = _mm256_set1_epi32(0x00FFFFFF);
+        // Sixteen pixels a step, the weights of both halves from one load.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i a = WeightBytes<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)), o);
+            __m256i* p = reinterpret_cast<__m256i*>(d + 4 * i);
+            const __m256i d0 = _mm256_loadu_si256(p), d1 = _mm256_loadu_si256(p + 1);
+            _mm256_storeu_si256(p, BlendBytes(d0, cLo, cHi, colour, Spread32(a), keep));
+            _mm256_storeu_si256(p + 1, BlendBytes(d1, cLo, cHi, colour, Spread32(_mm_srli_si128(a, 8)), keep));
+        }
+        for (; i + 8 <= n; i += 8) {
+            const __m256i w = Spread32(WeightBytes<kOpacity>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + i)), o));
+            BYTE* p = d + 4 * i;
+            const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), BlendBytes(dv, cLo, cHi, colour, w, keep));
+        }
+    } else {
+        if (n < 32)
+            return 0;
+        const Bytes24 bytes(c);
+        const __m256i keep = _mm256_set1_epi8(char(0xFF));
+        for (; i + 32 <= n; i += 32) {
+            const __m128i a0 = WeightBytes<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)), o);
+            const __m128i a1 = WeightBytes<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 16)), o);
+            BYTE* p = d + 3 * i;
+            for (int j = 0; j < 3; ++j) {
+                __m256i* q = reinterpret_cast<__m256i*>(p + 32 * j);
+                _mm256_storeu_si256(q, BlendBytes(_mm256_loadu_si256(q), bytes.colourLo[j], bytes.colourHi[j], bytes.colour[j],
+                                                  bytes.Spread(a0, a1, j), keep));
+            }
+        }
+    }
+    return i;
+}
+
+// Coverage that replaces the alpha plane: a fully covered pixel takes the colour and the alpha
+// o, a partly covered one the colour and its weight unless that is 0, an uncovered one nothing.
+template <bool kOpacity>
+KV_GFX_WIDE_INLINE void ReplaceWeights(__m128i cov, DWORD o, __m128i& alpha, __m128i& written)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_cmpeq_epi8(cov, _mm_set1_epi8(char(0xFF)));
+    alpha = _mm_blendv_epi8(WeightBytes<kOpacity>(cov, o), _mm_set1_epi8(char(o)), full);
+    written = _mm_or_si128(full, _mm_xor_si128(_mm_cmpeq_epi8(alpha, zero), _mm_set1_epi8(char(0xFF))));
+}
+
+template <int kBytes, bool kOpacity>
+inline LONG CoverageReplaceWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    LONG i = 0;
+    if constexpr (kBytes == 4) {
+        const __m256i colour = _mm256_set1_epi32(int(c));
+        for (; i + 8 <= n; i += 8) {
+            __m128i alpha, written;
+            ReplaceWeights<kOpacity>(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cov + i)), o, alpha, written);
+            __m256i* p = reinterpret_cast<__m256i*>(d + 4 * i);
+            _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), colour, Spread32(written)));
+            __m128i* q = reinterpret_cast<__m128i*>(da + i);
+            _mm_storel_epi64(q, _mm_blendv_epi8(_mm_loadl_epi64(q), alpha, written));
+        }
+    } else {
+        if (n < 32)
+            return 0;
+        const Bytes24 bytes(c);
+        for (; i + 32 <= n; i += 32) {
+            __m128i alpha0, written0, alpha1, written1;
+            ReplaceWeights<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)), o, alpha0, written0);
+            ReplaceWeights<kOpacity>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 16)), o, alpha1, written1);
+            BYTE* p = d + 3 * i;
+            for (int j = 0; j < 3; ++j) {
+                __m256i* q = reinterpret_cast<__m256i*>(p + 32 * j);
+                _mm256_storeu_si256(q, _mm256_blendv_epi8(_mm256_loadu_si256(q), bytes.colour[j], bytes.Spread(written0, written1, j)));
+            }
+            __m256i* a = reinterpret_cast<__m256i*>(da + i);
+            _mm256_storeu_si256(a, _mm256_blendv_epi8(_mm256_loadu_si256(a), _mm256_set_m128i(alpha1, alpha0),
+                                                      _mm256_set_m128i(written1, written0)));
+        }
+    }
+    return i;
+}
+
+// The over composite of sixteen pixels of the fill's colour: weight 0 leaves pixel and alpha,
+// an empty alpha or weight 255 takes the colour whole, anything else composites.
+struct OverLanesWide {
+    __m256i cb, cg, cr, c32;
+    explicit OverLanesWide(DWORD c)
+        : cb(_mm256_set1_epi16(short(c & 0xFF))), cg(_mm256_set1_epi16(short((c >> 8) & 0xFF))),
+          cr(_mm256_set1_epi16(short((c >> 16) & 0xFF))), c32(_mm256_set1_epi32(int(c)))
+    {
+    }
+
+    // p0, p1: pixels 0-7 and 8-15 as 32-bit lanes; da: their alpha bytes; a: the weights.
+    KV_GFX_WIDE_INLINE void Blend(__m256i& p0, __m256i& p1, BYTE* da, __m256i a) const
+    {
+        const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
+        const __m256i ad = LoadLanes(da);
+        const Composited out = CompositeOver(cb, cg, cr, a, Plane(p0, p1, 0), Plane(p0, p1, 8), Plane(p0, p1, 16), ad);
+        const __m256i none = _mm256_cmpeq_epi16(a, zero);
+        const __m256i whole = _mm256_andnot_si256(none, _mm256_or_si256(_mm256_cmpeq_epi16(ad, zero), _mm256_cmpeq_epi16(a, lane255)));
+        p0 = Pick(Low(none), p0, Pick(Low(whole), c32, PixelsLow(out.b, out.g, out.r)));
+        p1 = Pick(High(none), p1, Pick(High(whole), c32, PixelsHigh(out.b, out.g, out.r)));
+        StoreLanes(da, Pick(none, ad, out.alpha));
+    }
+};
+
+template <int kBytes, bool kOpacity>
+inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    const OverLanesWide lanes(c);
+    LONG i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
+        if (_mm_testz_si128(a8, a8))
+            continue;
+        a8 = WeightBytes<kOpacity>(a8, o);
+        const __m256i a = _mm256_permute4x64_epi64(_mm256_cvtepu8_epi16(a8), _MM_SHUFFLE(3, 1, 2, 0));
+        if (_mm256_testz_si256(a, a))
+            continue;
+        BYTE* p = d + i * kBytes;
+        __m256i p0, p1;
+        LoadPixels<kBytes>(p, p0, p1);
+        const __m128i alpha = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
+        if (_mm_testz_si128(alpha, alpha)) {
+            // An empty stretch of the plane (a fresh layer): every weighted pixel takes the
+            // colour whole and its weight as alpha.
+            const __m256i none = _mm256_cmpeq_epi16(a, _mm256_setzero_si256());
+            p0 = Pick(Low(none), p0, lanes.c32);
+            p1 = Pick(High(none), p1, lanes.c32);
+            StoreLanes(da + i, a);
+        } else {
+            lanes.Blend(p0, p1, da + i, a);
+        }
+        StorePixels<kBytes>(p, p0, p1);
+    }
+    return i;
+}
+
+#pragma GCC pop_options
+
+}  // namespace KvGfxColourSpanWide
+
+#endif

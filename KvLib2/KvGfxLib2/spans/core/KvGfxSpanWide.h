@@ -1,0 +1,198 @@
+// Sixteen pixels a step with AVX2, for the span families whose rules are per pixel: where the
+// processor has it (asked once), 24- and 32-bit pixels go into 16-bit lanes, one plane per
+// channel, and the composite "over" an alpha plane (KvGfxSpanBlend::Composite) runs on the
+// planes with the bytes of the scalar rule. The lanes of a step stand in the order the in-lane
+// packs give them: pixels 0-3, 8-11 | 4-7, 12-15.
+#pragma once
+
+#include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
+
+// GCC's per-function target (the pragma below) lets one build carry the wide steps beside the
+// baseline ones.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KV_GFX_SPAN_WIDE 1
+
+#include <immintrin.h>
+
+namespace KvGfxSpanWide {
+
+// Whether the wide steps may run; tests turn them off to check the narrower steps on a processor
+// that has AVX2.
+inline bool& Allowed()
+{
+    static bool allowed = true;
+    return allowed;
+}
+
+inline bool Available()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has && Allowed();
+}
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+// The steps inside a wide loop are always inlined: called, they would pass their vectors through
+// memory.
+#define KV_GFX_WIDE_INLINE inline __attribute__((always_inline))
+
+KV_GFX_WIDE_INLINE __m256i Pick(__m256i m, __m256i yes, __m256i no) { return _mm256_blendv_epi8(no, yes, m); }
+
+// Sixteen bytes in pixel order as 16-bit lanes in step order, and back.
+KV_GFX_WIDE_INLINE __m256i LoadLanes(const BYTE* bytes)
+{
+    const __m256i v = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    return _mm256_permute4x64_epi64(v, _MM_SHUFFLE(3, 1, 2, 0));
+}
+KV_GFX_WIDE_INLINE void StoreLanes(BYTE* bytes, __m256i lanes)
+{
+    const __m256i packed = _mm256_packus_epi16(lanes, lanes);
+    const __m256i ordered = _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 0, 0, 0, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm256_castsi256_si128(ordered));
+}
+
+// Two sixteen-byte loads as the low and high lanes.
+KV_GFX_WIDE_INLINE __m256i Load2(const BYTE* lo, const BYTE* hi)
+{
+    return _mm256_set_m128i(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), _mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)));
+}
+
+// Sixteen pixels as two vectors of 32-bit lanes (pixels 0-7 and 8-15; a 24-bit pixel's fourth
+// byte 0), read and written in exactly their own bytes.
+template <int kBytes>
+KV_GFX_WIDE_INLINE void LoadPixels(const BYTE* p, __m256i& p0, __m256i& p1)
+{
+    if constexpr (kBytes == 4) {
+        p0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        p1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    } else {
+        // Twelve bytes of each 128-bit load into four 32-bit lanes.
+        const __m256i widen = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                               4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+        p0 = _mm256_shuffle_epi8(Load2(p, p + 8), widen);
+        p1 = _mm256_shuffle_epi8(Load2(p + 24, p + 32), widen);
+    }
+}
+template <int kBytes>
+KV_GFX_WIDE_INLINE void StorePixels(BYTE* p, __m256i p0, __m256i p1)
+{
+    if constexpr (kBytes == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), p0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), p1);
+    } else {
+        // Twelve bytes per lane, pixels 0-3 | 4-7 and 8-11 | 12-15, as the 48 bytes' dwords
+        // 0-2 | 3-5 and 6-8 | 9-11: the first 32 bytes take dwords 6 and 7 from the second
+        // half, whose low lane then holds dwords 8-11.
+        const __m256i narrow = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                                0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        const __m256i q0 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p0, narrow), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 0));
+        const __m256i q1 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p1, narrow), _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blend_epi32(q0, q1, 0xC0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm256_castsi256_si128(q1));
+    }
+}
+
+// Per-pixel bytes spread over 24-bit pixels' bytes: thirty-two pixels are ninety-six bytes in
+// three vectors, byte k of vector j belonging to pixel (32 j + k) / 3. The bytes of pixels 0-15
+// and 16-31 sit in two halves; vector 0 reads the first in both lanes, vector 1 the first and
+// the second, vector 2 the second in both.
+struct Spread24 {
+    __m256i spread[3];
+    Spread24()
+    {
+        alignas(32) BYTE index[3][32];
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 32; ++k) {
+                const int pixel = (32 * j + k) / 3;
+                index[j][k] = BYTE(pixel - (pixel >= 16 ? 16 : 0));
+            }
+        for (int j = 0; j < 3; ++j)
+            spread[j] = _mm256_load_si256(reinterpret_cast<const __m256i*>(index[j]));
+    }
+    KV_GFX_WIDE_INLINE __m256i Spread(__m128i first, __m128i second, int j) const
+    {
+        const __m256i source = j == 0 ? _mm256_set_m128i(first, first) : j == 1 ? _mm256_set_m128i(second, first) : _mm256_set_m128i(second, second);
+        return _mm256_shuffle_epi8(source, spread[j]);
+    }
+};
+
+// Each of eight bytes over its 32-bit pixel's four bytes.
+KV_GFX_WIDE_INLINE __m256i Spread32(__m128i eight)
+{
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,  //
+                                            4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+    return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(eight), spread);
+}
+
+// One channel of sixteen pixels as 16-bit lanes.
+KV_GFX_WIDE_INLINE __m256i Plane(__m256i p0, __m256i p1, int shift)
+{
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    return _mm256_packs_epi32(_mm256_and_si256(_mm256_srl_epi32(p0, count), byteMask),
+                              _mm256_and_si256(_mm256_srl_epi32(p1, count), byteMask));
+}
+
+// Per-pixel masks of 16-bit lanes over the pixels' 32-bit lanes, and channel planes back into
+// pixels with the fourth byte 0.
+KV_GFX_WIDE_INLINE __m256i Low(__m256i lanes) { return _mm256_unpacklo_epi16(lanes, lanes); }
+KV_GFX_WIDE_INLINE __m256i High(__m256i lanes) { return _mm256_unpackhi_epi16(lanes, lanes); }
+KV_GFX_WIDE_INLINE __m256i PixelsLow(__m256i b, __m256i g, __m256i r) { return _mm256_unpacklo_epi16(_mm256_or_si256(b, _mm256_slli_epi16(g, 8)), r); }
+KV_GFX_WIDE_INLINE __m256i PixelsHigh(__m256i b, __m256i g, __m256i r) { return _mm256_unpackhi_epi16(_mm256_or_si256(b, _mm256_slli_epi16(g, 8)), r); }
+
+// floor(65536 / a) for lanes a of 2..255 from a float division, exact there (the quotient is
+// at least 1/255 from the next integer, far beyond float rounding); a of 0 or 1 saturates to
+// the table's 65535.
+KV_GFX_WIDE_INLINE __m256i Reciprocal(__m256i a)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256 numerator = _mm256_set1_ps(65536.0f);
+    const __m256i q0 = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(a, zero))));
+    const __m256i q1 = _mm256_cvttps_epi32(_mm256_div_ps(numerator, _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(a, zero))));
+    const __m256i half = _mm256_set1_epi32(32768), bias = _mm256_set1_epi16(short(0x8000));
+    return _mm256_xor_si256(_mm256_packs_epi32(_mm256_sub_epi32(q0, half), _mm256_sub_epi32(q1, half)), bias);
+}
+
+// The source s (channel planes) of weight a over the destination d with alpha ad, divided by the
+// composited alpha, exactly as KvGfxSpanBlend::Composite: the channels stay in place, so blue
+// loses the fraction of the destination's share, green keeps part of it and red all of it.
+// The products that pass 16 bits are kept as high and low halves:
+//   blue   sB = sb a + t ((db ad) >> 8) fits a lane, the quotient is mulhi(sB, r);
+//   green  sG = 256 sg a + t dg ad is H:L, and bits 24-31 of sG r are bits 8-15 of
+//          H r + mulhi(L, r), which wrap-around in a lane keeps;
+//   red    sR >> 16 = sr a + ((t dr ad) >> 8) fits a lane, the quotient is mulhi(sR >> 16, r).
+struct Composited {
+    __m256i b, g, r, alpha;
+};
+KV_GFX_WIDE_INLINE Composited CompositeOver(__m256i sb, __m256i sg, __m256i sr, __m256i a, __m256i db, __m256i dg, __m256i dr, __m256i ad)
+{
+    const __m256i lane255 = _mm256_set1_epi16(255);
+    const __m256i t = _mm256_sub_epi16(lane255, a);
+    const __m256i aPrime = _mm256_add_epi16(a, _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(t, ad), lane255), 8));
+
+    const __m256i sB = _mm256_add_epi16(_mm256_mullo_epi16(sb, a), _mm256_mullo_epi16(t, _mm256_srli_epi16(_mm256_mullo_epi16(db, ad), 8)));
+    const __m256i x = _mm256_mullo_epi16(dg, ad), sga = _mm256_mullo_epi16(sg, a);
+    const __m256i xLo = _mm256_mullo_epi16(t, x), xHi = _mm256_mulhi_epu16(t, x);
+    const __m256i gL = _mm256_add_epi16(xLo, _mm256_slli_epi16(sga, 8));
+    const __m256i bias = _mm256_set1_epi16(short(0x8000));
+    const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(xLo, bias), _mm256_xor_si256(gL, bias));
+    const __m256i gH = _mm256_sub_epi16(_mm256_add_epi16(xHi, _mm256_srli_epi16(sga, 8)), carry);
+    const __m256i y = _mm256_mullo_epi16(dr, ad);
+    const __m256i yLo = _mm256_mullo_epi16(t, y), yHi = _mm256_mulhi_epu16(t, y);
+    const __m256i sR = _mm256_add_epi16(_mm256_mullo_epi16(sr, a), _mm256_or_si256(_mm256_slli_epi16(yHi, 8), _mm256_srli_epi16(yLo, 8)));
+
+    const __m256i r = Reciprocal(aPrime);
+    const __m256i low8 = _mm256_set1_epi16(0xFF);
+    const __m256i full = _mm256_cmpeq_epi16(aPrime, lane255);
+    return {Pick(full, _mm256_srli_epi16(sB, 8), _mm256_and_si256(_mm256_mulhi_epu16(sB, r), low8)),
+            Pick(full, _mm256_and_si256(gH, low8),
+                 _mm256_and_si256(_mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(gH, r), _mm256_mulhi_epu16(gL, r)), 8), low8)),
+            Pick(full, _mm256_srli_epi16(sR, 8), _mm256_and_si256(_mm256_mulhi_epu16(sR, r), low8)), aPrime};
+}
+
+#pragma GCC pop_options
+
+}  // namespace KvGfxSpanWide
+
+#endif
