@@ -21,7 +21,6 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvTemplateVector.h"
-#include "KvUtil2/KvTransform.h"
 #include "KvVector/KvVectorPenItemPolygon.h"
 #include "host/KvHostImageFile.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
