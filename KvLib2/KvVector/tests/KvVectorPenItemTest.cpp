@@ -53,6 +53,7 @@ struct StampLog : KvVectorPenItem {
     void InsertShape(DWORD, const KvInterfacePtr<IKvUnknown>&) override {}
     void RemoveShape(DWORD) override {}
     DWORD GetSize() override { return 0; }
+    DWORD GetStampPointCount() override { return 1; }
     void Write(BYTE**) override {}
     bool Read(const BYTE**, const BYTE*) override { return true; }
     BYTE GetKind() override { return 0; }
@@ -233,6 +234,7 @@ TEST(KvStamping, StampsFallAtThePatternBoundariesAcrossSegments)
     info.dash.lengths = pattern;
     info.dash.count = 2;
     info.item = log.Get();
+    info.stampBudget = KV_STROKE_MAX_STAMP_POINTS;
     KvVDPLineState s;
     s.halfWidth = 1;
     s.prevX = 0, s.prevY = 0, s.curX = 12, s.curY = 0;
@@ -362,4 +364,19 @@ TEST(KvStamping, PatternsAndNibValuesFromFilesNeverHangOrReachPixelsAsNaN)
             EXPECT_EQ(cs.size(), c.contours) << c.name;
         }
     }
+
+    // Stamps so close and so detailed that one stroke would cost millions of points stop at the
+    // stroke's budget.
+    auto* detailed = new KvVectorPenItemPolygon;
+    KvInterfacePtr<IKvVectorPenItem> detailedHolder(static_cast<IKvVectorPenItem*>(detailed));
+    std::vector<KvTestPoint> ring;
+    for (int i = 0; i < 64; ++i)
+        ring.push_back({std::cos(i / 10.0f), std::sin(i / 10.0f), BYTE(i ? 0x14 : 0x10)});
+    detailed->AddShape(Path(ring));
+    KvVectorDrawPen pen;
+    KvVDPStrokeSettings s = Style(8, {0.02f});
+    s.item = detailed;
+    KvInterfacePtr<IKvPolygon> out = NewPolygon();
+    pen.Stroke(out, Path({{0, 0, 0x11}, {2000, 0, 0x14}}), s);
+    EXPECT_EQ(out->GetContourCount(), DWORD(KV_STROKE_MAX_STAMP_POINTS / 64));
 }
