@@ -16,6 +16,8 @@
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvTemplateVectorManager.h"
 #include "KvVector/KvPolylineBlockWriter.h"
+#include "KvVector/KvVectorLibrary.h"
+#include "KvVector/KvVectorObject.h"
 
 namespace {
 
@@ -186,4 +188,29 @@ TEST_F(KvTemplateVectorTest, ArchivesLoadByPathAndDamagedOnesAreRefused)
     EXPECT_EQ(manager.FindByName("NotBlock.qzv"), nullptr);
     EXPECT_EQ(manager.GetAt(2), nullptr);
     EXPECT_EQ(manager.GetAt(-1), nullptr);
+}
+
+TEST(KvVectorDrawingClasses, TheVectorTableCreatesThemOnceTheGraphicsLibraryIsThere)
+{
+    KvGfxFillTestApp env;
+    env.app.AddLibrary(GetVectorLibraryEntryPoint());
+    struct Case {
+        const GUID* clsid;
+        const GUID* iid;
+    } cases[] = {{&CLSID_KvVectorDraw, &IID_IKvVectorDraw},
+                 {&CLSID_KvVectorDrawBrush, &IID_IKvVectorDrawBrush},
+                 {&CLSID_KvVectorPenProperties2, &IID_IKvVectorPenProperties2},
+                 {&CLSID_KvVectorBrushProperties, &IID_IKvVectorBrushProperties},
+                 {&CLSID_KvTemplateVector, &IID_IKvTemplateVector},
+                 {&CLSID_KvTemplateVectorManager, &IID_IKvTemplateVectorManager}};
+    for (const Case& c : cases) {
+        KvInterfacePtr<IKvVectorObject> object;
+        ASSERT_TRUE(env.app.CreateInstance(*c.clsid, *c.iid, &object, 0));
+        EXPECT_TRUE(object->GetShared());
+    }
+    KvInterfacePtr<IKvVectorObject> pen;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvVectorPenProperties2, IID_IKvVectorPenProperties2, &pen, 0));
+    auto settings = KvVectorObjectOf<KvVectorPenProperties2, IID_IKvVectorPenProperties2>(pen.Get());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->joinKind, 2);
 }
