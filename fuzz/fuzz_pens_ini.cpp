@@ -10,8 +10,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "KvFile2/KvCompiledFile.h"
-#include "KvFile2/KvWin32File.h"
 #include "KvVector/KvPolylineBlockWriter.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
 
@@ -30,18 +28,7 @@ const std::string& Folder()
         const float px[3] = {-1, 1, 0}, py[3] = {1, 1, -2};
         for (int i = 0; i < 3; ++i)
             x[i] = px[i], y[i] = py[i], t[i] = i ? KV_PT_LINETO : KV_PT_MOVETO_CLOSED;
-        KvPolylineBlockWriter w;
-        w.AddPolygon(tri, -1, -1);
-        const std::vector<BYTE> block = w.Write();
-        KvInterfacePtr<KvWin32File> file(new KvWin32File((f + "data").c_str()));
-        KvInterfacePtr<KvCompiledFile> archive(new KvCompiledFile(file, 0, kKvTypeTagTemplateVector));
-        archive->Open(true, true);
-        const DWORD key = 0;
-        archive->OpenMember(&key, 4, true, false, false);
-        archive->Write(block.data(), (DWORD)block.size());
-        archive->CloseMember();
-        archive->Close();
-        archive->Save((f + "Styles/Shapes/Tri.qzv").c_str(), (f + "data").c_str(), nullptr, nullptr);
+        KvSavePolylineArchive(f + "Styles/Shapes/Tri.qzv", KvShapeBlock(tri));
         return f;
     }();
     return folder;

@@ -5,8 +5,6 @@
 #include <functional>
 #include <sys/stat.h>
 
-#include "KvFile2/KvCompiledFile.h"
-#include "KvFile2/KvWin32File.h"
 #include "KvVector/KvPolylineBlockWriter.h"
 
 namespace {
@@ -281,30 +279,16 @@ bool WriteText(const std::string& path, const std::string& text)
 
 bool WriteArchive(const std::string& path, const KvInterfacePtr<IKvPolygon>& shape)
 {
-    KvPolylineBlockWriter writer;
-    writer.fills.push_back(KvPolylineFillEntry());
-    if (!writer.AddPolygon(shape, -1, 0)) {
+    const std::vector<BYTE> block = KvShapeBlock(shape);
+    if (block.empty()) {
         fprintf(stderr, "%s: the shape cannot be recorded\n", path.c_str());
         return false;
     }
-    const std::vector<BYTE> block = writer.Write();
-    const std::string data = path + ".data";
-    KvInterfacePtr<KvWin32File> file(new KvWin32File(data.c_str()));
-    KvInterfacePtr<KvCompiledFile> archive(new KvCompiledFile(file, 0, kKvTypeTagTemplateVector));
-    if (!archive->Open(true, true)) {
-        perror(data.c_str());
+    if (!KvSavePolylineArchive(path, block)) {
+        fprintf(stderr, "%s: cannot be written\n", path.c_str());
         return false;
     }
-    const DWORD key = 0;
-    archive->OpenMember(&key, 4, true, false, false);
-    archive->Write(block.data(), static_cast<DWORD>(block.size()));
-    archive->CloseMember();
-    archive->Close();
-    const bool saved = archive->Save(path.c_str(), data.c_str(), nullptr, nullptr);
-    remove(data.c_str());
-    if (!saved)
-        fprintf(stderr, "%s: cannot be written\n", path.c_str());
-    return saved;
+    return true;
 }
 
 }  // namespace

@@ -18,20 +18,9 @@
 #include "KvVector/KvPolylineBlockWriter.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "KvVector/KvVectorObject.h"
+#include "KvVector/tests/KvVectorTestPoints.h"
 
 namespace {
-
-KvInterfacePtr<IKvPolygon> Box(float x0, float y0, float x1, float y1)
-{
-    KvInterfacePtr<IKvPolygon> p(static_cast<IKvPolygon*>(new KvPolygon));
-    float *x, *y;
-    BYTE* t;
-    p->AddContour(&x, &y, &t, 4, false, false);
-    const float px[4] = {x0, x1, x1, x0}, py[4] = {y0, y0, y1, y1};
-    for (int i = 0; i < 4; ++i)
-        x[i] = px[i], y[i] = py[i], t[i] = i ? KV_PT_LINETO : KV_PT_MOVETO_CLOSED;
-    return p;
-}
 
 // Two boxes: a red-filled one at (0, 0) - (10, 10) with a 2-unit blue pen, and one moved by
 // (20, 0) that names a fill the block does not have (the record is skipped).
@@ -47,8 +36,8 @@ std::vector<BYTE> TwoBoxBlock()
     KvPolylineFillEntry fill;
     fill.colour = RGB(255, 0, 0);
     w.fills.push_back(fill);
-    EXPECT_TRUE(w.AddPolygon(Box(0, 0, 10, 10), 0, 0));
-    EXPECT_TRUE(w.AddPolygon(Box(0, 0, 10, 10), -1, 5, 20, 0));
+    EXPECT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), 0, 0));
+    EXPECT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 5, 20, 0));
     return w.Write();
 }
 
@@ -65,16 +54,8 @@ protected:
     std::string WriteArchive(const std::string& name, const std::vector<BYTE>& body, DWORD member = 0,
                              DWORD tag = kKvTypeTagTemplateVector)
     {
-        const std::string data = m_folder + "data", path = m_folder + name;
-        KvInterfacePtr<KvWin32File> file(new KvWin32File(data.c_str()));
-        KvInterfacePtr<KvCompiledFile> archive(new KvCompiledFile(file, 0, tag));
-        EXPECT_TRUE(archive->Open(true, true));
-        archive->OpenMember(&member, 4, true, false, false);
-        archive->Write(body.data(), (DWORD)body.size());
-        archive->CloseMember();
-        archive->Close();
-        EXPECT_TRUE(archive->Save(path.c_str(), data.c_str(), nullptr, nullptr));
-        return path;
+        EXPECT_TRUE(KvSavePolylineArchive(m_folder + name, body, member, tag));
+        return m_folder + name;
     }
 
     std::string m_folder;
@@ -85,7 +66,7 @@ protected:
 TEST(KvTemplateVector, EntriesBoundsAndCentring)
 {
     KvTemplateVector picture;
-    picture.SetEntry(3, Box(0, 0, 1, 1), KvInterfacePtr<IKvGfxFill>(), nullptr, KvFloatPoint());
+    picture.SetEntry(3, KvTestBox(0, 0, 1, 1), KvInterfacePtr<IKvGfxFill>(), nullptr, KvFloatPoint());
     EXPECT_EQ(picture.GetCount(), 4);
     KvTemplateSubVector e;
     ASSERT_TRUE(picture.GetEntry(1, e));
@@ -98,7 +79,7 @@ TEST(KvTemplateVector, EntriesBoundsAndCentring)
     picture.SetCount(0);
     auto pen = std::make_shared<KvVectorPenProperties2>();
     pen->width = 4;
-    picture.SetEntry(0, Box(0, 0, 10, 10), KvInterfacePtr<IKvGfxFill>(), pen, KvFloatPoint(5, 5));
+    picture.SetEntry(0, KvTestBox(0, 0, 10, 10), KvInterfacePtr<IKvGfxFill>(), pen, KvFloatPoint(5, 5));
     const KvFloatRect b = picture.GetBounds();
     EXPECT_EQ(b, KvFloatRect(3, 3, 17, 17));
     picture.CentreOnOrigin();

@@ -22,23 +22,6 @@ KvInterfacePtr<IKvPolygon> NewPolygon()
     return KvInterfacePtr<IKvPolygon>(static_cast<IKvPolygon*>(new KvPolygon));
 }
 
-KvInterfacePtr<IKvPolygon> Path(std::vector<KvTestPoint> pts)
-{
-    KvInterfacePtr<IKvPolygon> p = NewPolygon();
-    float *x, *y;
-    BYTE* t;
-    p->AddContour(&x, &y, &t, static_cast<DWORD>(pts.size()), false, false);
-    for (size_t i = 0; i < pts.size(); ++i)
-        x[i] = pts[i].x, y[i] = pts[i].y, t[i] = pts[i].type;
-    return p;
-}
-
-// A rectangle shape (x0, y0) - (x1, y1).
-KvInterfacePtr<IKvPolygon> Box(float x0, float y0, float x1, float y1)
-{
-    return Path({{x0, y0, 0x10}, {x1, y0, 0x14}, {x1, y1, 0x14}, {x0, y1, 0x14}});
-}
-
 // An item that records its stamps instead of drawing them.
 struct StampLog : KvVectorPenItem {
     struct Stamp {
@@ -67,15 +50,6 @@ std::vector<BYTE> Record(IKvVectorPenItem* item)
     item->Write(&cursor);
     EXPECT_EQ(cursor, bytes.data() + bytes.size());
     return bytes;
-}
-
-bool AllFinite(const Contours& cs)
-{
-    for (const auto& c : cs)
-        for (const KvTestPoint& p : c)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                return false;
-    return true;
 }
 
 KvVDPStrokeSettings Style(int flags, std::vector<float> pattern, float width = 2.0f)
@@ -121,10 +95,10 @@ TEST(KvPenItems, PolygonShapesGrowTheExtentAndStampInTurnAlongThePath)
 {
     auto* item = new KvVectorPenItemPolygon;
     KvInterfacePtr<IKvVectorPenItem> holder(static_cast<IKvVectorPenItem*>(item));
-    item->AddShape(Box(-3, -4, 3, 4));
+    item->AddShape(KvTestBox(-3, -4, 3, 4));
     EXPECT_FLOAT_EQ(item->GetExtent(), 10.0f);
-    item->AddShape(Box(-1, -1, 1, 1));
-    item->AddShape(Box(-0.1f, -0.1f, 0.1f, 0.1f));
+    item->AddShape(KvTestBox(-1, -1, 1, 1));
+    item->AddShape(KvTestBox(-0.1f, -0.1f, 0.1f, 0.1f));
     EXPECT_FLOAT_EQ(item->GetExtent(), 10.0f);
     item->SetWidth(5.0f);
     EXPECT_FLOAT_EQ(item->GetScaleX(), 0.5f);
@@ -146,7 +120,7 @@ TEST(KvPenItems, PolygonShapesGrowTheExtentAndStampInTurnAlongThePath)
     }
 
     // A shape's -y side leads along the path: heading along +x (angle pi/2) it points to +x.
-    KvInterfacePtr<IKvPolygon> arrow = Path({{-1, 0, 0x10}, {0, -4, 0x14}, {1, 0, 0x14}});
+    KvInterfacePtr<IKvPolygon> arrow = KvTestPath({{-1, 0, 0x10}, {0, -4, 0x14}, {1, 0, 0x14}});
     auto* pointer = new KvVectorPenItemPolygon;
     KvInterfacePtr<IKvVectorPenItem> pointerHolder(static_cast<IKvVectorPenItem*>(pointer));
     pointer->AddShape(arrow);
@@ -171,8 +145,8 @@ TEST(KvPenItems, PolygonRecordsRoundTripAndLiesStopAtTheirEnd)
 
     auto* item = new KvVectorPenItemPolygon;
     KvInterfacePtr<IKvVectorPenItem> holder(static_cast<IKvVectorPenItem*>(item));
-    item->AddShape(Box(-3, -4, 3, 4));
-    item->AddShape(Box(0, 0, 2, 1));
+    item->AddShape(KvTestBox(-3, -4, 3, 4));
+    item->AddShape(KvTestBox(0, 0, 2, 1));
     item->SetAngles(0.0f, 0.5f);
     const std::vector<BYTE> bytes = Record(item);
     auto* back = new KvVectorPenItemPolygon;
@@ -204,7 +178,7 @@ TEST(KvPenItems, SingleContourStampsCopiesAndClonesOwnTheirContour)
     KvInterfacePtr<IKvVectorPenItem> item = KvNewPenItem(KV_PEN_ITEM_SINGLE_CONTOUR);
     KvInterfacePtr<IKvVectorPenItemSingleContour> nib;
     ASSERT_TRUE(item->QueryInterface(IID_IKvVectorPenItemSingleContour, &nib));
-    KvInterfacePtr<IKvPolygon> square = Box(0, 0, 1, 1);
+    KvInterfacePtr<IKvPolygon> square = KvTestBox(0, 0, 1, 1);
     KvContourPosition pos = square->GetHeadPosition();
     nib->SetContour(square->GetNext(pos));
     KvInterfacePtr<IKvPolygon> target = NewPolygon();
@@ -261,7 +235,7 @@ TEST(KvStamping, StampsFallAtThePatternBoundariesAcrossSegments)
 TEST(KvStamping, TheRoundNibIsBuiltOnceForAWidthAndScatterStaysNearThePath)
 {
     KvVectorDrawPen pen;
-    KvInterfacePtr<IKvPolygon> in = Path({{0, 0, 0x11}, {12, 0, 0x14}});
+    KvInterfacePtr<IKvPolygon> in = KvTestPath({{0, 0, 0x11}, {12, 0, 0x14}});
     struct Case {
         float width;
         size_t points;
@@ -278,11 +252,11 @@ TEST(KvStamping, TheRoundNibIsBuiltOnceForAWidthAndScatterStaysNearThePath)
     // Scattered stamps of a half width of 4 lie within 2 of the plain ones.
     auto* item = new KvVectorPenItemPolygon;
     KvInterfacePtr<IKvVectorPenItem> holder(static_cast<IKvVectorPenItem*>(item));
-    item->AddShape(Box(-0.01f, -0.01f, 0.01f, 0.01f));
+    item->AddShape(KvTestBox(-0.01f, -0.01f, 0.01f, 0.01f));
     KvVDPStrokeSettings scatter = Style(0x40, {5, -5}, 8.0f);
     scatter.item = item;
     KvInterfacePtr<IKvPolygon> out = NewPolygon();
-    pen.Stroke(out, Path({{0, 0, 0x11}, {40, 0, 0x14}}), scatter);
+    pen.Stroke(out, KvTestPath({{0, 0, 0x11}, {40, 0, 0x14}}), scatter);
     const Contours cs = KvTestContours(out);
     ASSERT_EQ(cs.size(), 8u);
     for (size_t i = 0; i < cs.size(); ++i) {
@@ -295,7 +269,7 @@ TEST(KvStamping, SprayAndCalligraphicNib)
 {
     KvVectorDrawPen pen;
     KvInterfacePtr<IKvPolygon> out = NewPolygon();
-    pen.Stroke(out, Path({{0, 0, 0x11}, {12, 0, 0x14}, {12, 4, 0x14}}), Style(0x20, {}, 8.0f));
+    pen.Stroke(out, KvTestPath({{0, 0, 0x11}, {12, 0, 0x14}, {12, 4, 0x14}}), Style(0x20, {}, 8.0f));
     const Contours spray = KvTestContours(out);
     ASSERT_EQ(spray.size(), 4u);  // x = 0, 5, 10, then the second segment's start
     const float at[4][2] = {{0, 0}, {5, 0}, {10, 0}, {12, 0}};
@@ -319,7 +293,7 @@ TEST(KvStamping, SprayAndCalligraphicNib)
                  {{0, 10, 0x14}, {{0, 2}, {0, -2}, {0, 8}, {0, 12}}}};
     for (const Case& c : cases) {
         KvInterfacePtr<IKvPolygon> o = NewPolygon();
-        pen.Stroke(o, Path({{0, 0, 0x11}, c.end}), nib);
+        pen.Stroke(o, KvTestPath({{0, 0, 0x11}, c.end}), nib);
         const Contours cs = KvTestContours(o);
         ASSERT_EQ(cs.size(), 1u);
         for (size_t i = 0; i < 4; ++i) {
@@ -334,7 +308,7 @@ TEST(KvStamping, PatternsAndNibValuesFromFilesNeverHangOrReachPixelsAsNaN)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     auto* item = new KvVectorPenItemPolygon;
     KvInterfacePtr<IKvVectorPenItem> holder(static_cast<IKvVectorPenItem*>(item));
-    item->AddShape(Box(-1, -1, 1, 1));
+    item->AddShape(KvTestBox(-1, -1, 1, 1));
     struct Case {
         const char* name;
         int flags;
@@ -358,9 +332,9 @@ TEST(KvStamping, PatternsAndNibValuesFromFilesNeverHangOrReachPixelsAsNaN)
         // Twice: the second stroke takes its random key from the first one's nib value.
         for (int pass = 0; pass < 2; ++pass) {
             KvInterfacePtr<IKvPolygon> out = NewPolygon();
-            pen.Stroke(out, Path({{0, 0, 0x11}, {20, 0, 0x14}}), s);
+            pen.Stroke(out, KvTestPath({{0, 0, 0x11}, {20, 0, 0x14}}), s);
             const Contours cs = KvTestContours(out);
-            EXPECT_TRUE(AllFinite(cs)) << c.name;
+            EXPECT_TRUE(KvTestAllFinite(cs)) << c.name;
             EXPECT_EQ(cs.size(), c.contours) << c.name;
         }
     }
@@ -372,11 +346,11 @@ TEST(KvStamping, PatternsAndNibValuesFromFilesNeverHangOrReachPixelsAsNaN)
     std::vector<KvTestPoint> ring;
     for (int i = 0; i < 64; ++i)
         ring.push_back({std::cos(i / 10.0f), std::sin(i / 10.0f), BYTE(i ? 0x14 : 0x10)});
-    detailed->AddShape(Path(ring));
+    detailed->AddShape(KvTestPath(ring));
     KvVectorDrawPen pen;
     KvVDPStrokeSettings s = Style(8, {0.02f});
     s.item = detailed;
     KvInterfacePtr<IKvPolygon> out = NewPolygon();
-    pen.Stroke(out, Path({{0, 0, 0x11}, {2000, 0, 0x14}}), s);
+    pen.Stroke(out, KvTestPath({{0, 0, 0x11}, {2000, 0, 0x14}}), s);
     EXPECT_EQ(out->GetContourCount(), DWORD(KV_STROKE_MAX_STAMP_POINTS / 64));
 }

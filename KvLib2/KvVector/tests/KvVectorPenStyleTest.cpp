@@ -10,20 +10,9 @@
 
 #include "KvVector/KvVectorPenItemPolygon.h"
 #include "KvVector/KvVectorPenStyle.h"
+#include "KvVectorTestPoints.h"
 
 namespace {
-
-KvInterfacePtr<IKvPolygon> Box(float x0, float y0, float x1, float y1)
-{
-    KvInterfacePtr<IKvPolygon> p(static_cast<IKvPolygon*>(new KvPolygon));
-    float *x, *y;
-    BYTE* t;
-    p->AddContour(&x, &y, &t, 4, false, false);
-    const float px[4] = {x0, x1, x1, x0}, py[4] = {y0, y0, y1, y1};
-    for (int i = 0; i < 4; ++i)
-        x[i] = px[i], y[i] = py[i], t[i] = i ? KV_PT_LINETO : KV_PT_MOVETO_CLOSED;
-    return p;
-}
 
 KvInterfacePtr<IKvVectorPenItem> ItemOf(std::initializer_list<KvInterfacePtr<IKvPolygon>> shapes)
 {
@@ -65,8 +54,8 @@ TEST(KvPenStyleItems, RecordsCarryTheirItemsInBothLayouts)
     KvVectorPenStyle style;
     const float pattern[2] = {2, -1};
     style.Init("Stars", 8, pattern, 2, 0.5f, 1);
-    style.SetItem(ItemOf({Box(-3, -4, 3, 4), Box(0, 0, 1, 1)}));
-    style.SetCapShapeItem(ItemOf({Box(-1, -1, 1, 1)}));
+    style.SetItem(ItemOf({KvTestBox(-3, -4, 3, 4), KvTestBox(0, 0, 1, 1)}));
+    style.SetCapShapeItem(ItemOf({KvTestBox(-1, -1, 1, 1)}));
     style.SetCapFlags(KV_PEN_CAP_START);
     for (bool word : {false, true}) {
         style.SetWordLayout(word);
@@ -105,7 +94,7 @@ TEST(KvPenStyleItems, CopiesOwnTheirItemsAndItemsNeverCompareEqual)
     EXPECT_TRUE(a.IsEqual(b));
 
     a.SetFlags(8);
-    a.SetItem(ItemOf({Box(0, 0, 1, 1)}));
+    a.SetItem(ItemOf({KvTestBox(0, 0, 1, 1)}));
     std::shared_ptr<KvVectorPenStyle> c = a.Clone();
     ASSERT_NE(c->GetItem(), nullptr);
     EXPECT_NE(c->GetItem(), a.GetItem());
@@ -116,7 +105,7 @@ TEST(KvPenStyleItems, CopiesOwnTheirItemsAndItemsNeverCompareEqual)
 TEST(KvPenStyleItems, CapShapesTakenFromOtherStyles)
 {
     KvVectorPenStyle source;
-    source.SetCapShapeItem(ItemOf({Box(0, 0, 1, 1), Box(0, 0, 2, 2)}));
+    source.SetCapShapeItem(ItemOf({KvTestBox(0, 0, 1, 1), KvTestBox(0, 0, 2, 2)}));
     source.SetCapFlags(KV_PEN_CAP_START | KV_PEN_CAP_END);
     KvVectorPenStyle none;
 
