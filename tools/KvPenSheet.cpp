@@ -226,7 +226,7 @@ int main(int argc, char** argv)
     const COLORREF ink = RGB(20, 40, 110);
     for (LONG i = 0; i < styles.GetCount(); ++i) {
         auto style = styles.GetStyle(i);
-        rows.push_back({styles.GetName(i), Pen(14, 2, style, ink), Pen(9, 2, style, ink)});
+        rows.push_back({styles.GetName(i), Pen(14, 2, style, ink), Pen(6, 2, style, ink)});
     }
     const char* joins[4] = {"Join none", "Join bevel", "Join round", "Join miter"};
     for (LONG j = 0; j < 4; ++j) {
@@ -296,7 +296,7 @@ int main(int argc, char** argv)
         sheet.Draw(glyphs.Text("Sg", kLabel + 580, top + kRow - 14, 100), KvInterfacePtr<IKvGfxFill>(),
                    row.glyphPen.get());
         sheet.Draw(glyphs.Text("&", kLabel + 800, top + kRow - 14, 90), KvInterfacePtr<IKvGfxFill>(),
-                   row.curvePen.get());
+                   row.glyphPen.get());
     }
 
     KvHostImage image;
