@@ -195,3 +195,44 @@ TEST(KvVectorDrawingClasses, TheVectorTableCreatesThemOnceTheGraphicsLibraryIsTh
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->joinKind, 2);
 }
+
+TEST_F(KvTemplateVectorTest, ThumbnailsFitThePictureAndEmptyPicturesGiveNone)
+{
+    KvGfxFillTestApp env;
+    KvPolylineBlockWriter w;
+    KvPolylineFillEntry red;
+    red.colour = RGB(255, 0, 0);
+    w.fills.push_back(red);
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 0));
+    KvTemplateVectorManager manager;
+    manager.Add(manager.LoadFile(WriteArchive("Square.qzv", w.Write())));
+    manager.Add(manager.LoadFile(WriteArchive("Empty.qzv", std::vector<BYTE>(64, 7))));
+    ASSERT_EQ(manager.GetCount(), 2);
+    EXPECT_FALSE(manager.GetThumbnail(0, false).IsValid());  // no size set yet
+    manager.SetThumbnailSize(100, 50);
+    manager.SetBackground(RGB(0, 0, 80));
+
+    // Centred on load and scaled to the height: the square fills x 25 .. 75.
+    KvInterfacePtr<IKvGfxSurface> plain = manager.GetThumbnail(0, false);
+    ASSERT_TRUE(plain.IsValid());
+    EXPECT_EQ(manager.GetThumbnail(0, false).Get(), plain.Get());
+    KvInterfacePtr<IKvGfxSurface> dark = manager.GetThumbnail(0, true);
+    ASSERT_TRUE(dark.IsValid());
+    EXPECT_NE(dark.Get(), plain.Get());
+    const KvRect area(0, 0, 100, 50);
+    auto at = [&](const KvInterfacePtr<IKvGfxSurface>& s, LONG x, LONG y) {
+        KvGfxSurfaceDibLock lock(s, area, KvGfxAccess::ReadOnly);
+        const BYTE* p = lock.Get()->GetPixelAddress(x, y);
+        return RGB(p[2], p[1], p[0]);
+    };
+    EXPECT_EQ(at(plain, 50, 25), RGB(255, 0, 0));
+    EXPECT_EQ(at(plain, 27, 25), RGB(255, 0, 0));
+    EXPECT_EQ(at(plain, 22, 25), RGB(255, 255, 255));
+    EXPECT_EQ(at(dark, 22, 25), RGB(0, 0, 80));
+
+    // A picture whose bounds have no area has nothing to scale; an index without a picture
+    // neither.
+    EXPECT_FALSE(manager.GetThumbnail(1, false).IsValid());
+    EXPECT_FALSE(manager.GetThumbnail(2, false).IsValid());
+    EXPECT_FALSE(manager.GetThumbnail(-1, true).IsValid());
+}
