@@ -8,6 +8,8 @@
 #include <iterator>
 #include <unistd.h>
 
+#include "KvFile2/KvVectorFile.h"
+#include "KvVector/KvPolylineImporter.h"
 #include "KvVector/KvVectorPenItemPolygon.h"
 #include "KvVector/KvVectorPenStyle.h"
 #include "KvVectorTestPoints.h"
@@ -177,5 +179,43 @@ TEST(KvPenStyleFiles, SaveAndLoadTheStylesOwnFile)
     ASSERT_TRUE(back.LoadFromFile((folder + "/Two.vps").c_str()));
     EXPECT_EQ(back.GetVersion(), 2);
     EXPECT_EQ(back.GetName(), "Dash");
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+TEST(KvPenStyleFiles, ShapesFromVectorShapeFiles)
+{
+    char pattern[] = "/tmp/kvshape-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, path = folder + "/tri.vsh";
+    // A triangle of three points in 16.16, code 0 each.
+    KvVectorDataBlock block;
+    block.header.pointCount = 3;
+    for (LONG xy : {0, 0, 10, 0, 5, 8}) {
+        const LONG fixed = xy * 65536;
+        block.points.insert(block.points.end(), (const BYTE*)&fixed, (const BYTE*)&fixed + 4);
+        if (block.points.size() % 10 == 8)
+            block.points.insert(block.points.end(), {0, 0});
+    }
+    KvInterfacePtr<KvVectorFile> file(new KvVectorFile);
+    file->SetName(path.c_str());
+    ASSERT_TRUE(file->Open(KV_FILE_WRITE));
+    file->Write(&block, 0, nullptr);
+    file->Close();
+
+    KvPolylineImporter importer;
+    KvInterfacePtr<IKvPolygon> polygon;
+    importer.LoadFile(polygon, path.c_str(), 0);
+    ASSERT_TRUE(polygon.IsValid());
+    EXPECT_EQ(polygon->GetPointCount(), 3u);
+
+    KvVectorPenStyle style;
+    style.SetFlags(8);
+    style.SetItem(ItemOf({}));
+    style.LoadShape(path.c_str());
+    style.LoadShape((folder + "/missing.vsh").c_str());
+    std::ofstream(folder + "/cut.vsh", std::ios::binary) << "\x40\0\0\0abc";
+    style.LoadShape((folder + "/cut.vsh").c_str());
+    EXPECT_EQ(ShapeCount(style.GetItem()), 1);
+    EXPECT_FLOAT_EQ(ShapeRight(style.GetItem(), 0), 10.0f);
     std::system(("rm -rf '" + folder + "'").c_str());
 }
