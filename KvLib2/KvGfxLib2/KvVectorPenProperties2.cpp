@@ -30,6 +30,71 @@ void KvVectorPenProperties2::SetWordLayout(bool word)
         fill->SetLegacyFormat(word ? 1 : 0);
 }
 
+float KvVectorPenProperties2::GetExtent() const
+{
+    float e = width * 0.5f;
+    if (joinKind == 3)
+        return e + joinExtent;
+    if (style && style->GetCapFlags() != 0 && style->GetCapShapeItem()) {
+        float w = width;
+        if (style->GetItem() && style->GetPenScale() != 0.0f)
+            w /= style->GetPenScale();
+        const float s = style->GetCapShapeItem()->GetItemSize() * w * 0.5f;
+        if (s > e)
+            e = s;
+    }
+    return e;
+}
+
+std::shared_ptr<KvVectorPenProperties2> KvVectorPenProperties2::Clone() const
+{
+    auto copy = std::make_shared<KvVectorPenProperties2>();
+    copy->width = width;
+    copy->joinExtent = joinExtent;
+    copy->joinKind = joinKind;
+    if (fill)
+        copy->fill = fill->Clone();
+    if (style)
+        copy->style = style->Clone();
+    return copy;
+}
+
+void KvVectorPenProperties2::CopyFrom(const KvVectorPenProperties2& o)
+{
+    if (&o == this)
+        return;
+    width = o.width;
+    joinExtent = o.joinExtent;
+    joinKind = o.joinKind;
+    if (!o.fill)
+        fill.Release();
+    else if (!fill)
+        fill = o.fill->Clone();
+    else
+        fill->CopyFrom(o.fill);
+    if (!o.style)
+        style.reset();
+    else if (!style)
+        style = o.style->Clone();
+    else
+        style->Assign(*o.style);
+}
+
+bool KvVectorPenProperties2::IsEqual(const KvVectorPenProperties2& o) const
+{
+    if (fill.IsValid() != o.fill.IsValid() || (fill && !fill->IsEqual(o.fill)))
+        return false;
+    if (bool(style) != bool(o.style) || (style && !style->IsEqual(*o.style)))
+        return false;
+    return joinExtent == o.joinExtent && width == o.width && joinKind == o.joinKind;
+}
+
+void KvVectorPenProperties2::SetDashFromWidth()
+{
+    if (style)
+        style->SetDash(width + width, 0.0f, 0);
+}
+
 KvVDPStrokeSettings KvVectorPenProperties2::GetStrokeSettings() const
 {
     if (style)
