@@ -2,9 +2,14 @@
 // bottom layer first, in the notation of KvSpecialBDescribe.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "KvTextEffectsSpecialBTestSupport.h"
+#include "platform/win32/KvWinKernel.h"
+#include "plugin/headline/KvPS3DTransform.h"
+#include "plugin/headline/KvPSPolygon.h"
 #include "plugin/effects/KvTextEffectsSpecialBEdged.h"
 #include "plugin/effects/KvTextEffectsSpecialBMetal.h"
 #include "plugin/effects/KvTextEffectsSpecialBMotifPen.h"
@@ -189,5 +194,68 @@ INSTANTIATE_TEST_SUITE_P(AllOneOffs, SpecialBRecipes, testing::ValuesIn(kRecipes
                                      name += *c;
                              return name;
                          });
+
+// A letter with nothing but its transform, as the letter callbacks see it.
+class KvFakeLetter : public virtual IKvPSPolygon, public KvPS3DTransform {
+public:
+    IKvPolygon* GetPolygon() override { return nullptr; }
+    KvFloatPoint& GetPosition(KvFloatPoint& out) override { return out; }
+    void SetPolygon(IKvPolygon*, const KvFloatPoint&) override {}
+    void Invalidate() override {}
+    bool Update() override { return false; }
+    IKvPSPolygon* Clone() override { return nullptr; }
+    KvFloatRect& GetBounds(KvFloatRect& out) override { return out; }
+};
+
+// How many values a generator gave since it was seeded: the place of its next two values in its
+// sequence from the seed.
+template <class Generator>
+int DrawsSinceSeed(Generator next, const std::vector<int>& sequence)
+{
+    int a = next(), b = next();
+    for (size_t i = 0; i + 1 < sequence.size(); ++i)
+        if (sequence[i] == a && sequence[i + 1] == b)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// The random callbacks draw from the run time's generator, so the number of draws per letter is
+// part of each recipe: five per jumbled layer, one per tilted one, none elsewhere. Both the
+// library's 15-bit generator and the C library's are counted, so the count does not depend on
+// which one the callbacks take.
+TEST_P(SpecialBRecipes, RandomDrawsPerLetterFollowTheLetterCallbacks)
+{
+    static const std::map<std::string, int> drawsPerLetter = {
+        {"Ransom", 5},     {"RansomOutline", 10},     {"Ransom Normalised", 25}, {"Scribble 2 Random", 1},
+        {"Galaxy", 3},     {"Scribble Sketch 1", 25}, {"Scribble Sketch 3", 26},
+    };
+    const Recipe& r = GetParam();
+    auto expected = drawsPerLetter.find(r.name);
+    const int draws = expected == drawsPerLetter.end() ? 0 : expected->second;
+    std::unique_ptr<KvPSTextEffect> effect(r.create());
+    ASSERT_TRUE(effect);
+
+    constexpr int letters = 4;
+    constexpr unsigned seed = 7;
+    std::vector<int> library, runTime;
+    KvSrand(seed);
+    srand(seed);
+    for (int i = 0; i < 30 * letters; ++i) {
+        library.push_back(KvRand());
+        runTime.push_back(rand());
+    }
+
+    KvSrand(seed);
+    srand(seed);
+    KvFloatRect bounds(0.0f, 0.0f, 40.0f, 10.0f);
+    for (KvPosition pos = effect->GetHeadPosition(); pos;) {
+        KvPSLayerDescriptor* layer = effect->GetNext(pos);
+        for (int i = 0; i < letters; ++i) {
+            KvInterfacePtr<KvFakeLetter> letter(new KvFakeLetter);
+            layer->CallLetterCallback(letter.Get(), i, letters, &bounds);
+        }
+    }
+    EXPECT_EQ(DrawsSinceSeed(KvRand, library) + DrawsSinceSeed(rand, runTime), draws * letters);
+}
 
 }  // namespace
