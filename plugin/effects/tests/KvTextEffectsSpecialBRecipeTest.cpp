@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "KvTextEffectsSpecialBTestSupport.h"
+#include "KvUtil2/KvCpu.h"
+#include "KvUtil2/KvMatrix4x4.h"
+#include "platform/win32/KvWinCpu.h"
 #include "platform/win32/KvWinKernel.h"
 #include "plugin/headline/KvPS3DTransform.h"
 #include "plugin/headline/KvPSPolygon.h"
@@ -186,14 +189,17 @@ TEST_P(SpecialBRecipes, NameThumbnailAndLayersFollowTheTable)
     EXPECT_FALSE(effect->UsesCustomImage());
 }
 
+std::string ParamName(const Recipe& r)
+{
+    std::string name;
+    for (const char* c = r.name; *c; ++c)
+        if (isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllOneOffs, SpecialBRecipes, testing::ValuesIn(kRecipes),
-                         [](const testing::TestParamInfo<Recipe>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 if (isalnum(static_cast<unsigned char>(*c)))
-                                     name += *c;
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<Recipe>& info) { return ParamName(info.param); });
 
 // A letter with nothing but its transform, as the letter callbacks see it.
 class KvFakeLetter : public virtual IKvPSPolygon, public KvPS3DTransform {
@@ -257,5 +263,65 @@ TEST_P(SpecialBRecipes, RandomDrawsPerLetterFollowTheLetterCallbacks)
     }
     EXPECT_EQ(DrawsSinceSeed(KvRand, library) + DrawsSinceSeed(rand, runTime), draws * letters);
 }
+
+// Every recipe renders: the layers compose into ink over part of the surface, and leave the
+// corners clear.
+class SpecialBRenders : public KvSpecialBRenderFixture, public testing::WithParamInterface<Recipe> {};
+
+TEST_P(SpecialBRenders, AHeadlineRendersAndChangesPixels)
+{
+    std::unique_ptr<KvPSTextEffect> effect(GetParam().create());
+    ASSERT_TRUE(effect);
+    IKvGfxSurface* surface = Render(*effect);
+    ASSERT_NE(surface, nullptr);
+    KvSpecialBPicture picture = KvSpecialBLook(surface);
+    EXPECT_GT(picture.inked, 0);
+    EXPECT_EQ(KvPSReadPixel(surface, 0, 0).alpha, 0);
+    // For a look at the effects: KV_SPECIALB_PICTURES=1 saves each at a readable size under out/.
+    if (getenv("KV_SPECIALB_PICTURES"))
+        KvPSSavePicture(Render(*effect, 480, 160), std::string("specialb-") + ParamName(GetParam()));
+}
+
+// Three effects pinned pixel for pixel at a small size, chosen to need neither pattern bitmaps
+// nor pen styles nor random draws: a glow with transformed letters, round-nib and colour-fill
+// outlines moved off register, and a sized-pen line over a border.
+// The processor's variants compute their own arithmetic, so the pins hold for the SSE members
+// whatever the machine or KV_CPU would choose.
+class KvSpecialBForcedSSE {
+public:
+    KvSpecialBForcedSSE() { Choose(KvProcessorSSE); }
+    ~KvSpecialBForcedSSE() { Choose(KvProcessorNative); }
+
+private:
+    static void Choose(KvForcedProcessor p)
+    {
+        KvCpuForceProcessor(p);
+        KvCpuResetForTesting();
+        KvCpuInit();
+        KvMatrix4x4::ChooseRoutines();
+    }
+};
+
+TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
+{
+    KvSpecialBForcedSSE sse;
+    const struct {
+        KvPSTextEffect* (*create)();
+        unsigned long long digest;
+    } pins[] = {
+        {CreateTextEffectEcho, 9647821982269291719ull},
+        {CreateTextEffectPrintError, 12677980038091319875ull},
+        {CreateTextEffectStitchUp, 5009321783102287387ull},
+    };
+    for (const auto& pin : pins) {
+        std::unique_ptr<KvPSTextEffect> effect(pin.create());
+        ASSERT_TRUE(effect);
+        SCOPED_TRACE(effect->GetDisplayName().GetText());
+        EXPECT_EQ(KvSpecialBLook(Render(*effect, 96, 32)).digest, pin.digest);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllOneOffs, SpecialBRenders, testing::ValuesIn(kRecipes),
+                         [](const testing::TestParamInfo<Recipe>& info) { return ParamName(info.param); });
 
 }  // namespace

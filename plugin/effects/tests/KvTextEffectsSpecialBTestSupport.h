@@ -29,6 +29,15 @@ private:
     static inline int s_handedOut = 0;
 };
 
+template <class Callback, size_t N>
+std::string KvSpecialBNameIn(const std::pair<Callback, const char*> (&names)[N], Callback c)
+{
+    for (const auto& [callback, name] : names)
+        if (callback == c)
+            return name;
+    return "?";
+}
+
 inline std::string KvSpecialBCallbackName(KvPSLetterCallback c)
 {
     static const std::pair<KvPSLetterCallback, const char*> names[] = {
@@ -45,10 +54,7 @@ inline std::string KvSpecialBCallbackName(KvPSLetterCallback c)
         {KvPSLetterShift1, "Shift1"},         {KvPSLetterRiseGrow, "Rise"},
         {KvPSLetterDropGrow, "Drop"},
     };
-    for (const auto& [callback, name] : names)
-        if (callback == c)
-            return name;
-    return "?";
+    return KvSpecialBNameIn(names, c);
 }
 
 inline std::string KvSpecialBCallbackName(KvPSLayerFillCallback c)
@@ -73,10 +79,7 @@ inline std::string KvSpecialBCallbackName(KvPSLayerFillCallback c)
         {KvPSFillStripesThickRamp, "StripesThick"},
         {KvPSFillStripesThinRamp, "StripesThin"},
     };
-    for (const auto& [callback, name] : names)
-        if (callback == c)
-            return name;
-    return "?";
+    return KvSpecialBNameIn(names, c);
 }
 
 inline std::string KvSpecialBNumber(float v)
@@ -162,4 +165,50 @@ inline std::vector<std::string> KvSpecialBDescribe(KvPSTextEffect& effect)
     for (KvPosition pos = effect.GetHeadPosition(); pos;)
         layers.push_back(KvSpecialBDescribe(*effect.GetNext(pos)));
     return layers;
+}
+
+// Renders effects over a short headline in Liberation Sans through the layer manager, as the
+// dialog's preview does.
+#include "plugin/headline/KvPSLayerMan.h"
+#include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
+
+struct KvSpecialBRenderFixture : KvPSFontFixture {
+    ~KvSpecialBRenderFixture() override { man.Clear(); }
+
+    // The composed surface of a clone of the effect over "Ab" at width x height.
+    IKvGfxSurface* Render(KvPSTextEffect& effect, LONG width = 120, LONG height = 48)
+    {
+        item = MakeItem(u"Ab");
+        man.SetTextItem(item);
+        man.SetPrimaryColour(0x2060C0);
+        man.SetSecondaryColour(0x40D0F0);
+        man.SetSize(KvRect(0, 0, width, height));
+        man.SetEffect(effect.Clone());
+        man.Update();
+        return man.GetSurface().Get();
+    }
+
+    KvInterfacePtr<KvPSTextItem> item;
+    KvPSLayerMan man;
+};
+
+// Pixels with some alpha, and an FNV-1a digest of every pixel's colour and alpha.
+struct KvSpecialBPicture {
+    LONG inked = 0;
+    unsigned long long digest = 1469598103934665603ull;
+};
+
+inline KvSpecialBPicture KvSpecialBLook(IKvGfxSurface* surface)
+{
+    KvSpecialBPicture picture;
+    const KvRect r = *surface->GetRect();
+    for (LONG y = r.top; y < r.bottom; ++y)
+        for (LONG x = r.left; x < r.right; ++x) {
+            KvPSPixel p = KvPSReadPixel(surface, x, y);
+            if (p.alpha)
+                ++picture.inked;
+            for (unsigned v : {p.colour & 0xFFu, (p.colour >> 8) & 0xFFu, (p.colour >> 16) & 0xFFu, (unsigned)p.alpha})
+                picture.digest = (picture.digest ^ v) * 1099511628211ull;
+        }
+    return picture;
 }
