@@ -1,6 +1,7 @@
 // The pattern families: nine bitmaps, eight kinds each, every member tiling its family's bitmap.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "KvTextEffectsSpecialBTestSupport.h"
@@ -78,6 +79,24 @@ TEST(SpecialBPatternFamilies, EveryMemberIsItsKindsRecipeOverTheFamilyBitmap)
             EXPECT_TRUE(effect->UsesPrimaryColour());
             EXPECT_EQ(effect->UsesSecondaryColour(), kind.usesColour2);
             EXPECT_FALSE(effect->UsesCustomImage());
+        }
+    }
+}
+
+TEST_F(KvSpecialBRenderFixture, EveryMemberRendersAHeadline)
+{
+    for (const Family& family : kFamilies) {
+        for (int k = 0; k < 8; ++k) {
+            std::unique_ptr<KvPSTextEffect> effect(family.members[k]());
+            ASSERT_TRUE(effect);
+            SCOPED_TRACE(effect->GetDisplayName().GetText());
+            IKvGfxSurface* surface = Render(*effect);
+            ASSERT_NE(surface, nullptr);
+            EXPECT_GT(KvSpecialBLook(surface).inked, 0);
+            EXPECT_EQ(KvPSReadPixel(surface, 0, 0).alpha, 0);
+            if (getenv("KV_SPECIALB_PICTURES"))
+                KvPSSavePicture(Render(*effect, 480, 160),
+                                std::string("specialb-") + effect->GetDisplayName().GetText());
         }
     }
 }
