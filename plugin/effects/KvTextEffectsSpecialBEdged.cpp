@@ -45,12 +45,12 @@ std::vector<KvLayerRecipe> RoughEdge(const char* style) { return RoughEdge(0, 0.
 
 }  // namespace
 
-KV_DEFINE_TEXT_EFFECT(XMen, 1415, "Edged", kEdged)
-KV_DEFINE_TEXT_EFFECT(XMenWooden, 1416, "Edged Wooden", kEdgedWooden)
-KV_DEFINE_TEXT_EFFECT(XMenWoodenSteel, 1417, "Edged Wooden Steel", kEdgedWoodenSteel)
+KV_SPECIAL_B_DEFINE(XMen, 1415, "Edged", kEdged)
+KV_SPECIAL_B_DEFINE(XMenWooden, 1416, "Edged Wooden", kEdgedWooden)
+KV_SPECIAL_B_DEFINE(XMenWoodenSteel, 1417, "Edged Wooden Steel", kEdgedWoodenSteel)
 // The offset pen kind widens the layers' extent by its parameter; it needs no pen style library.
-KV_DEFINE_TEXT_EFFECT(BlobbyEdge, 1395, "Ink Blot", RoughEdge(KvPenKindOffset, 3.0f, nullptr))
-KV_DEFINE_TEXT_EFFECT(Edgy1, 1406, "Edgy1", RoughEdge("Diamond"))
-KV_DEFINE_TEXT_EFFECT(Edgy2, 1407, "Edgy2", RoughEdge("ThreeLines"))
-KV_DEFINE_TEXT_EFFECT(Furry1, 1408, "Furry1", RoughEdge("Furry1"))
-KV_DEFINE_TEXT_EFFECT(Furry2, 1409, "Furry2", RoughEdge("Furry2"))
+KV_SPECIAL_B_DEFINE(BlobbyEdge, 1395, "Ink Blot", RoughEdge(KvPenKindOffset, 3.0f, nullptr))
+KV_SPECIAL_B_DEFINE(Edgy1, 1406, "Edgy1", RoughEdge("Diamond"))
+KV_SPECIAL_B_DEFINE(Edgy2, 1407, "Edgy2", RoughEdge("ThreeLines"))
+KV_SPECIAL_B_DEFINE(Furry1, 1408, "Furry1", RoughEdge("Furry1"))
+KV_SPECIAL_B_DEFINE(Furry2, 1409, "Furry2", RoughEdge("Furry2"))

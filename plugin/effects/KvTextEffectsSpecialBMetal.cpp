@@ -57,12 +57,12 @@ constexpr KvLayerRecipe kBrassBevel[] = {BevelEdge(40, KvPSFillBrassRamp), Bevel
 
 }  // namespace
 
-KV_DEFINE_TEXT_EFFECT(SteelPlate, 1085, "SteelPlate", kSteelPlate)
-KV_DEFINE_TEXT_EFFECT(BraxSteelFlat, 1374, "BraxBrushedSteel", kSteelFlat)
-KV_DEFINE_TEXT_EFFECT(BraxSteelFlatScratchedBlack, 1373, "BraxBrushedSteelScratchedBlack", kSteelFlatScratchedBlack)
-KV_DEFINE_TEXT_EFFECT(BraxSteelFlatScratchedWhite, 1375, "BraxBrushedSteelScratchedWhite", kSteelFlatScratchedWhite)
-KV_DEFINE_TEXT_EFFECT(BraxSteelBevel, 1376, "BraxBrushedSteelBevel", kSteelBevel)
+KV_SPECIAL_B_DEFINE(SteelPlate, 1085, "SteelPlate", kSteelPlate)
+KV_SPECIAL_B_DEFINE(BraxSteelFlat, 1374, "BraxBrushedSteel", kSteelFlat)
+KV_SPECIAL_B_DEFINE(BraxSteelFlatScratchedBlack, 1373, "BraxBrushedSteelScratchedBlack", kSteelFlatScratchedBlack)
+KV_SPECIAL_B_DEFINE(BraxSteelFlatScratchedWhite, 1375, "BraxBrushedSteelScratchedWhite", kSteelFlatScratchedWhite)
+KV_SPECIAL_B_DEFINE(BraxSteelBevel, 1376, "BraxBrushedSteelBevel", kSteelBevel)
 // Listed and stored under its class name, unlike its neighbours.
-KV_DEFINE_TEXT_EFFECT(BraxSteelScratchedBevel, 1377, "KvTextEffectBraxSteelScratchedBevel", kSteelScratchedBevel)
-KV_DEFINE_TEXT_EFFECT(BraxBrassFlat, 1379, "BraxBrushedBrassFlat", kBrassFlat)
-KV_DEFINE_TEXT_EFFECT(BraxBrassBevel, 1378, "BraxBrushedBrassBevel", kBrassBevel)
+KV_SPECIAL_B_DEFINE(BraxSteelScratchedBevel, 1377, "KvTextEffectBraxSteelScratchedBevel", kSteelScratchedBevel)
+KV_SPECIAL_B_DEFINE(BraxBrassFlat, 1379, "BraxBrushedBrassFlat", kBrassFlat)
+KV_SPECIAL_B_DEFINE(BraxBrassBevel, 1378, "BraxBrushedBrassBevel", kBrassBevel)

@@ -5,11 +5,11 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_DECLARE_TEXT_EFFECT(SteelPlate);
-KV_DECLARE_TEXT_EFFECT(BraxSteelFlat);
-KV_DECLARE_TEXT_EFFECT(BraxSteelFlatScratchedBlack);
-KV_DECLARE_TEXT_EFFECT(BraxSteelFlatScratchedWhite);
-KV_DECLARE_TEXT_EFFECT(BraxSteelBevel);
-KV_DECLARE_TEXT_EFFECT(BraxSteelScratchedBevel);
-KV_DECLARE_TEXT_EFFECT(BraxBrassFlat);
-KV_DECLARE_TEXT_EFFECT(BraxBrassBevel);
+KV_SPECIAL_B_EFFECT(SteelPlate);
+KV_SPECIAL_B_EFFECT(BraxSteelFlat);
+KV_SPECIAL_B_EFFECT(BraxSteelFlatScratchedBlack);
+KV_SPECIAL_B_EFFECT(BraxSteelFlatScratchedWhite);
+KV_SPECIAL_B_EFFECT(BraxSteelBevel);
+KV_SPECIAL_B_EFFECT(BraxSteelScratchedBevel);
+KV_SPECIAL_B_EFFECT(BraxBrassFlat);
+KV_SPECIAL_B_EFFECT(BraxBrassBevel);

@@ -43,7 +43,7 @@ constexpr KvLayerRecipe kInMotion[] = {
 
 }  // namespace
 
-KV_DEFINE_TEXT_EFFECT(Racer, 1281, "Racer", kRacer)
-KV_DEFINE_TEXT_EFFECT(Twister, 1303, "Twister", kTwister)
-KV_DEFINE_TEXT_EFFECT(Echo, 1304, "Echo", kEcho)
-KV_DEFINE_TEXT_EFFECT(InMotion, 1380, "InMotion", kInMotion)
+KV_SPECIAL_B_DEFINE(Racer, 1281, "Racer", kRacer)
+KV_SPECIAL_B_DEFINE(Twister, 1303, "Twister", kTwister)
+KV_SPECIAL_B_DEFINE(Echo, 1304, "Echo", kEcho)
+KV_SPECIAL_B_DEFINE(InMotion, 1380, "InMotion", kInMotion)

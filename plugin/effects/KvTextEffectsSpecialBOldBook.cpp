@@ -34,6 +34,6 @@ constexpr KvLayerRecipe kRolled[] = {
 
 }  // namespace
 
-KV_DEFINE_TEXT_EFFECT(OldBookFlat, 1354, "OldBookFlat", kFlat)
-KV_DEFINE_TEXT_EFFECT(OldBookEmbossed, 1353, "OldBookEmbossed", kEmbossed)
-KV_DEFINE_TEXT_EFFECT(OldBookRolled, 1355, "OldBookRolled", kRolled)
+KV_SPECIAL_B_DEFINE(OldBookFlat, 1354, "OldBookFlat", kFlat)
+KV_SPECIAL_B_DEFINE(OldBookEmbossed, 1353, "OldBookEmbossed", kEmbossed)
+KV_SPECIAL_B_DEFINE(OldBookRolled, 1355, "OldBookRolled", kRolled)

@@ -4,6 +4,6 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_DECLARE_TEXT_EFFECT(OldBookFlat);
-KV_DECLARE_TEXT_EFFECT(OldBookEmbossed);
-KV_DECLARE_TEXT_EFFECT(OldBookRolled);
+KV_SPECIAL_B_EFFECT(OldBookFlat);
+KV_SPECIAL_B_EFFECT(OldBookEmbossed);
+KV_SPECIAL_B_EFFECT(OldBookRolled);

@@ -42,7 +42,7 @@ KV_PATTERN_FAMILIES(KV_PATTERN_FAMILY_CONSTANTS)
 }  // namespace
 
 #define KV_PATTERN_DEFINE_MEMBER(family, kind)                                                          \
-    KV_DEFINE_TEXT_EFFECT(family##kind, k##family##Thumbnail ? k##family##Thumbnail : k##kind##Thumbnail, \
+    KV_SPECIAL_B_DEFINE(family##kind, k##family##Thumbnail ? k##family##Thumbnail : k##kind##Thumbnail, \
                           #family #kind, k##kind, k##family##Bitmap)
 #define KV_PATTERN_DEFINE_FAMILY(family, bitmap, thumbnail) KV_PATTERN_KINDS(KV_PATTERN_DEFINE_MEMBER, family)
 KV_PATTERN_FAMILIES(KV_PATTERN_DEFINE_FAMILY)

@@ -28,8 +28,8 @@ constexpr KvLayerRecipe kFloral[] = {
 
 }  // namespace
 
-KV_DEFINE_TEXT_EFFECT(Mist, 1280, "Mist", kMist)
-KV_DEFINE_TEXT_EFFECT(Cow, 1284, "Cow", kCow)
-KV_DEFINE_TEXT_EFFECT(FloralLarge, 1357, "Flower Power Large", kFloral, 1310)
-KV_DEFINE_TEXT_EFFECT(FloralMedium, 1358, "Flower Power Medium", kFloral, 1313)
-KV_DEFINE_TEXT_EFFECT(FloralSmall, 1359, "Flower Power Small", kFloral, 1314)
+KV_SPECIAL_B_DEFINE(Mist, 1280, "Mist", kMist)
+KV_SPECIAL_B_DEFINE(Cow, 1284, "Cow", kCow)
+KV_SPECIAL_B_DEFINE(FloralLarge, 1357, "Flower Power Large", kFloral, 1310)
+KV_SPECIAL_B_DEFINE(FloralMedium, 1358, "Flower Power Medium", kFloral, 1313)
+KV_SPECIAL_B_DEFINE(FloralSmall, 1359, "Flower Power Small", kFloral, 1314)

@@ -56,12 +56,12 @@ constexpr KvLayerRecipe kPrintError[] = {
 
 }  // namespace
 
-KV_DEFINE_TEXT_EFFECT(Ransom, 1301, "Ransom", kRansom)
-KV_DEFINE_TEXT_EFFECT(RansomOutline, 1302, "RansomOutline", kRansomOutline)
-KV_DEFINE_TEXT_EFFECT(RansomNormalised, 1464, "Ransom Normalised", RansomNormalised())
-KV_DEFINE_TEXT_EFFECT(OutlineDot, 1383, "Dot", PenOutline(kDots))
-KV_DEFINE_TEXT_EFFECT(OutlineDash, 1382, "Dash", PenOutline(kDashes))
-KV_DEFINE_TEXT_EFFECT(OutlineBlobby, 1381, "Blobby", PenOutline(kBlobs))
-KV_DEFINE_TEXT_EFFECT(OutlineDotFill, 1384, "Dot Fill", PenOutlineOverFace(kDots))
-KV_DEFINE_TEXT_EFFECT(OutlineDashFill, 1385, "Dash Fill", PenOutlineOverFace(kDashes))
-KV_DEFINE_TEXT_EFFECT(PrintError, 1387, "Print Error", kPrintError)
+KV_SPECIAL_B_DEFINE(Ransom, 1301, "Ransom", kRansom)
+KV_SPECIAL_B_DEFINE(RansomOutline, 1302, "RansomOutline", kRansomOutline)
+KV_SPECIAL_B_DEFINE(RansomNormalised, 1464, "Ransom Normalised", RansomNormalised())
+KV_SPECIAL_B_DEFINE(OutlineDot, 1383, "Dot", PenOutline(kDots))
+KV_SPECIAL_B_DEFINE(OutlineDash, 1382, "Dash", PenOutline(kDashes))
+KV_SPECIAL_B_DEFINE(OutlineBlobby, 1381, "Blobby", PenOutline(kBlobs))
+KV_SPECIAL_B_DEFINE(OutlineDotFill, 1384, "Dot Fill", PenOutlineOverFace(kDots))
+KV_SPECIAL_B_DEFINE(OutlineDashFill, 1385, "Dash Fill", PenOutlineOverFace(kDashes))
+KV_SPECIAL_B_DEFINE(PrintError, 1387, "Print Error", kPrintError)

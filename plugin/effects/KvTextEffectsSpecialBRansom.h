@@ -5,13 +5,13 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_DECLARE_TEXT_EFFECT(Ransom);
-KV_DECLARE_TEXT_EFFECT(RansomOutline);
-KV_DECLARE_TEXT_EFFECT(RansomNormalised);
-KV_DECLARE_TEXT_EFFECT(OutlineDot);
-KV_DECLARE_TEXT_EFFECT(OutlineDash);
-KV_DECLARE_TEXT_EFFECT(OutlineBlobby);
-KV_DECLARE_TEXT_EFFECT(OutlineDotFill);
-KV_DECLARE_TEXT_EFFECT(OutlineDashFill);
-KV_DECLARE_TEXT_EFFECT(PrintError);
+KV_SPECIAL_B_EFFECT(Ransom);
+KV_SPECIAL_B_EFFECT(RansomOutline);
+KV_SPECIAL_B_EFFECT(RansomNormalised);
+KV_SPECIAL_B_EFFECT(OutlineDot);
+KV_SPECIAL_B_EFFECT(OutlineDash);
+KV_SPECIAL_B_EFFECT(OutlineBlobby);
+KV_SPECIAL_B_EFFECT(OutlineDotFill);
+KV_SPECIAL_B_EFFECT(OutlineDashFill);
+KV_SPECIAL_B_EFFECT(PrintError);
 

@@ -79,7 +79,7 @@ std::vector<KvLayerRecipe> KvJitteredOutlines(int n, LONG oddBlend = 0, LONG eve
 // build (whose descriptors the unwinding deletes), so no caller ever sees the exception or a half
 // built effect.
 template <class Effect>
-KvPSTextEffect* KvCreateTextEffect()
+KvPSTextEffect* KvCreateSpecialBEffect()
 {
     try {
         return new (std::nothrow) Effect();
@@ -89,22 +89,22 @@ KvPSTextEffect* KvCreateTextEffect()
 }
 
 // Declares an effect class: a constructor that names it and runs its own Build, and that Build.
-#define KV_DECLARE_TEXT_EFFECT(Name)                      \
-    class KvTextEffect##Name : public KvPSTextEffect {    \
-    public:                                               \
-        KvTextEffect##Name();                             \
-        void Build() override;                            \
-    };                                                    \
+#define KV_SPECIAL_B_EFFECT(Name)                      \
+    class KvTextEffect##Name : public KvPSTextEffect { \
+    public:                                            \
+        KvTextEffect##Name();                          \
+        void Build() override;                         \
+    };                                                 \
     KvPSTextEffect* CreateTextEffect##Name()
 
 // Defines the constructor, the Build that appends LAYERS (an expression giving the rows) and the
-// creator of an effect declared with KV_DECLARE_TEXT_EFFECT.
-#define KV_DEFINE_TEXT_EFFECT(Name, thumbnail, displayName, ...)                                  \
-    KvTextEffect##Name::KvTextEffect##Name()                                                     \
-    {                                                                                            \
-        SetThumbnailId(thumbnail);                                                               \
-        SetDisplayName(displayName);                                                             \
-        KvTextEffect##Name::Build();                                                             \
-    }                                                                                            \
-    void KvTextEffect##Name::Build() { KvAppendLayers(*this, __VA_ARGS__); }                     \
-    KvPSTextEffect* CreateTextEffect##Name() { return KvCreateTextEffect<KvTextEffect##Name>(); }
+// creator of an effect declared with KV_SPECIAL_B_EFFECT.
+#define KV_SPECIAL_B_DEFINE(Name, thumbnail, displayName, ...)               \
+    KvTextEffect##Name::KvTextEffect##Name()                                 \
+    {                                                                        \
+        SetThumbnailId(thumbnail);                                           \
+        SetDisplayName(displayName);                                         \
+        KvTextEffect##Name::Build();                                         \
+    }                                                                        \
+    void KvTextEffect##Name::Build() { KvAppendLayers(*this, __VA_ARGS__); } \
+    KvPSTextEffect* CreateTextEffect##Name() { return KvCreateSpecialBEffect<KvTextEffect##Name>(); }

@@ -24,10 +24,10 @@ std::vector<KvLayerRecipe> Slashes(KvPSLayerFillCallback colour)
 
 }  // namespace
 
-KV_DEFINE_TEXT_EFFECT(Scratches1, 1396, "Scratches 1", kScratches, 1334)
-KV_DEFINE_TEXT_EFFECT(Scratches2, 1397, "Scratches 2", kScratches, 1333)
-KV_DEFINE_TEXT_EFFECT(ClawsLarge, 1399, "Claws Large", kClaws, 1335)
-KV_DEFINE_TEXT_EFFECT(ClawsMedium, 1400, "Claws Medium", kClaws, kMediumClaws)
-KV_DEFINE_TEXT_EFFECT(ClawsSmall, 1401, "Claws Small", kClaws, 1332)
-KV_DEFINE_TEXT_EFFECT(ClawsMediumBlack, 1398, "Claws Black", Slashes(KvPSFillBlack))
-KV_DEFINE_TEXT_EFFECT(ClawsMediumWhite, 1402, "Claws White", Slashes(KvPSFillWhite))
+KV_SPECIAL_B_DEFINE(Scratches1, 1396, "Scratches 1", kScratches, 1334)
+KV_SPECIAL_B_DEFINE(Scratches2, 1397, "Scratches 2", kScratches, 1333)
+KV_SPECIAL_B_DEFINE(ClawsLarge, 1399, "Claws Large", kClaws, 1335)
+KV_SPECIAL_B_DEFINE(ClawsMedium, 1400, "Claws Medium", kClaws, kMediumClaws)
+KV_SPECIAL_B_DEFINE(ClawsSmall, 1401, "Claws Small", kClaws, 1332)
+KV_SPECIAL_B_DEFINE(ClawsMediumBlack, 1398, "Claws Black", Slashes(KvPSFillBlack))
+KV_SPECIAL_B_DEFINE(ClawsMediumWhite, 1402, "Claws White", Slashes(KvPSFillWhite))

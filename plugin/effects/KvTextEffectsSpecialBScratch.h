@@ -5,10 +5,10 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_DECLARE_TEXT_EFFECT(Scratches1);
-KV_DECLARE_TEXT_EFFECT(Scratches2);
-KV_DECLARE_TEXT_EFFECT(ClawsLarge);
-KV_DECLARE_TEXT_EFFECT(ClawsMedium);
-KV_DECLARE_TEXT_EFFECT(ClawsSmall);
-KV_DECLARE_TEXT_EFFECT(ClawsMediumBlack);
-KV_DECLARE_TEXT_EFFECT(ClawsMediumWhite);
+KV_SPECIAL_B_EFFECT(Scratches1);
+KV_SPECIAL_B_EFFECT(Scratches2);
+KV_SPECIAL_B_EFFECT(ClawsLarge);
+KV_SPECIAL_B_EFFECT(ClawsMedium);
+KV_SPECIAL_B_EFFECT(ClawsSmall);
+KV_SPECIAL_B_EFFECT(ClawsMediumBlack);
+KV_SPECIAL_B_EFFECT(ClawsMediumWhite);

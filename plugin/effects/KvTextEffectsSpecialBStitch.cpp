@@ -27,9 +27,9 @@ std::vector<KvLayerRecipe> Patch(const char* style)
 
 }  // namespace
 
-KV_DEFINE_TEXT_EFFECT(StitchUp, 1391, "Stitch Up", kStitchUp)
-KV_DEFINE_TEXT_EFFECT(StitchUpWaved, 1393, "Sewing Machine", StitchRow("Waved"))
-KV_DEFINE_TEXT_EFFECT(StitchUpCorded, 1392, "StitchUp Corded", StitchRow("Rhombus"))
-KV_DEFINE_TEXT_EFFECT(StitchUpZulu, 1394, "Zulu", StitchRow("Triangle"))
-KV_DEFINE_TEXT_EFFECT(PatchUpGood, 1352, "Neat Patch Up", Patch("Stitches"))
-KV_DEFINE_TEXT_EFFECT(PatchUpBad, 1351, "Messy Patch Up", Patch("BadStitches"))
+KV_SPECIAL_B_DEFINE(StitchUp, 1391, "Stitch Up", kStitchUp)
+KV_SPECIAL_B_DEFINE(StitchUpWaved, 1393, "Sewing Machine", StitchRow("Waved"))
+KV_SPECIAL_B_DEFINE(StitchUpCorded, 1392, "StitchUp Corded", StitchRow("Rhombus"))
+KV_SPECIAL_B_DEFINE(StitchUpZulu, 1394, "Zulu", StitchRow("Triangle"))
+KV_SPECIAL_B_DEFINE(PatchUpGood, 1352, "Neat Patch Up", Patch("Stitches"))
+KV_SPECIAL_B_DEFINE(PatchUpBad, 1351, "Messy Patch Up", Patch("BadStitches"))
