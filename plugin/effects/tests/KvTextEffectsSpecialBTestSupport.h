@@ -176,12 +176,13 @@ struct KvSpecialBRenderFixture : KvPSFontFixture {
     ~KvSpecialBRenderFixture() override { man.Clear(); }
 
     // The composed surface of a clone of the effect over "Ab" at width x height.
-    IKvGfxSurface* Render(KvPSTextEffect& effect, LONG width = 120, LONG height = 48)
+    IKvGfxSurface* Render(KvPSTextEffect& effect, LONG width = 120, LONG height = 48, COLORREF colour1 = 0x2060C0,
+                          COLORREF colour2 = 0x40D0F0)
     {
         item = MakeItem(u"Ab");
         man.SetTextItem(item);
-        man.SetPrimaryColour(0x2060C0);
-        man.SetSecondaryColour(0x40D0F0);
+        man.SetPrimaryColour(colour1);
+        man.SetSecondaryColour(colour2);
         man.SetSize(KvRect(0, 0, width, height));
         man.SetEffect(effect.Clone());
         man.Update();
