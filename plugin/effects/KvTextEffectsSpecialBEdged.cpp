@@ -1,0 +1,56 @@
+#include "KvTextEffectsSpecialBEdged.h"
+
+namespace {
+
+using enum KvLayerPaint;
+
+constexpr LONG kGrain = 1298;
+constexpr LONG kGrooves = 1055;
+constexpr LONG kWoodGrain = 1117;
+
+constexpr KvLayerRecipe Border(KvPSLayerFillCallback ramp, LONG relief)
+{
+    return {.width = 3.0f, .paint = LinearGradient, .angle = 180, .fillCallback = ramp, .textureId = relief,
+            .textureTile = true, .textureDepth = 10};
+}
+
+constexpr KvLayerRecipe WoodenFace(KvPSLayerFillCallback ramp)
+{
+    return {.filled = true, .paint = LinearGradient, .angle = 315, .fillCallback = ramp, .textureId = kWoodGrain,
+            .textureTile = true, .textureDepth = 10};
+}
+
+// The black border lies shifted by (1, 1) under the border above it.
+constexpr KvLayerRecipe kShadowBorder = {
+    .width = 3.0f, .paint = ColourFill, .fillCallback = KvPSFillBlack, .letters = KvPSLetterShift1};
+
+constexpr KvLayerRecipe kEdged[] = {
+    {.filled = true, .textureId = kGrain, .textureTile = true, .textureDepth = 10},
+    kShadowBorder,
+    Border(KvPSFillSteelRamp, kGrooves),
+};
+constexpr KvLayerRecipe kEdgedWooden[] = {
+    WoodenFace(KvPSFillDarkWoodRamp), kShadowBorder, Border(KvPSFillLightWoodRamp, kWoodGrain)};
+constexpr KvLayerRecipe kEdgedWoodenSteel[] = {
+    WoodenFace(KvPSFillLightWoodRamp), kShadowBorder, Border(KvPSFillSteelRamp, kGrooves)};
+
+std::vector<KvLayerRecipe> RoughEdge(LONG penKind, float penParameter, const char* style)
+{
+    return {{.width = 6.0f, .penKind = penKind, .penParameter = penParameter, .penStyle = style},
+            {.width = 4.5f, .penKind = penKind, .penParameter = penParameter, .penStyle = style},
+            {.filled = true}};
+}
+
+std::vector<KvLayerRecipe> RoughEdge(const char* style) { return RoughEdge(0, 0.0f, style); }
+
+}  // namespace
+
+KV_SPECIAL_B_DEFINE(XMen, 1415, "Edged", kEdged)
+KV_SPECIAL_B_DEFINE(XMenWooden, 1416, "Edged Wooden", kEdgedWooden)
+KV_SPECIAL_B_DEFINE(XMenWoodenSteel, 1417, "Edged Wooden Steel", kEdgedWoodenSteel)
+// The offset pen kind widens the layers' extent by its parameter; it needs no pen style library.
+KV_SPECIAL_B_DEFINE(BlobbyEdge, 1395, "Ink Blot", RoughEdge(KvPenKindOffset, 3.0f, nullptr))
+KV_SPECIAL_B_DEFINE(Edgy1, 1406, "Edgy1", RoughEdge("Diamond"))
+KV_SPECIAL_B_DEFINE(Edgy2, 1407, "Edgy2", RoughEdge("ThreeLines"))
+KV_SPECIAL_B_DEFINE(Furry1, 1408, "Furry1", RoughEdge("Furry1"))
+KV_SPECIAL_B_DEFINE(Furry2, 1409, "Furry2", RoughEdge("Furry2"))

@@ -1,0 +1,39 @@
+#include "KvTextEffectsSpecialBOldBook.h"
+
+namespace {
+
+using enum KvLayerPaint;
+using enum KvLayerColours;
+
+constexpr LONG kBookCloth = 1299;
+
+// Every layer paints a 315 degree gradient through the same faint grain.
+constexpr KvLayerRecipe Cloth(float width, bool filled, KvPSLayerFillCallback ramp, float lightness, LONG glowSpread,
+                              KvLayerColours colours)
+{
+    return {.width = width, .filled = filled, .paint = LinearGradient, .angle = 315, .fillCallback = ramp,
+            .textureId = kBookCloth, .textureTile = true, .textureDepth = 2, .lightness = lightness,
+            .glowSpread = glowSpread, .colours = colours};
+}
+
+constexpr KvLayerRecipe kFace = Cloth(0.0f, true, KvPSFillOldBookRamp, 0.0f, 0, One);
+// The face spread by a soft disc of radius 3 under the edges.
+constexpr KvLayerRecipe kSpreadFace = Cloth(0.0f, true, KvPSFillOldBookRamp, 0.0f, 3, One);
+
+constexpr KvLayerRecipe kFlat[] = {kFace};
+// The gold edge ignores the layer's colours, so its lightness factor (which the recipe has always
+// carried) leaves it in the callback's own gold.
+constexpr KvLayerRecipe kEmbossed[] = {kSpreadFace, Cloth(1.8f, false, KvPSFillGoldEdge, 2.0f, 0, None)};
+// Each outline narrower and lighter than the one below, so the rim brightens towards the glyph.
+constexpr KvLayerRecipe kRolled[] = {
+    kSpreadFace,
+    Cloth(6.0f, false, KvPSFillShadeRamp, 0.5f, 0, One),
+    Cloth(3.75f, false, KvPSFillShadeRamp, 0.0f, 0, One),
+    Cloth(1.5f, false, KvPSFillShadeRamp, 1.4f, 0, One),
+};
+
+}  // namespace
+
+KV_SPECIAL_B_DEFINE(OldBookFlat, 1354, "OldBookFlat", kFlat)
+KV_SPECIAL_B_DEFINE(OldBookEmbossed, 1353, "OldBookEmbossed", kEmbossed)
+KV_SPECIAL_B_DEFINE(OldBookRolled, 1355, "OldBookRolled", kRolled)

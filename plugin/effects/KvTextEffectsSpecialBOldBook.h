@@ -1,0 +1,9 @@
+// Old book effects: lettering on a cloth cover, a face shaded in colour 1 with a mottled grain,
+// alone, with a gold edge, or with three stacked outlines that shade a rolled rim.
+#pragma once
+
+#include "KvTextEffectsSpecialBRecipe.h"
+
+KV_SPECIAL_B_EFFECT(OldBookFlat);
+KV_SPECIAL_B_EFFECT(OldBookEmbossed);
+KV_SPECIAL_B_EFFECT(OldBookRolled);

@@ -1,0 +1,50 @@
+#include "KvTextEffectsSpecialBPattern.h"
+
+namespace {
+
+using enum KvLayerPaint;
+
+// The kinds' recipes over the family's bitmap, bottom layer first.
+constexpr KvLayerRecipe kReliefBody = {
+    .filled = true, .textureId = KvFamilyBitmap, .textureTile = true, .textureDepth = 10};
+constexpr KvLayerRecipe kBlendBody = {.filled = true, .blendId = KvFamilyBitmap, .blendTile = true};
+constexpr KvLayerRecipe kBlendBand = {.width = 6.0f, .blendId = KvFamilyBitmap, .blendTile = true};
+constexpr KvLayerRecipe kUnderlay = {.filled = true, .paint = Colour2};
+constexpr KvLayerRecipe kUnderBand = {.width = 6.0f, .paint = Colour2};
+constexpr KvLayerRecipe kOutline = {.width = 3.0f, .paint = Colour2};
+
+constexpr KvLayerRecipe kTextureFlat[] = {kReliefBody};
+constexpr KvLayerRecipe kTextureFlatOutline[] = {kReliefBody, kOutline};
+constexpr KvLayerRecipe kBlendFlat[] = {kBlendBody};
+constexpr KvLayerRecipe kBlendFlatOutline[] = {kBlendBody, kOutline};
+constexpr KvLayerRecipe kBlendOutline[] = {kBlendBand};
+constexpr KvLayerRecipe kBlendFlatDuo[] = {kUnderlay, kBlendBody};
+constexpr KvLayerRecipe kBlendFlatOutlineDuo[] = {kUnderlay, kBlendBody, kOutline};
+constexpr KvLayerRecipe kBlendOutlineDuo[] = {kUnderBand, kBlendBand};
+
+// A family without a thumbnail of its own (ZigZag) shows those of the custom-image effects of the
+// same kinds.
+constexpr LONG kTextureFlatThumbnail = 1044;
+constexpr LONG kTextureFlatOutlineThumbnail = 1045;
+constexpr LONG kBlendFlatThumbnail = 1040;
+constexpr LONG kBlendFlatOutlineThumbnail = 1041;
+constexpr LONG kBlendOutlineThumbnail = 1042;
+constexpr LONG kBlendFlatDuoThumbnail = 1048;
+constexpr LONG kBlendFlatOutlineDuoThumbnail = 1049;
+constexpr LONG kBlendOutlineDuoThumbnail = 1046;
+
+#define KV_PATTERN_FAMILY_CONSTANTS(family, bitmap, thumbnail) \
+    constexpr LONG k##family##Bitmap = bitmap;                 \
+    constexpr LONG k##family##Thumbnail = thumbnail;
+KV_PATTERN_FAMILIES(KV_PATTERN_FAMILY_CONSTANTS)
+#undef KV_PATTERN_FAMILY_CONSTANTS
+
+}  // namespace
+
+#define KV_PATTERN_DEFINE_MEMBER(family, kind)                                                          \
+    KV_SPECIAL_B_DEFINE(family##kind, k##family##Thumbnail ? k##family##Thumbnail : k##kind##Thumbnail, \
+                          #family #kind, k##kind, k##family##Bitmap)
+#define KV_PATTERN_DEFINE_FAMILY(family, bitmap, thumbnail) KV_PATTERN_KINDS(KV_PATTERN_DEFINE_MEMBER, family)
+KV_PATTERN_FAMILIES(KV_PATTERN_DEFINE_FAMILY)
+#undef KV_PATTERN_DEFINE_FAMILY
+#undef KV_PATTERN_DEFINE_MEMBER

@@ -1,0 +1,67 @@
+#include "KvTextEffectsSpecialBRansom.h"
+
+namespace {
+
+using enum KvLayerPaint;
+
+constexpr KvLayerRecipe kFace = {.filled = true};
+constexpr KvLayerRecipe kJumbledFace = {.filled = true, .letters = KvPSLetterRandomJitter};
+
+constexpr KvLayerRecipe kRansom[] = {kJumbledFace};
+// The outline runs its own jumble, so it does not sit on its letter's face.
+constexpr KvLayerRecipe kRansomOutline[] = {
+    kJumbledFace, {.width = 3.0f, .paint = Colour2, .letters = KvPSLetterRandomJitter}};
+
+std::vector<KvLayerRecipe> RansomNormalised()
+{
+    std::vector<KvLayerRecipe> rows = KvJitteredOutlines(5);
+    rows.push_back(kFace);
+    rows.push_back({.width = 1.5f, .paint = Colour2});
+    return rows;
+}
+
+// The pens of the outline effects.
+struct Pen {
+    float width;
+    LONG kind;
+    float parameter;
+};
+constexpr Pen kDots = {3.0f, KvPenKindRoundNib, 6.0f};
+constexpr Pen kDashes = {3.0f, KvPenKindSized, 6.0f};
+constexpr Pen kBlobs = {10.5f, KvPenKindOffset, 3.0f};
+
+std::vector<KvLayerRecipe> PenOutline(Pen pen)
+{
+    return {{.width = pen.width, .penKind = pen.kind, .penParameter = pen.parameter}};
+}
+
+std::vector<KvLayerRecipe> PenOutlineOverFace(Pen pen)
+{
+    return {kFace, {.width = pen.width, .penKind = pen.kind, .penParameter = pen.parameter, .paint = Colour2}};
+}
+
+// A dotted outline in one fixed ink, moved off the register of the top outline.
+constexpr KvLayerRecipe Misregistered(KvPSLayerFillCallback ink, KvPSLetterCallback shift)
+{
+    return {.width = kDots.width, .penKind = kDots.kind, .penParameter = kDots.parameter, .paint = ColourFill,
+            .fillCallback = ink, .opacity = 192, .letters = shift};
+}
+
+constexpr KvLayerRecipe kPrintError[] = {
+    Misregistered(KvPSFillCyan, KvPSLetterMisregisterA),
+    Misregistered(KvPSFillMagenta, KvPSLetterMisregisterB),
+    Misregistered(KvPSFillYellow, KvPSLetterMisregisterC),
+    {.width = kDots.width, .penKind = kDots.kind, .penParameter = kDots.parameter},
+};
+
+}  // namespace
+
+KV_SPECIAL_B_DEFINE(Ransom, 1301, "Ransom", kRansom)
+KV_SPECIAL_B_DEFINE(RansomOutline, 1302, "RansomOutline", kRansomOutline)
+KV_SPECIAL_B_DEFINE(RansomNormalised, 1464, "Ransom Normalised", RansomNormalised())
+KV_SPECIAL_B_DEFINE(OutlineDot, 1383, "Dot", PenOutline(kDots))
+KV_SPECIAL_B_DEFINE(OutlineDash, 1382, "Dash", PenOutline(kDashes))
+KV_SPECIAL_B_DEFINE(OutlineBlobby, 1381, "Blobby", PenOutline(kBlobs))
+KV_SPECIAL_B_DEFINE(OutlineDotFill, 1384, "Dot Fill", PenOutlineOverFace(kDots))
+KV_SPECIAL_B_DEFINE(OutlineDashFill, 1385, "Dash Fill", PenOutlineOverFace(kDashes))
+KV_SPECIAL_B_DEFINE(PrintError, 1387, "Print Error", kPrintError)
