@@ -111,3 +111,14 @@ COLORREF KvScaleLightness(COLORREF colour, float factor)
     hls.lightness = (BYTE)KvClampByte((int)((float)hls.lightness * factor));
     return HLSToRGB(hls);
 }
+
+COLORREF KvPSAdjustColour(COLORREF c, LONG hueShift, float saturation, float lightness)
+{
+    if (hueShift != 0)
+        c = KvShiftHue(c, hueShift);
+    if (saturation != 0.0f)
+        c = KvScaleSaturation(c, saturation);
+    if (lightness != 0.0f)
+        c = KvScaleLightness(c, lightness);
+    return c;
+}

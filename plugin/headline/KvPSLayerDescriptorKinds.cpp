@@ -5,6 +5,7 @@
 #include "KvApp/KvApp.h"
 #include "KvPSColour.h"
 #include "KvPSHeadlineHost.h"
+#include "KvPSObjects.h"
 #include "KvPSPatternBitmap.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 template <class T>
 bool KvPSCreateInto(KvInterfacePtr<T>& holder, const GUID& clsid, const GUID& iid)
 {
-    KvApp* app = KvGetApp();
-    return app && app->CreateInstance(clsid, iid, &holder, 0) && holder;
+    holder = KvPSCreate<T>(clsid, iid);
+    return holder.IsValid();
 }
 
 // The fill part of a kind's fill object, without a reference of its own: the kind keeps the
@@ -111,14 +112,7 @@ IKvGfxFill* KvPSLayerDescriptorPrimaryColourPen::BuildColourFill(COLORREF colour
 {
     if (!m_colourFill && !KvPSCreateInto(m_colourFill, CLSID_KvGfxFillColour, IID_IKvGfxFillColour))
         return nullptr;
-    COLORREF c = colour1;
-    if (m_kindHueShift != 0)
-        c = KvShiftHue(c, m_kindHueShift);
-    if (m_kindSaturationFactor != 0.0f)
-        c = KvScaleSaturation(c, m_kindSaturationFactor);
-    if (m_kindLightnessFactor != 0.0f)
-        c = KvScaleLightness(c, m_kindLightnessFactor);
-    m_colourFill->SetColour(c);
+    m_colourFill->SetColour(KvPSAdjustColour(colour1, m_kindHueShift, m_kindSaturationFactor, m_kindLightnessFactor));
     return KvPSFillPart(m_colourFill);
 }
 

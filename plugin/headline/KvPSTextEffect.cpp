@@ -41,34 +41,29 @@ KvPSTextEffect* KvPSTextEffect::Clone()
     return copy;
 }
 
-bool KvPSTextEffect::UsesPrimaryColour()
+bool KvPSTextEffect::AnyDescriptor(bool (KvPSLayerDescriptor::*query)())
 {
     for (KvPosition pos = m_descriptors.GetHeadPosition(); pos;) {
         KvPSLayerDescriptor* d = m_descriptors.GetNext(pos);
-        if (d && d->UsesColour1())
+        if (d && (d->*query)())
             return true;
     }
     return false;
+}
+
+bool KvPSTextEffect::UsesPrimaryColour()
+{
+    return AnyDescriptor(&KvPSLayerDescriptor::UsesColour1);
 }
 
 bool KvPSTextEffect::UsesSecondaryColour()
 {
-    for (KvPosition pos = m_descriptors.GetHeadPosition(); pos;) {
-        KvPSLayerDescriptor* d = m_descriptors.GetNext(pos);
-        if (d && d->UsesColour2())
-            return true;
-    }
-    return false;
+    return AnyDescriptor(&KvPSLayerDescriptor::UsesColour2);
 }
 
 bool KvPSTextEffect::UsesCustomImage()
 {
-    for (KvPosition pos = m_descriptors.GetHeadPosition(); pos;) {
-        KvPSLayerDescriptor* d = m_descriptors.GetNext(pos);
-        if (d && d->UsesCustomImage())
-            return true;
-    }
-    return false;
+    return AnyDescriptor(&KvPSLayerDescriptor::UsesCustomImage);
 }
 
 void KvPSTextEffect::SetRandomCount(int n)

@@ -45,6 +45,9 @@ public:
     void AddDescriptor(KvPSLayerDescriptor* descriptor) { m_descriptors.AddTail(descriptor); }
 
 protected:
+    // True when the query answers true for any descriptor, bottom layer first.
+    bool AnyDescriptor(bool (KvPSLayerDescriptor::*query)());
+
     KvList<KvPSLayerDescriptor*> m_descriptors;
     KvString m_displayName;
     LONG m_thumbnailId = 0;
