@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "KvGfxUtil/KvPngWriter.h"
 #include "KvTextEffectsSpecialARecipes.h"
 #include "KvUtil2/KvCpu.h"
 #include "platform/win32/KvWinCpu.h"
 #include "plugin/headline/KvPSLayerMan.h"
+#include "plugin/headline/KvPSObjects.h"
 #include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
 
 using namespace special_a_test;
@@ -81,36 +81,42 @@ bool ReadsColour(const Recipe& r, const char* plain)
     return false;
 }
 
-// The renders side by side over a dark checkerboard.
+// The renders side by side, each over a dark checkerboard (so white layers show), saved as
+// out/<name>.png.
 bool SaveSheet(const std::vector<Rendered>& renders, int columns, const std::string& name)
 {
     if (renders.empty())
         return false;
     const LONG cw = renders[0].width, ch = renders[0].height, gap = 4;
     const LONG rows = (LONG)(renders.size() + columns - 1) / columns;
-    const LONG w = columns * (cw + gap) + gap, h = rows * (ch + gap) + gap;
-    std::vector<DWORD> sheet((size_t)(w * h), 0x808080);
-    for (size_t i = 0; i < renders.size(); ++i) {
-        const LONG ox = gap + (LONG)(i % columns) * (cw + gap), oy = gap + (LONG)(i / columns) * (ch + gap);
-        for (LONG y = 0; y < ch; ++y)
-            for (LONG x = 0; x < cw; ++x) {
-                const DWORD p = renders[i].pixels.empty() ? 0 : renders[i].pixels[(size_t)(y * cw + x)];
-                const int a = (int)(p >> 24), bg = ((x / 8 + y / 8) & 1) ? 0x50 : 0x70;  // dark, so white layers show
-                auto mix = [&](int c) { return (c * a + bg * (255 - a)) / 255; };
-                sheet[(size_t)((oy + y) * w + ox + x)] =
-                    (DWORD)(mix((p >> 16) & 0xFF) | mix((p >> 8) & 0xFF) << 8 | mix(p & 0xFF) << 16);
+    const KvRect r(0, 0, columns * (cw + gap) + gap, rows * (ch + gap) + gap);
+    KvInterfacePtr<IKvGfxSurface> sheet = KvPSCreateSurface(r, 24, true);
+    if (!sheet)
+        return false;
+    {
+        KvGfxSurfaceDibLock colour(sheet, r, KvGfxAccess::ReadWrite);
+        KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(sheet.Get()), r, KvGfxAccess::ReadWrite);
+        if (!colour.Get() || !alpha.Get())
+            return false;
+        for (LONG y = 0; y < r.Height(); ++y)
+            for (LONG x = 0; x < r.Width(); ++x) {
+                BYTE* p = colour.Get()->GetPixelAddress(x, y);
+                p[0] = p[1] = p[2] = 0x30;
+                *alpha.Get()->GetPixelAddress(x, y) = 255;
             }
+        for (size_t i = 0; i < renders.size(); ++i) {
+            const LONG ox = gap + (LONG)(i % columns) * (cw + gap), oy = gap + (LONG)(i / columns) * (ch + gap);
+            for (LONG y = 0; y < ch && !renders[i].pixels.empty(); ++y)
+                for (LONG x = 0; x < cw; ++x) {
+                    const DWORD c = renders[i].pixels[(size_t)(y * cw + x)];
+                    const int a = (int)(c >> 24), bg = ((x / 8 + y / 8) & 1) ? 0x50 : 0x70;
+                    BYTE* p = colour.Get()->GetPixelAddress(ox + x, oy + y);
+                    for (int k = 0; k < 3; ++k)  // blue, green, red
+                        p[k] = (BYTE)((((c >> (8 * (2 - k))) & 0xFF) * a + bg * (255 - a)) / 255);
+                }
+        }
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    KvPngWriter writer;
-    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(sheet.data()));
-    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
-    return writer.Write((std::string(KV_SOURCE_DIR) + "/out/" + name + ".png").c_str());
+    return KvPSSavePicture(sheet, name);
 }
 
 }  // namespace
