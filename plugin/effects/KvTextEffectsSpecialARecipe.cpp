@@ -1,3 +1,4 @@
+// Recipe rows turned into layer descriptors, each with the fill object its paint names.
 #include "KvTextEffectsSpecialA.h"
 
 #include <memory>
