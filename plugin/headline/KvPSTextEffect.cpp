@@ -1,6 +1,6 @@
 #include "KvPSTextEffect.h"
 
-#include <cstdlib>
+#include "platform/win32/KvWinKernel.h"
 #include <new>
 
 KvPSTextEffect::KvPSTextEffect() = default;
@@ -76,5 +76,5 @@ void KvPSTextEffect::SetRandomCount(int n)
     m_randomValues = new float[(size_t)n];
     m_randomCount = n;
     for (int i = 0; i < n; ++i)
-        m_randomValues[i] = (float)((double)rand() / 32767.0);
+        m_randomValues[i] = (float)((double)KvRand() / 32767.0);
 }

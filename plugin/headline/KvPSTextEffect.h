@@ -32,7 +32,7 @@ public:
     bool UsesSecondaryColour();
     bool UsesCustomImage();
 
-    // A table of n random values rand() / 32767.0 (none for n = 0).
+    // A table of n random values r / 32767.0 of the 15-bit generator (none for n = 0).
     void SetRandomCount(int n);
     LONG GetRandomCount() const { return m_randomCount; }
     const float* GetRandomValues() const { return m_randomValues; }

@@ -81,6 +81,10 @@ TEST_F(KvPSLayerTest, BoundsTakeTheExtentAndTheSurfaceCoversThemInWholePixels)
     layer.SetScale(0.0f, 0.0f);
     layer.Render();
     EXPECT_EQ(layer.GetSurface(), nullptr);
+    // Nor does a scale that would make it larger than any image.
+    layer.SetScale(1e30f, 1.0f);
+    layer.Render();
+    EXPECT_EQ(layer.GetSurface(), nullptr);
 }
 
 TEST_F(KvPSLayerTest, OnlyChangedInputsRenderAndCallbacksRunOncePerCopy)
