@@ -1,0 +1,90 @@
+// Polished chrome: a body of colour 1, its shades or a metal ramp under white (or a second ramp)
+// seen through a horizon picture stretched over the layer, so the light sky covers the upper
+// part of every letter and the dark ground lets the body show through at one height. The
+// brushed chromes paint metal ramps over a tiled relief of brushed grain.
+#include <array>
+
+#include "KvTextEffectsSpecialA.h"
+#include "plugin/headline/KvPSFillCallbacks.h"
+
+namespace {
+
+using P = KvSpecialPaint;
+using U = KvSpecialUses;
+
+// The horizon pictures and the grain.
+constexpr LONG kHorizon = 1204;        // 802 x 156
+constexpr LONG kHorizonRim = 1206;     // the horizon line of 1204 alone
+constexpr LONG kHorizonBand = 1309;    // 1168 x 360, a wavy black band
+constexpr LONG kHorizonHills = 1312;   // 914 x 282
+constexpr LONG kBrushedGrain = 1055;   // 250 x 62
+
+// Chrome over colour 1: the body under white seen through horizon picture `horizon`.
+constexpr std::array<KvSpecialLayer, 2> ChromeOverColour1(LONG horizon)
+{
+    return {{
+        {.filled = true},
+        {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = horizon, .uses = U::None},
+    }};
+}
+
+constexpr auto kSoftChrome = ChromeOverColour1(kHorizon);
+constexpr auto kChrome5 = ChromeOverColour1(kHorizonHills);
+
+// Soft chrome with a black line along the horizon on top.
+const KvSpecialLayer kHardChrome[] = {
+    kSoftChrome[0],
+    kSoftChrome[1],
+    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kHorizonRim, .uses = U::None},
+};
+
+const KvSpecialLayer kChrome4[] = {
+    {.filled = true, .paint = P::Gradient, .angle = 135, .fill = KvPSFillShadeRamp},
+    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kHorizonBand, .uses = U::None},
+};
+
+const KvSpecialLayer kChrome4Gold[] = {
+    {.filled = true, .paint = P::Gradient, .angle = 315, .fill = KvPSFillGoldEdge, .uses = U::None},
+    {.filled = true, .paint = P::Gradient, .angle = 135, .fill = KvPSFillGoldRamp, .blendId = kHorizonBand,
+     .uses = U::None},
+};
+
+// The metal ramp run one way under itself run the other way through the hills.
+constexpr std::array<KvSpecialLayer, 2> MetalChrome5(KvPSLayerFillCallback ramp, WORD baseAngle)
+{
+    return {{
+        {.filled = true, .paint = P::Gradient, .angle = baseAngle, .fill = ramp, .uses = U::None},
+        {.filled = true, .paint = P::Gradient, .angle = 315, .fill = ramp, .blendId = kHorizonHills, .uses = U::None},
+    }};
+}
+
+const auto kChrome5Steel = MetalChrome5(KvPSFillSteelRamp, 135);
+const auto kChrome5Brass = MetalChrome5(KvPSFillBrassRamp, 149);
+
+// The lightness factors below reach no colour (the ramps set fixed stops); the recipes keep
+// them as they always had them.
+const KvSpecialLayer kBrushedChrome[] = {
+    KvSpecialGrained({.width = 3, .angle = 135, .fill = KvPSFillChromeRamp, .lightness = 0.7f}, kBrushedGrain),
+    KvSpecialGrained({.filled = true, .angle = 180, .fill = KvPSFillChromeRamp}, kBrushedGrain),
+};
+
+const KvSpecialLayer kBrightGold[] = {
+    KvSpecialGrained({.filled = true, .angle = 135, .fill = KvPSFillGoldEdge, .spread = 2}, kBrushedGrain),
+    KvSpecialGrained({.filled = true, .angle = 20, .fill = KvPSFillGoldRamp, .blendId = kHorizonBand,
+                      .lightness = 0.7f},
+                     kBrushedGrain),
+    {.filled = true, .paint = P::Gradient, .angle = 20, .fill = KvPSFillGoldRamp, .reliefId = kHorizonBand,
+     .reliefDepth = 7, .lightness = 0.2f, .opacity = 128, .uses = U::None},
+};
+
+}  // namespace
+
+KV_SPECIAL_A_DEFINE(SoftChrome, "SoftChrome", 1205, kSoftChrome)
+KV_SPECIAL_A_DEFINE(HardChrome, "HardChrome", 1207, kHardChrome)
+KV_SPECIAL_A_DEFINE(Chrome4, "Chrome 4", 1419, kChrome4)
+KV_SPECIAL_A_DEFINE(Chrome4Gold, "Chrome 4 Gold", 1420, kChrome4Gold)
+KV_SPECIAL_A_DEFINE(Chrome5, "Chrome 5", 1421, kChrome5)
+KV_SPECIAL_A_DEFINE(Chrome5Steel, "Chrome 5 Steel", 1423, kChrome5Steel)
+KV_SPECIAL_A_DEFINE(Chrome5Brass, "Chrome 5 Brass", 1422, kChrome5Brass)
+KV_SPECIAL_A_DEFINE(BrushedChrome, "BrushedChrome", 1238, kBrushedChrome)
+KV_SPECIAL_A_DEFINE(BrushedChromeGold, "BrightGold", 1418, kBrightGold)

@@ -1,0 +1,62 @@
+// Lined chrome: a black outline, the metal body, white through a horizon picture, black through
+// its rim picture (a light line on the horizon, so a black line crosses every letter there) and a
+// faint streaked black outline on top. The members differ only in the picture pair and the body.
+#include <array>
+
+#include "KvTextEffectsSpecialA.h"
+#include "plugin/headline/KvPSFillCallbacks.h"
+
+namespace {
+
+using P = KvSpecialPaint;
+using U = KvSpecialUses;
+
+constexpr LONG kDarkStreaks = 1208;  // 336 x 56, greys 4 to 100: the top outline never turns opaque
+
+struct KvLinedChrome {
+    LONG horizon;  // B1
+    LONG rim;      // B2, traced from B1's horizon
+    KvSpecialLayer body;
+};
+
+constexpr KvSpecialLayer kColour1Body = {.filled = true};
+
+constexpr std::array<KvSpecialLayer, 5> LinedChrome(const KvLinedChrome& m)
+{
+    return {{
+        {.width = 2, .paint = P::ColourFill, .fill = KvPSFillBlack},
+        m.body,
+        {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = m.horizon, .uses = U::None},
+        {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = m.rim, .uses = U::None},
+        {.width = 2, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kDarkStreaks},
+    }};
+}
+
+constexpr KvLinedChrome kHardChromeLined = {1204, 1206, kColour1Body};
+constexpr KvLinedChrome kChrome6 = {1318, 1316, kColour1Body};
+constexpr KvLinedChrome kChrome7 = {1321, 1319, kColour1Body};
+constexpr KvLinedChrome kChrome8 = {1324, 1322, kColour1Body};
+constexpr KvLinedChrome kChrome9 = {1315, 1325, kColour1Body};
+constexpr KvLinedChrome kHardChromeGold = {
+    1318, 1316, {.filled = true, .paint = P::Gradient, .angle = 315, .fill = KvPSFillGoldEdge, .uses = U::None}};
+constexpr KvLinedChrome kHardChromeBrass = {
+    1318, 1316, {.filled = true, .paint = P::Gradient, .angle = 315, .fill = KvPSFillBrassRamp, .uses = U::None}};
+
+// The brass member's sky carries a lightness factor that KvPSFillWhite never reads: it stays
+// white. Kept, so the recipe matches the one saved effects were made with.
+std::array<KvSpecialLayer, 5> LinedChromeBrass()
+{
+    std::array<KvSpecialLayer, 5> layers = LinedChrome(kHardChromeBrass);
+    layers[2].lightness = 0.7f;
+    return layers;
+}
+
+}  // namespace
+
+KV_SPECIAL_A_DEFINE(HardChromeLined, "HardChromeLined", 1213, LinedChrome(kHardChromeLined))
+KV_SPECIAL_A_DEFINE(HardChromeLined04, "Chrome 6", 1425, LinedChrome(kChrome6))
+KV_SPECIAL_A_DEFINE(HardChromeLined05, "Chrome 7", 1426, LinedChrome(kChrome7))
+KV_SPECIAL_A_DEFINE(HardChromeLined06, "Chrome 8", 1427, LinedChrome(kChrome8))
+KV_SPECIAL_A_DEFINE(HardChromeLined07, "Chrome 9", 1428, LinedChrome(kChrome9))
+KV_SPECIAL_A_DEFINE(HardChromeLined04Gold, "HardChrome Gold", 1424, LinedChrome(kHardChromeGold))
+KV_SPECIAL_A_DEFINE(HardChromeLined04Brass, "HardChrome Brass", 1429, LinedChromeBrass())

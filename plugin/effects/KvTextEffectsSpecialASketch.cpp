@@ -1,0 +1,65 @@
+// Line art over a colour-1 body: black and white outlines moved, grown or stretched by letter
+// callbacks, each layer but Fresnel's body seen through a stretched pattern.
+#include "KvTextEffectsSpecialA.h"
+#include "plugin/headline/KvPSFillCallbacks.h"
+#include "plugin/headline/KvPSLetterCallbacks.h"
+
+namespace {
+
+using P = KvSpecialPaint;
+
+constexpr LONG kEdges = 1123;          // black, white at the top and bottom edges
+constexpr LONG kBand = 1124;           // white across the middle
+constexpr LONG kLightStreaks = 1209;
+constexpr LONG kMiddleStreaks = 1210;
+constexpr LONG kBlotches = 1211;
+constexpr LONG kDarkStrokes = 1214;    // black strokes on white
+constexpr LONG kLightStrokes = 1215;   // light strokes, black gaps
+
+const KvSpecialLayer kShaders[] = {
+    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kBand, .letters = KvPSLetterShift2},
+    {.filled = true, .blendId = kBlotches},
+    {.filled = true, .blendId = kLightStreaks},
+    {.width = 2.25f, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kMiddleStreaks},
+};
+
+// The black outline rises and the white one drops, both grown a little, so they miss each other.
+constexpr KvSpecialLayer SketchLine(float width, const char* style, KvPSLayerFillCallback colour, LONG strokes,
+                                    KvPSLetterCallback move)
+{
+    return {.width = width, .penStyle = style, .paint = P::ColourFill, .fill = colour, .blendId = strokes,
+            .letters = move};
+}
+
+const KvSpecialLayer kSketchy[] = {
+    {.filled = true, .blendId = kMiddleStreaks},
+    SketchLine(1.5f, nullptr, KvPSFillBlack, kLightStrokes, KvPSLetterRiseGrow),
+    SketchLine(1.5f, nullptr, KvPSFillWhite, kDarkStrokes, KvPSLetterDropGrow),
+};
+
+const KvSpecialLayer kFresnel[] = {
+    {.filled = true},
+    SketchLine(7.5f, "Double", KvPSFillBlack, kLightStrokes, KvPSLetterRiseGrow),
+    SketchLine(7.5f, "Double", KvPSFillWhite, kDarkStrokes, KvPSLetterDropGrow),
+};
+
+constexpr KvSpecialLayer ShiverLine(BYTE opacity, KvPSLetterCallback stretch)
+{
+    return {.width = 1.5f, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kEdges, .opacity = opacity,
+            .letters = stretch};
+}
+
+const KvSpecialLayer kShivers[] = {
+    ShiverLine(64, KvPSLetterTall130),
+    ShiverLine(128, KvPSLetterTall120),
+    ShiverLine(255, KvPSLetterTall110),
+    {.filled = true, .blendId = kBand},
+    {.width = 1.5f, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kBand},
+};
+
+}  // namespace
+
+KV_SPECIAL_A_DEFINE(Shaders, "Shaders", 1212, kShaders)
+KV_SPECIAL_A_DEFINE(Sketchy, "Sketchy", 1216, kSketchy)
+KV_SPECIAL_A_DEFINE(Fresnel, "Fresnel", 1388, kFresnel)
+KV_SPECIAL_A_DEFINE(Shivers, "Shivers", 1217, kShivers)
