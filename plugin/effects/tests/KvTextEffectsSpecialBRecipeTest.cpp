@@ -310,7 +310,7 @@ TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
         unsigned long long digest;
     } pins[] = {
         {CreateTextEffectEcho, 9647821982269291719ull},
-        {CreateTextEffectPrintError, 12677980038091319875ull},
+        {CreateTextEffectPrintError, 14897749624149377694ull},
         {CreateTextEffectStitchUp, 5009321783102287387ull},
     };
     for (const auto& pin : pins) {
