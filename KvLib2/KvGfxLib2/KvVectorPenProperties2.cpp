@@ -30,6 +30,35 @@ void KvVectorPenProperties2::SetWordLayout(bool word)
         fill->SetLegacyFormat(word ? 1 : 0);
 }
 
+float KvVectorPenProperties2::GetExtent() const
+{
+    float e = width * 0.5f;
+    if (joinKind == 3)
+        return e + joinExtent;
+    if (style && style->GetCapFlags() != 0 && style->GetCapShapeItem()) {
+        float w = width;
+        if (style->GetItem() && style->GetPenScale() != 0.0f)
+            w /= style->GetPenScale();
+        const float s = style->GetCapShapeItem()->GetItemSize() * w * 0.5f;
+        if (s > e)
+            e = s;
+    }
+    return e;
+}
+
+std::shared_ptr<KvVectorPenProperties2> KvVectorPenProperties2::Clone() const
+{
+    auto copy = std::make_shared<KvVectorPenProperties2>();
+    copy->width = width;
+    copy->joinExtent = joinExtent;
+    copy->joinKind = joinKind;
+    if (fill)
+        copy->fill = fill->Clone();
+    if (style)
+        copy->style = style->Clone();
+    return copy;
+}
+
 KvVDPStrokeSettings KvVectorPenProperties2::GetStrokeSettings() const
 {
     if (style)

@@ -20,8 +20,11 @@ public:
     void SetWordLayout(bool word);
     bool GetWordLayout() const { return m_wordLayout; }
 
-    // Half the width, or with miter joins how far the corners may reach.
-    float GetExtent() const { return joinKind == 3 ? width * 0.5f + joinExtent : width * 0.5f; }
+    // How far the stroke reaches from the path: half the width, with miter joins how far the
+    // corners may reach, or how far the style's cap shapes reach when that is more.
+    float GetExtent() const;
+    // A deep copy: its own fill and style.
+    std::shared_ptr<KvVectorPenProperties2> Clone() const;
     // What the stroking engine reads; settings without a style stroke as the plain pen.
     KvVDPStrokeSettings GetStrokeSettings() const;
 

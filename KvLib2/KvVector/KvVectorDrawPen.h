@@ -5,7 +5,11 @@
 
 #include <vector>
 
+#include "KvApp/KvRandomNumberManager.h"
+#include "KvVector/KvVectorPenItem.h"
 #include "KvVector/KvVectorStroke.h"
+
+class KvVectorPenStyle;
 
 // What a stroke reads of the pen settings and their style.
 struct KvVDPStrokeSettings {
@@ -17,6 +21,14 @@ struct KvVDPStrokeSettings {
     std::vector<float> pattern;   // signed lengths: positive dashes, the others gaps
     float patternOffset = 0.0f;
     int patternUnits = 0;         // 0 drawing units, 1 multiples of the width
+    float rawPatternOffset = 0.0f;  // as the style holds it: the nib cosine and random key
+    // The style's items, alive as long as the style: the item stamped along the path and the
+    // cap shapes stamped at the ends (cap flags 0x1, 0x2) and inner vertices (0x10, 0x20, 0x40).
+    IKvVectorPenItem* item = nullptr;
+    IKvVectorPenItem* capItem = nullptr;
+    int capFlags = 0;
+    float penScale = 1.0f;
+    const KvVectorPenStyle* style = nullptr;
 };
 
 constexpr int KV_JOIN_DEFAULT = 2;
@@ -40,8 +52,19 @@ private:
     bool PreparePattern(const KvVDPStrokeSettings& settings);
     void ContourWalk(IKvPolygon* out, const float* x, const float* y, const BYTE* types, DWORD n);
 
+    // The round nib of style flags 2: a circle of the half width, rebuilt when the width changes.
+    void PrepareNib(IKvPolygon* out);
+    // The style's items aim at the output, sized to the pen: the stamped item and the cap shapes.
+    void PrepareItems(IKvPolygon* out, const KvVDPStrokeSettings& settings);
+    void StampCap(const float* x, const float* y, DWORD i, DWORD n, int mode);
+
     KvVDPLineState m_state;
     KvVDPLineInfo m_info;
+    KvInterfacePtr<IKvVectorPenItem> m_nib;
+    float m_nibWidth = 0.0f;
+    IKvVectorPenItem* m_capItem = nullptr;
+    int m_capFlags = 0;
+    KvInterfacePtr<KvRandomNumberManager> m_random;
     std::vector<float> m_bufferX, m_bufferY;
     KvVDPPointBuffer m_buffer;
     std::vector<float> m_scaledPattern;

@@ -11,13 +11,17 @@ constexpr BYTE kVersion = 2;
 // Flags whose style stamps its own item; the item block is recorded for them.
 constexpr LONG kItemFlags = 0x48;
 
-// An item block: u32 0, or an item's record of that many bytes. No item class is held yet, so a
-// block is passed over whole by its size.
-bool SkipItemBlock(const BYTE** cursor, const BYTE* end)
+DWORD ItemBlockSize(bool recorded, IKvVectorPenItem* item)
 {
-    const BYTE* start;
-    const BYTE* blockEnd;
-    return GetBlock(cursor, end, 5, &start, &blockEnd);
+    return recorded ? item->GetSize() : 4;
+}
+
+void WriteItemBlock(BYTE** cursor, bool recorded, IKvVectorPenItem* item)
+{
+    if (recorded)
+        item->Write(cursor);
+    else
+        PutU32(cursor, 0);
 }
 
 }  // namespace
@@ -76,9 +80,20 @@ bool GetBlock(const BYTE** cursor, const BYTE* end, DWORD minSize, const BYTE** 
 
 }  // namespace KvRecordBytes
 
+void KvVectorPenStyle::Init(const std::string& name, LONG flags, const float* values, LONG count, float offset,
+                            LONG units)
+{
+    m_name = name;
+    m_flags = flags;
+    SetPattern(values, count, offset, units);
+}
+
 void KvVectorPenStyle::SetPattern(const float* values, LONG count, float offset, LONG units)
 {
-    m_pattern.assign(values, values + (count > 0 ? count : 0));
+    if (values && count > 0)
+        m_pattern.assign(values, values + count);
+    else
+        m_pattern.clear();
     m_patternOffset = offset;
     m_patternUnits = units;
 }
@@ -115,6 +130,12 @@ KvVDPStrokeSettings KvVectorPenStyle::GetStrokeSettings(float width, LONG joinKi
     s.styleFlags = m_flags;
     GetScaledPattern(s.pattern, s.patternOffset, width, 0);
     s.patternUnits = 0;
+    s.rawPatternOffset = m_patternOffset;
+    s.item = m_item.Get();
+    s.capItem = m_capItem.Get();
+    s.capFlags = m_capFlags;
+    s.penScale = m_penScale;
+    s.style = this;
     return s;
 }
 
@@ -136,6 +157,19 @@ bool KvVectorPenStyle::Read(const BYTE** cursor, const BYTE* end)
     return m_wordLayout ? ReadWordLayout(cursor, end) : ReadStandard(cursor, end);
 }
 
+DWORD KvVectorPenStyle::GetSizeStandard() const
+{
+    return 34 + 4 * static_cast<DWORD>(m_pattern.size()) + ItemBlockSize(RecordsItem(), m_item) +
+           ItemBlockSize(RecordsCapItem(), m_capItem) + ItemBlockSize(RecordsSecondItem(), m_secondItem);
+}
+
+DWORD KvVectorPenStyle::GetSizeWordLayout() const
+{
+    // The item's record follows the kind word without its own size and kind, where the reader
+    // has always expected its body.
+    return 28 + 4 * static_cast<DWORD>(m_pattern.size()) + (RecordsItem() ? m_item->GetSize() - 5 : 0);
+}
+
 void KvVectorPenStyle::WriteStandard(BYTE** cursor) const
 {
     PutU32(cursor, GetSizeStandard());
@@ -148,24 +182,32 @@ void KvVectorPenStyle::WriteStandard(BYTE** cursor) const
     PutF32(cursor, m_patternOffset);
     PutF32(cursor, m_penScale);
     PutU32(cursor, static_cast<DWORD>(m_flags));
-    PutU32(cursor, 0);  // item
+    WriteItemBlock(cursor, RecordsItem(), m_item);
     PutU32(cursor, static_cast<DWORD>(m_capFlags));
-    PutU32(cursor, 0);  // cap shape item
+    WriteItemBlock(cursor, RecordsCapItem(), m_capItem);
     PutU32(cursor, static_cast<DWORD>(m_secondItemKind));
-    PutU32(cursor, 0);  // second item
+    WriteItemBlock(cursor, RecordsSecondItem(), m_secondItem);
 }
 
 void KvVectorPenStyle::WriteWordLayout(BYTE** cursor) const
 {
+    const DWORD itemSize = RecordsItem() ? m_item->GetSize() : 0;
     PutU32(cursor, 1);
-    PutU32(cursor, GetSizeWordLayout());
+    PutU32(cursor, 28 + 4 * static_cast<DWORD>(m_pattern.size()) + (itemSize ? itemSize - 5 : 0));
     PutU32(cursor, static_cast<DWORD>(m_flags));
     PutU32(cursor, static_cast<DWORD>(m_pattern.size()));
     for (float v : m_pattern)
         PutF32(cursor, v);
     PutU32(cursor, static_cast<DWORD>(m_patternUnits));
     PutF32(cursor, m_patternOffset);
-    PutU32(cursor, 0);  // item kind: none
+    PutU32(cursor, itemSize ? m_item->GetKind() : 0);
+    if (itemSize) {
+        std::vector<BYTE> record(itemSize);
+        BYTE* p = record.data();
+        m_item->Write(&p);
+        std::memcpy(*cursor, record.data() + 5, itemSize - 5);
+        *cursor += itemSize - 5;
+    }
 }
 
 bool KvVectorPenStyle::ReadPattern(const BYTE** cursor, const BYTE* end)
@@ -195,8 +237,9 @@ bool KvVectorPenStyle::ReadStandard(const BYTE** cursor, const BYTE* end)
     if (version > 1 && !GetF32(cursor, end, m_penScale))
         return false;
     DWORD flags, capFlags, secondKind;
-    if (!GetU32(cursor, end, flags) || !SkipItemBlock(cursor, end) || !GetU32(cursor, end, capFlags) ||
-        !SkipItemBlock(cursor, end) || !GetU32(cursor, end, secondKind) || !SkipItemBlock(cursor, end))
+    if (!GetU32(cursor, end, flags) || !KvReadPenItemBlock(cursor, end, m_item) || !GetU32(cursor, end, capFlags) ||
+        !KvReadPenItemBlock(cursor, end, m_capItem) || !GetU32(cursor, end, secondKind) ||
+        !KvReadPenItemBlock(cursor, end, m_secondItem))
         return false;
     m_flags = static_cast<LONG>(flags);
     m_capFlags = static_cast<LONG>(capFlags);
@@ -213,14 +256,25 @@ bool KvVectorPenStyle::ReadWordLayout(const BYTE** cursor, const BYTE* end)
     m_flags = static_cast<LONG>(flags);
     if (!ReadPattern(cursor, end) || !GetU32(cursor, end, kind))
         return false;
-    // An item after the kind word is passed over by the record's size.
-    if (kind != 0 && size >= static_cast<DWORD>(*cursor - start)) {
-        if (size > static_cast<size_t>(end - start)) {
+    if (kind < 1 || kind > 4)
+        return true;
+    // The item's body follows the kind word and ends with the record.
+    if (size < static_cast<DWORD>(*cursor - start) || size > static_cast<size_t>(end - start)) {
+        *cursor = end;
+        return false;
+    }
+    const BYTE* recordEnd = start + size;
+    if (kind == 3 || kind == 4) {
+        m_item.Release();
+    } else {
+        KvInterfacePtr<IKvVectorPenItem> item = KvNewPenItem(static_cast<BYTE>(kind));
+        if (!item || !item->Read(cursor, recordEnd)) {
             *cursor = end;
             return false;
         }
-        *cursor = start + size;
+        m_item = item;
     }
+    *cursor = recordEnd;
     return true;
 }
 

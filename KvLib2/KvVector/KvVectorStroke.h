@@ -60,6 +60,9 @@ using KvVDPCubicRoutine = void (*)(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLi
                                    const float* y);
 using KvVDPJoinRoutine = void (*)(IKvPolygon* out, const KvVDPJoinVertex* vertex);
 
+class IKvVectorPenItem;
+class KvRandomNumberManager;
+
 // Per-stroke information, set by the pen before it walks the contours.
 struct KvVDPLineInfo {
     int roundEnds = 0;
@@ -71,6 +74,10 @@ struct KvVDPLineInfo {
     KvVDPCubicRoutine cubic = nullptr;
     KvVDPCubicRoutine quadratic = nullptr;  // reads three points: start, control, end
     KvVDPJoinRoutine join = nullptr;
+    IKvVectorPenItem* item = nullptr;  // stamped by the stamping routines; may be null
+    float nibCosine = 0.0f;            // direction of the calligraphic nib, within -1 .. 1
+    KvRandomNumberManager* random = nullptr;
+    const float* randomCursor = nullptr;
 };
 
 // Per-contour state: the segment being stroked and the flattened curve.
@@ -117,3 +124,18 @@ void StrokeSegmentDashed(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s
 void StrokeCurveDashed(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);
 // One ribbon over a run of flattened points, with the end normals q[0..7].
 void AddRibbonRun(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, KvVDPPointRun run, const float* q);
+
+// Pen-item stamping: the item is stamped at the pattern's boundaries along the path, turned to the
+// path; the scattered kind moves each stamp by up to half the half width in x and y.
+void StrokeSegmentStamped(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state);
+void StrokeCurveStamped(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);
+void StrokeSegmentScattered(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state);
+void StrokeCurveScattered(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);
+
+// The spray: random discs every 5 units around the path. The calligraphic nib: a flat nib of
+// fixed direction swept along the path (its pieces are clockwise, the opposite sense).
+void AddSprayDisc(IKvPolygon* out, const float* x, const float* y, const float* halfWidth, KvVDPLineInfo* info);
+void StrokeSegmentSpray(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state);
+void StrokeCurveSpray(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);
+void StrokeSegmentNib(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state);
+void StrokeCurveNib(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);

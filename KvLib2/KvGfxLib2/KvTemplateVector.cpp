@@ -1,0 +1,157 @@
+#include "KvGfxLib2/KvTemplateVector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "KvUtil2/KvTransform.h"
+
+namespace {
+
+KvInterfacePtr<IKvPolygon> ClonePolygon(const KvInterfacePtr<IKvPolygon>& p)
+{
+    return p ? p->Clone(true) : KvInterfacePtr<IKvPolygon>();
+}
+
+KvInterfacePtr<IKvGfxFill> CloneFill(const KvInterfacePtr<IKvGfxFill>& f)
+{
+    return f ? f->Clone() : KvInterfacePtr<IKvGfxFill>();
+}
+
+std::shared_ptr<KvVectorPenProperties2> ClonePen(const std::shared_ptr<KvVectorPenProperties2>& pen)
+{
+    return pen ? pen->Clone() : nullptr;
+}
+
+}  // namespace
+
+KvVectorDraw& KvSharedVectorDraw()
+{
+    thread_local KvVectorDraw draw;
+    return draw;
+}
+
+void KvTemplateVector::SetCount(LONG count)
+{
+    m_count = std::clamp<LONG>(count, 0, static_cast<LONG>(m_entries.size()));
+    m_boundsValid = false;
+}
+
+void KvTemplateVector::SetEntry(LONG index, const KvInterfacePtr<IKvPolygon>& polygon,
+                                const KvInterfacePtr<IKvGfxFill>& brush,
+                                const std::shared_ptr<KvVectorPenProperties2>& pen, const KvFloatPoint& offset)
+{
+    if (index < 0)
+        return;
+    if (static_cast<size_t>(index) >= m_entries.size())
+        m_entries.resize(static_cast<size_t>(index) + 1);
+    if (index >= m_count) {
+        for (LONG i = m_count; i < index; ++i)
+            m_entries[i] = KvTemplateSubVector();
+        m_count = index + 1;
+    }
+    KvTemplateSubVector& e = m_entries[index];
+    e.polygon = ClonePolygon(polygon);
+    e.brush = CloneFill(brush);
+    e.pen = ClonePen(pen);
+    e.offset = offset;
+}
+
+bool KvTemplateVector::GetEntry(LONG index, KvTemplateSubVector& out) const
+{
+    out = KvTemplateSubVector();
+    if (index < 0 || index >= m_count)
+        return false;
+    const KvTemplateSubVector& e = m_entries[index];
+    out.polygon = ClonePolygon(e.polygon);
+    out.brush = CloneFill(e.brush);
+    out.pen = ClonePen(e.pen);
+    out.offset = e.offset;
+    return true;
+}
+
+KvInterfacePtr<IKvPolygon> KvTemplateVector::GetPolygon(bool addOrigin)
+{
+    if (m_count < 1 || !m_entries[0].polygon)
+        return KvInterfacePtr<IKvPolygon>();
+    const KvTemplateSubVector& e = m_entries[0];
+    KvInterfacePtr<IKvPolygon> p = e.polygon->Clone(true);
+    float dx = e.offset.x, dy = e.offset.y;
+    if (addOrigin)
+        dx += m_origin.x, dy += m_origin.y;
+    p->Offset(dx, dy);
+    return p;
+}
+
+KvFloatRect KvTemplateVector::GetBounds()
+{
+    if (m_boundsValid)
+        return m_bounds;
+    bool first = true;
+    for (LONG i = 0; i < m_count; ++i) {
+        const KvTemplateSubVector& e = m_entries[i];
+        if (!e.polygon)
+            continue;
+        KvFloatRect r;
+        e.polygon->GetBounds(r);
+        r.left += e.offset.x, r.right += e.offset.x;
+        r.top += e.offset.y, r.bottom += e.offset.y;
+        if (e.pen) {
+            const float g = e.pen->GetExtent();
+            r.left -= g, r.top -= g, r.right += g, r.bottom += g;
+        }
+        if (first) {
+            m_bounds = r;
+            first = false;
+        } else {
+            m_bounds.left = std::min(m_bounds.left, r.left);
+            m_bounds.top = std::min(m_bounds.top, r.top);
+            m_bounds.right = std::max(m_bounds.right, r.right);
+            m_bounds.bottom = std::max(m_bounds.bottom, r.bottom);
+        }
+    }
+    m_boundsValid = true;
+    return m_bounds;
+}
+
+void KvTemplateVector::SetBounds(const KvFloatRect& bounds)
+{
+    m_bounds = bounds;
+    m_boundsValid = true;
+}
+
+void KvTemplateVector::CentreOnOrigin()
+{
+    const KvFloatRect b = GetBounds();
+    const float cx = (b.left + b.right) * 0.5f, cy = (b.top + b.bottom) * 0.5f;
+    if (cx != 0.0f || cy != 0.0f) {
+        for (LONG i = 0; i < m_count; ++i)
+            m_entries[i].offset.x -= cx, m_entries[i].offset.y -= cy;
+        m_bounds.left -= cx, m_bounds.right -= cx;
+        m_bounds.top -= cy, m_bounds.bottom -= cy;
+    }
+    m_origin = KvFloatPoint();
+}
+
+void KvTemplateVector::Draw(const KvInterfacePtr<IKvGfxDrawTarget>& target, const KvMatrixList& transform,
+                            const KvGfxDrawParams& params)
+{
+    KvVectorDraw& draw = KvSharedVectorDraw();
+    draw.SetTargetSurface(target);
+    for (LONG i = 0; i < m_count; ++i) {
+        const KvTemplateSubVector& e = m_entries[i];
+        if (!e.polygon)
+            continue;
+        KvTransform t;
+        const float zero = 0.0f;
+        t.Translate(e.offset.x + m_origin.x, e.offset.y + m_origin.y, zero);
+        KvMatrixList list = t.GetMatrixList();
+        list.Append(transform);
+        const KvVDPStrokeSettings settings = e.pen ? e.pen->GetStrokeSettings() : KvVDPStrokeSettings();
+        draw.SetBrush(e.brush);
+        draw.SetPen(e.pen ? &settings : nullptr, e.pen ? e.pen->fill : KvInterfacePtr<IKvGfxFill>());
+        draw.Draw(e.polygon, list, params);
+    }
+    draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
+    draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
+    draw.SetTargetSurface(KvInterfacePtr<IKvGfxDrawTarget>());
+}

@@ -1,0 +1,68 @@
+// A vector picture: an ordered list of entries, each a polygon with its own fill, pen and offset,
+// drawn in index order through the vector drawing engine. "POLD" polyline blocks build them
+// (KvBuildTemplateVector); the pen style library takes the first polygon as a pen shape.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
+#include "KvGfxLib2/KvVectorDraw.h"
+#include "KvGfxLib2/KvVectorPenProperties2.h"
+
+struct KvTemplateSubVector {
+    KvInterfacePtr<IKvPolygon> polygon;
+    KvInterfacePtr<IKvGfxFill> brush;  // null: not filled
+    std::shared_ptr<KvVectorPenProperties2> pen;  // null: not stroked
+    KvFloatPoint offset;
+};
+
+class KvTemplateVector {
+public:
+    // Shortens the picture or declares its length; entries past the count are kept for reuse
+    // but no longer drawn or measured. The bounds become stale.
+    void SetCount(LONG count);
+    LONG GetCount() const { return m_count; }
+    // The entry at index gets copies of the objects; the picture grows to hold it. A negative
+    // index changes nothing.
+    void SetEntry(LONG index, const KvInterfacePtr<IKvPolygon>& polygon, const KvInterfacePtr<IKvGfxFill>& brush,
+                  const std::shared_ptr<KvVectorPenProperties2>& pen, const KvFloatPoint& offset);
+    // Copies of the entry's objects; false, with empty outputs, for an index outside the count.
+    bool GetEntry(LONG index, KvTemplateSubVector& out) const;
+
+    // A copy of entry 0's polygon moved by its offset (and the origin); null when entry 0 has
+    // no polygon or the picture has no entry.
+    KvInterfacePtr<IKvPolygon> GetPolygon(bool addOrigin);
+    // The union of every entry's polygon bounds moved by its offset and grown by its pen's
+    // extent; entries without a polygon are passed over. Cached until SetCount or SetBounds.
+    KvFloatRect GetBounds();
+    void SetBounds(const KvFloatRect& bounds);
+    // Moves the entries so that the bounds are centred on (0, 0); the origin becomes (0, 0).
+    void CentreOnOrigin();
+    const KvFloatPoint& GetOrigin() const { return m_origin; }
+    void SetOrigin(const KvFloatPoint& origin) { m_origin = origin; }
+    void SetName(const std::string& name) { m_name = name; }
+    const std::string& GetName() const { return m_name; }
+
+    // Every entry, moved by its offset and the origin, then by the caller's transform.
+    void Draw(const KvInterfacePtr<IKvGfxDrawTarget>& target, const KvMatrixList& transform,
+              const KvGfxDrawParams& params);
+
+private:
+    bool m_boundsValid = false;
+    KvFloatRect m_bounds;
+    std::vector<KvTemplateSubVector> m_entries;
+    LONG m_count = 0;
+    KvFloatPoint m_origin;
+    std::string m_name;
+};
+
+// The drawing engine of the calling thread, which pictures and the pen sheet share.
+KvVectorDraw& KvSharedVectorDraw();
+
+// Builds the picture of a "POLD" block within `available` bytes: its origin, then one entry per
+// polygon record with the pen and fill the record names (from the tables or from the extended
+// records). False, the picture left empty, when the block is not one or is malformed.
+bool KvBuildTemplateVector(const void* block, size_t available, KvTemplateVector& picture);

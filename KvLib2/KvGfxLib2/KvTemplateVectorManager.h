@@ -1,0 +1,34 @@
+// The pictures of ".qzv" files: folder archives of type "qzmc" whose member 0 holds one "POLD"
+// block. The manager loads a file or every ".qzv" file of a folder, keeps the pictures and finds
+// them by index or by the path they were loaded from.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KvGfxLib2/KvTemplateVector.h"
+
+class KvTemplateVectorManager {
+public:
+    // A member body larger than this is not a picture anyone draws; it is refused unread.
+    static constexpr DWORD kMaxBlockSize = 64u << 20;
+
+    // The picture of one archive, named by the path as given; null when the file is missing,
+    // is no "qzmc" archive, or its member 0 cannot be read whole. A member that is no "POLD"
+    // block gives an empty picture.
+    std::shared_ptr<KvTemplateVector> LoadFile(const std::string& path, DWORD mode = 0);
+    // Every "*.qzv" file of the folder (its text ends with the separator), in name order.
+    void LoadFolder(const std::string& folder, DWORD mode = 0);
+    void Add(const std::shared_ptr<KvTemplateVector>& picture);
+    LONG GetCount() const { return static_cast<LONG>(m_pictures.size()); }
+    std::shared_ptr<KvTemplateVector> GetAt(LONG index) const;
+    // The first picture whose name is exactly the given one.
+    std::shared_ptr<KvTemplateVector> FindByName(const std::string& name) const;
+    void SetCentreOnLoad(bool centre) { m_centreOnLoad = centre; }
+    bool GetCentreOnLoad() const { return m_centreOnLoad; }
+
+private:
+    std::vector<std::shared_ptr<KvTemplateVector>> m_pictures;
+    bool m_centreOnLoad = true;
+};

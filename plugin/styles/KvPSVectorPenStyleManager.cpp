@@ -1,0 +1,179 @@
+#include "plugin/styles/KvPSVectorPenStyleManager.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <strings.h>
+
+#include "KvUtil2/KvTrace.h"
+#include "KvUtil2/KvTransform.h"
+#include "KvVector/KvVectorPenItemPolygon.h"
+#include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinProfile.h"
+
+namespace {
+
+const KvPSVectorPenStyleManager* g_library = nullptr;
+
+// A shape name from the profile names one file inside the shapes folder, never a path.
+bool IsPlainFileName(const char* name)
+{
+    if (!*name || !std::strcmp(name, ".") || !std::strcmp(name, ".."))
+        return false;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\' || *p == ':')
+            return false;
+    return true;
+}
+
+std::string Key(const char* base, LONG index)
+{
+    return base + std::to_string(index);
+}
+
+// Numbers from the profile that are not finite would reach pixels as NaN.
+float Finite(float v, float fallback)
+{
+    return std::isfinite(v) ? v : fallback;
+}
+
+}  // namespace
+
+void KvPSSetPenStyleLibrary(const KvPSVectorPenStyleManager* library)
+{
+    g_library = library;
+}
+
+const KvPSVectorPenStyleManager* KvPSGetPenStyleLibrary()
+{
+    return g_library;
+}
+
+bool KvPSVectorPenStyleManager::ReadFloat(const char* section, const char* key, float* value, const char* profile)
+{
+    char text[kValueBufferSize];
+    if (GetPrivateProfileStringA(section, key, "", text, kValueBufferSize, profile) == 0)
+        return false;
+    *value = static_cast<float>(std::atof(text));
+    return true;
+}
+
+void KvPSVectorPenStyleManager::AddStyle(const std::shared_ptr<KvVectorPenStyle>& style, const std::string& name)
+{
+    m_styles.push_back(style);
+    m_names.push_back(name);
+}
+
+std::shared_ptr<KvVectorPenStyle> KvPSVectorPenStyleManager::GetStyle(LONG index) const
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return m_styles[(size_t)index];
+}
+
+std::shared_ptr<KvVectorPenStyle> KvPSVectorPenStyleManager::FindStyle(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (size_t i = 0; i < m_names.size(); ++i)
+        if (strcasecmp(m_names[i].c_str(), name) == 0)
+            return m_styles[i];
+    return nullptr;
+}
+
+KvInterfacePtr<IKvVectorPenItem> KvPSVectorPenStyleManager::LoadShapes(const std::string& shapesFolder,
+                                                                       const char* section, const char* profile)
+{
+    KvInterfacePtr<IKvVectorPenItem> item;
+    for (LONG i = 0;; ++i) {
+        char name[kValueBufferSize];
+        if (GetPrivateProfileStringA(section, Key("Shape", i).c_str(), "", name, kValueBufferSize, profile) == 0)
+            break;
+        const std::string path = shapesFolder + name;
+        std::shared_ptr<KvTemplateVector> picture;
+        if (IsPlainFileName(name))
+            picture = m_pictures->LoadFile(path);
+        KvInterfacePtr<IKvPolygon> polygon = picture ? picture->GetPolygon(true) : KvInterfacePtr<IKvPolygon>();
+        if (!polygon || polygon->GetContourCount() == 0) {
+            KV_TRACE("FAILED to load '%s'\n", path.c_str());
+            continue;
+        }
+        KV_TRACE("Loaded '%s'\n", path.c_str());
+        if (!item)
+            item = KvNewPenItem(KV_PEN_ITEM_POLYGON);
+        float angle;
+        if (ReadFloat(section, Key("ShapeAngle", i).c_str(), &angle, profile) && std::isfinite(angle)) {
+            KvTransform t;
+            const float zero = 0.0f;
+            t.Rotate(zero, zero, angle);
+            polygon->Transform(t.GetMatrixList());
+        }
+        KvInterfacePtr<IKvVectorPenItemPolygon> shapes;
+        item->QueryInterface(IID_IKvVectorPenItemPolygon, &shapes);
+        shapes->AddShape(polygon);
+    }
+    return item;
+}
+
+void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
+{
+    if (!m_pictures)
+        m_pictures = std::make_unique<KvTemplateVectorManager>();
+    m_pictures->SetCentreOnLoad(false);
+    std::string folder = pluginFolder;
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    const std::string profile = folder + "Styles\\Pens.ini";
+    const std::string shapes = folder + "Styles\\Shapes\\";
+    if (!m_default) {
+        m_default = std::make_shared<KvVectorPenStyle>();
+        m_default->Init("Solid", 1, nullptr, 0, 0.0f, 1);
+    }
+    AddStyle(m_default, "Default");
+
+    std::vector<char> names(kSectionBufferSize);
+    const DWORD length = GetPrivateProfileSectionNamesA(names.data(), kSectionBufferSize, profile.c_str());
+    const char* p = names.data();
+    const char* end = names.data() + std::min<DWORD>(length, kSectionBufferSize);
+    const char* ini = profile.c_str();
+    for (; p < end && *p; p += std::strlen(p) + 1) {
+        const char* section = p;
+        if (GetPrivateProfileIntA(section, "Version", 0, ini) != 1)
+            break;
+        const LONG flags = static_cast<LONG>(GetPrivateProfileIntA(section, "Style", 0, ini));
+        float penScale = 1.0f;
+        ReadFloat(section, "PenScale", &penScale, ini);
+        std::vector<float> pattern;
+        float v;
+        while (ReadFloat(section, Key("Space", static_cast<LONG>(pattern.size())).c_str(), &v, ini))
+            pattern.push_back(Finite(v, 0.0f));
+        float offset = 0.0f;
+        ReadFloat(section, "Other", &offset, ini);
+        auto style = std::make_shared<KvVectorPenStyle>();
+        style->Init(section, flags, pattern.data(), static_cast<LONG>(pattern.size()), Finite(offset, 0.0f), 1);
+        style->SetPenScale(Finite(penScale, 1.0f));
+        if ((flags & KV_PEN_STYLE_ITEM_FLAGS) && GetPrivateProfileIntA(section, "ItemType", 0, ini) == 1) {
+            KvInterfacePtr<IKvVectorPenItem> item = LoadShapes(shapes, section, ini);
+            if (!item) {
+                KV_TRACE("Cannot load '%s' from %s\n", section, shapes.c_str());
+                continue;
+            }
+            float start = 0.0f, increment = 0.0f;
+            ReadFloat(section, "PenStyleStartAngle", &start, ini);
+            ReadFloat(section, "PenStyleIncrementAngle", &increment, ini);
+            item->SetAngles(Finite(start, 0.0f), Finite(increment, 0.0f));
+            style->SetItem(item);
+        }
+        AddStyle(style, section);
+    }
+    m_pictures->SetCentreOnLoad(true);
+}
+
+void KvPSVectorPenStyleManager::Load()
+{
+    char path[1024];
+    const DWORD n = GetModuleFileNameA(KvModuleFromAddress(reinterpret_cast<const void*>(&g_library)), path, sizeof path);
+    std::string folder(path, n);
+    const size_t cut = folder.find_last_of("/\\");
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
+    Load(folder);
+}

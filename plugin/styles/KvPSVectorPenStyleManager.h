@@ -1,0 +1,53 @@
+// The plug-in's library of pen styles: the built-in solid style at index 0 (looked up as
+// "Default"), then one style per section of "Styles\Pens.ini" beside the plug-in, in file order.
+// Styles that stamp shapes get a polygon pen item built from the pictures in "Styles\Shapes\".
+// The application object loads it once at start-up; the layers find styles by name or index and
+// clone what they get.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KvGfxLib2/KvTemplateVectorManager.h"
+#include "KvVector/KvVectorPenStyle.h"
+
+class KvPSVectorPenStyleManager {
+public:
+    // The value buffer of the profile reads: values are cut to 19 characters.
+    static constexpr DWORD kValueBufferSize = 20;
+    // The section list buffer: names beyond it are not seen.
+    static constexpr DWORD kSectionBufferSize = 1024;
+
+    // Reads pluginFolder + "Styles\Pens.ini" and the shapes in pluginFolder + "Styles\Shapes\";
+    // a missing file leaves only the built-in style. Loading again appends.
+    void Load(const std::string& pluginFolder);
+    // The same beside the module that holds this code.
+    void Load();
+
+    // The style at the index, null outside the list.
+    std::shared_ptr<KvVectorPenStyle> GetStyle(LONG index) const;
+    // The first style whose lookup name equals name without regard to case; null when none.
+    std::shared_ptr<KvVectorPenStyle> FindStyle(const char* name) const;
+    LONG GetCount() const { return static_cast<LONG>(m_styles.size()); }
+    const std::string& GetName(LONG index) const { return m_names[(size_t)index]; }
+
+    void AddStyle(const std::shared_ptr<KvVectorPenStyle>& style, const std::string& name);
+
+    // The polygon pen item of a section's "Shape<i>" keys; null when no shape loads.
+    KvInterfacePtr<IKvVectorPenItem> LoadShapes(const std::string& shapesFolder, const char* section,
+                                                const char* profile);
+    // True, with the value set, when the key's text is not empty.
+    static bool ReadFloat(const char* section, const char* key, float* value, const char* profile);
+
+private:
+    std::vector<std::shared_ptr<KvVectorPenStyle>> m_styles;
+    std::vector<std::string> m_names;
+    std::unique_ptr<KvTemplateVectorManager> m_pictures;
+    std::shared_ptr<KvVectorPenStyle> m_default;
+};
+
+// The library the application object loaded, for the layers: installed by its owner, null until
+// then.
+void KvPSSetPenStyleLibrary(const KvPSVectorPenStyleManager* library);
+const KvPSVectorPenStyleManager* KvPSGetPenStyleLibrary();

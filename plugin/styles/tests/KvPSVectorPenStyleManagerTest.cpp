@@ -1,0 +1,176 @@
+// The pen style library read from a profile and shape archives written into a scratch plug-in
+// folder: the built-in style, file order and the Version stop, pattern keys, shape items and
+// the sections that lose their item or their place.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "KvFile2/KvCompiledFile.h"
+#include "KvFile2/KvWin32File.h"
+#include "KvVector/KvPolylineBlockWriter.h"
+#include "KvVector/KvVectorPenItemPolygon.h"
+#include "plugin/styles/KvPSVectorPenStyleManager.h"
+
+namespace {
+
+// A triangle pointing up the y axis, (0, 2) at its tip.
+KvInterfacePtr<IKvPolygon> Triangle()
+{
+    KvInterfacePtr<IKvPolygon> p(static_cast<IKvPolygon*>(new KvPolygon));
+    float *x, *y;
+    BYTE* t;
+    p->AddContour(&x, &y, &t, 3, false, false);
+    const float px[3] = {-1, 1, 0}, py[3] = {0, 0, 2};
+    for (int i = 0; i < 3; ++i)
+        x[i] = px[i], y[i] = py[i], t[i] = i ? KV_PT_LINETO : KV_PT_MOVETO_CLOSED;
+    return p;
+}
+
+class KvPSPenStyleLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kvstyles-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = std::string(pattern) + "/";
+        std::system(("mkdir -p '" + m_folder + "Styles/Shapes'").c_str());
+        WriteShape("Tri.qzv", Triangle());
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
+
+    void WriteProfile(const std::string& text)
+    {
+        std::ofstream(m_folder + "Styles/Pens.ini") << text;
+    }
+
+    void WriteShape(const std::string& name, const KvInterfacePtr<IKvPolygon>& shape)
+    {
+        KvPolylineBlockWriter writer;
+        writer.fills.push_back(KvPolylineFillEntry());
+        ASSERT_TRUE(writer.AddPolygon(shape, -1, 0));
+        const std::vector<BYTE> block = writer.Write();
+        const std::string data = m_folder + "data";
+        KvInterfacePtr<KvWin32File> file(new KvWin32File(data.c_str()));
+        KvInterfacePtr<KvCompiledFile> archive(new KvCompiledFile(file, 0, kKvTypeTagTemplateVector));
+        ASSERT_TRUE(archive->Open(true, true));
+        const DWORD key = 0;
+        archive->OpenMember(&key, 4, true, false, false);
+        archive->Write(block.data(), (DWORD)block.size());
+        archive->CloseMember();
+        archive->Close();
+        ASSERT_TRUE(archive->Save((m_folder + "Styles/Shapes/" + name).c_str(), data.c_str(), nullptr, nullptr));
+    }
+
+    KvPSVectorPenStyleManager& Load()
+    {
+        m_library.Load(m_folder);
+        return m_library;
+    }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (LONG i = 0; i < m_library.GetCount(); ++i)
+            names.push_back(m_library.GetName(i));
+        return names;
+    }
+
+    static KvVectorPenItemPolygon* Shapes(const std::shared_ptr<KvVectorPenStyle>& style)
+    {
+        return style ? dynamic_cast<KvVectorPenItemPolygon*>(style->GetItem()) : nullptr;
+    }
+
+    std::string m_folder;
+    KvPSVectorPenStyleManager m_library;
+};
+
+}  // namespace
+
+TEST_F(KvPSPenStyleLibraryTest, WithoutAProfileOnlyTheBuiltInSolidStyle)
+{
+    KvPSVectorPenStyleManager& lib = Load();
+    ASSERT_EQ(lib.GetCount(), 1);
+    const auto solid = lib.GetStyle(0);
+    ASSERT_TRUE(solid);
+    EXPECT_EQ(solid->GetFlags(), 1);
+    EXPECT_EQ(solid->GetName(), "Solid");
+    EXPECT_EQ(lib.FindStyle("default"), solid);
+    EXPECT_EQ(lib.FindStyle("Solid"), nullptr);
+    EXPECT_EQ(lib.GetStyle(1), nullptr);
+    EXPECT_EQ(lib.GetStyle(-1), nullptr);
+    EXPECT_EQ(lib.FindStyle(nullptr), nullptr);
+}
+
+TEST_F(KvPSPenStyleLibraryTest, SectionsInFileOrderUntilAVersionOtherThanOne)
+{
+    WriteProfile("[Arrow01]\nVersion=1\nStyle=1\n[Q]\nVersion=2\n[R]\nVersion=1\n");
+    KvPSVectorPenStyleManager& lib = Load();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default", "Arrow01"}));
+    EXPECT_EQ(lib.FindStyle("arrow01"), lib.GetStyle(1));
+    EXPECT_EQ(lib.GetStyle(1)->GetName(), "Arrow01");
+}
+
+TEST_F(KvPSPenStyleLibraryTest, PatternKeysOffsetAndPenScale)
+{
+    WriteProfile(
+        "[A]\nVersion=1\nStyle=4\nSpace0=5\nSpace1=-5\nSpace3=1\nOther=0.5\nPenScale=2\n"
+        "[B]\nVersion=1\nStyle=4\nSpace0=3\nSpace1=\n");
+    KvPSVectorPenStyleManager& lib = Load();
+    const auto a = lib.FindStyle("A"), b = lib.FindStyle("B");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->GetPattern(), (std::vector<float>{5.0f, -5.0f}));
+    EXPECT_EQ(a->GetPatternUnits(), 1);
+    EXPECT_EQ(a->GetPatternOffset(), 0.5f);
+    EXPECT_EQ(a->GetPenScale(), 2.0f);
+    // An empty key ends the list; a section without "Other" starts again at 0.
+    EXPECT_EQ(b->GetPattern(), (std::vector<float>{3.0f}));
+    EXPECT_EQ(b->GetPatternOffset(), 0.0f);
+    EXPECT_EQ(b->GetPenScale(), 1.0f);
+}
+
+TEST_F(KvPSPenStyleLibraryTest, ShapeItemsAndTheSectionsThatLoseThem)
+{
+    WriteProfile(
+        "[Good]\nVersion=1\nStyle=8\nItemType=1\nShape0=Missing.qzv\nShape1=Tri.qzv\nSpace0=2\n"
+        "PenStyleStartAngle=0.5\nPenStyleIncrementAngle=0.25\n"
+        "[NoShape]\nVersion=1\nStyle=8\nItemType=1\n"
+        "[Escape]\nVersion=1\nStyle=64\nItemType=1\nShape0=..\\Pens.ini\n"
+        "[NoItem]\nVersion=1\nStyle=8\nItemType=0\nShape0=Tri.qzv\n"
+        "[Dashes]\nVersion=1\nStyle=4\nItemType=1\nShape0=Tri.qzv\n"
+        "[Turned]\nVersion=1\nStyle=64\nItemType=1\nShape0=Tri.qzv\nShapeAngle0=3.14159265\n");
+    KvPSVectorPenStyleManager& lib = Load();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default", "Good", "NoItem", "Dashes", "Turned"}));
+
+    KvVectorPenItemPolygon* good = Shapes(lib.FindStyle("Good"));
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->GetShapeCount(), 1);  // the missing file is passed over
+    EXPECT_TRUE(good->GetRotate());
+    EXPECT_EQ(good->GetStartAngle(), 0.5f);
+    EXPECT_EQ(good->GetAngleIncrement(), 0.25f);
+    KvFloatRect b;
+    good->GetShapePolygon(0)->GetBounds(b);
+    EXPECT_FLOAT_EQ(b.top, 0.0f);  // shapes keep their files' coordinates
+    EXPECT_FLOAT_EQ(b.bottom, 2.0f);
+
+    EXPECT_EQ(lib.FindStyle("NoItem")->GetItem(), nullptr);
+    EXPECT_EQ(lib.FindStyle("Dashes")->GetItem(), nullptr);
+
+    KvVectorPenItemPolygon* turned = Shapes(lib.FindStyle("Turned"));
+    ASSERT_NE(turned, nullptr);
+    turned->GetShapePolygon(0)->GetBounds(b);
+    EXPECT_NEAR(b.top, -2.0f, 1e-3);  // half a turn about the origin
+    EXPECT_NEAR(b.bottom, 0.0f, 1e-3);
+}
+
+TEST_F(KvPSPenStyleLibraryTest, NumbersThatAreNoNumbersDoNotReachTheStyle)
+{
+    WriteProfile("[N]\nVersion=1\nStyle=128\nOther=nan\nPenScale=inf\nSpace0=1e99\n");
+    const auto n = Load().FindStyle("N");
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->GetPatternOffset(), 0.0f);
+    EXPECT_EQ(n->GetPenScale(), 1.0f);
+    EXPECT_EQ(n->GetPattern(), (std::vector<float>{0.0f}));
+}
