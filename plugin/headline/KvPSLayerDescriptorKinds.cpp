@@ -5,6 +5,7 @@
 #include "KvApp/KvApp.h"
 #include "KvPSColour.h"
 #include "KvPSHeadlineHost.h"
+#include "KvPSObjects.h"
 #include "KvPSPatternBitmap.h"
 
 namespace {
@@ -12,8 +13,8 @@ namespace {
 template <class T>
 bool KvPSCreateInto(KvInterfacePtr<T>& holder, const GUID& clsid, const GUID& iid)
 {
-    KvApp* app = KvGetApp();
-    return app && app->CreateInstance(clsid, iid, &holder, 0) && holder;
+    holder = KvPSCreate<T>(clsid, iid);
+    return holder.IsValid();
 }
 
 // The fill part of a kind's fill object, without a reference of its own: the kind keeps the

@@ -1,30 +1,24 @@
 // What a descriptor does when its layer renders: the drawing objects it makes and keeps, the
 // fill passes over the layer's rectangle, the opacity, and the glow.
 #include "KvApp/KvApp.h"
+#include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvUtil2/KvTransform.h"
+#include "KvVector/KvPolygon.h"
+#include "KvPSVectorDrawing.h"
 #include "KvPSColour.h"
+#include "KvPSGlow.h"
+#include "KvUtil2/KvCpu.h"
+
+#include <algorithm>
+#include <vector>
 #include "KvPSHeadlineHost.h"
+#include "KvPSObjects.h"
+#include "KvPSPatternBitmap.h"
 #include "KvPSLayerDescriptor.h"
 
 namespace {
-
-template <class T>
-KvInterfacePtr<T> KvPSCreate(const GUID& clsid, const GUID& iid)
-{
-    KvInterfacePtr<T> p;
-    KvApp* app = KvGetApp();
-    if (app)
-        app->CreateInstance(clsid, iid, &p, 0);
-    return p;
-}
-
-template <class T>
-KvInterfacePtr<T> KvPSQuery(IKvUnknown* object, const GUID& iid)
-{
-    KvInterfacePtr<T> p;
-    if (object)
-        object->QueryInterface(iid, &p);
-    return p;
-}
 
 COLORREF KvPSAdjust(COLORREF c, LONG hueShift, float saturation, float lightness)
 {
@@ -35,6 +29,36 @@ COLORREF KvPSAdjust(COLORREF c, LONG hueShift, float saturation, float lightness
     if (lightness != 0.0f)
         c = KvScaleLightness(c, lightness);
     return c;
+}
+
+// A map brush (gradient, relief, pattern) lays its fill out over the layer's rectangle. The
+// fill's brush is the thread's shared brush of its kind, which keeps these settings.
+void KvPSSetMapBrush(IKvGfxFill* fill, const KvRect& r)
+{
+    KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+    KvInterfacePtr<IKvGfxBrushMapBase> map = KvPSQuery<IKvGfxBrushMapBase>(brush, IID_IKvGfxBrushMapBase);
+    if (map) {
+        map->SetFlag(0);
+        map->SetMapRect(r);
+    }
+}
+
+// 255 becomes the opacity, 0 stays, any other a becomes (a x opacity) >> 8.
+void KvPSApplyOpacity(IKvGfxSurface* surface, const KvRect& r, BYTE opacity)
+{
+    KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(surface), r, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceDib* dib = lock.Get();
+    if (!dib)
+        return;
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        BYTE* a = dib->GetPixelAddress(r.left, y);
+        for (LONG x = 0; x < r.Width(); ++x) {
+            if (a[x] == 255)
+                a[x] = opacity;
+            else if (a[x] != 0)
+                a[x] = (BYTE)((a[x] * opacity) >> 8);
+        }
+    }
 }
 
 }  // namespace
@@ -138,20 +162,123 @@ IKvGfxFill* KvPSLayerDescriptor::BuildFill(COLORREF colour1, COLORREF colour2, L
     return m_fill;
 }
 
-IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect*)
+IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect)
 {
-    return nullptr;
+    if (m_textureId == 0 || !rect)
+        return nullptr;
+    if (!m_textureFill)
+        m_textureFill = KvPSCreate<IKvGfxFillBumpMap>(CLSID_KvGfxFillBumpMap, IID_IKvGfxFillBumpMap);
+    if (!m_textureFill)
+        return nullptr;
+    KvInterfacePtr<IKvGfxSurface> heights = KvPSLoadPatternBitmap(m_textureId, !m_textureTile, rect, false);
+    if (!heights)
+        return nullptr;
+    m_textureFill->SetSurface(heights);
+    float depth = (float)m_textureDepth / 10.0f;
+    if (m_textureId == KvPSCustomImageId && KvPSGetHeadlineHost()->GetCustomInvert())
+        depth = -depth;
+    m_textureFill->SetStrength(depth);
+    m_textureFill->SetLegacyFormat(0);
+    KvPSSetMapBrush(m_textureFill, *rect);
+    return m_textureFill;
 }
 
-IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect*)
+IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect)
 {
-    return nullptr;
+    if (m_blendId == 0 || !rect)
+        return nullptr;
+    if (!m_blendFill)
+        m_blendFill = KvPSCreate<IKvGfxFillAlphaEffect>(CLSID_KvGfxFillAlphaEffect, IID_IKvGfxFillAlphaEffect);
+    if (!m_blendFill)
+        return nullptr;
+    KvInterfacePtr<IKvGfxSurface> pattern = KvPSLoadPatternBitmap(m_blendId, !m_blendTile, rect, m_blendInvert);
+    if (!pattern)
+        return nullptr;
+    m_blendFill->SetSurface(pattern);
+    KvPSSetMapBrush(m_blendFill, *rect);
+    return m_blendFill;
 }
 
-void KvPSLayerDescriptor::Render(IKvGfxSurface*, COLORREF, COLORREF, float, float, LONG)
+void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX,
+                                 float scaleY, LONG letterCount)
 {
+    if (!surface || !surface->GetRect())
+        return;
+    const KvRect r = *surface->GetRect();
+    KvGfxRegion clip(r);
+    KvGfxDrawParams params(&clip);
+
+    // Every pass paints one rectangle, the descriptor's bounds mapped onto the layer's pixels.
+    KvInterfacePtr<IKvPolygon> shape = KvPSCreate<IKvPolygon>(CLSID_KvPolygon, IID_IKvPolygon);
+    if (!shape)
+        return;
+    shape->AddRectangle(KvFloatRect(m_bounds), false);
+    KvTransform scale;
+    scale.Scale(scaleX, scaleY, 1.0f);
+    const KvMatrixList matrices = scale.GetMatrixList();
+
+    KvPSVectorDrawScope scope(surface, nullptr, nullptr, nullptr);
+    IKvGfxFill* f = BuildFill(colour1, colour2, letterCount);
+    if (f) {
+        KvInterfacePtr<IKvGfxFillGraduated> gradient = KvPSQuery<IKvGfxFillGraduated>(f, IID_IKvGfxFillGraduated);
+        if (gradient) {
+            gradient->PrepareDescriptor(&m_bounds);
+            KvPSSetMapBrush(f, r);
+        }
+        scope.SetBrush(f);
+        scope.Get().Draw(shape, matrices, params);
+    }
+    if (IKvGfxFill* texture = BuildTextureFill(&r)) {
+        scope.SetBrush(texture);
+        scope.Get().Draw(shape, matrices, params);
+    }
+    if (IKvGfxFill* blend = BuildBlendFill(&r)) {
+        scope.SetBrush(blend);
+        scope.Get().Draw(shape, matrices, params);
+    }
+    if (m_opacity != 255)
+        KvPSApplyOpacity(surface, r, m_opacity);
 }
 
-void KvPSLayerDescriptor::PostProcess(IKvGfxSurface*, float)
+void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
 {
+    int spread = 0;
+    if (m_glowSpread != 0) {
+        float t = (float)m_glowSpread * scale;
+        if (t < 1.0f)
+            t = 1.0f;
+        spread = (int)(t + 0.5f);
+    }
+    int blur = 0;
+    if (m_glowBlur != 0)
+        blur = std::clamp((int)((float)m_glowBlur * scale + 0.5f), 1, 5);
+    if (m_glowBlur != 0 && m_glowSpread == 0)
+        spread = 1;
+    if (spread <= 0 || !surface || !surface->GetRect())
+        return;
+    const KvRect r = *surface->GetRect();
+    KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(surface), r, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceDib* dib = lock.Get();
+    if (!dib)
+        return;
+    // The spread goes into a plane of its own, then comes back blurred or as it is.
+    const LONG w = r.Width(), h = r.Height();
+    std::vector<BYTE> spreadBytes((size_t)w * (size_t)h, 0);
+    const KvBlurPlane layer = KvBlurPlaneOf(*dib, r);
+    const KvBlurPlane spreadPlane{spreadBytes.data(), r.left, r.top, (ptrdiff_t)w};
+    KvPSSpreadAlpha(layer, spreadPlane, r, spread, m_glowStrength);
+    if (blur != 0) {
+        try {
+            const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
+            if (KvCpuHasMMX())
+                KvBlurMaskMMX(spreadPlane, layer, r, r, kernel);
+            else
+                KvBlurMask(spreadPlane, layer, r, r, kernel);
+        } catch (...) {
+            // A failed blur keeps what it wrote; the layer still renders.
+        }
+    } else {
+        for (LONG y = 0; y < h; ++y)
+            std::copy_n(spreadPlane.At(r.left, r.top + y), (size_t)w, layer.At(r.left, r.top + y));
+    }
 }

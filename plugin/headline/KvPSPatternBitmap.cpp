@@ -1,11 +1,212 @@
 #include "KvPSPatternBitmap.h"
 
-KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG, bool, const KvRect*, bool)
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "KvApp/KvApp.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxUtil/KvBmpFile.h"
+#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvPSHeadlineHost.h"
+#include "KvPSLayerDescriptor.h"
+#include "KvPSObjects.h"
+#include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinResource.h"
+
+namespace {
+
+// A pattern as the fills take it: one grey byte per pixel, rows from the top of the picture.
+struct KvPSGreyPattern {
+    LONG width = 0;
+    LONG height = 0;
+    std::vector<BYTE> bytes;
+    const BYTE* Row(LONG y) const { return bytes.data() + (size_t)y * (size_t)width; }
+};
+
+// 8-bit bitmaps are patterns already: their bytes are taken as they lie (the grey palette maps
+// each index to itself). Any other depth is turned into grey by the luminance of its colours,
+// rather than reading its bytes one per pixel.
+bool KvPSToGrey(const KvDIBBuffer& dib, bool invert, KvPSGreyPattern& out)
 {
-    return KvInterfacePtr<IKvGfxSurface>();
+    if (dib.IsEmpty() || !dib.GetBits())
+        return false;
+    const LONG w = dib.GetWidth();
+    const LONG h = (LONG)KvDIBBuffer::AbsHeight(dib.GetHeight());
+    if (w <= 0 || h <= 0)
+        return false;
+    out.width = w;
+    out.height = h;
+    out.bytes.resize((size_t)w * (size_t)h);
+    const bool eightBit = dib.GetBitCount() == 8;
+    for (LONG y = 0; y < h; ++y) {
+        BYTE* d = out.bytes.data() + (size_t)y * (size_t)w;
+        if (eightBit) {
+            const BYTE* s = dib.GetImageRow(y);
+            for (LONG x = 0; x < w; ++x)
+                d[x] = invert ? (BYTE)(255 - s[x]) : s[x];
+        } else {
+            // Inversion stays with 8-bit patterns, as it always has.
+            for (LONG x = 0; x < w; ++x) {
+                const COLORREF c = dib.GetPixel(x, y);
+                const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+                d[x] = (BYTE)((r * 299 + g * 587 + b * 114) / 1000);
+            }
+        }
+    }
+    return true;
 }
 
-KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternResource(LONG, bool, const KvRect*)
+bool KvPSLoadBmpFile(const std::string& path, KvDIBBuffer& out)
 {
-    return KvInterfacePtr<IKvGfxSurface>();
+    BITMAPINFO* packed = nullptr;
+    HGLOBAL handle = nullptr;
+    int error = 0;
+    if (access(path.c_str(), R_OK) != 0 || !KvReadBmpFile(path.c_str(), &packed, &error, &handle))
+        return false;
+    bool ok = false;
+    try {
+        out.CopyPacked(packed);
+        ok = true;
+    } catch (...) {
+    }
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+    return ok;
+}
+
+bool KvPSLoadBitmapResource(LONG id, KvDIBBuffer& out)
+{
+    KvApp* app = KvGetApp();
+    HMODULE module = app ? (HMODULE)app->GetInstanceHandle() : nullptr;
+    HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), RT_BITMAP);
+    if (!found)
+        return false;
+    HGLOBAL loaded = LoadResource(module, found);
+    const BYTE* data = loaded ? (const BYTE*)LockResource(loaded) : nullptr;
+    const DWORD size = SizeofResource(module, found);
+    if (!data || size < sizeof(BITMAPINFOHEADER))
+        return false;
+    // A resource is as untrusted as a file: it must hold the header, colours and rows it claims.
+    const BITMAPINFOHEADER* h = reinterpret_cast<const BITMAPINFOHEADER*>(data);
+    if (h->biSize < sizeof(BITMAPINFOHEADER) || h->biWidth <= 0 || h->biHeight == 0 || h->biCompression != 0)
+        return false;
+    const uint64_t need = (uint64_t)KvDIBBuffer::HeaderSizeOf(*h) +
+                          (uint64_t)KvDIBBuffer::RowBytesOf(h->biWidth, h->biBitCount) * KvDIBBuffer::AbsHeight(h->biHeight);
+    if (need > size)
+        return false;
+    try {
+        out.CopyPacked(reinterpret_cast<const BITMAPINFO*>(data));
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// The folder of the custom image: the plug-in's own, or the user's data folder when the user may
+// not write beside the plug-in (where the dialog then keeps "Texture.bmp").
+std::string KvPSCustomImageFolder()
+{
+    std::string folder = (const char*)KvPSGetHeadlineHost()->GetModuleFolder();
+    if (folder.empty())
+        folder = "./";
+    if (folder.back() != '/')
+        folder += '/';
+    if (access(folder.c_str(), W_OK) == 0)
+        return folder;
+    const char* xdg = getenv("XDG_DATA_HOME");
+    std::string data;
+    if (xdg && *xdg == '/') {
+        data = xdg;
+    } else {
+        const char* home = getenv("HOME");
+        data = std::string(home ? home : "") + "/.local/share";
+    }
+    return data + "/lumvero/";
+}
+
+void KvPSStretch(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect& r)
+{
+    const LONG w = r.Width(), h = r.Height();
+    const LONG stepX = (LONG)((double)src.width * 65536.0 / (double)w);
+    const LONG stepY = (LONG)((double)src.height * 65536.0 / (double)h);
+    int64_t fy = 0;
+    LONG previous = -1;
+    for (LONG y = 0; y < h; ++y) {
+        BYTE* d = dst.GetPixelAddress(r.left, r.top + y);
+        LONG sy = (LONG)(fy >> 16);
+        if (sy >= src.height)
+            sy = src.height - 1;
+        if (sy == previous && y > 0) {
+            const BYTE* above = dst.GetPixelAddress(r.left, r.top + y - 1);
+            std::copy_n(above, (size_t)w, d);
+        } else {
+            const BYTE* s = src.Row(sy);
+            for (LONG x = 0; x < w; ++x) {
+                LONG sx = (LONG)(((int64_t)x * stepX) >> 16);
+                d[x] = s[sx < src.width ? sx : src.width - 1];
+            }
+        }
+        previous = sy;
+        fy += stepY;
+    }
+}
+
+void KvPSTile(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect& r)
+{
+    const LONG w = r.Width(), h = r.Height();
+    for (LONG y = 0; y < h; ++y) {
+        BYTE* d = dst.GetPixelAddress(r.left, r.top + y);
+        const BYTE* s = src.Row(y % src.height);
+        for (LONG x = 0; x < w; ++x)
+            d[x] = s[x % src.width];
+    }
+}
+
+KvInterfacePtr<IKvGfxSurface> KvPSPatternSurface(const KvPSGreyPattern& pattern, bool stretch, const KvRect* rect)
+{
+    KvInterfacePtr<IKvGfxSurface> surface = KvPSCreateSurface(*rect, 8, false);
+    if (!surface)
+        return surface;
+    KvGfxSurfaceDibLock lock(surface, *rect, KvGfxAccess::ReadWrite);
+    if (!lock.Get())
+        return KvInterfacePtr<IKvGfxSurface>();
+    if (stretch)
+        KvPSStretch(pattern, *lock.Get(), *rect);
+    else
+        KvPSTile(pattern, *lock.Get(), *rect);
+    return surface;
+}
+
+}  // namespace
+
+KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const KvRect* rect, bool invert)
+{
+    if (!rect || rect->Width() <= 0 || rect->Height() <= 0)
+        return KvInterfacePtr<IKvGfxSurface>();
+    KvDIBBuffer dib;
+    if (id == KvPSCustomImageId) {
+        stretch = KvPSGetHeadlineHost()->GetCustomStretch();
+        KvPSLoadBmpFile(KvPSCustomImageFolder() + "Texture.bmp", dib);
+    }
+    if (dib.IsEmpty())
+        KvPSLoadBitmapResource(id, dib);
+    KvPSGreyPattern pattern;
+    if (!KvPSToGrey(dib, invert, pattern))
+        return KvInterfacePtr<IKvGfxSurface>();
+    return KvPSPatternSurface(pattern, stretch, rect);
+}
+
+KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternResource(LONG id, bool stretch, const KvRect* rect)
+{
+    if (!rect || rect->Width() <= 0 || rect->Height() <= 0)
+        return KvInterfacePtr<IKvGfxSurface>();
+    KvDIBBuffer dib;
+    KvPSGreyPattern pattern;
+    if (!KvPSLoadBitmapResource(id, dib) || !KvPSToGrey(dib, false, pattern))
+        return KvInterfacePtr<IKvGfxSurface>();
+    return KvPSPatternSurface(pattern, stretch, rect);
 }

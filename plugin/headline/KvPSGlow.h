@@ -1,0 +1,17 @@
+// The glow of a layer: its alpha spread outwards by a disc of a given radius, then blurred.
+#pragma once
+
+#include <vector>
+
+#include "KvGfxUtil/KvBlurKernel.h"
+
+// Weights of the anti-aliased disc of radius R at (|dx|, |dy|), 1 <= dx, dy <= R, row dy - 1
+// first: trunc(255 x clamp(R + 1 - distance, 0, 1)).
+std::vector<BYTE> KvPSDiscMask(int radius);
+
+// Every pixel of the area shrunk by radius with alpha a > 0 raises the pixels within radius to
+// a (scaled by strength / 256 unless strength is 255) along its row and column and to the
+// disc-weighted value elsewhere; destination pixels keep the largest value they receive.
+// destination must start at 0 over area.
+void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
+                     int strength);

@@ -1,0 +1,222 @@
+#include "KvPSLayer.h"
+
+#include <cmath>
+
+#include "KvApp/KvApp.h"
+#include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvPSObjects.h"
+#include "KvPSVectorDrawing.h"
+#include "KvUtil2/KvTransform.h"
+#include "KvVector/KvPolygon.h"
+
+namespace {
+
+// To four decimals, so that float noise in the bounds does not shift the drawing by a hair.
+float KvPSFourDecimals(float v)
+{
+    return (float)(int)(v * 10000.0f + 0.5f) / 10000.0f;
+}
+
+}  // namespace
+
+KvPSLayer::~KvPSLayer()
+{
+    DestroySurface();
+    if (m_copy)
+        m_copy->Release();
+}
+
+void KvPSLayer::DestroySurface()
+{
+    if (m_surface) {
+        m_surface->Destroy();
+        m_surface.Release();
+    }
+}
+
+void KvPSLayer::ComputeBounds()
+{
+    KvFloatPoint p;
+    m_copy->GetBounds(m_bounds);
+    m_copy->GetPosition(p);
+    m_bounds += p;
+    const float e = m_descriptor ? m_descriptor->GetExtent() : 0.0f;
+    m_bounds.Inflate(e, e);
+}
+
+void KvPSLayer::SetSource(KvPSTransformedPolygonGroup* headline)
+{
+    if (m_copy) {
+        m_copy->Release();
+        m_copy = nullptr;
+    }
+    if (!headline)
+        return;
+    m_copy = new KvPSTransformedPolygonGroup(*headline);
+    m_copy->ResetMemberTransforms();
+    ComputeBounds();
+    m_transformsApplied = false;
+    m_surfaceValid = false;
+    m_rendered = false;
+}
+
+void KvPSLayer::SetDescriptor(KvPSLayerDescriptor* descriptor)
+{
+    float e = 0.0f;
+    if (m_descriptor && m_copy)
+        e -= m_descriptor->GetExtent();
+    m_descriptor = descriptor;
+    if (m_descriptor && m_copy)
+        e += m_descriptor->GetExtent();
+    m_bounds.Inflate(e, e);
+    if (m_copy)
+        m_copy->ResetMemberTransforms();
+    m_transformsApplied = false;
+    m_surfaceValid = false;
+    m_rendered = false;
+}
+
+void KvPSLayer::SetPrimaryColour(COLORREF colour)
+{
+    m_colour1 = colour;
+    m_rendered = false;
+}
+
+void KvPSLayer::SetSecondaryColour(COLORREF colour)
+{
+    m_colour2 = colour;
+    m_rendered = false;
+}
+
+void KvPSLayer::SetScale(float scaleX, float scaleY)
+{
+    if (!(scaleX == m_scaleX)) {
+        m_scaleX = scaleX;
+        m_surfaceValid = false;
+        m_rendered = false;
+    }
+    if (!(scaleY == m_scaleY)) {
+        m_scaleY = scaleY;
+        m_surfaceValid = false;
+        m_rendered = false;
+    }
+}
+
+KvFloatRect& KvPSLayer::GetBounds(KvFloatRect& out)
+{
+    UpdateBounds();
+    out = m_bounds;
+    return out;
+}
+
+void KvPSLayer::UpdateBounds()
+{
+    if (m_transformsApplied || !m_copy)
+        return;
+    const LONG n = m_copy->GetCount();
+    const KvFloatRect textBounds = m_copy->GetLayoutBounds();
+    if (m_descriptor) {
+        LONG i = 0;
+        for (KvPosition pos = m_copy->GetMemberHeadPosition(); pos; ++i) {
+            KvInterfacePtr<IKvPSPolygon> letter = m_copy->GetNextMember(pos);
+            m_descriptor->CallLetterCallback(letter, i, n, &textBounds);
+        }
+        m_descriptor->CallGroupCallback(m_copy);
+    }
+    if (m_copy->Update()) {
+        ComputeBounds();
+        m_surfaceValid = false;
+        m_rendered = false;
+    }
+    m_transformsApplied = true;
+}
+
+void KvPSLayer::ClearSurface()
+{
+    if (!m_surface)
+        return;
+    KvInterfacePtr<IKvAlphaSurface> alpha = m_surface->GetAlphaSurface();
+    if (alpha && m_surface->GetRect())
+        alpha->FillRect(*m_surface->GetRect(), 0);
+}
+
+void KvPSLayer::RecreateSurface(const KvRect& ir)
+{
+    DestroySurface();
+    m_surface = KvPSCreateSurface(ir, 24, true);
+}
+
+void KvPSLayer::Render()
+{
+    UpdateBounds();
+    if (!m_surfaceValid) {
+        KvFloatRect r(m_bounds.left * m_scaleX, m_bounds.top * m_scaleY, m_bounds.right * m_scaleX,
+                      m_bounds.bottom * m_scaleY);
+        const KvRect ir = r.GetOuterRect();
+        m_offsetX = KvPSFourDecimals(r.left) - (float)ir.left;
+        m_offsetY = KvPSFourDecimals(r.top) - (float)ir.top;
+        if (m_offsetX < 0.0f)
+            m_offsetX = 0.0f;
+        if (m_offsetY < 0.0f)
+            m_offsetY = 0.0f;
+        RecreateSurface(ir);
+        m_surfaceValid = true;
+        m_rendered = false;
+    }
+    if (!m_surface || m_rendered || !m_descriptor)
+        return;
+    ClearSurface();
+    m_descriptor->SetBounds(m_bounds.GetOuterRect());
+    m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0);
+    RenderOutline();
+    m_descriptor->PostProcess(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
+    m_rendered = true;
+}
+
+void KvPSLayer::RenderOutline()
+{
+    if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect())
+        return;
+    IKvGfxFill* brush = m_descriptor->GetBrush();
+    KvVectorPenProperties2* pen = m_descriptor->GetPen();
+
+    KvInterfacePtr<IKvPolygon> letters = KvPSCreate<IKvPolygon>(CLSID_KvPolygon, IID_IKvPolygon);
+    if (!letters)
+        return;
+    bool any = false;
+    for (KvPosition pos = m_copy->GetHeadPosition(); pos;) {
+        KvInterfacePtr<IKvPSPolygon> member = m_copy->GetNext(pos);
+        KvInterfacePtr<IKvPSTransformedPolygon> t;
+        if (!member || !member->QueryInterface(IID_IKvPSTransformedPolygon, &t))
+            continue;
+        IKvPolygon* outline = t->GetTransformedPolygon();
+        if (!outline)
+            continue;
+        KvInterfacePtr<IKvPolygon> copy = outline->Clone(false);
+        KvFloatPoint p;
+        t->GetTransformedPosition(p);
+        copy->Offset(p.x, p.y);
+        letters->AppendPolygon(copy, false);
+        any = true;
+    }
+    if (!any)
+        return;
+
+    KvFloatPoint p;
+    m_copy->GetPosition(p);
+    KvTransform t;
+    t.Scale(m_scaleX, m_scaleY, 1.0f);
+    t.Translate(p.x * m_scaleX + m_offsetX, p.y * m_scaleY + m_offsetY, 0.0f);
+    const KvMatrixList matrices = t.GetMatrixList();
+    KvGfxRegion clip(*m_surface->GetRect());
+    KvGfxDrawParams params(&clip);
+
+    KvVDPStrokeSettings stroke;
+    if (pen)
+        stroke = pen->GetStrokeSettings();
+    // One draw: the brush pass first, the pen pass second; each masks the alpha, so with both
+    // only what both cover remains.
+    KvPSVectorDrawScope scope(m_surface, brush, pen ? &stroke : nullptr, pen ? pen->fill.Get() : nullptr);
+    scope.Get().Draw(letters, matrices, params);
+}

@@ -1,0 +1,61 @@
+// One rendered layer of the current effect: its own copy of the headline, the descriptor of the
+// layer manager's effect copy it renders with (not owned), and a 24-bit surface with an alpha
+// plane over its bounds at the current scale. It renders again only when one of its inputs
+// (colours, scale, headline, descriptor) changed.
+#pragma once
+
+#include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
+#include "KvPSLayerDescriptor.h"
+#include "KvPSTransformedPolygon.h"
+
+class KvPSLayer {
+public:
+    KvPSLayer() = default;
+    KvPSLayer(const KvPSLayer&) = delete;
+    KvPSLayer& operator=(const KvPSLayer&) = delete;
+    virtual ~KvPSLayer();
+
+    // The layer's surface (no reference added), null when its bounds cover no pixel.
+    virtual IKvGfxSurface* GetSurface() { return m_surface.Get(); }
+    // Runs the letter callbacks when due, then the bounds in headline units.
+    virtual KvFloatRect& GetBounds(KvFloatRect& out);
+    virtual void SetScale(float scaleX, float scaleY);
+    virtual void ClearSurface();
+    // Cuts the letters out of the painted layer with the descriptor's brush and pen.
+    virtual void RenderOutline();
+    virtual void UpdateBounds();
+
+    // Copies the headline (null drops the copy) with the letters' transforms reset.
+    void SetSource(KvPSTransformedPolygonGroup* headline);
+    void SetDescriptor(KvPSLayerDescriptor* descriptor);
+    void SetPrimaryColour(COLORREF colour);
+    void SetSecondaryColour(COLORREF colour);
+    void Render();
+
+    KvPSLayerDescriptor* GetDescriptor() const { return m_descriptor; }
+    KvPSTransformedPolygonGroup* GetHeadlineCopy() const { return m_copy; }
+    bool IsRendered() const { return m_rendered; }
+    bool IsSurfaceValid() const { return m_surfaceValid; }
+    float GetOffsetX() const { return m_offsetX; }
+    float GetOffsetY() const { return m_offsetY; }
+
+private:
+    // The copy's bounds moved by its position and inflated by the descriptor's extent.
+    void ComputeBounds();
+    void RecreateSurface(const KvRect& ir);
+    void DestroySurface();
+
+    KvPSTransformedPolygonGroup* m_copy = nullptr;
+    KvPSLayerDescriptor* m_descriptor = nullptr;
+    COLORREF m_colour1 = 0;
+    COLORREF m_colour2 = 0;
+    KvInterfacePtr<IKvGfxSurface> m_surface;
+    bool m_surfaceValid = false;
+    float m_scaleX = 1.0f;
+    float m_scaleY = 1.0f;
+    float m_offsetX = 0.0f;
+    float m_offsetY = 0.0f;
+    bool m_transformsApplied = false;
+    bool m_rendered = false;
+    KvFloatRect m_bounds;
+};

@@ -1,0 +1,244 @@
+#include "KvPSLayerMan.h"
+
+#include <cmath>
+
+#include "KvApp/KvApp.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvPSHeadlineHost.h"
+#include "KvPSObjects.h"
+
+KvPSLayerMan::~KvPSLayerMan()
+{
+    Clear();
+}
+
+KvPSLayer* KvPSLayerMan::GetLayer(LONG index) const
+{
+    KvPSLayer* layer = nullptr;
+    m_layers.GetAtIndex(index, &layer);
+    return layer;
+}
+
+void KvPSLayerMan::RemoveLayers()
+{
+    while (m_layers.GetCount() > 0)
+        delete m_layers.RemoveTail();
+}
+
+void KvPSLayerMan::DestroySurface()
+{
+    if (m_surface) {
+        m_surface->Destroy();
+        m_surface.Release();
+    }
+}
+
+void KvPSLayerMan::SetEffect(KvPSTextEffect* effect)
+{
+    RemoveLayers();
+    delete m_effect;
+    m_effect = effect;
+    if (m_effect) {
+        for (KvPosition pos = m_effect->GetHeadPosition(); pos;) {
+            KvPSLayerDescriptor* d = m_effect->GetNext(pos);
+            // An entry a failed copy left empty has nothing to render.
+            if (!d)
+                continue;
+            KvPSLayer* layer = new KvPSLayer;
+            layer->SetSource(m_headline);
+            layer->SetDescriptor(d);
+            layer->SetPrimaryColour(m_colour1);
+            layer->SetSecondaryColour(m_colour2);
+            m_layers.AddTail(layer);
+        }
+    }
+    m_dirty = true;
+}
+
+void KvPSLayerMan::SetTextItem(KvPSTransformedPolygonGroup* headline)
+{
+    if (headline)
+        headline->AddRef();
+    if (m_headline)
+        m_headline->Release();
+    m_headline = headline;
+    m_headlineChangeCount = m_headline ? m_headline->GetChangeCount() : -1;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+        m_layers.GetNext(pos)->SetSource(m_headline);
+    m_dirty = true;
+}
+
+void KvPSLayerMan::SetPrimaryColour(COLORREF colour)
+{
+    m_colour1 = colour;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+        m_layers.GetNext(pos)->SetPrimaryColour(colour);
+    m_dirty = true;
+}
+
+void KvPSLayerMan::SetSecondaryColour(COLORREF colour)
+{
+    m_colour2 = colour;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+        m_layers.GetNext(pos)->SetSecondaryColour(colour);
+    m_dirty = true;
+}
+
+void KvPSLayerMan::SetKeepAspect(bool keep)
+{
+    m_keepAspect = keep;
+    m_dirty = true;
+}
+
+KvRect& KvPSLayerMan::GetRect(KvRect& out)
+{
+    out = m_surface && m_surface->GetRect() ? *m_surface->GetRect() : KvRect();
+    return out;
+}
+
+void KvPSLayerMan::SetSize(const KvRect& rect)
+{
+    DestroySurface();
+    m_dirty = true;
+    m_surface = KvPSCreateSurface(rect, 24, true);
+}
+
+void KvPSLayerMan::Clear()
+{
+    RemoveLayers();
+    delete m_effect;
+    m_effect = nullptr;
+    DestroySurface();
+    if (m_headline) {
+        m_headline->Release();
+        m_headline = nullptr;
+    }
+}
+
+namespace {
+
+// The factor that brings a side of the union onto the same side of the target. A side of the
+// union that is zero keeps the factor 1.0; one on the wrong side of the centre, or a factor that
+// is not finite, sets no limit (there is nothing on that side to fit).
+float KvPSSideFactor(float target, float side, bool* limits)
+{
+    if (side == 0.0f) {
+        *limits = true;
+        return 1.0f;
+    }
+    const float f = target / side;
+    if (!std::isfinite(f) || f < 0.0f || (side < 0.0f) != (target < 0.0f)) {
+        *limits = false;
+        return 0.0f;
+    }
+    *limits = true;
+    return f;
+}
+
+float KvPSAxisFactor(float targetLow, float low, float targetHigh, float high)
+{
+    bool limitsLow = false, limitsHigh = false;
+    const float a = KvPSSideFactor(targetLow, low, &limitsLow);
+    const float b = KvPSSideFactor(targetHigh, high, &limitsHigh);
+    if (limitsLow && limitsHigh)
+        return a < b ? a : b;
+    if (limitsLow)
+        return a;
+    if (limitsHigh)
+        return b;
+    return 1.0f;
+}
+
+}  // namespace
+
+void KvPSLayerMan::GetFitScale(float* scaleX, float* scaleY)
+{
+    KvFloatRect u;
+    bool first = true;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+        KvFloatRect b;
+        m_layers.GetNext(pos)->GetBounds(b);
+        if (first)
+            u = b;
+        else
+            u.Union(b, false);
+        first = false;
+    }
+    KvRect rect;
+    GetRect(rect);
+    KvFloatRect m(rect);
+    m.right -= 1.0f;
+    m.bottom -= 1.0f;
+    const KvFloatPoint c = m.GetCenter();
+    m.Offset(-c.x, -c.y);
+    float sX = KvPSAxisFactor(m.left, u.left, m.right - 1.0f, u.right);
+    float sY = KvPSAxisFactor(m.top, u.top, m.bottom - 1.0f, u.bottom);
+    // A target too small to hold a pixel gives no room at all, never a negative scale.
+    if (sX < 0.0f)
+        sX = 0.0f;
+    if (sY < 0.0f)
+        sY = 0.0f;
+    if (m_keepAspect) {
+        const float s = sX < sY ? sX : sY;
+        *scaleX = *scaleY = s;
+    } else {
+        *scaleX = sX;
+        *scaleY = sY;
+    }
+}
+
+void KvPSLayerMan::Update()
+{
+    if (m_headline) {
+        const LONG c = m_headline->GetChangeCount();
+        if (c != m_headlineChangeCount) {
+            m_headlineChangeCount = c;
+            m_dirty = true;
+            for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+                m_layers.GetNext(pos)->SetSource(m_headline);
+        }
+    }
+    if (!m_surface)
+        return;
+    if (m_effect && m_dirty) {
+        float sx = 1.0f, sy = 1.0f;
+        GetFitScale(&sx, &sy);
+        KvPSHeadlineHost* host = KvPSGetHeadlineHost();
+        const LONG n = m_layers.GetCount();
+        LONG step = 1;
+        host->SetProgressRange(0, n + 1);
+        host->SetProgressPos(1);
+        for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+            KvPSLayer* layer = m_layers.GetNext(pos);
+            layer->SetScale(sx, sy);
+            layer->Render();
+            ++step;
+            host->SetProgressPos(step);
+            if (host->IsRenderingForHost())
+                host->UpdateProgress(step, n + 1);
+        }
+        m_dirty = false;
+        host->SetProgressPos(0);
+    }
+    Compose();
+}
+
+void KvPSLayerMan::Compose()
+{
+    const KvRect* rp = m_surface->GetRect();
+    if (!rp)
+        return;
+    const KvRect r = *rp;
+    KvInterfacePtr<IKvAlphaSurface> alpha = m_surface->GetAlphaSurface();
+    if (alpha)
+        alpha->FillRect(r, 0);
+    const KvPoint centre((r.left + r.right) >> 1, (r.top + r.bottom) >> 1);
+    KvGfxRegion clip(r);
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+        IKvGfxSurface* s = m_layers.GetNext(pos)->GetSurface();
+        if (!s || !s->GetRect())
+            continue;
+        const KvRect source = *s->GetRect();
+        s->BlitAt(m_surface, &source, centre, &clip, 255, 0);
+    }
+}

@@ -1,0 +1,323 @@
+// The headline's geometry: the letter transform's mask and notices, member centring, group counts
+// and bounds, the transformed letters and their result list, and the text item's edits.
+#include <cmath>
+
+#include "KvPSHeadlineTestSupport.h"
+#include "KvVector/KvPolygon.h"
+#include "plugin/headline/KvPSTransformedPolygon.h"
+
+namespace {
+
+// Counts the change notices a transform sends to its owner.
+struct KvPSCountingTransform : KvPS3DTransform {
+    int notices = 0;
+    void OnChanged() override { ++notices; }
+};
+
+KvInterfacePtr<IKvPolygon> KvPSSquare(float l, float t, float r, float b)
+{
+    KvInterfacePtr<IKvPolygon> p(new KvPolygon);
+    p->AddRectangle(KvFloatRect(l, t, r, b), false);
+    return p;
+}
+
+KvFloatRect KvPSBoundsOf(IKvPolygon* p)
+{
+    KvFloatRect r;
+    p->GetBounds(r);
+    return r;
+}
+
+void KvPSExpectRect(const KvFloatRect& r, float l, float t, float rt, float b, float eps = 1e-4f)
+{
+    EXPECT_NEAR(r.left, l, eps);
+    EXPECT_NEAR(r.top, t, eps);
+    EXPECT_NEAR(r.right, rt, eps);
+    EXPECT_NEAR(r.bottom, b, eps);
+}
+
+// A group of plain transformed letters, one square each.
+struct KvPSLetterGroup : KvPSTransformedPolygonGroup {
+    void AddLetter(IKvPolygon* outline, KvFloatPoint at)
+    {
+        KvPSTransformedPolygon* letter = new KvPSTransformedPolygon;
+        letter->SetPolygon(outline, at);
+        Add(letter);
+        letter->Release();
+    }
+};
+
+}  // namespace
+
+TEST(KvPS3DTransform, MaskFollowsNeutralValuesAndNoticesOnlyRealChanges)
+{
+    KvPSCountingTransform t;
+    t.SetScaleX(2.0f);
+    t.SetRotateZ(0.5f);
+    EXPECT_EQ(t.GetMask(), 0x44u);
+    EXPECT_EQ(t.notices, 2);
+    t.SetScaleX(2.0f);  // same value: no notice
+    EXPECT_EQ(t.notices, 2);
+    t.SetScaleX(1.0f);  // back to neutral: the bit clears
+    EXPECT_EQ(t.GetMask(), 0x40u);
+    t.SetTranslateY(-0.0f);  // -0.0 is neutral
+    EXPECT_EQ(t.GetMask() & 0x2u, 0u);
+    t.SetShearX(NAN);  // a NaN is a change and never neutral
+    EXPECT_EQ(t.GetMask() & 0x10u, 0x10u);
+    const int before = t.notices;
+    t.SetShearX(NAN);
+    EXPECT_EQ(t.notices, before + 1);
+    t.Reset();
+    EXPECT_EQ(t.GetMask(), 0u);
+    EXPECT_EQ(t.notices, before + 1);  // Reset sends no notice
+
+    KvPS3DTransform source;
+    source.SetRotateZ(0.5f);
+    source.SetScaleX(2.0f);
+    KvPS3DTransform copy(source);
+    EXPECT_EQ(copy.GetMask(), 0x44u);
+    EXPECT_EQ(copy.GetRotateZ(), 0.5f);
+    EXPECT_EQ(copy.GetScaleX(), 2.0f);
+}
+
+TEST(KvPS3DTransform, ApplyTurnsTranslatesAndLeavesNeutralPolygonsAlone)
+{
+    KvInterfacePtr<IKvPolygon> p = KvPSSquare(-10, -5, 10, 5);
+    KvPS3DTransform t;
+    t.Apply(p);
+    KvPSExpectRect(KvPSBoundsOf(p), -10, -5, 10, 5, 0.0f);
+    // A quarter turn swaps the extents; no perspective for rotate z alone.
+    t.SetRotateZ(1.5707964f);
+    t.Apply(p);
+    KvPSExpectRect(KvPSBoundsOf(p), -5, -10, 5, 10);
+    KvPS3DTransform move;
+    move.SetTranslateX(3.0f);
+    move.SetTranslateY(-2.0f);
+    move.Apply(p);
+    KvPSExpectRect(KvPSBoundsOf(p), -2, -12, 8, 8);
+}
+
+TEST(KvPSPolygon, UpdateCentresTheOutlineAndKeepsItsPlace)
+{
+    KvInterfacePtr<KvPSPolygon> m(new KvPSPolygon);
+    m->SetPolygon(KvPSSquare(10, 20, 30, 40), KvFloatPoint(0, 0));
+    EXPECT_TRUE(m->Update());
+    KvPSExpectRect(KvPSBoundsOf(m->GetPolygon()), -10, -10, 10, 10);
+    KvFloatPoint p;
+    m->GetPosition(p);
+    EXPECT_EQ(p, KvFloatPoint(20, 30));
+    KvFloatRect b;
+    KvPSExpectRect(m->GetBounds(b), 10, 20, 30, 40);
+    EXPECT_FALSE(m->Update());
+
+    KvInterfacePtr<KvPSPolygon> empty(new KvPSPolygon);
+    empty->SetPolygon(nullptr, KvFloatPoint(5, 7));
+    empty->Update();
+    KvPSExpectRect(empty->GetBounds(b), 5, 7, 5, 7, 0.0f);
+}
+
+TEST(KvPSPolygonGroup, EmptyMembersWidenTheLayoutButNotTheInk)
+{
+    KvInterfacePtr<KvPSLetterGroup> g(new KvPSLetterGroup);
+    g->AddLetter(KvPSSquare(0, 0, 10, 10), KvFloatPoint(0, 0));
+    g->AddLetter(nullptr, KvFloatPoint(40, 5));
+    g->AddLetter(KvPSSquare(20, 0, 30, 10), KvFloatPoint(0, 0));
+    EXPECT_TRUE(g->Update());
+    // Ink 0..30 x 0..10, centred: the centre (15, 5) becomes the group's position.
+    KvPSExpectRect(g->GetInkBounds(), -15, -5, 15, 5);
+    EXPECT_EQ(g->GetGroupPosition(), KvFloatPoint(15, 5));
+    EXPECT_NEAR(g->GetLayoutBounds().right, 40.0f, 1e-4f);  // the space at x 40 counts here
+    EXPECT_EQ(g->GetChangeCount(), 1);
+    EXPECT_FALSE(g->Update());
+    EXPECT_EQ(g->GetChangeCount(), 1);
+    // Removing the last member recomputes the bounds at once and counts as a change.
+    g->SetCount(1);
+    EXPECT_EQ(g->GetCount(), 1);
+    KvPSExpectRect(g->GetInkBounds(), -5, -5, 5, 5);
+    EXPECT_EQ(g->GetChangeCount(), 2);
+    EXPECT_EQ(g->RemoveAt(g->GetMemberHeadPosition()), 0);
+
+    KvInterfacePtr<KvPSLetterGroup> spaces(new KvPSLetterGroup);
+    spaces->AddLetter(nullptr, KvFloatPoint(3, 4));
+    spaces->Update();
+    EXPECT_TRUE(spaces->GetInkBounds().IsZero());
+    EXPECT_EQ(spaces->GetGroupPosition(), KvFloatPoint(0, 0));
+}
+
+TEST(KvPSTransformedPolygon, TransformIsAboutTheLetterCentreAndOffsetsDoNotStick)
+{
+    KvInterfacePtr<KvPSTransformedPolygon> l(new KvPSTransformedPolygon);
+    l->SetPolygon(KvPSSquare(0, 0, 20, 10), KvFloatPoint(0, 0));
+    l->Update();
+    KvFloatPoint p;
+    EXPECT_EQ(l->GetTransformedPosition(p), KvFloatPoint(10, 5));
+    l->SetRotateZ(1.5707964f);
+    EXPECT_TRUE(l->NeedsUpdate());
+    l->Update();
+    KvFloatRect b;
+    KvPSExpectRect(l->GetTransformedBounds(b), 5, -5, 15, 15);
+    l->SetTranslateX(10.0f);
+    l->Update();
+    EXPECT_NEAR(l->GetTransformedPosition(p).x, 20.0f, 1e-4f);
+    KvPSExpectRect(KvPSBoundsOf(l->GetTransformedPolygon()), -5, -10, 5, 10);
+    // An offset moves the transformed position only, until the letter is recomputed.
+    l->OffsetPosition(100, 0);
+    EXPECT_NEAR(l->GetTransformedPosition(p).x, 120.0f, 1e-4f);
+    l->ResetTransform();
+    EXPECT_NEAR(l->GetTransformedPosition(p).x, 10.0f, 1e-4f);
+    KvPSExpectRect(KvPSBoundsOf(l->GetTransformedPolygon()), -10, -5, 10, 5);
+}
+
+TEST(KvPSTransformedPolygonGroup, CopyTakesLetterTransformsIntoItsResultOnly)
+{
+    KvInterfacePtr<KvPSLetterGroup> g(new KvPSLetterGroup);
+    // A headline already centred on the origin, as the text item keeps it.
+    g->AddLetter(KvPSSquare(-15, -5, -5, 5), KvFloatPoint(0, 0));
+    g->AddLetter(KvPSSquare(5, -5, 15, 5), KvFloatPoint(0, 0));
+    g->Update();
+    KvInterfacePtr<KvPSTransformedPolygonGroup> copy(new KvPSTransformedPolygonGroup(*g));
+    EXPECT_EQ(copy->GetChangeCount(), 1);
+    EXPECT_EQ(copy->GetResultCount(), 2);
+    EXPECT_FALSE(copy->Update());
+
+    KvFloatRect before;
+    copy->GetBounds(before);
+    for (KvPosition pos = copy->GetMemberHeadPosition(); pos;) {
+        KvInterfacePtr<IKvPS3DTransform> t;
+        copy->GetNextMember(pos)->QueryInterface(IID_IKvPS3DTransform, &t);
+        t->SetTranslateX(5.0f);
+        t->SetTranslateY(5.0f);
+    }
+    EXPECT_TRUE(copy->Update());
+    KvFloatPoint position;
+    EXPECT_EQ(copy->GetPosition(position), KvFloatPoint(5, 5));
+    // The result members hold the moved letters with neutral transforms; the source group is
+    // untouched.
+    KvPosition pos = copy->GetHeadPosition();
+    KvInterfacePtr<IKvPSPolygon> first = copy->GetNext(pos);
+    KvInterfacePtr<IKvPSTransformedPolygon> t;
+    ASSERT_TRUE(first->QueryInterface(IID_IKvPSTransformedPolygon, &t));
+    KvFloatPoint p;
+    EXPECT_NEAR(t->GetTransformedPosition(p).x, -10.0f + 5.0f, 1e-4f);
+    KvFloatRect b;
+    g->GetBounds(b);
+    KvPSExpectRect(b, -15, -5, 15, 5);
+}
+
+using KvPSTextItemTest = KvPSFontFixture;
+
+namespace {
+
+std::vector<IKvPSPolygon*> KvPSMembers(KvPSTextItem* item)
+{
+    std::vector<IKvPSPolygon*> v;
+    for (KvPosition pos = item->GetMemberHeadPosition(); pos;)
+        v.push_back(item->GetNextMember(pos).Get());
+    return v;
+}
+
+std::vector<KvFloatRect> KvPSResultBounds(KvPSTextItem* item)
+{
+    std::vector<KvFloatRect> v;
+    for (KvPosition pos = item->GetHeadPosition(); pos;) {
+        KvInterfacePtr<IKvPSTransformedPolygon> t;
+        item->GetNext(pos)->QueryInterface(IID_IKvPSTransformedPolygon, &t);
+        KvFloatRect b;
+        v.push_back(t->GetTransformedBounds(b));
+    }
+    return v;
+}
+
+}  // namespace
+
+TEST_F(KvPSTextItemTest, EditsKeepThePrefixAndLandWhereAFreshBuildWould)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"HELLO");
+    std::vector<IKvPSPolygon*> before = KvPSMembers(item);
+    ASSERT_EQ(before.size(), 5u);
+    const LONG changes = item->GetChangeCount();
+
+    item->SetText(u"HELP");
+    std::vector<IKvPSPolygon*> after = KvPSMembers(item);
+    ASSERT_EQ(after.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(after[(size_t)i], before[(size_t)i]) << i;  // H, E, L kept
+    // The count change and the rebuild of the result.
+    EXPECT_EQ(item->GetChangeCount(), changes + 2);
+
+    // The kept letters and the rebuilt P sit exactly where a fresh HELP puts them.
+    KvInterfacePtr<KvPSTextItem> fresh = MakeItem(u"HELP");
+    std::vector<KvFloatRect> edited = KvPSResultBounds(item), built = KvPSResultBounds(fresh);
+    ASSERT_EQ(edited.size(), built.size());
+    for (size_t i = 0; i < built.size(); ++i)
+        KvPSExpectRect(edited[i], built[i].left, built[i].top, built[i].right, built[i].bottom, 1e-3f);
+
+    // The same text again changes nothing.
+    const LONG settled = item->GetChangeCount();
+    item->SetText(u"HELP");
+    EXPECT_EQ(item->GetChangeCount(), settled);
+}
+
+TEST_F(KvPSTextItemTest, ShorteningRemovesMembersWithoutRebuildingLetters)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"HELLO");
+    std::vector<IKvPSPolygon*> before = KvPSMembers(item);
+    const LONG changes = item->GetChangeCount();
+    item->SetText(u"HELL");
+    std::vector<IKvPSPolygon*> after = KvPSMembers(item);
+    ASSERT_EQ(after.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(after[i], before[i]);
+    EXPECT_EQ(item->GetChangeCount(), changes + 2);
+    // Still centred on the origin.
+    EXPECT_NEAR(item->GetInkBounds().left, -item->GetInkBounds().right, 1e-3f);
+}
+
+TEST_F(KvPSTextItemTest, SpaceIsAnEmptyMemberThatAdvances)
+{
+    KvInterfacePtr<KvPSTextItem> joined = MakeItem(u"II");
+    KvInterfacePtr<KvPSTextItem> spaced = MakeItem(u"I I");
+    std::vector<IKvPSPolygon*> m = KvPSMembers(spaced);
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_NE(m[0]->GetPolygon(), nullptr);
+    EXPECT_EQ(m[1]->GetPolygon(), nullptr);
+    EXPECT_NE(m[2]->GetPolygon(), nullptr);
+    // The space pushes the second I further: the ink is wider by about one space advance.
+    const float extra = spaced->GetInkBounds().Width() - joined->GetInkBounds().Width();
+    EXPECT_GT(extra, 20.0f);  // Liberation Sans: a space is 0.278 em, 96 units to the em
+    EXPECT_LT(extra, 30.0f);
+}
+
+TEST_F(KvPSTextItemTest, TextBeforeTheFirstFontWaitsForIt)
+{
+    KvInterfacePtr<KvPSTextItem> item(new KvPSTextItem);
+    item->SetText(u"Hi");
+    EXPECT_EQ(item->GetCount(), 0);
+    EXPECT_EQ(std::u16string(item->GetText()), u"Hi");
+    item->SetFont(font);
+    EXPECT_EQ(item->GetCount(), 2);
+    EXPECT_GT(item->GetInkBounds().Width(), 30.0f);
+
+    item->SetText(nullptr);
+    EXPECT_EQ(item->GetCount(), 0);
+    EXPECT_TRUE(item->GetInkBounds().IsZero());
+    EXPECT_EQ(item->GetText(), nullptr);
+}
+
+TEST_F(KvPSTextItemTest, FontChangeRebuildsEveryLetter)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ab");
+    const LONG changes = item->GetChangeCount();
+    const KvFloatRect sans = item->GetInkBounds();
+    KvInterfacePtr<IKvPSPolygon> firstBefore(KvPSMembers(item)[0], true);
+    SHORT option = 0;
+    KvInterfacePtr<IKvTextFont> serif(
+        KvTextFont::CreateFromFile(registry.draw, kLiberationSerif.c_str(), &option, false));
+    ASSERT_TRUE(serif);
+    item->SetFont(serif);
+    EXPECT_GT(item->GetChangeCount(), changes);
+    EXPECT_NE(item->GetInkBounds(), sans);
+    EXPECT_NEAR(item->GetInkBounds().left, -item->GetInkBounds().right, 1e-3f);
+    EXPECT_EQ(serif->GetUserCount(), 1);
+    EXPECT_EQ(font->GetUserCount(), 0);
+}

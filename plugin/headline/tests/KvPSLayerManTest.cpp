@@ -1,0 +1,227 @@
+// The layer manager: the fit scale (with its guards), re-rendering only after changes, compose
+// order and alpha, progress, and effects without layers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "KvApp/KvStandaloneApp.h"
+#include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvPSHeadlineTestSupport.h"
+#include "KvVector/KvPolygon.h"
+#include "KvText/KvDrawLibrary.h"
+#include "KvVector/KvVectorLibrary.h"
+#include "plugin/headline/KvPSFillCallbacks.h"
+#include "plugin/headline/KvPSHeadlineHost.h"
+#include "plugin/headline/KvPSLayerMan.h"
+
+namespace {
+
+// A headline of rectangles standing in for glyphs.
+struct KvPSBoxHeadline : KvPSTransformedPolygonGroup {
+    void AddBox(const KvFloatRect& r)
+    {
+        KvInterfacePtr<IKvPolygon> p(new KvPolygon);
+        p->AddRectangle(r, false);
+        KvPSTransformedPolygon* letter = new KvPSTransformedPolygon;
+        letter->SetPolygon(p, KvFloatPoint());
+        Add(letter);
+        letter->Release();
+        Update();
+    }
+};
+
+struct KvPSLayerManTest : ::testing::Test {
+    KvPSLayerManTest() : app(true)
+    {
+        // The libraries the plug-in registers for drawing: the draw library makes the polygon
+        // renderers the brushes fill with. Each module keeps its library's first reference.
+        static int handedOut = 0;
+        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint}) {
+            IKvLibraryEntryPoint* library = entry();
+            app.AddLibrary(library);
+            if (handedOut)
+                library->Release();
+        }
+        ++handedOut;
+    }
+    ~KvPSLayerManTest() override
+    {
+        man.Clear();
+        app.Shutdown();
+    }
+    void UseBox(const KvFloatRect& r)
+    {
+        KvInterfacePtr<KvPSBoxHeadline> h(new KvPSBoxHeadline);
+        h->AddBox(r);
+        man.SetTextItem(h);
+    }
+    static KvPSLayerDescriptor* Filled(KvPSLayerFillCallback colour, BYTE opacity = 255)
+    {
+        KvPSLayerDescriptor* d = new KvPSLayerDescriptor;
+        d->SetFilled(true);
+        d->SetOpacity(opacity);
+        if (colour) {
+            KvInterfacePtr<IKvGfxFill> fill;
+            KvGetApp()->CreateInstance(CLSID_KvGfxFillColour, IID_IKvGfxFill, &fill);
+            d->SetFill(fill);
+            d->SetFillCallback(colour);
+        }
+        return d;
+    }
+    static KvPSTextEffect* Effect(std::initializer_list<KvPSLayerDescriptor*> layers)
+    {
+        KvPSTextEffect* e = new KvPSTextEffect;
+        for (KvPSLayerDescriptor* d : layers)
+            e->AddDescriptor(d);
+        return e;
+    }
+
+    KvStandaloneApp app;
+    KvPSLayerMan man;
+};
+
+// Counts what the layer manager reports.
+struct KvPSRecordingHost : KvPSHeadlineHost {
+    bool forHost = true;
+    std::vector<std::pair<LONG, LONG>> hostProgress;
+    std::vector<LONG> bar;
+    bool GetCustomStretch() override { return false; }
+    bool GetCustomInvert() override { return false; }
+    KvPSPenStylePtr FindStyle(const char*) override { return nullptr; }
+    KvPSPenStylePtr GetStyle(const LONG&) override { return nullptr; }
+    KvRect GetSelectionBounds() override { return KvRect(0, 0, 0, 0); }
+    bool IsRenderingForHost() override { return forHost; }
+    void UpdateProgress(LONG done, LONG total) override { hostProgress.push_back({done, total}); }
+    void SetProgressRange(LONG, LONG) override {}
+    void SetProgressPos(LONG pos) override { bar.push_back(pos); }
+    KvString GetModuleFolder() override { return KvString("./"); }
+};
+
+}  // namespace
+
+TEST_F(KvPSLayerManTest, FitScaleFitsEachSideAndKeepsTheAspectWhenAsked)
+{
+    struct Case {
+        KvFloatRect bounds;
+        bool keepAspect;
+        float sx, sy;
+    } cases[] = {
+        {{-50, -10, 50, 10}, true, 1.98f, 1.98f},
+        {{-50, -10, 50, 10}, false, 1.98f, 4.9f},
+        {{-50, 0, 50, 20}, false, 1.98f, 1.0f},  // a side exactly at 0 limits to 1.0
+        // A union that lies wholly on one side of the centre: the far side alone limits; no
+        // negative factor from the side that reaches the wrong way.
+        {{10, -10, 50, 10}, false, 1.98f, 4.9f},
+        {{-50, 5, 50, 20}, false, 1.98f, 2.45f},
+    };
+    for (const Case& c : cases) {
+        UseBox(c.bounds);
+        man.SetSize(KvRect(0, 0, 201, 101));
+        man.SetEffect(Effect({new KvPSLayerDescriptor}));
+        man.SetKeepAspect(c.keepAspect);
+        float sx = 0, sy = 0;
+        man.GetFitScale(&sx, &sy);
+        EXPECT_NEAR(sx, c.sx, 1e-5f) << c.bounds.left << " " << c.bounds.top;
+        EXPECT_NEAR(sy, c.sy, 1e-5f) << c.bounds.left << " " << c.bounds.top;
+    }
+}
+
+TEST_F(KvPSLayerManTest, FitScaleIsNeverNegativeOrInfinite)
+{
+    UseBox(KvFloatRect(-50, -10, 50, 10));
+    man.SetEffect(Effect({new KvPSLayerDescriptor}));
+    // A surface one pixel wide leaves no room: the target sides cross the centre.
+    man.SetSize(KvRect(0, 0, 1, 1));
+    float sx = -1, sy = -1;
+    man.GetFitScale(&sx, &sy);
+    EXPECT_GE(sx, 0.0f);
+    EXPECT_GE(sy, 0.0f);
+    EXPECT_TRUE(std::isfinite(sx) && std::isfinite(sy));
+    // A vanishing side does not make the factor blow up to infinity.
+    UseBox(KvFloatRect(-50, -1e-39f, 50, 1e-39f));
+    man.SetSize(KvRect(0, 0, 201, 101));
+    man.SetKeepAspect(false);
+    man.GetFitScale(&sx, &sy);
+    EXPECT_TRUE(std::isfinite(sx) && std::isfinite(sy));
+    EXPECT_GE(sy, 0.0f);
+}
+
+TEST_F(KvPSLayerManTest, LayersComposeBottomUpThroughTheirAlpha)
+{
+    UseBox(KvFloatRect(-40, -20, 40, 20));
+    man.SetSize(KvRect(0, 0, 100, 60));
+    // Blue at the bottom, red at half opacity on top.
+    man.SetEffect(Effect({Filled(KvPSFillLightBlue), Filled(KvPSFillRed, 128)}));
+    man.Update();
+    KvInterfacePtr<IKvGfxSurface> s = man.GetSurface();
+    KvPSPixel inside = KvPSReadPixel(s, 50, 30);
+    EXPECT_EQ(inside.alpha, 255);
+    const int red = inside.colour & 0xFF, blue = (inside.colour >> 16) & 0xFF;
+    // Red over light blue (128, 128, 255) at 128 / 256.
+    EXPECT_NEAR(red, 128 + (255 - 128) * 128 / 256, 2);
+    EXPECT_NEAR(blue, 255 * 128 / 256, 2);
+    EXPECT_EQ(KvPSReadPixel(s, 0, 0).alpha, 0);
+
+    // The other order gives another colour: the order is the effect's.
+    man.SetEffect(Effect({Filled(KvPSFillRed, 128), Filled(KvPSFillLightBlue)}));
+    man.Update();
+    EXPECT_EQ(KvPSReadPixel(s, 50, 30).colour, 0xFF8080u);
+}
+
+TEST_F(KvPSLayerManTest, OnlyChangesRenderAndColourChangesKeepTheSurfaces)
+{
+    UseBox(KvFloatRect(-40, -20, 40, 20));
+    man.SetSize(KvRect(0, 0, 100, 60));
+    man.SetEffect(Effect({Filled(nullptr)}));
+    man.Update();
+    KvPSLayer* layer = man.GetLayer(0);
+    IKvGfxSurface* surface = layer->GetSurface();
+    ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(layer->IsRendered());
+    EXPECT_FALSE(man.IsDirty());
+    man.Update();  // nothing changed: composes again, renders nothing
+    EXPECT_EQ(layer->GetSurface(), surface);
+
+    man.SetPrimaryColour(0x00FF00);
+    EXPECT_FALSE(layer->IsRendered());
+    EXPECT_TRUE(layer->IsSurfaceValid());
+    man.Update();
+    EXPECT_EQ(layer->GetSurface(), surface);
+    EXPECT_EQ(KvPSReadPixel(man.GetSurface(), 50, 30).colour, 0x00FF00u);
+
+    man.SetEffect(nullptr);
+    man.Update();
+    EXPECT_EQ(man.GetLayerCount(), 0);
+    EXPECT_EQ(KvPSReadPixel(man.GetSurface(), 50, 30).alpha, 0);
+}
+
+TEST_F(KvPSLayerManTest, ProgressStepsOncePerLayer)
+{
+    KvPSRecordingHost host;
+    KvPSSetHeadlineHost(&host);
+    UseBox(KvFloatRect(-40, -20, 40, 20));
+    man.SetSize(KvRect(0, 0, 100, 60));
+    man.SetEffect(Effect({Filled(nullptr), Filled(nullptr), Filled(nullptr)}));
+    man.Update();
+    KvPSSetHeadlineHost(nullptr);
+    const std::vector<std::pair<LONG, LONG>> expected = {{2, 4}, {3, 4}, {4, 4}};
+    EXPECT_EQ(host.hostProgress, expected);
+    EXPECT_EQ(host.bar, (std::vector<LONG>{1, 2, 3, 4, 0}));
+}
+
+TEST_F(KvPSLayerManTest, FailedDescriptorCopiesAreSkipped)
+{
+    // A descriptor whose copy fails leaves no entry in the clone and no layer.
+    struct KvPSUncopyable : KvPSLayerDescriptor {
+        KvPSLayerDescriptor* Clone() override { return nullptr; }
+    };
+    KvPSTextEffect* e = Effect({Filled(nullptr), new KvPSUncopyable, Filled(nullptr)});
+    KvPSTextEffect* copy = e->Clone();
+    EXPECT_EQ(copy->GetDescriptorCount(), 2);
+    delete e;
+    UseBox(KvFloatRect(-40, -20, 40, 20));
+    man.SetSize(KvRect(0, 0, 100, 60));
+    man.SetEffect(copy);
+    man.Update();
+    EXPECT_EQ(man.GetLayerCount(), 2);
+}

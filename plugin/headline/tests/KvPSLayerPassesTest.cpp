@@ -1,0 +1,241 @@
+// What a descriptor does to a layer: the glow's spread and blur, the opacity, the pen kinds and
+// the named styles through the host, and the colour order and adjustment of its fill.
+#include <gtest/gtest.h>
+
+#include "KvApp/KvStandaloneApp.h"
+#include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvText/KvDrawLibrary.h"
+#include "KvVector/KvVectorLibrary.h"
+#include "plugin/headline/KvPSColour.h"
+#include "plugin/headline/KvPSGlow.h"
+#include "plugin/headline/KvPSHeadlineHost.h"
+#include "plugin/headline/KvPSLayerDescriptor.h"
+#include "plugin/headline/KvPSObjects.h"
+
+namespace {
+
+struct KvPSLayerPassesTest : ::testing::Test {
+    KvPSLayerPassesTest() : app(true)
+    {
+        // Each module keeps its library's first reference.
+        static int handedOut = 0;
+        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint}) {
+            IKvLibraryEntryPoint* library = entry();
+            app.AddLibrary(library);
+            if (handedOut)
+                library->Release();
+        }
+        ++handedOut;
+    }
+    ~KvPSLayerPassesTest() override { app.Shutdown(); }
+
+    // A layer surface over rect whose alpha is 0 but for the given pixels.
+    KvInterfacePtr<IKvGfxSurface> Surface(const KvRect& rect)
+    {
+        KvInterfacePtr<IKvGfxSurface> s = KvPSCreateSurface(rect, 24, true);
+        s->GetAlphaSurface()->FillRect(rect, 0);
+        return s;
+    }
+    static BYTE& Alpha(KvGfxSurfaceLock& lock, LONG x, LONG y) { return *lock.Get()->GetPixelAddress(x, y); }
+
+    KvStandaloneApp app;
+};
+
+// A host with a pen style library of one named style.
+struct KvPSStyleHost : KvPSHeadlineHost {
+    KvPSPenStylePtr stitches = std::make_shared<KvVectorPenStyle>();
+    KvPSPenStylePtr solid = std::make_shared<KvVectorPenStyle>();
+    KvPSStyleHost()
+    {
+        stitches->SetDash(5.0f, 0.0f, 0);
+        solid->SetFlags(1);
+    }
+    bool GetCustomStretch() override { return false; }
+    bool GetCustomInvert() override { return false; }
+    KvPSPenStylePtr FindStyle(const char* name) override
+    {
+        return strcasecmp(name, "stitches") == 0 ? stitches : nullptr;
+    }
+    KvPSPenStylePtr GetStyle(const LONG& index) override { return index == 0 ? solid : nullptr; }
+    KvRect GetSelectionBounds() override { return KvRect(0, 0, 0, 0); }
+    bool IsRenderingForHost() override { return false; }
+    void UpdateProgress(LONG, LONG) override {}
+    void SetProgressRange(LONG, LONG) override {}
+    void SetProgressPos(LONG) override {}
+    KvString GetModuleFolder() override { return KvString("./"); }
+};
+
+}  // namespace
+
+TEST(KvPSGlow, DiscMasks)
+{
+    EXPECT_EQ(KvPSDiscMask(1), (std::vector<BYTE>{149}));
+    EXPECT_EQ(KvPSDiscMask(2), (std::vector<BYTE>{255, 194, 194, 43}));
+}
+
+TEST_F(KvPSLayerPassesTest, GlowSpreadsOnePixelIntoTheDisc)
+{
+    const KvRect r(-6, -6, 7, 7);
+    KvInterfacePtr<IKvGfxSurface> s = Surface(r);
+    {
+        KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadWrite);
+        Alpha(lock, 0, 0) = 255;
+    }
+    KvPSLayerDescriptor d;
+    d.SetGlow(2, 0, 255);
+    d.PostProcess(s, 1.0f);
+    const BYTE expected[5][5] = {{42, 193, 255, 193, 42},
+                                 {193, 254, 255, 254, 193},
+                                 {255, 255, 255, 255, 255},
+                                 {193, 254, 255, 254, 193},
+                                 {42, 193, 255, 193, 42}};
+    KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadOnly);
+    for (int y = -2; y <= 2; ++y)
+        for (int x = -2; x <= 2; ++x)
+            EXPECT_EQ(Alpha(lock, x, y), expected[y + 2][x + 2]) << x << "," << y;
+    EXPECT_EQ(Alpha(lock, 3, 0), 0);
+    EXPECT_EQ(Alpha(lock, 0, -3), 0);
+}
+
+TEST_F(KvPSLayerPassesTest, GlowStrengthScalesAndBlurWidens)
+{
+    const KvRect r(-8, -8, 9, 9);
+    struct Case {
+        LONG spread, blur, strength;
+        float scale;
+        BYTE centre, atOne, atTwo;  // alpha at (0, 0), (1, 0), (2, 0)
+    } cases[] = {
+        {2, 0, 128, 1.0f, 127, 127, 127},  // (255 x 128) >> 8
+        {2, 0, 256, 1.0f, 255, 255, 255},  // 256 counts as 255
+        {2, 0, 255, 0.3f, 255, 255, 0},    // 0.6 is raised to 1: radius 1
+    };
+    for (const Case& c : cases) {
+        KvInterfacePtr<IKvGfxSurface> s = Surface(r);
+        {
+            KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadWrite);
+            Alpha(lock, 0, 0) = 255;
+        }
+        KvPSLayerDescriptor d;
+        d.SetGlow(c.spread, c.blur, c.strength);
+        d.PostProcess(s, c.scale);
+        KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadOnly);
+        EXPECT_EQ(Alpha(lock, 0, 0), c.centre) << c.strength;
+        EXPECT_EQ(Alpha(lock, 1, 0), c.atOne) << c.strength;
+        EXPECT_EQ(Alpha(lock, 2, 0), c.atTwo) << c.strength << " " << c.scale;
+    }
+    // A blur without spread spreads by one and blurs: the alpha reaches beyond one pixel, softly.
+    KvInterfacePtr<IKvGfxSurface> s = Surface(r);
+    {
+        KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadWrite);
+        Alpha(lock, 0, 0) = 255;
+    }
+    KvPSLayerDescriptor d;
+    d.SetGlow(0, 2, 255);
+    d.PostProcess(s, 1.0f);
+    KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadOnly);
+    EXPECT_GT(Alpha(lock, 2, 0), 0);
+    EXPECT_LT(Alpha(lock, 2, 0), Alpha(lock, 1, 0));
+    EXPECT_LT(Alpha(lock, 0, 0), 255);
+}
+
+TEST_F(KvPSLayerPassesTest, OpacityScalesThePaintedRectangle)
+{
+    const KvRect r(0, 0, 20, 10);
+    KvInterfacePtr<IKvGfxSurface> s = Surface(r);
+    KvPSLayerDescriptor d;
+    d.SetOpacity(128);
+    d.SetBounds(KvRect(0, 0, 10, 10));
+    d.Render(s, 0x0000FF, 0, 1.0f, 1.0f, 1);
+    KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadOnly);
+    EXPECT_EQ(Alpha(lock, 5, 5), 128);
+    EXPECT_EQ(Alpha(lock, 15, 5), 0);  // outside the bounds nothing is painted
+}
+
+TEST_F(KvPSLayerPassesTest, PenKindsMakeTheirStylesOnce)
+{
+    struct Case {
+        LONG kind;
+        float parameter;
+        float nib;  // 0: no dash pattern
+    } cases[] = {
+        {KvPenKindRoundNib, 0.0f, 3.0f},  // the width when the parameter is 0
+        {KvPenKindRoundNib, 1.5f, 1.5f},
+        {KvPenKindSized, 2.0f, 2.0f},
+        {KvPenKindSizedFlag, 0.0f, 3.0f},
+        {KvPenKindPlain, 2.0f, 0.0f},
+        {KvPenKindOffset, 2.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        KvPSLayerDescriptor d;
+        d.SetWidth(3.0f);
+        d.SetPenStyle(c.kind, c.parameter);
+        KvVectorPenProperties2* pen = d.GetPen();
+        ASSERT_NE(pen, nullptr);
+        ASSERT_TRUE(pen->style);
+        EXPECT_EQ(pen->style->GetFlags(), c.kind);
+        EXPECT_EQ(pen->width, 3.0f);
+        if (c.nib == 0.0f) {
+            EXPECT_TRUE(pen->style->GetPattern().empty()) << c.kind;
+        } else {
+            EXPECT_EQ(pen->style->GetPattern(), (std::vector<float>{c.nib, -c.nib})) << c.kind;
+        }
+        // Built once: a later width reaches the extent, not the pen.
+        d.SetWidth(9.0f);
+        EXPECT_EQ(d.GetPen(), pen);
+        EXPECT_EQ(pen->width, 3.0f);
+    }
+}
+
+TEST_F(KvPSLayerPassesTest, NamedPensTakeACopyOfTheLibrarysStyleOrTheSolidOne)
+{
+    KvPSStyleHost host;
+    KvPSSetHeadlineHost(&host);
+    KvPSLayerDescriptor named, missing, byIndex;
+    for (KvPSLayerDescriptor* d : {&named, &missing, &byIndex})
+        d->SetWidth(2.0f);
+    named.SetPenStyleName("STITCHES");
+    missing.SetPenStyleName("NoSuchStyle");
+    byIndex.SetPenStyle(KvPenKindNamed, 3.0f);  // no index 3: the style at index 0
+    ASSERT_TRUE(named.GetPen() && missing.GetPen() && byIndex.GetPen());
+    EXPECT_EQ(*named.GetPen()->style, *host.stitches);
+    EXPECT_NE(named.GetPen()->style, host.stitches);  // a copy, never the library's own
+    EXPECT_EQ(*missing.GetPen()->style, *host.solid);
+    EXPECT_EQ(*byIndex.GetPen()->style, *host.solid);
+    KvPSSetHeadlineHost(nullptr);
+
+    // Without a host the solid fall-back serves.
+    KvPSLayerDescriptor alone;
+    alone.SetWidth(1.0f);
+    alone.SetPenStyleName("Stitches");
+    ASSERT_NE(alone.GetPen(), nullptr);
+    EXPECT_TRUE(alone.GetPen()->style->GetPattern().empty());
+}
+
+TEST_F(KvPSLayerPassesTest, FillTakesTheColourOrderThenTheAdjustment)
+{
+    auto colourOf = [](IKvGfxFill* f) {
+        KvInterfacePtr<IKvGfxFillColour> c;
+        f->QueryInterface(IID_IKvGfxFillColour, &c);
+        return c->GetColour();
+    };
+    KvPSLayerDescriptor d;
+    d.SetPrimaryFirst(false);
+    d.SetLightnessFactor(1.5f);
+    EXPECT_EQ(colourOf(d.BuildFill(0x0000FF, 0x808080, 1)), 0xC0C0C0u);  // colour 2, lightened
+
+    // A gradient set by the effect, without a fill callback, keeps its own stops.
+    KvInterfacePtr<IKvGfxFill> gradient;
+    ASSERT_TRUE(app.CreateInstance(CLSID_KvGfxFillGraduated, IID_IKvGfxFill, &gradient));
+    KvInterfacePtr<IKvGfxFillGraduated> g;
+    gradient->QueryInterface(IID_IKvGfxFillGraduated, &g);
+    const COLORREF stops[2] = {0x111111, 0x222222};
+    g->SetColours(stops, 2);
+    KvPSLayerDescriptor e;
+    e.SetFill(gradient);
+    EXPECT_EQ(e.BuildFill(0x0000FF, 0x00FF00, 1), gradient.Get());
+    COLORREF* c = nullptr;
+    LONG n = 0;
+    g->GetColours(&c, &n);
+    EXPECT_EQ(c[0], 0x111111u);
+}

@@ -1,0 +1,163 @@
+// Styled text end to end: a real glyph from a real font through the headline item, one layer and
+// the layer manager into a composed surface.
+#include "KvPSHeadlineTestSupport.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "plugin/headline/KvPSFillCallbacks.h"
+#include "plugin/headline/KvPSLayerMan.h"
+#include "plugin/headline/KvPSLetterCallbacks.h"
+#include "plugin/headline/KvPSObjects.h"
+
+namespace {
+
+const COLORREF kRed = 0x0000FF;
+
+// A one-layer effect: the letters filled in the first colour.
+KvPSTextEffect* KvPSPlainFilledEffect()
+{
+    KvPSTextEffect* effect = new KvPSTextEffect;
+    KvPSLayerDescriptor* d = new KvPSLayerDescriptor;
+    d->SetFilled(true);
+    effect->AddDescriptor(d);
+    return effect;
+}
+
+}  // namespace
+
+using KvPSLayerRenderTest = KvPSFontFixture;
+
+TEST_F(KvPSLayerRenderTest, PlainFilledLayerDrawsTheGlyphInThePrimaryColourWithSoftEdges)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"O");
+    KvPSLayerMan man;
+    man.SetTextItem(item);
+    man.SetPrimaryColour(kRed);
+    man.SetSize(KvRect(0, 0, 160, 120));
+    man.SetEffect(KvPSPlainFilledEffect());
+    man.Update();
+    KvInterfacePtr<IKvGfxSurface> s = man.GetSurface();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(KvPSSavePicture(s, "headline-plain-O"));
+
+    // The O's ring: opaque red on it, transparent in its hole and in the corners, and partly
+    // covered pixels on its edges, all in the primary colour.
+    int opaque = 0, partial = 0, clear = 0, wrongColour = 0;
+    for (LONG y = 0; y < 120; ++y)
+        for (LONG x = 0; x < 160; ++x) {
+            KvPSPixel p = KvPSReadPixel(s, x, y);
+            if (p.alpha == 255)
+                ++opaque;
+            else if (p.alpha == 0)
+                ++clear;
+            else
+                ++partial;
+            if (p.alpha > 0 && p.colour != kRed)
+                ++wrongColour;
+        }
+    EXPECT_GT(opaque, 1000);
+    EXPECT_GT(partial, 100);
+    EXPECT_EQ(wrongColour, 0);
+    EXPECT_EQ(KvPSReadPixel(s, 80, 60).alpha, 0);  // the hole, at the centre of the surface
+    EXPECT_EQ(KvPSReadPixel(s, 0, 0).alpha, 0);
+    EXPECT_EQ(KvPSReadPixel(s, 159, 119).alpha, 0);
+}
+
+namespace {
+
+KvInterfacePtr<IKvGfxFill> KvPSNewFill(const GUID& clsid)
+{
+    KvInterfacePtr<IKvGfxFill> f;
+    KvGetApp()->CreateInstance(clsid, IID_IKvGfxFill, &f);
+    return f;
+}
+
+// A few recipes of the kinds the effects build: outlined bands, a glow, a drop shadow, a fan.
+std::vector<KvPSTextEffect*> KvPSSampleEffects()
+{
+    std::vector<KvPSTextEffect*> effects;
+
+    KvPSTextEffect* bands = new KvPSTextEffect;
+    KvPSLayerDescriptor* outline = new KvPSLayerDescriptor;
+    outline->SetWidth(4.0f);
+    outline->SetFill(KvPSNewFill(CLSID_KvGfxFillColour));
+    outline->SetFillCallback(KvPSFillBlack);
+    bands->AddDescriptor(outline);
+    KvPSLayerDescriptor* inner = new KvPSLayerDescriptor;
+    inner->SetFilled(true);
+    KvInterfacePtr<IKvGfxFill> gradient = KvPSNewFill(CLSID_KvGfxFillGraduated);
+    KvInterfacePtr<IKvGfxFillGraduated> g;
+    gradient->QueryInterface(IID_IKvGfxFillGraduated, &g);
+    // A new gradient is a single colour until its shape is set.
+    g->SetShape(0);
+    g->SetAngle(90);
+    inner->SetFill(gradient);
+    inner->SetFillCallback(KvPSFillBands065to135);
+    bands->AddDescriptor(inner);
+    effects.push_back(bands);
+
+    KvPSTextEffect* glow = new KvPSTextEffect;
+    KvPSLayerDescriptor* halo = new KvPSLayerDescriptor;
+    halo->SetFilled(true);
+    halo->SetGlow(4, 3, 255);
+    halo->SetFill(KvPSNewFill(CLSID_KvGfxFillColour));
+    halo->SetFillCallback(KvPSFillYellow);
+    glow->AddDescriptor(halo);
+    KvPSLayerDescriptor* face = new KvPSLayerDescriptor;
+    face->SetFilled(true);
+    glow->AddDescriptor(face);
+    effects.push_back(glow);
+
+    KvPSTextEffect* shadow = new KvPSTextEffect;
+    KvPSLayerDescriptor* dark = new KvPSLayerDescriptor;
+    dark->SetFilled(true);
+    dark->SetOpacity(110);
+    dark->SetLetterCallback(KvPSLetterOffset2);
+    dark->SetFill(KvPSNewFill(CLSID_KvGfxFillColour));
+    dark->SetFillCallback(KvPSFillBlack);
+    shadow->AddDescriptor(dark);
+    KvPSLayerDescriptor* top = new KvPSLayerDescriptor;
+    top->SetFilled(true);
+    top->SetHueShift(120);
+    shadow->AddDescriptor(top);
+    effects.push_back(shadow);
+
+    KvPSTextEffect* fan = new KvPSTextEffect;
+    KvPSLayerDescriptor* turned = new KvPSLayerDescriptor;
+    turned->SetFilled(true);
+    turned->SetWidth(2.0f);
+    turned->SetPenStyle(KvPenKindRoundNib, 0.0f);
+    turned->SetLetterCallback(KvPSLetterFan40);
+    fan->AddDescriptor(turned);
+    effects.push_back(fan);
+    return effects;
+}
+
+}  // namespace
+
+TEST_F(KvPSLayerRenderTest, SampleRecipesRenderIntoASheet)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Lumvero");
+    const LONG w = 360, h = 90;
+    std::vector<KvPSTextEffect*> effects = KvPSSampleEffects();
+    KvInterfacePtr<IKvGfxSurface> sheet = KvPSCreateSurface(KvRect(0, 0, w, h * (LONG)effects.size()), 24, true);
+    ASSERT_TRUE(sheet);
+    sheet->GetAlphaSurface()->FillRect(*sheet->GetRect(), 0);
+    for (size_t i = 0; i < effects.size(); ++i) {
+        KvPSLayerMan man;
+        man.SetTextItem(item);
+        man.SetPrimaryColour(0x3050D0);
+        man.SetSize(KvRect(0, 0, w, h));
+        man.SetEffect(effects[i]->Clone());
+        delete effects[i];
+        man.Update();
+        KvInterfacePtr<IKvGfxSurface> s = man.GetSurface();
+        int covered = 0;
+        for (LONG y = 0; y < h; y += 2)
+            for (LONG x = 0; x < w; x += 2)
+                covered += KvPSReadPixel(s, x, y).alpha != 0;
+        EXPECT_GT(covered, 300) << i;
+        KvGfxRegion clip(*sheet->GetRect());
+        const KvRect source = *s->GetRect();
+        s->BlitAt(sheet, &source, KvPoint(0, h * (LONG)i), &clip, 255, 0);
+    }
+    EXPECT_TRUE(KvPSSavePicture(sheet, "headline-recipes"));
+}
