@@ -89,10 +89,23 @@ struct Handle {
 const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                                   "HKEY_USERS"};
 
-std::recursive_mutex g_lock;
-std::map<std::string, Hive> g_hives;  // by file path, so a change of folder starts afresh
-std::set<Handle*> g_handles;
-std::string g_folder;
+// The process's registry state, made on first use: a module's application starts up while the
+// module's static objects are still being constructed, and may reach the registry before a
+// namespace-scope object of this file would exist.
+struct RegistryState {
+    std::recursive_mutex lock;
+    std::map<std::string, Hive> hives;  // by file path, so a change of folder starts afresh
+    std::set<Handle*> handles;
+    std::string folder;
+};
+
+RegistryState& State()
+{
+    // Kept to the end of the process: a module writes its settings while it unloads, after the
+    // namespace-scope objects of its copy of this file would be gone.
+    static RegistryState* state = new RegistryState;
+    return *state;
+}
 
 std::string Lower(const std::string& s)
 {
@@ -341,7 +354,7 @@ void OverlayHeld(Hive& h)
 Hive& LoadHive(int root, bool fresh = false)
 {
     std::string file = HiveFile(root);
-    Hive& h = g_hives[file];
+    Hive& h = State().hives[file];
     if (h.loaded && !fresh && Signature(file) == h.signature)
         return h;
     h.loaded = true;
@@ -525,7 +538,7 @@ bool Resolve(HKEY key, int& root, std::string& path)
         return true;
     }
     Handle* h = static_cast<Handle*>(key);
-    if (!g_handles.count(h))
+    if (!State().handles.count(h))
         return false;
     root = h->root;
     path = h->path;
@@ -559,7 +572,7 @@ std::string Join(const std::string& base, const std::string& part)
 HKEY NewHandle(int root, const std::string& lowerPath)
 {
     Handle* h = new Handle{root, lowerPath};
-    g_handles.insert(h);
+    State().handles.insert(h);
     return static_cast<HKEY>(h);
 }
 
@@ -660,14 +673,14 @@ LONG ChangeValues(HKEY key, Edit edit)
 
 const char* OwnRegistryFolder()
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    g_folder = CurrentFolder();
-    return g_folder.c_str();
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    State().folder = CurrentFolder();
+    return State().folder.c_str();
 }
 
 LONG OwnOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -686,7 +699,7 @@ LONG OwnOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
 LONG OwnCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result,
                      LPDWORD disposition)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -724,11 +737,11 @@ LONG OwnCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*
 
 LONG OwnCloseKey(HKEY key)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     if (RootIndex(key) >= 0)
         return ERROR_SUCCESS;
     Handle* h = static_cast<Handle*>(key);
-    if (!g_handles.erase(h))
+    if (!State().handles.erase(h))
         return ERROR_INVALID_HANDLE;
     delete h;
     return ERROR_SUCCESS;
@@ -736,7 +749,7 @@ LONG OwnCloseKey(HKEY key)
 
 LONG OwnFlushKey(HKEY key)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     int root;
     std::string path;
     // Every change is on disk when its call returns.
@@ -745,7 +758,7 @@ LONG OwnFlushKey(HKEY key)
 
 LONG OwnQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
@@ -757,7 +770,7 @@ LONG OwnQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
 
 LONG OwnSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
     return ChangeValues(key, [&](RegKey& entry) -> LONG {
@@ -776,7 +789,7 @@ LONG OwnSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
 
 LONG OwnDeleteValueA(HKEY key, LPCSTR name)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     return ChangeValues(key, [&](RegKey& entry) -> LONG {
         RegValue* v = FindValue(entry, name);
         if (!v)
@@ -788,7 +801,7 @@ LONG OwnDeleteValueA(HKEY key, LPCSTR name)
 
 LONG OwnDeleteKeyA(HKEY key, LPCSTR subKey)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     std::vector<std::string> parts = Components(subKey);
     if (parts.empty())
         return ERROR_INVALID_PARAMETER;  // a key does not delete itself through this call
@@ -812,7 +825,7 @@ LONG OwnDeleteKeyA(HKEY key, LPCSTR subKey)
 LONG OwnEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD size)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
@@ -827,7 +840,7 @@ LONG OwnEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
 LONG OwnEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR keyClass,
                    LPDWORD classChars, void*)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
@@ -843,8 +856,8 @@ LONG OwnEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
 
 size_t OwnOpenKeyCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    return g_handles.size();
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    return State().handles.size();
 }
 
 // The held path of a key and its sub-key text; false when the handle is not a key.
@@ -865,7 +878,7 @@ bool HeldPath(HKEY key, LPCSTR subKey, int& root, std::string& lower, std::strin
 
 LONG OwnHoldKey(HKEY key, LPCSTR subKey)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     int root;
     std::string lower, shown;
     if (!HeldPath(key, subKey, root, lower, shown))
@@ -882,7 +895,7 @@ LONG OwnHoldKey(HKEY key, LPCSTR subKey)
 
 LONG OwnReleaseKey(HKEY key, LPCSTR subKey)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     int root;
     std::string lower, shown;
     if (!HeldPath(key, subKey, root, lower, shown))
