@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <unistd.h>
 #include <optional>
@@ -32,8 +33,9 @@ const char kUsage[] =
     "The look: each of these options stores its choice in the plug-in's settings, as choosing it\n"
     "in the plug-in's dialog would, so a later run without the option repeats the last look.\n"
     "  --text TEXT         the headline (Western characters)\n"
-    "  --effect NAME       the effect by its name, such as \"Plain Text\" (see --list-effects)\n"
-    "  --category KEY      the category the effect is filed under, such as Special\n"
+    "  --effect NAME       the effect by its name, such as \"Plain Text\" (see --list-effects);\n"
+    "                      alone, it also chooses the category the list files it under\n"
+    "  --category KEY      the category to choose the effect from, such as Special\n"
     "  --font FAMILY       the font family, such as \"DejaVu Sans\"; a missing family is replaced\n"
     "                      (with a note on standard error)\n"
     "  --style NAME        the font's style, such as Regular, Bold, Italic or \"Bold Italic\"\n"
@@ -205,6 +207,20 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
+// The category an effect is filed under, from the list beside the plug-in; empty when the list
+// or the effect is not there.
+std::string CategoryOf(const std::string& plugin, const std::string& effect)
+{
+    std::ifstream in(FolderOf(plugin) + "Effects.txt", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos && strcasecmp(line.c_str() + tab + 1, effect.c_str()) == 0)
+            return line.substr(0, tab);
+    }
+    return std::string();
+}
+
 // The effects' build writes their list beside the plug-in.
 int ListEffects(const std::string& plugin)
 {
@@ -230,6 +246,13 @@ int KvHostProgramMain(int argc, char** argv)
         o.plugin = DefaultPlugin();
     if (o.listEffects)
         return ListEffects(o.plugin);
+    // An effect chosen by name alone is chosen in its own category, as the dialog's user would
+    // pick the category first.
+    if (o.look.effect && !o.look.category) {
+        std::string category = CategoryOf(o.plugin, *o.look.effect);
+        if (!category.empty())
+            o.look.category = category;
+    }
     std::vector<KvHostInputName> inputs = {{o.input, "INPUT"}};
     if (!o.mask.empty())
         inputs.push_back({o.mask, "--mask"});

@@ -160,9 +160,10 @@ TEST(KvHostImageFile, SixteenBitBmpChannelsReadAtFullRange)
         EXPECT_EQ(hi, 255) << name;
         EXPECT_EQ(lo, 0) << name;
         // Every level of a 5-5-5 channel maps to (v << 3) | (v >> 2).
-        if (std::string(name) == "rgb16.bmp")
+        if (std::string(name) == "rgb16.bmp") {
             for (uint8_t v : image.pixels)
                 ASSERT_EQ(v, (uint8_t)(((v >> 3) << 3) | (v >> 5))) << (int)v;
+        }
     }
 }
 

@@ -1,0 +1,101 @@
+// The application object's run through the real host, in process: where the headline is laid
+// out and tiled, and how the run fails when it cannot start or cannot get a tile's surface.
+#include "host/KvFilterHost.h"
+#include "plugin/app/KvPSTextPlugin.h"
+
+#include "KvPSTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+KvHostImage Flat(int32 w, int32 h, uint8_t grey)
+{
+    KvHostImage image;
+    image.Allocate(w, h, 3);
+    std::fill(image.pixels.begin(), image.pixels.end(), grey);
+    return image;
+}
+
+class KvPSTextRenderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = testing::TempDir() + "/kvpsrender-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KV_REGISTRY_DIR"); }
+    std::string m_dir;
+};
+
+// A plug-in whose font engine does not start.
+class KvNoEngineTextPlugin : public KvPSTextPlugin {
+public:
+    bool CreateDraw(int32) override { return false; }
+};
+
+TEST_F(KvPSTextRenderTest, ATenByTenSelectionIsOneTileLaidOutOverItself)
+{
+    KvPSTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    KvHostImage image = Flat(300, 300, 128);
+    VRect selection{140, 150, 150, 160};  // top, left, bottom, right
+    KvFilterHost host(image, nullptr, &selection);
+    ASSERT_EQ(KvRunFilter(app, host), noErr);
+    // Every area asked for is the selection, and the tile loop counted one tile.
+    for (const KvHostRequest& r : host.Requests())
+        if (r.outRect.right > r.outRect.left) {
+            EXPECT_EQ(r.outRect.left, 150);
+            EXPECT_EQ(r.outRect.top, 140);
+            EXPECT_EQ(r.outRect.right, 160);
+            EXPECT_EQ(r.outRect.bottom, 150);
+        }
+    ASSERT_FALSE(host.ProgressCalls().empty());
+    EXPECT_EQ(host.ProgressCalls().back(), std::make_pair(0, 1));
+    EXPECT_EQ(app.GetRenderRect(), KvRect(150, 140, 160, 150));
+    size_t changed = 0;
+    for (int32 y = 0; y < 300; ++y)
+        for (int32 x = 0; x < 300; ++x)
+            if (image.Row(y)[x * 3] != 128 || image.Row(y)[x * 3 + 2] != 128) {
+                ASSERT_TRUE(x >= 150 && x < 160 && y >= 140 && y < 150) << x << "," << y;
+                ++changed;
+            }
+    EXPECT_GT(changed, 0u);
+    app.ExitInstance();
+}
+
+TEST_F(KvPSTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
+{
+    KvNoEngineTextPlugin app;
+    app.InitInstance();
+    KvHostImage image = Flat(20, 20, 128);
+    const KvHostImage before = image;
+    KvFilterHost host(image);
+    int16 result = KvRunFilter(app, host);
+    EXPECT_EQ(result, errReportString);
+    EXPECT_NE(host.ErrorText(result).find("font engine"), std::string::npos) << host.ErrorText(result);
+    EXPECT_EQ(image.pixels, before.pixels);
+    app.ExitInstance();
+}
+
+// With the libraries gone the registry makes no surface: the run ends out of memory, never with
+// a crash or an image made of nothing.
+TEST_F(KvPSTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemory)
+{
+    KvPSTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    app.Shutdown();
+    KvHostImage image = Flat(40, 30, 128);
+    const KvHostImage before = image;
+    KvFilterHost host(image);
+    EXPECT_EQ(KvRunFilter(app, host), memFullErr);
+    EXPECT_EQ(image.pixels, before.pixels);
+    app.ExitInstance();
+}
+
+}  // namespace
