@@ -74,6 +74,14 @@ KvHostImage Pattern(int32 w, int32 h, int32 planes)
     return image;
 }
 
+KvHostImage Flat(int32 w, int32 h, uint8_t grey)
+{
+    KvHostImage image;
+    image.Allocate(w, h, 3);
+    std::fill(image.pixels.begin(), image.pixels.end(), grey);
+    return image;
+}
+
 class KvHostProgram : public testing::Test {
 protected:
     void SetUp() override
@@ -350,12 +358,45 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
 {
     std::string in = Write("in.png", Pattern(30, 20, 3));
     for (const char* option : {"--selection ' 1,2,3,4'", "--selection '1,+2,3,4'", "--selection '1,2,3, 4'",
-                               "--selection '1,2,3,4 '", "--cancel-after +4", "--cancel-after ' 4'"}) {
+                               "--selection '1,2,3,4 '", "--cancel-after +4", "--cancel-after ' 4'",
+                               "--primary '#12345G'", "--primary '#1234567'", "--secondary purple",
+                               "--keep-aspect maybe", "--effect ''"}) {
         Outcome o = RunHost(Plugin("KvTestInvert") + option + " " + in + " " + Path("o.png"));
         EXPECT_EQ(o.status, 1) << option << "\n" << o.output;
         EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
     }
     EXPECT_FALSE(Exists(Path("o.png")));
+    // The headline is kept in the Western code page: what it cannot hold is refused, not mangled.
+    Outcome o = RunHost(Plugin("KvTestInvert") + "--text '\xCE\xA9mega' " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("Western (1252) code page"), std::string::npos) << o.output;
+    EXPECT_FALSE(Exists(Path("o.png")));
+}
+
+// The list of effects lies beside the plug-in; an effect named alone is chosen in the category
+// the list files it under.
+TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
+{
+    std::string folder = Path("plugin");
+    mkdir(folder.c_str(), 0755);
+    ASSERT_EQ(0, symlink((std::string(KV_BIN_DIR) + "/Lumvero.8bf").c_str(), (folder + "/Lumvero.8bf").c_str()));
+    std::string plugin = "--plugin " + folder + "/Lumvero.8bf ";
+    Outcome o = RunHost(plugin + "--list-effects");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("Effects.txt: no list of effects beside the plug-in"), std::string::npos) << o.output;
+
+    // A list that files "Plain Text" under a category whose effects this catalogue lacks: the
+    // effect alone now asks for that category too.
+    std::ofstream(folder + "/Effects.txt") << "Special\tSomething Else\nFlat\tPlain Text\n";
+    o = RunHost(plugin + "--list-effects");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, "Special\tSomething Else\nFlat\tPlain Text\n");
+    std::string in = Write("in.png", Flat(60, 30, 128));
+    o = RunHost(plugin + "--effect 'plain text' " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("no effect category \"Flat\""), std::string::npos) << o.output;
+    o = RunHost(plugin + "--category Special --effect 'plain text' " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 0) << o.output;
 }
 
 TEST_F(KvHostProgram, AWriteThatRunsOutOfRoomSaysWhy)
@@ -399,14 +440,6 @@ TEST_F(KvHostProgram, HostsStoppedBySignalsLeaveNothingBehind)
 // ---- the headline through the real binaries ----
 
 namespace {
-
-KvHostImage Flat(int32 w, int32 h, uint8_t grey)
-{
-    KvHostImage image;
-    image.Allocate(w, h, 3);
-    std::fill(image.pixels.begin(), image.pixels.end(), grey);
-    return image;
-}
 
 // How a run changed a flat grey image towards one colour: every changed pixel must lie on the
 // way from the grey to the colour (the text's anti-aliased coverage), nowhere else.
