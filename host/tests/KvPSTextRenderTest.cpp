@@ -1,6 +1,7 @@
 // The application object's run through the real host, in process: where the headline is laid
 // out and tiled, and how the run fails when it cannot start or cannot get a tile's surface.
 #include "host/KvFilterHost.h"
+#include "KvGfxLib2/KvDIBSurface.h"
 #include "plugin/app/KvPSTextPlugin.h"
 
 #include "KvPSTestSupport.h"
@@ -83,18 +84,45 @@ TEST_F(KvPSTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
     app.ExitInstance();
 }
 
-// With the libraries gone the registry makes no surface: the run ends out of memory, never with
-// a crash or an image made of nothing.
-TEST_F(KvPSTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemory)
+// A library asked before the real ones that, from a moment on, answers every request for a
+// surface with nothing, as a system out of memory would.
+class KvSurfaceRefusingLibrary : public KvLibraryEntryPoint {
+public:
+    KvSurfaceRefusingLibrary() : KvLibraryEntryPoint(nullptr, 0) {}
+    bool CreateInstance(const GUID& clsid, const GUID&, void** out, LONG_PTR) override
+    {
+        if (!refusing || !KvIsEqualGUID(clsid, CLSID_KvDIBSurface))
+            return false;  // the real libraries answer
+        *out = nullptr;
+        return true;
+    }
+    bool CreateObject(const GUID&, IKvUnknown**, LONG_PTR) override { return false; }
+
+    bool refusing = false;
+};
+
+// A tile whose surface cannot be had ends the run out of memory, never with a crash; the tiles
+// done before it keep the headline, the rest of the image is untouched.
+TEST_F(KvPSTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDone)
 {
     KvPSTextPlugin app;
     ASSERT_TRUE(app.InitInstance());
-    app.Shutdown();
-    KvHostImage image = Flat(40, 30, 128);
-    const KvHostImage before = image;
+    KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
+    app.AddLibrary(library);
+    KvHostImage image = Flat(256, 100, 128);  // two tiles side by side, the headline across both
     KvFilterHost host(image);
+    host.SetProgressSink([&](int32, int32) { library->refusing = host.AbortTests() > 0; });
     EXPECT_EQ(KvRunFilter(app, host), memFullErr);
-    EXPECT_EQ(image.pixels, before.pixels);
+    auto changedIn = [&](int32 left, int32 right) {
+        size_t n = 0;
+        for (int32 y = 0; y < 100; ++y)
+            for (int32 x = left; x < right; ++x)
+                n += image.Row(y)[x * 3 + 2] != 128;
+        return n;
+    };
+    EXPECT_GT(changedIn(0, 128), 0u) << "the first tile's headline was lost";
+    EXPECT_EQ(changedIn(128, 256), 0u);
+    library->Release();
     app.ExitInstance();
 }
 

@@ -90,6 +90,29 @@ void KvPSStoreTile(IKvGfxSurface* tile, KvPSPixelBuffer& buffer, const KvRect& a
     }
 }
 
+bool KvPSShowsAnything(IKvGfxSurface* image, const KvRect& area)
+{
+    if (!image)
+        return false;
+    KvInterfacePtr<IKvAlphaSurface> alpha = image->GetAlphaSurface();
+    const KvRect* bounds = image->GetRect();
+    if (!alpha || !bounds)
+        return true;  // without a plane the image is opaque wherever it lies
+    KvRect part = area;
+    if (!part.Intersect(*bounds) || part.right <= part.left || part.bottom <= part.top)
+        return false;
+    KvGfxSurfaceLock lock(alpha.Get(), part, KvGfxAccess::ReadOnly);
+    if (!lock.Get())
+        return true;
+    for (LONG y = part.top; y < part.bottom; ++y) {
+        const BYTE* a = lock.Get()->GetPixelAddress(part.left, y);
+        for (LONG x = part.left; x < part.right; ++x)
+            if (*a++)
+                return true;
+    }
+    return false;
+}
+
 void KvPSComposeOnto(IKvGfxSurface* image, IKvGfxSurface* tile, const KvRect& area)
 {
     if (!image || !tile)

@@ -17,6 +17,10 @@ KvInterfacePtr<IKvGfxSurface> KvPSCreateTileSurface(const KvRect& area);
 void KvPSLoadTile(IKvGfxSurface* tile, const KvPSPixelBuffer& buffer, const KvRect& area);
 void KvPSStoreTile(IKvGfxSurface* tile, KvPSPixelBuffer& buffer, const KvRect& area);
 
+// True when some pixel of the image over the area is not fully transparent: elsewhere drawing it
+// changes nothing.
+bool KvPSShowsAnything(IKvGfxSurface* image, const KvRect& area);
+
 // Draws the image's part over the area onto the tile, colour through the image's alpha.
 void KvPSComposeOnto(IKvGfxSurface* image, IKvGfxSurface* tile, const KvRect& area);
 

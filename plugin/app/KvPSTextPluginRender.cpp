@@ -134,15 +134,19 @@ void KvPSTextPlugin::FilterImage()
 
 void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area)
 {
+    layerMan.Update();
+    KvInterfacePtr<IKvGfxSurface> composed = layerMan.GetSurface();
+    // Where the headline shows nothing the host's pixels stay as they are: most tiles of a large
+    // image lie beside the letters.
+    if (!KvPSShowsAnything(composed.Get(), area))
+        return;
     // Without the tile's surface the run cannot go on: the host hears that memory ran out, and the
     // tiles already done stay as they are.
     KvInterfacePtr<IKvGfxSurface> tile = KvPSCreateTileSurface(area);
     if (!tile)
         throw (int16)memFullErr;
     KvPSLoadTile(tile.Get(), *out, area);
-    layerMan.Update();
-    KvInterfacePtr<IKvGfxSurface> composed = layerMan.GetSurface();
-    if (composed) {
+    {
         KvInterfacePtr<IKvGfxSurface> layer = composed;
         if (mask) {
             layer = MakeMaskedLayerSurface(composed.Get(), *mask, area);
