@@ -25,9 +25,15 @@ BYTE KvHLSChannel(int m1, int m2, int h)
     return (BYTE)v;
 }
 
-int KvClampByte(int v)
+// trunc(v) held to 0..255; the clamp comes first so that huge factors and NaN never reach an
+// out-of-range conversion.
+BYTE KvTruncToByte(float v)
 {
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 255.0f)
+        return 255;
+    return (BYTE)(int)v;
 }
 
 }  // namespace
@@ -101,13 +107,24 @@ COLORREF KvShiftHue(COLORREF colour, LONG degrees)
 COLORREF KvScaleSaturation(COLORREF colour, float factor)
 {
     KvColourHLS hls = RGBToHLS(colour);
-    hls.saturation = (BYTE)KvClampByte((int)((float)hls.saturation * factor));
+    hls.saturation = KvTruncToByte((float)hls.saturation * factor);
     return HLSToRGB(hls);
 }
 
 COLORREF KvScaleLightness(COLORREF colour, float factor)
 {
     KvColourHLS hls = RGBToHLS(colour);
-    hls.lightness = (BYTE)KvClampByte((int)((float)hls.lightness * factor));
+    hls.lightness = KvTruncToByte((float)hls.lightness * factor);
     return HLSToRGB(hls);
+}
+
+COLORREF KvPSAdjustColour(COLORREF c, LONG hueShift, float saturation, float lightness)
+{
+    if (hueShift != 0)
+        c = KvShiftHue(c, hueShift);
+    if (saturation != 0.0f)
+        c = KvScaleSaturation(c, saturation);
+    if (lightness != 0.0f)
+        c = KvScaleLightness(c, lightness);
+    return c;
 }

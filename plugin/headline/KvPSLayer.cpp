@@ -1,6 +1,7 @@
 #include "KvPSLayer.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
@@ -15,7 +16,18 @@ namespace {
 // To four decimals, so that float noise in the bounds does not shift the drawing by a hair.
 float KvPSFourDecimals(float v)
 {
-    return (float)(int)(v * 10000.0f + 0.5f) / 10000.0f;
+    return (float)(int64_t)((double)(v * 10000.0f) + 0.5) / 10000.0f;
+}
+
+// No image the host hands over is larger than this a side; a layer that would be (a scale gone
+// wild) gets no surface instead of an allocation that cannot succeed.
+const float kMaxLayerSide = 65536.0f;
+
+bool KvPSFitsSurface(const KvFloatRect& r)
+{
+    const float limit = kMaxLayerSide;
+    return std::fabs(r.left) < limit && std::fabs(r.right) < limit && std::fabs(r.top) < limit &&
+           std::fabs(r.bottom) < limit;
 }
 
 }  // namespace
@@ -153,7 +165,7 @@ void KvPSLayer::Render()
     if (!m_surfaceValid) {
         KvFloatRect r(m_bounds.left * m_scaleX, m_bounds.top * m_scaleY, m_bounds.right * m_scaleX,
                       m_bounds.bottom * m_scaleY);
-        const KvRect ir = r.GetOuterRect();
+        const KvRect ir = KvPSFitsSurface(r) ? r.GetOuterRect() : KvRect(0, 0, 0, 0);
         m_offsetX = KvPSFourDecimals(r.left) - (float)ir.left;
         m_offsetY = KvPSFourDecimals(r.top) - (float)ir.top;
         if (m_offsetX < 0.0f)

@@ -112,14 +112,7 @@ IKvGfxFill* KvPSLayerDescriptorPrimaryColourPen::BuildColourFill(COLORREF colour
 {
     if (!m_colourFill && !KvPSCreateInto(m_colourFill, CLSID_KvGfxFillColour, IID_IKvGfxFillColour))
         return nullptr;
-    COLORREF c = colour1;
-    if (m_kindHueShift != 0)
-        c = KvShiftHue(c, m_kindHueShift);
-    if (m_kindSaturationFactor != 0.0f)
-        c = KvScaleSaturation(c, m_kindSaturationFactor);
-    if (m_kindLightnessFactor != 0.0f)
-        c = KvScaleLightness(c, m_kindLightnessFactor);
-    m_colourFill->SetColour(c);
+    m_colourFill->SetColour(KvPSAdjustColour(colour1, m_kindHueShift, m_kindSaturationFactor, m_kindLightnessFactor));
     return KvPSFillPart(m_colourFill);
 }
 

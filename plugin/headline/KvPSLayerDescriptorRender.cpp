@@ -20,17 +20,6 @@
 
 namespace {
 
-COLORREF KvPSAdjust(COLORREF c, LONG hueShift, float saturation, float lightness)
-{
-    if (hueShift != 0)
-        c = KvShiftHue(c, hueShift);
-    if (saturation != 0.0f)
-        c = KvScaleSaturation(c, saturation);
-    if (lightness != 0.0f)
-        c = KvScaleLightness(c, lightness);
-    return c;
-}
-
 // A map brush (gradient, relief, pattern) lays its fill out over the layer's rectangle. The
 // fill's brush is the thread's shared brush of its kind, which keeps these settings.
 void KvPSSetMapBrush(IKvGfxFill* fill, const KvRect& r)
@@ -139,9 +128,9 @@ IKvGfxFill* KvPSLayerDescriptor::BuildFill(COLORREF colour1, COLORREF colour2, L
         colour2 = t;
     }
     if (m_adjustColour1)
-        colour1 = KvPSAdjust(colour1, m_hueShift, m_saturationFactor, m_lightnessFactor);
+        colour1 = KvPSAdjustColour(colour1, m_hueShift, m_saturationFactor, m_lightnessFactor);
     if (m_adjustColour2)
-        colour2 = KvPSAdjust(colour2, m_hueShift, m_saturationFactor, m_lightnessFactor);
+        colour2 = KvPSAdjustColour(colour2, m_hueShift, m_saturationFactor, m_lightnessFactor);
     if (m_fillCallback) {
         m_fillCallback(colour1, colour2, m_fill, letterCount);
         return m_fill;

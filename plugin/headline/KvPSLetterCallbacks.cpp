@@ -1,7 +1,7 @@
 #include "KvPSLetterCallbacks.h"
 
 #include <cmath>
-#include <cstdlib>
+#include "platform/win32/KvWinKernel.h"
 
 #include "KvPS3DTransform.h"
 #include "KvPSPolygon.h"
@@ -11,10 +11,11 @@ namespace {
 // Degrees to radians in single precision, as every turning callback converts.
 const float kDegrees = 0.017453292f;
 
-// One draw of the run time's generator, 0.0 to 1.0 inclusive.
+// One draw of the run time's 15-bit generator (0 to 32767, whatever the C library's rand
+// gives), so r lies in 0.0 to 1.0 inclusive.
 float KvPSRandom()
 {
-    return (float)rand() / 32767.0f;
+    return (float)KvRand() / 32767.0f;
 }
 
 KvInterfacePtr<IKvPS3DTransform> KvPSTransformOf(IKvPSPolygon* letter)

@@ -1,6 +1,6 @@
 #include "KvPSTextEffect.h"
 
-#include <cstdlib>
+#include "platform/win32/KvWinKernel.h"
 #include <new>
 
 KvPSTextEffect::KvPSTextEffect() = default;
@@ -41,34 +41,29 @@ KvPSTextEffect* KvPSTextEffect::Clone()
     return copy;
 }
 
-bool KvPSTextEffect::UsesPrimaryColour()
+bool KvPSTextEffect::AnyDescriptor(bool (KvPSLayerDescriptor::*query)())
 {
     for (KvPosition pos = m_descriptors.GetHeadPosition(); pos;) {
         KvPSLayerDescriptor* d = m_descriptors.GetNext(pos);
-        if (d && d->UsesColour1())
+        if (d && (d->*query)())
             return true;
     }
     return false;
+}
+
+bool KvPSTextEffect::UsesPrimaryColour()
+{
+    return AnyDescriptor(&KvPSLayerDescriptor::UsesColour1);
 }
 
 bool KvPSTextEffect::UsesSecondaryColour()
 {
-    for (KvPosition pos = m_descriptors.GetHeadPosition(); pos;) {
-        KvPSLayerDescriptor* d = m_descriptors.GetNext(pos);
-        if (d && d->UsesColour2())
-            return true;
-    }
-    return false;
+    return AnyDescriptor(&KvPSLayerDescriptor::UsesColour2);
 }
 
 bool KvPSTextEffect::UsesCustomImage()
 {
-    for (KvPosition pos = m_descriptors.GetHeadPosition(); pos;) {
-        KvPSLayerDescriptor* d = m_descriptors.GetNext(pos);
-        if (d && d->UsesCustomImage())
-            return true;
-    }
-    return false;
+    return AnyDescriptor(&KvPSLayerDescriptor::UsesCustomImage);
 }
 
 void KvPSTextEffect::SetRandomCount(int n)
@@ -81,5 +76,5 @@ void KvPSTextEffect::SetRandomCount(int n)
     m_randomValues = new float[(size_t)n];
     m_randomCount = n;
     for (int i = 0; i < n; ++i)
-        m_randomValues[i] = (float)((double)rand() / 32767.0);
+        m_randomValues[i] = (float)((double)KvRand() / 32767.0);
 }

@@ -32,7 +32,7 @@ public:
     bool UsesSecondaryColour();
     bool UsesCustomImage();
 
-    // A table of n random values rand() / 32767.0 (none for n = 0).
+    // A table of n random values r / 32767.0 of the 15-bit generator (none for n = 0).
     void SetRandomCount(int n);
     LONG GetRandomCount() const { return m_randomCount; }
     const float* GetRandomValues() const { return m_randomValues; }
@@ -45,6 +45,9 @@ public:
     void AddDescriptor(KvPSLayerDescriptor* descriptor) { m_descriptors.AddTail(descriptor); }
 
 protected:
+    // True when the query answers true for any descriptor, bottom layer first.
+    bool AnyDescriptor(bool (KvPSLayerDescriptor::*query)());
+
     KvList<KvPSLayerDescriptor*> m_descriptors;
     KvString m_displayName;
     LONG m_thumbnailId = 0;

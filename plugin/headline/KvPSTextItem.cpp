@@ -103,7 +103,7 @@ void KvPSTextItem::PrepareFontTransform()
     if (!man)
         return;
     KvPosition pos = nullptr;
-    IKvUnknown* first = man->GetFirst(pos);
+    KvInterfacePtr<IKvUnknown> first(man->GetFirst(pos));  // the manager hands out a reference
     if (first) {
         first->QueryInterface(IID_IKvTextTransform, &m_transform);
     } else {
@@ -200,7 +200,7 @@ void KvPSTextItem::BuildLetters(int from)
     if (from >= n || !m_transform)
         return;
     KvInterfacePtr<IKvTextTransformMan> man(m_font->GetTransformMan());
-    IKvDrawText* engine = m_transform->GetDrawText();
+    KvInterfacePtr<IKvDrawText> engine(m_transform->GetDrawText());  // handed out with a reference
     if (engine)
         engine->SetRasterMode(kRasterMode);
     const float one = 1.0f, minusOne = -1.0f;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
+#include "platform/win32/KvWinKernel.h"
 #include <vector>
 
 #include "KvApp/KvStandaloneApp.h"
@@ -111,10 +111,10 @@ TEST(KvPSLetterCallbacks, CosineScaleReadsIndexAndCountAsNumbers)
 
 TEST(KvPSLetterCallbacks, RandomCallbacksDrawInTheirListedOrder)
 {
-    auto draw = [] { return (float)rand() / 32767.0f; };
-    srand(7);
+    auto draw = [] { return (float)KvRand() / 32767.0f; };
+    KvSrand(7);
     const float r1 = draw(), r2 = draw(), r3 = draw(), r4 = draw(), r5 = draw();
-    srand(7);
+    KvSrand(7);
     KvPSParams p = KvPSRun(KvPSLetterRandomJumble, 0, 3);
     EXPECT_FLOAT_EQ(p.sy, 0.4f * r1 - 0.2f + 1.0f);
     EXPECT_FLOAT_EQ(p.sx, 0.4f * r2 - 0.2f + 1.0f);
@@ -122,9 +122,9 @@ TEST(KvPSLetterCallbacks, RandomCallbacksDrawInTheirListedOrder)
     EXPECT_FLOAT_EQ(p.ty, 6.0f * r4 - 3.0f);
     EXPECT_FLOAT_EQ(p.rz, (16.0f * r5 - 8.0f) * kDeg);
 
-    srand(11);
+    KvSrand(11);
     const float t = draw();
-    srand(11);
+    KvSrand(11);
     EXPECT_FLOAT_EQ(KvPSRun(KvPSLetterRandomRise, 0, 1, 40.0f).ty, (t - 0.5f) * 40.0f);
 
     // With a float table the rise takes the table's value for the letter, no draw.

@@ -1,6 +1,8 @@
 // Worked values of the colour functions and their truncation rules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "plugin/headline/KvPSColour.h"
 
 TEST(KvPSColour, RGBToHLSWorkedValues)
@@ -37,6 +39,10 @@ TEST(KvPSColour, AdjustmentsScaleAndClamp)
     EXPECT_EQ(KvScaleLightness(0x808080, 1.5f), 0xC0C0C0u);
     EXPECT_EQ(KvScaleLightness(0x808080, 3.0f), 0xFFFFFFu);  // clamped at 255
     EXPECT_EQ(KvScaleLightness(0x808080, 0.0f), 0x000000u);
+    // Factors far out of range or not numbers stay within the byte.
+    EXPECT_EQ(KvScaleLightness(0x808080, 1e30f), 0xFFFFFFu);
+    EXPECT_EQ(KvScaleLightness(0x808080, -2.0f), 0x000000u);
+    EXPECT_EQ(KvScaleLightness(0x808080, NAN), 0x000000u);
     EXPECT_EQ(KvScaleSaturation(0x0000FF, 0.0f), 0x7F7F7Fu);  // no saturation: the lightness grey
     // A grey stays grey under any hue shift.
     EXPECT_EQ(KvShiftHue(0x808080, 90), 0x808080u);

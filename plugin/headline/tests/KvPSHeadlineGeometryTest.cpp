@@ -1,5 +1,6 @@
 // The headline's geometry: the letter transform's mask and notices, member centring, group counts
 // and bounds, the transformed letters and their result list, and the text item's edits.
+#include <algorithm>
 #include <cmath>
 
 #include "KvPSHeadlineTestSupport.h"
@@ -95,6 +96,33 @@ TEST(KvPS3DTransform, ApplyTurnsTranslatesAndLeavesNeutralPolygonsAlone)
     move.SetTranslateY(-2.0f);
     move.Apply(p);
     KvPSExpectRect(KvPSBoundsOf(p), -2, -12, 8, 8);
+}
+
+TEST(KvPS3DTransform, TurningOutOfThePlaneAddsPerspective)
+{
+    // Rotate x alone: the upper edge (y = -100) turns towards positive z and shrinks, the lower
+    // one comes nearer and grows, by 1000 / (z + 1000).
+    KvInterfacePtr<IKvPolygon> p = KvPSSquare(-100, -100, 100, 100);
+    KvPS3DTransform t;
+    t.SetRotateX(0.5f);
+    t.Apply(p);
+    float top = 0, bottom = 0;
+    KvContourPosition pos = p->GetHeadPosition();
+    KvInterfacePtr<IKvContour> c = p->GetNext(pos);
+    float *x, *y;
+    BYTE* types;
+    DWORD n = 0;
+    c->GetArraysForWrite(&x, &y, &types, &n, false);
+    for (DWORD i = 0; i < n; ++i) {
+        if (y[i] < 0)
+            top = std::max(top, std::fabs(x[i]));
+        else
+            bottom = std::max(bottom, std::fabs(x[i]));
+    }
+    EXPECT_LT(top, 100.0f);
+    EXPECT_GT(bottom, 100.0f);
+    const float z = 100.0f * std::sin(0.5f);
+    EXPECT_NEAR(top, 100.0f * 1000.0f / (z + 1000.0f), 0.5f);
 }
 
 TEST(KvPSPolygon, UpdateCentresTheOutlineAndKeepsItsPlace)
@@ -320,4 +348,57 @@ TEST_F(KvPSTextItemTest, FontChangeRebuildsEveryLetter)
     EXPECT_NEAR(item->GetInkBounds().left, -item->GetInkBounds().right, 1e-3f);
     EXPECT_EQ(serif->GetUserCount(), 1);
     EXPECT_EQ(font->GetUserCount(), 0);
+}
+
+TEST_F(KvPSTextItemTest, CharactersWithoutGlyphsBecomeEmptyLettersWithoutHarm)
+{
+    // A private-use character, one above 0x7FFF and a lone surrogate: the font has none of them.
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"A\uE000\uAC00\xD800" u"B");
+    EXPECT_EQ(item->GetCount(), 5);
+    EXPECT_GT(item->GetInkBounds().Width(), 40.0f);
+    EXPECT_EQ(item->GetResultCount(), 5);
+}
+
+TEST_F(KvPSTextItemTest, AspectChangeRebuildsToTheSameGeometry)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ab");
+    std::vector<KvFloatRect> before = KvPSResultBounds(item);
+    const LONG changes = item->GetChangeCount();
+    item->SetAspect(false);  // unchanged: nothing
+    EXPECT_EQ(item->GetUpdatedCount(), 2);
+    item->SetAspect(true);
+    EXPECT_EQ(item->GetUpdatedCount(), 0);
+    EXPECT_TRUE(item->Update());
+    EXPECT_GT(item->GetChangeCount(), changes);
+    std::vector<KvFloatRect> after = KvPSResultBounds(item);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        KvPSExpectRect(after[i], before[i].left, before[i].top, before[i].right, before[i].bottom, 1e-3f);
+}
+
+TEST(KvPSShortRect, FitAspectMoveInsideAndClip)
+{
+    KvPSShortRect r{0, 0, 100, 200};  // top, left, bottom, right
+    r.FitAspect(1, 1, true);
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.right, 150);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.bottom, 100);
+
+    // Wider than the bounds: it ends on the bounds' right edge, and clipping cuts it to them.
+    const KvPSShortRect bounds{0, 0, 50, 100};
+    KvPSShortRect wide{10, -20, 30, 140};
+    wide.MoveInside(bounds, false);
+    EXPECT_EQ(wide.right, 100);
+    EXPECT_EQ(wide.left, -60);
+    wide.MoveInside(bounds, true);
+    EXPECT_EQ(wide.left, 0);
+    EXPECT_EQ(wide.right, 100);
+
+    KvPSShortRect flipped{9, 8, 1, 2};
+    flipped.Normalize();
+    EXPECT_EQ(flipped.top, 1);
+    EXPECT_EQ(flipped.bottom, 9);
+    EXPECT_EQ(flipped.left, 2);
+    EXPECT_EQ(flipped.right, 8);
 }

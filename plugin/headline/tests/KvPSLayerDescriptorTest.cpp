@@ -117,3 +117,61 @@ TEST_F(KvPSLayerDescriptorTest, FillWithCallbackButNoFillIsNull)
     d.SetFillCallback(KvPSFillWhite);
     EXPECT_EQ(d.BuildFill(0x0000FF, 0x00FF00, 3), nullptr);
 }
+
+TEST_F(KvPSLayerDescriptorTest, EffectCopiesArePlainEffectsWithTheirOwnDescriptors)
+{
+    KvPSTextEffect empty;
+    EXPECT_FALSE(empty.UsesPrimaryColour());
+    EXPECT_FALSE(empty.UsesSecondaryColour());
+    EXPECT_FALSE(empty.UsesCustomImage());
+
+    struct KvPSTwoLayers : KvPSTextEffect {
+        KvPSTwoLayers()
+        {
+            SetThumbnailId(1136);
+            SetDisplayName("TwoLayers");
+            KvPSTwoLayers::Build();
+        }
+        void Build() override
+        {
+            KvPSLayerDescriptor* bottom = new KvPSLayerDescriptor;
+            bottom->SetUsesColour1(false);
+            AddDescriptor(bottom);
+            KvPSLayerDescriptor* top = new KvPSLayerDescriptor;
+            top->SetUsesColour1(false);
+            top->SetUsesColour2(true);
+            top->SetBlend(KvPSCustomImageId, false, false);
+            AddDescriptor(top);
+        }
+    } prototype;
+    EXPECT_FALSE(prototype.UsesPrimaryColour());
+    EXPECT_TRUE(prototype.UsesSecondaryColour());
+    EXPECT_TRUE(prototype.UsesCustomImage());
+
+    KvPSTextEffect* copy = prototype.Clone();
+    KvPSTextEffect* copyOfCopy = copy->Clone();
+    delete copy;  // the prototype's descriptors are not the copy's
+    EXPECT_EQ(typeid(*copyOfCopy), typeid(KvPSTextEffect));
+    EXPECT_STREQ(copyOfCopy->GetDisplayName(), "TwoLayers");
+    EXPECT_EQ(copyOfCopy->GetThumbnailId(), 1136);
+    ASSERT_EQ(copyOfCopy->GetDescriptorCount(), 2);
+    KvPosition pos = copyOfCopy->GetHeadPosition();
+    KvPSLayerDescriptor* bottom = copyOfCopy->GetNext(pos);
+    KvPSLayerDescriptor* top = copyOfCopy->GetNext(pos);
+    EXPECT_FALSE(bottom->UsesColour2());
+    EXPECT_EQ(top->GetBlendId(), KvPSCustomImageId);
+    KvPosition original = prototype.GetHeadPosition();
+    EXPECT_NE(prototype.GetNext(original), bottom);
+    delete copyOfCopy;
+    EXPECT_EQ(prototype.GetDescriptorCount(), 2);
+
+    prototype.SetRandomCount(4);
+    KvPSTextEffect* withTable = prototype.Clone();
+    ASSERT_EQ(withTable->GetRandomCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(withTable->GetRandomValues()[i], prototype.GetRandomValues()[i]);
+        EXPECT_GE(withTable->GetRandomValues()[i], 0.0f);
+        EXPECT_LE(withTable->GetRandomValues()[i], 1.0f);
+    }
+    delete withTable;
+}

@@ -2,6 +2,8 @@
 // order and alpha, progress, and effects without layers.
 #include <gtest/gtest.h>
 
+#include "KvPSTestRegistry.h"
+
 #include <cmath>
 
 #include "KvApp/KvStandaloneApp.h"
@@ -33,16 +35,7 @@ struct KvPSBoxHeadline : KvPSTransformedPolygonGroup {
 struct KvPSLayerManTest : ::testing::Test {
     KvPSLayerManTest() : app(true)
     {
-        // The libraries the plug-in registers for drawing: the draw library makes the polygon
-        // renderers the brushes fill with. Each module keeps its library's first reference.
-        static int handedOut = 0;
-        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint}) {
-            IKvLibraryEntryPoint* library = entry();
-            app.AddLibrary(library);
-            if (handedOut)
-                library->Release();
-        }
-        ++handedOut;
+        KvPSRegisterDrawingLibraries(app);
     }
     ~KvPSLayerManTest() override
     {
@@ -81,20 +74,12 @@ struct KvPSLayerManTest : ::testing::Test {
 };
 
 // Counts what the layer manager reports.
-struct KvPSRecordingHost : KvPSHeadlineHost {
-    bool forHost = true;
+struct KvPSRecordingHost : KvPSTestHost {
     std::vector<std::pair<LONG, LONG>> hostProgress;
     std::vector<LONG> bar;
-    bool GetCustomStretch() override { return false; }
-    bool GetCustomInvert() override { return false; }
-    KvPSPenStylePtr FindStyle(const char*) override { return nullptr; }
-    KvPSPenStylePtr GetStyle(const LONG&) override { return nullptr; }
-    KvRect GetSelectionBounds() override { return KvRect(0, 0, 0, 0); }
-    bool IsRenderingForHost() override { return forHost; }
+    bool IsRenderingForHost() override { return true; }
     void UpdateProgress(LONG done, LONG total) override { hostProgress.push_back({done, total}); }
-    void SetProgressRange(LONG, LONG) override {}
     void SetProgressPos(LONG pos) override { bar.push_back(pos); }
-    KvString GetModuleFolder() override { return KvString("./"); }
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // the named styles through the host, and the colour order and adjustment of its fill.
 #include <gtest/gtest.h>
 
+#include "KvPSTestRegistry.h"
+
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
@@ -18,15 +20,7 @@ namespace {
 struct KvPSLayerPassesTest : ::testing::Test {
     KvPSLayerPassesTest() : app(true)
     {
-        // Each module keeps its library's first reference.
-        static int handedOut = 0;
-        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint}) {
-            IKvLibraryEntryPoint* library = entry();
-            app.AddLibrary(library);
-            if (handedOut)
-                library->Release();
-        }
-        ++handedOut;
+        KvPSRegisterDrawingLibraries(app);
     }
     ~KvPSLayerPassesTest() override { app.Shutdown(); }
 
@@ -43,7 +37,7 @@ struct KvPSLayerPassesTest : ::testing::Test {
 };
 
 // A host with a pen style library of one named style.
-struct KvPSStyleHost : KvPSHeadlineHost {
+struct KvPSStyleHost : KvPSTestHost {
     KvPSPenStylePtr stitches = std::make_shared<KvVectorPenStyle>();
     KvPSPenStylePtr solid = std::make_shared<KvVectorPenStyle>();
     KvPSStyleHost()
@@ -51,19 +45,11 @@ struct KvPSStyleHost : KvPSHeadlineHost {
         stitches->SetDash(5.0f, 0.0f, 0);
         solid->SetFlags(1);
     }
-    bool GetCustomStretch() override { return false; }
-    bool GetCustomInvert() override { return false; }
     KvPSPenStylePtr FindStyle(const char* name) override
     {
         return strcasecmp(name, "stitches") == 0 ? stitches : nullptr;
     }
     KvPSPenStylePtr GetStyle(const LONG& index) override { return index == 0 ? solid : nullptr; }
-    KvRect GetSelectionBounds() override { return KvRect(0, 0, 0, 0); }
-    bool IsRenderingForHost() override { return false; }
-    void UpdateProgress(LONG, LONG) override {}
-    void SetProgressRange(LONG, LONG) override {}
-    void SetProgressPos(LONG) override {}
-    KvString GetModuleFolder() override { return KvString("./"); }
 };
 
 }  // namespace

@@ -161,3 +161,25 @@ TEST_F(KvPSLayerRenderTest, SampleRecipesRenderIntoASheet)
     }
     EXPECT_TRUE(KvPSSavePicture(sheet, "headline-recipes"));
 }
+
+TEST_F(KvPSLayerRenderTest, TypingMakesEveryLayerCopyTheHeadlineAndFitAgain)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Hi");
+    KvPSLayerMan man;
+    man.SetTextItem(item);
+    man.SetSize(KvRect(0, 0, 200, 80));
+    man.SetEffect(KvPSPlainFilledEffect());
+    man.Update();
+    KvPSTransformedPolygonGroup* before = man.GetLayer(0)->GetHeadlineCopy();
+    float sx1 = 0, sy1 = 0;
+    man.GetFitScale(&sx1, &sy1);
+    man.Update();  // nothing changed: the same copy
+    EXPECT_EQ(man.GetLayer(0)->GetHeadlineCopy(), before);
+    item->SetText(u"Hi there");
+    man.Update();
+    // A new copy (its address may be the old one's again): the new letters are in it.
+    EXPECT_EQ(man.GetLayer(0)->GetHeadlineCopy()->GetCount(), 8);
+    float sx2 = 0, sy2 = 0;
+    man.GetFitScale(&sx2, &sy2);
+    EXPECT_LT(sx2, sx1);  // a longer headline is fitted smaller
+}

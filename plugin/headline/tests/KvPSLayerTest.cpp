@@ -2,6 +2,8 @@
 // and how brush and pen cut the letters out; and the five descriptor kinds.
 #include <gtest/gtest.h>
 
+#include "KvPSTestRegistry.h"
+
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
@@ -16,15 +18,7 @@ namespace {
 struct KvPSLayerTest : ::testing::Test {
     KvPSLayerTest() : app(true)
     {
-        // Each module keeps its library's first reference.
-        static int handedOut = 0;
-        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint}) {
-            IKvLibraryEntryPoint* library = entry();
-            app.AddLibrary(library);
-            if (handedOut)
-                library->Release();
-        }
-        ++handedOut;
+        KvPSRegisterDrawingLibraries(app);
     }
     ~KvPSLayerTest() override { app.Shutdown(); }
 
@@ -87,6 +81,10 @@ TEST_F(KvPSLayerTest, BoundsTakeTheExtentAndTheSurfaceCoversThemInWholePixels)
     layer.SetScale(0.0f, 0.0f);
     layer.Render();
     EXPECT_EQ(layer.GetSurface(), nullptr);
+    // Nor does a scale that would make it larger than any image.
+    layer.SetScale(1e30f, 1.0f);
+    layer.Render();
+    EXPECT_EQ(layer.GetSurface(), nullptr);
 }
 
 TEST_F(KvPSLayerTest, OnlyChangedInputsRenderAndCallbacksRunOncePerCopy)
@@ -137,8 +135,9 @@ TEST_F(KvPSLayerTest, BrushAndPenTogetherKeepOnlyWhatBothCover)
         EXPECT_EQ(AlphaAt(s, 0, 0), c.centre) << c.filled << " " << c.pen;
         EXPECT_EQ(AlphaAt(s, 19, 0), c.innerEdge) << c.filled << " " << c.pen;
         // Without a pen the surface ends at the letter's edge.
-        if (s->GetRect()->right > 21)
+        if (s->GetRect()->right > 21) {
             EXPECT_EQ(AlphaAt(s, 21, 0), c.outerEdge) << c.filled << " " << c.pen;
+        }
     }
 }
 

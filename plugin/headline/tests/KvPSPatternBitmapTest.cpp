@@ -2,6 +2,8 @@
 // other depths turned to grey, inversion, and the custom image with its folder and fall-back.
 #include <gtest/gtest.h>
 
+#include "KvPSTestRegistry.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -91,34 +93,19 @@ const KvResourceEntry kResources[] = {
 };
 KvModuleResources g_resources(kResources);
 
-struct KvPSFolderHost : KvPSHeadlineHost {
+struct KvPSFolderHost : KvPSTestHost {
     std::string folder;
     bool stretch = false;
     bool invert = false;
     bool GetCustomStretch() override { return stretch; }
     bool GetCustomInvert() override { return invert; }
-    KvPSPenStylePtr FindStyle(const char*) override { return nullptr; }
-    KvPSPenStylePtr GetStyle(const LONG&) override { return nullptr; }
-    KvRect GetSelectionBounds() override { return KvRect(0, 0, 0, 0); }
-    bool IsRenderingForHost() override { return false; }
-    void UpdateProgress(LONG, LONG) override {}
-    void SetProgressRange(LONG, LONG) override {}
-    void SetProgressPos(LONG) override {}
     KvString GetModuleFolder() override { return KvString(folder.c_str()); }
 };
 
 struct KvPSPatternTest : ::testing::Test {
     KvPSPatternTest() : app(true)
     {
-        // Each module keeps its library's first reference.
-        static int handedOut = 0;
-        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint}) {
-            IKvLibraryEntryPoint* library = entry();
-            app.AddLibrary(library);
-            if (handedOut)
-                library->Release();
-        }
-        ++handedOut;
+        KvPSRegisterDrawingLibraries(app);
         dir = fs::temp_directory_path() / ("kvpattern-" + std::to_string(getpid()));
         fs::create_directories(dir);
         host.folder = dir.string() + "/";
@@ -189,7 +176,7 @@ TEST_F(KvPSPatternTest, EightBitInvertsOtherDepthsTurnGrey)
 {
     const KvRect r(0, 0, 3, 1);
     auto inverted = Read(KvPSLoadPatternBitmap(5001, false, &r, true));
-    EXPECT_EQ(inverted[0], (std::vector<BYTE>{255 - KvPSCell(0, 0), 255 - KvPSCell(1, 0), 255 - KvPSCell(2, 0)}));
+    EXPECT_EQ(inverted[0], (std::vector<BYTE>{(BYTE)(255 - KvPSCell(0, 0)), (BYTE)(255 - KvPSCell(1, 0)), (BYTE)(255 - KvPSCell(2, 0))}));
     // Red, white, black by their luminance, not their first three bytes; not inverted.
     for (bool invert : {false, true}) {
         KvInterfacePtr<IKvGfxSurface> s = KvPSLoadPatternBitmap(5002, false, &r, invert);
