@@ -1,6 +1,8 @@
 #include "KvGfxLib2/KvGfxFillGraduated.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "KvGfxLib2/KvGfxFillColour.h"
@@ -229,10 +231,16 @@ void KvGfxFillGraduated::PrepareDescriptor(const KvRect* r)
 {
     KvGfxGradientDescriptor& d = descriptor;
     rect = *r;
-    const LONG w = rect.right - rect.left;
-    const LONG h = rect.bottom - rect.top;
-    const LONG cx = rect.left + ((rect.right - rect.left) >> 1);
-    const LONG cy = rect.top + ((rect.bottom - rect.top) >> 1);
+    // A rectangle from a record may span more than a LONG holds: sizes and centre are worked in
+    // 64 bits and the sizes kept within LONG.
+    const auto clampLong = [](long long v) {
+        return (LONG)std::clamp<long long>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
+    };
+    const long long wide = (long long)rect.right - rect.left, high = (long long)rect.bottom - rect.top;
+    const LONG w = clampLong(wide);
+    const LONG h = clampLong(high);
+    const LONG cx = clampLong(rect.left + (wide >> 1));
+    const LONG cy = clampLong(rect.top + (high >> 1));
     d.originX = float(cx);
     d.originY = float(cy);
     d.height = h;

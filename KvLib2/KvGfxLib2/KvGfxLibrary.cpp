@@ -1,4 +1,5 @@
 #include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvGfxLib2/KvVectorBrushProperties.h"
 
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvDIBSurface.h"
@@ -91,6 +92,9 @@ const KvClassTableEntry KvGfxClassTable[KvGfxClassCount + 1] = {
 
 IKvLibraryEntryPoint* GetGfxLibraryEntryPoint()
 {
+    // The drawing classes listed in the vector library's table are built here.
+    static const bool installed = (KvInstallVectorDrawingClasses(), true);
+    (void)installed;
     return KvGetLibraryEntryPoint(g_gfxLibrary, KvGfxClassTable, -1);
 }
 

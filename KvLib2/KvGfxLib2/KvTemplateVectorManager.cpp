@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <dirent.h>
 
+#include <cmath>
+
+#include "KvApp/KvApp.h"
 #include "KvFile2/KvCompiledFile.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvUtil2/KvTransform.h"
 #include "KvFile2/KvFileException.h"
 #include "KvFile2/KvWin32File.h"
 #include "KvUtil2/KvTrace.h"
@@ -77,4 +83,78 @@ std::shared_ptr<KvTemplateVector> KvTemplateVectorManager::FindByName(const std:
         if (p->GetName() == name)
             return p;
     return nullptr;
+}
+
+void KvTemplateVectorManager::SetThumbnailSize(LONG width, LONG height)
+{
+    // A thumbnail is a preview: a size no screen shows is refused rather than allocated.
+    constexpr LONG kMaxSide = 4096;
+    m_thumbWidth = std::clamp<LONG>(width, 0, kMaxSide);
+    m_thumbHeight = std::clamp<LONG>(height, 0, kMaxSide);
+}
+
+KvInterfacePtr<IKvGfxSurface> KvTemplateVectorManager::GetThumbnail(LONG index, bool onBackground)
+{
+    if (index < 0 || index >= GetCount())
+        return KvInterfacePtr<IKvGfxSurface>();
+    auto& cache = onBackground ? m_onBackground : m_plain;
+    if (cache.size() <= static_cast<size_t>(index))
+        cache.resize(static_cast<size_t>(index) + 1);
+    if (!cache[(size_t)index])
+        cache[(size_t)index] = RenderThumbnail(*m_pictures[(size_t)index], onBackground);
+    return cache[(size_t)index];
+}
+
+KvInterfacePtr<IKvGfxSurface> KvTemplateVectorManager::RenderThumbnail(KvTemplateVector& picture, bool onBackground)
+{
+    KvInterfacePtr<IKvGfxSurface> none;
+    const KvFloatRect b = picture.GetBounds();
+    const float bw = b.right - b.left, bh = b.bottom - b.top;
+    if (m_thumbWidth <= 0 || m_thumbHeight <= 0 || !(bw > 0.0f) || !(bh > 0.0f) || !std::isfinite(bw) ||
+        !std::isfinite(bh)) {
+        KV_TRACE("No thumbnail of '%s': no size or an empty picture\n", picture.GetName().c_str());
+        return none;
+    }
+    KvApp* app = KvGetApp();
+    KvInterfacePtr<IKvDIBSurface> dib;
+    KvInterfacePtr<IKvGfxSurface> surface;
+    const KvRect rect(0, 0, m_thumbWidth, m_thumbHeight);
+    if (!app || !app->CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, &dib, 0) || !dib->Create(rect, 24) ||
+        !dib->QueryInterface(IID_IKvGfxSurface, &surface))
+        return none;
+    surface->FillRectSolid(rect, onBackground ? m_background : 0xFFFFFF);
+    KvInterfacePtr<IKvGfxDrawTarget> target;
+    if (!surface->QueryInterface(IID_IKvGfxDrawTarget, &target))
+        return none;
+    const float sx = m_thumbWidth / bw, sy = m_thumbHeight / bh;
+    const float scale = sx < sy ? sx : sy;
+    const float cx = static_cast<float>(m_thumbWidth >> 1), cy = static_cast<float>(m_thumbHeight >> 1);
+    KvGfxRegion clip(rect);
+    const KvGfxDrawParams params(&clip);
+    KvVectorDraw& draw = KvSharedVectorDraw();
+    draw.SetTargetSurface(target);
+    for (LONG i = 0; i < picture.GetCount(); ++i) {
+        KvTemplateSubVector e;
+        if (!picture.GetEntry(i, e) || !e.polygon)
+            continue;
+        // A thin outline of a pen-only entry stays one pixel wide at any scale.
+        if (e.pen && !e.brush && e.pen->width <= 2.0f)
+            e.pen->width = 1.0f / scale;
+        KvTransform t;
+        const float zero = 0.0f, one = 1.0f;
+        t.Translate(e.offset.x, e.offset.y, zero);
+        KvMatrixList list = t.GetMatrixList();
+        KvTransform s;
+        s.Scale(scale, scale, one);
+        s.Translate(cx, cy, zero);
+        list.Append(s.GetMatrixList());
+        const KvVDPStrokeSettings settings = e.pen ? e.pen->GetStrokeSettings() : KvVDPStrokeSettings();
+        draw.SetBrush(e.brush);
+        draw.SetPen(e.pen ? &settings : nullptr, e.pen ? e.pen->fill : KvInterfacePtr<IKvGfxFill>());
+        draw.Draw(e.polygon, list, params);
+    }
+    draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
+    draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
+    draw.SetTargetSurface(KvInterfacePtr<IKvGfxDrawTarget>());
+    return surface;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 #include "KvGfxLib2/KvTemplateVector.h"
 
 class KvTemplateVectorManager {
@@ -28,7 +29,20 @@ public:
     void SetCentreOnLoad(bool centre) { m_centreOnLoad = centre; }
     bool GetCentreOnLoad() const { return m_centreOnLoad; }
 
+    // Thumbnails: 24-bit surfaces of the set size on white or on the background colour, the
+    // picture scaled to fit about its origin and (0, 0) put at the centre; kept per index and
+    // flag. Null for an index without a picture, a size of no pixels, or a picture whose bounds
+    // have no area (nothing to scale).
+    void SetThumbnailSize(LONG width, LONG height);
+    void SetBackground(COLORREF colour) { m_background = colour; }
+    KvInterfacePtr<IKvGfxSurface> GetThumbnail(LONG index, bool onBackground);
+
 private:
+    KvInterfacePtr<IKvGfxSurface> RenderThumbnail(KvTemplateVector& picture, bool onBackground);
+
     std::vector<std::shared_ptr<KvTemplateVector>> m_pictures;
+    std::vector<KvInterfacePtr<IKvGfxSurface>> m_plain, m_onBackground;
+    LONG m_thumbWidth = 0, m_thumbHeight = 0;
+    COLORREF m_background = 0xFFFFFF;
     bool m_centreOnLoad = true;
 };

@@ -59,6 +59,42 @@ std::shared_ptr<KvVectorPenProperties2> KvVectorPenProperties2::Clone() const
     return copy;
 }
 
+void KvVectorPenProperties2::CopyFrom(const KvVectorPenProperties2& o)
+{
+    if (&o == this)
+        return;
+    width = o.width;
+    joinExtent = o.joinExtent;
+    joinKind = o.joinKind;
+    if (!o.fill)
+        fill.Release();
+    else if (!fill)
+        fill = o.fill->Clone();
+    else
+        fill->CopyFrom(o.fill);
+    if (!o.style)
+        style.reset();
+    else if (!style)
+        style = o.style->Clone();
+    else
+        style->Assign(*o.style);
+}
+
+bool KvVectorPenProperties2::IsEqual(const KvVectorPenProperties2& o) const
+{
+    if (fill.IsValid() != o.fill.IsValid() || (fill && !fill->IsEqual(o.fill)))
+        return false;
+    if (bool(style) != bool(o.style) || (style && !style->IsEqual(*o.style)))
+        return false;
+    return joinExtent == o.joinExtent && width == o.width && joinKind == o.joinKind;
+}
+
+void KvVectorPenProperties2::SetDashFromWidth()
+{
+    if (style)
+        style->SetDash(width + width, 0.0f, 0);
+}
+
 KvVDPStrokeSettings KvVectorPenProperties2::GetStrokeSettings() const
 {
     if (style)

@@ -25,6 +25,14 @@ public:
     float GetExtent() const;
     // A deep copy: its own fill and style.
     std::shared_ptr<KvVectorPenProperties2> Clone() const;
+    // Takes the other's settings; this object keeps its own fill and style objects where it has
+    // them, and gets copies where it has none.
+    void CopyFrom(const KvVectorPenProperties2& other);
+    // Same fill, style, join extent, width and join kind; a missing fill or style equals only a
+    // missing one.
+    bool IsEqual(const KvVectorPenProperties2& other) const;
+    // The style's pattern becomes {2w, -2w} in drawing units; without a style nothing changes.
+    void SetDashFromWidth();
     // What the stroking engine reads; settings without a style stroke as the plain pen.
     KvVDPStrokeSettings GetStrokeSettings() const;
 

@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#include <cstdio>
+
+#include "KvFile2/KvCompiledFile.h"
+#include "KvFile2/KvFileException.h"
+#include "KvFile2/KvWin32File.h"
 #include "KvVector/KvPolygonExporter.h"
 
 namespace {
@@ -61,4 +66,34 @@ std::vector<BYTE> KvPolylineBlockWriter::Write() const
     const DWORD total = static_cast<DWORD>(out.size());
     std::memcpy(out.data() + 8, &total, 4);
     return out;
+}
+
+bool KvSavePolylineArchive(const std::string& path, const std::vector<BYTE>& block, DWORD member, DWORD typeTag)
+{
+    const std::string data = path + ".data";
+    bool saved = false;
+    try {
+        KvInterfacePtr<KvWin32File> file(new KvWin32File(data.c_str()));
+        KvInterfacePtr<KvCompiledFile> archive(new KvCompiledFile(file, 0, typeTag));
+        if (archive->Open(true, true)) {
+            archive->OpenMember(&member, 4, true, false, false);
+            archive->Write(block.data(), static_cast<DWORD>(block.size()));
+            archive->CloseMember();
+            archive->Close();
+            saved = !archive->HasWriteFailed() && archive->Save(path.c_str(), data.c_str(), nullptr, nullptr);
+        }
+    } catch (const KvFileException&) {
+        saved = false;
+    }
+    std::remove(data.c_str());
+    return saved;
+}
+
+std::vector<BYTE> KvShapeBlock(const KvInterfacePtr<IKvPolygon>& shape)
+{
+    KvPolylineBlockWriter writer;
+    writer.fills.push_back(KvPolylineFillEntry());
+    if (!writer.AddPolygon(shape, -1, 0))
+        return std::vector<BYTE>();
+    return writer.Write();
 }

@@ -3,6 +3,7 @@
 // reads them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "KvVector/KvPolygon.h"
@@ -23,3 +24,10 @@ public:
 private:
     std::vector<std::vector<BYTE>> m_records;
 };
+
+// Saves a block as a ".qzv" shape archive (type "qzmc", the block as member 0), writing through
+// dataPath (default: path + ".data", removed afterwards). False when a file cannot be written.
+bool KvSavePolylineArchive(const std::string& path, const std::vector<BYTE>& block, DWORD member = 0,
+                           DWORD typeTag = 0x636D7A71u);
+// A block of one polygon filled with the first fill, as the pen shapes are.
+std::vector<BYTE> KvShapeBlock(const KvInterfacePtr<IKvPolygon>& shape);

@@ -1,5 +1,7 @@
 #include "KvVector/KvPolylineImporter.h"
 
+#include "KvFile2/KvFileException.h"
+#include "KvFile2/KvVectorFile.h"
 #include "KvVector/KvVectorFoundation.h"
 
 KV_DEFINE_GUID(IID_IKvPolylineImporter, 0xA60D0148, 0x6C3A, 0x4069, 0xBB, 0x97, 0x17, 0xF0, 0x7E, 0xBC, 0xB5, 0x53);
@@ -150,10 +152,40 @@ void KvPolylineImporter::ReadBlock(KvInterfacePtr<IKvTemplateVector>&, const voi
     ReadBlock(block, (DWORD)I32(b + 8));
 }
 
-void KvPolylineImporter::LoadFile(KvInterfacePtr<IKvPolygon>& polygon, const char*, DWORD)
+void KvPolylineImporter::LoadFile(KvInterfacePtr<IKvPolygon>& polygon, const char* path, DWORD)
 {
-    // Vector shape files are read through the file library's vector file, which this build does
-    // not have yet: the file cannot be addressed, so the polygon is given up as for a failed open.
     BeginRecord();
-    polygon.Release();
+    KvVectorDataBlock block;
+    bool read = false;
+    try {
+        KvInterfacePtr<KvVectorFile> file(new KvVectorFile);
+        file->SetName(path ? path : "");
+        if (path && file->Open(KV_FILE_READ)) {
+            DWORD got = 0;
+            read = file->Read(&block, 0, &got);
+            file->Close();
+        }
+    } catch (const KvFileException&) {
+        read = false;
+    }
+    if (!read) {
+        polygon.Release();
+        return;
+    }
+    KvPolylineData header;
+    const KvVectorBlockHeader& h = block.header;
+    header.flag = h.flag;
+    header.firstLength = h.firstLength;
+    header.secondLength = h.secondLength;
+    header.first = block.first;
+    header.second = block.second;
+    header.pointCount = h.pointCount;
+    header.rangeCount = h.rangeCount;
+    header.value = h.value;
+    KvPolylineDataSet set;
+    set.SetHeader(header);
+    set.SetPoints(block.points.data(), static_cast<DWORD>(block.points.size()));
+    set.SetRanges(block.ranges.data(), static_cast<DWORD>(block.ranges.size()));
+    ReadPolylineData(polygon, &set);
+    polygon = m_polygon;
 }

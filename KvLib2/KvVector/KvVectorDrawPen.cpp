@@ -1,5 +1,6 @@
 #include "KvVector/KvVectorDrawPen.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "KvApp/KvApp.h"
@@ -245,6 +246,8 @@ void KvVectorDrawPen::Stroke(IKvPolygon* out, IKvPolygon* in, const KvVDPStrokeS
     m_random->GetFloatCursor(std::isfinite(key) ? static_cast<LONG>(key) : 0, &m_info.randomCursor);
     SelectRoutines(s);
     PrepareItems(out, s);
+    m_info.stampBudget = KV_STROKE_MAX_STAMP_POINTS;
+    m_info.stampCost = m_info.item ? std::max<long>(1, m_info.item->GetStampPointCount()) : 1;
     KvContourPosition pos = in->GetHeadPosition();
     while (pos) {
         KvInterfacePtr<IKvContour> contour = in->GetNext(pos);

@@ -44,6 +44,8 @@ public:
     virtual bool Read(const BYTE** cursor, const BYTE* end) = 0;
     virtual BYTE GetKind() = 0;
     virtual void SetTarget(const KvInterfacePtr<IKvPolygon>& target) = 0;
+    // The most points one stamp adds.
+    virtual DWORD GetStampPointCount() = 0;
 
 protected:
     ~IKvVectorPenItem() = default;

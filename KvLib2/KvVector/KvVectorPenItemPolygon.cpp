@@ -1,5 +1,6 @@
 #include "KvVector/KvVectorPenItemPolygon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -195,4 +196,12 @@ bool KvVectorPenItemPolygon::Read(const BYTE** cursor, const BYTE* end)
         *cursor = p + length;
     }
     return true;
+}
+
+DWORD KvVectorPenItemPolygon::GetStampPointCount()
+{
+    DWORD most = 0;
+    for (const KvInterfacePtr<IKvPolygon>& shape : m_shapes)
+        most = std::max(most, shape->GetPointCount());
+    return most;
 }

@@ -38,6 +38,7 @@ public:
     void AddShape(const KvInterfacePtr<IKvPolygon>& shape) override;
     void SetTarget(const KvInterfacePtr<IKvPolygon>& target) override { m_target = target; }
     BYTE GetKind() override { return KV_PEN_ITEM_POLYGON; }
+    DWORD GetStampPointCount() override;
 
     DWORD GetSize() override;
     void Write(BYTE** cursor) override;

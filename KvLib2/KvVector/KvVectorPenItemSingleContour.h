@@ -33,6 +33,7 @@ public:
     KvInterfacePtr<IKvContour>* GetContour() override { return std::addressof(m_contour); }
     void SetTarget(const KvInterfacePtr<IKvPolygon>& target) override { m_target = target; }
     BYTE GetKind() override { return KV_PEN_ITEM_SINGLE_CONTOUR; }
+    DWORD GetStampPointCount() override { return m_contour ? m_contour->GetPointCount() : 0; }
 
     DWORD GetSize() override { return kRecordSize; }
     void Write(BYTE** cursor) override;

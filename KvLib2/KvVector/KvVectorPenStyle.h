@@ -60,6 +60,9 @@ public:
     // the name would leave the folder or the file cannot be written whole.
     bool LoadFromFile(const char* path);
     bool SaveToFile(const char* folder);
+    // Adds the shape of a vector shape file to the style's polygon item; a missing file, one that
+    // does not read, or a style without a polygon item changes nothing.
+    void LoadShape(const char* path);
 
     void SetFlags(LONG flags) { m_flags = flags; }
     LONG GetFlags() const { return m_flags; }

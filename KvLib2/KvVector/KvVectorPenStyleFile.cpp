@@ -4,7 +4,13 @@
 
 #include "KvFile2/KvFileException.h"
 #include "KvFile2/KvWin32File.h"
+#include <sys/stat.h>
+
+#include "KvUtil2/KvTrace.h"
+#include "KvVector/KvPolylineImporter.h"
+#include "KvVector/KvVectorPenItemPolygon.h"
 #include "KvVector/KvVectorPenStyle.h"
+#include "platform/win32/KvWinPath.h"
 
 namespace {
 
@@ -105,4 +111,19 @@ bool KvVectorPenStyle::SaveToFile(const char* folder)
         return false;
     }
     return true;
+}
+
+void KvVectorPenStyle::LoadShape(const char* path)
+{
+    struct stat status;
+    if (!path || stat(KvOpenablePath(path).c_str(), &status) != 0) {
+        KvTraceMessage("Invalid File Handle in Polygon Pen Styles\n");
+        return;
+    }
+    KvInterfacePtr<KvPolylineImporter> importer(new KvPolylineImporter);
+    KvInterfacePtr<IKvPolygon> polygon(static_cast<IKvPolygon*>(new KvPolygon));
+    importer->LoadFile(polygon, path, 0);
+    KvInterfacePtr<IKvVectorPenItemPolygon> item;
+    if (polygon && polygon->GetContourCount() && m_item && m_item->QueryInterface(IID_IKvVectorPenItemPolygon, &item))
+        item->AddShape(polygon);
 }

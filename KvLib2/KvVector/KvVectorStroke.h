@@ -78,7 +78,14 @@ struct KvVDPLineInfo {
     float nibCosine = 0.0f;            // direction of the calligraphic nib, within -1 .. 1
     KvRandomNumberManager* random = nullptr;
     const float* randomCursor = nullptr;
+    // Points that stamps and spray discs may still add to this stroke, and what one stamp of the
+    // item costs: a pattern, width or shape from a file must not make one stroke append millions
+    // of shapes.
+    long stampBudget = 0;
+    long stampCost = 1;
 };
+
+constexpr long KV_STROKE_MAX_STAMP_POINTS = 1L << 22;
 
 // Per-contour state: the segment being stroked and the flattened curve.
 struct KvVDPLineState {

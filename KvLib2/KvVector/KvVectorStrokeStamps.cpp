@@ -35,7 +35,8 @@ void StampSegment(KvVDPLineInfo* info, KvVDPLineState* s, bool scatter)
     const float h = s->halfWidth;
     KvVDPDashCursor& dash = info->dash;
     float t = std::fabs(dash.DashStart());
-    while (t < len) {
+    while (t < len && info->stampBudget > 0) {
+        info->stampBudget -= info->stampCost;
         float x, y;
         if (scatter) {
             const float r1 = NextRandom(info), r2 = NextRandom(info);
@@ -69,7 +70,8 @@ void StampCurve(KvVDPLineInfo* info, KvVDPLineState* s, bool scatter)
         const float len = Length(dx, dy);
         travelled += len;
         const float angle = DirectionAngle(dx, dy);
-        while (travelled > next) {
+        while (travelled > next && info->stampBudget > 0) {
+            info->stampBudget -= info->stampCost;
             const float back = (travelled - next) / len;
             float x = cx - back * dx, y = cy - back * dy;
             if (scatter) {
@@ -119,6 +121,9 @@ void StrokeCurveScattered(IKvPolygon*, KvVDPLineInfo* info, KvVDPLineState* s, c
 
 void AddSprayDisc(IKvPolygon* out, const float* x, const float* y, const float* halfWidth, KvVDPLineInfo* info)
 {
+    if (info->stampBudget <= 0)
+        return;
+    info->stampBudget -= 8;
     const float h = *halfWidth;
     const float r1 = NextRandom(info), r2 = NextRandom(info), r3 = NextRandom(info);
     const float cx = (h * r1 + *x) - h * 0.5f, cy = (h * r2 + *y) - h * 0.5f, r = h * r3;
@@ -132,7 +137,7 @@ void StrokeSegmentSpray(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s)
     if (!(len <= KV_STROKE_MAX_SEGMENT))
         return;
     const float ux = dx * (1.0f / len), uy = dy * (1.0f / len);
-    for (float t = 0.0f; t < len; t += kSprayStep) {
+    for (float t = 0.0f; t < len && info->stampBudget > 0; t += kSprayStep) {
         const float x = t * ux + s->prevX, y = t * uy + s->prevY;
         AddSprayDisc(out, &x, &y, &s->halfWidth, info);
     }
@@ -149,7 +154,7 @@ void StrokeCurveSpray(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, c
         const float dx = cx - px, dy = cy - py;
         const float len = Length(dx, dy);
         travelled += len;
-        while (travelled > next) {
+        while (travelled > next && info->stampBudget > 0) {
             const float back = (travelled - next) / len;
             const float x = cx - back * dx, y = cy - back * dy;
             AddSprayDisc(out, &x, &y, &s->halfWidth, info);

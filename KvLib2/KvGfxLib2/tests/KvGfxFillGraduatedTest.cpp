@@ -77,6 +77,13 @@ TEST(KvGfxFillGraduated, DescriptorWorkedValues)
     EXPECT_EQ(g.GetDescriptor()->originX, mode0.originX);
     EXPECT_EQ(g.GetDescriptor()->originY, mode0.originY);
     EXPECT_EQ(g.GetDescriptor()->radialScale, mode0.radialScale);
+
+    // A rectangle from a record that spans more than a LONG: its size is held at the largest
+    // LONG and its centre is the true one, not a wrapped value.
+    const KvRect wide(-2000000000, 0, 2000000000, 10);
+    g.PrepareDescriptor(&wide);
+    EXPECT_EQ(g.GetDescriptor()->width, 2147483647);
+    EXPECT_EQ(g.GetDescriptor()->originX, 0.0f);
 }
 
 TEST(KvGfxFillGraduated, PresetsAndTheirCodes)

@@ -236,3 +236,38 @@ TEST(KvVectorPenSettingsRecord, AStyleDrivesTheStroke)
     // From 1 into the pattern: dashes 0..3, 9..13 and 19..20.
     EXPECT_EQ(out->GetContourCount(), 3u);
 }
+
+TEST(KvVectorPenSettings, CopiesCompareAndDashFromTheWidth)
+{
+    KvGfxFillTestApp env;
+    KvVectorPenProperties2 pen;
+    pen.width = 4;
+    pen.joinKind = 3;
+    pen.joinExtent = 1.5f;
+    EXPECT_FLOAT_EQ(pen.GetExtent(), 3.5f);
+    pen.SetDashFromWidth();  // no style: nothing to dash, and no crash
+    EXPECT_FALSE(pen.style);
+    pen.fill = KvTestColourFill(env.app, RGB(1, 2, 3));
+    pen.style = std::make_shared<KvVectorPenStyle>();
+    pen.style->SetFlags(4);  // a dashed style owns its pattern, so copies take it
+    pen.SetDashFromWidth();
+    EXPECT_EQ(pen.style->GetPattern(), (std::vector<float>{8.0f, -8.0f}));
+
+    // A copy has fill and style objects of its own that compare equal.
+    KvVectorPenProperties2 copy;
+    copy.CopyFrom(pen);
+    EXPECT_NE(copy.fill.Get(), pen.fill.Get());
+    EXPECT_NE(copy.style.get(), pen.style.get());
+    EXPECT_TRUE(copy.IsEqual(pen));
+    // Held objects stay and take the settings; a missing fill equals only a missing one.
+    IKvGfxFill* kept = copy.fill.Get();
+    copy.CopyFrom(pen);
+    EXPECT_EQ(copy.fill.Get(), kept);
+    KvVectorPenProperties2 bare;
+    EXPECT_FALSE(bare.IsEqual(pen));
+    EXPECT_FALSE(pen.IsEqual(bare));
+    EXPECT_TRUE(bare.IsEqual(KvVectorPenProperties2()));
+    copy.CopyFrom(bare);
+    EXPECT_FALSE(copy.fill.IsValid());
+    EXPECT_FALSE(copy.style);
+}

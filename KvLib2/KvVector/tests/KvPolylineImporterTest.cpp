@@ -268,7 +268,7 @@ TEST(PolylineDataSet, BuildsContoursAndRefusesLies)
     EXPECT_FALSE(liar.GetPoint(1, xy, code, second));
 }
 
-TEST(PolylineImporter, LoadFileWithoutVectorFileGivesUpThePolygon)
+TEST(PolylineImporter, LoadFileOfAMissingFileGivesUpThePolygon)
 {
     KvPolylineImporter importer;
     KvInterfacePtr<IKvPolygon> polygon = KvPolygonRecordReader::NewPolygon();

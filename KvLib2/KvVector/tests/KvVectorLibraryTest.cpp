@@ -6,6 +6,10 @@
 #include "KvVector/KvPolygonHitTest.h"
 #include "KvVector/KvPolygonImporter.h"
 #include "KvVector/KvPolygonRenderGDI.h"
+#include "KvVector/KvVectorObject.h"
+#include "KvVector/KvVectorPenItemPolygon.h"
+#include "KvVector/KvVectorPenItemSingleContour.h"
+#include "KvVector/KvVectorPenStyle.h"
 #include "KvVector/KvEditorPolylineImporter.h"
 #include "KvVector/KvVectorLibrary.h"
 
@@ -68,14 +72,26 @@ TEST_F(VectorLibraryRegistry, CreatesItsClassesWithAnyArgument)
     EXPECT_FALSE(Creates(CLSID_KvPolygon, IID_IKvContour));
 }
 
+TEST_F(VectorLibraryRegistry, PenClassesAndWhatWaitsForTheGraphicsLibrary)
+{
+    KvInterfacePtr<IKvVectorPenItem> item;
+    ASSERT_TRUE(app.CreateInstance(CLSID_KvVectorPenItemPolygon, IID_IKvVectorPenItemPolygon, &item, 0));
+    EXPECT_EQ(item->GetKind(), KV_PEN_ITEM_POLYGON);
+    EXPECT_TRUE(Creates(CLSID_KvVectorPenItemSingleContour, IID_IKvVectorPenItemSingleContour));
+    KvInterfacePtr<IKvVectorObject> style;
+    ASSERT_TRUE(app.CreateInstance(CLSID_KvVectorPenStyle, IID_IKvVectorPenStyle, &style, 0));
+    ASSERT_TRUE((KvVectorObjectOf<KvVectorPenStyle, IID_IKvVectorPenStyle>(style.Get())));
+    EXPECT_EQ((KvVectorObjectOf<KvVectorPenStyle, IID_IKvVectorPenStyle>(style.Get())->GetFlags()), 1);
+    EXPECT_TRUE(Creates(CLSID_KvVectorDrawPen, IID_IKvVectorDrawPen));
+}
+
 TEST_F(VectorLibraryRegistry, ClassesNotInThisLibraryFailCleanly)
 {
-    const GUID* absent[] = {&CLSID_KvVectorDraw,          &CLSID_KvVectorDrawPen,
-                            &CLSID_KvVectorDrawBrush,     &CLSID_KvVectorPenProperties2,
-                            &CLSID_KvVectorBrushProperties, &CLSID_KvVectorPenItemPolygon,
-                            &CLSID_KvVectorPenItemSingleContour, &CLSID_KvVectorPenStyle,
+    // Without the graphics library the drawing classes cannot be made; the renderers belong to
+    // the draw library.
+    const GUID* absent[] = {&CLSID_KvVectorDraw,          &CLSID_KvVectorDrawBrush,
+                            &CLSID_KvVectorPenProperties2, &CLSID_KvVectorBrushProperties,
                             &CLSID_KvTemplateVector,      &CLSID_KvTemplateVectorManager,
-                            // registered by the draw library, not here
                             &CLSID_KvPolygonRenderHitTest, &CLSID_KvPolygonRenderGDI};
     for (const GUID* clsid : absent)
         EXPECT_FALSE(Creates(*clsid, IID_IKvUnknown));

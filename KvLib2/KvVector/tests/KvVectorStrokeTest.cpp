@@ -47,15 +47,6 @@ double SignedArea(const std::vector<KvTestPoint>& c)
     return a / 2;
 }
 
-bool AllFinite(const Contours& cs)
-{
-    for (const auto& c : cs)
-        for (const KvTestPoint& p : c)
-            if (!std::isfinite(p.x) || !std::isfinite(p.y))
-                return false;
-    return true;
-}
-
 }  // namespace
 
 TEST(KvStrokePrimitives, QuadCapsuleAndDiscPoints)
@@ -265,7 +256,7 @@ TEST(KvDrawPen, IncompleteCurvesAndShortContoursStopCleanly)
         KvInterfacePtr<IKvPolygon> in = NewPolygon(), out = NewPolygon();
         AddPath(in, path);
         pen.Stroke(out, in, s);
-        EXPECT_TRUE(AllFinite(KvTestContours(out)));
+        EXPECT_TRUE(KvTestAllFinite(KvTestContours(out)));
     }
 }
 
@@ -332,7 +323,7 @@ TEST(KvDashes, CurvesUseTheExactNormalsAtTheirEnds)
     pen.Stroke(out, in, s);
     Contours c = KvTestContours(out);
     ASSERT_GT(c.size(), 6u);
-    EXPECT_TRUE(AllFinite(c));
+    EXPECT_TRUE(KvTestAllFinite(c));
     // Round dashes on a curve: every ribbon comes with two discs.
     size_t ribbons = 0, discs = 0;
     for (const auto& piece : c)
@@ -391,7 +382,7 @@ TEST(KvDashes, PatternsThatCannotAdvanceStrokeSolidAndOffsetsAreClamped)
         AddPath(in, {{0, 0, 0x10}, {40, 0, 0x14}, {40, 40, 0x14}, {0, 40, 0x14}});
         pen.Stroke(out, in, s);
         Contours cs = KvTestContours(out);
-        EXPECT_TRUE(AllFinite(cs)) << c.name;
+        EXPECT_TRUE(KvTestAllFinite(cs)) << c.name;
         EXPECT_EQ(cs.size(), c.contours) << c.name;
     }
 }

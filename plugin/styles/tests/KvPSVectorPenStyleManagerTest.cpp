@@ -8,8 +8,6 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "KvFile2/KvCompiledFile.h"
-#include "KvFile2/KvWin32File.h"
 #include "KvVector/KvPolylineBlockWriter.h"
 #include "KvVector/KvVectorPenItemPolygon.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
@@ -48,20 +46,7 @@ protected:
 
     void WriteShape(const std::string& name, const KvInterfacePtr<IKvPolygon>& shape)
     {
-        KvPolylineBlockWriter writer;
-        writer.fills.push_back(KvPolylineFillEntry());
-        ASSERT_TRUE(writer.AddPolygon(shape, -1, 0));
-        const std::vector<BYTE> block = writer.Write();
-        const std::string data = m_folder + "data";
-        KvInterfacePtr<KvWin32File> file(new KvWin32File(data.c_str()));
-        KvInterfacePtr<KvCompiledFile> archive(new KvCompiledFile(file, 0, kKvTypeTagTemplateVector));
-        ASSERT_TRUE(archive->Open(true, true));
-        const DWORD key = 0;
-        archive->OpenMember(&key, 4, true, false, false);
-        archive->Write(block.data(), (DWORD)block.size());
-        archive->CloseMember();
-        archive->Close();
-        ASSERT_TRUE(archive->Save((m_folder + "Styles/Shapes/" + name).c_str(), data.c_str(), nullptr, nullptr));
+        ASSERT_TRUE(KvSavePolylineArchive(m_folder + "Styles/Shapes/" + name, KvShapeBlock(shape)));
     }
 
     KvPSVectorPenStyleManager& Load()

@@ -1,0 +1,238 @@
+// Template vector pictures: entries and bounds, POLD blocks with their pen and fill tables, the
+// ".qzv" archives of the manager, and the pictures that are damaged in the ways shape files can
+// be: a member that is no block, entries without a polygon, an empty picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <unistd.h>
+
+#include "KvGfxFillTestApp.h"
+#include "KvVectorPenTestObjects.h"
+#include "KvFile2/KvCompiledFile.h"
+#include "KvFile2/KvWin32File.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxLib2/KvTemplateVectorManager.h"
+#include "KvVector/KvPolylineBlockWriter.h"
+#include "KvVector/KvVectorLibrary.h"
+#include "KvVector/KvVectorObject.h"
+#include "KvVector/tests/KvVectorTestPoints.h"
+
+namespace {
+
+// Two boxes: a red-filled one at (0, 0) - (10, 10) with a 2-unit blue pen, and one moved by
+// (20, 0) that names a fill the block does not have (the record is skipped).
+std::vector<BYTE> TwoBoxBlock()
+{
+    KvPolylineBlockWriter w;
+    w.originX = 3;
+    KvPolylinePenEntry pen;
+    pen.width = 2;
+    pen.colour = RGB(0, 0, 255);
+    pen.joinKind = 7;  // above 3: read as round
+    w.pens.push_back(pen);
+    KvPolylineFillEntry fill;
+    fill.colour = RGB(255, 0, 0);
+    w.fills.push_back(fill);
+    EXPECT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), 0, 0));
+    EXPECT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 5, 20, 0));
+    return w.Write();
+}
+
+class KvTemplateVectorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kvqzv-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = std::string(pattern) + "/";
+    }
+    void TearDown() override { std::system(("rm -rf '" + m_folder + "'").c_str()); }
+
+    std::string WriteArchive(const std::string& name, const std::vector<BYTE>& body, DWORD member = 0,
+                             DWORD tag = kKvTypeTagTemplateVector)
+    {
+        EXPECT_TRUE(KvSavePolylineArchive(m_folder + name, body, member, tag));
+        return m_folder + name;
+    }
+
+    std::string m_folder;
+};
+
+}  // namespace
+
+TEST(KvTemplateVector, EntriesBoundsAndCentring)
+{
+    KvTemplateVector picture;
+    picture.SetEntry(3, KvTestBox(0, 0, 1, 1), KvInterfacePtr<IKvGfxFill>(), nullptr, KvFloatPoint());
+    EXPECT_EQ(picture.GetCount(), 4);
+    KvTemplateSubVector e;
+    ASSERT_TRUE(picture.GetEntry(1, e));
+    EXPECT_FALSE(e.polygon.IsValid());
+    EXPECT_FALSE(picture.GetEntry(4, e));
+    EXPECT_FALSE(picture.GetEntry(-1, e));
+    // Entry 0 holds no polygon: no shape, and no crash.
+    EXPECT_FALSE(picture.GetPolygon(true).IsValid());
+
+    picture.SetCount(0);
+    auto pen = std::make_shared<KvVectorPenProperties2>();
+    pen->width = 4;
+    picture.SetEntry(0, KvTestBox(0, 0, 10, 10), KvInterfacePtr<IKvGfxFill>(), pen, KvFloatPoint(5, 5));
+    const KvFloatRect b = picture.GetBounds();
+    EXPECT_EQ(b, KvFloatRect(3, 3, 17, 17));
+    picture.CentreOnOrigin();
+    EXPECT_EQ(picture.GetBounds(), KvFloatRect(-7, -7, 7, 7));
+    KvFloatRect moved;
+    picture.GetPolygon(true)->GetBounds(moved);
+    EXPECT_EQ(moved, KvFloatRect(-5, -5, 5, 5));
+
+    // A picture without entries keeps the bounds it had.
+    KvTemplateVector empty;
+    EXPECT_EQ(empty.GetBounds(), KvFloatRect());
+}
+
+TEST(KvTemplateVector, BlocksBuildPensFillsAndEntriesAndDraw)
+{
+    KvGfxFillTestApp env;
+    const std::vector<BYTE> block = TwoBoxBlock();
+    KvTemplateVector picture;
+    ASSERT_TRUE(KvBuildTemplateVector(block.data(), block.size(), picture));
+    EXPECT_EQ(picture.GetOrigin().x, 3.0f);
+    ASSERT_EQ(picture.GetCount(), 2);
+    KvTemplateSubVector e;
+    ASSERT_TRUE(picture.GetEntry(0, e));
+    ASSERT_TRUE(e.brush && e.pen && e.pen->fill && e.pen->style);
+    EXPECT_EQ(e.pen->width, 2.0f);
+    EXPECT_EQ(e.pen->joinKind, 2);
+    EXPECT_EQ(e.pen->style->GetFlags(), 1);
+    ASSERT_TRUE(picture.GetEntry(1, e));
+    EXPECT_FALSE(e.polygon.IsValid());  // skipped: its fill index names nothing
+
+    // Drawn at (3, 0) by the origin: red inside, blue on the outline, paper elsewhere.
+    const KvRect area(0, 0, 20, 20);
+    KvInterfacePtr<IKvGfxSurface> surface = KvTestSurface(env.app, 24, area, RGB(255, 255, 255));
+    KvInterfacePtr<IKvGfxDrawTarget> target;
+    ASSERT_TRUE(surface->QueryInterface(IID_IKvGfxDrawTarget, &target));
+    KvGfxRegion clip(area);
+    picture.Draw(target, KvMatrixList(), KvGfxDrawParams(&clip));
+    KvGfxSurfaceDibLock lock(surface, area, KvGfxAccess::ReadOnly);
+    auto at = [&](LONG x, LONG y) {
+        const BYTE* p = lock.Get()->GetPixelAddress(x, y);
+        return RGB(p[2], p[1], p[0]);
+    };
+    EXPECT_EQ(at(8, 5), RGB(255, 0, 0));
+    EXPECT_EQ(at(3, 5), RGB(0, 0, 255));
+    EXPECT_EQ(at(17, 5), RGB(255, 255, 255));
+
+    // Blocks that are not blocks, or lie, build nothing.
+    std::vector<BYTE> lying = block;
+    const DWORD huge = 0x7FFFFFF0;
+    std::memcpy(lying.data() + 24, &huge, 4);  // pen count
+    for (const std::vector<BYTE>& bad : {std::vector<BYTE>(40, 0), lying, std::vector<BYTE>(block.begin(), block.begin() + 30)}) {
+        KvTemplateVector p;
+        EXPECT_FALSE(KvBuildTemplateVector(bad.data(), bad.size(), p));
+        EXPECT_EQ(p.GetCount(), 0);
+    }
+}
+
+TEST_F(KvTemplateVectorTest, ArchivesLoadByPathAndDamagedOnesAreRefused)
+{
+    KvGfxFillTestApp env;
+    KvTemplateVectorManager manager;
+    const std::string good = WriteArchive("Good.qzv", TwoBoxBlock());
+    std::shared_ptr<KvTemplateVector> p = manager.LoadFile(good);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetName(), good);
+    EXPECT_EQ(p->GetBounds().left, -p->GetBounds().right);  // centred on load
+    manager.SetCentreOnLoad(false);
+    EXPECT_EQ(manager.LoadFile(good)->GetBounds().left, -1.0f);
+
+    // A member that is no block gives an empty picture; no member 0, another type tag, a file
+    // that is no archive, or no file give none.
+    const std::string notBlock = WriteArchive("NotBlock.qzv", std::vector<BYTE>(64, 7));
+    ASSERT_TRUE(manager.LoadFile(notBlock));
+    EXPECT_EQ(manager.LoadFile(notBlock)->GetCount(), 0);
+    EXPECT_FALSE(manager.LoadFile(notBlock)->GetPolygon(true).IsValid());
+    EXPECT_FALSE(manager.LoadFile(WriteArchive("Member1.qzv", TwoBoxBlock(), 1)));
+    EXPECT_FALSE(manager.LoadFile(WriteArchive("Tag.qzv", TwoBoxBlock(), 0, 0x12345678)));
+    std::ofstream(m_folder + "Text.qzv") << "not an archive at all, but long enough to be read";
+    EXPECT_FALSE(manager.LoadFile(m_folder + "Text.qzv"));
+    EXPECT_FALSE(manager.LoadFile(m_folder + "Missing.qzv"));
+
+    // The folder: every loadable ".qzv" in name order, found by its full path.
+    manager.LoadFolder(m_folder);
+    ASSERT_EQ(manager.GetCount(), 2);
+    EXPECT_EQ(manager.GetAt(0)->GetName(), good);
+    EXPECT_EQ(manager.FindByName(notBlock), manager.GetAt(1));
+    EXPECT_EQ(manager.FindByName("NotBlock.qzv"), nullptr);
+    EXPECT_EQ(manager.GetAt(2), nullptr);
+    EXPECT_EQ(manager.GetAt(-1), nullptr);
+}
+
+TEST(KvVectorDrawingClasses, TheVectorTableCreatesThemOnceTheGraphicsLibraryIsThere)
+{
+    KvGfxFillTestApp env;
+    env.app.AddLibrary(GetVectorLibraryEntryPoint());
+    struct Case {
+        const GUID* clsid;
+        const GUID* iid;
+    } cases[] = {{&CLSID_KvVectorDraw, &IID_IKvVectorDraw},
+                 {&CLSID_KvVectorDrawBrush, &IID_IKvVectorDrawBrush},
+                 {&CLSID_KvVectorPenProperties2, &IID_IKvVectorPenProperties2},
+                 {&CLSID_KvVectorBrushProperties, &IID_IKvVectorBrushProperties},
+                 {&CLSID_KvTemplateVector, &IID_IKvTemplateVector},
+                 {&CLSID_KvTemplateVectorManager, &IID_IKvTemplateVectorManager}};
+    for (const Case& c : cases) {
+        KvInterfacePtr<IKvVectorObject> object;
+        ASSERT_TRUE(env.app.CreateInstance(*c.clsid, *c.iid, &object, 0));
+        EXPECT_TRUE(object->GetShared());
+    }
+    KvInterfacePtr<IKvVectorObject> pen;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvVectorPenProperties2, IID_IKvVectorPenProperties2, &pen, 0));
+    auto settings = KvVectorObjectOf<KvVectorPenProperties2, IID_IKvVectorPenProperties2>(pen.Get());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->joinKind, 2);
+}
+
+TEST_F(KvTemplateVectorTest, ThumbnailsFitThePictureAndEmptyPicturesGiveNone)
+{
+    KvGfxFillTestApp env;
+    KvPolylineBlockWriter w;
+    KvPolylineFillEntry red;
+    red.colour = RGB(255, 0, 0);
+    w.fills.push_back(red);
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 0));
+    KvTemplateVectorManager manager;
+    manager.Add(manager.LoadFile(WriteArchive("Square.qzv", w.Write())));
+    manager.Add(manager.LoadFile(WriteArchive("Empty.qzv", std::vector<BYTE>(64, 7))));
+    ASSERT_EQ(manager.GetCount(), 2);
+    EXPECT_FALSE(manager.GetThumbnail(0, false).IsValid());  // no size set yet
+    manager.SetThumbnailSize(100, 50);
+    manager.SetBackground(RGB(0, 0, 80));
+
+    // Centred on load and scaled to the height: the square fills x 25 .. 75.
+    KvInterfacePtr<IKvGfxSurface> plain = manager.GetThumbnail(0, false);
+    ASSERT_TRUE(plain.IsValid());
+    EXPECT_EQ(manager.GetThumbnail(0, false).Get(), plain.Get());
+    KvInterfacePtr<IKvGfxSurface> dark = manager.GetThumbnail(0, true);
+    ASSERT_TRUE(dark.IsValid());
+    EXPECT_NE(dark.Get(), plain.Get());
+    const KvRect area(0, 0, 100, 50);
+    auto at = [&](const KvInterfacePtr<IKvGfxSurface>& s, LONG x, LONG y) {
+        KvGfxSurfaceDibLock lock(s, area, KvGfxAccess::ReadOnly);
+        const BYTE* p = lock.Get()->GetPixelAddress(x, y);
+        return RGB(p[2], p[1], p[0]);
+    };
+    EXPECT_EQ(at(plain, 50, 25), RGB(255, 0, 0));
+    EXPECT_EQ(at(plain, 27, 25), RGB(255, 0, 0));
+    EXPECT_EQ(at(plain, 22, 25), RGB(255, 255, 255));
+    EXPECT_EQ(at(dark, 22, 25), RGB(0, 0, 80));
+
+    // A picture whose bounds have no area has nothing to scale; an index without a picture
+    // neither.
+    EXPECT_FALSE(manager.GetThumbnail(1, false).IsValid());
+    EXPECT_FALSE(manager.GetThumbnail(2, false).IsValid());
+    EXPECT_FALSE(manager.GetThumbnail(-1, true).IsValid());
+}
