@@ -109,9 +109,11 @@ TEST_F(KvPSTextPluginTest, SavedSettingsStartAtTheirDefaultsAndLiveUnderTheProdu
     EXPECT_EQ(StoredNumber("Custom Blur"), 0u);
 }
 
-TEST_F(KvPSTextPluginTest, TheCatalogueIsFiledByExactKey)
+TEST_F(KvPSTextPluginTest, StartUpLoadsThePenStylesBesideTheModuleAndFilesTheCatalogueByExactKey)
 {
     StartUp();
+    EXPECT_GT(app.GetPenStyleManager()->GetCount(), 1) << "only the built-in style: Styles/Pens.ini not read";
+    EXPECT_TRUE(app.GetStartupError().IsEmpty()) << app.GetStartupError().GetText();
     KvPosition pos = app.GetFirstEffect("Special");
     ASSERT_NE(pos, nullptr);
     KvPSTextEffect* first = app.GetNextEffect(pos, "Special");
