@@ -14,20 +14,7 @@ rounds=${1:-5}
 host=build/bin/lumvero
 [ -x "$host" ] || { echo "headline-bench: build first ($host is missing)" >&2; exit 1; }
 
-magick=""
-for c in /usr/bin/convert /usr/bin/convert-im6.q16 /usr/bin/magick; do
-  [ -x "$c" ] && { magick=$c; break; }
-done
-if [ -z "$magick" ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y imagemagick >/dev/null
-  magick=/usr/bin/convert
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export MAGICK_WIDTH_LIMIT=16KP MAGICK_HEIGHT_LIMIT=16KP MAGICK_AREA_LIMIT=1GP MAGICK_MEMORY_LIMIT=2GiB
-# The bench's own settings, so that the user's saved look is neither used nor changed.
-export KV_REGISTRY_DIR="$work/registry"
+. tools/bench-common.sh
 
 "$magick" -size 4000x3000 gradient:gray80-gray40 "$work/in.png"
 
@@ -38,11 +25,6 @@ font=$(fc-match -f '%{file}' Arial)
 # same text into the same box and tells the point size it chose.
 size=$("$magick" -size 4000x3000 -font "$font" label:Lumvero -format '%[label:pointsize]' info:)
 
-measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "headline-bench: failed: $*" >&2; return 1; }
-  cat "$work/time"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 "$host" --text Lumvero --effect "Plain Text" --category Special --font Arial --primary blue \
   "$work/in.png" "$work/warm.png"  # the font-name cache, as every later run finds it

@@ -1,5 +1,6 @@
 // The host program end to end: the real binary running the real modules on image files.
 #include "host/KvHostImageFile.h"
+#include "KvPSTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,14 +72,6 @@ KvHostImage Pattern(int32 w, int32 h, int32 planes)
     image.Allocate(w, h, planes);
     for (size_t i = 0; i < image.pixels.size(); ++i)
         image.pixels[i] = (uint8_t)(i * 13 + i / 7);
-    return image;
-}
-
-KvHostImage Flat(int32 w, int32 h, uint8_t grey)
-{
-    KvHostImage image;
-    image.Allocate(w, h, 3);
-    std::fill(image.pixels.begin(), image.pixels.end(), grey);
     return image;
 }
 
@@ -391,7 +384,7 @@ TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
     o = RunHost(plugin + "--list-effects");
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.output, "Special\tSomething Else\nFlat\tPlain Text\n");
-    std::string in = Write("in.png", Flat(60, 30, 128));
+    std::string in = Write("in.png", KvFlatImage(60, 30, 128));
     o = RunHost(plugin + "--effect 'plain text' " + in + " " + Path("o.png"));
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_NE(o.output.find("no effect category \"Flat\""), std::string::npos) << o.output;
@@ -493,7 +486,7 @@ const uint8_t kBlue[3] = {0, 0, 255};
 
 TEST_F(KvHostProgram, TheHeadlineChangesOnlyTheLettersInThePrimaryColourAntiAliased)
 {
-    std::string in = Write("in.png", Flat(240, 90, 128));
+    std::string in = Write("in.png", KvFlatImage(240, 90, 128));
     Outcome o = RunHost("--text Hello --effect \"Plain Text\" --primary red " + in + " " + Path("out.png"));
     ASSERT_EQ(o.status, 0) << o.output;
     Coverage c = Measure(Read(Path("out.png")), 128, kRed);
@@ -508,8 +501,8 @@ TEST_F(KvHostProgram, TheHeadlineChangesOnlyTheLettersInThePrimaryColourAntiAlia
 
 TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
 {
-    std::string in = Write("in.png", Flat(200, 80, 128));
-    KvHostImage maskImage = Flat(200, 80, 0);
+    std::string in = Write("in.png", KvFlatImage(200, 80, 128));
+    KvHostImage maskImage = KvFlatImage(200, 80, 0);
     for (int32 y = 0; y < 80; ++y)
         memset(maskImage.Row(y) + 100 * 3, 255, 100 * 3);
     std::string mask = Write("mask.png", maskImage);
@@ -534,7 +527,7 @@ TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
 
 TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)
 {
-    std::string in = Write("in.png", Flat(160, 60, 128));
+    std::string in = Write("in.png", KvFlatImage(160, 60, 128));
     Outcome o = RunHost("--text Persist --primary \"#0000FF\" --keep-aspect no " + in + " " + Path("first.png"));
     ASSERT_EQ(o.status, 0) << o.output;
     o = RunHost(in + " " + Path("again.png"));
@@ -564,7 +557,7 @@ TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)
 // are one run's complete set (its headline with its colour).
 TEST_F(KvHostProgram, ParallelRunsEachKeepTheirOwnLook)
 {
-    std::string in = Write("in.png", Flat(160, 60, 128));
+    std::string in = Write("in.png", KvFlatImage(160, 60, 128));
     const char* colours[] = {"red", "green", "blue", "yellow", "cyan", "magenta"};
     const uint8_t rgb[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
     std::string script;
@@ -593,7 +586,7 @@ TEST_F(KvHostProgram, WithoutFontsTheRunFailsSayingWhy)
 {
     std::string fonts = Path("no-fonts");
     mkdir(fonts.c_str(), 0755);
-    std::string in = Write("in.png", Flat(40, 20, 128));
+    std::string in = Write("in.png", KvFlatImage(40, 20, 128));
     // The "Fonts" shell folder of this test's registry names an empty folder.
     std::string reg = Registry();
     mkdir(reg.c_str(), 0755);

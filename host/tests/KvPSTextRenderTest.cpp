@@ -14,14 +14,6 @@
 
 namespace {
 
-KvHostImage Flat(int32 w, int32 h, uint8_t grey)
-{
-    KvHostImage image;
-    image.Allocate(w, h, 3);
-    std::fill(image.pixels.begin(), image.pixels.end(), grey);
-    return image;
-}
-
 class KvPSTextRenderTest : public testing::Test {
 protected:
     void SetUp() override
@@ -44,7 +36,7 @@ TEST_F(KvPSTextRenderTest, ATenByTenSelectionIsOneTileLaidOutOverItself)
 {
     KvPSTextPlugin app;
     ASSERT_TRUE(app.InitInstance());
-    KvHostImage image = Flat(300, 300, 128);
+    KvHostImage image = KvFlatImage(300, 300, 128);
     VRect selection{140, 150, 150, 160};  // top, left, bottom, right
     KvFilterHost host(image, nullptr, &selection);
     ASSERT_EQ(KvRunFilter(app, host), noErr);
@@ -74,7 +66,7 @@ TEST_F(KvPSTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
 {
     KvNoEngineTextPlugin app;
     app.InitInstance();
-    KvHostImage image = Flat(20, 20, 128);
+    KvHostImage image = KvFlatImage(20, 20, 128);
     const KvHostImage before = image;
     KvFilterHost host(image);
     int16 result = KvRunFilter(app, host);
@@ -109,7 +101,7 @@ TEST_F(KvPSTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDon
     ASSERT_TRUE(app.InitInstance());
     KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
     app.AddLibrary(library);
-    KvHostImage image = Flat(256, 100, 128);  // two tiles side by side, the headline across both
+    KvHostImage image = KvFlatImage(256, 100, 128);  // two tiles side by side, the headline across both
     KvFilterHost host(image);
     host.SetProgressSink([&](int32, int32) { library->refusing = host.AbortTests() > 0; });
     EXPECT_EQ(KvRunFilter(app, host), memFullErr);

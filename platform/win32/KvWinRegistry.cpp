@@ -876,7 +876,8 @@ bool HeldPath(HKEY key, LPCSTR subKey, int& root, std::string& lower, std::strin
     return !lower.empty();
 }
 
-LONG OwnHoldKey(HKEY key, LPCSTR subKey)
+// A hold begins (the view is taken at the first) or ends (the file shows again after the last).
+LONG ChangeHold(HKEY key, LPCSTR subKey, bool hold)
 {
     std::lock_guard<std::recursive_mutex> lock(State().lock);
     int root;
@@ -884,23 +885,15 @@ LONG OwnHoldKey(HKEY key, LPCSTR subKey)
     if (!HeldPath(key, subKey, root, lower, shown))
         return ERROR_INVALID_PARAMETER;
     Hive& h = LoadHive(root);
-    HeldKey& held = h.held[lower];
-    if (held.holds++ == 0) {
-        auto it = h.keys.find(lower);
-        held.key = it != h.keys.end() ? it->second : RegKey{shown, {}};
-        OverlayHeld(h);
+    if (hold) {
+        HeldKey& held = h.held[lower];
+        if (held.holds++ == 0) {
+            auto it = h.keys.find(lower);
+            held.key = it != h.keys.end() ? it->second : RegKey{shown, {}};
+            OverlayHeld(h);
+        }
+        return ERROR_SUCCESS;
     }
-    return ERROR_SUCCESS;
-}
-
-LONG OwnReleaseKey(HKEY key, LPCSTR subKey)
-{
-    std::lock_guard<std::recursive_mutex> lock(State().lock);
-    int root;
-    std::string lower, shown;
-    if (!HeldPath(key, subKey, root, lower, shown))
-        return ERROR_INVALID_PARAMETER;
-    Hive& h = LoadHive(root);
     auto it = h.held.find(lower);
     if (it == h.held.end())
         return ERROR_FILE_NOT_FOUND;
@@ -910,6 +903,10 @@ LONG OwnReleaseKey(HKEY key, LPCSTR subKey)
     }
     return ERROR_SUCCESS;
 }
+
+LONG OwnHoldKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, true); }
+
+LONG OwnReleaseKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, false); }
 
 const KvRegistryApi kOwnRegistry = {
     kRegistryApiVersion, OwnOpenKeyExA,    OwnCreateKeyExA, OwnCloseKey,    OwnFlushKey,
