@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 std::vector<BYTE> KvPSDiscMask(int radius)
 {
@@ -16,6 +18,18 @@ std::vector<BYTE> KvPSDiscMask(int radius)
 }
 
 namespace {
+
+// Each radius's mask is computed once and kept for the life of the process.
+const std::vector<BYTE>& KvPSCachedDiscMask(int radius)
+{
+    static std::mutex lock;
+    static std::map<int, std::vector<BYTE>> masks;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = masks.find(radius);
+    if (found == masks.end())
+        found = masks.emplace(radius, KvPSDiscMask(radius)).first;
+    return found->second;
+}
 
 inline void KvPSRaise(BYTE* p, int v)
 {
@@ -59,7 +73,7 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
         return;
     // 256 counts as 255; out-of-range strengths are held to the byte range.
     const int q = std::clamp(strength, 0, 256) >= 255 ? 255 : std::clamp(strength, 0, 255);
-    const std::vector<BYTE> mask = KvPSDiscMask(radius);
+    const std::vector<BYTE>& mask = KvPSCachedDiscMask(radius);
     const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
     for (LONG y = scan.top; y < scan.bottom; ++y) {
         const BYTE* row = source.At(0, y);
