@@ -166,19 +166,18 @@ struct Sheet {
     KvRect area;
 
     void Draw(const KvInterfacePtr<IKvPolygon>& polygon, const KvInterfacePtr<IKvGfxFill>& brush,
-              const KvVectorPenProperties2* pen)
+              const std::shared_ptr<KvVectorPenProperties2>& pen)
     {
         KvVectorDraw& draw = KvSharedVectorDraw();
         KvInterfacePtr<IKvGfxDrawTarget> target;
         surface->QueryInterface(IID_IKvGfxDrawTarget, &target);
         draw.SetTargetSurface(target);
-        const KvVDPStrokeSettings settings = pen ? pen->GetStrokeSettings() : KvVDPStrokeSettings();
-        draw.SetBrush(brush);
-        draw.SetPen(pen ? &settings : nullptr, pen ? pen->fill : KvInterfacePtr<IKvGfxFill>());
-        KvGfxDrawParams params(clip);
-        draw.Draw(polygon, KvMatrixList(), params);
-        draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
-        draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
+        KvTemplateSubVector entry;
+        entry.polygon = polygon;
+        entry.brush = brush;
+        entry.pen = pen;
+        KvDrawTemplateEntry(draw, entry, 0.0f, 0.0f, KvMatrixList(), KvGfxDrawParams(clip));
+        KvReleaseVectorDraw(draw);
     }
 };
 
@@ -290,13 +289,13 @@ int main(int argc, char** argv)
         sheet.Draw(glyphs.Text(rows[r].label.c_str(), 10, mid + 6, 18), Colour(RGB(30, 30, 30)), nullptr);
         const Row& row = rows[r];
         if (row.zigzag)
-            sheet.Draw(Zigzag(kLabel + 40, mid), KvInterfacePtr<IKvGfxFill>(), row.curvePen.get());
+            sheet.Draw(Zigzag(kLabel + 40, mid), KvInterfacePtr<IKvGfxFill>(), row.curvePen);
         else
-            sheet.Draw(Curve(kLabel + 20, kLabel + 520, mid), KvInterfacePtr<IKvGfxFill>(), row.curvePen.get());
+            sheet.Draw(Curve(kLabel + 20, kLabel + 520, mid), KvInterfacePtr<IKvGfxFill>(), row.curvePen);
         sheet.Draw(glyphs.Text("Sg", kLabel + 580, top + kRow - 14, 100), KvInterfacePtr<IKvGfxFill>(),
-                   row.glyphPen.get());
+                   row.glyphPen);
         sheet.Draw(glyphs.Text("&", kLabel + 800, top + kRow - 14, 90), KvInterfacePtr<IKvGfxFill>(),
-                   row.glyphPen.get());
+                   row.glyphPen);
     }
 
     KvHostImage image;

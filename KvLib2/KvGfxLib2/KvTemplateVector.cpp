@@ -141,16 +141,34 @@ void KvTemplateVector::Draw(const KvInterfacePtr<IKvGfxDrawTarget>& target, cons
         const KvTemplateSubVector& e = m_entries[i];
         if (!e.polygon)
             continue;
+        KvDrawTemplateEntry(draw, e, e.offset.x + m_origin.x, e.offset.y + m_origin.y, transform, params);
+    }
+    KvReleaseVectorDraw(draw);
+}
+
+void KvDrawTemplateEntry(KvVectorDraw& draw, const KvTemplateSubVector& e, float dx, float dy,
+                         const KvMatrixList& transform, const KvGfxDrawParams& params)
+{
+    // No move adds no step: a polygon drawn in place takes the same path through the renderer as
+    // one drawn without a picture.
+    KvMatrixList list;
+    if (dx != 0.0f || dy != 0.0f) {
         KvTransform t;
         const float zero = 0.0f;
-        t.Translate(e.offset.x + m_origin.x, e.offset.y + m_origin.y, zero);
-        KvMatrixList list = t.GetMatrixList();
-        list.Append(transform);
-        const KvVDPStrokeSettings settings = e.pen ? e.pen->GetStrokeSettings() : KvVDPStrokeSettings();
-        draw.SetBrush(e.brush);
-        draw.SetPen(e.pen ? &settings : nullptr, e.pen ? e.pen->fill : KvInterfacePtr<IKvGfxFill>());
-        draw.Draw(e.polygon, list, params);
+        t.Translate(dx, dy, zero);
+        list = t.GetMatrixList();
     }
+    list.Append(transform);
+    const KvVDPStrokeSettings settings = e.pen ? e.pen->GetStrokeSettings() : KvVDPStrokeSettings();
+    draw.SetBrush(e.brush);
+    draw.SetPen(e.pen ? &settings : nullptr, e.pen ? e.pen->fill : KvInterfacePtr<IKvGfxFill>());
+    draw.Draw(e.polygon, list, params);
+    draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
+    draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
+}
+
+void KvReleaseVectorDraw(KvVectorDraw& draw)
+{
     draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
     draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
     draw.SetTargetSurface(KvInterfacePtr<IKvGfxDrawTarget>());

@@ -61,6 +61,12 @@ private:
 
 // The drawing engine of the calling thread, which pictures and the pen sheet share.
 KvVectorDraw& KvSharedVectorDraw();
+// Draws one entry (its polygon moved by (dx, dy), then by the transform) with its fill and pen
+// into the engine's target.
+void KvDrawTemplateEntry(KvVectorDraw& draw, const KvTemplateSubVector& entry, float dx, float dy,
+                         const KvMatrixList& transform, const KvGfxDrawParams& params);
+// Leaves the engine without target, brush or pen, so it holds nothing of the caller's.
+void KvReleaseVectorDraw(KvVectorDraw& draw);
 
 // Builds the picture of a "POLD" block within `available` bytes: its origin, then one entry per
 // polygon record with the pen and fill the record names (from the tables or from the extended

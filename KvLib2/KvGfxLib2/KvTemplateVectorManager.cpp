@@ -131,6 +131,12 @@ KvInterfacePtr<IKvGfxSurface> KvTemplateVectorManager::RenderThumbnail(KvTemplat
     const float cx = static_cast<float>(m_thumbWidth >> 1), cy = static_cast<float>(m_thumbHeight >> 1);
     KvGfxRegion clip(rect);
     const KvGfxDrawParams params(&clip);
+    // Scaled about (0, 0), which lands at the centre.
+    KvTransform s;
+    const float zero = 0.0f, one = 1.0f;
+    s.Scale(scale, scale, one);
+    s.Translate(cx, cy, zero);
+    const KvMatrixList fit = s.GetMatrixList();
     KvVectorDraw& draw = KvSharedVectorDraw();
     draw.SetTargetSurface(target);
     for (LONG i = 0; i < picture.GetCount(); ++i) {
@@ -140,21 +146,8 @@ KvInterfacePtr<IKvGfxSurface> KvTemplateVectorManager::RenderThumbnail(KvTemplat
         // A thin outline of a pen-only entry stays one pixel wide at any scale.
         if (e.pen && !e.brush && e.pen->width <= 2.0f)
             e.pen->width = 1.0f / scale;
-        KvTransform t;
-        const float zero = 0.0f, one = 1.0f;
-        t.Translate(e.offset.x, e.offset.y, zero);
-        KvMatrixList list = t.GetMatrixList();
-        KvTransform s;
-        s.Scale(scale, scale, one);
-        s.Translate(cx, cy, zero);
-        list.Append(s.GetMatrixList());
-        const KvVDPStrokeSettings settings = e.pen ? e.pen->GetStrokeSettings() : KvVDPStrokeSettings();
-        draw.SetBrush(e.brush);
-        draw.SetPen(e.pen ? &settings : nullptr, e.pen ? e.pen->fill : KvInterfacePtr<IKvGfxFill>());
-        draw.Draw(e.polygon, list, params);
+        KvDrawTemplateEntry(draw, e, e.offset.x, e.offset.y, fit, params);
     }
-    draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
-    draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
-    draw.SetTargetSurface(KvInterfacePtr<IKvGfxDrawTarget>());
+    KvReleaseVectorDraw(draw);
     return surface;
 }

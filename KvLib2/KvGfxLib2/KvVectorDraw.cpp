@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "KvVector/KvPolygonBuffered.h"
+#include "platform/gdi/KvGdi.h"
+#include "platform/gdi/KvGdiDraw.h"
 
 namespace {
 
@@ -31,25 +33,95 @@ float KvVectorDraw::StrokeScale(const KvMatrixList& transform)
 bool KvVectorDraw::Draw(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
                         const KvGfxDrawParams& params)
 {
-    if (!m_target || !polygon)
+    if (!polygon)
         return true;
     try {
-        if (m_brushFill) {
-            KvInterfacePtr<IKvGfxBrush> brush = m_brushFill->CreateBrush();
-            if (brush)
-                brush->FillPolygon(m_target, polygon, m_brushFill->GetTag() == kFillNonZero, &transform, &params,
-                                   nullptr, nullptr);
-        }
-        if (m_pen && m_penFill) {
-            KvInterfacePtr<IKvGfxBrush> brush = m_penFill->CreateBrush();
-            m_stroker.SetScale(StrokeScale(transform));
-            m_path->RemoveAll();
-            m_stroker.Stroke(m_path, polygon, *m_pen);
-            if (brush)
-                brush->FillPolygon(m_target, m_path, true, &transform, &params, nullptr, nullptr);
-        }
+        if (m_mode == kSurface)
+            DrawToSurface(polygon, transform, params);
+        else if (m_mode == kDeviceContext)
+            DrawToDC(polygon, transform, params);
+        else
+            DrawToList(polygon, transform);
     } catch (...) {
         return false;
     }
     return true;
+}
+
+void KvVectorDraw::DrawToSurface(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
+                                 const KvGfxDrawParams& params)
+{
+    if (!m_target)
+        return;
+    if (m_brushFill) {
+        KvInterfacePtr<IKvGfxBrush> brush = m_brushFill->CreateBrush();
+        if (brush)
+            brush->FillPolygon(m_target, polygon, m_brushFill->GetTag() == kFillNonZero, &transform, &params, nullptr,
+                               nullptr);
+    }
+    if (m_pen && m_penFill) {
+        KvInterfacePtr<IKvGfxBrush> brush = m_penFill->CreateBrush();
+        m_stroker.SetScale(StrokeScale(transform));
+        m_path->RemoveAll();
+        m_stroker.Stroke(m_path, polygon, *m_pen);
+        if (brush)
+            brush->FillPolygon(m_target, m_path, true, &transform, &params, nullptr, nullptr);
+    }
+}
+
+void KvVectorDraw::PaintSolid(const KvInterfacePtr<IKvPolygon>& polygon, const KvInterfacePtr<IKvGfxFill>& fill,
+                              const KvMatrixList& transform, const KvGfxDrawParams& params)
+{
+    KvInterfacePtr<IKvGfxFillColour> colour;
+    if (!fill || !fill->QueryInterface(IID_IKvGfxFillColour, &colour))
+        return;
+    const LOGBRUSH solid{BS_SOLID, colour->GetColour(), 0};
+    HBRUSH brush = CreateBrushIndirect(&solid);
+    HGDIOBJ oldBrush = SelectObject(m_dc, brush);
+    HGDIOBJ oldPen = SelectObject(m_dc, GetStockObject(NULL_PEN));
+    KvMatrixList list = transform;
+    KvGfxDrawParams p(params);
+    m_gdi.Render(m_dc, polygon, &list, &p);
+    DeleteObject(SelectObject(m_dc, oldBrush));
+    SelectObject(m_dc, oldPen);
+}
+
+void KvVectorDraw::DrawToDC(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
+                            const KvGfxDrawParams& params)
+{
+    if (!m_dc)
+        return;
+    if (m_direct) {
+        KvMatrixList list = transform;
+        KvGfxDrawParams p(params);
+        m_gdi.Render(m_dc, polygon, &list, &p);
+        return;
+    }
+    if (m_brushFill)
+        PaintSolid(polygon, m_brushFill, transform, params);
+    if (m_pen && m_penFill) {
+        m_path->RemoveAll();
+        m_stroker.Stroke(m_path, polygon, *m_pen);
+        PaintSolid(m_path, m_penFill, transform, params);
+    }
+}
+
+void KvVectorDraw::DrawToList(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform)
+{
+    if (!m_list)
+        return;
+    auto append = [&](const KvInterfacePtr<IKvPolygon>& shape, const KvInterfacePtr<IKvGfxFill>& fill) {
+        KvDrawListItem item;
+        item.polygon = shape->Clone(true);
+        item.polygon->Transform(transform);
+        item.fill = fill->Clone();
+        m_list->push_back(item);
+    };
+    if (m_brushFill)
+        append(polygon, m_brushFill);
+    if (m_pen && m_penFill) {
+        m_path->RemoveAll();
+        m_stroker.Stroke(m_path, polygon, *m_pen);
+        append(m_path, m_penFill);
+    }
 }

@@ -1,5 +1,6 @@
-// The vector drawing engine through a colour brush into DIB surfaces: one table of joins and ends
-// on a right-angled corner, fill-then-stroke order and the stroke scale of transforms.
+// The vector drawing engine through a colour brush into DIB surfaces (one table of joins and ends
+// on a right-angled corner, fill-then-stroke order and the stroke scale of transforms), into
+// device contexts and into draw lists.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "KvGfxLib2/KvVectorDraw.h"
 #include "KvUtil2/KvTransform.h"
 #include "KvVector/KvPolygon.h"
+#include "platform/gdi/KvGdi.h"
+#include "platform/gdi/KvGdiDraw.h"
 
 namespace {
 
@@ -198,4 +201,61 @@ TEST(KvVectorDraw, DashedPensLeaveTheirGapsUnpainted)
         const COLORREF past = PixelAt(surface, area, 13, 8);
         EXPECT_EQ(past == kPaper, flags == 4) << std::hex << past;
     }
+}
+
+TEST(KvVectorDraw, DeviceContextsAndDrawLists)
+{
+    KvGfxFillTestApp env;
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 40;
+    info.bmiHeader.biHeight = -40;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    KvInterfacePtr<IKvPolygon> box;
+    box.Attach(new KvPolygon);
+    box->AddRectangle(KvFloatRect(10, 10, 30, 30), false);
+    KvVDPStrokeSettings pen;
+    pen.width = 4;
+    KvVectorDraw draw;
+    draw.SetTargetDC(dc, false);
+    draw.SetBrush(KvTestColourFill(env.app, RGB(255, 0, 0)));
+    draw.SetPen(&pen, KvTestColourFill(env.app, RGB(0, 0, 255)));
+    EXPECT_TRUE(draw.Draw(box, KvMatrixList(), KvGfxDrawParams()));
+    EXPECT_EQ(GetPixel(dc, 20, 20), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 10, 20), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, 3, 3), RGB(0, 0, 0));
+
+    // Direct: the context's own brush, one path.
+    HGDIOBJ green = SelectObject(dc, CreateSolidBrush(RGB(0, 255, 0)));
+    HGDIOBJ noPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    draw.SetTargetDC(dc, true);
+    EXPECT_TRUE(draw.Draw(box, KvMatrixList(), KvGfxDrawParams()));
+    EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 255, 0));
+    DeleteObject(SelectObject(dc, green));
+    SelectObject(dc, noPen);
+    DeleteObject(SelectObject(dc, old));
+    DeleteDC(dc);
+
+    // A draw list gets the fill and the stroke outline as records, moved by the transform, with
+    // fills of their own.
+    std::vector<KvDrawListItem> list;
+    draw.SetTargetDrawList(&list);
+    KvTransform move;
+    const float dx = 100, zero = 0;
+    move.Translate(dx, zero, zero);
+    EXPECT_TRUE(draw.Draw(box, move.GetMatrixList(), KvGfxDrawParams()));
+    ASSERT_EQ(list.size(), 2u);
+    KvFloatRect b;
+    list[0].polygon->GetBounds(b);
+    EXPECT_EQ(b.left, 110.0f);
+    list[1].polygon->GetBounds(b);
+    EXPECT_NEAR(b.left, 108.0f, 0.01f);  // half the width outside, by the inverse square root
+    EXPECT_NE(list[0].fill.Get(), nullptr);
+    draw.SetTargetDrawList(nullptr);
+    EXPECT_TRUE(draw.Draw(box, KvMatrixList(), KvGfxDrawParams()));  // nowhere to draw: nothing
 }

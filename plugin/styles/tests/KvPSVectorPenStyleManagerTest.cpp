@@ -122,10 +122,17 @@ TEST_F(KvPSPenStyleLibraryTest, ShapeItemsAndTheSectionsThatLoseThem)
         "[Good]\nVersion=1\nStyle=8\nItemType=1\nShape0=Missing.qzv\nShape1=Tri.qzv\nSpace0=2\n"
         "PenStyleStartAngle=0.5\nPenStyleIncrementAngle=0.25\n"
         "[NoShape]\nVersion=1\nStyle=8\nItemType=1\n"
+        "[NotABlock]\nVersion=1\nStyle=8\nItemType=1\nShape0=Junk.qzv\nShape1=Empty.qzv\n"
         "[Escape]\nVersion=1\nStyle=64\nItemType=1\nShape0=..\\Pens.ini\n"
         "[NoItem]\nVersion=1\nStyle=8\nItemType=0\nShape0=Tri.qzv\n"
         "[Dashes]\nVersion=1\nStyle=4\nItemType=1\nShape0=Tri.qzv\n"
         "[Turned]\nVersion=1\nStyle=64\nItemType=1\nShape0=Tri.qzv\nShapeAngle0=3.14159265\n");
+    // A member 0 that is no POLD block, and a block whose only record is skipped (no polygon in
+    // entry 0): neither gives a shape, so their section is left out.
+    ASSERT_TRUE(KvSavePolylineArchive(m_folder + "Styles/Shapes/Junk.qzv", std::vector<BYTE>(80, 0x5A)));
+    KvPolylineBlockWriter skipped;
+    ASSERT_TRUE(skipped.AddPolygon(Triangle(), 3, -1));  // names a pen the block does not have
+    ASSERT_TRUE(KvSavePolylineArchive(m_folder + "Styles/Shapes/Empty.qzv", skipped.Write()));
     KvPSVectorPenStyleManager& lib = Load();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Default", "Good", "NoItem", "Dashes", "Turned"}));
 
