@@ -67,12 +67,47 @@ std::string ReadFailure(const KvImageReadStatus& status, const char* what)
     return std::string("malformed or unsupported ") + what + " file";
 }
 
+bool AllocateHostImage(KvHostImage& image, int32 w, int32 h, int32 planes, std::string& error)
+{
+    try {
+        image.Allocate(w, h, planes);
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for a " + SizeText(w, h) + " image";
+        return false;
+    }
+    return true;
+}
+
+// A 5-bit channel at full range (31 is 255), as image programs show 16-bit files; the library's
+// own conversion shifts by 3 and leaves white at 248.
+BYTE Expand5(unsigned v) { return (BYTE)((v << 3) | (v >> 2)); }
+
+// 16-bit pictures as the reader keeps them: 5-5-5 words, other layouts came back as 24 bits.
+bool FromWords555(const KvImage2& picture, KvHostImage& image, std::string& error)
+{
+    if (!AllocateHostImage(image, picture.GetWidth(), picture.GetHeight(), 3, error))
+        return false;
+    for (int32 y = 0; y < image.height; ++y) {
+        const BYTE* s = picture.GetPixelAddress(0, y);
+        uint8_t* d = image.Row(y);
+        for (int32 x = 0; x < image.width; ++x, s += 2, d += 3) {
+            unsigned w = s[0] | (s[1] << 8);
+            d[0] = Expand5((w >> 10) & 31);
+            d[1] = Expand5((w >> 5) & 31);
+            d[2] = Expand5(w & 31);
+        }
+    }
+    return true;
+}
+
 // The system's image in blue-first order becomes the host's planes.
 bool FromImage(KvImage2& picture, KvHostImage& image, std::string& error)
 {
     bool alpha = picture.HasAlpha();
     if (!SizeOk(picture.GetWidth(), picture.GetHeight(), error))
         return false;
+    if (picture.GetBitCount() == 16)
+        return FromWords555(picture, image, error);
     bool converted = picture.GetBitCount() == (alpha ? 32 : 24);
     try {
         converted = converted || picture.Convert(alpha ? 32 : 24, nullptr, nullptr);
@@ -83,12 +118,8 @@ bool FromImage(KvImage2& picture, KvHostImage& image, std::string& error)
         return false;
     }
     int32 planes = alpha ? 4 : 3;
-    try {
-        image.Allocate(picture.GetWidth(), picture.GetHeight(), planes);
-    } catch (const std::bad_alloc&) {
-        error = "not enough memory for a " + SizeText(picture.GetWidth(), picture.GetHeight()) + " image";
+    if (!AllocateHostImage(image, picture.GetWidth(), picture.GetHeight(), planes, error))
         return false;
-    }
     for (int32 y = 0; y < image.height; ++y) {
         const BYTE* s = picture.GetPixelAddress(0, y);
         uint8_t* d = image.Row(y);
@@ -150,7 +181,7 @@ Kind KindOf(const std::string& path)
         return Kind::Bmp;
     if (ext == ".png")
         return Kind::Png;
-    if (ext == ".jpg" || ext == ".jpeg")
+    if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe")
         return Kind::Jpeg;
     return Kind::None;
 }
@@ -173,7 +204,7 @@ bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& e
 {
     Kind kind = KindOf(path);
     if (kind == Kind::None) {
-        error = path + ": unknown image type (use .bmp, .png, .jpg or .jpeg)";
+        error = path + ": unknown image type (use .bmp, .png, .jpg, .jpeg or .jpe)";
         return false;
     }
     const char* what = kind == Kind::Bmp ? "BMP" : kind == Kind::Png ? "PNG" : "JPEG";
@@ -405,7 +436,7 @@ bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputN
                        std::string& error)
 {
     if (KindOf(output) == Kind::None) {
-        error = output + ": unknown image type (use .bmp, .png, .jpg or .jpeg)";
+        error = output + ": unknown image type (use .bmp, .png, .jpg, .jpeg or .jpe)";
         return false;
     }
     struct stat out;
@@ -443,7 +474,7 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
 {
     Kind kind = KindOf(path);
     if (kind == Kind::None) {
-        error = path + ": unknown image type (use .bmp, .png, .jpg or .jpeg)";
+        error = path + ": unknown image type (use .bmp, .png, .jpg, .jpeg or .jpe)";
         return false;
     }
     std::string target;

@@ -1,4 +1,4 @@
-// Reading and writing the host's images by file extension (".bmp", ".png", ".jpg"/".jpeg",
+// Reading and writing the host's images by file extension (".bmp", ".png", ".jpg"/".jpeg"/".jpe",
 // without regard to case). This is the one place where the host touches image files.
 #pragma once
 

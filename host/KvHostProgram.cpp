@@ -2,6 +2,8 @@
 
 #include "host/KvFilterHost.h"
 #include "host/KvHostImageFile.h"
+#include "host/KvHostProgress.h"
+#include "host/KvHostSettings.h"
 #include "host/KvPluginModule.h"
 #include "platform/win32/KvWinKernel.h"
 
@@ -9,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include <fstream>
+#include <unistd.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,13 +22,30 @@ namespace {
 
 const char kUsage[] =
     "Usage: lumvero [options] INPUT OUTPUT\n"
+    "       lumvero --list-effects\n"
     "\n"
-    "Runs the Lumvero filter plug-in on INPUT and writes the result to OUTPUT.\n"
-    "Images are BMP, PNG or JPEG, chosen by the file extension (.bmp, .png, .jpg, .jpeg).\n"
+    "Runs the Lumvero filter plug-in on INPUT and writes the result to OUTPUT: the headline is\n"
+    "drawn in the chosen effect, laid out over the selection (the whole image without one).\n"
+    "Images are BMP, PNG or JPEG, chosen by the file extension (.bmp, .png, .jpg, .jpeg, .jpe).\n"
     "An image with an alpha channel is offered to the filter with a transparency plane.\n"
     "OUTPUT is written whole or not at all; INPUT is never changed.\n"
     "\n"
-    "Options:\n"
+    "The look: each of these options stores its choice in the plug-in's settings, as choosing it\n"
+    "in the plug-in's dialog would, so a later run without the option repeats the last look.\n"
+    "  --text TEXT         the headline (Western characters)\n"
+    "  --effect NAME       the effect by its name, such as \"Plain Text\" (see --list-effects);\n"
+    "                      alone, it also chooses the category the list files it under\n"
+    "  --category KEY      the category to choose the effect from, such as Special\n"
+    "  --font FAMILY       the font family, such as \"DejaVu Sans\"; a missing family is replaced\n"
+    "                      (with a note on standard error)\n"
+    "  --style NAME        the font's style, such as Regular, Bold, Italic or \"Bold Italic\"\n"
+    "  --primary COLOUR    the first colour: #RRGGBB or one of white, black, red, green, blue,\n"
+    "                      cyan, magenta, yellow\n"
+    "  --secondary COLOUR  the second colour, as --primary\n"
+    "  --keep-aspect yes|no  keep the letters' proportions, or stretch them over the area\n"
+    "  --list-effects      list the effects: category key, a tab, the effect's name\n"
+    "\n"
+    "The run:\n"
     "  --plugin PATH       the plug-in module to run (default: Lumvero.8bf beside this program)\n"
     "  --selection X,Y,W,H filter only this rectangle: left, top, width and height in pixels\n"
     "  --mask FILE         an 8-bit grey selection mask of the image's size (0 unselected,\n"
@@ -34,14 +56,16 @@ const char kUsage[] =
     "  --help              show this text\n"
     "\n"
     "Exit status: 0 on success, 2 when the run was cancelled, 1 on any other failure (with the\n"
-    "reason on standard error).\n";
+    "reason on standard error), an effect or category the plug-in does not have included.\n";
 
 struct Options {
     std::string plugin;
     std::string input, output, mask;
     std::optional<VRect> selection;
     bool progress = false;
+    bool listEffects = false;
     int cancelAfter = -1;
+    KvHostLook look;
 };
 
 int Fail(const std::string& message)
@@ -108,6 +132,32 @@ int ParseOptions(int argc, char** argv, Options& o)
                 return -1;
         } else if (a == "--progress") {
             o.progress = true;
+        } else if (a == "--list-effects") {
+            o.listEffects = true;
+        } else if (a == "--text" || a == "--effect" || a == "--category" || a == "--font" || a == "--style") {
+            if (!value(v))
+                return -1;
+            if (v.empty() && a != "--text")
+                return Fail(a + " wants a name"), -1;
+            std::optional<std::string>& slot = a == "--text"       ? o.look.text
+                                               : a == "--effect"   ? o.look.effect
+                                               : a == "--category" ? o.look.category
+                                               : a == "--font"     ? o.look.font
+                                                                   : o.look.style;
+            slot = v;
+        } else if (a == "--primary" || a == "--secondary") {
+            if (!value(v))
+                return -1;
+            COLORREF colour;
+            if (!KvParseHostColour(v, colour))
+                return Fail(a + " wants #RRGGBB or a colour name, not \"" + v + "\""), -1;
+            (a == "--primary" ? o.look.primary : o.look.secondary) = colour;
+        } else if (a == "--keep-aspect") {
+            if (!value(v))
+                return -1;
+            if (v != "yes" && v != "no")
+                return Fail("--keep-aspect wants yes or no"), -1;
+            o.look.keepAspect = v == "yes";
         } else if (a == "--selection") {
             if (!value(v))
                 return -1;
@@ -132,6 +182,8 @@ int ParseOptions(int argc, char** argv, Options& o)
                 positional.push_back(a);
         }
     }
+    if (o.listEffects && positional.empty())
+        return 1;
     if (positional.size() != 2)
         return Fail("expected INPUT and OUTPUT (see --help)"), -1;
     o.input = positional[0];
@@ -149,18 +201,37 @@ std::string DefaultPlugin()
     return (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + "Lumvero.8bf";
 }
 
-void DrawProgress(int32 done, int32 total)
+std::string FolderOf(const std::string& path)
 {
-    if (total <= 0)
-        return;
-    int32 shown = done + 1 > total ? total : done + 1;  // the filter reports before counting
-    const int width = 40;
-    int filled = (int)((int64_t)shown * width / total);
-    fprintf(stderr, "\r[%.*s%*s] %d/%d", filled, "########################################",
-            width - filled, "", shown, total);
-    if (shown == total)
-        fputc('\n', stderr);
-    fflush(stderr);
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+// The category an effect is filed under, from the list beside the plug-in; empty when the list
+// or the effect is not there.
+std::string CategoryOf(const std::string& plugin, const std::string& effect)
+{
+    std::ifstream in(FolderOf(plugin) + "Effects.txt", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos && strcasecmp(line.c_str() + tab + 1, effect.c_str()) == 0)
+            return line.substr(0, tab);
+    }
+    return std::string();
+}
+
+// The effects' build writes their list beside the plug-in.
+int ListEffects(const std::string& plugin)
+{
+    const std::string list = FolderOf(plugin) + "Effects.txt";
+    std::ifstream in(list, std::ios::binary);
+    if (!in)
+        return Fail(list + ": no list of effects beside the plug-in");
+    std::string line;
+    while (std::getline(in, line))
+        printf("%s\n", line.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -173,6 +244,15 @@ int KvHostProgramMain(int argc, char** argv)
         return parsed == 0 ? 0 : 1;
     if (o.plugin.empty())
         o.plugin = DefaultPlugin();
+    if (o.listEffects)
+        return ListEffects(o.plugin);
+    // An effect chosen by name alone is chosen in its own category, as the dialog's user would
+    // pick the category first.
+    if (o.look.effect && !o.look.category) {
+        std::string category = CategoryOf(o.plugin, *o.look.effect);
+        if (!category.empty())
+            o.look.category = category;
+    }
     std::vector<KvHostInputName> inputs = {{o.input, "INPUT"}};
     if (!o.mask.empty())
         inputs.push_back({o.mask, "--mask"});
@@ -180,6 +260,11 @@ int KvHostProgramMain(int argc, char** argv)
     if (!KvCheckHostOutput(o.output, inputs, error))
         return Fail(error);
 
+    // Held from before the plug-in starts until after it has ended: the run reads the look this
+    // process stored, whatever runs beside it store meanwhile.
+    KvHostSettings settings;
+    if (!settings.Apply(o.look, error))
+        return Fail(error);
     KvPluginModule plugin;
     if (!plugin.Load(o.plugin, error))
         return Fail(error);
@@ -215,16 +300,23 @@ int KvHostProgramMain(int argc, char** argv)
     KvFilterHost host(image, haveMask ? &mask : nullptr, &area);
     host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
     host.SetCancelAfter(o.cancelAfter);
+    KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
     if (o.progress)
-        host.SetProgressSink(DrawProgress);
+        host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
 
     int16 result = host.Run(plugin.Entry());
+    bar.Finish();
     if (result == userCanceledErr) {
         fprintf(stderr, "lumvero: cancelled; %s was not written\n", o.output.c_str());
         return 2;
     }
     if (result != noErr)
         return Fail(host.ErrorText(result) + "; " + o.output + " was not written");
+    std::string notes;
+    if (!settings.Check(o.look, error, notes))
+        return Fail(error + "; " + o.output + " was not written");
+    for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
+        fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());
 
     if (!KvWriteHostImage(o.output, image, error))
         return Fail(error);

@@ -13,33 +13,13 @@ rounds=${1:-5}
 host=build/bin/lumvero
 [ -x "$host" ] || { echo "host-bench: build first ($host is missing)" >&2; exit 1; }
 
-# The real ImageMagick, not whatever else answers to the name on PATH.
-magick=""
-for c in /usr/bin/convert /usr/bin/convert-im6.q16 /usr/bin/magick; do
-  [ -x "$c" ] && { magick=$c; break; }
-done
-if [ -z "$magick" ]; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y imagemagick >/dev/null
-  magick=/usr/bin/convert
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# ImageMagick's own policy may refuse large pictures; the bench needs 12 megapixels.
-export MAGICK_WIDTH_LIMIT=16KP MAGICK_HEIGHT_LIMIT=16KP MAGICK_AREA_LIMIT=1GP MAGICK_MEMORY_LIMIT=2GiB
+. tools/bench-common.sh
 
 "$magick" -size 4000x3000 plasma:fractal -seed 1 "$work/in.png" 2>/dev/null ||
   "$magick" -size 4000x3000 gradient:red-blue -swirl 200 "$work/in.png"
 "$magick" "$work/in.png" -quality 92 "$work/in.jpg"
 "$magick" "$work/in.png" BMP3:"$work/in.bmp"
 "$magick" -size 1x1 xc:gray "$work/tiny.png"
-
-# Wall seconds and peak resident kilobytes of one command.
-measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1 || { echo "host-bench: failed: $*" >&2; return 1; }
-  cat "$work/time"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 printf '%-6s %10s %10s %7s %12s %12s\n' format lumvero_s convert_s ratio lumvero_MiB convert_MiB
 for ext in png jpg bmp; do

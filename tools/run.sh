@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the main job: the filter host on the sample image, with
-# the result in out/. With arguments, runs the host with those instead (see --help).
+# Sets up the machine, builds, and runs the main job: the filter host drawing a headline on the
+# sample image, with the result in out/. With arguments, runs the host with those instead (see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -9,5 +9,6 @@ mkdir -p out
 if [ $# -gt 0 ]; then
   exec build/bin/lumvero "$@"
 fi
-build/bin/lumvero --progress build/samples/sample.png out/sample.png
-echo "run: filtered build/samples/sample.png into out/sample.png"
+build/bin/lumvero --progress --text "Lumvero" --category Special --effect "Plain Text" \
+  build/samples/sample.png out/headline-sample.png
+echo "run: drew the headline into build/samples/sample.png, result in out/headline-sample.png"

@@ -396,13 +396,14 @@ void KvTextFont::SetAltNames(const std::string& names)
     }
 }
 
-void KvTextFont::ParseStyleName(const KvString& styleName)
+LONG KvTextFont::StyleWordOf(const KvString& styleName, LONG start)
 {
+    LONG word = start;
     bool found = false;
     for (const StyleWords& row : kStyleWords) {
-        for (const char* word : row.words) {
-            if (word && styleName.Find(word, 0, true) >= 0) {
-                m_styleWord = row.weight;
+        for (const char* w : row.words) {
+            if (w && styleName.Find(w, 0, true) >= 0) {
+                word = row.weight;
                 found = true;
                 break;
             }
@@ -411,9 +412,15 @@ void KvTextFont::ParseStyleName(const KvString& styleName)
             break;
     }
     if (styleName.Find("ITALIC", 0, true) >= 0)
-        m_styleWord |= 0x10;
+        word |= 0x10;
     else if (styleName.Find("OBLIQUE", 0, true) >= 0)
-        m_styleWord |= 0x20;
+        word |= 0x20;
+    return word;
+}
+
+void KvTextFont::ParseStyleName(const KvString& styleName)
+{
+    m_styleWord = StyleWordOf(styleName, m_styleWord);
 }
 
 const char* KvTextFont::GetFirstAltName(KvPosition& pos)

@@ -39,6 +39,9 @@ public:
     virtual bool ReadNames(const char* path, SHORT* option);
     virtual void ParseNames(const char* names);
     void ParseStyleName(const KvString& styleName);
+    // The style word of a style name: its weight word (start when it names none), with 0x10 for
+    // italic or 0x20 for oblique added.
+    static LONG StyleWordOf(const KvString& styleName, LONG start = 4);
 
     // The counter of name ids, 0x4000 to 0x7FFF, shared by every font.
     static SHORT TakeNameId();

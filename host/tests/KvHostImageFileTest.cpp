@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -128,7 +129,7 @@ TEST(KvHostImageFile, LosslessFormatsRoundTripExactly)
 
 TEST(KvHostImageFile, JpegKeepsTheSizeAndRoughlyTheColours)
 {
-    for (const char* name : {"flat.jpg", "flat.JPEG"}) {
+    for (const char* name : {"flat.jpg", "flat.JPEG", "flat.jpe", "flat.JPE"}) {
         KvHostImage image;
         image.Allocate(33, 17, 3);
         std::fill(image.pixels.begin(), image.pixels.end(), 120);
@@ -140,6 +141,29 @@ TEST(KvHostImageFile, JpegKeepsTheSizeAndRoughlyTheColours)
         ASSERT_EQ(back.height, 17) << name;
         for (uint8_t v : back.pixels)
             ASSERT_NEAR(v, 120, 3) << name;
+    }
+}
+
+// The BMP suite's 5-5-5 and 5-6-5 files against the colours its reference renderings show: white
+// is 255, not the 248 of a plain shift.
+TEST(KvHostImageFile, SixteenBitBmpChannelsReadAtFullRange)
+{
+    for (const char* name : {"rgb16.bmp", "rgb16-565.bmp"}) {
+        std::string path = std::string(KV_TESTDATA_DIR) + "/bmpsuite/g/" + name, error;
+        KvHostImage image;
+        ASSERT_TRUE(KvReadHostImage(path, image, error)) << error;
+        uint8_t lo = 255, hi = 0;
+        for (uint8_t v : image.pixels) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        EXPECT_EQ(hi, 255) << name;
+        EXPECT_EQ(lo, 0) << name;
+        // Every level of a 5-5-5 channel maps to (v << 3) | (v >> 2).
+        if (std::string(name) == "rgb16.bmp") {
+            for (uint8_t v : image.pixels)
+                ASSERT_EQ(v, (uint8_t)(((v >> 3) << 3) | (v >> 5))) << (int)v;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // The host program end to end: the real binary running the real modules on image files.
 #include "host/KvHostImageFile.h"
+#include "KvPSTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -81,9 +82,16 @@ protected:
         m_dir = testing::TempDir() + "/kvhost-" + std::to_string(getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name();
         mkdir(m_dir.c_str(), 0755);
+        // Each test's runs keep their settings in a registry of their own, beside its folder.
+        setenv("KV_REGISTRY_DIR", Registry().c_str(), 1);
     }
-    void TearDown() override { unsetenv("KV_TEST_FILTER"); }
+    void TearDown() override
+    {
+        unsetenv("KV_TEST_FILTER");
+        unsetenv("KV_REGISTRY_DIR");
+    }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Registry() const { return m_dir + ".registry"; }
     std::string Write(const std::string& name, const KvHostImage& image)
     {
         std::string error;
@@ -123,6 +131,7 @@ size_t Lines(const std::string& text)
 
 TEST_F(KvHostProgram, RoundTripsImagesOfOddSizesExactly)
 {
+    setenv("KV_TEST_FILTER", "copy", 1);
     struct Case {
         int32 w, h, planes;
         const char* in;
@@ -140,7 +149,7 @@ TEST_F(KvHostProgram, RoundTripsImagesOfOddSizesExactly)
         KvHostImage image = Pattern(c.w, c.h, c.planes);
         std::string in = Write(c.in, image);
         std::string before = Slurp(in);
-        Outcome o = RunHost(Plugin("Lumvero") + in + " " + Path(c.out));
+        Outcome o = RunHost(Plugin("KvTestInvert") + in + " " + Path(c.out));
         ASSERT_EQ(o.status, 0) << o.output;
         KvHostImage result = Read(Path(c.out));
         EXPECT_EQ(result.width, c.w);
@@ -156,8 +165,8 @@ TEST_F(KvHostProgram, TheDefaultPluginLiesBesideTheProgram)
     std::string in = Write("in.png", Pattern(17, 9, 3));
     Outcome o = RunHost("--progress " + in + " " + Path("out.png"));
     ASSERT_EQ(o.status, 0) << o.output;
-    EXPECT_NE(o.output.find("1/1"), std::string::npos) << o.output;
-    EXPECT_EQ(Read(Path("out.png")).pixels, Pattern(17, 9, 3).pixels);
+    EXPECT_NE(o.output.find("100%"), std::string::npos) << o.output;
+    EXPECT_EQ(Read(Path("out.png")).width, 17);
 }
 
 TEST_F(KvHostProgram, SelectionAndMaskLimitTheFilter)
@@ -246,7 +255,9 @@ TEST_F(KvHostProgram, HelpDocumentsEveryOption)
 {
     Outcome o = RunHost("--help");
     EXPECT_EQ(o.status, 0);
-    for (const char* option : {"--plugin", "--selection", "--mask", "--progress", "--cancel-after", "--help"})
+    for (const char* option : {"--plugin", "--selection", "--mask", "--progress", "--cancel-after", "--help", "--text",
+                               "--effect", "--category", "--font", "--style", "--primary", "--secondary",
+                               "--keep-aspect", "--list-effects", "later run without the option repeats"})
         EXPECT_NE(o.output.find(option), std::string::npos) << option;
 }
 
@@ -340,12 +351,45 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
 {
     std::string in = Write("in.png", Pattern(30, 20, 3));
     for (const char* option : {"--selection ' 1,2,3,4'", "--selection '1,+2,3,4'", "--selection '1,2,3, 4'",
-                               "--selection '1,2,3,4 '", "--cancel-after +4", "--cancel-after ' 4'"}) {
+                               "--selection '1,2,3,4 '", "--cancel-after +4", "--cancel-after ' 4'",
+                               "--primary '#12345G'", "--primary '#1234567'", "--secondary purple",
+                               "--keep-aspect maybe", "--effect ''"}) {
         Outcome o = RunHost(Plugin("KvTestInvert") + option + " " + in + " " + Path("o.png"));
         EXPECT_EQ(o.status, 1) << option << "\n" << o.output;
         EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
     }
     EXPECT_FALSE(Exists(Path("o.png")));
+    // The headline is kept in the Western code page: what it cannot hold is refused, not mangled.
+    Outcome o = RunHost(Plugin("KvTestInvert") + "--text '\xCE\xA9mega' " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("Western (1252) code page"), std::string::npos) << o.output;
+    EXPECT_FALSE(Exists(Path("o.png")));
+}
+
+// The list of effects lies beside the plug-in; an effect named alone is chosen in the category
+// the list files it under.
+TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
+{
+    std::string folder = Path("plugin");
+    mkdir(folder.c_str(), 0755);
+    ASSERT_EQ(0, symlink((std::string(KV_BIN_DIR) + "/Lumvero.8bf").c_str(), (folder + "/Lumvero.8bf").c_str()));
+    std::string plugin = "--plugin " + folder + "/Lumvero.8bf ";
+    Outcome o = RunHost(plugin + "--list-effects");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.output.find("Effects.txt: no list of effects beside the plug-in"), std::string::npos) << o.output;
+
+    // A list that files "Plain Text" under a category whose effects this catalogue lacks: the
+    // effect alone now asks for that category too.
+    std::ofstream(folder + "/Effects.txt") << "Special\tSomething Else\nFlat\tPlain Text\n";
+    o = RunHost(plugin + "--list-effects");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, "Special\tSomething Else\nFlat\tPlain Text\n");
+    std::string in = Write("in.png", KvFlatImage(60, 30, 128));
+    o = RunHost(plugin + "--effect 'plain text' " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("no effect category \"Flat\""), std::string::npos) << o.output;
+    o = RunHost(plugin + "--category Special --effect 'plain text' " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 0) << o.output;
 }
 
 TEST_F(KvHostProgram, AWriteThatRunsOutOfRoomSaysWhy)
@@ -384,4 +428,184 @@ TEST_F(KvHostProgram, HostsStoppedBySignalsLeaveNothingBehind)
         }
         unlink(Path("out.png").c_str());
     }
+}
+
+// ---- the headline through the real binaries ----
+
+namespace {
+
+// How a run changed a flat grey image towards one colour: every changed pixel must lie on the
+// way from the grey to the colour (the text's anti-aliased coverage), nowhere else.
+struct Coverage {
+    size_t changed = 0, full = 0, partial = 0, stray = 0;
+    int32 left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+};
+
+Coverage Measure(const KvHostImage& out, uint8_t grey, const uint8_t colour[3])
+{
+    Coverage c;
+    for (int32 y = 0; y < out.height; ++y)
+        for (int32 x = 0; x < out.width; ++x) {
+            const uint8_t* p = out.Row(y) + (size_t)x * out.planes;
+            if (p[0] == grey && p[1] == grey && p[2] == grey)
+                continue;
+            ++c.changed;
+            c.left = std::min(c.left, x);
+            c.top = std::min(c.top, y);
+            c.right = std::max(c.right, x + 1);
+            c.bottom = std::max(c.bottom, y + 1);
+            // The share of the colour each channel shows; all three must agree.
+            double share[3];
+            bool known[3];
+            for (int i = 0; i < 3; ++i) {
+                known[i] = colour[i] != grey;
+                share[i] = known[i] ? (p[i] - grey) / double(colour[i] - grey) : 0;
+                if (!known[i] && p[i] != grey)
+                    share[i] = -1;  // a channel the colour does not move has moved
+            }
+            double lo = 2, hi = -2;
+            for (int i = 0; i < 3; ++i)
+                if (known[i] || share[i] < 0) {
+                    lo = std::min(lo, share[i]);
+                    hi = std::max(hi, share[i]);
+                }
+            if (lo < -0.02 || hi > 1.02 || hi - lo > 0.04)
+                ++c.stray;
+            else if (lo > 0.98)
+                ++c.full;
+            else
+                ++c.partial;
+        }
+    return c;
+}
+
+const uint8_t kRed[3] = {255, 0, 0};
+const uint8_t kBlue[3] = {0, 0, 255};
+
+}  // namespace
+
+TEST_F(KvHostProgram, TheHeadlineChangesOnlyTheLettersInThePrimaryColourAntiAliased)
+{
+    std::string in = Write("in.png", KvFlatImage(240, 90, 128));
+    Outcome o = RunHost("--text Hello --effect \"Plain Text\" --primary red " + in + " " + Path("out.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    Coverage c = Measure(Read(Path("out.png")), 128, kRed);
+    EXPECT_EQ(c.stray, 0u) << "pixels in a colour that is neither the source nor the text's";
+    EXPECT_GT(c.full, 500u);
+    EXPECT_GT(c.partial, 100u) << "no anti-aliased edges";
+    // Letters, not a filled box: much of the headline's own box keeps the source.
+    size_t box = (size_t)(c.right - c.left) * (c.bottom - c.top);
+    EXPECT_LT(c.changed, box * 3 / 4);
+    EXPECT_GT(c.right - c.left, 120) << "the headline is laid out across the image";
+}
+
+TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
+{
+    std::string in = Write("in.png", KvFlatImage(200, 80, 128));
+    KvHostImage maskImage = KvFlatImage(200, 80, 0);
+    for (int32 y = 0; y < 80; ++y)
+        memset(maskImage.Row(y) + 100 * 3, 255, 100 * 3);
+    std::string mask = Write("mask.png", maskImage);
+
+    Outcome o = RunHost("--text Hello --primary blue --selection 30,20,120,40 " + in + " " + Path("sel.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    Coverage c = Measure(Read(Path("sel.png")), 128, kBlue);
+    EXPECT_EQ(c.stray, 0u);
+    EXPECT_GT(c.full, 100u);
+    EXPECT_GE(c.left, 30);
+    EXPECT_GE(c.top, 20);
+    EXPECT_LE(c.right, 150);
+    EXPECT_LE(c.bottom, 60);
+
+    o = RunHost("--mask " + mask + " " + in + " " + Path("masked.png"));  // the same look again
+    ASSERT_EQ(o.status, 0) << o.output;
+    c = Measure(Read(Path("masked.png")), 128, kBlue);
+    EXPECT_EQ(c.stray, 0u);
+    EXPECT_GT(c.changed, 100u);
+    EXPECT_GE(c.left, 100) << "the unselected half changed";
+}
+
+TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)
+{
+    std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    Outcome o = RunHost("--text Persist --primary \"#0000FF\" --keep-aspect no " + in + " " + Path("first.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    o = RunHost(in + " " + Path("again.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("first.png")).pixels);
+
+    struct Case {
+        const char* options;
+        const char* named;
+    };
+    for (const Case& c : {Case{"--effect \"No Such Effect\"", "no effect \"No Such Effect\""},
+                          Case{"--category Nowhere", "no effect category \"Nowhere\""},
+                          Case{"--category special", "\"special\""}}) {
+        o = RunHost(std::string(c.options) + " " + in + " " + Path("refused.png"));
+        EXPECT_EQ(o.status, 1) << c.options;
+        EXPECT_NE(o.output.find(c.named), std::string::npos) << o.output;
+        EXPECT_EQ(Lines(o.output), 1u) << o.output;
+        EXPECT_FALSE(Exists(Path("refused.png"))) << c.options;
+    }
+    o = RunHost("--font \"No Such Family\" " + in + " " + Path("substituted.png"));
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("font \"No Such Family\" is not installed"), std::string::npos) << o.output;
+    EXPECT_TRUE(Exists(Path("substituted.png")));
+}
+
+// Runs started together with different looks: each draws its own, and the settings left behind
+// are one run's complete set (its headline with its colour).
+TEST_F(KvHostProgram, ParallelRunsEachKeepTheirOwnLook)
+{
+    std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    const char* colours[] = {"red", "green", "blue", "yellow", "cyan", "magenta"};
+    const uint8_t rgb[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
+    std::string script;
+    for (int i = 0; i < 6; ++i)
+        script += std::string("--text Run") + colours[i] + " --primary " + colours[i] + " " + in + " " +
+                  Path(std::string("par-") + colours[i] + ".png") + "\n";
+    std::ofstream(Path("jobs.txt")) << script;
+    Outcome o = RunCommand("xargs -P 6 -L 1 " + std::string(KV_HOST_PROGRAM) + " < " + Path("jobs.txt"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    for (int i = 0; i < 6; ++i) {
+        Coverage c = Measure(Read(Path(std::string("par-") + colours[i] + ".png")), 128, rgb[i]);
+        EXPECT_EQ(c.stray, 0u) << colours[i];
+        EXPECT_GT(c.full, 100u) << colours[i];
+    }
+    // The settings a run without options now uses: one run's headline in that run's colour.
+    o = RunHost(in + " " + Path("after.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    KvHostImage after = Read(Path("after.png"));
+    int matches = 0;
+    for (int i = 0; i < 6; ++i)
+        matches += after.pixels == Read(Path(std::string("par-") + colours[i] + ".png")).pixels;
+    EXPECT_EQ(matches, 1) << "the saved look is no single run's";
+}
+
+TEST_F(KvHostProgram, WithoutFontsTheRunFailsSayingWhy)
+{
+    std::string fonts = Path("no-fonts");
+    mkdir(fonts.c_str(), 0755);
+    std::string in = Write("in.png", KvFlatImage(40, 20, 128));
+    // The "Fonts" shell folder of this test's registry names an empty folder.
+    std::string reg = Registry();
+    mkdir(reg.c_str(), 0755);
+    std::ofstream(reg + "/HKEY_CURRENT_USER.kvreg")
+        << "KVREG 1\nK =\nK =Software\nK =Software\\Microsoft\nK =Software\\Microsoft\\Windows\n"
+           "K =Software\\Microsoft\\Windows\\CurrentVersion\nK =Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\n"
+           "K =Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell%20Folders\nV =Fonts 1 "
+        << [&] {
+               std::string hex;
+               char b[3];
+               for (unsigned char ch : fonts + std::string(1, '\0')) {
+                   snprintf(b, sizeof b, "%02x", ch);
+                   hex += b;
+               }
+               return hex;
+           }()
+        << "\nEND\n";
+    Outcome o = RunHost(in + " " + Path("out.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("no fonts were found in " + fonts), std::string::npos) << o.output;
+    EXPECT_FALSE(Exists(Path("out.png")));
 }

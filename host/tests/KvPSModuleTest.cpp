@@ -32,7 +32,22 @@ public:
 
 }  // namespace
 
-TEST(KvPSModule, LumveroDescribesItselfAndLeavesTheImageAsItWas)
+// The settings of the plug-ins these tests load live in a registry of their own.
+class KvPSModuleRegistry : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_dir = testing::TempDir() + "/kvmodule-registry-" + std::to_string(getpid());
+        setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KV_REGISTRY_DIR"); }
+
+private:
+    std::string m_dir;
+};
+const testing::Environment* const kRegistry = testing::AddGlobalTestEnvironment(new KvPSModuleRegistry);
+
+TEST(KvPSModule, LumveroDescribesItselfAndDrawsItsHeadlineInBothPhases)
 {
     KvPluginModule plugin;
     std::string error;
@@ -51,9 +66,13 @@ TEST(KvPSModule, LumveroDescribesItselfAndLeavesTheImageAsItWas)
         const KvHostImage original = image;
         KvFilterHost host(image);
         EXPECT_EQ(host.Run(plugin.Entry()), noErr);
-        EXPECT_EQ(image.pixels, original.pixels);
-        EXPECT_EQ(host.ProgressCalls().size(), 6u);
+        EXPECT_NE(image.pixels, original.pixels) << "no headline drawn";
         EXPECT_EQ(host.Requests()[0].inHiPlane, planes - 1);
+        // The layers are reported while the first tile is rendered, then the six tiles.
+        const auto& calls = host.ProgressCalls();
+        ASSERT_GT(calls.size(), 6u);
+        EXPECT_EQ(calls.back(), std::make_pair(5, 6));
+        EXPECT_NE(calls.front().second, 6);
     }
 }
 

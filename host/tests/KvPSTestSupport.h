@@ -5,6 +5,7 @@
 #include "host/KvFilterHost.h"
 #include "plugin/host/KvPSFilter.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -75,6 +76,15 @@ inline KvHostImage KvPatternImage(int32 w, int32 h, int32 planes)
             if (planes == 4)
                 p[3] = 200;
         }
+    return image;
+}
+
+// An image of one grey.
+inline KvHostImage KvFlatImage(int32 w, int32 h, uint8_t grey)
+{
+    KvHostImage image;
+    image.Allocate(w, h, 3);
+    std::fill(image.pixels.begin(), image.pixels.end(), grey);
     return image;
 }
 

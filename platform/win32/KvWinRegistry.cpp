@@ -13,6 +13,15 @@
 // while it re-reads the file, applies itself to what it read and writes the result, so two
 // writers at once both keep their values. A writer killed mid-write leaves its temporary file
 // "<file>.XXXXXX"; whoever next holds the lock knows no live writer owns it and removes it.
+//
+// A process may hold its own view of a key (KvRegistryHoldKey): the key then reads as it did
+// when the hold began plus the process's own changes, and every change of the process writes
+// the whole key as the process sees it, so the file holds one process's complete set.
+//
+// On Windows the registry is one service of the whole process; here the program and each module
+// it loads link their own copy of this code. A program that exports KvProcessRegistry lends its
+// copy to the modules, so that what the program writes before a module's call is what the module
+// reads, and held views and key handles are the same for both.
 #include "platform/win32/KvWinRegistry.h"
 
 #include "platform/win32/KvWinKernel.h"
@@ -23,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -56,8 +66,15 @@ struct FileSignature {
     bool operator==(const FileSignature&) const = default;
 };
 
+// This process's own view of a key, kept while a hold lasts.
+struct HeldKey {
+    RegKey key;
+    int holds = 0;
+};
+
 struct Hive {
     std::map<std::string, RegKey> keys;  // by lower-case path; "" is the root itself
+    std::map<std::string, HeldKey> held;  // by lower-case path
     FileSignature signature;
     bool loaded = false;
     bool corrupt = false;
@@ -72,10 +89,23 @@ struct Handle {
 const char* const kRootNames[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
                                   "HKEY_USERS"};
 
-std::recursive_mutex g_lock;
-std::map<std::string, Hive> g_hives;  // by file path, so a change of folder starts afresh
-std::set<Handle*> g_handles;
-std::string g_folder;
+// The process's registry state, made on first use: a module's application starts up while the
+// module's static objects are still being constructed, and may reach the registry before a
+// namespace-scope object of this file would exist.
+struct RegistryState {
+    std::recursive_mutex lock;
+    std::map<std::string, Hive> hives;  // by file path, so a change of folder starts afresh
+    std::set<Handle*> handles;
+    std::string folder;
+};
+
+RegistryState& State()
+{
+    // Kept to the end of the process: a module writes its settings while it unloads, after the
+    // namespace-scope objects of its copy of this file would be gone.
+    static RegistryState* state = new RegistryState;
+    return *state;
+}
 
 std::string Lower(const std::string& s)
 {
@@ -302,10 +332,29 @@ std::string Serialise(const std::map<std::string, RegKey>& keys)
 
 // The hive as the file holds it now. `fresh` re-reads even when the file looks unchanged: a
 // writer under the lock must not trust a signature that a reused inode could repeat.
+// Puts the held views over what the file holds, with the keys above them where the file lacks
+// them.
+void OverlayHeld(Hive& h)
+{
+    for (const auto& [lower, held] : h.held) {
+        std::string shown, path;
+        for (size_t at = 0; at != std::string::npos;) {
+            size_t cut = held.key.path.find('\\', at);
+            std::string part = held.key.path.substr(at, cut == std::string::npos ? cut : cut - at);
+            at = cut == std::string::npos ? cut : cut + 1;
+            shown = shown.empty() ? part : shown + "\\" + part;
+            path = Lower(shown);
+            if (!h.keys.count(path))
+                h.keys[path].path = shown;
+        }
+        h.keys[lower] = held.key;
+    }
+}
+
 Hive& LoadHive(int root, bool fresh = false)
 {
     std::string file = HiveFile(root);
-    Hive& h = g_hives[file];
+    Hive& h = State().hives[file];
     if (h.loaded && !fresh && Signature(file) == h.signature)
         return h;
     h.loaded = true;
@@ -316,13 +365,12 @@ Hive& LoadHive(int root, bool fresh = false)
     if (!read || !h.signature.present) {
         h.keys.clear();
         h.keys[""] = RegKey{};
-        return h;
-    }
-    if (!Parse(text, h.keys)) {
+    } else if (!Parse(text, h.keys)) {
         h.corrupt = true;
         h.keys.clear();
         h.keys[""] = RegKey{};
     }
+    OverlayHeld(h);
     return h;
 }
 
@@ -460,6 +508,15 @@ LONG ChangeHive(int root, Change change)
     h.keys = std::move(keys);
     h.corrupt = false;
     h.signature = Signature(file);  // still ours: nobody else writes while the lock is held
+    for (auto it = h.held.begin(); it != h.held.end();) {
+        auto now = h.keys.find(it->first);
+        if (now == h.keys.end()) {
+            it = h.held.erase(it);  // the process deleted the key it held
+        } else {
+            it->second.key = now->second;
+            ++it;
+        }
+    }
     return ERROR_SUCCESS;
 }
 
@@ -481,7 +538,7 @@ bool Resolve(HKEY key, int& root, std::string& path)
         return true;
     }
     Handle* h = static_cast<Handle*>(key);
-    if (!g_handles.count(h))
+    if (!State().handles.count(h))
         return false;
     root = h->root;
     path = h->path;
@@ -515,7 +572,7 @@ std::string Join(const std::string& base, const std::string& part)
 HKEY NewHandle(int root, const std::string& lowerPath)
 {
     Handle* h = new Handle{root, lowerPath};
-    g_handles.insert(h);
+    State().handles.insert(h);
     return static_cast<HKEY>(h);
 }
 
@@ -593,6 +650,9 @@ LONG Locate(HKEY key, Located& k)
     return k.hive->keys.count(k.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
+// An edit's answer when the values are as asked already: nothing is written.
+constexpr LONG kUnchanged = -1;
+
 // A change of one opened key's values: `edit` answers ERROR_SUCCESS when it changed them.
 template <class Edit>
 LONG ChangeValues(HKEY key, Edit edit)
@@ -607,22 +667,20 @@ LONG ChangeValues(HKEY key, Edit edit)
             return ERROR_KEY_DELETED;
         LONG rc = edit(entry->second);
         changed = rc == ERROR_SUCCESS;
-        return rc;
+        return rc == kUnchanged ? ERROR_SUCCESS : rc;
     });
 }
 
-}  // namespace
-
-const char* KvRegistryFolder()
+const char* OwnRegistryFolder()
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    g_folder = CurrentFolder();
-    return g_folder.c_str();
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    State().folder = CurrentFolder();
+    return State().folder.c_str();
 }
 
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
+LONG OwnOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -638,15 +696,10 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result)
     return ERROR_SUCCESS;
 }
 
-LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result)
-{
-    return RegOpenKeyExA(key, subKey, 0, KEY_ALL_ACCESS, result);
-}
-
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result,
+LONG OwnCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result,
                      LPDWORD disposition)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -682,35 +735,30 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result)
+LONG OwnCloseKey(HKEY key)
 {
-    return RegCreateKeyExA(key, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, result, nullptr);
-}
-
-LONG RegCloseKey(HKEY key)
-{
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     if (RootIndex(key) >= 0)
         return ERROR_SUCCESS;
     Handle* h = static_cast<Handle*>(key);
-    if (!g_handles.erase(h))
+    if (!State().handles.erase(h))
         return ERROR_INVALID_HANDLE;
     delete h;
     return ERROR_SUCCESS;
 }
 
-LONG RegFlushKey(HKEY key)
+LONG OwnFlushKey(HKEY key)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     int root;
     std::string path;
     // Every change is on disk when its call returns.
     return Resolve(key, root, path) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
+LONG OwnQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
@@ -720,13 +768,15 @@ LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD, LPDWORD type, LPBYTE data,
     return CopyData(*v, type, data, size);
 }
 
-LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
+LONG OwnSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, DWORD size)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
     return ChangeValues(key, [&](RegKey& entry) -> LONG {
         RegValue* v = FindValue(entry, name);
+        if (v && v->type == type && v->data.size() == size && (!size || !memcmp(v->data.data(), data, size)))
+            return kUnchanged;
         if (!v) {
             entry.values.push_back(RegValue{name ? name : "", REG_NONE, {}});
             v = &entry.values.back();
@@ -737,9 +787,9 @@ LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD, DWORD type, const BYTE* data, 
     });
 }
 
-LONG RegDeleteValueA(HKEY key, LPCSTR name)
+LONG OwnDeleteValueA(HKEY key, LPCSTR name)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     return ChangeValues(key, [&](RegKey& entry) -> LONG {
         RegValue* v = FindValue(entry, name);
         if (!v)
@@ -749,9 +799,9 @@ LONG RegDeleteValueA(HKEY key, LPCSTR name)
     });
 }
 
-LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
+LONG OwnDeleteKeyA(HKEY key, LPCSTR subKey)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     std::vector<std::string> parts = Components(subKey);
     if (parts.empty())
         return ERROR_INVALID_PARAMETER;  // a key does not delete itself through this call
@@ -772,10 +822,10 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
     });
 }
 
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
+LONG OwnEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPDWORD type,
                    LPBYTE data, LPDWORD size)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
@@ -787,10 +837,10 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
     return CopyData(values[index], type, data, size);
 }
 
-LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR keyClass,
+LONG OwnEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD, LPSTR keyClass,
                    LPDWORD classChars, void*)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
@@ -804,8 +854,140 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
     return CopyName(names[index], name, nameChars);
 }
 
-size_t KvOpenRegistryKeyCountForTesting()
+size_t OwnOpenKeyCount()
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    return g_handles.size();
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    return State().handles.size();
 }
+
+// The held path of a key and its sub-key text; false when the handle is not a key.
+bool HeldPath(HKEY key, LPCSTR subKey, int& root, std::string& lower, std::string& shown)
+{
+    if (!Resolve(key, root, lower))
+        return false;
+    Hive& h = LoadHive(root);
+    auto base = h.keys.find(lower);
+    shown = base == h.keys.end() ? std::string() : base->second.path;
+    for (const std::string& part : Components(subKey)) {
+        lower = Join(lower, Lower(part));
+        auto it = h.keys.find(lower);
+        shown = it == h.keys.end() ? Join(shown, part) : it->second.path;
+    }
+    return !lower.empty();
+}
+
+// A hold begins (the view is taken at the first) or ends (the file shows again after the last).
+LONG ChangeHold(HKEY key, LPCSTR subKey, bool hold)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    int root;
+    std::string lower, shown;
+    if (!HeldPath(key, subKey, root, lower, shown))
+        return ERROR_INVALID_PARAMETER;
+    Hive& h = LoadHive(root);
+    if (hold) {
+        HeldKey& held = h.held[lower];
+        if (held.holds++ == 0) {
+            auto it = h.keys.find(lower);
+            held.key = it != h.keys.end() ? it->second : RegKey{shown, {}};
+            OverlayHeld(h);
+        }
+        return ERROR_SUCCESS;
+    }
+    auto it = h.held.find(lower);
+    if (it == h.held.end())
+        return ERROR_FILE_NOT_FOUND;
+    if (--it->second.holds == 0) {
+        h.held.erase(it);
+        h.loaded = false;  // the file's own version shows again
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG OwnHoldKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, true); }
+
+LONG OwnReleaseKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, false); }
+
+const KvRegistryApi kOwnRegistry = {
+    kRegistryApiVersion, OwnOpenKeyExA,    OwnCreateKeyExA, OwnCloseKey,    OwnFlushKey,
+    OwnQueryValueExA,    OwnSetValueExA,   OwnDeleteValueA, OwnDeleteKeyA,  OwnEnumValueA,
+    OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount};
+
+const KvRegistryApi& Registry()
+{
+    // Resolved once: the program's registry when it lends one, else this copy's own.
+    static const KvRegistryApi* registry = [] {
+        using Getter = const KvRegistryApi* (*)();
+        auto get = reinterpret_cast<Getter>(dlsym(RTLD_DEFAULT, "KvProcessRegistry"));
+        const KvRegistryApi* shared = get ? get() : nullptr;
+        return shared && shared->version == kRegistryApiVersion ? shared : &kOwnRegistry;
+    }();
+    return *registry;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const KvRegistryApi* KvProcessRegistry()
+{
+    return &kOwnRegistry;
+}
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result)
+{
+    return Registry().openKeyEx(key, subKey, options, access, result);
+}
+
+LONG RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result)
+{
+    return RegOpenKeyExA(key, subKey, 0, KEY_ALL_ACCESS, result);
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                     REGSAM access, void* security, PHKEY result, LPDWORD disposition)
+{
+    return Registry().createKeyEx(key, subKey, reserved, keyClass, options, access, security, result,
+                                  disposition);
+}
+
+LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result)
+{
+    return RegCreateKeyExA(key, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, result, nullptr);
+}
+
+LONG RegCloseKey(HKEY key) { return Registry().closeKey(key); }
+
+LONG RegFlushKey(HKEY key) { return Registry().flushKey(key); }
+
+LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    return Registry().queryValueEx(key, name, reserved, type, data, size);
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size)
+{
+    return Registry().setValueEx(key, name, reserved, type, data, size);
+}
+
+LONG RegDeleteValueA(HKEY key, LPCSTR name) { return Registry().deleteValue(key, name); }
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) { return Registry().deleteKey(key, subKey); }
+
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
+                   LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    return Registry().enumValue(key, index, name, nameChars, reserved, type, data, size);
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
+                   LPSTR keyClass, LPDWORD classChars, void* lastWriteTime)
+{
+    return Registry().enumKeyEx(key, index, name, nameChars, reserved, keyClass, classChars, lastWriteTime);
+}
+
+LONG KvRegistryHoldKey(HKEY key, LPCSTR subKey) { return Registry().holdKey(key, subKey); }
+
+LONG KvRegistryReleaseKey(HKEY key, LPCSTR subKey) { return Registry().releaseKey(key, subKey); }
+
+const char* KvRegistryFolder() { return Registry().folder(); }
+
+size_t KvOpenRegistryKeyCountForTesting() { return Registry().openKeyCount(); }

@@ -3,6 +3,7 @@
 // Every change is written at once and atomically (temporary file, fsync, rename), so an
 // interrupted write leaves the previous file whole; processes that change the same root key at
 // once take turns through a lock file beside it, each applying its change to the other's result.
+// A process may hold its own view of a key while it works (KvRegistryHoldKey).
 #pragma once
 
 #include "platform/win32/KvWinTypes.h"
@@ -68,6 +69,37 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
                    LPDWORD type, LPBYTE data, LPDWORD size);
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD reserved,
                    LPSTR keyClass, LPDWORD classChars, void* lastWriteTime);
+
+// This process's own view of a key (a root, or an opened key and a sub-key path; the key need
+// not exist yet). While it is held, the key reads as it did when the hold began, with the
+// process's own changes and nothing that other processes write meanwhile; each change the
+// process makes writes the whole key as the process sees it, so the file always holds one
+// process's complete set of its values. Holds nest; the last release ends the view.
+LONG KvRegistryHoldKey(HKEY key, LPCSTR subKey);
+LONG KvRegistryReleaseKey(HKEY key, LPCSTR subKey);
+
+// The registry's calls as one table. A program exports KvProcessRegistry to lend its registry
+// to the modules it loads (link option --export-dynamic-symbol=KvProcessRegistry); a module
+// finds it at its first registry call, else uses its own.
+struct KvRegistryApi {
+    int version;
+    LONG (*openKeyEx)(HKEY, LPCSTR, DWORD, REGSAM, PHKEY);
+    LONG (*createKeyEx)(HKEY, LPCSTR, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY, LPDWORD);
+    LONG (*closeKey)(HKEY);
+    LONG (*flushKey)(HKEY);
+    LONG (*queryValueEx)(HKEY, LPCSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+    LONG (*setValueEx)(HKEY, LPCSTR, DWORD, DWORD, const BYTE*, DWORD);
+    LONG (*deleteValue)(HKEY, LPCSTR);
+    LONG (*deleteKey)(HKEY, LPCSTR);
+    LONG (*enumValue)(HKEY, DWORD, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPBYTE, LPDWORD);
+    LONG (*enumKeyEx)(HKEY, DWORD, LPSTR, LPDWORD, LPDWORD, LPSTR, LPDWORD, void*);
+    LONG (*holdKey)(HKEY, LPCSTR);
+    LONG (*releaseKey)(HKEY, LPCSTR);
+    const char* (*folder)();
+    size_t (*openKeyCount)();
+};
+constexpr int kRegistryApiVersion = 1;
+extern "C" const KvRegistryApi* KvProcessRegistry();
 
 // The folder that holds the root-key files, as currently configured.
 const char* KvRegistryFolder();

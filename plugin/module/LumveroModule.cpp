@@ -1,20 +1,10 @@
 // The Lumvero plug-in module: its application object, its start-up and its entry.
+#include "plugin/app/KvPSTextPlugin.h"
 #include "plugin/host/KvPSEntry.h"
 
 namespace {
 
-// Until the styled-text application object takes its place, the filter runs the framework's own
-// tile loop, whose renderer leaves the host's output as the source.
-class KvPSShellPlugin : public KvPSFilter {
-public:
-    void Start() override
-    {
-        SetWithTransparency(true);
-        FilterImage();
-    }
-};
-
-KvPSShellPlugin theApp;
+KvPSTextPlugin theApp;
 KvAfxModuleRun theModuleRun(theApp);
 
 }  // namespace

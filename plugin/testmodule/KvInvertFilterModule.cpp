@@ -6,6 +6,7 @@
 //   exception      Start throws a library exception
 //   other          Start throws something else
 //   params:N       the filter asks for an N-byte parameter block
+//   copy           the tile loop runs but nothing is changed: the output is the source
 #include "plugin/host/KvPSEntry.h"
 #include "platform/win32/KvWinResource.h"
 
@@ -51,11 +52,14 @@ public:
         if (b == "other")
             throw 2.5;
         SetWithTransparency(true);
+        m_copy = b == "copy";
         FilterImage();
     }
 
     void Render(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvRect*) override
     {
+        if (m_copy)
+            return;  // the host filled the output with the source
         for (LONG y = 0; y < in->height; ++y) {
             const BYTE* s = in->Row(y);
             BYTE* d = out->Row(y);
@@ -66,6 +70,8 @@ public:
 
     void RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer* mask, KvRect*) override
     {
+        if (m_copy)
+            return;
         for (LONG y = 0; y < in->height; ++y) {
             const BYTE* s = in->Row(y);
             const BYTE* m = mask->Row(y);
@@ -80,6 +86,7 @@ public:
 
 private:
     BYTE* m_block = nullptr;
+    bool m_copy = false;
 };
 
 KvInvertFilter theApp;

@@ -213,4 +213,55 @@ TEST_F(RegistrySharingTest, AFileThatCannotBeReadIsNotReplaced)
     EXPECT_EQ(before, after);
 }
 
+DWORD GetValue(const std::string& name)
+{
+    HKEY key = nullptr;
+    DWORD data = 0, size = sizeof data;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, (LPBYTE)&data, &size) != ERROR_SUCCESS)
+        data = 0;
+    RegCloseKey(key);
+    return data;
+}
+
+int WaitFor(pid_t child)
+{
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// A process that holds its view of a key sees none of another process's writes, and its own next
+// write leaves its whole set in the file; a value written again as it was writes nothing.
+TEST_F(RegistrySharingTest, AHeldKeyKeepsThisProcesssViewAndItsWritesLeaveTheWholeSet)
+{
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("b", 1));
+    ASSERT_EQ(ERROR_SUCCESS, KvRegistryHoldKey(HKEY_CURRENT_USER, kKey));
+    ASSERT_EQ(ERROR_SUCCESS, KvRegistryHoldKey(HKEY_CURRENT_USER, kKey));  // holds nest
+    ASSERT_EQ(0, WaitFor(Spawn(30, [] { return SetValue("a", 2) || SetValue("c", 3) ? 1 : 0; })));
+    EXPECT_EQ(1u, GetValue("a"));
+    EXPECT_EQ(0u, GetValue("c"));
+
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("b", 5));
+    // A process that never held the key reads the held set from the file.
+    EXPECT_EQ(0, WaitFor(Spawn(30, [] {
+        return NamesInFile() == std::set<std::string>{"a", "b"} && GetValue("a") == 1 && GetValue("b") == 5 ? 0 : 1;
+    })));
+    struct stat before, after;
+    ASSERT_EQ(0, stat(HiveFile().c_str(), &before));
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("b", 5));
+    ASSERT_EQ(0, stat(HiveFile().c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "an unchanged value rewrote the file";
+
+    ASSERT_EQ(0, WaitFor(Spawn(30, [] { return SetValue("a", 7) ? 1 : 0; })));
+    EXPECT_EQ(ERROR_SUCCESS, KvRegistryReleaseKey(HKEY_CURRENT_USER, kKey));
+    EXPECT_EQ(1u, GetValue("a")) << "still held once";
+    EXPECT_EQ(ERROR_SUCCESS, KvRegistryReleaseKey(HKEY_CURRENT_USER, kKey));
+    EXPECT_EQ(7u, GetValue("a")) << "released: the file's value shows";
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, KvRegistryReleaseKey(HKEY_CURRENT_USER, kKey));
+}
+
 }  // namespace

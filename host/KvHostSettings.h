@@ -1,0 +1,49 @@
+// The plug-in's stored settings as the host program sets them before a run and reads them back
+// afterwards: the values the plug-in's dialog would store when the user chose them.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+#include <optional>
+#include <string>
+
+// What the user asked for on the command line; an option not given leaves its setting alone.
+struct KvHostLook {
+    std::optional<std::string> text;  // UTF-8 as typed
+    std::optional<std::string> effect, category, font, style;
+    std::optional<COLORREF> primary, secondary;
+    std::optional<bool> keepAspect;
+    bool Any() const
+    {
+        return text || effect || category || font || style || primary || secondary || keepAspect;
+    }
+};
+
+// "#RRGGBB" or a colour name of the library (red, blue, white ...).
+bool KvParseHostColour(const std::string& text, COLORREF& colour);
+
+// Holds this process's view of the plug-in's settings from construction to destruction, so that
+// the run reads what this process wrote whatever other runs write meanwhile, and the file ends
+// with one run's complete set.
+class KvHostSettings {
+public:
+    KvHostSettings();
+    ~KvHostSettings();
+    KvHostSettings(const KvHostSettings&) = delete;
+    KvHostSettings& operator=(const KvHostSettings&) = delete;
+
+    // Stores the options as the dialog would. False with a reason when one cannot be stored.
+    bool Apply(const KvHostLook& look, std::string& error);
+    // After the run: false with the reason when the plug-in did not take the effect or category
+    // asked for; notes on what it substituted (font family, style) go to `notes`, one a line.
+    bool Check(const KvHostLook& look, std::string& error, std::string& notes);
+
+    std::string ReadString(const char* name);
+    std::optional<DWORD> ReadNumber(const char* name);
+
+private:
+    bool m_held = false;
+};
+
+// The style word a font of that style name has ("Bold" 7, "Italic" 0x14 ...).
+LONG KvHostStyleWord(const std::string& styleName);

@@ -1,0 +1,121 @@
+// The application object's run through the real host, in process: where the headline is laid
+// out and tiled, and how the run fails when it cannot start or cannot get a tile's surface.
+#include "host/KvFilterHost.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "plugin/app/KvPSTextPlugin.h"
+
+#include "KvPSTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class KvPSTextRenderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = testing::TempDir() + "/kvpsrender-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KV_REGISTRY_DIR"); }
+    std::string m_dir;
+};
+
+// A plug-in whose font engine does not start.
+class KvNoEngineTextPlugin : public KvPSTextPlugin {
+public:
+    bool CreateDraw(int32) override { return false; }
+};
+
+TEST_F(KvPSTextRenderTest, ATenByTenSelectionIsOneTileLaidOutOverItself)
+{
+    KvPSTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    KvHostImage image = KvFlatImage(300, 300, 128);
+    VRect selection{140, 150, 150, 160};  // top, left, bottom, right
+    KvFilterHost host(image, nullptr, &selection);
+    ASSERT_EQ(KvRunFilter(app, host), noErr);
+    // Every area asked for is the selection, and the tile loop counted one tile.
+    for (const KvHostRequest& r : host.Requests())
+        if (r.outRect.right > r.outRect.left) {
+            EXPECT_EQ(r.outRect.left, 150);
+            EXPECT_EQ(r.outRect.top, 140);
+            EXPECT_EQ(r.outRect.right, 160);
+            EXPECT_EQ(r.outRect.bottom, 150);
+        }
+    ASSERT_FALSE(host.ProgressCalls().empty());
+    EXPECT_EQ(host.ProgressCalls().back(), std::make_pair(0, 1));
+    EXPECT_EQ(app.GetRenderRect(), KvRect(150, 140, 160, 150));
+    size_t changed = 0;
+    for (int32 y = 0; y < 300; ++y)
+        for (int32 x = 0; x < 300; ++x)
+            if (image.Row(y)[x * 3] != 128 || image.Row(y)[x * 3 + 2] != 128) {
+                ASSERT_TRUE(x >= 150 && x < 160 && y >= 140 && y < 150) << x << "," << y;
+                ++changed;
+            }
+    EXPECT_GT(changed, 0u);
+    app.ExitInstance();
+}
+
+TEST_F(KvPSTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
+{
+    KvNoEngineTextPlugin app;
+    app.InitInstance();
+    KvHostImage image = KvFlatImage(20, 20, 128);
+    const KvHostImage before = image;
+    KvFilterHost host(image);
+    int16 result = KvRunFilter(app, host);
+    EXPECT_EQ(result, errReportString);
+    EXPECT_NE(host.ErrorText(result).find("font engine"), std::string::npos) << host.ErrorText(result);
+    EXPECT_EQ(image.pixels, before.pixels);
+    app.ExitInstance();
+}
+
+// A library asked before the real ones that, from a moment on, answers every request for a
+// surface with nothing, as a system out of memory would.
+class KvSurfaceRefusingLibrary : public KvLibraryEntryPoint {
+public:
+    KvSurfaceRefusingLibrary() : KvLibraryEntryPoint(nullptr, 0) {}
+    bool CreateInstance(const GUID& clsid, const GUID&, void** out, LONG_PTR) override
+    {
+        if (!refusing || !KvIsEqualGUID(clsid, CLSID_KvDIBSurface))
+            return false;  // the real libraries answer
+        *out = nullptr;
+        return true;
+    }
+    bool CreateObject(const GUID&, IKvUnknown**, LONG_PTR) override { return false; }
+
+    bool refusing = false;
+};
+
+// A tile whose surface cannot be had ends the run out of memory, never with a crash; the tiles
+// done before it keep the headline, the rest of the image is untouched.
+TEST_F(KvPSTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDone)
+{
+    KvPSTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
+    app.AddLibrary(library);
+    KvHostImage image = KvFlatImage(256, 100, 128);  // two tiles side by side, the headline across both
+    KvFilterHost host(image);
+    host.SetProgressSink([&](int32, int32) { library->refusing = host.AbortTests() > 0; });
+    EXPECT_EQ(KvRunFilter(app, host), memFullErr);
+    auto changedIn = [&](int32 left, int32 right) {
+        size_t n = 0;
+        for (int32 y = 0; y < 100; ++y)
+            for (int32 x = left; x < right; ++x)
+                n += image.Row(y)[x * 3 + 2] != 128;
+        return n;
+    };
+    EXPECT_GT(changedIn(0, 128), 0u) << "the first tile's headline was lost";
+    EXPECT_EQ(changedIn(128, 256), 0u);
+    library->Release();
+    app.ExitInstance();
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Start-up and shutdown of the application object, and its effect catalogue.
+#include "plugin/app/KvPSTextPlugin.h"
+
+#include "KvFile2/KvFileLibrary.h"
+#include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvText/KvDrawLibrary.h"
+#include "KvText/KvTextLibrary.h"
+#include "KvUtil2/KvSplitPath.h"
+#include "KvUtil2/KvSysFolder.h"
+#include "KvVector/KvVectorLibrary.h"
+#include "plugin/effects/KvPSTextEffectCatalogue.h"
+#include "plugin/headline/KvPSTextEffect.h"
+#include "plugin/headline/KvPSTextItem.h"
+#include "platform/win32/KvWinKernel.h"
+
+#include <new>
+#include <strings.h>
+
+namespace {
+
+// The libraries in registration order; the registry asks the newest first.
+IKvLibraryEntryPoint* (*const kLibraries[])() = {KvGfxLibrary, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint,
+                                                  GetTextLibraryEntryPoint, GetFileLibraryEntryPoint};
+
+// Each library's first entry call hands over no reference (its module keeps the one it made);
+// every later call, from a second application in the same process, hands one to the caller.
+bool g_librariesHandedOut = false;
+
+// "Plain Text", the saved look's default effect: the letters filled with the first colour. The
+// catalogue offers it under "Special" for as long as the effects' own tables lack it.
+KvPSTextEffect* MakeStandInPlainText()
+{
+    KvPSTextEffect* effect = new (std::nothrow) KvPSTextEffect;
+    KvPSLayerDescriptor* fill = effect ? new (std::nothrow) KvPSLayerDescriptor : nullptr;
+    if (!fill) {
+        delete effect;
+        return nullptr;
+    }
+    fill->SetFilled(true);
+    effect->AddDescriptor(fill);
+    effect->SetDisplayName("Plain Text");
+    effect->SetThumbnailId(1011);
+    return effect;
+}
+
+bool Offers(const KvList<KvPSTextEffect*>& list, const char* name)
+{
+    for (KvPosition pos = list.GetHeadPosition(); pos;)
+        if (strcasecmp(list.GetNext(pos)->GetDisplayName(), name) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+KvPSTextPlugin::KvPSTextPlugin() = default;
+
+KvPSTextPlugin::~KvPSTextPlugin()
+{
+    DeleteEffects();
+    if (KvPSGetPenStyleLibrary() == &penStyles)
+        KvPSSetPenStyleLibrary(nullptr);
+    if (KvPSHasHeadlineHost() && KvPSGetHeadlineHost() == this)
+        KvPSSetHeadlineHost(nullptr);
+}
+
+BOOL KvPSTextPlugin::InitInstance()
+{
+    ThreadAttach();
+    SetRegistryKey("Brindlemoor");
+    char path[MAX_PATH] = {0};
+    GetModuleFileNameA(m_hInstance, path, sizeof path);
+    pluginFolder = KvSplitPath(path).GetFolder();
+    // The settings live under Software\Brindlemoor\Lumvero whatever the module's file is called.
+    profileName = "Lumvero";
+    m_pszProfileName = profileName;
+    section = "Settings";
+    KvPSSetHeadlineHost(this);
+
+    for (IKvLibraryEntryPoint* (*entry)() : kLibraries) {
+        IKvLibraryEntryPoint* library = entry();
+        if (!library)
+            continue;
+        AddLibrary(library);
+        if (g_librariesHandedOut)
+            library->Release();
+    }
+    g_librariesHandedOut = true;
+
+    // A filter without a font engine or fonts cannot draw a headline: the host is told why when
+    // it runs the filter, rather than given an image without text.
+    if (!CreateDraw(65000))
+        startupError = "the font engine (FreeType) could not be started";
+    else if (!CreateFontManager(draw.Get(), 1.0f, 1.0f))
+        startupError = "the font manager could not be created";
+    if (fontManager) {
+        fontManager->AddSystemFontFolder();
+        KvPosition pos = nullptr;
+        KvInterfacePtr<IKvUnknown> first(fontManager->GetFirst(pos));
+        if (!first && startupError.IsEmpty()) {
+            KvString folders;
+            for (const KvString& folder : KvSystemInfo::GetFontFolderList()) {
+                if (!folders.IsEmpty())
+                    folders += ", ";
+                folders += folder;
+            }
+            startupError = "no fonts were found in ";
+            startupError += folders;
+        }
+    }
+    CreateEffects();
+    CreateTextItem();
+    customInvert = GetProfileInt(section, "Custom Invert", 0) != 0;
+    customStretch = GetProfileInt(section, "Custom Stretch", 0) != 0;
+    customBlur = (int32)GetProfileInt(section, "Custom Blur", 0);
+    penStyles.Load(pluginFolder.GetText());
+    KvPSSetPenStyleLibrary(&penStyles);
+    return CWinApp::InitInstance();
+}
+
+int KvPSTextPlugin::ExitInstance()
+{
+    WriteProfileInt(section, "Custom Invert", customInvert ? 1 : 0);
+    WriteProfileInt(section, "Custom Stretch", customStretch ? 1 : 0);
+    WriteProfileInt(section, "Custom Blur", customBlur);
+    if (font) {
+        font->RemoveUser();
+        font.Release();
+    }
+    layerMan.Clear();
+    if (textItem) {
+        textItem->Release();
+        textItem = nullptr;
+    }
+    fontManager.Release();
+    if (draw) {
+        draw->DestroyEngine();
+        draw.Release();
+    }
+    Shutdown();
+    if (KvPSHasHeadlineHost() && KvPSGetHeadlineHost() == this)
+        KvPSSetHeadlineHost(nullptr);
+    return CWinApp::ExitInstance();
+}
+
+bool KvPSTextPlugin::CreateDraw(int32 engineSetting)
+{
+    draw.Release();
+    BYTE fresh = 1;
+    IKvDraw* made = nullptr;
+    if (!GetSingleton(CLSID_KvDraw, IID_IKvDraw, reinterpret_cast<void**>(&made), reinterpret_cast<LONG_PTR>(&fresh),
+                      true) ||
+        !made)
+        return false;
+    draw.Attach(made);
+    const LONG setting = engineSetting;
+    draw->InitEngineEx(setting, nullptr);
+    draw->CreateStyleManager();
+    return true;
+}
+
+bool KvPSTextPlugin::CreateFontManager(IKvDraw* drawEngine, float horizontalScale, float renderValue)
+{
+    if (!drawEngine)
+        return false;
+    IKvTextFontMan* made = nullptr;
+    if (!GetSingleton(CLSID_KvTextFontMan, IID_IKvTextFontMan, reinterpret_cast<void**>(&made),
+                      reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(drawEngine)), true) ||
+        !made)
+        return false;
+    fontManager.Attach(made);
+    KvInterfacePtr<IKvDrawText> drawText;
+    drawText.Attach(fontManager->GetDrawText());
+    if (drawText) {
+        drawText->SetHorizontalScale((double)horizontalScale);
+        drawText->SetRenderValue((double)renderValue);
+        drawText->SetQualityFactor(0.85f);
+    }
+    return true;
+}
+
+void KvPSTextPlugin::CreateEffects()
+{
+    DeleteEffects();
+    for (int c = 0; c < KvPSTextEffectCategoryCount; ++c) {
+        for (const TextEffectCreator* creator = TextEffectCategoryTables[c]; creator && *creator; ++creator) {
+            // An effect that could not be made is left out rather than listed empty.
+            if (KvPSTextEffect* effect = (*creator)())
+                effectLists[c].AddTail(effect);
+        }
+    }
+    for (const KvList<KvPSTextEffect*>& list : effectLists)
+        if (Offers(list, "Plain Text"))
+            return;
+    if (KvPSTextEffect* plain = MakeStandInPlainText())
+        effectLists[0].AddTail(plain);
+}
+
+void KvPSTextPlugin::DeleteEffects()
+{
+    for (KvList<KvPSTextEffect*>& list : effectLists)
+        while (!list.IsEmpty())
+            delete list.RemoveTail();
+}
+
+void KvPSTextPlugin::CreateTextItem()
+{
+    if (textItem)
+        textItem->Release();
+    textItem = new KvPSTextItem();
+    layerMan.SetTextItem(textItem);
+}
+
+int KvPSTextPlugin::CategoryIndex(const CString& key) const
+{
+    for (int c = 0; c < KvPSTextEffectCategoryCount; ++c)
+        if (strcmp(key, TextEffectCategoryKeys[c]) == 0)
+            return c;
+    return -1;
+}
+
+KvPosition KvPSTextPlugin::GetFirstEffect(const CString& key)
+{
+    int c = CategoryIndex(key);
+    return c < 0 ? nullptr : effectLists[c].GetHeadPosition();
+}
+
+KvPSTextEffect* KvPSTextPlugin::GetNextEffect(KvPosition& pos, const CString& key)
+{
+    int c = CategoryIndex(key);
+    if (c < 0 || !pos)
+        return nullptr;
+    return effectLists[c].GetNext(pos);
+}
+
+LONG KvPSTextPlugin::GetEffectCount(const CString& key)
+{
+    int c = CategoryIndex(key);
+    return c < 0 ? 0 : effectLists[c].GetCount();
+}
+
+void KvPSTextPlugin::OnHelp()
+{
+    // Help files (HTML Help) do not exist on this platform.
+}
+
+void KvPSTextPlugin::About()
+{
+    // The About box needs a screen; the command-line host has none.
+}
+
+void KvPSTextPlugin::InitParameters()
+{
+    if (!parameterBlock)
+        throw "Parameters not set";
+}
+
+KvPSPenStylePtr KvPSTextPlugin::FindStyle(const char* name)
+{
+    return penStyles.FindStyle(name);
+}
+
+KvPSPenStylePtr KvPSTextPlugin::GetStyle(const LONG& index)
+{
+    return penStyles.GetStyle(index);
+}

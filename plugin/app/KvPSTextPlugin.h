@@ -1,0 +1,156 @@
+// The plug-in's one application object: the filter framework and the component registry at once.
+// It starts the libraries, the draw engine and the font manager, builds the effect catalogue,
+// owns the headline item, the layer manager and the pen style library, keeps the user's choices
+// (each setter writes its setting at once) and renders the styled headline into the host image.
+#pragma once
+
+#include "KvApp/KvApp.h"
+#include "KvText/KvDrawInterfaces.h"
+#include "KvText/KvTextInterfaces.h"
+#include "KvUtil2/KvList.h"
+#include "KvUtil2/KvString.h"
+#include "plugin/effects/KvPSTextEffectCatalogue.h"
+#include "plugin/headline/KvPSHeadlineHost.h"
+#include "plugin/headline/KvPSLayerMan.h"
+#include "plugin/host/KvPSFilter.h"
+#include "plugin/styles/KvPSVectorPenStyleManager.h"
+
+class KvPSTextEffect;
+class KvPSTextItem;
+
+class KvPSTextPlugin : public KvPSFilter, public KvApp, public KvPSHeadlineHost {
+public:
+    KvPSTextPlugin();
+    ~KvPSTextPlugin() override;
+
+    // ---- life cycle ----
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    // Why start-up could not give the filter what it needs (no font engine, no fonts); empty
+    // when it did. Start answers the host with this text.
+    const KvString& GetStartupError() const { return startupError; }
+
+    // ---- the framework's operations ----
+    void About() override;
+    void Start() override;
+    int32 GetParameterSize() override { return 0; }
+    void SetParameterBlock(void* block) override { parameterBlock = block; }
+    void InitParameters() override;
+    void ParametersRestored() override {}
+    void BeginRender(int32) override {}
+    void Render(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvRect* area) override;
+    void RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer* mask, KvRect* area) override;
+    void FilterImage() override;
+
+    // ---- the registry's hooks ----
+    HINSTANCE GetInstanceHandle() override { return m_hInstance; }
+    KvUpdateManager* GetUpdateManager() override { return nullptr; }
+
+    // ---- shared engines and the catalogue ----
+    virtual KvInterfacePtr<IKvDraw> GetDraw() { return draw; }
+    virtual KvInterfacePtr<IKvTextFontMan> GetFontManager() { return fontManager; }
+    virtual bool CreateFontManager(IKvDraw* drawEngine, float horizontalScale, float renderValue);
+    virtual bool CreateDraw(int32 engineSetting);
+    virtual void CreateEffects();
+    virtual void CreateTextItem();
+    void DeleteEffects();
+    KvPSLayerMan& GetLayerMan() { return layerMan; }
+    KvPSTextItem* GetTextItem() { return textItem; }
+    // The first effect of a category (keys compared exactly); null for an unknown key or an
+    // empty list.
+    KvPosition GetFirstEffect(const CString& key);
+    // The effect at pos, pos moved on; null and pos untouched for an unknown key.
+    KvPSTextEffect* GetNextEffect(KvPosition& pos, const CString& key);
+    LONG GetEffectCount(const CString& key);
+    KvPSVectorPenStyleManager* GetPenStyleManager() { return &penStyles; }
+    void OnHelp();
+
+    // ---- saved settings ----
+    CString GetSavedText();
+    CString GetSavedCategory();
+    CString GetSavedEffect();
+    CString GetSavedFontFamily();
+    int32 GetSavedFontStyle();
+    COLORREF GetSavedPrimaryColour();
+    COLORREF GetSavedSecondaryColour();
+    bool GetSavedAspect();
+
+    // ---- setters: each updates the layers and writes its setting at once ----
+    void SetText(const char* text);
+    const char* GetText() const { return text.GetText(); }
+    void SetFont(KvInterfacePtr<IKvTextFont> newFont);
+    KvInterfacePtr<IKvTextFont> GetFont() { return font; }
+    void SetAspect(bool keep);
+    void SetPrimaryColour(COLORREF colour);
+    void SetSecondaryColour(COLORREF colour);
+    // Takes ownership of a clone of a catalogue effect.
+    void SetEffect(KvPSTextEffect* effect);
+    void SetEffectCategory(const CString& key);
+    void SetTextRect(const RECT& rect);
+    void SetRenderRect(LONG left, LONG top, LONG right, LONG bottom);
+    KvRect GetRenderRect() const { return renderRect; }
+    KvRect GetStartFilterRect() const { return startFilterRect; }
+    // The headline in UTF-16 through the font's code page (symbol fonts: 0xF000 | byte); `out`
+    // holds length + 1 units and ends with 0 after what the conversion produced.
+    static int ConvertText(IKvTextFont* font, char16_t* out, const char* text, int length);
+
+    void SetCustomStretch(bool stretch) { customStretch = stretch; }
+    void SetCustomInvert(bool invert) { customInvert = invert; }
+    int32 GetCustomBlur() const { return customBlur; }
+    void SetCustomBlur(int32 blur) { customBlur = blur; }
+
+    // The run without the dialog: what the dialog does when it opens and the user presses OK at
+    // once. The saved settings are applied in the dialog's order (colours and aspect; font family
+    // by name, else the first family in name order, and the style nearest the saved one; the
+    // headline; the category and effect by saved name, else the first of the list), then the
+    // headline is rendered into the image.
+    void RunWithSavedSettings();
+
+    // The selection's copy of the composed image with its alpha weighted by the mask; null when
+    // the surface cannot be made.
+    KvInterfacePtr<IKvGfxSurface> MakeMaskedLayerSurface(IKvGfxSurface* layerSurface, const KvPSPixelBuffer& mask,
+                                                         const KvRect& area);
+
+    // ---- what the headline and layers ask of the application ----
+    bool GetCustomStretch() override { return customStretch; }
+    bool GetCustomInvert() override { return customInvert; }
+    KvPSPenStylePtr FindStyle(const char* name) override;
+    KvPSPenStylePtr GetStyle(const LONG& index) override;
+    KvRect GetSelectionBounds() override { return selectionBounds; }
+    bool IsRenderingForHost() override { return renderForHost; }
+    void UpdateProgress(LONG done, LONG total) override { KvPSFilter::UpdateProgress(done, total); }
+    void SetProgressRange(LONG, LONG) override {}
+    void SetProgressPos(LONG) override {}
+    KvString GetModuleFolder() override { return pluginFolder; }
+
+private:
+    int CategoryIndex(const CString& key) const;
+    void ApplySavedFont();
+    void ApplySavedEffect();
+    // The headline item takes the headline converted through the current font.
+    void ConvertAndSetText();
+    void WriteString(const char* name, const char* value);
+    void WriteNumber(const char* name, DWORD value);
+    void RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area);
+
+    bool renderForHost = false;
+    void* parameterBlock = nullptr;
+    KvInterfacePtr<IKvTextFontMan> fontManager;
+    KvInterfacePtr<IKvDraw> draw;
+    KvString text;
+    KvInterfacePtr<IKvTextFont> font;
+    KvPSTextItem* textItem = nullptr;
+    KvList<KvPSTextEffect*> effectLists[KvPSTextEffectCategoryCount + 1];
+    KvPSLayerMan layerMan;
+    KvRect startFilterRect{0, 0, 0, 0};
+    KvRect selectionBounds{0, 0, 0, 0};
+    KvRect renderRect{0, 0, 0, 0};
+    CString section;
+    bool customStretch = false;
+    bool customInvert = false;
+    int32 customBlur = 0;
+    KvPSVectorPenStyleManager penStyles;
+    KvString pluginFolder;
+    CString profileName;
+    KvString startupError;
+};

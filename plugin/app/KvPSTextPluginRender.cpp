@@ -1,0 +1,180 @@
+// What the filter does when the host runs it: the saved look applied, the headline laid out over
+// the selection's bounds and rendered into the host image tile by tile, weighted by the mask.
+#include "plugin/app/KvPSTextPlugin.h"
+
+#include "plugin/app/KvPSHostTile.h"
+#include "plugin/headline/KvPSTextEffect.h"
+#include "plugin/headline/KvPSTextItem.h"
+#include "platform/win32/KvWinRegistry.h"
+
+#include <algorithm>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+// Holds this process's view of the settings for the run: the look is read once, as the dialog
+// reads it when it opens, whatever other runs write meanwhile.
+class SettingsHold {
+public:
+    explicit SettingsHold(const CString& key) : m_key(key)
+    {
+        m_held = KvRegistryHoldKey(HKEY_CURRENT_USER, m_key) == ERROR_SUCCESS;
+    }
+    ~SettingsHold()
+    {
+        if (m_held)
+            KvRegistryReleaseKey(HKEY_CURRENT_USER, m_key);
+    }
+
+private:
+    CString m_key;
+    bool m_held;
+};
+
+}  // namespace
+
+void KvPSTextPlugin::Start()
+{
+    // The filter cannot draw a headline without its font engine and fonts: the host is told why.
+    if (!startupError.IsEmpty())
+        throw startupError.GetText();
+    SetWithTransparency(true);
+    startFilterRect = GetFilterRect();
+    bool solid = false;
+    KvPSFilter::GetSelectionBounds(selectionBounds, solid);
+    // The dialog needs a screen; on this platform the run goes on as if it opened and its OK were
+    // pressed at once.
+    RunWithSavedSettings();
+}
+
+void KvPSTextPlugin::RunWithSavedSettings()
+{
+    SettingsHold hold(CString("Software\\") + m_pszRegistryKey + "\\" + m_pszProfileName + "\\" + section);
+    // What the dialog applies as it opens, then what its first-apply timer applies.
+    SetPrimaryColour(GetSavedPrimaryColour());
+    SetSecondaryColour(GetSavedSecondaryColour());
+    SetAspect(GetSavedAspect());
+    ApplySavedFont();
+    SetText(GetSavedText());
+    ApplySavedEffect();
+    FilterImage();
+}
+
+void KvPSTextPlugin::ApplySavedFont()
+{
+    if (!fontManager)
+        return;
+    KvInterfacePtr<IKvTextFontFamilyMan> family;
+    const CString wanted = GetSavedFontFamily();
+    KvInterfacePtr<IKvUnknown> found(fontManager->FindFamily(wanted));
+    if (found)
+        found->QueryInterface(IID_IKvTextFontFamilyMan, &family);
+    if (!family) {
+        // As the dialog's font list, sorted by name, shows it first.
+        KvPosition pos = nullptr;
+        for (KvInterfacePtr<IKvUnknown> item(fontManager->GetFirst(pos)); item;
+             item = KvInterfacePtr<IKvUnknown>(pos ? fontManager->GetNext(pos) : nullptr)) {
+            KvInterfacePtr<IKvTextFontFamilyMan> candidate;
+            if (!item->QueryInterface(IID_IKvTextFontFamilyMan, &candidate) || !candidate)
+                continue;
+            if (!family || strcasecmp(candidate->GetName(), family->GetName()) < 0)
+                family = candidate;
+        }
+    }
+    if (!family)
+        return;
+    LONG style = GetSavedFontStyle();
+    SHORT id = family->FindBestMatch(&style, false);
+    if (id < 0)
+        return;
+    KvInterfacePtr<IKvDrawObjectMan> fonts;
+    if (!family->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
+        return;
+    KvInterfacePtr<IKvUnknown> object(fonts->GetById(id));
+    KvInterfacePtr<IKvTextFont> chosen;
+    if (object && object->QueryInterface(IID_IKvTextFont, &chosen) && chosen)
+        SetFont(chosen);
+}
+
+void KvPSTextPlugin::ApplySavedEffect()
+{
+    // A category is taken when the catalogue has effects under it, else the first category.
+    CString key = GetSavedCategory();
+    if (!GetFirstEffect(key))
+        key = TextEffectCategoryKeys[0];
+    if (key != GetSavedCategory())
+        SetEffectCategory(key);
+    const CString wanted = GetSavedEffect();
+    KvPSTextEffect* chosen = nullptr;
+    KvPosition pos = GetFirstEffect(key);
+    while (pos) {
+        KvPSTextEffect* effect = GetNextEffect(pos, key);
+        if (!chosen)
+            chosen = effect;  // the first of the list, unless the saved name is found
+        if (effect && strcasecmp(effect->GetDisplayName(), wanted) == 0) {
+            chosen = effect;
+            break;
+        }
+    }
+    if (chosen)
+        SetEffect(chosen->Clone());
+}
+
+void KvPSTextPlugin::FilterImage()
+{
+    renderRect = selectionBounds;
+    if (textItem)
+        textItem->SetBounds(renderRect);
+    layerMan.SetSize(renderRect);
+    renderForHost = true;
+    SetFilterRect(renderRect);
+    KvPSFilter::FilterImage();
+}
+
+void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area)
+{
+    layerMan.Update();
+    KvInterfacePtr<IKvGfxSurface> composed = layerMan.GetSurface();
+    // Where the headline shows nothing the host's pixels stay as they are: most tiles of a large
+    // image lie beside the letters.
+    if (!KvPSShowsAnything(composed.Get(), area))
+        return;
+    // Without the tile's surface the run cannot go on: the host hears that memory ran out, and the
+    // tiles already done stay as they are.
+    KvInterfacePtr<IKvGfxSurface> tile = KvPSCreateTileSurface(area);
+    if (!tile)
+        throw (int16)memFullErr;
+    KvPSLoadTile(tile.Get(), *out, area);
+    {
+        KvInterfacePtr<IKvGfxSurface> layer = composed;
+        if (mask) {
+            layer = MakeMaskedLayerSurface(composed.Get(), *mask, area);
+            if (!layer) {
+                tile->Destroy();
+                throw (int16)memFullErr;
+            }
+        }
+        KvPSComposeOnto(layer.Get(), tile.Get(), area);
+        if (mask)
+            layer->Destroy();
+    }
+    KvPSStoreTile(tile.Get(), *out, area);
+    tile->Destroy();
+}
+
+void KvPSTextPlugin::Render(KvPSPixelBuffer*, KvPSPixelBuffer* out, KvRect* area)
+{
+    RenderTile(out, nullptr, *area);
+}
+
+void KvPSTextPlugin::RenderMasked(KvPSPixelBuffer*, KvPSPixelBuffer* out, KvPSPixelBuffer* mask, KvRect* area)
+{
+    RenderTile(out, mask, *area);
+}
+
+KvInterfacePtr<IKvGfxSurface> KvPSTextPlugin::MakeMaskedLayerSurface(IKvGfxSurface* layerSurface,
+                                                                     const KvPSPixelBuffer& mask, const KvRect& area)
+{
+    return KvPSMaskedCopy(layerSurface, mask, area);
+}

@@ -1,0 +1,191 @@
+// The application object on its own: start-up, the catalogue, the saved settings and what each
+// setter writes, and the headline's conversion through the font's code page.
+#include "plugin/app/KvPSTextPlugin.h"
+
+#include "KvText/KvTextFont.h"
+#include "plugin/headline/KvPSTextEffect.h"
+#include "plugin/headline/KvPSTextItem.h"
+#include "platform/win32/KvWinRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kSettings[] = "Software\\Brindlemoor\\Lumvero\\Settings";
+
+// A font that answers one code page.
+class PagedFont : public KvTextFont {
+public:
+    explicit PagedFont(LONG page) : KvTextFont(nullptr), m_page(page) {}
+    LONG GetCodePage(LONG) override { return m_page; }
+
+private:
+    LONG m_page;
+};
+
+KvInterfacePtr<IKvTextFont> Font(LONG page)
+{
+    KvTextFont* font = new PagedFont(page);
+    KvInterfacePtr<IKvTextFont> f;
+    font->QueryInterface(IID_IKvTextFont, &f);
+    font->Release();
+    return f;
+}
+
+class KvPSTextPluginTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = testing::TempDir() + "/kvpsapp-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (started)
+            app.ExitInstance();
+        unsetenv("KV_REGISTRY_DIR");
+    }
+    void StartUp()
+    {
+        ASSERT_TRUE(app.InitInstance());
+        started = true;
+    }
+    std::string HiveFile() const { return m_dir + "/HKEY_CURRENT_USER.kvreg"; }
+    ino_t HiveInode() const
+    {
+        struct stat st;
+        return stat(HiveFile().c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    DWORD StoredNumber(const char* name)
+    {
+        HKEY key = nullptr;
+        DWORD value = 0xDEAD, type = 0, size = sizeof value;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            if (RegQueryValueExA(key, name, nullptr, &type, (LPBYTE)&value, &size) != ERROR_SUCCESS || type != REG_DWORD)
+                value = 0xDEAD;
+            RegCloseKey(key);
+        }
+        return value;
+    }
+
+    std::string m_dir;
+    KvPSTextPlugin app;
+    bool started = false;
+};
+
+TEST_F(KvPSTextPluginTest, SavedSettingsStartAtTheirDefaultsAndLiveUnderTheProductsKey)
+{
+    StartUp();
+    EXPECT_STREQ(app.GetSavedText(), "Your Text Here");
+    EXPECT_STREQ(app.GetSavedCategory(), "Special");
+    EXPECT_STREQ(app.GetSavedEffect(), "Plain Text");
+    EXPECT_STREQ(app.GetSavedFontFamily(), "Arial");
+    EXPECT_EQ(app.GetSavedFontStyle(), 4);
+    EXPECT_EQ(app.GetSavedPrimaryColour(), 0xFF0000u);
+    EXPECT_EQ(app.GetSavedSecondaryColour(), 0u);
+    EXPECT_TRUE(app.GetSavedAspect());
+    EXPECT_FALSE(app.GetCustomStretch());
+    EXPECT_FALSE(app.GetCustomInvert());
+    EXPECT_EQ(app.GetCustomBlur(), 0);
+
+    app.SetPrimaryColour(0x123456);
+    app.SetAspect(false);
+    EXPECT_EQ(StoredNumber("Current Primary Colour"), 0x123456u);
+    EXPECT_EQ(StoredNumber("Current Aspect"), 0u);
+    EXPECT_EQ(app.GetSavedPrimaryColour(), 0x123456u);
+    EXPECT_FALSE(app.GetSavedAspect());
+
+    // The custom-image options reach the registry when the module unloads, as 0 when never set.
+    app.ExitInstance();
+    started = false;
+    EXPECT_EQ(StoredNumber("Custom Invert"), 0u);
+    EXPECT_EQ(StoredNumber("Custom Stretch"), 0u);
+    EXPECT_EQ(StoredNumber("Custom Blur"), 0u);
+}
+
+TEST_F(KvPSTextPluginTest, StartUpLoadsThePenStylesBesideTheModuleAndFilesTheCatalogueByExactKey)
+{
+    StartUp();
+    EXPECT_GT(app.GetPenStyleManager()->GetCount(), 1) << "only the built-in style: Styles/Pens.ini not read";
+    EXPECT_TRUE(app.GetStartupError().IsEmpty()) << app.GetStartupError().GetText();
+    KvPosition pos = app.GetFirstEffect("Special");
+    ASSERT_NE(pos, nullptr);
+    KvPSTextEffect* first = app.GetNextEffect(pos, "Special");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->GetDisplayName(), "Plain Text");
+    EXPECT_EQ(app.GetFirstEffect("special"), nullptr);
+    EXPECT_EQ(app.GetFirstEffect("Working"), nullptr);
+    KvPosition untouched = app.GetFirstEffect("Special");
+    EXPECT_EQ(app.GetNextEffect(untouched, "Nowhere"), nullptr);
+    EXPECT_EQ(untouched, app.GetFirstEffect("Special"));
+}
+
+TEST_F(KvPSTextPluginTest, TheSameHeadlineTwiceWritesNothing)
+{
+    StartUp();
+    app.SetText("Twice");
+    EXPECT_STREQ(app.GetSavedText(), "Twice");
+    const ino_t written = HiveInode();
+    ASSERT_NE(written, 0u);
+    app.SetText("Twice");
+    EXPECT_EQ(HiveInode(), written) << "the settings file was written again";
+    app.SetText("Other");
+    EXPECT_NE(HiveInode(), written);
+}
+
+// A headline typed before any font is kept, drawn from nothing, and converted when the first
+// font arrives.
+TEST_F(KvPSTextPluginTest, AHeadlineBeforeAnyFontWaitsForTheFirstFont)
+{
+    StartUp();
+    app.SetText("Hi");
+    EXPECT_STREQ(app.GetSavedText(), "Hi");
+    EXPECT_EQ(app.GetTextItem()->GetText(), nullptr);
+
+    KvInterfacePtr<IKvUnknown> found(app.GetFontManager()->FindFamily("DejaVu Sans"));
+    KvInterfacePtr<IKvTextFontFamilyMan> family;
+    ASSERT_TRUE(found && found->QueryInterface(IID_IKvTextFontFamilyMan, &family));
+    LONG style = 4;
+    SHORT id = family->FindBestMatch(&style, false);
+    KvInterfacePtr<IKvDrawObjectMan> fonts;
+    ASSERT_TRUE(family->QueryInterface(IID_IKvDrawObjectMan, &fonts));
+    KvInterfacePtr<IKvUnknown> object(fonts->GetById(id));
+    KvInterfacePtr<IKvTextFont> font;
+    ASSERT_TRUE(object && object->QueryInterface(IID_IKvTextFont, &font));
+    app.SetFont(font);
+    ASSERT_NE(app.GetTextItem()->GetText(), nullptr);
+    EXPECT_EQ(std::u16string(app.GetTextItem()->GetText()), u"Hi");
+    EXPECT_STREQ(app.GetSavedFontFamily(), "DejaVu Sans");
+}
+
+TEST_F(KvPSTextPluginTest, TheHeadlineIsConvertedThroughTheFontsCodePage)
+{
+    struct Case {
+        LONG page;
+        const char* bytes;
+        std::u16string units;
+    };
+    const Case cases[] = {
+        {42, "AB", u"\xF041\xF042"},                   // symbol fonts: 0xF000 | byte
+        {932, "\x82\xA0\x82\xA2", u"\x3042\x3044"},    // two double-byte characters
+        {1251, "\xC0\xE0", u"\x0410\x0430"},
+        {1252, "\xC0\xE0", u"\x00C0\x00E0"},
+        {1252, "", u""},
+    };
+    for (const Case& c : cases) {
+        KvInterfacePtr<IKvTextFont> font = Font(c.page);
+        const int length = (int)strlen(c.bytes);
+        std::u16string out((size_t)length + 1, u'?');
+        int produced = KvPSTextPlugin::ConvertText(font.Get(), out.data(), c.bytes, length);
+        EXPECT_EQ(out.substr(0, (size_t)produced), c.units) << c.page;
+        EXPECT_EQ(out[(size_t)produced], 0) << c.page;
+    }
+}
+
+}  // namespace
