@@ -378,17 +378,17 @@ TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.output.find("Effects.txt: no list of effects beside the plug-in"), std::string::npos) << o.output;
 
-    // A list that files "Plain Text" under a category whose effects this catalogue lacks: the
-    // effect alone now asks for that category too.
-    std::ofstream(folder + "/Effects.txt") << "Special\tSomething Else\nFlat\tPlain Text\n";
+    // A list that files "Plain Text" under a category this catalogue lacks: the effect alone
+    // now asks for that category too.
+    std::ofstream(folder + "/Effects.txt") << "Special\tSomething Else\nNowhere\tPlain Text\n";
     o = RunHost(plugin + "--list-effects");
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.output, "Special\tSomething Else\nFlat\tPlain Text\n");
+    EXPECT_EQ(o.output, "Special\tSomething Else\nNowhere\tPlain Text\n");
     std::string in = Write("in.png", KvFlatImage(60, 30, 128));
     o = RunHost(plugin + "--effect 'plain text' " + in + " " + Path("o.png"));
     EXPECT_EQ(o.status, 1) << o.output;
-    EXPECT_NE(o.output.find("no effect category \"Flat\""), std::string::npos) << o.output;
-    o = RunHost(plugin + "--category Special --effect 'plain text' " + in + " " + Path("o.png"));
+    EXPECT_NE(o.output.find("no effect category \"Nowhere\""), std::string::npos) << o.output;
+    o = RunHost(plugin + "--category Flat --effect 'plain text' " + in + " " + Path("o.png"));
     EXPECT_EQ(o.status, 0) << o.output;
 }
 
@@ -507,7 +507,7 @@ TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
         memset(maskImage.Row(y) + 100 * 3, 255, 100 * 3);
     std::string mask = Write("mask.png", maskImage);
 
-    Outcome o = RunHost("--text Hello --primary blue --selection 30,20,120,40 " + in + " " + Path("sel.png"));
+    Outcome o = RunHost("--text Hello --effect \"Plain Text\" --primary blue --selection 30,20,120,40 " + in + " " + Path("sel.png"));
     ASSERT_EQ(o.status, 0) << o.output;
     Coverage c = Measure(Read(Path("sel.png")), 128, kBlue);
     EXPECT_EQ(c.stray, 0u);
@@ -562,7 +562,7 @@ TEST_F(KvHostProgram, ParallelRunsEachKeepTheirOwnLook)
     const uint8_t rgb[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
     std::string script;
     for (int i = 0; i < 6; ++i)
-        script += std::string("--text Run") + colours[i] + " --primary " + colours[i] + " " + in + " " +
+        script += std::string("--text Run") + colours[i] + " --effect 'Plain Text' --primary " + colours[i] + " " + in + " " +
                   Path(std::string("par-") + colours[i] + ".png") + "\n";
     std::ofstream(Path("jobs.txt")) << script;
     Outcome o = RunCommand("xargs -P 6 -L 1 " + std::string(KV_HOST_PROGRAM) + " < " + Path("jobs.txt"));

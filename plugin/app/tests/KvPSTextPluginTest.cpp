@@ -118,7 +118,10 @@ TEST_F(KvPSTextPluginTest, StartUpLoadsThePenStylesBesideTheModuleAndFilesTheCat
     ASSERT_NE(pos, nullptr);
     KvPSTextEffect* first = app.GetNextEffect(pos, "Special");
     ASSERT_NE(first, nullptr);
-    EXPECT_STREQ(first->GetDisplayName(), "Plain Text");
+    EXPECT_STREQ(first->GetDisplayName(), "SimpleOutline");
+    KvPosition flat = app.GetFirstEffect("Flat");
+    ASSERT_NE(flat, nullptr);
+    EXPECT_STREQ(app.GetNextEffect(flat, "Flat")->GetDisplayName(), "Plain Text");
     EXPECT_EQ(app.GetFirstEffect("special"), nullptr);
     EXPECT_EQ(app.GetFirstEffect("Working"), nullptr);
     KvPosition untouched = app.GetFirstEffect("Special");
