@@ -9,6 +9,6 @@ mkdir -p out
 if [ $# -gt 0 ]; then
   exec build/bin/lumvero "$@"
 fi
-build/bin/lumvero --progress --text "Lumvero" --category Special --effect "Plain Text" \
+build/bin/lumvero --progress --text "Lumvero" --effect "Steel" \
   build/samples/sample.png out/headline-sample.png
 echo "run: drew the headline into build/samples/sample.png, result in out/headline-sample.png"
