@@ -217,13 +217,25 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
         scope.SetBrush(f);
         scope.Get().Draw(shape, matrices, params);
     }
-    if (IKvGfxFill* texture = BuildTextureFill(&r)) {
-        scope.SetBrush(texture);
-        scope.Get().Draw(shape, matrices, params);
-    }
-    if (IKvGfxFill* blend = BuildBlendFill(&r)) {
-        scope.SetBrush(blend);
-        scope.Get().Draw(shape, matrices, params);
+    // The relief and blend bitmaps are laid out in layer pixels, over the surface's rectangle,
+    // and a map brush carries its map rectangle through whatever matrices the shape goes
+    // through. Drawn through the scale, a pattern pixel would cover scale layer pixels and a
+    // stretched picture would show only its middle; so these passes draw the same rectangle
+    // already in pixels, with no matrices, and the map lands on the surface one to one.
+    KvInterfacePtr<IKvPolygon> pixels = KvPSCreate<IKvPolygon>(CLSID_KvPolygon, IID_IKvPolygon);
+    if (pixels) {
+        pixels->AddRectangle(KvFloatRect((float)m_bounds.left * scaleX, (float)m_bounds.top * scaleY,
+                                         (float)m_bounds.right * scaleX, (float)m_bounds.bottom * scaleY),
+                             false);
+        const KvMatrixList none;
+        if (IKvGfxFill* texture = BuildTextureFill(&r)) {
+            scope.SetBrush(texture);
+            scope.Get().Draw(pixels, none, params);
+        }
+        if (IKvGfxFill* blend = BuildBlendFill(&r)) {
+            scope.SetBrush(blend);
+            scope.Get().Draw(pixels, none, params);
+        }
     }
     if (m_opacity != 255)
         KvPSApplyOpacity(surface, r, m_opacity);

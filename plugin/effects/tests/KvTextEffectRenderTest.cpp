@@ -143,7 +143,7 @@ TEST_F(KvTextEffectRenderTest, PinnedPixels)
     } cases[] = {
         {CreateTextEffectPlain, 0xd63b08bfaa32a9b1, 0x3a470e5a8b2b37f1},
         {CreateTextEffectNeon, 0x2a7bd0805fd567bf, 0xf4320c0ee03b1082},
-        {CreateTextEffectWoodPanelTextureBevel, 0x7e1936c80d0c95f2, 0x95f0c71195fdcf9c},
+        {CreateTextEffectWoodPanelTextureBevel, 0x5720797933705869, 0x008695df002f322f},
     };
     for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
         KvCpuForceProcessor(processor);

@@ -244,9 +244,8 @@ TEST_F(KvTextEffectsBlendRenderTest, EqualColoursHideThePatternOfADuoKind)
 }
 
 // A tiled pattern keeps one bitmap pixel per layer pixel whatever the layer's scale, so the fine
-// dot screen stays a screen of single dots two pixels apart. Disabled: the layer's pattern pass
-// still magnifies the pattern by the layer's scale.
-TEST_F(KvTextEffectsBlendRenderTest, DISABLED_ATiledPatternKeepsItsPixelSize)
+// dot screen stays a screen of single dots two pixels apart.
+TEST_F(KvTextEffectsBlendRenderTest, ATiledPatternKeepsItsPixelSize)
 {
     KvInterfacePtr<BoxHeadline> box(new BoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f)));
     const LONG w = 120, h = 60;
@@ -279,9 +278,9 @@ TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
         Creator create;
         uint64_t sse, x87;
     } cases[] = {
-        {CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x675fa2f4e6cb0500, 0x46a066f7c490108e},
-        {CreateTextEffectCoreBlendOutline, 0xc82a6109bfeebd26, 0x3d8ca7a6c719ae6e},
-        {CreateTextEffectLavaBlendFlatDuo, 0x5a0680226b5fb14c, 0x39df02a8e6967112},
+        {CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x479c3010d1be66b9, 0xc4f9842ff4ec9173},
+        {CreateTextEffectCoreBlendOutline, 0x38fd5d0f39bb1531, 0xa8cb21eb08559d20},
+        {CreateTextEffectLavaBlendFlatDuo, 0x24b7f8fc8205dd62, 0xbec60cc96e355bde},
     };
     for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
         KvCpuForceProcessor(processor);

@@ -151,9 +151,9 @@ TEST_F(TextEffectsSpecialARender, PinnedDigests)
         KvPSTextEffect* (*create)();
         uint64_t sse, x87;
     } cases[] = {
-        {CreateTextEffectHardChromeLined04Gold, 0xf7c03fd706797edc, 0x8aba22ae1826b0b2},
+        {CreateTextEffectHardChromeLined04Gold, 0xdd8d362184cb7c34, 0xb4addb865e50e8eb},
         {CreateTextEffectRainbow, 0x3e99e5ebd506f4c3, 0x21e9d0bf8754e989},
-        {CreateTextEffectGlass, 0xaced6f7e59fd3804, 0x66c6cbdb70ebd43d},
+        {CreateTextEffectGlass, 0xe3eea1a8ae89e2e6, 0xfc6f9c97497ffb04},
     };
     for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
         KvCpuForceProcessor(processor);

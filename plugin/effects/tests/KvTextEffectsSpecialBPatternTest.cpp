@@ -115,51 +115,50 @@ KvModuleResources g_stripeResources(kStripeResources);
 // (255, 127, 127) on the white ones, alpha untouched; the blend kind cuts the black rows away
 // (255 x 255 >> 8 keeps 254 on the white ones). Both tile the bitmap one pixel per pixel from the
 // same corner, so their bands lie on the same rows, two pixels high at any size of the text.
-// Disabled while the layers lay their patterns out in headline units: the stripes come out
-// about 2.7 pixels high at this size (5.3 at twice the size) and the relief and the blend part
-// on some rows.
-TEST_F(KvSpecialBRenderFixture, DISABLED_ReliefAndBlendOfOneFamilyShowTheSameStripes)
+TEST_F(KvSpecialBRenderFixture, ReliefAndBlendOfOneFamilyShowTheSameStripes)
 {
     constexpr COLORREF red = 0x0000FF, darkRed = 0x00007F, lightRed = 0x7F7FFF;
-    constexpr LONG w = 240, h = 96;
-    std::unique_ptr<KvPSTextEffect> relief(CreateTextEffectStripeSMLHTextureFlat());
-    std::unique_ptr<KvPSTextEffect> blend(CreateTextEffectStripeSMLHBlendFlat());
-    std::vector<KvPSPixel> shaded, cut;
-    for (auto [effect, pixels] : {std::pair{relief.get(), &shaded}, std::pair{blend.get(), &cut}}) {
-        IKvGfxSurface* surface = Render(*effect, w, h, red);
+    for (const auto& [w, h] : {std::pair<LONG, LONG>{240, 96}, {480, 192}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        std::unique_ptr<KvPSTextEffect> relief(CreateTextEffectStripeSMLHTextureFlat());
+        std::unique_ptr<KvPSTextEffect> blend(CreateTextEffectStripeSMLHBlendFlat());
+        std::vector<KvPSPixel> shaded, cut;
+        for (auto [effect, pixels] : {std::pair{relief.get(), &shaded}, std::pair{blend.get(), &cut}}) {
+            IKvGfxSurface* surface = Render(*effect, w, h, red);
+            for (LONG y = 0; y < h; ++y)
+                for (LONG x = 0; x < w; ++x)
+                    pixels->push_back(KvPSReadPixel(surface, x, y));
+        }
+        // Rows of the relief's opaque interior: each row one shade; the shades 2 rows each by turns.
+        std::vector<int> rowShade(h, -1);  // -1 no interior, 0 dark, 1 light
+        int interior = 0;
         for (LONG y = 0; y < h; ++y)
-            for (LONG x = 0; x < w; ++x)
-                pixels->push_back(KvPSReadPixel(surface, x, y));
-    }
-    // Rows of the relief's opaque interior: each row one shade; the shades 2 rows each by turns.
-    std::vector<int> rowShade(h, -1);  // -1 no interior, 0 dark, 1 light
-    int interior = 0;
-    for (LONG y = 0; y < h; ++y)
-        for (LONG x = 0; x < w; ++x) {
-            const KvPSPixel& p = shaded[(size_t)(y * w + x)];
-            if (p.alpha != 255)
-                continue;
-            ++interior;
-            ASSERT_TRUE(p.colour == darkRed || p.colour == lightRed) << x << "," << y << " " << std::hex << p.colour;
-            const int shade = p.colour == lightRed;
-            if (rowShade[y] < 0)
-                rowShade[y] = shade;
-            ASSERT_EQ(rowShade[y], shade) << "row " << y;
-            const KvPSPixel& q = cut[(size_t)(y * w + x)];
-            // Where the relief is light the blend keeps colour 1; where dark it cuts it away.
-            if (shade) {
-                EXPECT_TRUE(q.alpha >= 254 && q.colour == red) << x << "," << y;
-            } else {
-                EXPECT_EQ(q.alpha, 0) << x << "," << y;
+            for (LONG x = 0; x < w; ++x) {
+                const KvPSPixel& p = shaded[(size_t)(y * w + x)];
+                if (p.alpha != 255)
+                    continue;
+                ++interior;
+                ASSERT_TRUE(p.colour == darkRed || p.colour == lightRed) << x << "," << y << " " << std::hex << p.colour;
+                const int shade = p.colour == lightRed;
+                if (rowShade[y] < 0)
+                    rowShade[y] = shade;
+                ASSERT_EQ(rowShade[y], shade) << "row " << y;
+                const KvPSPixel& q = cut[(size_t)(y * w + x)];
+                // Where the relief is light the blend keeps colour 1; where dark it cuts it away.
+                if (shade) {
+                    EXPECT_TRUE(q.alpha >= 254 && q.colour == red) << x << "," << y;
+                } else {
+                    EXPECT_EQ(q.alpha, 0) << x << "," << y;
+                }
             }
-        }
-    EXPECT_GT(interior, w * h / 20);
-    for (LONG y = 4; y < h; ++y) {
-        if (rowShade[y] >= 0 && rowShade[y - 4] >= 0) {
-            EXPECT_EQ(rowShade[y], rowShade[y - 4]) << "row " << y;
-        }
-        if (rowShade[y] >= 0 && rowShade[y - 2] >= 0) {
-            EXPECT_NE(rowShade[y], rowShade[y - 2]) << "row " << y;
+        EXPECT_GT(interior, w * h / 20);
+        for (LONG y = 4; y < h; ++y) {
+            if (rowShade[y] >= 0 && rowShade[y - 4] >= 0) {
+                EXPECT_EQ(rowShade[y], rowShade[y - 4]) << "row " << y;
+            }
+            if (rowShade[y] >= 0 && rowShade[y - 2] >= 0) {
+                EXPECT_NE(rowShade[y], rowShade[y - 2]) << "row " << y;
+            }
         }
     }
 }

@@ -22,20 +22,7 @@ struct KvPSLayerTest : ::testing::Test {
     }
     ~KvPSLayerTest() override { app.Shutdown(); }
 
-    // A centred headline of one box letter.
-    static KvInterfacePtr<KvPSTransformedPolygonGroup> Box(const KvFloatRect& r)
-    {
-        struct Group : KvPSTransformedPolygonGroup {};
-        KvInterfacePtr<KvPSTransformedPolygonGroup> g(new Group);
-        KvInterfacePtr<IKvPolygon> p(new KvPolygon);
-        p->AddRectangle(r, false);
-        KvPSTransformedPolygon* letter = new KvPSTransformedPolygon;
-        letter->SetPolygon(p, KvFloatPoint());
-        g->Add(letter);
-        letter->Release();
-        g->Update();
-        return g;
-    }
+    static KvInterfacePtr<KvPSTransformedPolygonGroup> Box(const KvFloatRect& r) { return KvPSBoxHeadline(r); }
     static BYTE AlphaAt(IKvGfxSurface* s, LONG x, LONG y)
     {
         KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s), *s->GetRect(), KvGfxAccess::ReadOnly);

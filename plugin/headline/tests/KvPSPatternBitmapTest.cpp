@@ -1,5 +1,6 @@
 // The pattern loader: stretching and tiling by their fixed-point steps, 8-bit bytes as they lie,
-// other depths turned to grey, inversion, and the custom image with its folder and fall-back.
+// other depths turned to grey, inversion, the custom image with its folder and fall-back, and
+// how a layer lays the patterns over its pixels.
 #include <gtest/gtest.h>
 
 #include "KvPSTestRegistry.h"
@@ -17,6 +18,7 @@
 #include "KvVector/KvVectorLibrary.h"
 #include "plugin/headline/KvPSObjects.h"
 #include "plugin/headline/KvPSHeadlineHost.h"
+#include "plugin/headline/KvPSLayer.h"
 #include "plugin/headline/KvPSLayerDescriptor.h"
 #include "plugin/headline/KvPSPatternBitmap.h"
 #include "platform/win32/KvWinResource.h"
@@ -263,4 +265,59 @@ TEST_F(KvPSPatternTest, ReliefShadesTheColourAndTheBlendPatternCutsTheAlpha)
     d.Render(s, 0x808080, 0, 1.0f, 1.0f, 1);
     KvGfxSurfaceDibLock colour(s, r, KvGfxAccess::ReadOnly);
     EXPECT_EQ(colour.Get()->GetPixelAddress(5, 5)[2], 128 - (77 - 128));
+}
+
+// A layer lays its relief and blend bitmaps out in its own pixels, whatever the scale at which
+// the headline is drawn: tiled, pattern pixel (u, v) lands on layer pixel (u, v) from the
+// surface's top-left corner; stretched, the whole bitmap spans the surface once by the loader's
+// 16.16 steps. Scale 1 hides a pattern drawn through the scale a second time; 2.5 and 1.3 show it.
+TEST_F(KvPSPatternTest, ALayersPatternsKeepTheirPixelSizeAtAnyScale)
+{
+    KvInterfacePtr<KvPSTransformedPolygonGroup> box = KvPSBoxHeadline(KvFloatRect(-30.0f, -8.0f, 30.0f, 8.0f));
+
+    for (float scale : {1.0f, 2.5f, 1.3f}) {
+        for (bool relief : {true, false}) {
+            for (bool tile : {true, false}) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << (relief ? " relief" : " blend")
+                                                << (tile ? " tiled" : " stretched"));
+                KvPSLayerDescriptor d;
+                d.SetFilled(true);
+                if (relief)
+                    d.SetTexture(5001, tile, 10);
+                else
+                    d.SetBlend(5001, tile, false);
+                KvPSLayer layer;
+                layer.SetSource(box);
+                layer.SetDescriptor(&d);
+                layer.SetPrimaryColour(0x808080);
+                layer.SetScale(scale, scale);
+                layer.Render();
+                IKvGfxSurface* s = layer.GetSurface();
+                ASSERT_TRUE(s);
+                const KvRect r = *s->GetRect();
+                const LONG stepX = (LONG)(100 * 65536.0 / r.Width()), stepY = (LONG)(100 * 65536.0 / r.Height());
+                KvGfxSurfaceDibLock colour(s, r, KvGfxAccess::ReadOnly);
+                KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(s), r, KvGfxAccess::ReadOnly);
+                int wrong = 0;
+                // Two pixels in from the edges, where the letter covers every pixel fully.
+                for (LONG y = r.top + 2; y < r.bottom - 2; ++y)
+                    for (LONG x = r.left + 2; x < r.right - 2; ++x) {
+                        const LONG u = tile ? (x - r.left) % 100 : ((x - r.left) * stepX) >> 16;
+                        const LONG v = tile ? (y - r.top) % 100 : ((y - r.top) * stepY) >> 16;
+                        const BYTE cell = KvPSCell(u, v);
+                        // Grey 128 shaded by depth 1.0 becomes the height itself.
+                        const BYTE red = relief ? cell : 128;
+                        const BYTE a = relief ? 255 : (BYTE)((255 * cell) >> 8);
+                        const BYTE gotRed = colour.Get()->GetPixelAddress(x, y)[2];
+                        const BYTE gotAlpha = *alpha.Get()->GetPixelAddress(x, y);
+                        if (gotRed != red || gotAlpha != a) {
+                            if (++wrong <= 3)
+                                ADD_FAILURE() << "(" << x << ", " << y << ") red " << int(gotRed) << " alpha "
+                                              << int(gotAlpha) << ", expected " << int(red) << " " << int(a);
+                        }
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
 }

@@ -5,8 +5,10 @@
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvText/KvDrawLibrary.h"
+#include "KvVector/KvPolygon.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "plugin/headline/KvPSHeadlineHost.h"
+#include "plugin/headline/KvPSTransformedPolygon.h"
 
 // Registers the graphics, draw (its polygon renderers fill every brush) and vector (polygons)
 // libraries. Each module keeps its library's first reference; later calls hand out one each.
@@ -28,6 +30,21 @@ struct KvPSDrawingRegistry {
     ~KvPSDrawingRegistry() { app.Shutdown(); }
     KvStandaloneApp app;
 };
+
+// A centred headline of one box letter: an inside and edges known exactly.
+inline KvInterfacePtr<KvPSTransformedPolygonGroup> KvPSBoxHeadline(const KvFloatRect& r)
+{
+    struct Group : KvPSTransformedPolygonGroup {};
+    KvInterfacePtr<KvPSTransformedPolygonGroup> g(new Group);
+    KvInterfacePtr<IKvPolygon> p(new KvPolygon);
+    p->AddRectangle(r, false);
+    KvPSTransformedPolygon* letter = new KvPSTransformedPolygon;
+    letter->SetPolygon(p, KvFloatPoint());
+    g->Add(letter);
+    letter->Release();
+    g->Update();
+    return g;
+}
 
 struct KvPSTestHost : KvPSHeadlineHost {
     bool GetCustomStretch() override { return false; }
