@@ -17,20 +17,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "KvApp/KvStandaloneApp.h"
-#include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvText/KvDraw.h"
-#include "KvText/KvDrawLibrary.h"
-#include "KvText/KvTextFont.h"
-#include "KvText/KvTextLibrary.h"
-#include "KvVector/KvVectorLibrary.h"
 #include "host/KvHostImageFile.h"
 #include "platform/win32/KvWinResource.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSLayerMan.h"
-#include "plugin/headline/KvPSTextItem.h"
-#include "tools/KvInstalledStylesHost.h"
+#include "tools/effecthost/KvEffectHeadline.h"
+#include "tools/effecthost/KvInstalledStylesHost.h"
 #include "tools/resourcepack/KvResourcePack.h"
 
 namespace {
@@ -115,32 +108,6 @@ private:
     FT_Face m_face = nullptr;
 };
 
-// The registry with the libraries the plug-in registers, a started font engine and a headline.
-struct Headline {
-    KvStandaloneApp app{true};
-    KvDraw* draw = nullptr;
-    KvInterfacePtr<IKvTextFont> font;
-    KvInterfacePtr<KvPSTextItem> item;
-
-    bool Open(const char* fontPath, const char16_t* text)
-    {
-        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint,
-                                                  GetTextLibraryEntryPoint, GetVectorLibraryEntryPoint})
-            app.AddLibrary(entry());
-        draw = new KvDraw;
-        const LONG setting = 65000;
-        draw->InitEngineEx(setting, nullptr);
-        SHORT option = 0;
-        font.Attach(KvTextFont::CreateFromFile(draw, fontPath, &option, false));
-        if (!font)
-            return false;
-        item = new KvPSTextItem;
-        item->SetFont(font);
-        item->SetText(text);
-        return true;
-    }
-};
-
 struct Catalogued {
     int category;
     std::unique_ptr<KvPSTextEffect> effect;
@@ -162,7 +129,7 @@ bool BuildCatalogue(std::vector<Catalogued>& out)
     return true;
 }
 
-bool WriteSheets(Headline& headline, const std::vector<Catalogued>& catalogue, LabelWriter& labels,
+bool WriteSheets(KvEffectHeadline& headline, const std::vector<Catalogued>& catalogue, LabelWriter& labels,
                  const std::string& outFolder)
 {
     for (int category = 0; category < KvPSTextEffectCategoryCount; ++category) {
@@ -240,7 +207,7 @@ std::vector<uint8_t> PackedDib24(Picture& pic)
     return out;
 }
 
-bool WriteThumbnails(Headline& headline, const std::vector<Catalogued>& catalogue, const std::string& data,
+bool WriteThumbnails(KvEffectHeadline& headline, const std::vector<Catalogued>& catalogue, const std::string& data,
                      const std::string& source)
 {
     std::map<LONG, KvPSTextEffect*> first;  // id order; the first effect in catalogue order
@@ -285,7 +252,7 @@ int main(int argc, char** argv)
         return 1;
     }
     KvPSSetHeadlineHost(&host);
-    Headline headline;
+    KvEffectHeadline headline;
     if (!headline.Open(argv[3], sheets ? u"Lumvero" : u"Text")) {
         fprintf(stderr, "%s: cannot be read as a font\n", argv[3]);
         return 1;

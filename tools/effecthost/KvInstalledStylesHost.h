@@ -12,17 +12,17 @@
 class KvInstalledStylesHost : public KvPSHeadlineHost {
 public:
     // folder ends in '/'; it is also the module folder, where a custom image would lie.
-    explicit KvInstalledStylesHost(const std::string& folder) : m_folder(folder) { m_styles.Load(folder); }
-    bool GetCustomStretch() override { return false; }
-    bool GetCustomInvert() override { return false; }
-    KvPSPenStylePtr FindStyle(const char* name) override { return m_styles.FindStyle(name); }
-    KvPSPenStylePtr GetStyle(const LONG& index) override { return m_styles.GetStyle(index); }
-    KvRect GetSelectionBounds() override { return KvRect(0, 0, 0, 0); }
-    bool IsRenderingForHost() override { return false; }
-    void UpdateProgress(LONG, LONG) override {}
-    void SetProgressRange(LONG, LONG) override {}
-    void SetProgressPos(LONG) override {}
-    KvString GetModuleFolder() override { return KvString(m_folder.c_str()); }
+    explicit KvInstalledStylesHost(const std::string& folder);
+    bool GetCustomStretch() override;
+    bool GetCustomInvert() override;
+    KvPSPenStylePtr FindStyle(const char* name) override;
+    KvPSPenStylePtr GetStyle(const LONG& index) override;
+    KvRect GetSelectionBounds() override;
+    bool IsRenderingForHost() override;
+    void UpdateProgress(LONG, LONG) override;
+    void SetProgressRange(LONG, LONG) override;
+    void SetProgressPos(LONG) override;
+    KvString GetModuleFolder() override;
     // 1 when only the built-in solid style is there (no Pens.ini was read).
     LONG StyleCount() const { return m_styles.GetCount(); }
 
