@@ -1,8 +1,10 @@
-// A 2000 x 600 headline rendered through the layer manager with a handful of effects of
-// different make, each against "Plain Text" in the same run (the counter "xPlain"): one
-// stroke, a gradient bevel, strokes with a glow, a relief texture bevel, a gilded marble, a custom-image
-// blend, a flare. The goal is every effect within 10 times the plain one.
-//   bin/KvTextEffectBench
+// A 2000 x 600 headline rendered through the layer manager, each effect against "Plain Text" in
+// the same run (the counter "xPlain"), with the pen styles installed beside the programs: ten
+// effects of different make (plain, a gradient bevel, chrome, a relief texture, a blend, a
+// pen-style outline, a glow, the seven-layer echo, ransom, a scribble) and a few more, then
+// every catalogued effect by its place ("Catalogue/<key>/<display name>"). The goal is every
+// effect within 10 times the plain one.
+//   bin/KvTextEffectBench --benchmark_filter=-Catalogue    (the chosen ones only)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,43 +12,31 @@
 
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
-#include "KvText/KvDraw.h"
-#include "KvText/KvDrawLibrary.h"
-#include "KvText/KvTextFont.h"
-#include "KvText/KvTextLibrary.h"
 #include "KvVector/KvVectorLibrary.h"
+#include "plugin/effects/KvPSTextEffectCatalogue.h"
+#include "plugin/effects/KvPSTextEffectCreators.h"
 #include "plugin/effects/KvTextEffectsBasic.h"
 #include "plugin/effects/KvTextEffectsMarble.h"
 #include "plugin/effects/KvTextEffectsTexture.h"
 #include "plugin/headline/KvPSLayerMan.h"
 #include "plugin/headline/KvPSTextItem.h"
+#include "tools/effecthost/KvEffectHeadline.h"
+#include "tools/effecthost/KvInstalledStylesHost.h"
 
 namespace {
 
 const char* kFont = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
 
-// The registry, the font engine and the headline, made once for the whole run.
+// The registry, the font engine, the headline and the installed pen styles, made once for the
+// whole run.
 struct Headline {
-    Headline() : app(true)
+    Headline() : styles(KV_BIN_FOLDER)
     {
-        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint,
-                                                  GetTextLibraryEntryPoint, GetVectorLibraryEntryPoint})
-            app.AddLibrary(entry());
-        draw = new KvDraw;
-        const LONG setting = 65000;
-        draw->InitEngineEx(setting, nullptr);
-        SHORT option = 0;
-        font.Attach(KvTextFont::CreateFromFile(draw, kFont, &option, false));
-        if (font) {
-            item = new KvPSTextItem;
-            item->SetFont(font);
-            item->SetText(u"Lumvero");
-        }
+        KvPSSetHeadlineHost(&styles);
+        headline.Open(kFont, u"Lumvero");
     }
-    KvStandaloneApp app;
-    KvDraw* draw;
-    KvInterfacePtr<IKvTextFont> font;
-    KvInterfacePtr<KvPSTextItem> item;
+    KvEffectHeadline headline;
+    KvInstalledStylesHost styles;
 };
 
 Headline& Shared()
@@ -60,7 +50,7 @@ double RenderSeconds(KvPSTextEffect* prototype)
 {
     const auto start = std::chrono::steady_clock::now();
     KvPSLayerMan man;
-    man.SetTextItem(Shared().item);
+    man.SetTextItem(Shared().headline.item);
     man.SetPrimaryColour(0x2060D0);
     man.SetSecondaryColour(0x803010);
     man.SetSize(KvRect(0, 0, 2000, 600));
@@ -84,11 +74,12 @@ double PlainSeconds()
 
 void Effect(benchmark::State& state, KvPSTextEffect* (*create)())
 {
-    if (!Shared().item) {
+    if (!Shared().headline.item) {
         state.SkipWithError("Liberation Sans is missing: run tools/setup.sh");
         return;
     }
     std::unique_ptr<KvPSTextEffect> effect(create());
+    RenderSeconds(effect.get());  // untimed: the first render also reads the pictures it uses
     double total = 0;
     for (auto _ : state) {
         const double s = RenderSeconds(effect.get());
@@ -101,6 +92,14 @@ void Effect(benchmark::State& state, KvPSTextEffect* (*create)())
 }  // namespace
 
 BENCHMARK_CAPTURE(Effect, Plain, CreateTextEffectPlain)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Effect, SoftChrome, CreateTextEffectSoftChrome)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Effect, FinePrintBlendFlat, CreateTextEffectFinePrintBlendFlat)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Effect, OutlineDot, CreateTextEffectOutlineDot)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Effect, Echo, CreateTextEffectEcho)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Effect, Ransom, CreateTextEffectRansom)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Effect, Scribble1, CreateTextEffectScribble1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, Outline, CreateTextEffectOutline)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, Bevelled, CreateTextEffectBevelled)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Effect, Neon, CreateTextEffectNeon)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -115,3 +114,30 @@ BENCHMARK_CAPTURE(Effect, MarbleBevelledGilded, CreateTextEffectMarbleBevelledGi
 BENCHMARK_CAPTURE(Effect, CustomBlendFlatOutlineDuo, CreateTextEffectCustomBlendFlatOutlineDuo)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Every catalogued effect, registered from the catalogue itself.
+namespace {
+
+const int kCatalogueRegistered = [] {
+    KvStandaloneApp app(true);  // the builds create their fills through a registry
+    app.AddLibrary(GetGfxLibraryEntryPoint());
+    app.AddLibrary(GetVectorLibraryEntryPoint());
+    int n = 0;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i)
+        for (const TextEffectCreator* create = TextEffectCategoryTables[i]; *create; ++create) {
+            std::unique_ptr<KvPSTextEffect> effect((*create)());
+            if (!effect)
+                continue;
+            const std::string name =
+                std::string("Catalogue/") + TextEffectCategoryKeys[i] + "/" + effect->GetDisplayName().GetText();
+            benchmark::RegisterBenchmark(name.c_str(), Effect, *create)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(2);
+            ++n;
+        }
+    app.Shutdown();
+    return n;
+}();
+
+}  // namespace

@@ -1,5 +1,5 @@
 // The catalogue: fifteen tables in their order with their counts, names that identify one effect
-// each, the places the dialog and the settings rely on, and which effects are still stand-ins.
+// each, and the places the dialog and the settings rely on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 
 #include "KvCataloguedEffects.h"
 #include "KvTextEffectTestSupport.h"
-#include "plugin/effects/KvPSPendingTextEffect.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/effects/KvTextEffectsBasic.h"
 #include "plugin/effects/KvTextEffectsMarble.h"
@@ -184,23 +183,6 @@ TEST(KvPSTextEffectCatalogue, TextureFamiliesInFamilyOrder)
         }
         EXPECT_EQ(found, k.count) << k.key;
     }
-}
-
-// Stand-ins keep the catalogue whole while the effects land; this lists the ones left.
-TEST(KvPSTextEffectCatalogue, ListsTheStandInsStillLeft)
-{
-    KvEffectTestApp env;
-    int pending = 0;
-    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
-        for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c) {
-            KvEffectPtr effect((*c)());
-            if (dynamic_cast<KvPSPendingTextEffect*>(effect.get())) {
-                std::printf("stand-in: %s\t%s\n", TextEffectCategoryKeys[i], effect->GetDisplayName().GetText());
-                ++pending;
-            }
-        }
-    }
-    std::printf("%d of 390 catalogued effects are stand-ins\n", pending);
 }
 
 // The list the build writes beside the plug-in is the catalogue, line for line.
