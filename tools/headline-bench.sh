@@ -26,7 +26,7 @@ font=$(fc-match -f '%{file}' Arial)
 size=$("$magick" -size 4000x3000 -font "$font" label:Lumvero -format '%[label:pointsize]' info:)
 
 
-"$host" --text Lumvero --effect "Plain Text" --category Special --font Arial --primary blue \
+"$host" --text Lumvero --effect "Plain Text" --font Arial --primary blue \
   "$work/in.png" "$work/warm.png"  # the font-name cache, as every later run finds it
 : >"$work/ours" && : >"$work/theirs"
 for _ in $(seq "$rounds"); do
