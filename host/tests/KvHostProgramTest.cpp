@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -608,4 +610,59 @@ TEST_F(KvHostProgram, WithoutFontsTheRunFailsSayingWhy)
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_NE(o.output.find("no fonts were found in " + fonts), std::string::npos) << o.output;
     EXPECT_FALSE(Exists(Path("out.png")));
+}
+
+namespace {
+
+// Every effect of the catalogue, as --list-effects gives them: "key<TAB>name" a line.
+std::vector<std::pair<std::string, std::string>> CataloguedEffects()
+{
+    std::vector<std::pair<std::string, std::string>> effects;
+    std::ifstream in(std::string(KV_BIN_DIR) + "/Effects.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            effects.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return effects;
+}
+
+}  // namespace
+
+// Each catalogued effect, chosen by its key and name as a user would, draws through the real
+// host and module: the run succeeds and changes pixels of the image.
+TEST_F(KvHostProgram, EveryCataloguedEffectDrawsThroughTheHost)
+{
+    auto effects = CataloguedEffects();
+    ASSERT_EQ(effects.size(), 390u);
+    const KvHostImage source = KvFlatImage(120, 40, 128);
+    std::string in = Write("in.png", source);
+    std::vector<std::string> failures(effects.size());
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t i; (i = next++) < effects.size();) {
+            std::string out = Path("fx-" + std::to_string(i) + ".png");
+            Outcome o = RunHost("--text Ab --category '" + effects[i].first + "' --effect '" + effects[i].second +
+                                "' " + in + " " + out);
+            if (o.status != 0) {
+                failures[i] = effects[i].second + ": exit " + std::to_string(o.status) + " " + o.output;
+                continue;
+            }
+            KvHostImage image;
+            std::string error;
+            if (!KvReadHostImage(out, image, error))
+                failures[i] = effects[i].second + ": " + error;
+            else if (image.pixels == source.pixels)
+                failures[i] = effects[i].second + ": no pixel changed";
+            unlink(out.c_str());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back(work);
+    for (auto& w : workers)
+        w.join();
+    for (const std::string& f : failures)
+        EXPECT_TRUE(f.empty()) << f;
 }
