@@ -7,6 +7,9 @@
 //     the dialog's thumbnails: one 24-bit bitmap per thumbnail id (an id that several effects
 //     share shows the first of them in catalogue order) over a short word, packed into the
 //     module's resource store.
+//   KvEffectSheet pick BIN_FOLDER/ FONT.ttf OUTPUT.png #RRGGBB[/dark] NAME...
+//     the named effects only, in that order, over "Lumvero" in the given colour 1, on one sheet
+//     (over a dark checkerboard with "/dark").
 // BIN_FOLDER holds Styles/Pens.ini and Styles/Shapes/, as beside the plug-in.
 #include <cstdio>
 #include <cstring>
@@ -31,6 +34,8 @@ namespace {
 // The settings' defaults: "Current Primary Colour" and "Current Secondary Colour".
 constexpr COLORREF kPrimaryColour = 0xFF0000, kSecondaryColour = 0x000000;
 constexpr int kThumbnailGround = 0xC8;
+// The pick sheets can show the effects over a dark checkerboard, where light effects show.
+bool g_darkChecker = false;
 constexpr LONG kCellWidth = 600, kCellHeight = 180, kLabelHeight = 24, kColumns = 2;
 
 // An 8-bit RGB picture, rows top first.
@@ -44,12 +49,13 @@ struct Picture {
 // The composed surface of one effect over a background: a checkerboard for review (so white and
 // transparent parts both show), an even light grey for the thumbnails (white letters show on it
 // as well as dark ones).
-Picture Render(KvPSTransformedPolygonGroup* headline, KvPSTextEffect* prototype, LONG w, LONG h, bool checker)
+Picture Render(KvPSTransformedPolygonGroup* headline, KvPSTextEffect* prototype, LONG w, LONG h, bool checker,
+               COLORREF primary = kPrimaryColour)
 {
     KvPSLayerMan man;
     man.SetKeepAspect(true);
     man.SetTextItem(headline);
-    man.SetPrimaryColour(kPrimaryColour);
+    man.SetPrimaryColour(primary);
     man.SetSecondaryColour(kSecondaryColour);
     man.SetSize(KvRect(0, 0, w, h));
     man.SetEffect(prototype->Clone());
@@ -67,7 +73,9 @@ Picture Render(KvPSTransformedPolygonGroup* headline, KvPSTextEffect* prototype,
         for (LONG x = 0; x < w; ++x) {
             const BYTE* p = colour.Get()->GetPixelAddress(r.left + x, r.top + y);
             const int a = *alpha.Get()->GetPixelAddress(r.left + x, r.top + y);
-            const int bg = !checker ? kThumbnailGround : ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF;
+            const int bg = !checker          ? kThumbnailGround
+                           : g_darkChecker ? (((x / 8 + y / 8) & 1) ? 0x30 : 0x48)
+                                           : (((x / 8 + y / 8) & 1) ? 0xCC : 0xFF);
             uint8_t* o = out.At(x, y);
             for (int c = 0; c < 3; ++c)  // the surface holds blue, green, red
                 o[c] = uint8_t((p[2 - c] * a + bg * (255 - a)) / 255);
@@ -129,6 +137,34 @@ bool BuildCatalogue(std::vector<Catalogued>& out)
     return true;
 }
 
+bool WriteSheet(KvEffectHeadline& headline, const std::vector<KvPSTextEffect*>& effects, LabelWriter& labels,
+                const std::string& path, COLORREF primary)
+{
+    const LONG rows = LONG(effects.size() + kColumns - 1) / kColumns;
+    const LONG cellH = kCellHeight + kLabelHeight;
+    Picture sheet(kColumns * kCellWidth + (kColumns + 1) * 4, rows * cellH + 4, 0x60);
+    for (size_t i = 0; i < effects.size(); ++i) {
+        const LONG ox = 4 + LONG(i % kColumns) * (kCellWidth + 4), oy = 4 + LONG(i / kColumns) * cellH;
+        Picture cell = Render(headline.item, effects[i], kCellWidth, kCellHeight, true, primary);
+        for (LONG y = 0; y < kLabelHeight - 2; ++y)
+            std::memset(sheet.At(ox, oy + y), 0xF4, size_t(kCellWidth) * 3);
+        labels.Write(sheet, ox + 6, oy + 16, effects[i]->GetDisplayName().GetText());
+        for (LONG y = 0; y < kCellHeight; ++y)
+            std::memcpy(sheet.At(ox, oy + kLabelHeight - 2 + y), cell.At(0, y), size_t(kCellWidth) * 3);
+    }
+    KvHostImage image;
+    image.Allocate(sheet.width, sheet.height, 3);
+    for (LONG y = 0; y < sheet.height; ++y)
+        std::memcpy(image.Row(y), sheet.At(0, y), size_t(sheet.width) * 3);
+    std::string error;
+    if (!KvWriteHostImage(path, image, error)) {
+        fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    printf("%s: %zu effects\n", path.c_str(), effects.size());
+    return true;
+}
+
 bool WriteSheets(KvEffectHeadline& headline, const std::vector<Catalogued>& catalogue, LabelWriter& labels,
                  const std::string& outFolder)
 {
@@ -139,31 +175,30 @@ bool WriteSheets(KvEffectHeadline& headline, const std::vector<Catalogued>& cata
                 effects.push_back(c.effect.get());
         if (effects.empty())
             continue;
-        const LONG rows = LONG(effects.size() + kColumns - 1) / kColumns;
-        const LONG cellH = kCellHeight + kLabelHeight;
-        Picture sheet(kColumns * kCellWidth + (kColumns + 1) * 4, rows * cellH + 4, 0x60);
-        for (size_t i = 0; i < effects.size(); ++i) {
-            const LONG ox = 4 + LONG(i % kColumns) * (kCellWidth + 4), oy = 4 + LONG(i / kColumns) * cellH;
-            Picture cell = Render(headline.item, effects[i], kCellWidth, kCellHeight, true);
-            for (LONG y = 0; y < kLabelHeight - 2; ++y)
-                std::memset(sheet.At(ox, oy + y), 0xF4, size_t(kCellWidth) * 3);
-            labels.Write(sheet, ox + 6, oy + 16, effects[i]->GetDisplayName().GetText());
-            for (LONG y = 0; y < kCellHeight; ++y)
-                std::memcpy(sheet.At(ox, oy + kLabelHeight - 2 + y), cell.At(0, y), size_t(kCellWidth) * 3);
-        }
-        KvHostImage image;
-        image.Allocate(sheet.width, sheet.height, 3);
-        for (LONG y = 0; y < sheet.height; ++y)
-            std::memcpy(image.Row(y), sheet.At(0, y), size_t(sheet.width) * 3);
         const std::string path = outFolder + "effects-" + TextEffectCategoryKeys[category] + ".png";
-        std::string error;
-        if (!KvWriteHostImage(path, image, error)) {
-            fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        if (!WriteSheet(headline, effects, labels, path, kPrimaryColour))
             return false;
-        }
-        printf("%s: %zu effects\n", path.c_str(), effects.size());
     }
     return true;
+}
+
+// The effects named on the command line, in that order; false when one is not catalogued.
+bool WritePicked(KvEffectHeadline& headline, const std::vector<Catalogued>& catalogue, LabelWriter& labels,
+                 const std::string& path, COLORREF primary, char** names, int count)
+{
+    std::vector<KvPSTextEffect*> effects;
+    for (int i = 0; i < count; ++i) {
+        KvPSTextEffect* found = nullptr;
+        for (const Catalogued& c : catalogue)
+            if (!std::strcmp(c.effect->GetDisplayName().GetText(), names[i]))
+                found = c.effect.get();
+        if (!found) {
+            fprintf(stderr, "no effect is named \"%s\"\n", names[i]);
+            return false;
+        }
+        effects.push_back(found);
+    }
+    return WriteSheet(headline, effects, labels, path, primary);
 }
 
 // The thumbnail's size: 128 x 41 as a rule, narrower for four effects and lower for the three
@@ -236,11 +271,14 @@ int main(int argc, char** argv)
 {
     const bool sheets = argc == 5 && !std::strcmp(argv[1], "sheets");
     const bool thumbnails = argc == 6 && !std::strcmp(argv[1], "thumbnails");
-    if (!sheets && !thumbnails) {
+    const bool pick = argc >= 7 && !std::strcmp(argv[1], "pick");
+    unsigned rgb = 0;
+    if (!sheets && !thumbnails && !(pick && std::sscanf(argv[5], "#%6x", &rgb) == 1)) {
         fprintf(stderr,
                 "usage: %s sheets BIN_FOLDER/ FONT.ttf OUT_FOLDER/\n"
-                "       %s thumbnails BIN_FOLDER/ FONT.ttf DATA.bin OUTPUT.cpp\n",
-                argv[0], argv[0]);
+                "       %s thumbnails BIN_FOLDER/ FONT.ttf DATA.bin OUTPUT.cpp\n"
+                "       %s pick BIN_FOLDER/ FONT.ttf OUTPUT.png #RRGGBB[/dark] NAME...\n",
+                argv[0], argv[0], argv[0]);
         return 2;
     }
     std::string bin = argv[2];
@@ -253,7 +291,7 @@ int main(int argc, char** argv)
     }
     KvPSSetHeadlineHost(&host);
     KvEffectHeadline headline;
-    if (!headline.Open(argv[3], sheets ? u"Lumvero" : u"Text")) {
+    if (!headline.Open(argv[3], thumbnails ? u"Text" : u"Lumvero")) {
         fprintf(stderr, "%s: cannot be read as a font\n", argv[3]);
         return 1;
     }
@@ -267,6 +305,11 @@ int main(int argc, char** argv)
         if (out.empty() || out.back() != '/')
             out += '/';
         ok = labels.Open(argv[3]) && WriteSheets(headline, catalogue, labels, out);
+    } else if (pick) {
+        LabelWriter labels;
+        const COLORREF primary = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+        g_darkChecker = std::strstr(argv[5], "/dark") != nullptr;
+        ok = labels.Open(argv[3]) && WritePicked(headline, catalogue, labels, argv[4], primary, argv + 6, argc - 6);
     } else {
         ok = WriteThumbnails(headline, catalogue, argv[4], argv[5]);
     }
