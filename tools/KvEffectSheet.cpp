@@ -2,7 +2,8 @@
 // effect, with the installed pen styles and the module's pictures:
 //   KvEffectSheet sheets BIN_FOLDER/ FONT.ttf OUT_FOLDER/
 //     one review sheet per category, OUT_FOLDER/effects-<key>.png: each effect over "Lumvero"
-//     at 600 x 180 in the settings' default colours, labelled with its display name;
+//     at 600 x 180 in the settings' default colours, labelled with its display name; a fifth
+//     argument, a category key, writes that category's sheet only;
 //   KvEffectSheet thumbnails BIN_FOLDER/ FONT.ttf DATA.bin OUTPUT.cpp
 //     the dialog's thumbnails: one 24-bit bitmap per thumbnail id (an id that several effects
 //     share shows the first of them in catalogue order) over a short word, packed into the
@@ -166,9 +167,11 @@ bool WriteSheet(KvEffectHeadline& headline, const std::vector<KvPSTextEffect*>& 
 }
 
 bool WriteSheets(KvEffectHeadline& headline, const std::vector<Catalogued>& catalogue, LabelWriter& labels,
-                 const std::string& outFolder)
+                 const std::string& outFolder, const char* onlyKey)
 {
     for (int category = 0; category < KvPSTextEffectCategoryCount; ++category) {
+        if (onlyKey && std::strcmp(onlyKey, TextEffectCategoryKeys[category]))
+            continue;
         std::vector<KvPSTextEffect*> effects;
         for (const Catalogued& c : catalogue)
             if (c.category == category)
@@ -269,13 +272,13 @@ bool WriteThumbnails(KvEffectHeadline& headline, const std::vector<Catalogued>& 
 
 int main(int argc, char** argv)
 {
-    const bool sheets = argc == 5 && !std::strcmp(argv[1], "sheets");
+    const bool sheets = (argc == 5 || argc == 6) && !std::strcmp(argv[1], "sheets");
     const bool thumbnails = argc == 6 && !std::strcmp(argv[1], "thumbnails");
     const bool pick = argc >= 7 && !std::strcmp(argv[1], "pick");
     unsigned rgb = 0;
     if (!sheets && !thumbnails && !(pick && std::sscanf(argv[5], "#%6x", &rgb) == 1)) {
         fprintf(stderr,
-                "usage: %s sheets BIN_FOLDER/ FONT.ttf OUT_FOLDER/\n"
+                "usage: %s sheets BIN_FOLDER/ FONT.ttf OUT_FOLDER/ [CATEGORY_KEY]\n"
                 "       %s thumbnails BIN_FOLDER/ FONT.ttf DATA.bin OUTPUT.cpp\n"
                 "       %s pick BIN_FOLDER/ FONT.ttf OUTPUT.png #RRGGBB[/dark] NAME...\n",
                 argv[0], argv[0], argv[0]);
@@ -304,7 +307,7 @@ int main(int argc, char** argv)
         std::string out = argv[4];
         if (out.empty() || out.back() != '/')
             out += '/';
-        ok = labels.Open(argv[3]) && WriteSheets(headline, catalogue, labels, out);
+        ok = labels.Open(argv[3]) && WriteSheets(headline, catalogue, labels, out, argc == 6 ? argv[5] : nullptr);
     } else if (pick) {
         LabelWriter labels;
         const COLORREF primary = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);

@@ -24,6 +24,7 @@
 #include "KvVector/KvVectorPenItemPolygon.h"
 #include "host/KvHostImageFile.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
+#include "tools/penstyles/KvPenStyleArt.h"
 
 namespace {
 
@@ -240,14 +241,16 @@ int main(int argc, char** argv)
         auto butt = std::make_shared<KvVectorPenStyle>();
         butt->SetFlags(0);
         rows.push_back({"Caps butt", Pen(18, 1, butt, RGB(20, 100, 40)), Pen(9, 1, butt, RGB(20, 100, 40)), true});
-        // Arrow cap shapes at both ends, taken from the Arrow01 style's own item.
+        // An arrow-ended pen: the fletching at the start, the head at the end, both turned the
+        // way the path goes there.
         auto caps = std::make_shared<KvVectorPenStyle>();
-        if (auto arrows = styles.FindStyle("Arrow02"); arrows && arrows->GetItem()) {
-            KvInterfacePtr<IKvVectorPenItem> capItem = arrows->GetItem()->Clone();
-            KvInterfacePtr<IKvUnknown> head = capItem->GetShape(0);
-            capItem->InsertShape(1, head);
-            capItem->SetItemSize(2.5f);  // cap shapes reach past the line's width
-            caps->SetCapShapeItem(capItem);
+        {
+            auto* capItem = new KvVectorPenItemPolygon;
+            const KvInterfacePtr<IKvVectorPenItem> held(static_cast<IKvVectorPenItem*>(capItem));
+            capItem->AddShape(KvArrowCapTail());
+            capItem->AddShape(KvArrowCapHead());
+            capItem->SetItemSize(4.0f);  // cap shapes reach well past the line's width
+            caps->SetCapShapeItem(held);
             caps->SetCapFlags(KV_PEN_CAP_START | KV_PEN_CAP_END);
         }
         rows.push_back({"Caps shapes", Pen(10, 2, caps, RGB(20, 100, 40)), Pen(5, 2, caps, RGB(20, 100, 40)), true});

@@ -89,9 +89,25 @@ void KvVectorPenItemPolygon::AddPoint(const float& x, const float& y, const floa
     t.Rotate(zero, zero, turn);
     t.Translate(x, y, zero);
     const LONG i = NextShapeIndex();
-    KvInterfacePtr<IKvPolygon> copy = m_shapes[(size_t)i]->Clone(true);
-    copy->Transform(t.GetMatrixList());
-    m_target->AppendPolygon(copy, true);
+    t.FillMatrixList(m_placement);
+    // The stamp's points are written straight into the target's new contours and placed there.
+    // They equal those of a placed copy appended afterwards: the same matrices on the same
+    // points, and since the placement always scales, a copy's bounds would be found afresh from
+    // its points too.
+    IKvPolygon* shape = m_shapes[(size_t)i].Get();
+    for (KvContourPosition pos = shape->GetHeadPosition(); pos;) {
+        const KvInterfacePtr<IKvContour> c = shape->GetNext(pos);
+        const DWORD n = c->GetPointCount();
+        float *px, *py;
+        BYTE* types;
+        m_target->AddContour(&px, &py, &types, n, false, true);
+        if (n == 0)
+            continue;
+        std::memcpy(px, c->GetXArray(), n * sizeof(float));
+        std::memcpy(py, c->GetYArray(), n * sizeof(float));
+        std::memcpy(types, c->GetTypeArray(), n);
+        m_placement.TransformArrays(px, py, n);
+    }
 }
 
 KvInterfacePtr<IKvUnknown> KvVectorPenItemPolygon::GetShape(DWORD index)

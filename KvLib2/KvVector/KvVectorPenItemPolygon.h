@@ -52,5 +52,6 @@ private:
     KvInterfacePtr<KvPolygonExporter> m_exporter;
     KvInterfacePtr<KvPolygonImporter> m_importer;
     KvInterfacePtr<IKvPolygon> m_target;
+    KvMatrixList m_placement;  // the last stamp's, kept so that a stamp allocates no matrices
     DWORD m_recordSize = 23;
 };

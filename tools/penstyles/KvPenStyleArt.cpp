@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "KvVector/KvPolylineBlockWriter.h"
@@ -104,21 +105,64 @@ KvInterfacePtr<IKvPolygon> Heart()
     return Shape({Turned(p, kPi / 2)});
 }
 
-// A sole of a foot: a long oval with toes ahead, offset to one side of the path.
+// A stadium from (x0, y0) to (x1, y1) of radius r: a thread, a bar with round ends.
+Points Capsule(float x0, float y0, float x1, float y1, float r, int n = 8)
+{
+    const float a = std::atan2(y1 - y0, x1 - x0);
+    Points p;
+    for (int i = 0; i <= n; ++i) {
+        const float t = a - kPi / 2 + kPi * i / n;
+        p.push_back({x1 + r * std::cos(t), y1 + r * std::sin(t)});
+    }
+    for (int i = 0; i <= n; ++i) {
+        const float t = a + kPi / 2 + kPi * i / n;
+        p.push_back({x0 + r * std::cos(t), y0 + r * std::sin(t)});
+    }
+    return p;
+}
+
+Points Ellipse(float cx, float cy, float rx, float ry, int n = 20)
+{
+    Points p;
+    for (int i = 0; i < n; ++i) {
+        const float a = 2 * kPi * i / n;
+        p.push_back({cx + rx * std::cos(a), cy + ry * std::sin(a)});
+    }
+    return p;
+}
+
+Points Mirrored(Points p)
+{
+    for (auto& [x, y] : p)
+        x = -x;
+    std::reverse(p.begin(), p.end());  // keeps the winding of the other contours
+    return p;
+}
+
+// A bare footprint, toes forward: the ball, the heel and the outer edge that joins them (the
+// arch stays open on the inner side), and five toes, the big one inside. side -1 is the left
+// foot, drawn left of the path; +1 the right foot, its mirror image. Toes turn out a little, the
+// way people walk. The prints sit close to the path and are centred along it, so that the most
+// of the stamp's circle (the pen width) is footprint.
 KvInterfacePtr<IKvPolygon> Foot(float side)
 {
-    Points sole;
-    for (int i = 0; i < 24; ++i) {
-        const float a = 2 * kPi * i / 24;
-        sole.push_back({side * 3.0f + 2.8f * std::cos(a), -0.5f + 4.5f * std::sin(a)});
+    std::vector<Points> left = {
+        Ellipse(0.2f, -1.6f, 2.4f, 2.7f),  Ellipse(-0.15f, 3.4f, 1.7f, 2.2f), Ellipse(-1.1f, 1.0f, 1.1f, 2.8f),
+        Circle(1.35f, -5.75f, 1.2f, 14),   Circle(-0.2f, -6.0f, 0.85f, 12),   Circle(-1.3f, -5.55f, 0.72f, 12),
+        Circle(-2.1f, -4.8f, 0.62f, 12),
+    };
+    KvInterfacePtr<IKvPolygon> p = NewPolygon();
+    for (Points& o : left) {
+        o = Moved(Turned(o, -0.1f), -2.75f, 0.35f);  // toes out, beside the path
+        AddOutline(p, side < 0 ? o : Mirrored(o));
     }
-    Points heel = Circle(side * 3.0f, 4.5f, 2.5f, 16);
-    KvInterfacePtr<IKvPolygon> p = Shape({sole, heel});
-    const float toes[5][3] = {{-1.8f, -5.3f, 1.1f}, {-0.4f, -6.2f, 0.95f}, {0.9f, -6.0f, 0.85f},
-                              {2.0f, -5.3f, 0.75f}, {2.8f, -4.2f, 0.65f}};
-    for (const auto& t : toes)
-        AddOutline(p, Circle(side * 3.0f + t[0] * -side, t[1] + 0.6f, t[2], 12));
     return p;
+}
+
+// A stitch: a thin thread slanted across the path, its ends where it goes through the cloth.
+KvInterfacePtr<IKvPolygon> Stitch(float x0, float y0, float x1, float y1, float r)
+{
+    return Shape({Capsule(x0, y0, x1, y1, r)});
 }
 
 // A hair: a thin wedge leaning out of the path.
@@ -161,12 +205,6 @@ KvInterfacePtr<IKvPolygon> Nodule()
     return Shape({Rect(-0.8f, -5, 0.8f, 5), Circle(0, 0, 3.2f)});
 }
 
-// A slanted stitch across the path.
-KvInterfacePtr<IKvPolygon> Stitch()
-{
-    return Shape({Turned(Rect(-0.9f, -5, 0.9f, 5), 0.7f)});
-}
-
 std::string Num(float v)
 {
     char b[32];
@@ -188,12 +226,28 @@ float Touching(const KvInterfacePtr<IKvPolygon>& shape, float overlap)
 
 }  // namespace
 
+// Arrow cap shapes: the end shape is a head whose base sits on the path's end and whose tip
+// reaches on in the path's direction; the start shape a fletching behind the path's start.
+KvInterfacePtr<IKvPolygon> KvArrowCapHead()
+{
+    return Shape({{{0, -10}, {6.5f, 1.5f}, {0, -0.5f}, {-6.5f, 1.5f}}});
+}
+
+KvInterfacePtr<IKvPolygon> KvArrowCapTail()
+{
+    return Shape({{{0, -2}, {7, 3}, {7, 8.5f}, {0, 4}, {-7, 8.5f}, {-7, 3}}});
+}
+
 std::vector<KvPenShapeArt> KvPenShapes()
 {
     return {
         {"Arrow.qzv", Arrow()},
         {"ArrowHead.qzv", ArrowHead()},
-        {"Stitch.qzv", Stitch()},
+        {"Stitch.qzv", Stitch(-2.5f, 3.0f, 2.5f, -3.0f, 0.75f)},
+        {"StitchBadA.qzv", Stitch(-2.4f, 2.9f, 1.9f, -3.6f, 0.8f)},
+        {"StitchBadB.qzv", Stitch(-1.0f, 2.6f, 1.3f, -2.2f, 0.62f)},
+        {"StitchBadC.qzv", Stitch(-2.9f, 2.0f, 2.6f, -2.6f, 0.85f)},
+        {"StitchBadD.qzv", Stitch(-1.2f, 3.5f, 2.2f, -3.0f, 0.7f)},
         {"Diamond.qzv", Shape({{{0, -9}, {6, 0}, {0, 9}, {-6, 0}}})},
         {"Double.qzv", Bars(2, 10, 1.0f, 4.5f)},
         {"DotBig.qzv", Shape({Circle(0, 0, 5)})},
@@ -230,13 +284,14 @@ std::vector<KvPenStyleArt> KvPenStyles()
     return {
         {"Arrow01", stamp("1.1", {"Arrow.qzv"})},
         {"Arrow02", stamp("0.8", {"ArrowHead.qzv"})},
-        {"BadStitches", "Style=64\nItemType=1\nSpace0=0.55\nSpace1=0.75\nShape0=Stitch.qzv\n"
-                        "PenStyleStartAngle=0\nPenStyleIncrementAngle=0.9\n"},
+        // Hand-sewn badly: stitches of four slants and lengths, unevenly spaced, off the line.
+        {"BadStitches", "Style=64\nItemType=1\nSpace0=0.95\nSpace1=1.3\nSpace2=0.8\nSpace3=1.15\nSpace4=1.05\n"
+                        "Shape0=StitchBadA.qzv\nShape1=StitchBadB.qzv\nShape2=StitchBadC.qzv\nShape3=StitchBadD.qzv\n"},
         {"Diamond", stamp("1.0", {"Diamond.qzv"})},
         {"DottedAlt1", "Style=2\nSpace0=1.6\n"},
         {"DottedAlt2", stamp("0.75", {"DotBig.qzv", "DotSmall.qzv"})},
         {"Double", stamp(doubleSpace.c_str(), {"Double.qzv"})},
-        {"Footprints", stamp("0.9", {"FootLeft.qzv", "FootRight.qzv"})},
+        {"Footprints", stamp("0.78", {"FootLeft.qzv", "FootRight.qzv"})},
         {"Furry1", "Style=64\nItemType=1\nSpace0=0.09\nShape0=HairA.qzv\nShape1=HairB.qzv\nShape2=HairC.qzv\n"},
         {"Furry2", stamp("0.12", {"HairA.qzv", "HairC.qzv", "HairB.qzv"},
                          "PenStyleStartAngle=0\nPenStyleIncrementAngle=0.37\n")},
@@ -248,7 +303,8 @@ std::vector<KvPenStyleArt> KvPenStyles()
         {"Star5Alt1", stamp("1.05", {"Star5.qzv"}, "PenStyleStartAngle=0\nPenStyleIncrementAngle=0.6\n")},
         {"Star5Alt2", "Style=64\nItemType=1\nSpace0=0.7\nSpace1=0.45\nShape0=Star5.qzv\nShape1=Star5Small.qzv\n"
                       "PenStyleStartAngle=0\nPenStyleIncrementAngle=1.1\n"},
-        {"Stitches", "Style=4\nSpace0=2\nSpace1=-1.2\n"},
+        // Even slanted stitches with gaps between them.
+        {"Stitches", stamp("1.15", {"Stitch.qzv"})},
         {"ThreeLines", stamp(threeSpace.c_str(), {"ThreeLines.qzv"})},
         {"Triangle", stamp("1.0", {"Triangle.qzv"})},
         {"Waved", stamp(waveSpace.c_str(), {"Wave.qzv"})},

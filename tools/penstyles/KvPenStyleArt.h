@@ -23,6 +23,10 @@ struct KvPenStyleArt {
 std::vector<KvPenShapeArt> KvPenShapes();
 // Every section, in file order.
 std::vector<KvPenStyleArt> KvPenStyles();
+// Cap shapes for an arrow-ended pen (no section of the profile has caps): the start shape, a
+// fletching behind the path's first point, and the end shape, a head reaching on past the last.
+KvInterfacePtr<IKvPolygon> KvArrowCapTail();
+KvInterfacePtr<IKvPolygon> KvArrowCapHead();
 // The whole profile text.
 std::string KvPenStylesProfile();
 // Writes the profile and one ".qzv" archive per shape under folder ("<bin>/Styles/"); false, with

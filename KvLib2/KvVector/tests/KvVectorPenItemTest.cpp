@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "KvVector/KvPolygonBuffered.h"
 #include "KvVector/KvVectorDrawPen.h"
 #include "KvVector/KvVectorPenItemPolygon.h"
 #include "KvVector/KvVectorPenItemSingleContour.h"
@@ -133,6 +134,73 @@ TEST(KvPenItems, PolygonShapesGrowTheExtentAndStampInTurnAlongThePath)
     ASSERT_EQ(tip.size(), 1u);
     EXPECT_NEAR(tip[0][1].x, 4.0f, 1e-2);
     EXPECT_NEAR(tip[0][1].y, 0.0f, 1e-2);
+}
+
+// A stamp is the shape placed as a copy would be: scaled, turned by the stamp's angle + pi (and
+// the item's own rotation), moved; bit for bit, into a fresh target and into one whose
+// contours are reused from an earlier, larger fill.
+TEST(KvPenItems, PolygonStampsEqualPlacedCopiesBitForBit)
+{
+    KvInterfacePtr<IKvPolygon> shape = KvTestPath({{-2, 3, 0x10}, {-1, -4, 0x18}, {1, -4.5f, 0x18},
+                                                   {2, 3, 0x14}, {0, 5, 0x14}});
+    shape->AppendPolygon(KvTestBox(-0.7f, -0.3f, 0.9f, 1.1f), false);
+    const float start = 0.3f, increment = 0.77f, width = 13.0f;
+    const float angles[4] = {0.0f, 1.2345f, 3.0f, 5.9f};
+    const float xs[4] = {10.5f, 200.25f, -3.0f, 7.0f}, ys[4] = {1.0f, 50.5f, 99.9f, -20.0f};
+
+    for (bool rotate : {false, true})
+        for (bool buffered : {false, true}) {
+            auto* item = new KvVectorPenItemPolygon;
+            KvInterfacePtr<IKvVectorPenItem> holder(static_cast<IKvVectorPenItem*>(item));
+            item->AddShape(shape);
+            if (rotate)
+                item->SetAngles(start, increment);
+            item->SetWidth(width);
+            KvInterfacePtr<IKvPolygon> target(buffered ? static_cast<IKvPolygon*>(new KvPolygonBuffered)
+                                                       : static_cast<IKvPolygon*>(new KvPolygon));
+            if (buffered) {
+                for (int i = 0; i < 3; ++i)
+                    target->AppendPolygon(KvTestPath({{0, 0, 0x10}, {9, 0, 0x14}, {9, 9, 0x14}, {0, 9, 0x14},
+                                                      {4, 4, 0x14}, {1, 2, 0x14}, {2, 3, 0x14}}),
+                                          false);
+                target->RemoveAll();
+            }
+            item->SetTarget(target);
+            item->Reset();
+            KvInterfacePtr<IKvPolygon> reference = NewPolygon();
+            float accumulated = start;
+            for (int i = 0; i < 4; ++i) {
+                item->AddPoint(xs[i], ys[i], angles[i]);
+                float a = angles[i];
+                if (rotate) {
+                    accumulated += increment;
+                    a += accumulated;
+                }
+                KvTransform t;
+                const float scale = item->GetScaleX(), one = 1.0f, zero = 0.0f, turn = a + 3.14159274f;
+                t.Scale(scale, scale, one);
+                t.Rotate(zero, zero, turn);
+                t.Translate(xs[i], ys[i], zero);
+                KvInterfacePtr<IKvPolygon> copy = shape->Clone(true);
+                copy->Transform(t.GetMatrixList());
+                reference->AppendPolygon(copy, true);
+            }
+            const Contours expected = KvTestContours(reference);
+            const Contours got = KvTestContours(target);
+            ASSERT_EQ(got.size(), expected.size());
+            for (size_t c = 0; c < got.size(); ++c) {
+                ASSERT_EQ(got[c].size(), expected[c].size());
+                for (size_t k = 0; k < got[c].size(); ++k) {
+                    EXPECT_EQ(0, std::memcmp(&got[c][k].x, &expected[c][k].x, sizeof(float))) << rotate << buffered;
+                    EXPECT_EQ(0, std::memcmp(&got[c][k].y, &expected[c][k].y, sizeof(float))) << rotate << buffered;
+                    EXPECT_EQ(got[c][k].type, expected[c][k].type);
+                }
+            }
+            KvFloatRect b, r;
+            target->GetBounds(b);
+            reference->GetBounds(r);
+            EXPECT_EQ(0, std::memcmp(&b, &r, sizeof b));
+        }
 }
 
 TEST(KvPenItems, PolygonRecordsRoundTripAndLiesStopAtTheirEnd)
