@@ -18,6 +18,7 @@
 #include "KvGfxUtil/KvColourHLS.h"
 #include "KvUtil2/KvTransform.h"
 #include "KvVector/KvPolygonCreator.h"
+#include "KvVector/KvPolylineBlockWriter.h"
 #include "KvVector/tests/KvVectorTestPoints.h"
 
 namespace {
@@ -166,6 +167,41 @@ TEST(KvTemplateVectorRecolour, FillsTakeThePaletteOnceAndKeepWhatItLacks)
     grad->GetColours(&colours, &count);
     EXPECT_EQ(RGBToHLS(colours[2]).hue, 120);
     EXPECT_FALSE(grad->HasAlphas());
+}
+
+TEST(KvTemplateVectorRecolour, SpecsComeWithTheFillRecordsOfABlock)
+{
+    KvGfxFillTestApp env;
+    // A block of one box whose fill is given again as an extended record (version 0x102, the
+    // standard layout) carrying a colour spec.
+    KvPolylineBlockWriter w;
+    KvPolylineFillEntry entry;
+    entry.colour = kBlue;
+    w.fills.push_back(entry);
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 0));
+    std::vector<BYTE> block = w.Write();
+    KvInterfacePtr<IKvGfxFill> fill = SpecFill(env.app, kBlue, Spec(1, 1));
+    KvInterfacePtr<IKvFileBuffer> record;
+    ASSERT_TRUE(fill->QueryInterface(IID_IKvFileBuffer, &record));
+    const size_t at = block.size();
+    block.resize(at + record->GetSize());
+    BYTE* cursor = block.data() + at;
+    record->Write(&cursor);
+    const DWORD version = 0x102, total = DWORD(block.size());
+    std::memcpy(block.data() + 4, &version, 4);
+    std::memcpy(block.data() + 8, &total, 4);
+
+    KvTemplateVector picture;
+    ASSERT_TRUE(KvBuildTemplateVector(block.data(), block.size(), picture));
+    KvTemplateSubVector e;
+    ASSERT_TRUE(picture.GetEntry(0, e));
+    ASSERT_TRUE(e.brush.IsValid());
+    DWORD spec = 0;
+    EXPECT_EQ(ColourOf(e.brush, &spec), kBlue);
+    EXPECT_EQ(spec, Spec(1, 1));
+    const COLORREF palette[2] = {kGreen, kRed};
+    ASSERT_TRUE(picture.GetEntryRecoloured(0, e, palette, 2));
+    EXPECT_TRUE(Reddish(ColourOf(e.brush)));
 }
 
 TEST(KvTemplateVectorRecolour, PicturesDrawInThePalettesColoursIn24And32Bits)
