@@ -6,6 +6,19 @@
 
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
 
+// Settings copied from others take the other's fill: none drops this one; into a holder without
+// one it is copied, so a later change of the other's fill does not reach here; otherwise this
+// fill object stays and takes the other's settings.
+inline void KvCopyFillSettings(KvInterfacePtr<IKvGfxFill>& to, const KvInterfacePtr<IKvGfxFill>& from)
+{
+    if (!from)
+        to.Release();
+    else if (!to)
+        to = from->Clone();
+    else if (to.Get() != from.Get())
+        to->CopyFrom(from);
+}
+
 struct KvVectorBrushProperties {
     KvInterfacePtr<IKvGfxFill> fill;
 
@@ -13,20 +26,7 @@ struct KvVectorBrushProperties {
     KvInterfacePtr<IKvGfxFill>& GetFillRef() { return fill; }
     // Shared with the caller, not copied; a null fill removes it.
     void SetFill(KvInterfacePtr<IKvGfxFill> value) { fill = value; }
-    // Takes the other's fill: none drops this one; into settings without one it is copied, so a
-    // later change of the other's fill does not reach here; otherwise this fill object stays and
-    // takes the other's settings.
-    void CopyFrom(const KvVectorBrushProperties& other)
-    {
-        if (&other == this)
-            return;
-        if (!other.fill)
-            fill.Release();
-        else if (!fill)
-            fill = other.fill->Clone();
-        else
-            fill->CopyFrom(other.fill);
-    }
+    void CopyFrom(const KvVectorBrushProperties& other) { KvCopyFillSettings(fill, other.fill); }
     // A copy with its own fill.
     std::shared_ptr<KvVectorBrushProperties> Clone() const
     {
