@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KvGfxUtil/KvColourHLS.h"
 #include "KvUtil2/KvTransform.h"
 
 namespace {
@@ -20,6 +21,25 @@ KvInterfacePtr<IKvGfxFill> CloneFill(const KvInterfacePtr<IKvGfxFill>& f)
 std::shared_ptr<KvVectorPenProperties2> ClonePen(const std::shared_ptr<KvVectorPenProperties2>& pen)
 {
     return pen ? pen->Clone() : nullptr;
+}
+
+constexpr DWORD kSpecHue = 0x1, kSpecSaturation = 0x2, kSpecLightness = 0x4;
+
+// The palette colour a spec names, when the palette has it.
+bool PaletteColour(DWORD spec, const COLORREF* palette, LONG count, COLORREF& out)
+{
+    const DWORD index = spec >> 4;
+    if (spec == 0 || !palette || count <= 0 || index >= static_cast<DWORD>(count))
+        return false;
+    out = palette[index];
+    return true;
+}
+
+void RecolourEntry(KvTemplateSubVector& e, const COLORREF* palette, LONG count)
+{
+    KvTemplateVector::Recolour(e.brush, palette, count);
+    if (e.pen)
+        KvTemplateVector::Recolour(e.pen->fill, palette, count);
 }
 
 }  // namespace
@@ -67,6 +87,72 @@ bool KvTemplateVector::GetEntry(LONG index, KvTemplateSubVector& out) const
     out.pen = ClonePen(e.pen);
     out.offset = e.offset;
     return true;
+}
+
+bool KvTemplateVector::GetEntryRecoloured(LONG index, KvTemplateSubVector& out, const COLORREF* palette,
+                                          LONG paletteCount) const
+{
+    if (!GetEntry(index, out))
+        return false;
+    RecolourEntry(out, palette, paletteCount);
+    return true;
+}
+
+COLORREF KvTemplateVector::RecolourOne(COLORREF colour, COLORREF paletteColour, DWORD spec)
+{
+    KvColourHLS hls = RGBToHLS(colour);
+    const KvColourHLS from = RGBToHLS(paletteColour);
+    if (spec & kSpecHue)
+        hls.hue = from.hue;
+    if (spec & kSpecSaturation)
+        hls.saturation = from.saturation;
+    if (spec & kSpecLightness)
+        hls.lightness = static_cast<BYTE>(std::clamp(hls.lightness + from.lightness - 128, 0, 255));
+    // The hue of a grey palette colour is no hue: the colour becomes the grey of its lightness
+    // (kept saturated, the conversion would paint every channel at its darkest level).
+    if (hls.hue == KvHueUndefined)
+        hls.saturation = 0;
+    return HLSToRGB(hls);
+}
+
+void KvTemplateVector::Recolour(KvInterfacePtr<IKvGfxFill>& fill, const COLORREF* palette, LONG paletteCount)
+{
+    if (!fill)
+        return;
+    KvInterfacePtr<IKvGfxFillColour> colour;
+    if (fill->QueryInterface(IID_IKvGfxFillColour, &colour)) {
+        const DWORD spec = colour->GetAlpha();
+        COLORREF from;
+        if (PaletteColour(spec, palette, paletteCount, from)) {
+            colour->SetColour(RecolourOne(colour->GetColour(), from, spec));
+            colour->SetAlpha(0);
+        }
+        return;
+    }
+    KvInterfacePtr<IKvGfxFillGraduated> graduated;
+    if (!fill->QueryInterface(IID_IKvGfxFillGraduated, &graduated) || !graduated->HasAlphas())
+        return;
+    COLORREF* colours = nullptr;
+    LONG count = 0;
+    graduated->GetColours(&colours, &count);
+    DWORD* specs = graduated->GetAlphas();
+    if (!colours || !specs || count <= 0)
+        return;
+    bool changed = false, asking = false;
+    for (LONG i = 0; i < count; ++i) {
+        COLORREF from;
+        if (PaletteColour(specs[i], palette, paletteCount, from)) {
+            colours[i] = RecolourOne(colours[i], from, specs[i]);
+            specs[i] = 0;
+            changed = true;
+        } else if (specs[i] != 0) {
+            asking = true;
+        }
+    }
+    if (!asking)
+        graduated->SetUseAlphas(false);
+    if (changed)
+        graduated->BuildRamp();
 }
 
 KvInterfacePtr<IKvPolygon> KvTemplateVector::GetPolygon(bool addOrigin)
@@ -133,15 +219,21 @@ void KvTemplateVector::CentreOnOrigin()
 }
 
 void KvTemplateVector::Draw(const KvInterfacePtr<IKvGfxDrawTarget>& target, const KvMatrixList& transform,
-                            const KvGfxDrawParams& params)
+                            const KvGfxDrawParams& params, const COLORREF* palette, LONG paletteCount)
 {
     KvVectorDraw& draw = KvSharedVectorDraw();
     draw.SetTargetSurface(target);
     for (LONG i = 0; i < m_count; ++i) {
-        const KvTemplateSubVector& e = m_entries[i];
-        if (!e.polygon)
+        if (!m_entries[i].polygon)
             continue;
-        KvDrawTemplateEntry(draw, e, e.offset.x + m_origin.x, e.offset.y + m_origin.y, transform, params);
+        const float dx = m_entries[i].offset.x + m_origin.x, dy = m_entries[i].offset.y + m_origin.y;
+        if (!palette) {
+            KvDrawTemplateEntry(draw, m_entries[i], dx, dy, transform, params);
+            continue;
+        }
+        KvTemplateSubVector e;
+        GetEntryRecoloured(i, e, palette, paletteCount);
+        KvDrawTemplateEntry(draw, e, dx, dy, transform, params);
     }
     KvReleaseVectorDraw(draw);
 }
@@ -159,17 +251,16 @@ void KvDrawTemplateEntry(KvVectorDraw& draw, const KvTemplateSubVector& e, float
         list = t.GetMatrixList();
     }
     list.Append(transform);
-    const KvVDPStrokeSettings settings = e.pen ? e.pen->GetStrokeSettings() : KvVDPStrokeSettings();
     draw.SetBrush(e.brush);
-    draw.SetPen(e.pen ? &settings : nullptr, e.pen ? e.pen->fill : KvInterfacePtr<IKvGfxFill>());
+    draw.SetPen(e.pen);
     draw.Draw(e.polygon, list, params);
     draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
-    draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
+    draw.SetPen(std::shared_ptr<KvVectorPenProperties2>());
 }
 
 void KvReleaseVectorDraw(KvVectorDraw& draw)
 {
     draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
-    draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
+    draw.SetPen(std::shared_ptr<KvVectorPenProperties2>());
     draw.SetTargetSurface(KvInterfacePtr<IKvGfxDrawTarget>());
 }

@@ -31,6 +31,9 @@ public:
                   const std::shared_ptr<KvVectorPenProperties2>& pen, const KvFloatPoint& offset);
     // Copies of the entry's objects; false, with empty outputs, for an index outside the count.
     bool GetEntry(LONG index, KvTemplateSubVector& out) const;
+    // GetEntry, with the copies' fills recoloured from the palette (see Recolour). The picture
+    // itself keeps its colours and colour specs.
+    bool GetEntryRecoloured(LONG index, KvTemplateSubVector& out, const COLORREF* palette, LONG paletteCount) const;
 
     // A copy of entry 0's polygon moved by its offset (and the origin); null when entry 0 has
     // no polygon or the picture has no entry.
@@ -46,9 +49,22 @@ public:
     void SetName(const std::string& name) { m_name = name; }
     const std::string& GetName() const { return m_name; }
 
-    // Every entry, moved by its offset and the origin, then by the caller's transform.
+    // Every entry, moved by its offset and the origin, then by the caller's transform. With a
+    // palette the entries are drawn in its colours (see Recolour); the picture keeps its own.
     void Draw(const KvInterfacePtr<IKvGfxDrawTarget>& target, const KvMatrixList& transform,
-              const KvGfxDrawParams& params);
+              const KvGfxDrawParams& params, const COLORREF* palette = nullptr, LONG paletteCount = 0);
+
+    // Colour specs let one picture serve many colour schemes. A colour fill keeps one spec for
+    // its colour and a graduated fill one per stop (the fills call them their alpha values): 0
+    // keeps the colour; otherwise spec >> 4 indexes the palette, bit 0 takes the palette
+    // colour's hue, bit 1 its saturation and bit 2 shifts the lightness by the palette colour's
+    // lightness - 128. Each colour taken from the palette has its spec cleared, so recolouring
+    // twice changes nothing more; a spec naming an entry the palette does not have (or with no
+    // palette at all) leaves that colour and its spec as they are. Fills of other kinds, and a
+    // null fill, are left alone.
+    static void Recolour(KvInterfacePtr<IKvGfxFill>& fill, const COLORREF* palette, LONG paletteCount);
+    // One colour under one spec from its palette colour.
+    static COLORREF RecolourOne(COLORREF colour, COLORREF paletteColour, DWORD spec);
 
 private:
     bool m_boundsValid = false;

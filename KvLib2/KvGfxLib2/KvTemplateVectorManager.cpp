@@ -39,11 +39,34 @@ std::shared_ptr<KvTemplateVector> KvTemplateVectorManager::LoadFile(const std::s
     } catch (const KvFileException&) {
         return nullptr;
     }
-    auto picture = std::make_shared<KvTemplateVector>();
-    if (KvBuildTemplateVector(block.data(), block.size(), *picture) && m_centreOnLoad)
-        picture->CentreOnOrigin();
+    std::shared_ptr<KvTemplateVector> picture = ImportBlock(block.data(), block.size());
     picture->SetName(path);
     return picture;
+}
+
+std::shared_ptr<KvTemplateVector> KvTemplateVectorManager::ImportBlock(const void* block, size_t size) const
+{
+    auto picture = std::make_shared<KvTemplateVector>();
+    if (block && KvBuildTemplateVector(block, size, *picture) && m_centreOnLoad)
+        picture->CentreOnOrigin();
+    return picture;
+}
+
+void KvTemplateVectorManager::SetPalette(const COLORREF* colours, LONG count)
+{
+    if (colours && count > 0)
+        m_palette.assign(colours, colours + count);
+    else
+        m_palette.clear();
+    for (auto& s : m_plain)
+        s.Release();
+    for (auto& s : m_onBackground)
+        s.Release();
+}
+
+void KvTemplateVectorManager::RecolourFill(KvInterfacePtr<IKvGfxFill>& fill) const
+{
+    KvTemplateVector::Recolour(fill, m_palette.data(), static_cast<LONG>(m_palette.size()));
 }
 
 void KvTemplateVectorManager::LoadFolder(const std::string& folder, DWORD mode)
@@ -146,6 +169,9 @@ KvInterfacePtr<IKvGfxSurface> KvTemplateVectorManager::RenderThumbnail(KvTemplat
         // A thin outline of a pen-only entry stays one pixel wide at any scale.
         if (e.pen && !e.brush && e.pen->width <= 2.0f)
             e.pen->width = 1.0f / scale;
+        RecolourFill(e.brush);
+        if (e.pen)
+            RecolourFill(e.pen->fill);
         KvDrawTemplateEntry(draw, e, e.offset.x, e.offset.y, fit, params);
     }
     KvReleaseVectorDraw(draw);

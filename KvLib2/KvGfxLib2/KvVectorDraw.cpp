@@ -30,6 +30,90 @@ float KvVectorDraw::StrokeScale(const KvMatrixList& transform)
     return std::isfinite(s) ? s : 1.0f;
 }
 
+std::shared_ptr<KvVectorBrushProperties> KvVectorDraw::ExchangeBrush(const std::shared_ptr<KvVectorBrushProperties>& brush)
+{
+    std::shared_ptr<KvVectorBrushProperties> previous = m_brush;
+    if (!previous && m_brushFill) {
+        previous = std::make_shared<KvVectorBrushProperties>();
+        previous->fill = m_brushFill;
+    }
+    SetBrush(brush);
+    return previous;
+}
+
+std::shared_ptr<KvVectorPenProperties2> KvVectorDraw::ExchangePen(const std::shared_ptr<KvVectorPenProperties2>& pen)
+{
+    std::shared_ptr<KvVectorPenProperties2> previous = m_penProperties;
+    SetPen(pen);
+    return previous;
+}
+
+std::shared_ptr<KvVectorPenProperties2> KvVectorDraw::CreatePenProperties()
+{
+    return std::make_shared<KvVectorPenProperties2>();
+}
+
+std::shared_ptr<KvVectorBrushProperties> KvVectorDraw::CreateBrushProperties()
+{
+    return std::make_shared<KvVectorBrushProperties>();
+}
+
+const KvVDPStrokeSettings* KvVectorDraw::ActivePen(KvVDPStrokeSettings& scratch, KvInterfacePtr<IKvGfxFill>& fill) const
+{
+    if (m_penProperties) {
+        scratch = m_penProperties->GetStrokeSettings();
+        fill = m_penProperties->fill;
+        return &scratch;
+    }
+    fill = m_penFill;
+    return m_pen;
+}
+
+bool KvVectorDraw::HitTest(const KvInterfacePtr<IKvPolygon>& polygon, const KvFloatPoint& point,
+                           const float& minimumWidth, bool testFill, bool useWinding, bool boundsOnly)
+{
+    if (!polygon)
+        return false;
+    KvVDPStrokeSettings scratch;
+    KvInterfacePtr<IKvGfxFill> penFill;
+    if (const KvVDPStrokeSettings* pen = ActivePen(scratch, penFill)) {
+        KvVDPStrokeSettings solid = *pen;
+        if (minimumWidth > solid.width)
+            solid.width = minimumWidth;
+        // Dashes, stamps and spray would leave holes where the user points at the line.
+        if (solid.hasStyle)
+            solid.styleFlags = 1;
+        // A width that is not a number has no outline to point at.
+        if (std::isfinite(solid.width)) {
+            m_path->RemoveAll();
+            m_stroker.Stroke(m_path, polygon, solid);
+            if (m_hitTest.HitTest(m_path, point, useWinding, boundsOnly))
+                return true;
+        }
+    }
+    // Brush settings without a fill paint nothing, so their inside is not hit.
+    if (testFill || ActiveBrushFill())
+        return m_hitTest.HitTest(polygon, point, useWinding, boundsOnly);
+    return false;
+}
+
+bool KvVectorDraw::DrawPolygon(const KvInterfacePtr<IKvPolygon>& polygon)
+{
+    if (!polygon)
+        return true;
+    try {
+        if (m_mode == kDeviceContext) {
+            if (m_dc)
+                m_gdi.RenderUntransformed(m_dc, polygon);
+        } else if (m_mode == kDrawList) {
+            DrawToList(polygon, KvMatrixList());
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 bool KvVectorDraw::Draw(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
                         const KvGfxDrawParams& params)
 {
@@ -53,17 +137,20 @@ void KvVectorDraw::DrawToSurface(const KvInterfacePtr<IKvPolygon>& polygon, cons
 {
     if (!m_target)
         return;
-    if (m_brushFill) {
-        KvInterfacePtr<IKvGfxBrush> brush = m_brushFill->CreateBrush();
+    if (const KvInterfacePtr<IKvGfxFill>& fill = ActiveBrushFill()) {
+        KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
         if (brush)
-            brush->FillPolygon(m_target, polygon, m_brushFill->GetTag() == kFillNonZero, &transform, &params, nullptr,
+            brush->FillPolygon(m_target, polygon, fill->GetTag() == kFillNonZero, &transform, &params, nullptr,
                                nullptr);
     }
-    if (m_pen && m_penFill) {
-        KvInterfacePtr<IKvGfxBrush> brush = m_penFill->CreateBrush();
+    KvVDPStrokeSettings scratch;
+    KvInterfacePtr<IKvGfxFill> penFill;
+    const KvVDPStrokeSettings* pen = ActivePen(scratch, penFill);
+    if (pen && penFill) {
+        KvInterfacePtr<IKvGfxBrush> brush = penFill->CreateBrush();
         m_stroker.SetScale(StrokeScale(transform));
         m_path->RemoveAll();
-        m_stroker.Stroke(m_path, polygon, *m_pen);
+        m_stroker.Stroke(m_path, polygon, *pen);
         if (brush)
             brush->FillPolygon(m_target, m_path, true, &transform, &params, nullptr, nullptr);
     }
@@ -97,12 +184,15 @@ void KvVectorDraw::DrawToDC(const KvInterfacePtr<IKvPolygon>& polygon, const KvM
         m_gdi.Render(m_dc, polygon, &list, &p);
         return;
     }
-    if (m_brushFill)
-        PaintSolid(polygon, m_brushFill, transform, params);
-    if (m_pen && m_penFill) {
+    if (const KvInterfacePtr<IKvGfxFill>& fill = ActiveBrushFill())
+        PaintSolid(polygon, fill, transform, params);
+    KvVDPStrokeSettings scratch;
+    KvInterfacePtr<IKvGfxFill> penFill;
+    const KvVDPStrokeSettings* pen = ActivePen(scratch, penFill);
+    if (pen && penFill) {
         m_path->RemoveAll();
-        m_stroker.Stroke(m_path, polygon, *m_pen);
-        PaintSolid(m_path, m_penFill, transform, params);
+        m_stroker.Stroke(m_path, polygon, *pen);
+        PaintSolid(m_path, penFill, transform, params);
     }
 }
 
@@ -117,11 +207,14 @@ void KvVectorDraw::DrawToList(const KvInterfacePtr<IKvPolygon>& polygon, const K
         item.fill = fill->Clone();
         m_list->push_back(item);
     };
-    if (m_brushFill)
-        append(polygon, m_brushFill);
-    if (m_pen && m_penFill) {
+    if (const KvInterfacePtr<IKvGfxFill>& fill = ActiveBrushFill())
+        append(polygon, fill);
+    KvVDPStrokeSettings scratch;
+    KvInterfacePtr<IKvGfxFill> penFill;
+    const KvVDPStrokeSettings* pen = ActivePen(scratch, penFill);
+    if (pen && penFill) {
         m_path->RemoveAll();
-        m_stroker.Stroke(m_path, polygon, *m_pen);
-        append(m_path, m_penFill);
+        m_stroker.Stroke(m_path, polygon, *pen);
+        append(m_path, penFill);
     }
 }

@@ -12,10 +12,12 @@
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
+#include "KvGfxLib2/KvVectorBrushProperties.h"
+#include "KvGfxLib2/KvVectorPenProperties2.h"
 #include "KvUtil2/KvMatrixList.h"
-#include "KvVector/KvVectorDrawPen.h"
-
+#include "KvVector/KvPolygonHitTest.h"
 #include "KvVector/KvPolygonRenderGDI.h"
+#include "KvVector/KvVectorDrawPen.h"
 
 // One record of a draw list: a polygon in target coordinates and the fill that paints it.
 struct KvDrawListItem {
@@ -48,22 +50,59 @@ public:
         m_mode = kDeviceContext;
     }
     // The list is the caller's; records are appended to it.
-    void SetTargetDrawList(std::vector<KvDrawListItem>* list)
+    void SetTargetDrawContext(std::vector<KvDrawListItem>* list)
     {
         m_target.Release();
         m_dc = nullptr;
         m_list = list;
         m_mode = kDrawList;
     }
-    // A null fill fills nothing.
-    void SetBrush(const KvInterfacePtr<IKvGfxFill>& fill) { m_brushFill = fill; }
-    // Shared with the caller, not copied: a change to the settings shows at the next draw. A null
-    // settings pointer or a pen without a fill strokes nothing.
+    // Brush and pen come in two forms. Settings objects are held and shared with the caller: a
+    // change to them shows at the next draw, and Exchange hands back what was held. A bare fill
+    // and prepared stroke settings serve callers that keep their own pen (the layers); each form
+    // replaces the other. A null brush or pen, or one without a fill, paints nothing.
+    void SetBrush(const std::shared_ptr<KvVectorBrushProperties>& brush)
+    {
+        m_brush = brush;
+        m_brushFill.Release();
+    }
+    void SetBrush(const KvInterfacePtr<IKvGfxFill>& fill)
+    {
+        m_brush.reset();
+        m_brushFill = fill;
+    }
+    void SetPen(const std::shared_ptr<KvVectorPenProperties2>& pen)
+    {
+        m_penProperties = pen;
+        m_pen = nullptr;
+        m_penFill.Release();
+    }
+    // The settings are the caller's and must outlive their use here.
     void SetPen(const KvVDPStrokeSettings* settings, const KvInterfacePtr<IKvGfxFill>& fill)
     {
+        m_penProperties.reset();
         m_pen = settings;
         m_penFill = fill;
     }
+    // The brush held before, then the new one is set. A bare fill comes back as brush settings
+    // that share it.
+    std::shared_ptr<KvVectorBrushProperties> ExchangeBrush(const std::shared_ptr<KvVectorBrushProperties>& brush);
+    // The pen settings held before, then the new ones are set. Bare stroke settings are no pen
+    // settings object: they come back as null (and are let go all the same).
+    std::shared_ptr<KvVectorPenProperties2> ExchangePen(const std::shared_ptr<KvVectorPenProperties2>& pen);
+    const std::shared_ptr<KvVectorBrushProperties>& GetBrush() const { return m_brush; }
+    const std::shared_ptr<KvVectorPenProperties2>& GetPen() const { return m_penProperties; }
+    // New settings with their defaults, not installed here.
+    static std::shared_ptr<KvVectorPenProperties2> CreatePenProperties();
+    static std::shared_ptr<KvVectorBrushProperties> CreateBrushProperties();
+
+    // Whether the point (in the polygon's own coordinates) lies on what the pen would stroke,
+    // the stroke made at least minimumWidth wide and always solid, so dashes and stamps leave no
+    // holes; failing that, inside the polygon itself when testFill is set or the brush has a
+    // fill. useWinding and boundsOnly are the hit tester's: the non-zero rule, or only the
+    // bounding boxes.
+    bool HitTest(const KvInterfacePtr<IKvPolygon>& polygon, const KvFloatPoint& point, const float& minimumWidth,
+                 bool testFill, bool useWinding, bool boundsOnly);
 
     // False when a brush threw; true otherwise, also when nothing was drawn.
     bool Draw(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform, const KvGfxDrawParams& params);
@@ -72,11 +111,19 @@ public:
     // 1 unless the transform scales.
     static float StrokeScale(const KvMatrixList& transform);
 
+    // Without a transform: into a device context the polygon's figures are issued into the path
+    // the caller has begun (nothing is opened, closed or painted); into a draw list it is drawn
+    // as Draw does; onto a surface nothing is drawn. False only when drawing threw.
+    bool DrawPolygon(const KvInterfacePtr<IKvPolygon>& polygon);
+
     // The last stroke outline, in the polygon's own coordinates.
     const KvInterfacePtr<IKvPolygon>& GetPath() const { return m_path; }
 
 private:
     enum Mode { kSurface, kDeviceContext, kDrawList };
+    // The pen to stroke with, and its fill: from the held settings (into scratch) or as given.
+    const KvVDPStrokeSettings* ActivePen(KvVDPStrokeSettings& scratch, KvInterfacePtr<IKvGfxFill>& fill) const;
+    const KvInterfacePtr<IKvGfxFill>& ActiveBrushFill() const { return m_brush ? m_brush->fill : m_brushFill; }
     void DrawToSurface(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
                        const KvGfxDrawParams& params);
     void DrawToDC(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
@@ -91,8 +138,11 @@ private:
     bool m_direct = false;
     std::vector<KvDrawListItem>* m_list = nullptr;
     KvPolygonRenderGDI m_gdi;
+    KvPolygonRenderHitTest m_hitTest;
     KvInterfacePtr<IKvGfxDrawTarget> m_target;
+    std::shared_ptr<KvVectorBrushProperties> m_brush;
     KvInterfacePtr<IKvGfxFill> m_brushFill;
+    std::shared_ptr<KvVectorPenProperties2> m_penProperties;
     const KvVDPStrokeSettings* m_pen = nullptr;
     KvInterfacePtr<IKvGfxFill> m_penFill;
     KvVectorDrawPen m_stroker;

@@ -1,6 +1,7 @@
 #include "KvGfxLib2/KvVectorPenProperties2.h"
 
 #include "KvGfxLib2/KvGfxFill.h"
+#include "KvGfxLib2/KvVectorBrushProperties.h"
 
 using namespace KvRecordBytes;
 
@@ -66,12 +67,7 @@ void KvVectorPenProperties2::CopyFrom(const KvVectorPenProperties2& o)
     width = o.width;
     joinExtent = o.joinExtent;
     joinKind = o.joinKind;
-    if (!o.fill)
-        fill.Release();
-    else if (!fill)
-        fill = o.fill->Clone();
-    else
-        fill->CopyFrom(o.fill);
+    KvCopyFillSettings(fill, o.fill);
     if (!o.style)
         style.reset();
     else if (!style)

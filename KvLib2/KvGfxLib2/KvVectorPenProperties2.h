@@ -16,6 +16,21 @@ public:
     KvInterfacePtr<IKvGfxFill> fill;
     std::shared_ptr<KvVectorPenStyle> style;
 
+    float& GetWidth() { return width; }
+    void SetWidth(const float& value) { width = value; }
+    float& GetJoinExtent() { return joinExtent; }
+    void SetJoinExtent(const float& value) { joinExtent = value; }
+    LONG& GetJoinKind() { return joinKind; }
+    // Any value is kept; the stroke takes one outside 0..3 as the default join.
+    void SetJoinKind(const LONG& value) { joinKind = value; }
+    KvInterfacePtr<IKvGfxFill> GetFill() const { return fill; }
+    KvInterfacePtr<IKvGfxFill>& GetFillRef() { return fill; }
+    // Fill and style are shared with the caller, not copied.
+    void SetFill(KvInterfacePtr<IKvGfxFill> value) { fill = value; }
+    void SetStyle(const std::shared_ptr<KvVectorPenStyle>& value) { style = value; }
+    KvVectorPenStyle* GetStyle() const { return style.get(); }
+    std::shared_ptr<KvVectorPenStyle>& GetStyleRef() { return style; }
+
     // Passed on to the fill and the style.
     void SetWordLayout(bool word);
     bool GetWordLayout() const { return m_wordLayout; }
@@ -31,6 +46,8 @@ public:
     // Same fill, style, join extent, width and join kind; a missing fill or style equals only a
     // missing one.
     bool IsEqual(const KvVectorPenProperties2& other) const;
+    // True for no pen at all, else whether the pens differ.
+    bool IsDifferent(const KvVectorPenProperties2* other) const { return !other || !IsEqual(*other); }
     // The style's pattern becomes {2w, -2w} in drawing units; without a style nothing changes.
     void SetDashFromWidth();
     // What the stroking engine reads; settings without a style stroke as the plain pen.

@@ -1,19 +1,8 @@
-// Hue, lightness and saturation of COLORREF values (red in the low byte), with the truncation
-// rules of the layers' colour adjustment and the lightness bands of the fill callbacks.
+// The layers' colour adjustments over hue, lightness and saturation, with their truncation rules.
 #pragma once
 
-#include "platform/win32/KvWinTypes.h"
+#include "KvGfxUtil/KvColourHLS.h"
 
-struct KvColourHLS {
-    WORD hue = 0;  // whole degrees 0..359, KvHueUndefined for greys
-    BYTE lightness = 0;
-    BYTE saturation = 0;
-};
-
-constexpr WORD KvHueUndefined = 0xFFFF;
-
-KvColourHLS RGBToHLS(COLORREF colour);
-COLORREF HLSToRGB(KvColourHLS hls);
 COLORREF KvShiftHue(COLORREF colour, LONG degrees);
 COLORREF KvScaleSaturation(COLORREF colour, float factor);
 COLORREF KvScaleLightness(COLORREF colour, float factor);

@@ -4,15 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <vector>
 
 #include "KvGfxFillTestApp.h"
+#include "KvTestPng.h"
 #include "KvGfxLib2/KvGfxBrushRender.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
-#include "KvGfxUtil/KvPngWriter.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvVector/tests/KvGlyphOutlines.h"
 
@@ -159,14 +158,5 @@ TEST(KvGfxTexSpanPicture, EachFamilyPaintsAGlyph)
         EXPECT_GT(changed, 1500) << p;
     }
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kW;
-    info.bmiHeader.biHeight = -kH;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    KvPngWriter writer;
-    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(pic.pixels.data()));
-    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
-    EXPECT_TRUE(writer.Write((std::string(KV_SOURCE_DIR) + "/out/texture-spans.png").c_str()));
+    EXPECT_TRUE(KvTestWritePng("texture-spans.png", pic.pixels.data(), kW, kH));
 }

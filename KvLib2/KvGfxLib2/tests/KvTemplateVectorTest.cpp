@@ -236,3 +236,31 @@ TEST_F(KvTemplateVectorTest, ThumbnailsFitThePictureAndEmptyPicturesGiveNone)
     EXPECT_FALSE(manager.GetThumbnail(2, false).IsValid());
     EXPECT_FALSE(manager.GetThumbnail(-1, true).IsValid());
 }
+
+TEST(KvTemplateVectorManager, ImportsBlocksAndKeepsACurrentPicture)
+{
+    KvGfxFillTestApp env;
+    KvTemplateVectorManager manager;
+    const std::vector<BYTE> block = TwoBoxBlock();
+    std::shared_ptr<KvTemplateVector> centred = manager.ImportBlock(block.data(), block.size());
+    ASSERT_EQ(centred->GetCount(), 2);
+    const KvFloatRect b = centred->GetBounds();
+    EXPECT_EQ(b.left + b.right, 0.0f);
+    manager.SetCentreOnLoad(false);
+    std::shared_ptr<KvTemplateVector> kept = manager.ImportBlock(block.data(), block.size());
+    EXPECT_EQ(kept->GetBounds().left, -1.0f);  // the box at 0 less the pen's half width
+    // Bytes that are no block give an empty picture, never null.
+    const std::vector<BYTE> junk(64, 0x5A);
+    EXPECT_EQ(manager.ImportBlock(junk.data(), junk.size())->GetCount(), 0);
+    EXPECT_EQ(manager.ImportBlock(nullptr, 100)->GetCount(), 0);
+
+    EXPECT_EQ(manager.GetCurrent(), nullptr);
+    manager.Add(centred);
+    manager.Add(kept);
+    EXPECT_EQ(manager.GetCurrent(), centred);
+    manager.SetCurrent(1);
+    EXPECT_EQ(manager.GetCurrent(), kept);
+    for (LONG bad : {2, -1, 0x7FFFFFFF})
+        manager.SetCurrent(bad);
+    EXPECT_EQ(manager.GetCurrent(), kept);
+}

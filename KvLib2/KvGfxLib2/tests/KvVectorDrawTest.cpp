@@ -1,9 +1,10 @@
 // The vector drawing engine through a colour brush into DIB surfaces (one table of joins and ends
 // on a right-angled corner, fill-then-stroke order and the stroke scale of transforms), into
-// device contexts and into draw lists.
+// device contexts and into draw lists; hit tests, held and exchanged settings.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include "KvGfxFillTestApp.h"
 #include "KvVectorPenTestObjects.h"
@@ -16,6 +17,7 @@
 #include "KvVector/KvPolygon.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiDraw.h"
+#include "platform/gdi/KvGdiPath.h"
 
 namespace {
 
@@ -53,6 +55,38 @@ KvInterfacePtr<IKvPolygon> Corner()
         x[i] = px[i], y[i] = py[i], t[i] = i ? KV_PT_LINETO : KV_PT_MOVETO_OPEN;
     return p;
 }
+
+// A 20-unit square at (10, 10).
+KvInterfacePtr<IKvPolygon> Square()
+{
+    KvInterfacePtr<IKvPolygon> p;
+    p.Attach(new KvPolygon);
+    p->AddRectangle(KvFloatRect(10, 10, 30, 30), false);
+    return p;
+}
+
+// A 40 x 40 24-bit DIB selected into a memory context, black to begin with.
+struct MemoryDC {
+    MemoryDC()
+    {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = 40;
+        info.bmiHeader.biHeight = -40;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        old = SelectObject(dc, CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    }
+    ~MemoryDC()
+    {
+        DeleteObject(SelectObject(dc, old));
+        DeleteDC(dc);
+    }
+    HDC dc;
+    HGDIOBJ old;
+};
 
 }  // namespace
 
@@ -118,9 +152,7 @@ TEST(KvVectorDraw, FillsFirstStrokesSecondAndSkipsWhatIsMissing)
     KvGfxRegion clip(area);
     KvGfxDrawParams params(&clip);
     KvMatrixList identity;
-    KvInterfacePtr<IKvPolygon> square;
-    square.Attach(new KvPolygon);
-    square->AddRectangle(KvFloatRect(10, 10, 30, 30), false);
+    const KvInterfacePtr<IKvPolygon> square = Square();
     KvVDPStrokeSettings pen;
     pen.width = 4;
     pen.hasStyle = true;
@@ -206,19 +238,9 @@ TEST(KvVectorDraw, DashedPensLeaveTheirGapsUnpainted)
 TEST(KvVectorDraw, DeviceContextsAndDrawLists)
 {
     KvGfxFillTestApp env;
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 40;
-    info.bmiHeader.biHeight = -40;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    KvInterfacePtr<IKvPolygon> box;
-    box.Attach(new KvPolygon);
-    box->AddRectangle(KvFloatRect(10, 10, 30, 30), false);
+    MemoryDC memory;
+    const HDC dc = memory.dc;
+    const KvInterfacePtr<IKvPolygon> box = Square();
     KvVDPStrokeSettings pen;
     pen.width = 4;
     KvVectorDraw draw;
@@ -238,13 +260,11 @@ TEST(KvVectorDraw, DeviceContextsAndDrawLists)
     EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 255, 0));
     DeleteObject(SelectObject(dc, green));
     SelectObject(dc, noPen);
-    DeleteObject(SelectObject(dc, old));
-    DeleteDC(dc);
 
     // A draw list gets the fill and the stroke outline as records, moved by the transform, with
     // fills of their own.
     std::vector<KvDrawListItem> list;
-    draw.SetTargetDrawList(&list);
+    draw.SetTargetDrawContext(&list);
     KvTransform move;
     const float dx = 100, zero = 0;
     move.Translate(dx, zero, zero);
@@ -256,6 +276,193 @@ TEST(KvVectorDraw, DeviceContextsAndDrawLists)
     list[1].polygon->GetBounds(b);
     EXPECT_NEAR(b.left, 108.0f, 0.01f);  // half the width outside, by the inverse square root
     EXPECT_NE(list[0].fill.Get(), nullptr);
-    draw.SetTargetDrawList(nullptr);
+    draw.SetTargetDrawContext(nullptr);
     EXPECT_TRUE(draw.Draw(box, KvMatrixList(), KvGfxDrawParams()));  // nowhere to draw: nothing
+}
+
+TEST(KvVectorDraw, HitTestsTheStrokeAtLeastTheMinimumWideAndSolid)
+{
+    KvGfxFillTestApp env;
+    // The open line (10, 10) -> (30, 10), and a closed 20-unit square.
+    KvInterfacePtr<IKvPolygon> line;
+    line.Attach(new KvPolygon);
+    float *x, *y;
+    BYTE* t;
+    line->AddContour(&x, &y, &t, 2, false, false);
+    x[0] = 10, y[0] = 10, t[0] = KV_PT_MOVETO_OPEN;
+    x[1] = 30, y[1] = 10, t[1] = KV_PT_LINETO;
+    const KvInterfacePtr<IKvPolygon> square = Square();
+
+    auto pen = KvVectorDraw::CreatePenProperties();
+    pen->SetWidth(2.0f);
+    pen->SetStyle(std::make_shared<KvVectorPenStyle>());
+    pen->GetStyle()->SetFlags(4);
+    pen->GetStyle()->SetDash(2.0f, 0.0f, 0);  // dashes 2 long with gaps of 2
+    KvVectorDraw draw;
+    draw.SetPen(pen);
+    struct Case {
+        const char* name;
+        KvFloatPoint point;
+        float minimumWidth;
+        bool expect;
+    } cases[] = {
+        {"on the line", {20, 10}, 0, true},
+        {"in a dash's gap", {13, 10}, 0, true},
+        {"within half the width", {20, 10.9f}, 0, true},
+        {"beyond the half width", {20, 12}, 0, false},
+        {"two off, made five wide", {20, 12}, 5, true},
+        {"three off, made five wide", {20, 13}, 5, false},
+        {"past the end, round", {30.5f, 10}, 0, true},
+        {"far away", {100, 100}, 0, false},
+    };
+    const float minimum0 = 0;
+    for (const Case& c : cases)
+        EXPECT_EQ(draw.HitTest(line, c.point, c.minimumWidth, false, true, false), c.expect) << c.name;
+    // The style keeps its dashes after the test.
+    EXPECT_EQ(pen->GetStyle()->GetFlags(), 4);
+
+    // Inside the square: not hit by the stroke; hit when the fill counts, or when a brush with a
+    // fill is set. Brush settings without a fill paint nothing and hit nothing.
+    const KvFloatPoint inside(20, 20);
+    EXPECT_FALSE(draw.HitTest(square, inside, minimum0, false, true, false));
+    EXPECT_TRUE(draw.HitTest(square, inside, minimum0, true, true, false));
+    draw.SetBrush(KvVectorDraw::CreateBrushProperties());
+    EXPECT_FALSE(draw.HitTest(square, inside, minimum0, false, true, false));
+    draw.GetBrush()->SetFill(KvTestColourFill(env.app, kInk));
+    EXPECT_TRUE(draw.HitTest(square, inside, minimum0, false, true, false));
+    EXPECT_FALSE(draw.HitTest(square, KvFloatPoint(50, 20), minimum0, true, true, false));
+    // Bounds only: the stroke's bounding box.
+    EXPECT_TRUE(draw.HitTest(line, KvFloatPoint(12, 10.5f), minimum0, false, false, true));
+
+    // No pen: only the fill; no polygon, or a width that is no number: nothing to hit.
+    draw.SetPen(std::shared_ptr<KvVectorPenProperties2>());
+    EXPECT_FALSE(draw.HitTest(line, KvFloatPoint(20, 10), minimum0, false, true, false));
+    EXPECT_FALSE(draw.HitTest(KvInterfacePtr<IKvPolygon>(), KvFloatPoint(20, 10), minimum0, true, true, false));
+    draw.SetBrush(std::shared_ptr<KvVectorBrushProperties>());
+    pen->SetWidth(std::numeric_limits<float>::quiet_NaN());
+    draw.SetPen(pen);
+    const float infinite = std::numeric_limits<float>::infinity();
+    EXPECT_FALSE(draw.HitTest(line, KvFloatPoint(20, 10), minimum0, false, true, false));
+    EXPECT_FALSE(draw.HitTest(line, KvFloatPoint(20, 10), infinite, false, true, false));
+}
+
+TEST(KvVectorDraw, HeldSettingsAreSharedAndExchangesReturnThePrevious)
+{
+    KvGfxFillTestApp env;
+    const KvRect area(0, 0, 40, 40);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    const KvInterfacePtr<IKvPolygon> square = Square();
+
+    auto pen = KvVectorDraw::CreatePenProperties();
+    EXPECT_EQ(pen->GetWidth(), 1.0f);
+    EXPECT_EQ(pen->GetJoinKind(), 2);
+    EXPECT_FALSE(pen->GetFill().IsValid());
+    pen->SetWidth(2.0f);
+    pen->SetFill(KvTestColourFill(env.app, kInk));
+    auto brush = KvVectorDraw::CreateBrushProperties();
+    brush->SetFill(KvTestColourFill(env.app, RGB(0, 200, 0)));
+
+    KvVectorDraw draw;
+    EXPECT_EQ(draw.ExchangePen(pen), nullptr);
+    EXPECT_EQ(draw.ExchangeBrush(brush), nullptr);
+    EXPECT_EQ(draw.GetPen(), pen);
+    EXPECT_EQ(draw.GetBrush(), brush);
+    // A change after setting shows at the next draw: 8 wide reaches 4 out.
+    pen->SetWidth(8.0f);
+    KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, 24, area);
+    draw.SetTargetSurface(surface);
+    ASSERT_TRUE(draw.Draw(square, KvMatrixList(), params));
+    EXPECT_EQ(PixelAt(surface, area, 20, 7), kInk);
+    EXPECT_EQ(PixelAt(surface, area, 20, 20), RGB(0, 200, 0));
+
+    // Exchanging with nothing hands back what was held and turns stroking and filling off.
+    EXPECT_EQ(draw.ExchangePen(std::shared_ptr<KvVectorPenProperties2>()), pen);
+    EXPECT_EQ(draw.ExchangeBrush(std::shared_ptr<KvVectorBrushProperties>()), brush);
+    KvInterfacePtr<IKvGfxSurface> bare = MakeSurface(env.app, 24, area);
+    draw.SetTargetSurface(bare);
+    ASSERT_TRUE(draw.Draw(square, KvMatrixList(), params));
+    EXPECT_EQ(PixelAt(bare, area, 20, 7), kPaper);
+    EXPECT_EQ(PixelAt(bare, area, 20, 20), kPaper);
+
+    // A bare fill comes back as settings that share it; bare stroke settings are no pen object.
+    KvInterfacePtr<IKvGfxFill> fill = KvTestColourFill(env.app, kInk);
+    draw.SetBrush(fill);
+    auto back = draw.ExchangeBrush(brush);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetFill().Get(), fill.Get());
+    KvVDPStrokeSettings raw;
+    draw.SetPen(&raw, fill);
+    EXPECT_EQ(draw.ExchangePen(pen), nullptr);
+    EXPECT_EQ(draw.GetPen(), pen);
+}
+
+TEST(KvVectorDraw, DrawPolygonIssuesFiguresIntoTheCallersPathOrTheList)
+{
+    KvGfxFillTestApp env;
+    const KvInterfacePtr<IKvPolygon> box = Square();
+    KvVectorDraw draw;
+    draw.SetBrush(KvTestColourFill(env.app, RGB(255, 0, 0)));
+
+    // Into a device context, inside the caller's own path bracket, painted by the caller.
+    MemoryDC memory;
+    const HDC dc = memory.dc;
+    HGDIOBJ green = SelectObject(dc, CreateSolidBrush(RGB(0, 255, 0)));
+    draw.SetTargetDC(dc, false);
+    BeginPath(dc);
+    EXPECT_TRUE(draw.DrawPolygon(box));
+    EndPath(dc);
+    EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 0, 0));  // nothing painted by the engine
+    FillPath(dc);
+    EXPECT_EQ(GetPixel(dc, 20, 20), RGB(0, 255, 0));
+    DeleteObject(SelectObject(dc, green));
+    draw.SetTargetDC(nullptr, false);
+    EXPECT_TRUE(draw.DrawPolygon(box));
+
+    // Into a draw list as Draw would, unmoved; onto a surface, nothing.
+    std::vector<KvDrawListItem> list;
+    draw.SetTargetDrawContext(&list);
+    EXPECT_TRUE(draw.DrawPolygon(box));
+    ASSERT_EQ(list.size(), 1u);
+    KvFloatRect b;
+    list[0].polygon->GetBounds(b);
+    EXPECT_EQ(b, KvFloatRect(10, 10, 30, 30));
+    const KvRect area(0, 0, 40, 40);
+    KvInterfacePtr<IKvGfxSurface> surface = MakeSurface(env.app, 24, area);
+    draw.SetTargetSurface(surface);
+    EXPECT_TRUE(draw.DrawPolygon(box));
+    EXPECT_EQ(PixelAt(surface, area, 20, 20), kPaper);
+}
+
+TEST(KvVectorDraw, BrushAndPenSettingsCopyCompareAndClone)
+{
+    KvGfxFillTestApp env;
+    KvVectorBrushProperties a, b;
+    EXPECT_TRUE(a.IsEqual(b));
+    a.SetFill(KvTestColourFill(env.app, kInk));
+    EXPECT_FALSE(a.IsEqual(b));
+    EXPECT_FALSE(b.IsEqual(a));
+    b.CopyFrom(a);  // into settings without a fill: a copy of its own
+    EXPECT_NE(b.GetFill().Get(), a.GetFill().Get());
+    EXPECT_TRUE(b.IsEqual(a));
+    KvInterfacePtr<IKvGfxFillColour> c;
+    ASSERT_TRUE(a.GetFillRef()->QueryInterface(IID_IKvGfxFillColour, &c));
+    c->SetColour(kPaper);
+    EXPECT_FALSE(b.IsEqual(a));
+    IKvGfxFill* kept = b.GetFill().Get();
+    b.CopyFrom(a);  // both hold one: the fill object stays and takes the settings
+    EXPECT_EQ(b.GetFill().Get(), kept);
+    EXPECT_TRUE(b.IsEqual(a));
+    auto clone = a.Clone();
+    EXPECT_TRUE(clone->IsEqual(a));
+    EXPECT_NE(clone->GetFill().Get(), a.GetFill().Get());
+    b.CopyFrom(KvVectorBrushProperties());
+    EXPECT_FALSE(b.GetFill().IsValid());
+
+    KvVectorPenProperties2 pen;
+    EXPECT_TRUE(pen.IsDifferent(nullptr));
+    auto same = pen.Clone();
+    EXPECT_FALSE(pen.IsDifferent(same.get()));
+    same->SetJoinKind(7);
+    EXPECT_TRUE(pen.IsDifferent(same.get()));
 }

@@ -1,9 +1,9 @@
 // The effects rendered: every basic, marble, custom-image and texture effect draws a short
 // headline through the layer manager, as the dialog hands it a clone, and a few are pinned by
 // the digest of their pixels. The whole set is saved to out/effects-basic-texture.png for review.
-#include <filesystem>
 #include <set>
 
+#include "KvGfxLib2/tests/KvTestPng.h"
 #include "KvUtil2/KvCpu.h"
 #include "platform/win32/KvWinCpu.h"
 #include "plugin/effects/KvTextEffectsBasic.h"
@@ -97,16 +97,7 @@ void SaveSheet(const std::vector<Rendered>& renders, const std::string& name)
                     DWORD(mix((p.colour >> 16) & 0xFF) | mix((p.colour >> 8) & 0xFF) << 8 | mix(p.colour & 0xFF) << 16);
             }
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    KvPngWriter writer;
-    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(sheet.data()));
-    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
-    EXPECT_TRUE(writer.Write((std::string(KV_SOURCE_DIR) + "/out/" + name + ".png").c_str()));
+    EXPECT_TRUE(KvTestWritePng((std::string(name) + ".png").c_str(), sheet.data(), w, h));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // member draws a real headline; the kinds' shapes and colours on a plain box; a few members
 // pinned by the digest of their pixels. The whole set is saved to out/effects-blend.png.
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "KvGfxLib2/tests/KvTestPng.h"
 #include "KvUtil2/KvCpu.h"
 #include "KvVector/KvPolygon.h"
 #include "platform/win32/KvWinCpu.h"
@@ -113,16 +113,7 @@ void SaveSheet(const std::vector<Rendered>& renders, LONG columns, const std::st
                     DWORD(mix((p.colour >> 16) & 0xFF) | mix((p.colour >> 8) & 0xFF) << 8 | mix(p.colour & 0xFF) << 16);
             }
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    KvPngWriter writer;
-    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(sheet.data()));
-    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
-    EXPECT_TRUE(writer.Write((std::string(KV_SOURCE_DIR) + "/out/" + name + ".png").c_str()));
+    EXPECT_TRUE(KvTestWritePng((std::string(name) + ".png").c_str(), sheet.data(), w, h));
 }
 
 struct KvTextEffectsBlendRenderTest : KvPSFontFixture {

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxUtil/KvPngWriter.h"
+#include "KvGfxLib2/tests/KvTestPng.h"
 #include "KvText/KvTextFont.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "KvText/tests/KvTextRegistry.h"
@@ -73,14 +72,5 @@ inline bool KvPSSavePicture(IKvGfxSurface* surface, const std::string& name)
             const int red = mix(p.colour & 0xFF), green = mix((p.colour >> 8) & 0xFF), blue = mix((p.colour >> 16) & 0xFF);
             pixels[(size_t)(y * w + x)] = (DWORD)(blue | (green << 8) | (red << 16));
         }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    KvPngWriter writer;
-    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(pixels.data()));
-    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
-    return writer.Write((std::string(KV_SOURCE_DIR) + "/out/" + name + ".png").c_str());
+    return KvTestWritePng((std::string(name) + ".png").c_str(), pixels.data(), w, h);
 }
