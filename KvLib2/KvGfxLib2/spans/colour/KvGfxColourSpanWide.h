@@ -9,10 +9,13 @@
 //                       coverage, or the coverage scaled by the fill's opacity);
 //   CoverageReplaceWide the colour and the pixel's weight stored where coverage replaces the
 //                       destination's alpha plane;
-//   CoverageOverWide    the composite "over" a destination alpha plane (KvGfxSpanWide.h).
+//   CoverageOverWide    the composite "over" a destination alpha plane (KvGfxSpanWide.h),
+//                       thirty-two pixels a step first where AVX-512 serves
+//                       (CoverageOverWide512, KvGfxSpanWide512.h).
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
 
 #if KV_GFX_SPAN_WIDE
 #define KV_GFX_COLOUR_SPAN_WIDE 1
@@ -210,6 +213,57 @@ inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c
             lanes.Blend(p0, p1, da + i, a);
         }
         StorePixels<kBytes>(p, p0, p1);
+    }
+    return i;
+}
+
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")
+
+// CoverageOverWide thirty-two pixels a step: the same rules on planes.
+template <int kBytes, bool kOpacity>
+inline LONG CoverageOverWide512(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    namespace W = KvGfxSpanWide512;
+    using Planes = typename W::Pixels<kBytes>::Planes;
+    if (n < 32)
+        return 0;
+    // Built once: per row, filling the tables would cost as much as the row's steps.
+    static const W::Pixels<kBytes> pixels;
+    static const W::Reciprocals reciprocal;
+    const W::V cb = W::Lanes(int(c & 0xFF)), cg = W::Lanes(int((c >> 8) & 0xFF)), cr = W::Lanes(int((c >> 16) & 0xFF));
+    const W::V cx = W::Lanes(int(c >> 24)), zero = _mm512_setzero_si512();
+    LONG i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i));
+        if (_mm256_testz_si256(a8, a8))
+            continue;
+        W::V a = _mm512_cvtepu8_epi16(a8);
+        if constexpr (kOpacity)
+            a = _mm512_srli_epi16(_mm512_mullo_epi16(a, W::Lanes(int(o))), 8);
+        const W::M none = _mm512_cmpeq_epi16_mask(a, zero);
+        if (none == 0xFFFFFFFFu)
+            continue;
+        BYTE* p = d + i * kBytes;
+        const Planes dst = pixels.Load(p);
+        const W::V ad = W::LoadLanes(da + i);
+        const W::M empty = _mm512_cmpeq_epi16_mask(ad, zero);
+        Planes out;
+        if (empty == 0xFFFFFFFFu) {
+            // An empty stretch of the plane (a fresh layer): every weighted pixel takes the
+            // colour whole and its weight as alpha.
+            out = {W::Pick(none, dst.b, cb), W::Pick(none, dst.g, cg), W::Pick(none, dst.r, cr), W::Pick(none, dst.x, cx)};
+            W::StoreLanes(da + i, a);
+        } else {
+            const W::Composited blend = W::CompositeOver(reciprocal, cb, cg, cr, a, dst.b, dst.g, dst.r, ad);
+            const W::M whole = W::M(~none) & (empty | _mm512_cmpeq_epi16_mask(a, W::Lanes(255)));
+            out = {W::Pick(none, dst.b, W::Pick(whole, cb, blend.b)), W::Pick(none, dst.g, W::Pick(whole, cg, blend.g)),
+                   W::Pick(none, dst.r, W::Pick(whole, cr, blend.r)), W::Pick(none, dst.x, _mm512_maskz_mov_epi16(whole, cx))};
+            W::StoreLanes(da + i, W::Pick(none, ad, blend.alpha));
+        }
+        pixels.Store(p, out);
     }
     return i;
 }

@@ -8,6 +8,7 @@
 
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
@@ -172,11 +173,13 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
 {
     std::mt19937 rng(11);
     const KvRect area(0, 0, 80, 1);
-    // With the widest steps where the processor has them, and with the narrower ones alone.
-    for (const bool wide : {true, false})
+    // With the widest steps where the processor has them, with the AVX2 ones, and with the
+    // narrower ones alone.
+    for (const int wide : {2, 1, 0})
     for (int slot = 0; slot < KvGfxColourSpanSlotCount; ++slot) {
 #if KV_GFX_SPAN_WIDE
-        KvGfxSpanWide::Allowed() = wide;
+        KvGfxSpanWide::Allowed() = wide > 0;
+        KvGfxSpanWide512::Allowed() = wide > 1;
 #else
         (void)wide;
 #endif
@@ -214,6 +217,7 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
     }
 #if KV_GFX_SPAN_WIDE
     KvGfxSpanWide::Allowed() = true;
+    KvGfxSpanWide512::Allowed() = true;
 #endif
 }
 
