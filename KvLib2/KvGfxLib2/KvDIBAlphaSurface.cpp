@@ -148,8 +148,11 @@ bool KvDIBAlphaSurface::Create(const KvRect& rect, BYTE value)
 {
     if (!Allocate(PlaneRect(rect), DibSection))
         return false;
-    LONG pitch = RowPitch(m_info->bmiHeader.biWidth);
-    std::memset(m_bits, value, (size_t)pitch * m_allocated.y);
+    // A new section is zero filled already.
+    if (value != 0) {
+        LONG pitch = RowPitch(m_info->bmiHeader.biWidth);
+        std::memset(m_bits, value, (size_t)pitch * m_allocated.y);
+    }
     return true;
 }
 
@@ -163,15 +166,8 @@ bool KvDIBAlphaSurface::CreateAligned(const KvRect& rect, BYTE value)
 
 bool KvDIBAlphaSurface::CreateCleared(const KvRect& rect)
 {
-    if (!Allocate(rect, DibSection))
-        return false;
-    if (IKvGfxDC* dc = GetGfxDC(false)) {
-        dc->SelectBrush(0);
-        dc->SelectPen(0);
-        dc->Rectangle(m_rect);
-        ReleaseGfxDC();
-    }
-    return true;
+    // A new section is zero filled already: no pass of the clear brush over it.
+    return Allocate(rect, DibSection);
 }
 
 bool KvDIBAlphaSurface::CreateCopyOf(KvDIBAlphaSurface* other)

@@ -1,6 +1,7 @@
 // Bitmaps: DIB sections, device bitmaps (DIBs in the device's format) and row transfer.
 #include "platform/gdi/KvGdiObjects.h"
 
+#include <cstdlib>
 #include <new>
 
 using namespace kvgdi;
@@ -113,7 +114,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     }
     if (!b->dib.Init(b->Info(), nullptr))
         return nullptr;
-    b->storage = new (std::nothrow) BYTE[b->dib.ImageBytes() ? b->dib.ImageBytes() : 1]();
+    // calloc: a large block comes straight from the system already zero, with no pass over it.
+    b->storage = static_cast<BYTE*>(std::calloc(b->dib.ImageBytes() ? b->dib.ImageBytes() : 1, 1));
     if (!b->storage)
         return nullptr;
     b->dib.bits = b->storage;

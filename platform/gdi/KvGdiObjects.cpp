@@ -1,6 +1,7 @@
 // The handle table and the pixel formats shared by every GDI operation.
 #include "platform/gdi/KvGdiObjects.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -112,7 +113,7 @@ KvGdiBitmap* SelectedBitmap(HDC dc)
 
 KvGdiBitmap::~KvGdiBitmap()
 {
-    delete[] storage;
+    std::free(storage);
 }
 
 DWORD HeaderBytes(const BITMAPINFOHEADER& h)

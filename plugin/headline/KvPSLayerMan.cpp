@@ -100,7 +100,9 @@ void KvPSLayerMan::SetSize(const KvRect& rect)
 {
     DestroySurface();
     m_dirty = true;
+    m_composed = false;
     m_surface = KvPSCreateSurface(rect, 24, true);
+    m_surfaceClear = true;
 }
 
 void KvPSLayerMan::Clear()
@@ -200,6 +202,8 @@ void KvPSLayerMan::Update()
     }
     if (!m_surface)
         return;
+    if (m_dirty)
+        m_composed = false;
     if (m_effect && m_dirty) {
         float sx = 1.0f, sy = 1.0f;
         GetFitScale(&sx, &sy);
@@ -220,7 +224,9 @@ void KvPSLayerMan::Update()
         m_dirty = false;
         host->SetProgressPos(0);
     }
-    Compose();
+    // The host asks tile by tile; the layers compose once for all of them.
+    if (!m_composed)
+        Compose();
 }
 
 void KvPSLayerMan::Compose()
@@ -230,8 +236,10 @@ void KvPSLayerMan::Compose()
         return;
     const KvRect r = *rp;
     KvInterfacePtr<IKvAlphaSurface> alpha = m_surface->GetAlphaSurface();
-    if (alpha)
+    if (alpha && !m_surfaceClear)
         alpha->FillRect(r, 0);
+    m_surfaceClear = false;
+    m_composed = true;
     const KvPoint centre((r.left + r.right) >> 1, (r.top + r.bottom) >> 1);
     KvGfxRegion clip(r);
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {

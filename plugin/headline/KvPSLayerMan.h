@@ -51,6 +51,10 @@ private:
     COLORREF m_colour1 = 0;
     COLORREF m_colour2 = 0;
     bool m_dirty = true;
+    // Whether the composed surface stands as the layers last rendered left it, and whether its
+    // alpha plane is still as clear as it was made.
+    bool m_composed = false;
+    bool m_surfaceClear = false;
     KvInterfacePtr<IKvGfxSurface> m_surface;
     bool m_keepAspect = true;
 };

@@ -164,8 +164,11 @@ TEST_F(KvPSLayerManTest, OnlyChangesRenderAndColourChangesKeepTheSurfaces)
     ASSERT_NE(surface, nullptr);
     EXPECT_TRUE(layer->IsRendered());
     EXPECT_FALSE(man.IsDirty());
-    man.Update();  // nothing changed: composes again, renders nothing
+    const KvPSPixel composed = KvPSReadPixel(man.GetSurface(), 50, 30);
+    man.Update();  // nothing changed: renders and composes nothing (the host asks once a tile)
     EXPECT_EQ(layer->GetSurface(), surface);
+    EXPECT_EQ(KvPSReadPixel(man.GetSurface(), 50, 30).colour, composed.colour);
+    EXPECT_EQ(KvPSReadPixel(man.GetSurface(), 50, 30).alpha, composed.alpha);
 
     man.SetPrimaryColour(0x00FF00);
     EXPECT_FALSE(layer->IsRendered());

@@ -141,12 +141,18 @@ struct BlitSpan {
         constexpr bool packed = std::is_same_v<Cpu, KvGfxSpanCpu::MMX>;
         constexpr bool passes = A::template compositeShortcuts<F>;
         constexpr bool overEmpty = A::template copiesOverEmpty<B, F>;
-        if constexpr (std::is_same_v<Weigh, AlphaWeight>)
-            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kAlphaWeight, passes, kCopiesOpaque, overEmpty, packed>(r, 0);
-        else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
-            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kScaledWeight, passes, kCopiesOpaque, overEmpty, packed>(r, weigh.scale);
-        else
-            return W::CompositeRowWide<F::bytes, B::sourceAlpha, W::kUniformWeight, passes, kCopiesOpaque, overEmpty, packed>(r, weigh.w);
+        constexpr W::Weighing weighing = std::is_same_v<Weigh, AlphaWeight>    ? W::kAlphaWeight
+                                         : std::is_same_v<Weigh, ScaledWeight> ? W::kScaledWeight
+                                                                               : W::kUniformWeight;
+        DWORD k = 0;
+        if constexpr (weighing == W::kScaledWeight)
+            k = weigh.scale;
+        else if constexpr (weighing == W::kUniformWeight)
+            k = weigh.w;
+        LONG i = 0;
+        if (KvGfxSpanWide512::Available())
+            i = W::CompositeRowWide512<F::bytes, B::sourceAlpha, weighing, passes, kCopiesOpaque, overEmpty, packed>(r, k);
+        return W::CompositeRowWide<F::bytes, B::sourceAlpha, weighing, passes, kCopiesOpaque, overEmpty, packed>(r, k, i);
     }
 
     template <class Weigh>

@@ -7,6 +7,7 @@
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpanWalk.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
 
 #if KV_GFX_SPAN_WIDE
 #define KV_GFX_BLIT_SPAN_WIDE 1
@@ -49,13 +50,13 @@ enum Weighing { kAlphaWeight, kScaledWeight, kUniformWeight };
 // passed over (where the half takes that shortcut), an opaque one copied with alpha 255 (where
 // the behaviour copies), an empty destination taking the source whole with the weight as its
 // alpha (where the half does so), else the composite, which the x87 half leaves out where the
-// new alpha is 0. Returns how many pixels of the row it did.
+// new alpha is 0. Starts at pixel from; returns how many pixels of the row are done.
 template <int kBytes, bool kSourceAlpha, Weighing kWeighing, bool kPassesTransparent, bool kCopiesOpaque,
           bool kCopiesOverEmpty, bool kPacked>
-inline LONG CompositeRowWide(const KvGfxBlitRow& row, DWORD k)
+inline LONG CompositeRowWide(const KvGfxBlitRow& row, DWORD k, LONG from = 0)
 {
     const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
-    LONG i = 0;
+    LONG i = from;
     for (; i + 16 <= row.width; i += 16) {
         if constexpr (kSourceAlpha) {
             // Sixteen transparent pixels passed over, sixteen opaque ones copied, as one by one.
@@ -264,6 +265,70 @@ inline LONG SourceAlpha32Steps(const KvGfxBlitRow& row)
             continue;
         }
         _mm256_storeu_si256(dp, LinearBytes(_mm256_loadu_si256(dp), s, _mm256_and_si256(Spread32(alpha), fields)));
+    }
+    return i;
+}
+
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")
+
+// CompositeRowWide thirty-two pixels a step (KvGfxSpanWide512.h): the same masks, on planes.
+template <int kBytes, bool kSourceAlpha, Weighing kWeighing, bool kPassesTransparent, bool kCopiesOpaque,
+          bool kCopiesOverEmpty, bool kPacked>
+inline LONG CompositeRowWide512(const KvGfxBlitRow& row, DWORD k)
+{
+    namespace W = KvGfxSpanWide512;
+    using Planes = typename W::Pixels<kBytes>::Planes;
+    if (row.width < 32)
+        return 0;
+    // Built once: per row, filling the tables would cost as much as the row's steps.
+    static const W::Pixels<kBytes> pixels;
+    static const W::Reciprocals reciprocal;
+    const W::V zero = _mm512_setzero_si512(), lane255 = W::Lanes(255);
+    LONG i = 0;
+    for (; i + 32 <= row.width; i += 32) {
+        __m256i bytes = _mm256_setzero_si256();
+        if constexpr (kSourceAlpha) {
+            // Thirty-two transparent pixels passed over, thirty-two opaque ones copied, as one by one.
+            bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row.sourceAlpha + i));
+            if (kPassesTransparent && _mm256_testz_si256(bytes, bytes))
+                continue;
+            if (kCopiesOpaque && _mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(char(0xFF)))) == -1) {
+                memcpy(row.destination + i * kBytes, row.source + i * kBytes, size_t(32 * kBytes));
+                memset(row.destinationAlpha + i, 255, 32);
+                continue;
+            }
+        }
+        const W::V as = _mm512_cvtepu8_epi16(bytes);
+        W::V w;
+        if constexpr (kWeighing == kAlphaWeight)
+            w = as;
+        else if constexpr (kWeighing == kScaledWeight)
+            w = _mm512_srli_epi16(_mm512_mullo_epi16(as, W::Lanes(int(k))), 8);
+        else
+            w = W::Lanes(int(k));
+        BYTE* da = row.destinationAlpha + i;
+        const W::V ad = W::LoadLanes(da);
+        const Planes s = pixels.Load(row.source + i * kBytes);
+        BYTE* d = row.destination + i * kBytes;
+        const Planes p = pixels.Load(d);
+        const W::Composited out = kPacked ? W::CompositePacked(reciprocal, s.b, s.g, s.r, w, p.b, p.g, p.r, ad)
+                                          : W::CompositeOver(reciprocal, s.b, s.g, s.r, w, p.b, p.g, p.r, ad);
+
+        const W::M passed = kSourceAlpha && kPassesTransparent ? _mm512_cmpeq_epi16_mask(as, zero) : 0;
+        const W::M opaque = kSourceAlpha && kCopiesOpaque ? W::M(~passed & _mm512_cmpeq_epi16_mask(as, lane255)) : 0;
+        const W::M empty = kCopiesOverEmpty ? W::M(~(passed | opaque) & _mm512_cmpeq_epi16_mask(ad, zero)) : 0;
+        const W::M copied = opaque | empty;
+        W::M kept = passed;
+        if constexpr (!kPacked)
+            kept |= W::M(~copied & _mm512_cmpeq_epi16_mask(out.alpha, zero));
+
+        const Planes result = {W::Pick(kept, p.b, W::Pick(copied, s.b, out.b)), W::Pick(kept, p.g, W::Pick(copied, s.g, out.g)),
+                               W::Pick(kept, p.r, W::Pick(copied, s.r, out.r)), W::Pick(kept, p.x, _mm512_maskz_mov_epi16(copied, s.x))};
+        pixels.Store(d, result);
+        W::StoreLanes(da, W::Pick(kept, ad, W::Pick(opaque, lane255, W::Pick(empty, w, out.alpha))));
     }
     return i;
 }

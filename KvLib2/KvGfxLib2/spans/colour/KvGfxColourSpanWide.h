@@ -3,16 +3,20 @@
 // so the choice changes no pixel). Each function answers how many pixels it did; the caller finishes
 // the rest with the narrower steps.
 //
-//   CoverageBlendWide   the plain coverage blend of 24- and 32-bit pixels, per channel byte
+//   CoverageBlendWide   the plain coverage blend of 24- and 32-bit pixels (sixty-four bytes a
+//                       step first where AVX-512 serves, CoverageBlendWide512), per channel byte
 //                       (c a + d (255 - a)) >> 8 in 16-bit lanes, weight 255 taking the colour
 //                       whole and weight 0 keeping the pixel whole (the weights are the
 //                       coverage, or the coverage scaled by the fill's opacity);
 //   CoverageReplaceWide the colour and the pixel's weight stored where coverage replaces the
 //                       destination's alpha plane;
-//   CoverageOverWide    the composite "over" a destination alpha plane (KvGfxSpanWide.h).
+//   CoverageOverWide    the composite "over" a destination alpha plane (KvGfxSpanWide.h),
+//                       thirty-two pixels a step first where AVX-512 serves
+//                       (CoverageOverWide512, KvGfxSpanWide512.h).
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
 
 #if KV_GFX_SPAN_WIDE
 #define KV_GFX_COLOUR_SPAN_WIDE 1
@@ -210,6 +214,134 @@ inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c
             lanes.Blend(p0, p1, da + i, a);
         }
         StorePixels<kBytes>(p, p0, p1);
+    }
+    return i;
+}
+
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")
+
+// CoverageBlendWide sixty-four bytes a step: each byte's weight put in place by one byte
+// permute of the weights (sixty-four 24-bit pixels, or sixteen 32-bit ones).
+KV_GFX_WIDE_INLINE __m512i BlendBytes512(__m512i d, __m512i cLo, __m512i cHi, __m512i c, __m512i w, __m512i keep)
+{
+    const __m512i zero = _mm512_setzero_si512(), lane255 = _mm512_set1_epi16(255);
+    const __m512i wLo = _mm512_unpacklo_epi8(w, zero), wHi = _mm512_unpackhi_epi8(w, zero);
+    const __m512i lo = _mm512_add_epi16(_mm512_mullo_epi16(cLo, wLo),
+                                        _mm512_mullo_epi16(_mm512_unpacklo_epi8(d, zero), _mm512_sub_epi16(lane255, wLo)));
+    const __m512i hi = _mm512_add_epi16(_mm512_mullo_epi16(cHi, wHi),
+                                        _mm512_mullo_epi16(_mm512_unpackhi_epi8(d, zero), _mm512_sub_epi16(lane255, wHi)));
+    const __m512i blended = _mm512_and_si512(_mm512_packus_epi16(_mm512_srli_epi16(lo, 8), _mm512_srli_epi16(hi, 8)), keep);
+    const __mmask64 full = _mm512_cmpeq_epi8_mask(w, _mm512_set1_epi8(char(0xFF))), none = _mm512_cmpeq_epi8_mask(w, zero);
+    return _mm512_mask_blend_epi8(full, _mm512_mask_blend_epi8(none, blended, d), c);
+}
+
+// The weights of sixty-four coverage bytes, scaled by the opacity o in 256ths when the fill has one.
+template <bool kOpacity>
+KV_GFX_WIDE_INLINE __m512i WeightBytes512(__m512i cov, DWORD o)
+{
+    if constexpr (!kOpacity)
+        return cov;
+    const __m512i zero = _mm512_setzero_si512(), lanes = _mm512_set1_epi16(short(o));
+    return _mm512_packus_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpacklo_epi8(cov, zero), lanes), 8),
+                               _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_unpackhi_epi8(cov, zero), lanes), 8));
+}
+
+template <int kBytes>
+struct BlendBytes512Tables {
+    // Per vector j of a step: the pixel of each byte, the colour's bytes, also as 16-bit lanes.
+    __m512i spread[3], colour[3], colourLo[3], colourHi[3];
+    explicit BlendBytes512Tables(DWORD c)
+    {
+        alignas(64) BYTE index[3][64], bytes[3][64];
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 64; ++k) {
+                index[j][k] = BYTE((64 * j + k) / kBytes);
+                bytes[j][k] = BYTE(c >> (8 * ((64 * j + k) % kBytes)));
+            }
+        const __m512i zero = _mm512_setzero_si512();
+        for (int j = 0; j < 3; ++j) {
+            spread[j] = _mm512_load_si512(index[j]);
+            colour[j] = _mm512_load_si512(bytes[j]);
+            colourLo[j] = _mm512_unpacklo_epi8(colour[j], zero);
+            colourHi[j] = _mm512_unpackhi_epi8(colour[j], zero);
+        }
+    }
+};
+
+template <int kBytes, bool kOpacity>
+inline LONG CoverageBlendWide512(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    constexpr LONG step = kBytes == 3 ? 64 : 16;
+    if (n < step)
+        return 0;
+    const BlendBytes512Tables<kBytes> tables(c);
+    LONG i = 0;
+    if constexpr (kBytes == 4) {
+        const __m512i keep = _mm512_set1_epi32(0x00FFFFFF);
+        for (; i + 16 <= n; i += 16) {
+            const __m512i w = WeightBytes512<kOpacity>(_mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i))), o);
+            BYTE* p = d + 4 * i;
+            _mm512_storeu_si512(p, BlendBytes512(_mm512_loadu_si512(p), tables.colourLo[0], tables.colourHi[0], tables.colour[0],
+                                                 _mm512_permutexvar_epi8(tables.spread[0], w), keep));
+        }
+    } else {
+        const __m512i keep = _mm512_set1_epi8(char(0xFF));
+        for (; i + 64 <= n; i += 64) {
+            const __m512i w = WeightBytes512<kOpacity>(_mm512_loadu_si512(cov + i), o);
+            BYTE* p = d + 3 * i;
+            for (int j = 0; j < 3; ++j)
+                _mm512_storeu_si512(p + 64 * j, BlendBytes512(_mm512_loadu_si512(p + 64 * j), tables.colourLo[j], tables.colourHi[j],
+                                                              tables.colour[j], _mm512_permutexvar_epi8(tables.spread[j], w), keep));
+        }
+    }
+    return i;
+}
+
+// CoverageOverWide thirty-two pixels a step: the same rules on planes.
+template <int kBytes, bool kOpacity>
+inline LONG CoverageOverWide512(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    namespace W = KvGfxSpanWide512;
+    using Planes = typename W::Pixels<kBytes>::Planes;
+    if (n < 32)
+        return 0;
+    // Built once: per row, filling the tables would cost as much as the row's steps.
+    static const W::Pixels<kBytes> pixels;
+    static const W::Reciprocals reciprocal;
+    const W::V cb = W::Lanes(int(c & 0xFF)), cg = W::Lanes(int((c >> 8) & 0xFF)), cr = W::Lanes(int((c >> 16) & 0xFF));
+    const W::V cx = W::Lanes(int(c >> 24)), zero = _mm512_setzero_si512();
+    LONG i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i a8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cov + i));
+        if (_mm256_testz_si256(a8, a8))
+            continue;
+        W::V a = _mm512_cvtepu8_epi16(a8);
+        if constexpr (kOpacity)
+            a = _mm512_srli_epi16(_mm512_mullo_epi16(a, W::Lanes(int(o))), 8);
+        const W::M none = _mm512_cmpeq_epi16_mask(a, zero);
+        if (none == 0xFFFFFFFFu)
+            continue;
+        BYTE* p = d + i * kBytes;
+        const Planes dst = pixels.Load(p);
+        const W::V ad = W::LoadLanes(da + i);
+        const W::M empty = _mm512_cmpeq_epi16_mask(ad, zero);
+        Planes out;
+        if (empty == 0xFFFFFFFFu) {
+            // An empty stretch of the plane (a fresh layer): every weighted pixel takes the
+            // colour whole and its weight as alpha.
+            out = {W::Pick(none, dst.b, cb), W::Pick(none, dst.g, cg), W::Pick(none, dst.r, cr), W::Pick(none, dst.x, cx)};
+            W::StoreLanes(da + i, a);
+        } else {
+            const W::Composited blend = W::CompositeOver(reciprocal, cb, cg, cr, a, dst.b, dst.g, dst.r, ad);
+            const W::M whole = W::M(~none) & (empty | _mm512_cmpeq_epi16_mask(a, W::Lanes(255)));
+            out = {W::Pick(none, dst.b, W::Pick(whole, cb, blend.b)), W::Pick(none, dst.g, W::Pick(whole, cg, blend.g)),
+                   W::Pick(none, dst.r, W::Pick(whole, cr, blend.r)), W::Pick(none, dst.x, _mm512_maskz_mov_epi16(whole, cx))};
+            W::StoreLanes(da + i, W::Pick(none, ad, blend.alpha));
+        }
+        pixels.Store(p, out);
     }
     return i;
 }

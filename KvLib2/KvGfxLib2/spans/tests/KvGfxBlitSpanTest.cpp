@@ -5,6 +5,7 @@
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
@@ -196,12 +197,14 @@ struct BlitFixture {
 TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
 {
     std::mt19937 rng(11);
-    // With the widest steps where the processor has them, and with the narrower ones alone.
-    for (const bool wide : {true, false})
+    // With the widest steps where the processor has them, with the AVX2 ones, and with the
+    // narrower ones alone.
+    for (const int wide : {2, 1, 0})
     for (int mmx = 0; mmx < 2; ++mmx)
         for (int slot = 0; slot < KvGfxBlitSpanSlotCount; ++slot) {
 #if KV_GFX_SPAN_WIDE
-            KvGfxSpanWide::Allowed() = wide;
+            KvGfxSpanWide::Allowed() = wide > 0;
+            KvGfxSpanWide512::Allowed() = wide > 1;
 #else
             (void)wide;
 #endif
@@ -238,6 +241,7 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
         }
 #if KV_GFX_SPAN_WIDE
     KvGfxSpanWide::Allowed() = true;
+    KvGfxSpanWide512::Allowed() = true;
 #endif
 }
 
@@ -480,6 +484,7 @@ TEST(KvGfxBlitSpan, SourceAlpha32GroupsOverRandomRows)
         }
 #if KV_GFX_SPAN_WIDE
     KvGfxSpanWide::Allowed() = true;
+    KvGfxSpanWide512::Allowed() = true;
 #endif
 }
 

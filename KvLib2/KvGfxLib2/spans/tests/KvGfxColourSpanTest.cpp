@@ -8,6 +8,7 @@
 
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
@@ -171,28 +172,30 @@ TEST(KvGfxColourSpanTable, EverySlotFollowsItsModeOverEveryRunKind)
 TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
 {
     std::mt19937 rng(11);
-    const KvRect area(0, 0, 80, 1);
-    // With the widest steps where the processor has them, and with the narrower ones alone.
-    for (const bool wide : {true, false})
+    const KvRect area(0, 0, 160, 1);
+    // With the widest steps where the processor has them, with the AVX2 ones, and with the
+    // narrower ones alone.
+    for (const int wide : {2, 1, 0})
     for (int slot = 0; slot < KvGfxColourSpanSlotCount; ++slot) {
 #if KV_GFX_SPAN_WIDE
-        KvGfxSpanWide::Allowed() = wide;
+        KvGfxSpanWide::Allowed() = wide > 0;
+        KvGfxSpanWide512::Allowed() = wide > 1;
 #else
         (void)wide;
 #endif
         const int f = slot % 4, mode = (slot % 24) / 4;
         for (int trial = 0; trial < 24; ++trial) {
-            std::vector<BYTE> coverage(80);
+            std::vector<BYTE> coverage(160);
             for (size_t x = 0; x < coverage.size();) {
                 const int kind = int(rng() % 4);
                 for (size_t end = std::min(coverage.size(), x + 1 + rng() % 12); x < end; ++x)
                     coverage[x] = kind == 0 ? 0 : kind == 1 ? 255 : kind == 2 ? BYTE(rng() % 2 ? 1 : 254) : BYTE(rng());
             }
-            const LONG x0 = LONG(rng() % 5), x1 = x0 + LONG(rng() % (80 - x0 + 1));
+            const LONG x0 = LONG(rng() % 5), x1 = x0 + LONG(rng() % (160 - x0 + 1));
             SpanTestSurface dst(SpanTestDepth(f), area), alpha(8, area);
             dst.Randomise(rng);
             alpha.Randomise(rng);
-            for (int x = 0; x < 80; x += 1 + int(rng() % 4))
+            for (int x = 0; x < 160; x += 1 + int(rng() % 4))
                 alpha.SetPixel(x, 0, rng() % 2 ? 0 : 255);
             if (trial % 4 == 1)
                 alpha.Fill(0);  // a fresh layer
@@ -214,6 +217,7 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
     }
 #if KV_GFX_SPAN_WIDE
     KvGfxSpanWide::Allowed() = true;
+    KvGfxSpanWide512::Allowed() = true;
 #endif
 }
 
