@@ -18,7 +18,7 @@
 #include FT_FREETYPE_H
 
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "host/KvHostImageFile.h"
+#include "KvGfxUtil/KvReviewPng.h"
 #include "platform/win32/KvWinResource.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSLayerMan.h"
@@ -151,17 +151,12 @@ bool WriteSheets(KvEffectHeadline& headline, const std::vector<Catalogued>& cata
             for (LONG y = 0; y < kCellHeight; ++y)
                 std::memcpy(sheet.At(ox, oy + kLabelHeight - 2 + y), cell.At(0, y), size_t(kCellWidth) * 3);
         }
-        KvHostImage image;
-        image.Allocate(sheet.width, sheet.height, 3);
-        for (LONG y = 0; y < sheet.height; ++y)
-            std::memcpy(image.Row(y), sheet.At(0, y), size_t(sheet.width) * 3);
-        const std::string path = outFolder + "effects-" + TextEffectCategoryKeys[category] + ".png";
-        std::string error;
-        if (!KvWriteHostImage(path, image, error)) {
-            fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+        const std::string name = std::string("effects-") + TextEffectCategoryKeys[category];
+        if (!KvWriteReviewPng(outFolder, name, sheet.width, sheet.height, sheet.rgb.data())) {
+            fprintf(stderr, "%s/%s.png: cannot write\n", outFolder.c_str(), name.c_str());
             return false;
         }
-        printf("%s: %zu effects\n", path.c_str(), effects.size());
+        printf("%s/%s.png: %zu effects\n", outFolder.c_str(), name.c_str(), effects.size());
     }
     return true;
 }
@@ -264,8 +259,8 @@ int main(int argc, char** argv)
     if (sheets) {
         LabelWriter labels;
         std::string out = argv[4];
-        if (out.empty() || out.back() != '/')
-            out += '/';
+        while (out.size() > 1 && out.back() == '/')
+            out.pop_back();
         ok = labels.Open(argv[3]) && WriteSheets(headline, catalogue, labels, out);
     } else {
         ok = WriteThumbnails(headline, catalogue, argv[4], argv[5]);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
+#include <cstdint>
 #include <vector>
 
 #include "KvGfxFillTestApp.h"
@@ -12,7 +12,7 @@
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
-#include "KvGfxUtil/KvPngWriter.h"
+#include "KvGfxUtil/KvReviewPng.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvVector/tests/KvGlyphOutlines.h"
 
@@ -159,14 +159,9 @@ TEST(KvGfxTexSpanPicture, EachFamilyPaintsAGlyph)
         EXPECT_GT(changed, 1500) << p;
     }
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = kW;
-    info.bmiHeader.biHeight = -kH;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    KvPngWriter writer;
-    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(pic.pixels.data()));
-    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
-    EXPECT_TRUE(writer.Write((std::string(KV_SOURCE_DIR) + "/out/texture-spans.png").c_str()));
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pic.pixels.size() * 3);
+    for (DWORD px : pic.pixels)
+        rgb.insert(rgb.end(), {uint8_t(px >> 16), uint8_t(px >> 8), uint8_t(px)});
+    EXPECT_TRUE(KvWriteReviewPng(std::string(KV_SOURCE_DIR) + "/out", "texture-spans", kW, kH, rgb.data()));
 }

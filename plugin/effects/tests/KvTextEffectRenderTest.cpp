@@ -1,11 +1,9 @@
 // The effects rendered: every basic, marble, custom-image and texture effect draws a short
 // headline through the layer manager, as the dialog hands it a clone, and a few are pinned by
 // the digest of their pixels. The whole set is saved to out/effects-basic-texture.png for review.
-#include <filesystem>
 #include <set>
 
-#include "KvUtil2/KvCpu.h"
-#include "platform/win32/KvWinCpu.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "plugin/effects/KvTextEffectsBasic.h"
 #include "plugin/effects/KvTextEffectsMarble.h"
 #include "plugin/effects/KvTextEffectsTexture.h"
@@ -79,34 +77,22 @@ std::vector<Named> AllEffects()
     };
 }
 
-// The renders side by side over a checkerboard, eight to a row.
+// The renders side by side over a checkerboard, six to a row.
 void SaveSheet(const std::vector<Rendered>& renders, const std::string& name)
 {
     const LONG columns = 6, rows = LONG(renders.size() + columns - 1) / columns;
     const LONG w = columns * kWidth, h = rows * kHeight;
-    std::vector<DWORD> sheet((size_t)(w * h), 0xFFFFFF);
+    std::vector<uint8_t> sheet((size_t)(w * h) * 3, 0xFF);
     for (size_t i = 0; i < renders.size(); ++i) {
         const LONG ox = LONG(i % columns) * kWidth, oy = LONG(i / columns) * kHeight;
         for (LONG y = 0; y < kHeight; ++y)
             for (LONG x = 0; x < kWidth; ++x) {
                 const KvPSPixel p =
                     renders[i].pixels.empty() ? KvPSPixel{0, 0} : renders[i].pixels[(size_t)(y * kWidth + x)];
-                const int bg = ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF;
-                auto mix = [&](int c) { return (c * p.alpha + bg * (255 - p.alpha)) / 255; };
-                sheet[(size_t)((oy + y) * w + ox + x)] =
-                    DWORD(mix((p.colour >> 16) & 0xFF) | mix((p.colour >> 8) & 0xFF) << 8 | mix(p.colour & 0xFF) << 16);
+                KvPSOverChecker(p, x, y, &sheet[(size_t)((oy + y) * w + ox + x) * 3]);
             }
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    KvPngWriter writer;
-    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(sheet.data()));
-    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
-    EXPECT_TRUE(writer.Write((std::string(KV_SOURCE_DIR) + "/out/" + name + ".png").c_str()));
+    EXPECT_TRUE(KvPSSaveReviewPng(name, w, h, sheet));
 }
 
 }  // namespace
@@ -146,9 +132,7 @@ TEST_F(KvTextEffectRenderTest, PinnedPixels)
         {CreateTextEffectWoodPanelTextureBevel, 0x5720797933705869, 0x008695df002f322f},
     };
     for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
-        KvCpuForceProcessor(processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
+        KvForcedProcessorScope forced(processor);
         for (const auto& c : cases) {
             std::unique_ptr<KvPSTextEffect> effect(c.create());
             const uint64_t digest = Digest(Render(item, effect.get(), 48, 16));
@@ -156,9 +140,6 @@ TEST_F(KvTextEffectRenderTest, PinnedPixels)
                 << effect->GetDisplayName().GetText() << " processor " << processor << std::hex << " 0x" << digest;
         }
     }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
 }
 
 // Neon's core at four times the lightness burns any colour of lightness 64 or more to white,

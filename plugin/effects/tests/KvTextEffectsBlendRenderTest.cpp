@@ -2,14 +2,12 @@
 // member draws a real headline; the kinds' shapes and colours on a plain box; a few members
 // pinned by the digest of their pixels. The whole set is saved to out/effects-blend.png.
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "KvUtil2/KvCpu.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "KvVector/KvPolygon.h"
-#include "platform/win32/KvWinCpu.h"
 #include "platform/win32/KvWinResource.h"
 #include "KvTextEffectsBlendMembers.h"
 #include "plugin/headline/KvPSLayerMan.h"
@@ -99,30 +97,16 @@ void SaveSheet(const std::vector<Rendered>& renders, LONG columns, const std::st
 {
     const LONG rows = LONG(renders.size() + columns - 1) / columns;
     const LONG w = columns * kWidth, h = rows * kHeight;
-    std::vector<DWORD> sheet((size_t)(w * h), 0xFFFFFF);
+    std::vector<uint8_t> sheet((size_t)(w * h) * 3, 0xFF);
     for (size_t i = 0; i < renders.size(); ++i) {
         if (renders[i].pixels.empty())
             continue;
         const LONG ox = LONG(i % columns) * kWidth, oy = LONG(i / columns) * kHeight;
         for (LONG y = 0; y < kHeight; ++y)
-            for (LONG x = 0; x < kWidth; ++x) {
-                const KvPSPixel p = renders[i].At(x, y);
-                const int bg = ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF;
-                auto mix = [&](int c) { return (c * p.alpha + bg * (255 - p.alpha)) / 255; };
-                sheet[(size_t)((oy + y) * w + ox + x)] =
-                    DWORD(mix((p.colour >> 16) & 0xFF) | mix((p.colour >> 8) & 0xFF) << 8 | mix(p.colour & 0xFF) << 16);
-            }
+            for (LONG x = 0; x < kWidth; ++x)
+                KvPSOverChecker(renders[i].At(x, y), x, y, &sheet[(size_t)((oy + y) * w + ox + x) * 3]);
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    KvPngWriter writer;
-    writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(sheet.data()));
-    std::filesystem::create_directories(std::string(KV_SOURCE_DIR) + "/out");
-    EXPECT_TRUE(writer.Write((std::string(KV_SOURCE_DIR) + "/out/" + name + ".png").c_str()));
+    EXPECT_TRUE(KvPSSaveReviewPng(name, w, h, sheet));
 }
 
 struct KvTextEffectsBlendRenderTest : KvPSFontFixture {
@@ -283,9 +267,7 @@ TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
         {CreateTextEffectLavaBlendFlatDuo, 0x24b7f8fc8205dd62, 0xbec60cc96e355bde},
     };
     for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
-        KvCpuForceProcessor(processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
+        KvForcedProcessorScope forced(processor);
         for (const auto& c : cases) {
             std::unique_ptr<KvPSTextEffect> effect(c.create());
             const uint64_t digest = Digest(Render(item, c.create, 48, 16));
@@ -293,7 +275,4 @@ TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
                 << effect->GetDisplayName().GetText() << " processor " << processor << std::hex << " 0x" << digest;
         }
     }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
 }

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "KvTextEffectsSpecialARecipes.h"
-#include "KvUtil2/KvCpu.h"
-#include "platform/win32/KvWinCpu.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "plugin/headline/KvPSLayerMan.h"
-#include "plugin/headline/KvPSObjects.h"
 #include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
 
 using namespace special_a_test;
@@ -89,34 +87,20 @@ bool SaveSheet(const std::vector<Rendered>& renders, int columns, const std::str
         return false;
     const LONG cw = renders[0].width, ch = renders[0].height, gap = 4;
     const LONG rows = (LONG)(renders.size() + columns - 1) / columns;
-    const KvRect r(0, 0, columns * (cw + gap) + gap, rows * (ch + gap) + gap);
-    KvInterfacePtr<IKvGfxSurface> sheet = KvPSCreateSurface(r, 24, true);
-    if (!sheet)
-        return false;
-    {
-        KvGfxSurfaceDibLock colour(sheet, r, KvGfxAccess::ReadWrite);
-        KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(sheet.Get()), r, KvGfxAccess::ReadWrite);
-        if (!colour.Get() || !alpha.Get())
-            return false;
-        for (LONG y = 0; y < r.Height(); ++y)
-            for (LONG x = 0; x < r.Width(); ++x) {
-                BYTE* p = colour.Get()->GetPixelAddress(x, y);
-                p[0] = p[1] = p[2] = 0x30;
-                *alpha.Get()->GetPixelAddress(x, y) = 255;
+    const LONG w = columns * (cw + gap) + gap, h = rows * (ch + gap) + gap;
+    std::vector<uint8_t> sheet((size_t)(w * h) * 3, 0x30);
+    for (size_t i = 0; i < renders.size(); ++i) {
+        const LONG ox = gap + (LONG)(i % columns) * (cw + gap), oy = gap + (LONG)(i / columns) * (ch + gap);
+        for (LONG y = 0; y < ch && !renders[i].pixels.empty(); ++y)
+            for (LONG x = 0; x < cw; ++x) {
+                const DWORD c = renders[i].pixels[(size_t)(y * cw + x)];
+                const int a = (int)(c >> 24), bg = ((x / 8 + y / 8) & 1) ? 0x50 : 0x70;
+                uint8_t* p = &sheet[(size_t)((oy + y) * w + ox + x) * 3];
+                for (int k = 0; k < 3; ++k)  // red, green, blue
+                    p[k] = (uint8_t)((((c >> (8 * k)) & 0xFF) * a + bg * (255 - a)) / 255);
             }
-        for (size_t i = 0; i < renders.size(); ++i) {
-            const LONG ox = gap + (LONG)(i % columns) * (cw + gap), oy = gap + (LONG)(i / columns) * (ch + gap);
-            for (LONG y = 0; y < ch && !renders[i].pixels.empty(); ++y)
-                for (LONG x = 0; x < cw; ++x) {
-                    const DWORD c = renders[i].pixels[(size_t)(y * cw + x)];
-                    const int a = (int)(c >> 24), bg = ((x / 8 + y / 8) & 1) ? 0x50 : 0x70;
-                    BYTE* p = colour.Get()->GetPixelAddress(ox + x, oy + y);
-                    for (int k = 0; k < 3; ++k)  // blue, green, red
-                        p[k] = (BYTE)((((c >> (8 * (2 - k))) & 0xFF) * a + bg * (255 - a)) / 255);
-                }
-        }
     }
-    return KvPSSavePicture(sheet, name);
+    return KvPSSaveReviewPng(name, w, h, sheet);
 }
 
 }  // namespace
@@ -156,9 +140,7 @@ TEST_F(TextEffectsSpecialARender, PinnedDigests)
         {CreateTextEffectGlass, 0xe3eea1a8ae89e2e6, 0xfc6f9c97497ffb04},
     };
     for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
-        KvCpuForceProcessor(processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
+        KvForcedProcessorScope forced(processor);
         for (const auto& c : cases) {
             std::unique_ptr<KvPSTextEffect> effect(c.create());
             const uint64_t digest = Digest(Render(item, effect.get(), 48, 20));
@@ -166,7 +148,4 @@ TEST_F(TextEffectsSpecialARender, PinnedDigests)
                 << effect->GetDisplayName().GetText() << " processor " << processor << std::hex << " 0x" << digest;
         }
     }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
 }
