@@ -30,16 +30,23 @@ struct KvEffectRender {
     }
 };
 
-inline KvEffectRender KvRenderEffect(KvPSTransformedPolygonGroup* headline, KvPSTextEffect& prototype, LONG width,
-                                     LONG height, COLORREF colour1, COLORREF colour2)
+// A clone of the effect composed by the manager over the headline at width x height.
+inline void KvComposeEffect(KvPSLayerMan& man, KvPSTransformedPolygonGroup* headline, KvPSTextEffect& prototype,
+                            LONG width, LONG height, COLORREF colour1, COLORREF colour2)
 {
-    KvPSLayerMan man;
     man.SetTextItem(headline);
     man.SetPrimaryColour(colour1);
     man.SetSecondaryColour(colour2);
     man.SetSize(KvRect(0, 0, width, height));
     man.SetEffect(prototype.Clone());
     man.Update();
+}
+
+inline KvEffectRender KvRenderEffect(KvPSTransformedPolygonGroup* headline, KvPSTextEffect& prototype, LONG width,
+                                     LONG height, COLORREF colour1, COLORREF colour2)
+{
+    KvPSLayerMan man;
+    KvComposeEffect(man, headline, prototype, width, height, colour1, colour2);
     KvEffectRender r;
     if (KvInterfacePtr<IKvGfxSurface> s = man.GetSurface()) {
         r.width = width;
