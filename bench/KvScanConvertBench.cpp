@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "KvLib2/KvVector/tests/KvGlyphOutlines.h"
+#include "bench/KvBenchCoverage.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 #ifdef KV_BENCH_CAIRO
@@ -30,34 +31,7 @@ const char* kText = "Lumvero styled text: Ag&@ 0369";
 // is a; the chord error of n chords is at most 6|a| / (8 n^2), so 0.225 px.
 constexpr double kFlatteningTolerance = 0.225;
 
-struct Target {
-    std::vector<unsigned char> pixels;
-    int width = 0;
-};
-
-// The span consumer of a coverage buffer: interiors copied as 255, edges from the coverage row.
-void WriteCoverage(void* context, KvGfxScanLine* line)
-{
-    Target* t = static_cast<Target*>(context);
-    unsigned char* row = t->pixels.data() + static_cast<size_t>(line->y) * t->width;
-    for (LONG i = 0; i < line->spanCount; ++i) {
-        const KvGfxSpan& s = line->spans[i];
-        if (s.x1 <= s.x0)
-            continue;
-        if (s.kind == KV_SPAN_FULL)
-            std::memset(row + s.x0, 255, static_cast<size_t>(s.x1 - s.x0));
-        else if (s.kind == KV_SPAN_COVERAGE)
-            std::memcpy(row + s.x0, line->coverage + s.x0, static_cast<size_t>(s.x1 - s.x0));
-    }
-}
-
-Target BufferFor(const KvTextOutlines& text)
-{
-    Target t;
-    t.width = text.width;
-    t.pixels.resize(static_cast<size_t>(text.width) * text.height);
-    return t;
-}
+KvBenchCoverage BufferFor(const KvTextOutlines& text) { return KvBenchCoverage(text.width, text.height); }
 
 std::unique_ptr<KvTextOutlines> Text(int size)
 {
@@ -98,12 +72,12 @@ void BM_Lumvero(benchmark::State& state)
     std::vector<Glyph> glyphs;
     for (size_t i : InkedGlyphs(*text))
         glyphs.push_back({text->ToPolygon(i, i + 1), text->GlyphBox(i)});
-    Target t = BufferFor(*text);
+    KvBenchCoverage t = BufferFor(*text);
     KvPolygonRenderer renderer;
     for (auto _ : state) {
         std::memset(t.pixels.data(), 0, t.pixels.size());
         for (const Glyph& g : glyphs)
-            renderer.RenderClipped(&WriteCoverage, &t, g.polygon, nullptr, &g.box, 1, 1, 0);
+            renderer.RenderClipped(&KvBenchCoverage::Write, &t, g.polygon, nullptr, &g.box, 1, 1, 0);
         benchmark::DoNotOptimize(t.pixels.data());
     }
     Finish(state, glyphs.size());
@@ -118,11 +92,11 @@ void BM_LumveroLine(benchmark::State& state)
     }
     KvInterfacePtr<IKvPolygon> poly = text->ToPolygon();
     const KvRect clip(0, 0, text->width, text->height);
-    Target t = BufferFor(*text);
+    KvBenchCoverage t = BufferFor(*text);
     KvPolygonRenderer renderer;
     for (auto _ : state) {
         std::memset(t.pixels.data(), 0, t.pixels.size());
-        renderer.RenderClipped(&WriteCoverage, &t, poly, nullptr, &clip, 1, 1, 0);
+        renderer.RenderClipped(&KvBenchCoverage::Write, &t, poly, nullptr, &clip, 1, 1, 0);
         benchmark::DoNotOptimize(t.pixels.data());
     }
     Finish(state, InkedGlyphs(*text).size());

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "KvLib2/KvVector/tests/KvGlyphOutlines.h"
+#include "bench/KvBenchCoverage.h"
 #include "KvVector/KvPolygonRenderer.h"
 #include "KvVector/KvPolygonWalk.h"
 #include "KvVector/KvVectorDrawPen.h"
@@ -88,65 +89,48 @@ KvVDPStrokeSettings Pen(int kind)
     return s;
 }
 
-struct Coverage {
-    std::vector<unsigned char> pixels;
-    int width = 0;
-};
+// What both of our benchmarks start from: the shared headline, the argument's pen, a stroker at
+// scale 1 and an empty polygon for the stroke; the benchmark is skipped without a font.
+struct Stroking {
+    const Headline* h = Shared();
+    const KvVDPStrokeSettings pen;
+    KvVectorDrawPen stroker;
+    KvInterfacePtr<IKvPolygon> out;
 
-void WriteCoverage(void* context, KvGfxScanLine* line)
-{
-    Coverage* c = static_cast<Coverage*>(context);
-    unsigned char* row = c->pixels.data() + static_cast<size_t>(line->y) * c->width;
-    for (LONG i = 0; i < line->spanCount; ++i) {
-        const KvGfxSpan& s = line->spans[i];
-        if (s.kind == KV_SPAN_FULL)
-            std::memset(row + s.x0, 255, static_cast<size_t>(s.x1 - s.x0));
-        else if (s.kind == KV_SPAN_COVERAGE)
-            std::memcpy(row + s.x0, line->coverage + s.x0, static_cast<size_t>(s.x1 - s.x0));
+    explicit Stroking(benchmark::State& state) : pen(Pen(static_cast<int>(state.range(0))))
+    {
+        if (!h)
+            state.SkipWithError("no font");
+        stroker.SetScale(1.0f);
+        out.Attach(new KvPolygon);
     }
-}
+};
 
 void BM_LumveroStrokeBuild(benchmark::State& state)
 {
-    const Headline* h = Shared();
-    if (!h) {
-        state.SkipWithError("no font");
+    Stroking s(state);
+    if (!s.h)
         return;
-    }
-    const KvVDPStrokeSettings pen = Pen(static_cast<int>(state.range(0)));
-    KvVectorDrawPen stroker;
-    stroker.SetScale(1.0f);
-    KvInterfacePtr<IKvPolygon> out;
-    out.Attach(new KvPolygon);
     for (auto _ : state) {
-        out->RemoveAll();
-        stroker.Stroke(out, h->flat, pen);
-        benchmark::DoNotOptimize(out->GetContourCount());
+        s.out->RemoveAll();
+        s.stroker.Stroke(s.out, s.h->flat, s.pen);
+        benchmark::DoNotOptimize(s.out->GetContourCount());
     }
 }
 
 void BM_LumveroStrokeFill(benchmark::State& state)
 {
-    const Headline* h = Shared();
-    if (!h) {
-        state.SkipWithError("no font");
+    Stroking s(state);
+    if (!s.h)
         return;
-    }
-    const KvVDPStrokeSettings pen = Pen(static_cast<int>(state.range(0)));
-    KvVectorDrawPen stroker;
-    stroker.SetScale(1.0f);
-    KvInterfacePtr<IKvPolygon> out;
-    out.Attach(new KvPolygon);
-    const KvRect clip(0, 0, h->width, h->height);
-    Coverage c;
-    c.width = h->width;
-    c.pixels.resize(static_cast<size_t>(h->width) * h->height);
+    const KvRect clip(0, 0, s.h->width, s.h->height);
+    KvBenchCoverage c(s.h->width, s.h->height);
     KvPolygonRenderer renderer;
     for (auto _ : state) {
         std::memset(c.pixels.data(), 0, c.pixels.size());
-        out->RemoveAll();
-        stroker.Stroke(out, h->flat, pen);
-        renderer.RenderClipped(&WriteCoverage, &c, out, nullptr, &clip, 1, 1, 0);
+        s.out->RemoveAll();
+        s.stroker.Stroke(s.out, s.h->flat, s.pen);
+        renderer.RenderClipped(&KvBenchCoverage::Write, &c, s.out, nullptr, &clip, 1, 1, 0);
         benchmark::DoNotOptimize(c.pixels.data());
     }
 }

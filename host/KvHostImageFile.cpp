@@ -4,6 +4,7 @@
 #include "KvGfxUtil/KvImage2.h"
 #include "KvGfxUtil/KvImageFileWriter.h"
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinPath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -487,9 +488,7 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
     // A file that is replaced keeps its permissions and, where the user may set it, its owner.
     struct stat old;
     const bool replacing = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    mode_t mask = umask(0);
-    umask(mask);
-    const mode_t mode = replacing ? (old.st_mode & 07777) : (0666 & ~mask);
+    const mode_t mode = KvUserFileMode(target);
 
     SignalCleanup cleanup;
     TempOutput temp;

@@ -13,6 +13,7 @@
 //     (over a dark checkerboard with "/dark").
 // BIN_FOLDER holds Styles/Pens.ini and Styles/Shapes/, as beside the plug-in.
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -22,7 +23,7 @@
 #include FT_FREETYPE_H
 
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "host/KvHostImageFile.h"
+#include "KvGfxUtil/KvReviewPng.h"
 #include "platform/win32/KvWinResource.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSLayerMan.h"
@@ -153,13 +154,12 @@ bool WriteSheet(KvEffectHeadline& headline, const std::vector<KvPSTextEffect*>& 
         for (LONG y = 0; y < kCellHeight; ++y)
             std::memcpy(sheet.At(ox, oy + kLabelHeight - 2 + y), cell.At(0, y), size_t(kCellWidth) * 3);
     }
-    KvHostImage image;
-    image.Allocate(sheet.width, sheet.height, 3);
-    for (LONG y = 0; y < sheet.height; ++y)
-        std::memcpy(image.Row(y), sheet.At(0, y), size_t(sheet.width) * 3);
-    std::string error;
-    if (!KvWriteHostImage(path, image, error)) {
-        fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
+    const std::filesystem::path file(path);
+    std::string folder = file.parent_path().string();
+    if (folder.empty())
+        folder = ".";
+    if (!KvWriteReviewPng(folder, file.stem().string(), sheet.width, sheet.height, sheet.rgb.data())) {
+        fprintf(stderr, "%s: cannot write\n", path.c_str());
         return false;
     }
     printf("%s: %zu effects\n", path.c_str(), effects.size());

@@ -7,16 +7,13 @@
 // right half partly opaque, and are shown flattened over a checkerboard by their plane.
 #include <cstdio>
 
-#include "KvApp/KvLibraryEntryPoint.h"
-#include "KvApp/KvStandaloneApp.h"
+#include "KvLib2/KvGfxLib2/tests/KvGfxFillTestApp.h"
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillGraduated.h"
-#include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvVector/KvPolygonCreator.h"
-#include "KvGfxLib2/KvGfxPolygonRenderer.h"
 #include "host/KvHostImageFile.h"
 
 namespace {
@@ -50,12 +47,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
         return 1;
     }
-    KvStandaloneApp app(true);
-    app.AddLibrary(GetGfxLibraryEntryPoint());
-    static const KvClassTableEntry renderer[] = {{&CLSID_KvPolygonRenderer, KvCreatePolygonRenderer}, {nullptr, nullptr}};
-    auto* library = new KvLibraryEntryPoint(renderer, -1);
-    app.AddLibrary(library);
-    library->Release();
+    KvGfxFillTestApp registry;  // the graphics library and the polygon renderer
+    KvStandaloneApp& app = registry.app;
 
     KvHostImage sheet;
     sheet.Allocate(kCell * kShapes, kCell * kModes, 3);

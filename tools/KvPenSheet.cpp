@@ -12,12 +12,9 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
-#include "KvApp/KvLibraryEntryPoint.h"
-#include "KvApp/KvStandaloneApp.h"
+#include "KvLib2/KvGfxLib2/tests/KvGfxFillTestApp.h"
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
-#include "KvGfxLib2/KvGfxLibrary.h"
-#include "KvGfxLib2/KvGfxPolygonRenderer.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvTemplateVector.h"
@@ -202,12 +199,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s BIN_FOLDER/ FONT.ttf OUTPUT.png [FIRST_ROW ROW_COUNT]\n", argv[0]);
         return 1;
     }
-    KvStandaloneApp app(true);
-    app.AddLibrary(GetGfxLibraryEntryPoint());
-    static const KvClassTableEntry renderer[] = {{&CLSID_KvPolygonRenderer, KvCreatePolygonRenderer}, {nullptr, nullptr}};
-    auto* library = new KvLibraryEntryPoint(renderer, -1);
-    app.AddLibrary(library);
-    library->Release();
+    KvGfxFillTestApp registry;  // the graphics library and the polygon renderer
+    KvStandaloneApp& app = registry.app;
 
     GlyphSource glyphs;
     if (!glyphs.Open(argv[2])) {

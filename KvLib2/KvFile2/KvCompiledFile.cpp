@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 KV_DEFINE_GUID(CLSID_KvCompiledFile, 0x8BB13864, 0x3224, 0x41E0, 0x8F, 0x5C, 0x1E, 0xBB, 0xB0, 0xD4, 0xA5, 0x52);
@@ -485,7 +486,14 @@ bool KvCompiledFile::Save(const char* archivePath, const char* dataPath, IKvFile
         data->Close();
         return false;
     }
+    // mkstemp makes the file private; the archive is the user's, as any file they save.
+    const bool moded = fchmod(fd, KvUserFileMode(target)) == 0;
     close(fd);
+    if (!moded) {
+        unlink(temporary.c_str());
+        data->Close();
+        return false;
+    }
     KvInterfacePtr<KvWin32File> archive(new KvWin32File(temporary.c_str()));
     archive->SetErrorHandler(errorHandler);
     bool ok = archive->Open(KV_FILE_WRITE);

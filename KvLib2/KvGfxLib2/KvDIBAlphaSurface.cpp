@@ -118,14 +118,7 @@ bool KvDIBAlphaSurface::Allocate(const KvRect& rect, StorageKind kind)
     }
     h.biHeight = -height;
     if (!ok) {
-        if (m_bitmap)
-            ::DeleteObject(m_bitmap);
-        else
-            std::free(m_bits);
-        std::free(m_info);
-        m_bitmap = nullptr;
-        m_bits = nullptr;
-        m_info = nullptr;
+        ReleaseStorage();  // what was made above is owned: nothing is attached now
         return false;
     }
     m_rect = rect;

@@ -52,10 +52,10 @@ void StretchCopy(const KvGdiDib& dst, int xd, int yd, int wd, int hd, const KvGd
     if (!wd || !hd || !ws || !hs || !dst.bits || !src.bits)
         return;
     bool mirrorX = false, mirrorY = false;
-    if (wd < 0) { xd += wd; wd = -wd; mirrorX = !mirrorX; }
-    if (hd < 0) { yd += hd; hd = -hd; mirrorY = !mirrorY; }
-    if (ws < 0) { xs += ws; ws = -ws; mirrorX = !mirrorX; }
-    if (hs < 0) { ys += hs; hs = -hs; mirrorY = !mirrorY; }
+    mirrorX ^= NormaliseExtent(xd, wd);
+    mirrorY ^= NormaliseExtent(yd, hd);
+    mirrorX ^= NormaliseExtent(xs, ws);
+    mirrorY ^= NormaliseExtent(ys, hs);
     bool raw = rop == SRCCOPY && SameFormat(dst, src);
     bool plainRows = raw && !mirrorX && wd == ws && dst.bitCount >= 8;
     const int bytesPerPixel = dst.bitCount / 8;

@@ -555,14 +555,8 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
     Canvas c(dc);
     if (!c.Valid())
         return FALSE;
-    if (width < 0) {
-        x += width;
-        width = -width;
-    }
-    if (height < 0) {
-        y += height;
-        height = -height;
-    }
+    NormaliseExtent(x, width);
+    NormaliseExtent(y, height);
     const KvGdiDib& dib = c.target->dib;
     DWORD mask = dib.bitCount >= 32 ? 0xFFFFFFFFu : ((1u << dib.bitCount) - 1);
     const KvGdiBrush* brush = BrushOf(dc);

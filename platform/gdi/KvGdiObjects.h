@@ -134,4 +134,15 @@ int NearestIndex(const RGBQUAD* table, int count, COLORREF colour);
 // Header size (40 + colour table or masks) of a BITMAPINFOHEADER as GDI reads it.
 DWORD HeaderBytes(const BITMAPINFOHEADER& h);
 
+// A box edge given as a start and a signed length, turned to run from its lower end; true when
+// it was given the other way round.
+inline bool NormaliseExtent(int& start, int& length)
+{
+    if (length >= 0)
+        return false;
+    start += length;
+    length = -length;
+    return true;
+}
+
 }  // namespace kvgdi

@@ -152,14 +152,8 @@ KvGdiClipGuard::KvGdiClipGuard(HDC dc, int x, int y, int width, int height) : m_
     KvGdiBitmap* target = TargetBitmap(dc);
     if (!clip || !target)
         return;
-    if (width < 0) {
-        x += width;
-        width = -width;
-    }
-    if (height < 0) {
-        y += height;
-        height = -height;
-    }
+    NormaliseExtent(x, width);
+    NormaliseExtent(y, height);
     LONG x0 = std::max(0, x), y0 = std::max(0, y);
     LONG x1 = std::min<LONG>(target->dib.width, (LONG)x + width);
     LONG y1 = std::min<LONG>(target->dib.height, (LONG)y + height);

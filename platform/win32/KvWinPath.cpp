@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -174,6 +175,28 @@ bool KvReadWholeFile(const std::string& path, std::string& bytes)
     }
     close(fd);
     return true;
+}
+
+unsigned KvUserFileMode(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    // The kernel reports the umask without changing it; setting it to read it back races with
+    // other threads that create files, so that is only the fallback.
+    unsigned mask = 0;
+    bool known = false;
+    if (FILE* status = fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (!known && fgets(line, sizeof line, status))
+            known = sscanf(line, "Umask: %o", &mask) == 1;
+        fclose(status);
+    }
+    if (!known) {
+        mask = umask(0);
+        umask(mask);
+    }
+    return 0666 & ~mask;
 }
 
 bool KvWriteFileAtomic(const std::string& path, const std::string& bytes)

@@ -36,6 +36,9 @@ bool KvMakeFolders(const std::string& nativeFolder);
 // written, fsync'ed, renamed over the target, then the folder is fsync'ed. On any failure the
 // temporary file is removed, the old file is untouched and the answer is false.
 bool KvWriteFileAtomic(const std::string& nativePath, const std::string& bytes);
+// The permissions for a file written for the user at nativePath: those of the regular file it
+// replaces, else 0666 less the umask, as a shell's redirection or cp gives a new file.
+unsigned KvUserFileMode(const std::string& nativePath);
 // Reads a whole file; false when it cannot be opened or read.
 bool KvReadWholeFile(const std::string& nativePath, std::string& bytes);
 

@@ -13,8 +13,6 @@
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinKernel.h"
 
-#include <new>
-#include <strings.h>
 
 namespace {
 
@@ -25,31 +23,6 @@ IKvLibraryEntryPoint* (*const kLibraries[])() = {KvGfxLibrary, GetDrawLibraryEnt
 // Each library's first entry call hands over no reference (its module keeps the one it made);
 // every later call, from a second application in the same process, hands one to the caller.
 bool g_librariesHandedOut = false;
-
-// "Plain Text", the saved look's default effect: the letters filled with the first colour. The
-// catalogue offers it under "Special" for as long as the effects' own tables lack it.
-KvPSTextEffect* MakeStandInPlainText()
-{
-    KvPSTextEffect* effect = new (std::nothrow) KvPSTextEffect;
-    KvPSLayerDescriptor* fill = effect ? new (std::nothrow) KvPSLayerDescriptor : nullptr;
-    if (!fill) {
-        delete effect;
-        return nullptr;
-    }
-    fill->SetFilled(true);
-    effect->AddDescriptor(fill);
-    effect->SetDisplayName("Plain Text");
-    effect->SetThumbnailId(1011);
-    return effect;
-}
-
-bool Offers(const KvList<KvPSTextEffect*>& list, const char* name)
-{
-    for (KvPosition pos = list.GetHeadPosition(); pos;)
-        if (strcasecmp(list.GetNext(pos)->GetDisplayName(), name) == 0)
-            return true;
-    return false;
-}
 
 }  // namespace
 
@@ -189,11 +162,6 @@ void KvPSTextPlugin::CreateEffects()
                 effectLists[c].AddTail(effect);
         }
     }
-    for (const KvList<KvPSTextEffect*>& list : effectLists)
-        if (Offers(list, "Plain Text"))
-            return;
-    if (KvPSTextEffect* plain = MakeStandInPlainText())
-        effectLists[0].AddTail(plain);
 }
 
 void KvPSTextPlugin::DeleteEffects()

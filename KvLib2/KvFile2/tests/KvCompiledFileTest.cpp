@@ -7,6 +7,7 @@
 #include <random>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -250,6 +251,29 @@ TEST_F(KvCompiledFileTest, CopyMemberKeepsTheRecords)
     auto copy = OpenArchive(PathOf("copy"));
     EXPECT_EQ(ReadMember(copy, 1), Compressible(1000));
     EXPECT_THROW(target->CopyMember(source, 0, 1, 0, nullptr), KvFileFolderNotFoundException);
+}
+
+// A saved archive is the user's file: a new one gets 0666 less the umask (not the private mode
+// of the temporary file it is written as), a replaced one keeps its own permissions.
+TEST_F(KvCompiledFileTest, SavedArchiveHasTheUsersPermissions)
+{
+    const mode_t saved = umask(0);
+    for (mode_t mask : {022, 027, 0}) {
+        umask(mask);
+        const std::string path = WriteArchive({{0, {'n', 'e', 'w'}}});
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << std::oct << "umask " << mask;
+        ASSERT_EQ(unlink(path.c_str()), 0);
+    }
+    umask(022);
+    const std::string path = WriteArchive({{0, {'o', 'l', 'd'}}});
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    WriteArchive({{0, {'n', 'e', 'w'}}});
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u) << std::oct << (st.st_mode & 07777);
+    umask(saved);
 }
 
 TEST_F(KvCompiledFileTest, FailedSaveLeavesTheOldArchiveInPlace)

@@ -6,6 +6,7 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "platform/win32/KvWinCpu.h"
 
 namespace {
@@ -136,18 +137,6 @@ TEST(KvAlphaSurface, CopyCompareOverlapAndRegionFill)
     EXPECT_FALSE(b->CompareRect(a.Get(), KvRect(0, 0, 8, 8), KvRect(4, 4, 12, 12)));
 }
 
-// Forces the processor for one scope and gives the native one back.
-struct ForcedProcessor {
-    explicit ForcedProcessor(KvForcedProcessor p) { Choose(p); }
-    ~ForcedProcessor() { Choose(KvProcessorNative); }
-    static void Choose(KvForcedProcessor p)
-    {
-        KvCpuForceProcessor(p);
-        KvCpuResetForTesting();
-        KvCpuInit();
-    }
-};
-
 TEST(KvAlphaSurface, ThresholdRampRoundsByProcessor)
 {
     // A mixed group of four, a group wholly at or below low, one wholly above high, and a tail
@@ -165,7 +154,7 @@ TEST(KvAlphaSurface, ThresholdRampRoundsByProcessor)
         {KvProcessorMMX, true, {0, 5, 130, 255, 0, 0, 0, 0, 255, 255, 255, 255, 127}},
     };
     for (const auto& c : cases) {
-        ForcedProcessor forced(c.processor);
+        KvForcedProcessorScope forced(c.processor);
         // The destination sits two pixels right of its source and one row down.
         Plane sourcePlane, dest;
         ASSERT_TRUE(sourcePlane->Create(KvRect(0, 0, 13, 1), 0));

@@ -11,6 +11,7 @@
 #include "KvGfxLib2/spans/yuv/KvGfxYuvPack.h"
 #include "KvGfxUtil/KvPalette.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvUtil2/KvTransform.h"
 #include "platform/win32/KvWinCpu.h"
@@ -298,18 +299,6 @@ TEST(KvDIBSurface, AlphaMovesBetweenPlaneAndFourthByte)
     EXPECT_EQ(back->GetAlphaSurface()->GetValue(KvPoint(1, 0)), 0xFF);
 }
 
-// Forces the processor for one scope and gives the native one back.
-struct ForcedProcessor {
-    explicit ForcedProcessor(KvForcedProcessor p) { Choose(p); }
-    ~ForcedProcessor() { Choose(KvProcessorNative); }
-    static void Choose(KvForcedProcessor p)
-    {
-        KvCpuForceProcessor(p);
-        KvCpuResetForTesting();
-        KvCpuInit();
-    }
-};
-
 TEST(KvDIBSurface, GreyMaskOfWhiteByProcessor)
 {
     // Six white pixels: the MMX members take pairs while four remain, dividing by 3 as
@@ -328,7 +317,7 @@ TEST(KvDIBSurface, GreyMaskOfWhiteByProcessor)
         {KvProcessorMMX, 16, -1, {249, 249, 249, 249, 249, 249}},
     };
     for (const auto& c : cases) {
-        ForcedProcessor forced(c.processor);
+        KvForcedProcessorScope forced(c.processor);
         const KvRect r(0, 0, 6, 1);
         auto source = Surface(r, c.bits, c.alpha >= 0 ? 1 : 0);
         std::memset(source->GetBits(), 0xFF, size_t(6 * c.bits / 8));
@@ -430,7 +419,7 @@ TEST(KvGfxSurfaceBlit, OpaqueBlitIntoYuvPacksByProcessor)
         {KvProcessorMMX, {233, 127, 16, 127}},
     };
     for (const auto& c : cases) {
-        ForcedProcessor forced(c.processor);
+        KvForcedProcessorScope forced(c.processor);
         auto source = Surface(KvRect(0, 0, 2, 1), 24);
         source->FillRectSolid(KvRect(0, 0, 1, 1), 0xFFFFFF);
         source->FillRectSolid(KvRect(1, 0, 2, 1), 0x000000);
@@ -475,7 +464,7 @@ TEST(KvGfxSurfaceBlit, CompositeAlphaOverAlphaByProcessor)
         {KvProcessorMMX, 3},
     };
     for (const auto& c : cases) {
-        ForcedProcessor forced(c.processor);
+        KvForcedProcessorScope forced(c.processor);
         auto layer = Surface(KvRect(0, 0, 2, 1), 24, 1);
         auto tile = Surface(KvRect(0, 0, 2, 1), 24, 1);
         KvRect all(0, 0, 2, 1);

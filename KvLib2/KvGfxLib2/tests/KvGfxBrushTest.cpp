@@ -17,6 +17,7 @@
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "KvVector/KvPolygon.h"
 #include "platform/win32/KvWinCpu.h"
 
@@ -134,9 +135,7 @@ TEST(KvGfxBrushChoice, MapRenderersFollowTheForcedProcessor)
     } cases[] = {{KvProcessorX87, "X87", 0}, {KvProcessorMMX, "MMX", 1}, {KvProcessor3DNow, "3DNow", 2},
                  {KvProcessorSSE, "SSE", 3}};
     for (const auto& c : cases) {
-        KvCpuForceProcessor(c.processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
+        KvForcedProcessorScope forced(c.processor);
         EXPECT_EQ(textureName(mapper->GetSpanRenderer(32, nullptr, &plane, 0, 0, 0, 0)),
                   "TexSpanNearestDstAlpha32" + c.cpu);
         EXPECT_EQ(textureName(mapper->GetSpanRenderer(32, nullptr, &plane, 0, 0, 0, 1)), "TexSpanBilinearDstAlpha32X87");
@@ -151,9 +150,6 @@ TEST(KvGfxBrushChoice, MapRenderersFollowTheForcedProcessor)
                       KvGfxGradSpanTable[slot])
                 << c.cpu << " " << slot;
     }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
 }
 
 namespace {

@@ -4,14 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "KvGfxFillTestApp.h"
-#include "KvTestPng.h"
 #include "KvGfxLib2/KvGfxBrushRender.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
+#include "KvGfxUtil/KvReviewPng.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvVector/tests/KvGlyphOutlines.h"
 
@@ -158,5 +159,9 @@ TEST(KvGfxTexSpanPicture, EachFamilyPaintsAGlyph)
         EXPECT_GT(changed, 1500) << p;
     }
 
-    EXPECT_TRUE(KvTestWritePng("texture-spans.png", pic.pixels.data(), kW, kH));
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pic.pixels.size() * 3);
+    for (DWORD px : pic.pixels)
+        rgb.insert(rgb.end(), {uint8_t(px >> 16), uint8_t(px >> 8), uint8_t(px)});
+    EXPECT_TRUE(KvWriteReviewPng(std::string(KV_SOURCE_DIR) + "/out", "texture-spans", kW, kH, rgb.data()));
 }

@@ -3,14 +3,10 @@
 // the digest of their pixels. The whole set is saved to out/effects-basic-texture.png for review.
 #include <set>
 
-#include "KvGfxLib2/tests/KvTestPng.h"
-#include "KvUtil2/KvCpu.h"
-#include "platform/win32/KvWinCpu.h"
 #include "plugin/effects/KvTextEffectsBasic.h"
 #include "plugin/effects/KvTextEffectsMarble.h"
 #include "plugin/effects/KvTextEffectsTexture.h"
-#include "plugin/headline/KvPSLayerMan.h"
-#include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
+#include "KvTextEffectRenderSupport.h"
 
 namespace {
 
@@ -18,45 +14,14 @@ const COLORREF kColour1 = 0x2060D0;  // an orange
 const COLORREF kColour2 = 0x803010;  // a dark blue
 const LONG kWidth = 240, kHeight = 72;
 
-struct Rendered {
-    std::vector<KvPSPixel> pixels;
-    int covered = 0;  // pixels with some alpha
-};
+using Rendered = KvEffectRender;
 
 using KvTextEffectRenderTest = KvPSFontFixture;
 
 Rendered Render(KvPSTextItem* item, KvPSTextEffect* prototype, LONG width = kWidth, LONG height = kHeight,
                 COLORREF colour1 = kColour1)
 {
-    KvPSLayerMan man;
-    man.SetTextItem(item);
-    man.SetPrimaryColour(colour1);
-    man.SetSecondaryColour(kColour2);
-    man.SetSize(KvRect(0, 0, width, height));
-    man.SetEffect(prototype->Clone());
-    man.Update();
-    Rendered r;
-    KvInterfacePtr<IKvGfxSurface> s = man.GetSurface();
-    if (!s)
-        return r;
-    for (LONG y = 0; y < height; ++y)
-        for (LONG x = 0; x < width; ++x) {
-            r.pixels.push_back(KvPSReadPixel(s, x, y));
-            r.covered += r.pixels.back().alpha != 0;
-        }
-    return r;
-}
-
-// FNV-1a over colour and alpha of every pixel, row by row.
-uint64_t Digest(const Rendered& r)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (const KvPSPixel& p : r.pixels)
-        for (BYTE b : {BYTE(p.colour), BYTE(p.colour >> 8), BYTE(p.colour >> 16), p.alpha}) {
-            h ^= b;
-            h *= 1099511628211ull;
-        }
-    return h;
+    return KvRenderEffect(item, *prototype, width, height, colour1, kColour2);
 }
 
 struct Named {
@@ -79,25 +44,22 @@ std::vector<Named> AllEffects()
     };
 }
 
-// The renders side by side over a checkerboard, eight to a row.
+// The renders side by side over a checkerboard, six to a row.
 void SaveSheet(const std::vector<Rendered>& renders, const std::string& name)
 {
     const LONG columns = 6, rows = LONG(renders.size() + columns - 1) / columns;
     const LONG w = columns * kWidth, h = rows * kHeight;
-    std::vector<DWORD> sheet((size_t)(w * h), 0xFFFFFF);
+    std::vector<uint8_t> sheet((size_t)(w * h) * 3, 0xFF);
     for (size_t i = 0; i < renders.size(); ++i) {
         const LONG ox = LONG(i % columns) * kWidth, oy = LONG(i / columns) * kHeight;
         for (LONG y = 0; y < kHeight; ++y)
             for (LONG x = 0; x < kWidth; ++x) {
                 const KvPSPixel p =
                     renders[i].pixels.empty() ? KvPSPixel{0, 0} : renders[i].pixels[(size_t)(y * kWidth + x)];
-                const int bg = ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF;
-                auto mix = [&](int c) { return (c * p.alpha + bg * (255 - p.alpha)) / 255; };
-                sheet[(size_t)((oy + y) * w + ox + x)] =
-                    DWORD(mix((p.colour >> 16) & 0xFF) | mix((p.colour >> 8) & 0xFF) << 8 | mix(p.colour & 0xFF) << 16);
+                KvPSOverChecker(p, x, y, &sheet[(size_t)((oy + y) * w + ox + x) * 3]);
             }
     }
-    EXPECT_TRUE(KvTestWritePng((std::string(name) + ".png").c_str(), sheet.data(), w, h));
+    EXPECT_TRUE(KvPSSaveReviewPng(name, w, h, sheet));
 }
 
 }  // namespace
@@ -116,8 +78,8 @@ TEST_F(KvTextEffectRenderTest, EveryEffectDrawsTheHeadline)
         const Rendered& r = renders.back();
         ASSERT_EQ(r.pixels.size(), size_t(kWidth * kHeight));
         // The letters cover a good part of the surface, and not all of it.
-        EXPECT_GT(r.covered, plain.covered / 4);
-        EXPECT_LT(r.covered, kWidth * kHeight * 9 / 10);
+        EXPECT_GT(r.Inked(), plain.Inked() / 4);
+        EXPECT_LT(r.Inked(), kWidth * kHeight * 9 / 10);
     }
     SaveSheet(renders, "effects-basic-texture");
 }
@@ -128,28 +90,11 @@ TEST_F(KvTextEffectRenderTest, EveryEffectDrawsTheHeadline)
 TEST_F(KvTextEffectRenderTest, PinnedPixels)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
-    const struct {
-        KvPSTextEffect* (*create)();
-        uint64_t sse, x87;
-    } cases[] = {
-        {CreateTextEffectPlain, 0xd63b08bfaa32a9b1, 0x3a470e5a8b2b37f1},
-        {CreateTextEffectNeon, 0x2a7bd0805fd567bf, 0xf4320c0ee03b1082},
-        {CreateTextEffectWoodPanelTextureBevel, 0x5720797933705869, 0x008695df002f322f},
-    };
-    for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
-        KvCpuForceProcessor(processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
-        for (const auto& c : cases) {
-            std::unique_ptr<KvPSTextEffect> effect(c.create());
-            const uint64_t digest = Digest(Render(item, effect.get(), 48, 16));
-            EXPECT_EQ(digest, processor == KvProcessorSSE ? c.sse : c.x87)
-                << effect->GetDisplayName().GetText() << " processor " << processor << std::hex << " 0x" << digest;
-        }
-    }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
+    KvExpectPinnedDigests(item,
+                          {{CreateTextEffectPlain, 0xd63b08bfaa32a9b1, 0x3a470e5a8b2b37f1},
+                           {CreateTextEffectNeon, 0x2a7bd0805fd567bf, 0xf4320c0ee03b1082},
+                           {CreateTextEffectWoodPanelTextureBevel, 0x5720797933705869, 0x008695df002f322f}},
+                          48, 16, kColour1, kColour2);
 }
 
 // Neon's core at four times the lightness burns any colour of lightness 64 or more to white,
@@ -163,7 +108,7 @@ TEST_F(KvTextEffectRenderTest, NeonCoreTurnsWhiteAndBlackStaysBlack)
         white += p.alpha == 255 && p.colour == 0xFFFFFF;
     EXPECT_GT(white, 50);
     const Rendered black = Render(item, neon.get(), kWidth, kHeight, 0x000000);
-    EXPECT_GT(black.covered, 500);
+    EXPECT_GT(black.Inked(), 500);
     int coloured = 0;
     for (const KvPSPixel& p : black.pixels)
         coloured += p.alpha != 0 && p.colour != 0;

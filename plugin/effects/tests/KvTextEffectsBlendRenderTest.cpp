@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "KvGfxLib2/tests/KvTestPng.h"
-#include "KvUtil2/KvCpu.h"
 #include "KvVector/KvPolygon.h"
-#include "platform/win32/KvWinCpu.h"
 #include "platform/win32/KvWinResource.h"
 #include "KvTextEffectsBlendMembers.h"
-#include "plugin/headline/KvPSLayerMan.h"
-#include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
+#include "KvTextEffectRenderSupport.h"
 
 namespace {
 
@@ -23,18 +19,7 @@ const LONG kWidth = 160, kHeight = 48;
 
 typedef TextEffectCreator Creator;
 
-struct Rendered {
-    LONG width = 0, height = 0;
-    std::vector<KvPSPixel> pixels;
-    const KvPSPixel& At(LONG x, LONG y) const { return pixels[(size_t)(y * width + x)]; }
-    int Covered() const
-    {
-        int n = 0;
-        for (const KvPSPixel& p : pixels)
-            n += p.alpha != 0;
-        return n;
-    }
-};
+using Rendered = KvEffectRender;
 
 // A headline of one rectangle, in headline units about the origin: a shape whose inside and edge
 // are known exactly, where glyphs have only thin strokes.
@@ -54,27 +39,8 @@ struct BoxHeadline : KvPSTransformedPolygonGroup {
 Rendered Render(KvPSTransformedPolygonGroup* headline, Creator create, LONG width, LONG height,
                 COLORREF colour1 = kRed, COLORREF colour2 = kBlue)
 {
-    Rendered r;
     std::unique_ptr<KvPSTextEffect> prototype(create());
-    if (!prototype)
-        return r;
-    KvPSLayerMan man;
-    man.SetTextItem(headline);
-    man.SetPrimaryColour(colour1);
-    man.SetSecondaryColour(colour2);
-    man.SetSize(KvRect(0, 0, width, height));
-    man.SetEffect(prototype->Clone());
-    man.Update();
-    KvInterfacePtr<IKvGfxSurface> s = man.GetSurface();
-    if (!s)
-        return r;
-    r.width = width;
-    r.height = height;
-    for (LONG y = 0; y < height; ++y)
-        for (LONG x = 0; x < width; ++x)
-            r.pixels.push_back(KvPSReadPixel(s, x, y));
-    man.Clear();
-    return r;
+    return prototype ? KvRenderEffect(headline, *prototype, width, height, colour1, colour2) : Rendered();
 }
 
 bool NearlyRed(COLORREF c)
@@ -82,38 +48,21 @@ bool NearlyRed(COLORREF c)
     return (c & 0xFF) >= 0xFC && ((c >> 8) & 0xFF) <= 3 && ((c >> 16) & 0xFF) <= 3;
 }
 
-// FNV-1a over colour and alpha of every pixel, row by row.
-uint64_t Digest(const Rendered& r)
-{
-    uint64_t h = 1469598103934665603ull;
-    for (const KvPSPixel& p : r.pixels)
-        for (BYTE b : {BYTE(p.colour), BYTE(p.colour >> 8), BYTE(p.colour >> 16), p.alpha}) {
-            h ^= b;
-            h *= 1099511628211ull;
-        }
-    return h;
-}
-
 // The renders side by side over a checkerboard, columns to a row.
 void SaveSheet(const std::vector<Rendered>& renders, LONG columns, const std::string& name)
 {
     const LONG rows = LONG(renders.size() + columns - 1) / columns;
     const LONG w = columns * kWidth, h = rows * kHeight;
-    std::vector<DWORD> sheet((size_t)(w * h), 0xFFFFFF);
+    std::vector<uint8_t> sheet((size_t)(w * h) * 3, 0xFF);
     for (size_t i = 0; i < renders.size(); ++i) {
         if (renders[i].pixels.empty())
             continue;
         const LONG ox = LONG(i % columns) * kWidth, oy = LONG(i / columns) * kHeight;
         for (LONG y = 0; y < kHeight; ++y)
-            for (LONG x = 0; x < kWidth; ++x) {
-                const KvPSPixel p = renders[i].At(x, y);
-                const int bg = ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF;
-                auto mix = [&](int c) { return (c * p.alpha + bg * (255 - p.alpha)) / 255; };
-                sheet[(size_t)((oy + y) * w + ox + x)] =
-                    DWORD(mix((p.colour >> 16) & 0xFF) | mix((p.colour >> 8) & 0xFF) << 8 | mix(p.colour & 0xFF) << 16);
-            }
+            for (LONG x = 0; x < kWidth; ++x)
+                KvPSOverChecker(renders[i].At(x, y), x, y, &sheet[(size_t)((oy + y) * w + ox + x) * 3]);
     }
-    EXPECT_TRUE(KvTestWritePng((std::string(name) + ".png").c_str(), sheet.data(), w, h));
+    EXPECT_TRUE(KvPSSaveReviewPng(name, w, h, sheet));
 }
 
 struct KvTextEffectsBlendRenderTest : KvPSFontFixture {
@@ -139,8 +88,8 @@ TEST_F(KvTextEffectsBlendRenderTest, EveryMemberDrawsTheHeadline)
         SCOPED_TRACE(m.name);
         Rendered r = Render(item, m.create, kWidth, kHeight);
         ASSERT_EQ(r.pixels.size(), size_t(kWidth * kHeight));
-        EXPECT_GT(r.Covered(), 100);
-        EXPECT_LT(r.Covered(), kWidth * kHeight * 9 / 10);
+        EXPECT_GT(r.Inked(), 100);
+        EXPECT_LT(r.Inked(), kWidth * kHeight * 9 / 10);
         // The single-layer kinds paint colour 1 alone, whatever the pattern lets through.
         if (m.kind == KvBlendKind::BlendFlat || m.kind == KvBlendKind::BlendOutline) {
             int otherColour = 0;
@@ -265,26 +214,9 @@ TEST_F(KvTextEffectsBlendRenderTest, ATiledPatternKeepsItsPixelSize)
 TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
-    const struct {
-        Creator create;
-        uint64_t sse, x87;
-    } cases[] = {
-        {CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x479c3010d1be66b9, 0xc4f9842ff4ec9173},
-        {CreateTextEffectCoreBlendOutline, 0x38fd5d0f39bb1531, 0xa8cb21eb08559d20},
-        {CreateTextEffectLavaBlendFlatDuo, 0x24b7f8fc8205dd62, 0xbec60cc96e355bde},
-    };
-    for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
-        KvCpuForceProcessor(processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
-        for (const auto& c : cases) {
-            std::unique_ptr<KvPSTextEffect> effect(c.create());
-            const uint64_t digest = Digest(Render(item, c.create, 48, 16));
-            EXPECT_EQ(digest, processor == KvProcessorSSE ? c.sse : c.x87)
-                << effect->GetDisplayName().GetText() << " processor " << processor << std::hex << " 0x" << digest;
-        }
-    }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
+    KvExpectPinnedDigests(item,
+                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x479c3010d1be66b9, 0xc4f9842ff4ec9173},
+                           {CreateTextEffectCoreBlendOutline, 0x38fd5d0f39bb1531, 0xa8cb21eb08559d20},
+                           {CreateTextEffectLavaBlendFlatDuo, 0x24b7f8fc8205dd62, 0xbec60cc96e355bde}},
+                          48, 16, kRed, kBlue);
 }

@@ -9,11 +9,7 @@
 #include <vector>
 
 #include "KvTextEffectsSpecialARecipes.h"
-#include "KvUtil2/KvCpu.h"
-#include "platform/win32/KvWinCpu.h"
-#include "plugin/headline/KvPSLayerMan.h"
-#include "plugin/headline/KvPSObjects.h"
-#include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
+#include "KvTextEffectRenderSupport.h"
 
 using namespace special_a_test;
 
@@ -21,51 +17,12 @@ namespace {
 
 const COLORREF kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00A000, kYellow = 0x00FFFF;
 
-// The composed surface as colour | alpha << 24, row by row.
-struct Rendered {
-    LONG width = 0, height = 0;
-    std::vector<DWORD> pixels;
-};
+using Rendered = KvEffectRender;
 
 Rendered Render(KvPSTextItem* item, KvPSTextEffect* prototype, LONG w, LONG h, COLORREF c1 = kRed,
                 COLORREF c2 = kBlue)
 {
-    KvPSLayerMan man;
-    man.SetTextItem(item);
-    man.SetPrimaryColour(c1);
-    man.SetSecondaryColour(c2);
-    man.SetSize(KvRect(0, 0, w, h));
-    man.SetEffect(prototype->Clone());
-    man.Update();
-    Rendered r;
-    KvInterfacePtr<IKvGfxSurface> s = man.GetSurface();
-    if (!s)
-        return r;
-    r.width = w;
-    r.height = h;
-    for (LONG y = 0; y < h; ++y)
-        for (LONG x = 0; x < w; ++x) {
-            KvPSPixel p = KvPSReadPixel(s, x, y);
-            r.pixels.push_back(p.colour | (DWORD)p.alpha << 24);
-        }
-    return r;
-}
-
-uint64_t Digest(const Rendered& r)
-{
-    uint64_t h = 1469598103934665603ull;  // FNV-1a over the pixel words
-    for (DWORD p : r.pixels)
-        for (int i = 0; i < 4; ++i)
-            h = (h ^ ((p >> (8 * i)) & 0xFF)) * 1099511628211ull;
-    return h;
-}
-
-LONG Inked(const Rendered& r)
-{
-    LONG n = 0;
-    for (DWORD p : r.pixels)
-        n += (p >> 24) != 0;
-    return n;
+    return KvRenderEffect(item, *prototype, w, h, c1, c2);
 }
 
 // Whether a recipe's look reads colour 1 or colour 2: a plain colour layer, or a shade ramp made
@@ -89,34 +46,20 @@ bool SaveSheet(const std::vector<Rendered>& renders, int columns, const std::str
         return false;
     const LONG cw = renders[0].width, ch = renders[0].height, gap = 4;
     const LONG rows = (LONG)(renders.size() + columns - 1) / columns;
-    const KvRect r(0, 0, columns * (cw + gap) + gap, rows * (ch + gap) + gap);
-    KvInterfacePtr<IKvGfxSurface> sheet = KvPSCreateSurface(r, 24, true);
-    if (!sheet)
-        return false;
-    {
-        KvGfxSurfaceDibLock colour(sheet, r, KvGfxAccess::ReadWrite);
-        KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(sheet.Get()), r, KvGfxAccess::ReadWrite);
-        if (!colour.Get() || !alpha.Get())
-            return false;
-        for (LONG y = 0; y < r.Height(); ++y)
-            for (LONG x = 0; x < r.Width(); ++x) {
-                BYTE* p = colour.Get()->GetPixelAddress(x, y);
-                p[0] = p[1] = p[2] = 0x30;
-                *alpha.Get()->GetPixelAddress(x, y) = 255;
+    const LONG w = columns * (cw + gap) + gap, h = rows * (ch + gap) + gap;
+    std::vector<uint8_t> sheet((size_t)(w * h) * 3, 0x30);
+    for (size_t i = 0; i < renders.size(); ++i) {
+        const LONG ox = gap + (LONG)(i % columns) * (cw + gap), oy = gap + (LONG)(i / columns) * (ch + gap);
+        for (LONG y = 0; y < ch && !renders[i].pixels.empty(); ++y)
+            for (LONG x = 0; x < cw; ++x) {
+                const KvPSPixel& c = renders[i].At(x, y);
+                const int a = c.alpha, bg = ((x / 8 + y / 8) & 1) ? 0x50 : 0x70;
+                uint8_t* p = &sheet[(size_t)((oy + y) * w + ox + x) * 3];
+                for (int k = 0; k < 3; ++k)  // red, green, blue
+                    p[k] = (uint8_t)((((c.colour >> (8 * k)) & 0xFF) * a + bg * (255 - a)) / 255);
             }
-        for (size_t i = 0; i < renders.size(); ++i) {
-            const LONG ox = gap + (LONG)(i % columns) * (cw + gap), oy = gap + (LONG)(i / columns) * (ch + gap);
-            for (LONG y = 0; y < ch && !renders[i].pixels.empty(); ++y)
-                for (LONG x = 0; x < cw; ++x) {
-                    const DWORD c = renders[i].pixels[(size_t)(y * cw + x)];
-                    const int a = (int)(c >> 24), bg = ((x / 8 + y / 8) & 1) ? 0x50 : 0x70;
-                    BYTE* p = colour.Get()->GetPixelAddress(ox + x, oy + y);
-                    for (int k = 0; k < 3; ++k)  // blue, green, red
-                        p[k] = (BYTE)((((c >> (8 * (2 - k))) & 0xFF) * a + bg * (255 - a)) / 255);
-                }
-        }
     }
-    return KvPSSavePicture(sheet, name);
+    return KvPSSaveReviewPng(name, w, h, sheet);
 }
 
 }  // namespace
@@ -132,10 +75,10 @@ TEST_F(TextEffectsSpecialARender, EveryEffectDrawsAndAnswersExactlyTheColoursItR
         std::unique_ptr<KvPSTextEffect> effect(r.create());
         const Rendered base = Render(item, effect.get(), 240, 72);
         ASSERT_FALSE(base.pixels.empty());
-        EXPECT_GT(Inked(base), 240 * 72 / 10);
+        EXPECT_GT(base.Inked(), 240 * 72 / 10);
         const bool reads1 = ReadsColour(r, "c1"), reads2 = ReadsColour(r, "c2");
-        EXPECT_EQ(Digest(Render(item, effect.get(), 240, 72, kGreen, kBlue)) != Digest(base), reads1);
-        EXPECT_EQ(Digest(Render(item, effect.get(), 240, 72, kRed, kYellow)) != Digest(base), reads2);
+        EXPECT_EQ(KvEffectDigest(Render(item, effect.get(), 240, 72, kGreen, kBlue)) != KvEffectDigest(base), reads1);
+        EXPECT_EQ(KvEffectDigest(Render(item, effect.get(), 240, 72, kRed, kYellow)) != KvEffectDigest(base), reads2);
         sheet.push_back(base);
     }
     EXPECT_TRUE(SaveSheet(sheet, 5, "effects-special-a"));
@@ -147,26 +90,9 @@ TEST_F(TextEffectsSpecialARender, EveryEffectDrawsAndAnswersExactlyTheColoursItR
 TEST_F(TextEffectsSpecialARender, PinnedDigests)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
-    const struct {
-        KvPSTextEffect* (*create)();
-        uint64_t sse, x87;
-    } cases[] = {
-        {CreateTextEffectHardChromeLined04Gold, 0xdd8d362184cb7c34, 0xb4addb865e50e8eb},
-        {CreateTextEffectRainbow, 0x3e99e5ebd506f4c3, 0x21e9d0bf8754e989},
-        {CreateTextEffectGlass, 0xe3eea1a8ae89e2e6, 0xfc6f9c97497ffb04},
-    };
-    for (KvForcedProcessor processor : {KvProcessorSSE, KvProcessorX87}) {
-        KvCpuForceProcessor(processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
-        for (const auto& c : cases) {
-            std::unique_ptr<KvPSTextEffect> effect(c.create());
-            const uint64_t digest = Digest(Render(item, effect.get(), 48, 20));
-            EXPECT_EQ(digest, processor == KvProcessorSSE ? c.sse : c.x87)
-                << effect->GetDisplayName().GetText() << " processor " << processor << std::hex << " 0x" << digest;
-        }
-    }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
+    KvExpectPinnedDigests(item,
+                          {{CreateTextEffectHardChromeLined04Gold, 0xdd8d362184cb7c34, 0xb4addb865e50e8eb},
+                           {CreateTextEffectRainbow, 0x3e99e5ebd506f4c3, 0x21e9d0bf8754e989},
+                           {CreateTextEffectGlass, 0xe3eea1a8ae89e2e6, 0xfc6f9c97497ffb04}},
+                          48, 20, kRed, kBlue);
 }

@@ -169,8 +169,7 @@ inline std::vector<std::string> KvSpecialBDescribe(KvPSTextEffect& effect)
 
 // Renders effects over a short headline in Liberation Sans through the layer manager, as the
 // dialog's preview does.
-#include "plugin/headline/KvPSLayerMan.h"
-#include "plugin/headline/tests/KvPSHeadlineTestSupport.h"
+#include "KvTextEffectRenderSupport.h"
 
 struct KvSpecialBRenderFixture : KvPSFontFixture {
     ~KvSpecialBRenderFixture() override { man.Clear(); }
@@ -180,12 +179,7 @@ struct KvSpecialBRenderFixture : KvPSFontFixture {
                           COLORREF colour2 = 0x40D0F0)
     {
         item = MakeItem(u"Ab");
-        man.SetTextItem(item);
-        man.SetPrimaryColour(colour1);
-        man.SetSecondaryColour(colour2);
-        man.SetSize(KvRect(0, 0, width, height));
-        man.SetEffect(effect.Clone());
-        man.Update();
+        KvComposeEffect(man, item, effect, width, height, colour1, colour2);
         return man.GetSurface().Get();
     }
 

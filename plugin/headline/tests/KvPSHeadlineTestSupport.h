@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxLib2/tests/KvTestPng.h"
+#include "KvGfxUtil/KvReviewPng.h"
 #include "KvText/KvTextFont.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "KvText/tests/KvTextRegistry.h"
@@ -58,19 +59,31 @@ inline KvPSPixel KvPSReadPixel(IKvGfxSurface* surface, LONG x, LONG y)
     return KvPSPixel{(COLORREF)(p[2] | (p[1] << 8) | (p[0] << 16)), *alpha.Get()->GetPixelAddress(x, y)};
 }
 
+// A pixel over the preview's checkerboard (squares of 8, white and light grey) at `rgb`, as red,
+// green, blue; x and y count from the picture's top-left.
+inline void KvPSOverChecker(const KvPSPixel& p, LONG x, LONG y, uint8_t* rgb)
+{
+    const int bg = ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF;
+    auto mix = [&](int c) { return uint8_t((c * p.alpha + bg * (255 - p.alpha)) / 255); };
+    rgb[0] = mix(p.colour & 0xFF);
+    rgb[1] = mix((p.colour >> 8) & 0xFF);
+    rgb[2] = mix((p.colour >> 16) & 0xFF);
+}
+
+// Where the tests' review pictures go: out/ of the source tree.
+inline bool KvPSSaveReviewPng(const std::string& name, LONG width, LONG height, const std::vector<uint8_t>& rgb)
+{
+    return KvWriteReviewPng(std::string(KV_SOURCE_DIR) + "/out", name, width, height, rgb.data());
+}
+
 // Saves the surface over a checkerboard, as the preview shows it, to out/<name>.png.
 inline bool KvPSSavePicture(IKvGfxSurface* surface, const std::string& name)
 {
     const KvRect r = *surface->GetRect();
     const LONG w = r.Width(), h = r.Height();
-    std::vector<DWORD> pixels((size_t)(w * h));
+    std::vector<uint8_t> rgb((size_t)(w * h) * 3);
     for (LONG y = 0; y < h; ++y)
-        for (LONG x = 0; x < w; ++x) {
-            KvPSPixel p = KvPSReadPixel(surface, r.left + x, r.top + y);
-            const int bg = ((x / 8 + y / 8) & 1) ? 0xCC : 0xFF;
-            auto mix = [&](int c) { return (c * p.alpha + bg * (255 - p.alpha)) / 255; };
-            const int red = mix(p.colour & 0xFF), green = mix((p.colour >> 8) & 0xFF), blue = mix((p.colour >> 16) & 0xFF);
-            pixels[(size_t)(y * w + x)] = (DWORD)(blue | (green << 8) | (red << 16));
-        }
-    return KvTestWritePng((std::string(name) + ".png").c_str(), pixels.data(), w, h);
+        for (LONG x = 0; x < w; ++x)
+            KvPSOverChecker(KvPSReadPixel(surface, r.left + x, r.top + y), x, y, &rgb[(size_t)(y * w + x) * 3]);
+    return KvPSSaveReviewPng(name, w, h, rgb);
 }

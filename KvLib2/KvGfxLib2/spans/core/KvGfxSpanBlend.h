@@ -8,15 +8,29 @@
 
 namespace KvGfxSpanBlend {
 
+// Three sums of fields weighted in place (each at most its mask times 256) back in the pixel's
+// packing: each field floored on its own, bits outside the fields 0.
+template <class F>
+inline DWORD InPlaceFields(DWORD sB, DWORD sG, DWORD sR)
+{
+    return ((sB & (F::blue << 8)) | (sG & (F::green << 8)) | (sR & (F::red << 8))) >> 8;
+}
+
+// The fields weighted by k in 256ths (0 to 256).
+template <class F>
+inline DWORD Weighted(DWORD c, DWORD k)
+{
+    return InPlaceFields<F>((c & F::blue) * k, (c & F::green) * k, (c & F::red) * k);
+}
+
 // Weights a and 255 - a, so full weight loses one step: 255 over 255 at 128 gives 254. Bits
 // outside the fields come out 0.
 template <class F>
 inline DWORD Coverage(DWORD c, DWORD d, DWORD a)
 {
     const DWORD t = 255 - a;
-    return ((((c & F::blue) * a + (d & F::blue) * t) & (F::blue << 8)) |
-            (((c & F::green) * a + (d & F::green) * t) & (F::green << 8)) |
-            (((c & F::red) * a + (d & F::red) * t) & (F::red << 8))) >> 8;
+    return InPlaceFields<F>((c & F::blue) * a + (d & F::blue) * t, (c & F::green) * a + (d & F::green) * t,
+                            (c & F::red) * a + (d & F::red) * t);
 }
 
 // Weights w and 256 - w (w from 0 to 256): 256 copies the fields exactly.
@@ -47,7 +61,7 @@ inline DWORD Composite(DWORD c, DWORD a, DWORD d, DWORD ad, DWORD aPrime)
     const DWORD sG = (c & F::green) * a + t * (((d & F::green) * ad) >> 8);
     const DWORD sR = (c & F::red) * a + t * (((d & F::red) * ad) >> 8);
     if (aPrime == 255)
-        return ((sB & (F::blue << 8)) | (sG & (F::green << 8)) | (sR & (F::red << 8))) >> 8;
+        return InPlaceFields<F>(sB, sG, sR);
     const DWORD r = KvGfxReciprocalTable[aPrime];
     return (((sB * r) >> 16) & F::blue) | (((sG * r) >> 16) & F::green) | (((sR >> 16) * r) & F::red);
 }

@@ -33,7 +33,7 @@ constexpr DWORD kCarried = F::bytes == 4 ? 0xFF000000u : 0;
 
 template <class F>
 struct Packed {
-    static DWORD Channel(DWORD t, DWORD d, DWORD w) { return (d * 256 + w * t - w * d) >> 8; }
+    static DWORD Channel(DWORD t, DWORD d, DWORD w) { return KvGfxSpanBlend::LinearField(t, d, w, 0xFF); }
     static DWORD Blend(DWORD t, DWORD d, DWORD w)
     {
         return F::Pack8(Channel(F::Red8(t), F::Red8(d), w), Channel(F::Green8(t), F::Green8(d), w),

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanBlend.h"
 #include "KvGfxLib2/spans/gradient/KvGfxGradSpanShapes.h"
 #include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
 
@@ -51,37 +51,6 @@ inline DWORD SourceColour(DWORD entry, Dither& d)
     }
 }
 
-// The colour weighs w + 1 and the destination 255 - w out of 256, each field mixed in place;
-// bits outside the fields (bit 15 of 5-5-5, the fourth byte of 32-bit) come out 0.
-template <class F>
-inline DWORD MixByWeight(DWORD s, DWORD d, DWORD w)
-{
-    const DWORD sw = w + 1, dw = 255 - w;
-    return ((((s & F::blue) * sw + (d & F::blue) * dw) & (F::blue << 8)) |
-            (((s & F::green) * sw + (d & F::green) * dw) & (F::green << 8)) |
-            (((s & F::red) * sw + (d & F::red) * dw) & (F::red << 8))) >> 8;
-}
-
-// The alpha of weight w laid over alpha a, rounded up: never below either.
-inline DWORD OverAlpha(DWORD w, DWORD a) { return w + (((255 - w) * a + 255) >> 8); }
-
-// Straight colour over straight colour, divided by the new alpha through the reciprocal table.
-// Each field stays in place, so the destination's scaling by its alpha drops the fraction of the
-// lowest field only, and the red sum is shifted before its multiply to stay inside 32 bits: the
-// truncations differ per field, as the pixels must. Unsigned throughout.
-template <class F>
-inline DWORD OverColour(DWORD s, DWORD w, DWORD d, DWORD a, DWORD newAlpha)
-{
-    const DWORD iw = 255 - w;
-    const DWORD sb = (s & F::blue) * w + iw * (((d & F::blue) * a) >> 8);
-    const DWORD sg = (s & F::green) * w + iw * (((d & F::green) * a) >> 8);
-    const DWORD sr = (s & F::red) * w + iw * (((d & F::red) * a) >> 8);
-    if (newAlpha == 255)
-        return ((sb & (F::blue << 8)) | (sg & (F::green << 8)) | (sr & (F::red << 8))) >> 8;
-    const DWORD r = KvGfxReciprocalTable[newAlpha];
-    return (((sb * r) >> 16) & F::blue) | (((sg * r) >> 16) & F::green) | (((sr >> 16) * r) & F::red);
-}
-
 // One painted pixel of weight w (1..255) with source s.
 template <class Mode, class F>
 inline void Store(BYTE* pixel, BYTE* alpha, DWORD s, DWORD w)
@@ -93,11 +62,12 @@ inline void Store(BYTE* pixel, BYTE* alpha, DWORD s, DWORD w)
             F::Store(pixel, s);
             return;
         }
-        const DWORD newAlpha = OverAlpha(w, a);
+        const DWORD newAlpha = KvGfxSpanBlend::CompositeAlpha(w, a);
         *alpha = BYTE(newAlpha);
-        F::Store(pixel, OverColour<F>(s, w, F::Load(pixel), a, newAlpha));
+        F::Store(pixel, KvGfxSpanBlend::Composite<F>(s, w, F::Load(pixel), a, newAlpha));
     } else {
-        F::Store(pixel, w == 255 ? s : MixByWeight<F>(s, F::Load(pixel), w));
+        // The colour weighs w + 1 and the destination 255 - w out of 256.
+        F::Store(pixel, w == 255 ? s : KvGfxSpanBlend::Linear<F>(s, F::Load(pixel), w + 1));
     }
 }
 

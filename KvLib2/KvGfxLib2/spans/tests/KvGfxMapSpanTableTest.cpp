@@ -11,6 +11,7 @@
 #include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "platform/win32/KvWinCpu.h"
 
 namespace {
@@ -210,9 +211,7 @@ TEST(KvGfxMapSpanTables, EachForcedProcessorReadsItsDirectory)
         const char* cpu;
     } cases[] = {{KvProcessorX87, "X87"}, {KvProcessorMMX, "MMX"}, {KvProcessor3DNow, "3DNow"}, {KvProcessorSSE, "SSE"}};
     for (const auto& c : cases) {
-        KvCpuForceProcessor(c.processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
+        KvForcedProcessorScope forced(c.processor);
         const int d = KvGfxTexSpanDirectory(KvGfxSpanVariant());
         ASSERT_GE(d, 0) << c.cpu;
         for (int k = 0; k < KvGfxTexSpanKinds; ++k)
@@ -229,9 +228,6 @@ TEST(KvGfxMapSpanTables, EachForcedProcessorReadsItsDirectory)
                 }
         EXPECT_EQ(std::string("MaskSpan") + c.cpu, KvGfxMaskSpanNames[KvGfxMaskSpanSlot(d)]);
     }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "platform/win32/KvWinCpu.h"
 
 namespace {
@@ -22,9 +23,7 @@ TEST(KvGfxSpanCpu, EachForcedProcessorChoosesItsDirectory)
         {KvProcessorSSE, 0, KvGfxCpuSSE, true},
     };
     for (const auto& c : cases) {
-        KvCpuForceProcessor(c.processor);
-        KvCpuResetForTesting();
-        KvCpuInit();
+        KvForcedProcessorScope forced(c.processor);
         KvCpuSetFeatures(c.extraFeatures);
         EXPECT_EQ(KvGfxChooseCpuVariant(), c.variant) << int(c.processor);
         EXPECT_EQ(KvCpuHasMMX(), c.mmx);
@@ -32,9 +31,6 @@ TEST(KvGfxSpanCpu, EachForcedProcessorChoosesItsDirectory)
         EXPECT_EQ(KvGfxSpanVariant(), c.variant) << int(c.processor);
         EXPECT_EQ(KvGfxSpanUsesMMX(), c.mmx) << int(c.processor);
     }
-    KvCpuForceProcessor(KvProcessorNative);
-    KvCpuResetForTesting();
-    KvCpuInit();
 }
 
 TEST(KvGfxSpanCpu, ChoiceRuleOverTheFeatureWord)

@@ -16,6 +16,7 @@
 #include <cstddef>
 
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanBlend.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
 #include "KvGfxLib2/spans/core/KvGfxTexFrame.h"
 
@@ -92,11 +93,7 @@ struct Bilinear {
 
     DWORD Texel(LONG i, LONG j) const { return F::Load(TexelAt<F>(c, i, j)); }
     // A texel weighted by k in 256ths: each field floored on its own, in place.
-    static DWORD Term(DWORD t, DWORD k)
-    {
-        return ((((t & F::blue) * k) & (F::blue << 8)) | (((t & F::green) * k) & (F::green << 8)) |
-                (((t & F::red) * k) & (F::red << 8))) >> 8;
-    }
+    static DWORD Term(DWORD t, DWORD k) { return KvGfxSpanBlend::Weighted<F>(t, k); }
     DWORD Alpha() const { return 255; }
     DWORD Colour() const
     {
