@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -586,3 +589,74 @@ TEST(KvLoadImage, ACutJpegDecodesAsFarAsItGoesUnlessTheCallerRefusesIt)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A PNG file without its "Creation Time" chunk, which says when it was written.
+std::vector<char> WithoutCreationTime(const std::vector<char>& png)
+{
+    std::vector<char> out(png.begin(), png.begin() + std::min<size_t>(8, png.size()));
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(png.data() + at);
+        size_t length = (size_t)p[0] << 24 | (size_t)p[1] << 16 | (size_t)p[2] << 8 | p[3];
+        bool time = std::memcmp(p + 4, "tEXt", 4) == 0 && length >= 13 && std::memcmp(p + 8, "Creation Time", 13) == 0;
+        if (!time)
+            out.insert(out.end(), png.begin() + (long)at, png.begin() + (long)(at + 12 + length));
+        at += 12 + length;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A writer that asks for the rows one at a time gives the file a top-down packed DIB of the same
+// rows gives, in every type and at both depths, rows with padding included.
+TEST(KvImageFiles, RowsAskedForGiveTheFileTheirPackedDibGives)
+{
+    TempDir dir;
+    for (int bits : {24, 32}) {
+        for (LONG width : {7, 8}) {
+            KvDIBBuffer src;
+            src.Create(width, -5, bits, nullptr);
+            BITMAPINFOHEADER& h = src.GetBitmapInfo()->bmiHeader;
+            h.biXPelsPerMeter = h.biYPelsPerMeter = 0;  // the rows carry no resolution
+            h.biSizeImage = src.GetImageSize();
+            for (DWORD i = 0; i < src.GetImageSize(); ++i)
+                src.GetBits()[i] = (BYTE)(i * 29 + i / 7);
+            HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+            for (const char* type : {"BMP", "PNG", "JPG"}) {
+                SCOPED_TRACE(testing::Message() << type << " " << bits << " bits, width " << width);
+                const std::string whole = (dir.path / "whole").string(), rows = (dir.path / "rows").string();
+                KvImageFileWriter a(g);
+                a.SetAlpha(bits == 32);
+                ASSERT_TRUE(a.SaveAs(whole.c_str(), type));
+                std::vector<LONG> asked;
+                KvImageFileWriter b(width, 5, bits, [&](LONG y, BYTE* row) {
+                    asked.push_back(y);
+                    std::memcpy(row, src.GetImageRow(y), src.GetRowBytes());
+                });
+                b.SetAlpha(bits == 32);
+                ASSERT_TRUE(b.SaveAs(rows.c_str(), type));
+                EXPECT_EQ(asked.size(), 5u);
+                if (std::string(type) == "PNG")
+                    EXPECT_EQ(WithoutCreationTime(FileBytes(whole)), WithoutCreationTime(FileBytes(rows)));
+                else {
+                    std::vector<char> x = FileBytes(whole), y = FileBytes(rows);
+                    ASSERT_EQ(x.size(), y.size());
+                    for (size_t i = 0; i < x.size(); ++i)
+                        ASSERT_EQ(x[i], y[i]) << "byte " << i;
+                }
+            }
+            GlobalFree(g);
+        }
+    }
+    KvImageFileWriter none(0, 5, 24, [](LONG, BYTE*) {});
+    EXPECT_FALSE(none.SaveAs((dir.path / "none").string().c_str(), "BMP"));
+    EXPECT_EQ(none.GetError(), 103);
+}
