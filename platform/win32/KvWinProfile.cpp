@@ -99,7 +99,7 @@ Profile Load(const std::string& path)
 
 // Parsed files by path, for callers that read many keys of one file (the pen styles read
 // hundreds): a file is parsed again only when it has changed. A file changed within the last
-// two seconds is never taken from here, since its time stamp may not tell a later change of the
+// second or so is never taken from here, since its time stamp may not tell a later change of the
 // same size apart.
 struct CachedProfile {
     std::shared_ptr<const Profile> profile;
@@ -139,7 +139,7 @@ std::shared_ptr<const Profile> LoadShared(const std::string& path)
     auto profile = std::make_shared<const Profile>(Load(path));
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    const bool settled = st.st_mtim.tv_sec + 2 < now.tv_sec && st.st_ctim.tv_sec + 2 < now.tv_sec;
+    const bool settled = st.st_mtim.tv_sec + 1 < now.tv_sec && st.st_ctim.tv_sec + 1 < now.tv_sec;
     if (settled)
         cache.files[path] = CachedProfile{profile, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
     else if (it != cache.files.end())
