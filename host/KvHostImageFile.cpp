@@ -201,11 +201,23 @@ bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& e
     KvImageFileType type = kind == Kind::Bmp   ? KvImageFileType::Bmp
                            : kind == Kind::Png ? KvImageFileType::Png
                                                : KvImageFileType::Jpeg;
-    if (!KvLoadImageFileAs(path.c_str(), type, &picture, limits, status)) {
+    bool direct = false;
+    std::string why;
+    // Plain 24-bit BMP rows go straight from the file into the planes.
+    auto intoPlanes = [&](LONG w, LONG h, int channels, ptrdiff_t& stride) -> BYTE* {
+        if (!AllocateHostImage(image, w, h, channels, why))
+            return nullptr;
+        stride = (ptrdiff_t)image.RowBytes();
+        return image.pixels.data();
+    };
+    bool loaded = kind == Kind::Bmp ? KvLoadBmpFileInto(path.c_str(), intoPlanes, &picture, direct, limits, status)
+                                    : KvLoadImageFileAs(path.c_str(), type, &picture, limits, status);
+    if (!loaded) {
         error = path + ": " + ReadFailure(status, what);
         return false;
     }
-    std::string why;
+    if (direct)
+        return true;
     if (!FromImage(picture, image, why)) {
         error = path + ": " + why;
         return false;
