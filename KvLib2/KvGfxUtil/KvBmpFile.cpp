@@ -367,6 +367,14 @@ void DecodeBitfields(const Parsed& p, const Reader& in, Output& out)
 
 namespace {
 
+// A refused file's reason, and the size it claimed when that was the reason.
+void Report(const Fail& fail, KvImageReadStatus& status)
+{
+    status.Fail(fail.why);
+    if (fail.width)
+        status.width = fail.width, status.height = fail.height;
+}
+
 // Decodes a whole file held in memory; on failure the status says why.
 bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
              KvImageReadStatus& status, BITMAPINFO** packed, HGLOBAL* handle)
@@ -418,9 +426,7 @@ bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
         }
         return true;
     } catch (const Fail& fail) {
-        status.Fail(fail.why);
-        if (fail.width)
-            status.width = fail.width, status.height = fail.height;
+        Report(fail, status);
     } catch (const std::bad_alloc&) {
         status.Fail(KvImageReadError::NoMemory);
     }
@@ -631,19 +637,26 @@ bool LoadAs(KvImageFileType type, FILE* f, KvImage2* image, const KvImageReadLim
     return false;
 }
 
+// The file opened for a load into image, which starts without key and alpha; null, with the
+// reason in status, when it cannot be read.
+FILE* OpenForLoad(const char* path, KvImage2* image, KvImageReadStatus& status)
+{
+    status = KvImageReadStatus{};
+    if (!path || !image) {
+        status.Fail(KvImageReadError::CannotOpen, "no file name");
+        return nullptr;
+    }
+    image->SetColourKey(0xFFFFFFFFu);
+    image->SetAlpha(false);
+    return KvOpenImageFile(KvOpenablePath(path).c_str(), status);
+}
+
 }  // namespace
 
 bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
                        const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
-    status = KvImageReadStatus{};
-    if (!path || !image) {
-        status.Fail(KvImageReadError::CannotOpen, "no file name");
-        return false;
-    }
-    image->SetColourKey(0xFFFFFFFFu);
-    image->SetAlpha(false);
-    FILE* f = KvOpenImageFile(KvOpenablePath(path).c_str(), status);
+    FILE* f = OpenForLoad(path, image, status);
     if (!f)
         return false;
     bool ok = LoadAs(type, f, image, limits, status);
@@ -702,9 +715,7 @@ int ReadBmp24Rows(FILE* f, const KvImageRowsTarget& target, const KvImageReadLim
         }
         return 1;
     } catch (const Fail& fail) {
-        status.Fail(fail.why);
-        if (fail.width)
-            status.width = fail.width, status.height = fail.height;
+        Report(fail, status);
     } catch (const std::bad_alloc&) {
         status.Fail(KvImageReadError::NoMemory);
     }
@@ -717,14 +728,7 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
                        const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
     direct = false;
-    status = KvImageReadStatus{};
-    if (!path || !image) {
-        status.Fail(KvImageReadError::CannotOpen, "no file name");
-        return false;
-    }
-    image->SetColourKey(0xFFFFFFFFu);
-    image->SetAlpha(false);
-    FILE* f = KvOpenImageFile(KvOpenablePath(path).c_str(), status);
+    FILE* f = OpenForLoad(path, image, status);
     if (!f)
         return false;
     int rows = ReadBmp24Rows(f, target, limits, status);

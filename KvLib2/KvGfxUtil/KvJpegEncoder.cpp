@@ -92,6 +92,17 @@ void CopyTo24Bits(const KvDIBBuffer& source, KvDIBBuffer& copy) {
     }
 }
 
+// Compresses the job's rows at these settings and closes the file.
+bool Finish(KvJpegEncodeJob& job, int quality, bool progressive, LONG resolution) {
+    job.quality = quality;
+    job.progressive = progressive;
+    job.resolution = resolution;
+    if (Compress(&job) != 0) return false;
+    FILE* file = job.file;
+    job.file = nullptr;
+    return fclose(file) == 0;
+}
+
 }  // namespace
 
 bool KvJpegEncoder::EncodeRows(LONG width, LONG height, int bitCount,
@@ -107,13 +118,7 @@ bool KvJpegEncoder::EncodeRows(LONG width, LONG height, int bitCount,
     job.rows = &rows;
     job.scratch = scratch.data();
     job.sourceBytes = bitCount / 8;
-    job.quality = quality;
-    job.progressive = m_progressive != 0;
-    job.resolution = m_resolution;
-    if (Compress(&job) != 0) return false;
-    FILE* file = job.file;
-    job.file = nullptr;
-    return fclose(file) == 0;
+    return Finish(job, quality, m_progressive != 0, m_resolution);
 }
 
 bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path) {
@@ -135,11 +140,5 @@ bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path) {
     job.firstRow = rows->GetImageRow(0);
     job.stride = rows->GetHeight() > 0 ? -static_cast<ptrdiff_t>(rows->GetRowBytes())
                                        : static_cast<ptrdiff_t>(rows->GetRowBytes());
-    job.quality = quality;
-    job.progressive = m_progressive != 0;
-    job.resolution = m_resolution;
-    if (Compress(&job) != 0) return false;
-    FILE* file = job.file;
-    job.file = nullptr;
-    return fclose(file) == 0;
+    return Finish(job, quality, m_progressive != 0, m_resolution);
 }
