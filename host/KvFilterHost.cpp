@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 struct KvPIHandleBlock {
     std::vector<char> bytes;
@@ -58,8 +59,11 @@ void KvHostImage::Allocate(int32 w, int32 h, int32 p)
 }
 
 KvFilterHost::KvFilterHost(KvHostImage& image, const KvHostMask* mask, const VRect* selection)
-    : m_image(image), m_source(image), m_mask(mask)
+    : m_image(image), m_mask(mask)
 {
+    m_blockColumns = (image.width + kBlockSide - 1) >> kBlockShift;
+    m_saved.resize((size_t)m_blockColumns * (size_t)((image.height + kBlockSide - 1) >> kBlockShift));
+
     m_handleProcs.handleProcsVersion = 1;
     m_handleProcs.numHandleProcs = 6;
     m_handleProcs.newProc = NewTrampoline;
@@ -108,8 +112,8 @@ int16 KvFilterHost::Call(KvPluginEntry entry, int16 selector)
     t_current = this;
     entry(selector, &m_record, &m_data, &result);
     t_current = previous;
-    if (result == noErr)
-        CommitOutput();
+    if (result == noErr && !CommitOutput())
+        result = memFullErr;
     return result;
 }
 
@@ -172,32 +176,71 @@ bool KvFilterHost::PlanesValid(int16 lo, int16 hi) const
     return lo >= 0 && lo <= hi && hi < m_image.planes;
 }
 
-void KvFilterHost::CommitOutput()
+const uint8_t* KvFilterHost::SourcePixel(int32 x, int32 y) const
+{
+    size_t block = (size_t)(y >> kBlockShift) * m_blockColumns + (size_t)(x >> kBlockShift);
+    if (const uint8_t* saved = m_saved[block].get())
+        return saved + ((size_t)(y & (kBlockSide - 1)) * kBlockSide + (size_t)(x & (kBlockSide - 1))) * m_image.planes;
+    return m_image.Row(y) + (size_t)x * m_image.planes;
+}
+
+bool KvFilterHost::SaveBlock(size_t block)
+{
+    const int32 left = (int32)(block % m_blockColumns) << kBlockShift;
+    const int32 top = (int32)(block / m_blockColumns) << kBlockShift;
+    const int32 w = std::min(kBlockSide, m_image.width - left), h = std::min(kBlockSide, m_image.height - top);
+    const size_t rowBytes = (size_t)kBlockSide * m_image.planes;
+    uint8_t* saved = new (std::nothrow) uint8_t[rowBytes * kBlockSide];
+    if (!saved)
+        return false;
+    for (int32 y = 0; y < h; ++y)
+        memcpy(saved + rowBytes * y, m_image.Row(top + y) + (size_t)left * m_image.planes, (size_t)w * m_image.planes);
+    m_saved[block].reset(saved);
+    return true;
+}
+
+bool KvFilterHost::CommitOutput()
 {
     if (!m_outPending)
-        return;
+        return true;
     m_outPending = false;
     const Rect& r = m_out.rect;
-    int32 n = m_out.hi - m_out.lo + 1;
-    int32 w = r.right - r.left;
-    bool masked = m_record.autoMask && m_mask;
+    const int32 n = m_out.hi - m_out.lo + 1, w = r.right - r.left, planes = m_image.planes;
+    const bool masked = m_record.autoMask && m_mask;
+    m_line.resize((size_t)w * planes);
+    uint8_t* line = m_line.data();
     for (int32 y = r.top; y < r.bottom; ++y) {
         const uint8_t* src = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
-        uint8_t* dst = m_image.Row(y) + (size_t)r.left * m_image.planes + m_out.lo;
-        const uint8_t* orig = m_source.Row(y) + (size_t)r.left * m_image.planes + m_out.lo;
+        uint8_t* dst = m_image.Row(y) + (size_t)r.left * planes;
         const uint8_t* m = masked ? m_mask->bytes.data() + (size_t)y * m_mask->width + r.left : nullptr;
+        // The row as the output leaves it; then only the blocks whose pixels it changes are
+        // written, each kept aside first.
+        memcpy(line, dst, (size_t)w * planes);
         for (int32 x = 0; x < w; ++x) {
+            const uint8_t* orig = m ? SourcePixel(r.left + x, y) + m_out.lo : nullptr;
             for (int32 p = 0; p < n; ++p) {
                 uint8_t v = src[x * n + p];
                 if (m) {
                     // The host applies the selection itself unless the filter takes it over.
-                    int32 o = orig[x * m_image.planes + p];
+                    int32 o = orig[p];
                     v = (uint8_t)(o + ((v - o) * m[x] + (v >= o ? 127 : -127)) / 255);
                 }
-                dst[x * m_image.planes + p] = v;
+                line[x * planes + m_out.lo + p] = v;
             }
         }
+        for (int32 x0 = r.left; x0 < r.right;) {
+            const int32 x1 = std::min<int32>(r.right, ((x0 >> kBlockShift) + 1) << kBlockShift);
+            const size_t at = (size_t)(x0 - r.left) * planes, bytes = (size_t)(x1 - x0) * planes;
+            if (memcmp(line + at, dst + at, bytes) != 0) {
+                size_t block = (size_t)(y >> kBlockShift) * m_blockColumns + (size_t)(x0 >> kBlockShift);
+                if (!m_saved[block] && !SaveBlock(block))
+                    return false;
+                memcpy(dst + at, line + at, bytes);
+            }
+            x0 = x1;
+        }
     }
+    return true;
 }
 
 int16 KvFilterHost::AdvanceState()
@@ -209,7 +252,8 @@ int16 KvFilterHost::AdvanceState()
     if (m_faults.advanceFailAt == m_advanceCalls)
         return m_faults.advanceFailCode;
 
-    CommitOutput();
+    if (!CommitOutput())
+        return memFullErr;
 
     // Check every request before delivering any.
     int32 inFactor = 1, outFactor = 1, maskFactor = 1;
@@ -229,12 +273,11 @@ int16 KvFilterHost::AdvanceState()
         int32 n = rec.inHiPlane - rec.inLoPlane + 1, w = r.right - r.left;
         m_in.bytes.resize((size_t)w * n * (r.bottom - r.top));
         for (int32 y = r.top; y < r.bottom; ++y) {
-            int32 sy = std::min(y * inFactor, m_source.height - 1);
+            int32 sy = std::min(y * inFactor, m_image.height - 1);
             uint8_t* dst = m_in.bytes.data() + (size_t)(y - r.top) * w * n;
             for (int32 x = 0; x < w; ++x) {
-                int32 sx = std::min((r.left + x) * inFactor, m_source.width - 1);
-                const uint8_t* s = m_source.Row(sy) + (size_t)sx * m_source.planes + rec.inLoPlane;
-                memcpy(dst + (size_t)x * n, s, (size_t)n);
+                int32 sx = std::min((r.left + x) * inFactor, m_image.width - 1);
+                memcpy(dst + (size_t)x * n, SourcePixel(sx, sy) + rec.inLoPlane, (size_t)n);
             }
         }
         rec.inData = m_in.bytes.data();

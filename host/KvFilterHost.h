@@ -97,12 +97,23 @@ private:
         Rect rect{};
         int16 lo = 0, hi = 0;
     };
-    void CommitOutput();
+    // False when memory for keeping the original pixels ran out.
+    bool CommitOutput();
     bool Sample(const Rect& r, Fixed rate, int32& factor) const;
     bool PlanesValid(int16 lo, int16 hi) const;
+    // The image as it was before the run, at (x, y): what the filter reads and what a masked
+    // output is weighed against.
+    const uint8_t* SourcePixel(int32 x, int32 y) const;
+    bool SaveBlock(size_t block);
 
     KvHostImage& m_image;
-    KvHostImage m_source;
+    // The original pixels are not copied whole: a block of the image is kept aside only when an
+    // output first changes it, and a block not kept aside still holds the original.
+    static constexpr int32 kBlockShift = 6;
+    static constexpr int32 kBlockSide = 1 << kBlockShift;
+    int32 m_blockColumns = 0;
+    std::vector<std::unique_ptr<uint8_t[]>> m_saved;
+    std::vector<uint8_t> m_line;
     const KvHostMask* m_mask;
     FilterRecord m_record{};
     HandleProcs m_handleProcs{};

@@ -135,42 +135,26 @@ bool FromImage(KvImage2& picture, KvHostImage& image, std::string& error)
     return true;
 }
 
-// A top-down packed DIB in global memory for the system's writer: 32 bits with transparency
-// (kept by PNG), else 24.
-HGLOBAL ToPackedDib(const KvHostImage& image, bool keepAlpha)
+// Fills a row of the system's writer from the planes: blue first, 32 bits with transparency
+// (kept by PNG), else 24; the writer's padding stays as it is (zero).
+void ToDibRow(const KvHostImage& image, int32 y, bool keepAlpha, BYTE* d)
 {
-    int bits = keepAlpha ? 32 : 24;
-    int bytes = bits / 8;
-    size_t rowBytes = (((size_t)image.width * bits + 31) / 32) * 4;
-    HGLOBAL block = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + rowBytes * image.height);
-    BYTE* p = block ? static_cast<BYTE*>(GlobalLock(block)) : nullptr;
-    if (!p) {
-        if (block)
-            GlobalFree(block);
-        return nullptr;
-    }
-    BITMAPINFOHEADER* h = reinterpret_cast<BITMAPINFOHEADER*>(p);
-    h->biSize = sizeof(BITMAPINFOHEADER);
-    h->biWidth = image.width;
-    h->biHeight = -image.height;
-    h->biPlanes = 1;
-    h->biBitCount = (WORD)bits;
-    h->biCompression = BI_RGB;
-    h->biSizeImage = (DWORD)(rowBytes * image.height);
-    BYTE* rows = p + sizeof(BITMAPINFOHEADER);
-    for (int32 y = 0; y < image.height; ++y) {
-        const uint8_t* s = image.Row(y);
-        BYTE* d = rows + rowBytes * y;
-        for (int32 x = 0; x < image.width; ++x, s += image.planes, d += bytes) {
+    const uint8_t* s = image.Row(y);
+    const int32 planes = image.planes;
+    if (keepAlpha) {
+        for (int32 x = 0; x < image.width; ++x, s += planes, d += 4) {
             d[0] = s[2];
             d[1] = s[1];
             d[2] = s[0];
-            if (bytes == 4)
-                d[3] = s[3];
+            d[3] = s[3];
         }
+        return;
     }
-    GlobalUnlock(block);
-    return block;
+    for (int32 x = 0; x < image.width; ++x, s += planes, d += 3) {
+        d[0] = s[2];
+        d[1] = s[1];
+        d[2] = s[0];
+    }
 }
 
 enum class Kind { None, Bmp, Png, Jpeg };
@@ -218,11 +202,23 @@ bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& e
     KvImageFileType type = kind == Kind::Bmp   ? KvImageFileType::Bmp
                            : kind == Kind::Png ? KvImageFileType::Png
                                                : KvImageFileType::Jpeg;
-    if (!KvLoadImageFileAs(path.c_str(), type, &picture, limits, status)) {
+    bool direct = false;
+    std::string why;
+    // Plain 24-bit BMP rows go straight from the file into the planes.
+    auto intoPlanes = [&](LONG w, LONG h, int channels, ptrdiff_t& stride) -> BYTE* {
+        if (!AllocateHostImage(image, w, h, channels, why))
+            return nullptr;
+        stride = (ptrdiff_t)image.RowBytes();
+        return image.pixels.data();
+    };
+    bool loaded = kind == Kind::Bmp ? KvLoadBmpFileInto(path.c_str(), intoPlanes, &picture, direct, limits, status)
+                                    : KvLoadImageFileAs(path.c_str(), type, &picture, limits, status);
+    if (!loaded) {
         error = path + ": " + ReadFailure(status, what);
         return false;
     }
-    std::string why;
+    if (direct)
+        return true;
     if (!FromImage(picture, image, why)) {
         error = path + ": " + why;
         return false;
@@ -500,16 +496,19 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
     std::string why;
     bool ok = false;
     errno = 0;
-    if (HGLOBAL dib = ToPackedDib(image, image.planes == 4 && kind == Kind::Png)) {
-        KvImageFileWriter writer(dib);
+    try {
+        // The writer asks for the rows one at a time: no second copy of the image is made.
+        const bool keepAlpha = image.planes == 4 && kind == Kind::Png;
+        KvImageFileWriter writer(image.width, image.height, keepAlpha ? 32 : 24,
+                                 [&](LONG y, BYTE* row) { ToDibRow(image, y, keepAlpha, row); });
         writer.SetAlpha(image.planes == 4 ? 1 : 0);
         if (kind == Kind::Jpeg)
             writer.SetProgressive(false);
         ok = writer.SaveAs(temp.writePath.c_str(), suffix + 1);
         if (!ok && errno)
             why = strerror(errno);
-        GlobalFree(dib);
-    } else {
+    } catch (const std::bad_alloc&) {
+        ok = false;
         why = "not enough memory";
     }
     // Owner first: a change of owner clears the set-id bits that the mode then restores.

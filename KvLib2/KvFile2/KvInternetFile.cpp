@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unistd.h>
 
 KV_DEFINE_GUID(CLSID_KvIEInternetFile, 0x36C0B178, 0xE84E, 0x4D73, 0x9C, 0x4D, 0xA7, 0xA7, 0x17, 0x1D, 0xC0, 0xC9);
@@ -42,11 +44,42 @@ int OpenTemporaryFile()
     return fd;
 }
 
-bool CurlReady()
+// libcurl, with the score of libraries it brings in, is loaded at the first download rather
+// than with every program and module that links the file library: most runs fetch nothing, and
+// loading it cost each of them more than the rest of their start-up.
+struct CurlApi {
+    CURLcode (*globalInit)(long flags);
+    CURL* (*easyInit)();
+    CURLcode (*easySetopt)(CURL* curl, CURLoption option, ...);
+    CURLcode (*easyPerform)(CURL* curl);
+    CURLcode (*easyGetinfo)(CURL* curl, CURLINFO info, ...);
+    void (*easyCleanup)(CURL* curl);
+};
+
+// Null when libcurl cannot be loaded or started: downloads then fail as a failed start would.
+const CurlApi* Curl()
 {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
+    static const CurlApi* api = []() -> const CurlApi* {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            KV_TRACE("KvIEInternetFile: libcurl not loaded: %s\n", dlerror());
+            return nullptr;
+        }
+        static CurlApi loaded;
+        auto bind = [lib](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
+            return slot != nullptr;
+        };
+        if (!bind(loaded.globalInit, "curl_global_init") || !bind(loaded.easyInit, "curl_easy_init") ||
+            !bind(loaded.easySetopt, "curl_easy_setopt") || !bind(loaded.easyPerform, "curl_easy_perform") ||
+            !bind(loaded.easyGetinfo, "curl_easy_getinfo") || !bind(loaded.easyCleanup, "curl_easy_cleanup"))
+            return nullptr;
+        return loaded.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK ? &loaded : nullptr;
+    }();
+    return api;
 }
+
+bool CurlReady() { return Curl() != nullptr; }
 
 }  // namespace
 
@@ -372,31 +405,32 @@ void KvIEInternetFile::RunDownload(KvApp* app)
             if (m_abort)
                 break;
         }
-        CURL* curl = curl_easy_init();
+        const CurlApi& api = *Curl();  // the download was only started with libcurl ready
+        CURL* curl = api.easyInit();
         if (!curl)
             break;
-        curl_easy_setopt(curl, CURLOPT_URL, m_path);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        api.easySetopt(curl, CURLOPT_URL, m_path);
+        api.easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
         // The name is outside input: only web transfers, never local files or other schemes.
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &KvInternetTransfer::OnData);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &KvInternetTransfer::OnProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        api.easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        api.easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        api.easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        api.easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+        api.easySetopt(curl, CURLOPT_FAILONERROR, 1L);
+        api.easySetopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+        api.easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        api.easySetopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
+        api.easySetopt(curl, CURLOPT_WRITEFUNCTION, &KvInternetTransfer::OnData);
+        api.easySetopt(curl, CURLOPT_WRITEDATA, this);
+        api.easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api.easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &KvInternetTransfer::OnProgress);
+        api.easySetopt(curl, CURLOPT_XFERINFODATA, this);
         m_insideDownload = true;
-        result = curl_easy_perform(curl);
+        result = api.easyPerform(curl);
         m_insideDownload = false;
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
+        api.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        api.easyCleanup(curl);
         KV_TRACE("KvIEInternetFile: attempt %d, result %d, status %ld\n", attempt + 1, (int)result, status);
         // Done, cancelled, unwritable, or refused by the server as a client error: trying
         // again would give the same answer.

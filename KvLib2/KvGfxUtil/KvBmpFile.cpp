@@ -367,6 +367,14 @@ void DecodeBitfields(const Parsed& p, const Reader& in, Output& out)
 
 namespace {
 
+// A refused file's reason, and the size it claimed when that was the reason.
+void Report(const Fail& fail, KvImageReadStatus& status)
+{
+    status.Fail(fail.why);
+    if (fail.width)
+        status.width = fail.width, status.height = fail.height;
+}
+
 // Decodes a whole file held in memory; on failure the status says why.
 bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
              KvImageReadStatus& status, BITMAPINFO** packed, HGLOBAL* handle)
@@ -418,9 +426,7 @@ bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
         }
         return true;
     } catch (const Fail& fail) {
-        status.Fail(fail.why);
-        if (fail.width)
-            status.width = fail.width, status.height = fail.height;
+        Report(fail, status);
     } catch (const std::bad_alloc&) {
         status.Fail(KvImageReadError::NoMemory);
     }
@@ -631,22 +637,107 @@ bool LoadAs(KvImageFileType type, FILE* f, KvImage2* image, const KvImageReadLim
     return false;
 }
 
+// The file opened for a load into image, which starts without key and alpha; null, with the
+// reason in status, when it cannot be read.
+FILE* OpenForLoad(const char* path, KvImage2* image, KvImageReadStatus& status)
+{
+    status = KvImageReadStatus{};
+    if (!path || !image) {
+        status.Fail(KvImageReadError::CannotOpen, "no file name");
+        return nullptr;
+    }
+    image->SetColourKey(0xFFFFFFFFu);
+    image->SetAlpha(false);
+    return KvOpenImageFile(KvOpenablePath(path).c_str(), status);
+}
+
 }  // namespace
 
 bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
                        const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
-    status = KvImageReadStatus{};
-    if (!path || !image) {
-        status.Fail(KvImageReadError::CannotOpen, "no file name");
-        return false;
-    }
-    image->SetColourKey(0xFFFFFFFFu);
-    image->SetAlpha(false);
-    FILE* f = KvOpenImageFile(KvOpenablePath(path).c_str(), status);
+    FILE* f = OpenForLoad(path, image, status);
     if (!f)
         return false;
     bool ok = LoadAs(type, f, image, limits, status);
+    std::fclose(f);
+    return ok;
+}
+
+namespace {
+
+// Plain 24-bit rows, read a megabyte at a time and turned red first on the way in. 1: read;
+// 0: not such a file, nothing taken from it; -1: failed, with the reason in status.
+int ReadBmp24Rows(FILE* f, const KvImageRowsTarget& target, const KvImageReadLimits& limits,
+                  KvImageReadStatus& status)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) {
+        status.Fail(KvImageReadError::CannotOpen, strerror(errno));
+        return -1;
+    }
+    const size_t fileSize = (size_t)st.st_size;
+    try {
+        std::vector<BYTE> head(std::min<size_t>(fileSize, 65536));
+        if (std::fread(head.data(), 1, head.size(), f) != head.size())
+            return 0;  // the general reader says why
+        Parsed p = Parse({head.data(), head.size()}, fileSize, limits);
+        const BITMAPINFOHEADER& h = p.header;
+        if (h.biBitCount != 24 || h.biCompression != BI_RGB || p.bitfields)
+            return 0;
+        status.width = (uint64_t)h.biWidth;
+        status.height = p.rows;
+        const size_t rowBytes = KvDIBBuffer::RowBytesOf(h.biWidth, 24);
+        if (fileSize - p.pixelOffset < rowBytes * p.rows)
+            throw Fail{KvImageReadError::Truncated};
+        ptrdiff_t stride = 0;
+        BYTE* top = target(h.biWidth, (LONG)p.rows, 3, stride);
+        if (!top)
+            throw Fail{KvImageReadError::NoMemory};
+        if (fseeko(f, (off_t)p.pixelOffset, SEEK_SET) != 0)
+            throw Fail{KvImageReadError::CannotOpen};
+        const size_t perChunk = std::max<size_t>(1, (1u << 20) / rowBytes);
+        std::vector<BYTE> chunk(rowBytes * std::min<size_t>(perChunk, p.rows));
+        for (DWORD k = 0; k < p.rows;) {
+            const size_t n = std::min<size_t>(perChunk, p.rows - k);
+            if (std::fread(chunk.data(), 1, n * rowBytes, f) != n * rowBytes)
+                throw Fail{KvImageReadError::Truncated};
+            for (size_t i = 0; i < n; ++i, ++k) {
+                const DWORD y = p.topDown ? k : p.rows - 1 - k;
+                const BYTE* s = chunk.data() + i * rowBytes;
+                BYTE* d = top + stride * (ptrdiff_t)y;
+                for (LONG x = 0; x < h.biWidth; ++x, s += 3, d += 3) {
+                    d[0] = s[2];
+                    d[1] = s[1];
+                    d[2] = s[0];
+                }
+            }
+        }
+        return 1;
+    } catch (const Fail& fail) {
+        Report(fail, status);
+    } catch (const std::bad_alloc&) {
+        status.Fail(KvImageReadError::NoMemory);
+    }
+    return -1;
+}
+
+}  // namespace
+
+bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                       const KvImageReadLimits& limits, KvImageReadStatus& status)
+{
+    direct = false;
+    FILE* f = OpenForLoad(path, image, status);
+    if (!f)
+        return false;
+    int rows = ReadBmp24Rows(f, target, limits, status);
+    bool ok = rows == 1;
+    direct = ok;
+    if (rows == 0) {
+        status = KvImageReadStatus{};
+        ok = LoadAs(KvImageFileType::Bmp, f, image, limits, status);
+    }
     std::fclose(f);
     return ok;
 }

@@ -6,7 +6,9 @@
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ KvImageFileWriter::ProgressCallback g_progress = nullptr;
 KvImageFileWriter::EndCallback g_end = nullptr;
 bool g_busy = false;
 bool g_cancelled = false;
+
+// Writes of a megabyte: a 4000 x 3000 picture takes a few dozen instead of thousands.
+constexpr size_t kFileBuffer = 1 << 20;
 
 // Extension: the text after the last '.' that follows the last separator and is not the
 // path's first character; null when there is none.
@@ -63,6 +68,13 @@ KvImageFileWriter::KvImageFileWriter(HGLOBAL dib) : m_dib(dib)
     g_cancelled = false;
 }
 
+KvImageFileWriter::KvImageFileWriter(LONG width, LONG height, int bitCount, RowSource rows)
+    : m_dib(nullptr), m_width(width), m_height(height), m_bitCount(bitCount), m_rows(std::move(rows))
+{
+    g_busy = false;
+    g_cancelled = false;
+}
+
 void KvImageFileWriter::SetCompression(int c)
 {
     c = c < 0 ? 0 : c > 100 ? 100 : c;
@@ -92,7 +104,8 @@ bool KvImageFileWriter::Save(const char* path)
 bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
 {
     m_error = 0;
-    if (!m_dib || !path || !ext) {
+    const bool haveRows = m_rows && m_width > 0 && m_height > 0 && (m_bitCount == 24 || m_bitCount == 32);
+    if ((!m_dib && !haveRows) || !path || !ext) {
         m_error = kErrorUnsupported;
         return false;
     }
@@ -115,6 +128,8 @@ bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
 
 bool KvImageFileWriter::SaveBmp(const char* path)
 {
+    if (!m_dib)
+        return SaveBmpRows(path);
     Lock lock(m_dib);
     if (!lock.p)
         return false;
@@ -122,6 +137,7 @@ bool KvImageFileWriter::SaveBmp(const char* path)
     FILE* f = std::fopen(native.c_str(), "wb");
     if (!f)
         return false;
+    std::setvbuf(f, nullptr, _IOFBF, kFileBuffer);
     const auto* info = reinterpret_cast<const BITMAPINFO*>(lock.p);
     const BITMAPINFOHEADER& h = info->bmiHeader;
     // The header as laid out in the block, masks of bit-field pixels included, so that the file
@@ -152,8 +168,57 @@ bool KvImageFileWriter::SaveBmp(const char* path)
     return ok;
 }
 
+bool KvImageFileWriter::SaveBmpRows(const char* path)
+{
+    FILE* f = std::fopen(KvToNativePath(path).c_str(), "wb");
+    if (!f)
+        return false;
+    const DWORD rowBytes = KvDIBBuffer::RowBytesOf(m_width, m_bitCount);
+    const DWORD rows = (DWORD)m_height;
+    const uint64_t imageBytes = (uint64_t)rowBytes * rows;
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = m_width;
+    h.biHeight = (LONG)rows;  // the file is always bottom-up
+    h.biPlanes = 1;
+    h.biBitCount = (WORD)m_bitCount;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = (DWORD)imageBytes;
+    bool ok = PutU16(f, 0x4D42) && PutU32(f, (DWORD)(sizeof h + 14 + imageBytes)) && PutU32(f, 0) &&
+              PutU32(f, 14 + sizeof h) && std::fwrite(&h, 1, sizeof h, f) == sizeof h;
+    // Rows are gathered into one large block per write: the file gets few, big writes.
+    const DWORD perChunk = std::max<DWORD>(1, (DWORD)(kFileBuffer / rowBytes));
+    std::vector<BYTE> chunk;
+    try {
+        chunk.assign((size_t)rowBytes * std::min(perChunk, rows), 0);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    for (DWORD k = 0; ok && k < rows;) {
+        const DWORD n = std::min(perChunk, rows - k);
+        for (DWORD i = 0; ok && i < n; ++i, ++k) {
+            m_rows((LONG)(rows - 1 - k), chunk.data() + (size_t)i * rowBytes);
+            if (g_progress && g_progress((int)((uint64_t)k * 100 / rows)) == 0)
+                ok = false;  // cancelled: the partial file stays for the caller to remove
+        }
+        ok = ok && std::fwrite(chunk.data(), 1, (size_t)n * rowBytes, f) == (size_t)n * rowBytes;
+    }
+    if (std::fclose(f) != 0)
+        ok = false;
+    return ok;
+}
+
 bool KvImageFileWriter::SaveJpeg(const char* path)
 {
+    if (!m_dib) {
+        KvJpegEncoder encoder;
+        encoder.SetProgressive(m_baseline == 0 ? 1 : 0);
+        encoder.SetResolution(m_resolution);
+        bool ok = encoder.EncodeRows(m_width, m_height, m_bitCount, m_rows, m_quality, KvToNativePath(path).c_str());
+        if (!ok)
+            m_error = encoder.GetError();
+        return ok;
+    }
     Lock lock(m_dib);
     if (!lock.p)
         return false;
@@ -170,6 +235,12 @@ bool KvImageFileWriter::SaveJpeg(const char* path)
 
 bool KvImageFileWriter::SavePng(const char* path)
 {
+    if (!m_dib) {
+        KvPngWriter writer;
+        writer.SetRows(m_width, m_height, m_bitCount, &m_rows);
+        writer.SetAlpha(m_alpha);
+        return writer.Write(KvToNativePath(path).c_str(), g_progress);
+    }
     Lock lock(m_dib);
     if (!lock.p)
         return false;

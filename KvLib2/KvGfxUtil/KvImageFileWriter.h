@@ -3,6 +3,8 @@
 
 #include "platform/win32/KvWinTypes.h"
 
+#include <functional>
+
 class KvImageFileWriter {
 public:
     typedef void (*BeginCallback)(const char* path);
@@ -13,6 +15,14 @@ public:
     static constexpr LONG kErrorUnsupported = 103;
 
     explicit KvImageFileWriter(HGLOBAL dib);
+
+    // Fills image row y (0 is the top) in the order of a DIB's row: blue, green, red and, at 32
+    // bits, the fourth byte; the row has room for the padding to 4 bytes, which stays zero.
+    using RowSource = std::function<void(LONG y, BYTE* row)>;
+    // A writer without a DIB, for a caller whose pixels are laid out otherwise: the file is the
+    // one a top-down packed DIB of this size and depth (24 or 32, BI_RGB, no resolution) would
+    // give, its rows asked for one at a time instead of copied whole first.
+    KvImageFileWriter(LONG width, LONG height, int bitCount, RowSource rows);
 
     bool Save(const char* path);
     // The same with the type named apart from the path ("BMP", "JPG" or "PNG"), for a path
@@ -33,10 +43,15 @@ public:
 
 private:
     bool SaveBmp(const char* path);
+    bool SaveBmpRows(const char* path);
     bool SaveJpeg(const char* path);
     bool SavePng(const char* path);
 
     HGLOBAL m_dib;
+    LONG m_width = 0;
+    LONG m_height = 0;
+    int m_bitCount = 0;
+    RowSource m_rows;
     LONG m_error = 0;
     SHORT m_resolution = 96;
     BYTE m_quality = 85;

@@ -3,6 +3,8 @@
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvGfxUtil/KvJpegSystem.h"
 
+#include <vector>
+
 namespace {
 
 // Everything an encode hands the codec, as plain data (see KvJpegDecodeJob).
@@ -14,6 +16,9 @@ struct KvJpegEncodeJob {
     const char* path;
     const BYTE* firstRow;  // image row 0, written first
     ptrdiff_t stride;
+    const std::function<void(LONG, BYTE*)>* rows;  // or each row asked for into `scratch`
+    BYTE* scratch;
+    int sourceBytes;  // bytes a pixel of the rows asked for
     JDIMENSION width;
     JDIMENSION height;
     int quality;
@@ -49,6 +54,14 @@ int Compress(KvJpegEncodeJob* job) {
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<BYTE*>(job->firstRow) +
                        job->stride * static_cast<ptrdiff_t>(cinfo->next_scanline);
+        if (job->rows) {
+            (*job->rows)(static_cast<LONG>(cinfo->next_scanline), job->scratch);
+            row = job->scratch;
+            // A 32-bit row gives the codec its first three bytes a pixel, as GetPixel reads them.
+            if (job->sourceBytes == 4)
+                for (JDIMENSION x = 0; x < job->width; ++x)
+                    for (int c = 0; c < 3; ++c) row[3 * x + c] = row[4 * x + c];
+        }
         jpeg_write_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_compress(cinfo);
@@ -79,7 +92,34 @@ void CopyTo24Bits(const KvDIBBuffer& source, KvDIBBuffer& copy) {
     }
 }
 
+// Compresses the job's rows at these settings and closes the file.
+bool Finish(KvJpegEncodeJob& job, int quality, bool progressive, LONG resolution) {
+    job.quality = quality;
+    job.progressive = progressive;
+    job.resolution = resolution;
+    if (Compress(&job) != 0) return false;
+    FILE* file = job.file;
+    job.file = nullptr;
+    return fclose(file) == 0;
+}
+
 }  // namespace
+
+bool KvJpegEncoder::EncodeRows(LONG width, LONG height, int bitCount,
+                              const std::function<void(LONG y, BYTE* row)>& rows, int quality,
+                              const char* path) {
+    if (!rows || !path || width <= 0 || height <= 0 || (bitCount != 24 && bitCount != 32)) return false;
+    std::vector<BYTE> scratch(KvDIBBuffer::RowBytesOf(width, bitCount));
+    KvJpegEncodeJob job{};
+    KvJpegEncodeGuard guard{&job};
+    job.path = path;
+    job.width = static_cast<JDIMENSION>(width);
+    job.height = static_cast<JDIMENSION>(height);
+    job.rows = &rows;
+    job.scratch = scratch.data();
+    job.sourceBytes = bitCount / 8;
+    return Finish(job, quality, m_progressive != 0, m_resolution);
+}
 
 bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path) {
     if (!source || source->IsEmpty() || !path || source->GetWidth() <= 0 ||
@@ -100,11 +140,5 @@ bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path) {
     job.firstRow = rows->GetImageRow(0);
     job.stride = rows->GetHeight() > 0 ? -static_cast<ptrdiff_t>(rows->GetRowBytes())
                                        : static_cast<ptrdiff_t>(rows->GetRowBytes());
-    job.quality = quality;
-    job.progressive = m_progressive != 0;
-    job.resolution = m_resolution;
-    if (Compress(&job) != 0) return false;
-    FILE* file = job.file;
-    job.file = nullptr;
-    return fclose(file) == 0;
+    return Finish(job, quality, m_progressive != 0, m_resolution);
 }

@@ -3,6 +3,8 @@
 
 #include "platform/win32/KvWinTypes.h"
 
+#include <functional>
+
 class KvDIBBuffer;
 
 class KvJpegEncoder {
@@ -12,6 +14,10 @@ public:
     // KvDIBBuffer::GetPixel. False when the file cannot be created or written or the codec
     // fails (the file may then be left partly written).
     bool Encode(KvDIBBuffer* source, int quality, const char* path);
+    // The same with the rows asked for one at a time: `rows` fills image row y (0 the top) of a
+    // 24- or 32-bit BI_RGB DIB of this size; the file is the one that DIB would give.
+    bool EncodeRows(LONG width, LONG height, int bitCount, const std::function<void(LONG y, BYTE* row)>& rows,
+                    int quality, const char* path);
 
     void SetProgressive(BYTE progressive) { m_progressive = progressive; }
     // Dots per inch written into the JFIF header; -1 leaves the codec's default density.

@@ -25,6 +25,7 @@ struct KvPngWriteJob {
     const BYTE* firstRow;     // image row 0 (top), when rows go to libpng as stored
     ptrdiff_t stride;
     const KvDIBBuffer* convertFrom;  // otherwise each row is converted into `scratch`
+    const KvPngWriter::RowSource* rowSource;  // or asked of the caller into `scratch`
     BYTE* scratch;
     KvPngWriter::ProgressCallback progress;
     png_uint_32 xPelsPerMeter;
@@ -86,6 +87,9 @@ int WriteImage(KvPngWriteJob* job) {
         if (job->convertFrom) {
             ConvertRow(*job->convertFrom, static_cast<LONG>(i), job->scratch);
             row = job->scratch;
+        } else if (job->rowSource) {
+            (*job->rowSource)(static_cast<LONG>(i), job->scratch);
+            row = job->scratch;
         }
         png_write_row(png, row);
         if (job->progress && job->progress(static_cast<int>(uint64_t(i) * 100 / job->height)) == 0)
@@ -103,9 +107,29 @@ struct KvPngWriteGuard {
     }
 };
 
+// Opens the file and writes the job's image; the caller's guard frees what this made.
+bool WriteJob(KvPngWriteJob& job, const char* path) {
+    time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    if (!asctime_r(&local, job.creationTime)) job.creationTime[0] = '\0';
+
+    job.file = fopen(path, "wb");
+    if (!job.file) return false;
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+    if (!job.png) return false;
+    job.info = png_create_info_struct(job.png);
+    if (!job.info) return false;
+    if (WriteImage(&job) != 0) return false;
+    FILE* file = job.file;
+    job.file = nullptr;
+    return fclose(file) == 0;
+}
+
 }  // namespace
 
 bool KvPngWriter::Write(const char* path, ProgressCallback progress) {
+    if (m_rows) return WriteRows(path, progress);
     const BITMAPINFO* info = m_info;
     const BYTE* bits = m_bits;
     if (!info && bits) {
@@ -148,19 +172,21 @@ bool KvPngWriter::Write(const char* path, ProgressCallback progress) {
         }
     }
 
-    time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    if (!asctime_r(&local, job.creationTime)) job.creationTime[0] = '\0';
+    return WriteJob(job, path);
+}
 
-    job.file = fopen(path, "wb");
-    if (!job.file) return false;
-    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
-    if (!job.png) return false;
-    job.info = png_create_info_struct(job.png);
-    if (!job.info) return false;
-    if (WriteImage(&job) != 0) return false;
-    FILE* file = job.file;
-    job.file = nullptr;
-    return fclose(file) == 0;
+bool KvPngWriter::WriteRows(const char* path, ProgressCallback progress) {
+    if (!path || m_rowWidth <= 0 || m_rowHeight <= 0 || (m_rowBitCount != 24 && m_rowBitCount != 32))
+        return false;
+    KvPngWriteJob job{};
+    KvPngWriteGuard guard{&job};
+    job.width = static_cast<png_uint_32>(m_rowWidth);
+    job.height = static_cast<png_uint_32>(m_rowHeight);
+    job.progress = progress;
+    job.colourType = m_rowBitCount == 32 && m_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    job.stripFiller = m_rowBitCount == 32 && !m_alpha;
+    std::vector<BYTE> scratch(KvDIBBuffer::RowBytesOf(m_rowWidth, m_rowBitCount));
+    job.scratch = scratch.data();
+    job.rowSource = m_rows;
+    return WriteJob(job, path);
 }

@@ -4,6 +4,8 @@
 
 #include "platform/win32/KvWinTypes.h"
 
+#include <functional>
+
 class KvPngWriter {
 public:
     // Takes a percentage; answering 0 stops the write (the partial file stays).
@@ -17,6 +19,15 @@ public:
         m_info = info;
         m_bits = bits;
     }
+    // Rows asked for one at a time instead of a bitmap: `rows` fills image row y (0 the top) of
+    // a 24- or 32-bit BI_RGB DIB of this size, without resolution. It must outlive Write.
+    using RowSource = std::function<void(LONG y, BYTE* row)>;
+    void SetRows(LONG width, LONG height, int bitCount, const RowSource* rows) {
+        m_rowWidth = width;
+        m_rowHeight = height;
+        m_rowBitCount = bitCount;
+        m_rows = rows;
+    }
     // Non-zero: a 32-bit source is written as RGBA, its fourth byte being alpha.
     void SetAlpha(BYTE alpha) { m_alpha = alpha; }
 
@@ -27,7 +38,13 @@ public:
     bool Write(const char* path, ProgressCallback progress = nullptr);
 
 private:
+    bool WriteRows(const char* path, ProgressCallback progress);
+
     const BITMAPINFO* m_info = nullptr;
     const BYTE* m_bits = nullptr;
     BYTE m_alpha = 0;
+    LONG m_rowWidth = 0;
+    LONG m_rowHeight = 0;
+    int m_rowBitCount = 0;
+    const RowSource* m_rows = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/gdi/KvGdiDraw.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <mutex>
 
@@ -118,8 +119,30 @@ struct Canvas {
     // One row of device pixels [x0, x1) in logical coordinates.
     void Span(LONG x0, LONG x1, LONG y, DWORD raw) const
     {
+        // Copying without a clip needs no read and no test per pixel: the row is filled whole.
+        if (rop2 == R2_COPYPEN && !clip) {
+            FillDeviceRow(x0 + origin.x, x1 + origin.x, y + origin.y, raw);
+            return;
+        }
         for (LONG x = x0; x < x1; ++x)
             PlotDevice(x + origin.x, y + origin.y, raw);
+    }
+    void FillDeviceRow(LONG x0, LONG x1, LONG y, DWORD raw) const
+    {
+        const KvGdiDib& dib = target->dib;
+        if (y < 0 || y >= dib.height)
+            return;
+        x0 = std::max<LONG>(x0, 0);
+        x1 = std::min<LONG>(x1, dib.width);
+        if (x0 >= x1)
+            return;
+        raw &= dib.bitCount >= 32 ? 0xFFFFFFFFu : ((1u << dib.bitCount) - 1);
+        if (dib.bitCount == 8) {
+            std::memset(dib.Row(y) + x0, (int)raw, (size_t)(x1 - x0));
+            return;
+        }
+        for (LONG x = x0; x < x1; ++x)
+            dib.WriteRaw(x, y, raw);
     }
     void Plot(LONG x, LONG y, DWORD raw) const { PlotDevice(x + origin.x, y + origin.y, raw); }
 };

@@ -2,7 +2,12 @@
 
 #include "platform/win32/KvWinPath.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -92,8 +97,66 @@ Profile Load(const std::string& path)
     return p;
 }
 
+// Parsed files by path, for callers that read many keys of one file (the pen styles read
+// hundreds): a file is parsed again only when it has changed. A file changed within the last
+// second or so is never taken from here, since its time stamp may not tell a later change of the
+// same size apart.
+struct CachedProfile {
+    std::shared_ptr<const Profile> profile;
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    struct timespec modified, changed;
+};
+// Never destroyed: modules unloaded at exit still read and write their profiles.
+struct ProfileCache {
+    std::mutex lock;
+    std::map<std::string, CachedProfile> files;
+};
+ProfileCache& Cache()
+{
+    static ProfileCache* cache = new ProfileCache;
+    return *cache;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::shared_ptr<const Profile> LoadShared(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::make_shared<const Profile>(Load(path));
+    ProfileCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    auto it = cache.files.find(path);
+    if (it != cache.files.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+        it->second.size == st.st_size && SameTime(it->second.modified, st.st_mtim) &&
+        SameTime(it->second.changed, st.st_ctim))
+        return it->second.profile;
+    auto profile = std::make_shared<const Profile>(Load(path));
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = st.st_mtim.tv_sec + 1 < now.tv_sec && st.st_ctim.tv_sec + 1 < now.tv_sec;
+    if (settled)
+        cache.files[path] = CachedProfile{profile, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    else if (it != cache.files.end())
+        cache.files.erase(it);
+    return profile;
+}
+
+void Forget(const std::string& path)
+{
+    ProfileCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    cache.files.erase(path);
+}
+
 bool Save(const std::string& path, const Profile& p)
 {
+    Forget(path);
     std::string bytes;
     for (const Line& l : p.lines)
         bytes += l.text + p.eol;
@@ -200,7 +263,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 {
     if (!buffer || size == 0)
         return 0;
-    Profile p = Load(ProfilePath(fileName));
+    std::shared_ptr<const Profile> shared = LoadShared(ProfilePath(fileName));
+    const Profile& p = *shared;
     if (!section)
         return CopyList(SectionNames(p), buffer, size);
     if (!key)
@@ -218,7 +282,8 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 {
     if (!section || !key)
         return (UINT)defaultValue;
-    Profile p = Load(ProfilePath(fileName));
+    std::shared_ptr<const Profile> shared = LoadShared(ProfilePath(fileName));
+    const Profile& p = *shared;
     long line = FindKey(p, FindSection(p, section), key);
     if (line < 0)
         return (UINT)defaultValue;
@@ -276,14 +341,13 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
 {
     if (!buffer || size == 0)
         return 0;
-    Profile p = Load(ProfilePath(fileName));
-    return CopyList(section ? SectionEntries(p, section, true) : std::vector<std::string>{}, buffer,
+    std::shared_ptr<const Profile> p = LoadShared(ProfilePath(fileName));
+    return CopyList(section ? SectionEntries(*p, section, true) : std::vector<std::string>{}, buffer,
                     size);
 }
-
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName)
 {
     if (!buffer || size == 0)
         return 0;
-    return CopyList(SectionNames(Load(ProfilePath(fileName))), buffer, size);
+    return CopyList(SectionNames(*LoadShared(ProfilePath(fileName))), buffer, size);
 }

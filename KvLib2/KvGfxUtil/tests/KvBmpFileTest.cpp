@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -586,3 +589,158 @@ TEST(KvLoadImage, ACutJpegDecodesAsFarAsItGoesUnlessTheCallerRefusesIt)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<char> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A PNG file without its "Creation Time" chunk, which says when it was written.
+std::vector<char> WithoutCreationTime(const std::vector<char>& png)
+{
+    std::vector<char> out(png.begin(), png.begin() + std::min<size_t>(8, png.size()));
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(png.data() + at);
+        size_t length = (size_t)p[0] << 24 | (size_t)p[1] << 16 | (size_t)p[2] << 8 | p[3];
+        bool time = std::memcmp(p + 4, "tEXt", 4) == 0 && length >= 13 && std::memcmp(p + 8, "Creation Time", 13) == 0;
+        if (!time)
+            out.insert(out.end(), png.begin() + (long)at, png.begin() + (long)(at + 12 + length));
+        at += 12 + length;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A writer that asks for the rows one at a time gives the file a top-down packed DIB of the same
+// rows gives, in every type and at both depths, rows with padding included.
+TEST(KvImageFiles, RowsAskedForGiveTheFileTheirPackedDibGives)
+{
+    TempDir dir;
+    for (int bits : {24, 32}) {
+        for (LONG width : {7, 8}) {
+            KvDIBBuffer src;
+            src.Create(width, -5, bits, nullptr);
+            BITMAPINFOHEADER& h = src.GetBitmapInfo()->bmiHeader;
+            h.biXPelsPerMeter = h.biYPelsPerMeter = 0;  // the rows carry no resolution
+            h.biSizeImage = src.GetImageSize();
+            for (DWORD i = 0; i < src.GetImageSize(); ++i)
+                src.GetBits()[i] = (BYTE)(i * 29 + i / 7);
+            HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+            for (const char* type : {"BMP", "PNG", "JPG"}) {
+                SCOPED_TRACE(testing::Message() << type << " " << bits << " bits, width " << width);
+                const std::string whole = (dir.path / "whole").string(), rows = (dir.path / "rows").string();
+                KvImageFileWriter a(g);
+                a.SetAlpha(bits == 32);
+                ASSERT_TRUE(a.SaveAs(whole.c_str(), type));
+                std::vector<LONG> asked;
+                KvImageFileWriter b(width, 5, bits, [&](LONG y, BYTE* row) {
+                    asked.push_back(y);
+                    std::memcpy(row, src.GetImageRow(y), src.GetRowBytes());
+                });
+                b.SetAlpha(bits == 32);
+                ASSERT_TRUE(b.SaveAs(rows.c_str(), type));
+                EXPECT_EQ(asked.size(), 5u);
+                if (std::string(type) == "PNG")
+                    EXPECT_EQ(WithoutCreationTime(FileBytes(whole)), WithoutCreationTime(FileBytes(rows)));
+                else {
+                    std::vector<char> x = FileBytes(whole), y = FileBytes(rows);
+                    ASSERT_EQ(x.size(), y.size());
+                    for (size_t i = 0; i < x.size(); ++i)
+                        ASSERT_EQ(x[i], y[i]) << "byte " << i;
+                }
+            }
+            GlobalFree(g);
+        }
+    }
+    KvImageFileWriter none(0, 5, 24, [](LONG, BYTE*) {});
+    EXPECT_FALSE(none.SaveAs((dir.path / "none").string().c_str(), "BMP"));
+    EXPECT_EQ(none.GetError(), 103);
+}
+
+// Straight into the caller's rows, a 24-bit file gives what the general load gives (red first
+// there), bottom-up, top-down and with row padding alike; every other file, and every failure,
+// is the general load's own.
+TEST(KvImageFiles, TwentyFourBitBmpRowsGoStraightToTheCaller)
+{
+    TempDir dir;
+    std::vector<std::string> paths;
+    for (const char* name : {"rgb24.bmp", "rgb24pal.bmp", "pal8.bmp", "rgb32.bmp", "rgb16.bmp", "pal4rle.bmp"})
+        paths.push_back(kSuite + "g/" + name);
+    for (LONG height : {3, -3}) {
+        KvDIBBuffer src;
+        src.Create(5, height, 24, nullptr);  // 15 bytes of a 16-byte row
+        for (DWORD i = 0; i < src.GetImageSize(); ++i)
+            src.GetBits()[i] = (BYTE)(i * 37 + 11);
+        HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+        paths.push_back((dir.path / (height > 0 ? "up.bmp" : "down.bmp")).string());
+        std::string out = paths.back();
+        if (height < 0) {
+            // A top-down file: the writer always writes bottom-up, so its header is turned.
+            ASSERT_TRUE(KvImageFileWriter(g).Save(out.c_str()));
+            std::vector<char> bytes = FileBytes(out);
+            std::vector<char> flipped = bytes;
+            const size_t row = 16;
+            for (size_t k = 0; k < 3; ++k)
+                std::memcpy(flipped.data() + 54 + k * row, bytes.data() + 54 + (2 - k) * row, row);
+            LONG h = -3;
+            std::memcpy(flipped.data() + 22, &h, 4);
+            std::ofstream(out, std::ios::binary).write(flipped.data(), (std::streamsize)flipped.size());
+        } else {
+            ASSERT_TRUE(KvImageFileWriter(g).Save(out.c_str()));
+        }
+        GlobalFree(g);
+    }
+    {
+        std::vector<char> bytes = FileBytes(paths.back());
+        bytes.resize(bytes.size() - 5);
+        paths.push_back((dir.path / "short.bmp").string());
+        std::ofstream(paths.back(), std::ios::binary).write(bytes.data(), (std::streamsize)bytes.size());
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        KvImageReadLimits limits;
+        limits.refuseTruncated = true;
+        KvImage2 general;
+        KvImageReadStatus generalStatus;
+        const bool generalOk = KvLoadImageFileAs(path.c_str(), KvImageFileType::Bmp, &general, limits, generalStatus);
+        std::vector<BYTE> rows;
+        LONG width = 0, height = 0;
+        KvImage2 image;
+        KvImageReadStatus status;
+        bool direct = true;
+        const bool ok = KvLoadBmpFileInto(
+            path.c_str(),
+            [&](LONG w, LONG h, int channels, ptrdiff_t& stride) -> BYTE* {
+                width = w;
+                height = h;
+                rows.assign((size_t)w * h * channels + 7, 0xEE);
+                stride = (ptrdiff_t)w * channels + 1;  // the caller's own spacing is kept
+                rows.resize((size_t)stride * h);
+                return rows.data();
+            },
+            &image, direct, limits, status);
+        ASSERT_EQ(ok, generalOk);
+        EXPECT_EQ(status.error, generalStatus.error);
+        if (!ok)
+            continue;
+        EXPECT_EQ(direct, general.GetBitCount() == 24);
+        if (!direct) {
+            ASSERT_EQ(image.GetBitCount(), general.GetBitCount());
+            ASSERT_EQ(image.GetImageSize(), general.GetImageSize());
+            EXPECT_EQ(0, std::memcmp(image.GetBits(), general.GetBits(), general.GetImageSize()));
+            continue;
+        }
+        EXPECT_TRUE(image.IsEmpty());
+        ASSERT_EQ(width, general.GetWidth());
+        ASSERT_EQ(height, general.GetHeight());
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(rows[(size_t)y * (width * 3 + 1) + x * 3 + c], general.GetPixelAddress(x, y)[2 - c])
+                        << x << "," << y;
+    }
+}

@@ -2,9 +2,15 @@
 #include "platform/win32/KvWinProfile.h"
 #include "platform/win32/tests/KvWinTestFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -145,3 +151,32 @@ TEST_F(ProfileTest, WritingCreatesTheFileAndItsFolders)
 }
 
 }  // namespace
+
+// Files are kept parsed between reads, yet every change shows at the next read: one rewritten
+// in place with a value of the same length and its old time stamp put back, this process's own
+// writes, and a file replaced by another program.
+TEST_F(ProfileTest, ChangesShowAtTheNextReadThoughFilesAreKeptParsed)
+{
+    const std::string disk = m_dir.Sub("drives/c/Styles/PENS.INI");
+    struct stat before;
+    ASSERT_EQ(stat(disk.c_str(), &before), 0);
+    // Only a file unchanged for a while is kept parsed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ("12", Read("Pens", "Width"));
+    EXPECT_EQ("12", Read("Pens", "Width"));
+    std::string text = FileText();
+    text.replace(text.find("=  12"), 5, "=  15");
+    FILE* f = fopen(disk.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(text.data(), 1, text.size(), f), text.size());
+    fclose(f);
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, disk.c_str(), times, 0), 0);
+    EXPECT_EQ("15", Read("Pens", "Width")) << "the change time still tells the change";
+    ASSERT_TRUE(WritePrivateProfileStringA("Pens", "Width", "13", kFile));
+    EXPECT_EQ(13u, GetPrivateProfileIntA("Pens", "Width", 0, kFile));
+    text = FileText();
+    text.replace(text.find("=13"), 3, "=14");
+    ASSERT_TRUE(KvWriteFileAtomic(disk, text));  // a new file under the old name
+    EXPECT_EQ("14", Read("Pens", "Width"));
+}
