@@ -3,6 +3,7 @@
 #include "KvGfxUtil/KvImage2.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -109,17 +110,66 @@ void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination,
             *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
 }
 
+namespace {
+
+// The packed sum of count pixels from x of row y: each lane adds pixel x weight for every cell
+// and saturates at 65535, then keeps its high byte.
+void KvBlurPackedRun(const KvBlurPlane& source, const KvBlurPlane& destination, LONG x, LONG y, LONG count,
+                     const KvBlurKernel& kernel, std::vector<WORD>& sums)
+{
+    const int halfW = kernel.GetWidth() / 2;
+    const int kw = kernel.GetWidth(), kh = kernel.GetHeight();
+    const WORD* mmx = kernel.GetMMXWeights();
+    // No lane can saturate when 255 times the weights' total fits in a lane, which the weights'
+    // rounding down to 256ths of the total makes so: the sums are then plain sums, and cell by
+    // cell over a row they are simple loops that the compiler widens.
+    unsigned total = 0;
+    for (int i = 0; i < kw * kh; ++i)
+        total += mmx[4 * i];
+    if (255u * total <= 65535u) {
+        sums.assign((size_t)count, 0);
+        WORD* __restrict acc = sums.data();
+        for (int ky = 0; ky < kh; ++ky)
+            for (int kx = 0; kx < kw; ++kx) {
+                const WORD w = mmx[4 * (ky * kw + kx)];
+                if (w == 0)
+                    continue;
+                const BYTE* __restrict row = source.At(x - halfW + kx, y - kh / 2 + ky);
+                for (LONG i = 0; i < count; ++i)
+                    acc[i] = (WORD)(acc[i] + row[i] * w);
+            }
+        BYTE* __restrict d = destination.At(x, y);
+        for (LONG i = 0; i < count; ++i)
+            d[i] = (BYTE)std::min(acc[i] >> 8, 255);
+        return;
+    }
+    for (LONG g = 0; g < count; g += 4, x += 4) {
+        unsigned lanes[4] = {0, 0, 0, 0};
+        for (int ky = 0; ky < kh; ++ky) {
+            const BYTE* row = source.At(x - halfW, y - kh / 2 + ky);
+            for (int kx = 0; kx < kw; ++kx) {
+                WORD w = mmx[4 * (ky * kw + kx)];
+                for (int k = 0; k < 4; ++k)
+                    lanes[k] = std::min(lanes[k] + (unsigned)row[kx + k] * w, 65535u);
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+            *destination.At(x + k, y) = (BYTE)std::min(lanes[k] >> 8, 255u);
+    }
+}
+
+}  // namespace
+
 void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
                    const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
 {
     if (kernel.GetSum() <= 0)
         return;
     int halfW = kernel.GetWidth() / 2;
-    int kw = kernel.GetWidth(), kh = kernel.GetHeight();
-    const WORD* mmx = kernel.GetMMXWeights();
     // The packed run reads cells without rectangle tests, so it is taken only where the area
     // lies inside the source horizontally (its one caller passes the same rectangle twice).
     bool horizontalInside = area.left >= sourceRect.left && area.right <= sourceRect.right;
+    std::vector<WORD> sums;
     for (LONG y = area.top; y < area.bottom; ++y) {
         bool interior = area.Width() > 4 && horizontalInside && y - halfW >= sourceRect.top &&
                         y + halfW < sourceRect.bottom;
@@ -127,20 +177,10 @@ void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
         for (LONG x = area.left; x < area.right;) {
             LONG r = area.right - halfW - x;
             if (interior && !runDone && x - area.left >= halfW && r >= 4) {
-                LONG groups = r / 4;
-                for (LONG g = 0; g < groups; ++g, x += 4) {
-                    unsigned sums[4] = {0, 0, 0, 0};
-                    for (int ky = 0; ky < kh; ++ky) {
-                        const BYTE* row = source.At(x - halfW, y - kh / 2 + ky);
-                        for (int kx = 0; kx < kw; ++kx) {
-                            WORD w = mmx[4 * (ky * kw + kx)];
-                            for (int k = 0; k < 4; ++k)
-                                sums[k] = std::min(sums[k] + (unsigned)row[kx + k] * w, 65535u);
-                        }
-                    }
-                    for (int k = 0; k < 4; ++k)
-                        *destination.At(x + k, y) = (BYTE)std::min(sums[k] >> 8, 255u);
-                }
+                // Whole groups of four pixels, the rest one by one as at the row's ends.
+                const LONG count = r / 4 * 4;
+                KvBlurPackedRun(source, destination, x, y, count, kernel, sums);
+                x += count;
                 runDone = true;
                 continue;
             }

@@ -119,15 +119,18 @@ struct Canvas {
     // One row of device pixels [x0, x1) in logical coordinates.
     void Span(LONG x0, LONG x1, LONG y, DWORD raw) const
     {
-        // Copying without a clip needs no read and no test per pixel: the row is filled whole.
-        if (rop2 == R2_COPYPEN && !clip) {
-            FillDeviceRow(x0 + origin.x, x1 + origin.x, y + origin.y, raw);
+        if (rop2 == R2_COPYPEN) {
+            CopySpan(x0 + origin.x, x1 + origin.x, y + origin.y, raw);
             return;
         }
         for (LONG x = x0; x < x1; ++x)
             PlotDevice(x + origin.x, y + origin.y, raw);
     }
-    void FillDeviceRow(LONG x0, LONG x1, LONG y, DWORD raw) const
+
+    // A copy-pen span in device pixels: what the pixels get does not depend on what they held,
+    // so the span is cut to the picture and to each clip rectangle (writing twice where they
+    // overlap changes nothing) and whole-byte formats are written as rows.
+    void CopySpan(LONG x0, LONG x1, LONG y, DWORD raw) const
     {
         const KvGdiDib& dib = target->dib;
         if (y < 0 || y >= dib.height)
@@ -136,13 +139,43 @@ struct Canvas {
         x1 = std::min<LONG>(x1, dib.width);
         if (x0 >= x1)
             return;
-        raw &= dib.bitCount >= 32 ? 0xFFFFFFFFu : ((1u << dib.bitCount) - 1);
-        if (dib.bitCount == 8) {
-            std::memset(dib.Row(y) + x0, (int)raw, (size_t)(x1 - x0));
+        const DWORD mask = dib.bitCount >= 32 ? 0xFFFFFFFFu : ((1u << dib.bitCount) - 1);
+        raw &= mask;
+        if (!clip) {
+            Fill(x0, x1, y, raw);
             return;
         }
-        for (LONG x = x0; x < x1; ++x)
-            dib.WriteRaw(x, y, raw);
+        for (const RECT& r : *clip)
+            if (y >= r.top && y < r.bottom) {
+                const LONG a = std::max<LONG>(x0, r.left), b = std::min<LONG>(x1, r.right);
+                if (a < b)
+                    Fill(a, b, y, raw);
+            }
+    }
+
+    void Fill(LONG x0, LONG x1, LONG y, DWORD raw) const
+    {
+        const KvGdiDib& dib = target->dib;
+        BYTE* row = dib.Row(y);
+        switch (dib.bitCount) {
+        case 8:
+            std::memset(row + x0, (int)raw, (size_t)(x1 - x0));
+            return;
+        case 24:
+            for (BYTE* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
+                p[0] = (BYTE)raw;
+                p[1] = (BYTE)(raw >> 8);
+                p[2] = (BYTE)(raw >> 16);
+            }
+            return;
+        case 32:
+            for (LONG x = x0; x < x1; ++x)
+                std::memcpy(row + 4 * x, &raw, 4);
+            return;
+        default:
+            for (LONG x = x0; x < x1; ++x)
+                dib.WriteRaw(x, y, raw);
+        }
     }
     void Plot(LONG x, LONG y, DWORD raw) const { PlotDevice(x + origin.x, y + origin.y, raw); }
 };

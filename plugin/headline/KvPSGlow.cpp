@@ -31,41 +31,45 @@ const std::vector<BYTE>& KvPSCachedDiscMask(int radius)
     return found->second;
 }
 
-inline void KvPSRaise(BYTE* p, int v)
+// One row of the disc at vertical distance j: weight 255 out to `plateau` pixels either side,
+// then the anti-aliased weights of the columns beyond it, until they reach 0.
+struct KvPSDiscRow {
+    int plateau = 0;
+    std::vector<std::pair<int, BYTE>> edge;  // (|dx|, weight), weight 1..254
+};
+
+std::vector<KvPSDiscRow> KvPSDiscRows(const std::vector<BYTE>& mask, int radius)
 {
-    if (*p < v)
-        *p = (BYTE)v;
+    std::vector<KvPSDiscRow> rows((size_t)radius + 1);
+    for (int j = 1; j <= radius; ++j) {
+        const BYTE* m = mask.data() + (size_t)(j - 1) * (size_t)radius;  // m[i - 1] is |dx| = i
+        KvPSDiscRow& row = rows[(size_t)j];
+        int i = 1;
+        while (i <= radius && m[i - 1] == 255)
+            ++i;
+        row.plateau = i - 1;
+        for (; i <= radius; ++i)
+            if (m[i - 1] != 0)
+                row.edge.emplace_back(i, m[i - 1]);
+    }
+    return rows;
 }
 
-// One run of n equal values v from x0 in row y, stamped as the pixels would be one by one: the
-// full value along the row (widened by R) and down the run's columns, the disc-weighted corners
-// beyond its ends, each corner pixel taking the weight of the nearer end.
-void KvPSStampRun(const KvBlurPlane& d, LONG x0, LONG n, LONG y, int v, int R, const std::vector<BYTE>& mask)
+// The byte loops below are written plainly for the compiler to vectorise.
+inline void KvPSRaiseRow(BYTE* __restrict d, const BYTE* __restrict c, LONG n)
 {
-    const LONG x1 = x0 + n - 1;
-    for (LONG x = x0 - R; x <= x1 + R; ++x)
-        KvPSRaise(d.At(x, y), v);
-    for (int dy = 1; dy <= R; ++dy) {
-        BYTE* up = d.At(x0, y - dy);
-        BYTE* down = d.At(x0, y + dy);
-        for (LONG i = 0; i < n; ++i) {
-            KvPSRaise(up + i, v);
-            KvPSRaise(down + i, v);
-        }
-        for (int dx = 1; dx <= R; ++dx) {
-            const int w = (v * mask[(size_t)((dy - 1) * R + (dx - 1))]) >> 8;
-            if (w == 0)
-                continue;
-            KvPSRaise(d.At(x0 - dx, y - dy), w);
-            KvPSRaise(d.At(x0 - dx, y + dy), w);
-            KvPSRaise(d.At(x1 + dx, y - dy), w);
-            KvPSRaise(d.At(x1 + dx, y + dy), w);
-        }
-    }
+    for (LONG x = 0; x < n; ++x)
+        d[x] = std::max(d[x], c[x]);
 }
 
 }  // namespace
 
+// The spread is the largest disc-weighted value each pixel receives from any source pixel, so
+// it is built one source row at a time: for each vertical distance j, the row's contribution is
+// the source itself on the column, the maximum over the disc's full-weight plateau (weight 255
+// takes v to v - 1), and the few anti-aliased columns beyond it; that contribution raises the
+// rows j above and below. This gives the pixels that stamping every run's disc gives, at a cost
+// that grows with the radius rather than with its square.
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength)
 {
@@ -73,24 +77,75 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
         return;
     // 256 counts as 255; out-of-range strengths are held to the byte range.
     const int q = std::clamp(strength, 0, 256) >= 255 ? 255 : std::clamp(strength, 0, 255);
-    const std::vector<BYTE>& mask = KvPSCachedDiscMask(radius);
     const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
+    if (scan.right <= scan.left || scan.bottom <= scan.top)
+        return;
+    const std::vector<KvPSDiscRow> disc = KvPSDiscRows(KvPSCachedDiscMask(radius), radius);
+    const LONG R = radius;
+    const LONG width = scan.Width();
+    // A source row sits in a buffer padded by 2R zeros on both sides, so that every read of a
+    // window or an edge column stays inside it; the window maxima are kept likewise padded.
+    const LONG pad = 2 * R;
+    const size_t padded = (size_t)(width + 2 * pad);
+    std::vector<BYTE> row(padded, 0), windows[2] = {std::vector<BYTE>(padded, 0), std::vector<BYTE>(padded, 0)},
+                                       contribution(padded, 0);
+    BYTE* v = row.data() + pad;  // v[x - scan.left]
     for (LONG y = scan.top; y < scan.bottom; ++y) {
-        const BYTE* row = source.At(0, y);
-        LONG x = scan.left;
-        while (x < scan.right) {
-            const BYTE a = row[x];
-            if (a == 0) {
-                ++x;
-                continue;
+        const BYTE* a = source.At(scan.left, y);
+        LONG lo = width, hi = -1;
+        for (LONG x = 0; x < width; ++x) {
+            const BYTE value = q == 255 ? a[x] : (BYTE)((a[x] * q) >> 8);
+            v[x] = value;
+            if (value != 0) {
+                lo = std::min(lo, x);
+                hi = x;
             }
-            LONG end = x + 1;
-            while (end < scan.right && row[end] == a)
-                ++end;
-            const int v = q == 255 ? a : (a * q) >> 8;
-            if (v > 0)
-                KvPSStampRun(destination, x, end - x, y, v, radius, mask);
-            x = end;
         }
+        if (hi < 0)
+            continue;
+        // What the row gives reaches R beyond its first and last source pixel.
+        const LONG from = lo - R, n = hi - lo + 1 + 2 * R;
+        const BYTE* __restrict s = v + from;
+        BYTE* __restrict c = contribution.data() + pad + from;
+        // The plateaus narrow as j grows, so the rows go from j = R in, each window one pixel
+        // wider than the last: w_p[x] = max(w_p-1[x - 1], w_p-1[x], w_p-1[x + 1]). A window is
+        // needed a little beyond the row's reach, for the next wider one.
+        const LONG wfrom = from - R, wn = n + 2 * R;
+        int current = 0, which = 0;
+        std::copy_n(v + wfrom, (size_t)wn, windows[0].data() + pad + wfrom);
+        auto widen = [&](int p) {
+            while (current < p) {
+                const BYTE* __restrict in = windows[which].data() + pad;
+                BYTE* __restrict out = windows[1 - which].data() + pad;
+                ++current;
+                const LONG reach = R - current;  // where the widened window still counts
+                for (LONG x = from - reach; x < from + n + reach; ++x)
+                    out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
+                which = 1 - which;
+            }
+        };
+        for (LONG j = R; j >= 1; --j) {
+            const KvPSDiscRow& dr = disc[(size_t)j];
+            if (dr.plateau > 0) {
+                widen(dr.plateau);
+                const BYTE* __restrict w = windows[which].data() + pad + from;
+                for (LONG x = 0; x < n; ++x)
+                    c[x] = std::max(s[x], (BYTE)(w[x] - (w[x] != 0)));
+            } else {
+                std::copy_n(s, (size_t)n, c);
+            }
+            for (const auto& [i, weight] : dr.edge) {
+                const BYTE* __restrict left = s - i;
+                const BYTE* __restrict right = s + i;
+                const int k = weight;
+                for (LONG x = 0; x < n; ++x)
+                    c[x] = std::max(c[x], (BYTE)((std::max(left[x], right[x]) * k) >> 8));
+            }
+            KvPSRaiseRow(destination.At(scan.left + from, y - j), c, n);
+            KvPSRaiseRow(destination.At(scan.left + from, y + j), c, n);
+        }
+        // Along the row itself every pixel within R takes the full value.
+        widen((int)R);
+        KvPSRaiseRow(destination.At(scan.left + from, y), windows[which].data() + pad + from, n);
     }
 }

@@ -302,10 +302,12 @@ KvArtImage CheckerPlate(const Entry& e)
             }
         return std::sqrt(best);
     });
+    // The light comes from above and a little to the left: from the top left exactly it would
+    // graze the bars that run that way, and half the bars would lie flat in the plate.
     KvArtField lit(e.width, e.height);
     lit.Fill([&](int x, int y) {
         auto h = [&](int i, int j) { return height.At((i + e.width) % e.width, (j + e.height) % e.height); };
-        float slope = h(x - 1, y - 1) - h(x + 1, y + 1);
+        float slope = 0.8f * (h(x, y - 1) - h(x, y + 1)) + 0.35f * (h(x - 1, y) - h(x + 1, y));
         return 0.5f + 0.8f * slope + 0.25f * h(x, y) + 0.06f * Noise(x, y, e.width, e.height, 26, 23, 2, 51);
     });
     return KvArtStretch(lit, 76, 228);
@@ -788,8 +790,15 @@ KvArtImage Blossoms(const Entry& e)
 {
     KvArtImage im(e.width, e.height, 0);
     KvArtRandom rnd(241);
-    for (int i = 0; i < 70; ++i) {
-        float cx = rnd.Range(0, e.width), cy = rnd.Range(0, e.height), r = rnd.Range(14, 42);
+    // One blossom in each cell of a grid, placed at random within it: scattered, yet without the
+    // bare patches and heaps that wholly random places leave, so any stretch of a letter shows
+    // some flowers at every size the family tiles the picture at.
+    const int columns = 15, rows = 4;
+    const float cellW = float(e.width) / columns, cellH = float(e.height) / rows;
+    for (int i = 0; i < columns * rows; ++i) {
+        float cx = (i % columns + rnd.Range(0.15f, 0.85f)) * cellW;
+        float cy = (i / columns + rnd.Range(0.15f, 0.85f)) * cellH;
+        float r = rnd.Range(14, 38);
         int petals = 5 + int(rnd.Next() % 4);
         float turn = rnd.Range(0, kTwoPi), sharp = rnd.Range(0.3f, 1.2f);
         int inner = int(rnd.Next() % 3);  // 0 plain centre, 1 a white dot, 2 a white ring
@@ -993,21 +1002,30 @@ KvArtImage CrossHatching(const Entry& e)
 
 KvArtImage Loops(const Entry& e)
 {
+    // A pen run along in overlapping bands of loops, each band of its own loop size and pace, and
+    // drawn over twice, so that the stretched picture fills a letter as densely as the other
+    // scribbles do and the loops still read one by one.
     KvArtImage im(e.width, e.height, 0);
-    const int rows = 7;
+    const int bands = 16;
     KvArtRandom rnd(351);
-    for (int r = 0; r < rows; ++r) {
-        float y0 = (r + 0.5f) * e.height / rows, radius = rnd.Range(22, 34), speed = rnd.Range(9, 13);
-        float px = -40, py = y0;
-        for (float t = 0; px < e.width + 40; t += 0.08f) {
-            float wob = 10.0f * std::sin(t * 0.13f + r);
-            float x = t * speed + radius * std::cos(t) - 40.0f, y = y0 + radius * std::sin(t) + wob;
-            if (t > 0)
-                KvArtStroke(im, px, py, x, y, 2.2f, 255);
-            px = x;
-            py = y;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int b = 0; b < bands; ++b) {
+            const float y0 = (b + 0.5f + 0.5f * pass) * e.height / bands + rnd.Range(-6, 6);
+            const float radius = rnd.Range(16, 28), speed = rnd.Range(7, 11), phase = rnd.Range(0, kTwoPi);
+            const float width = rnd.Range(2.6f, 4.2f), opacity = rnd.Range(0.75f, 1.0f);
+            const uint8_t grey = uint8_t(rnd.Range(205, 255));
+            float px = 0, py = 0;
+            for (float t = 0; px < e.width + 60; t += 0.07f) {
+                const float wob = 9.0f * std::sin(t * 0.11f + phase) + 4.0f * std::sin(t * 0.37f + b);
+                const float r = radius * (0.8f + 0.2f * std::sin(t * 0.23f + phase));
+                const float x = t * speed + r * std::cos(t + phase) - 60.0f;
+                const float y = y0 + r * std::sin(t + phase) + wob;
+                if (t > 0)
+                    KvArtStroke(im, px, py, x, y, width, grey, opacity);
+                px = x;
+                py = y;
+            }
         }
-    }
     return im;
 }
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <set>
 
 namespace {
@@ -295,6 +297,40 @@ TEST(Artwork, TiledTexturesHaveNoSeams)
             EXPECT_LE(Step(im, columns, n - 1, 0), inside * 1.25 + 2.0) << id << (columns ? " across" : " down");
         }
     }
+}
+
+// The share of pixels at least mid grey in the blocks of a grid over the picture: the smallest
+// block's, and the whole picture's.
+std::pair<double, double> Ink(const KvArtImage& im, int across, int down)
+{
+    double least = 1.0;
+    long all = 0;
+    for (int by = 0; by < down; ++by)
+        for (int bx = 0; bx < across; ++bx) {
+            long ink = 0, n = 0;
+            for (int y = by * im.height / down; y < (by + 1) * im.height / down; ++y)
+                for (int x = bx * im.width / across; x < (bx + 1) * im.width / across; ++x, ++n)
+                    ink += im.pixels[(size_t)y * im.width + x] >= 128;
+            least = std::min(least, double(ink) / n);
+            all += ink;
+        }
+    return {least, double(all) / im.pixels.size()};
+}
+
+// Stretched over a headline, the even scribbles ink every part of every letter, so no stretch
+// of a stroke (a block of the picture's 24 x 8 grid) is bare: the loops as well as the pen
+// strokes and the cross-hatching (the crayon and the hatching are patchy by design). The blossoms are tiled at their own size and at a half and a quarter: a letter
+// anywhere on the picture meets flowers, so no block of 8 x 2 is bare either.
+TEST(Artwork, ScribblesAndBlossomsLeaveNoBarePatches)
+{
+    for (int id : {1338, 1341, 1342}) {
+        auto [least, all] = Ink(Resource(id), 24, 8);
+        EXPECT_GE(least, 0.08) << id;
+        EXPECT_GE(all, 0.2) << id;
+    }
+    auto [least, all] = Ink(Resource(1310), 8, 2);
+    EXPECT_GE(least, 0.15);
+    EXPECT_NEAR(all, 0.35, 0.1);
 }
 
 struct Range { int id, lo, hi; int levels; };  // levels 0: any number of greys

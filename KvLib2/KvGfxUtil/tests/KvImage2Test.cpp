@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -422,6 +423,45 @@ TEST(KvBlurMask, PackedPathRescalesInteriorRunsOnly)
     KvBlurMaskMMX(src.View(), narrowOut.View(), all, narrow, k[2]);
     KvBlurMask(src.View(), narrowPlain.View(), all, narrow, k[2]);
     EXPECT_EQ(narrowOut.px, narrowPlain.px) << "areas 4 wide never take the packed path";
+}
+
+// Interior runs of the packed path are, lane by lane, the saturating sum of pixel times rescaled
+// weight, high byte kept; the rest is the plain path. Varied pixels, every kernel of both sets,
+// areas whose packed runs end on and off a group of four.
+TEST(KvBlurMask, PackedPathIsTheLaneSumOfEveryInteriorPixel)
+{
+    const LONG w = 53, h = 19;
+    Plane src(w, h, 0);
+    uint32_t seed = 7;
+    for (BYTE& p : src.px) {
+        seed = seed * 1103515245u + 12345u;
+        p = (seed >> 16) % 3 == 0 ? 255 : (BYTE)(seed >> 20);
+    }
+    const KvRect all(0, 0, w, h);
+    for (const KvBlurKernel* set : {KvBlurKernels(), KvImageBlurKernels()})
+        for (int i = 0; i < 5; ++i) {
+            const KvBlurKernel& k = set[i];
+            const int half = k.GetWidth() / 2;
+            for (const KvRect& area : {all, KvRect(2, 1, 50, 18), KvRect(0, 0, 30, h)}) {
+                Plane packed(w, h, 0), plain(w, h, 0);
+                KvBlurMaskMMX(src.View(), packed.View(), all, area, k);
+                KvBlurMask(src.View(), plain.View(), all, area, k);
+                const LONG end = area.left + half + (area.right - half - (area.left + half)) / 4 * 4;
+                for (LONG y = area.top; y < area.bottom; ++y)
+                    for (LONG x = area.left; x < area.right; ++x) {
+                        const bool interior = y - half >= 0 && y + half < h && x >= area.left + half && x < end;
+                        unsigned lane = 0;
+                        for (int ky = 0; ky < k.GetHeight(); ++ky)
+                            for (int kx = 0; kx < k.GetWidth(); ++kx)
+                                if (interior)
+                                    lane = std::min(lane + (unsigned)src.At(x - half + kx, y - half + ky) *
+                                                               k.GetMMXWeights()[4 * (ky * k.GetWidth() + kx)],
+                                                    65535u);
+                        const BYTE expected = interior ? (BYTE)std::min(lane >> 8, 255u) : plain.At(x, y);
+                        ASSERT_EQ(packed.At(x, y), expected) << "kernel " << i + 1 << " at " << x << "," << y;
+                    }
+            }
+        }
 }
 
 }  // namespace

@@ -141,6 +141,33 @@ TEST(KvGdiRegion, CombineAndClip)
         DeleteObject(h);
 }
 
+// Copy-pen fills of every whole-byte depth: cut to the picture, kept inside a clip of two
+// overlapping rectangles, and the same pixels whatever the depth; other drawing modes still
+// combine with what is there.
+TEST(KvGdiDraw, CopyPenFillsStayInsideThePictureAndTheClip)
+{
+    for (int depth : {8, 24, 32}) {
+        Canvas c(9, 4, depth);
+        HRGN a = CreateRectRgn(1, 0, 5, 3);
+        HRGN b = CreateRectRgn(3, 1, 8, 4);
+        HRGN both = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(both, a, b, RGN_OR);
+        SelectClipRgn(c.dc, both);
+        SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+        SelectObject(c.dc, GetStockObject(NULL_PEN));
+        Rectangle(c.dc, -3, -2, 20, 20);
+        EXPECT_EQ(c.Picture(), ".####....\n.#######.\n.#######.\n...#####.\n") << depth;
+        EXPECT_EQ(GetPixel(c.dc, 4, 2), 0xFFFFFFu) << depth;
+        SelectClipRgn(c.dc, nullptr);
+        SetROP2(c.dc, R2_XORPEN);
+        Rectangle(c.dc, 0, 0, 10, 3);
+        EXPECT_EQ(c.Picture(), "#....####\n#.......#\n.#######.\n...#####.\n") << depth;
+        SetROP2(c.dc, R2_COPYPEN);
+        for (HRGN h : {a, b, both})
+            DeleteObject(h);
+    }
+}
+
 TEST(KvGdiDraw, PaletteIndexColoursOnEightBitPictures)
 {
     Canvas c(2, 1, 8);

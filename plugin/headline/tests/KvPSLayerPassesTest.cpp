@@ -2,6 +2,10 @@
 // the named styles through the host, and the colour order and adjustment of its fill.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
 #include "KvPSTestRegistry.h"
 
 #include "KvApp/KvStandaloneApp.h"
@@ -58,6 +62,67 @@ TEST(KvPSGlow, DiscMasks)
 {
     EXPECT_EQ(KvPSDiscMask(1), (std::vector<BYTE>{149}));
     EXPECT_EQ(KvPSDiscMask(2), (std::vector<BYTE>{255, 194, 194, 43}));
+}
+
+namespace {
+
+// The spread by definition: every source pixel in the area shrunk by the radius raises its row
+// and column within the radius to its value and the rest of the disc to the weighted value.
+void KvSpreadByStamps(const std::vector<BYTE>& src, std::vector<BYTE>& dst, LONG w, LONG h, int R, int strength)
+{
+    const int q = strength >= 255 ? 255 : strength;
+    const std::vector<BYTE> mask = KvPSDiscMask(R);
+    for (LONG y = R; y < h - R; ++y)
+        for (LONG x = R; x < w - R; ++x) {
+            const int a = src[(size_t)(y * w + x)];
+            const int v = q == 255 ? a : (a * q) >> 8;
+            if (v == 0)
+                continue;
+            for (int dy = -R; dy <= R; ++dy)
+                for (int dx = -R; dx <= R; ++dx) {
+                    int value = v;
+                    if (dx != 0 && dy != 0)
+                        value = (v * mask[(size_t)((std::abs(dy) - 1) * R + std::abs(dx) - 1)]) >> 8;
+                    BYTE& d = dst[(size_t)((y + dy) * w + x + dx)];
+                    d = (BYTE)std::max<int>(d, value);
+                }
+        }
+}
+
+}  // namespace
+
+// Text-like alpha (runs, soft edges, lone pixels, gaps) at radii from one to past the shape's
+// size, full and partial strength, on an area that does not start at the origin.
+TEST(KvPSGlow, SpreadIsTheMaximumOfTheDiscStamps)
+{
+    const LONG w = 97, h = 61;
+    std::vector<BYTE> src((size_t)(w * h), 0);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (LONG y = 0; y < h; ++y)
+        for (LONG x = 0; x < w; ++x) {
+            const LONG m = (x + 3 * y) % 23;
+            BYTE a = m < 9 ? 255 : (m == 9 ? 180 : (m == 22 ? 40 : 0));
+            if (next() % 17 == 0)
+                a = (BYTE)(next() % 256);
+            src[(size_t)(y * w + x)] = a;
+        }
+    for (int R : {1, 2, 3, 5, 8, 13, 29, 31}) {
+        for (int strength : {255, 256, 100}) {
+            std::vector<BYTE> expected((size_t)(w * h), 0), actual((size_t)(w * h), 0);
+            KvSpreadByStamps(src, expected, w, h, R, strength);
+            const KvRect area(-40, 7, -40 + w, 7 + h);
+            const KvBlurPlane s{src.data(), area.left, area.top, (ptrdiff_t)w};
+            const KvBlurPlane d{actual.data(), area.left, area.top, (ptrdiff_t)w};
+            KvPSSpreadAlpha(s, d, area, R, strength);
+            size_t wrong = 0, first = 0;
+            for (size_t i = 0; i < actual.size(); ++i)
+                if (actual[i] != expected[i] && wrong++ == 0)
+                    first = i;
+            EXPECT_EQ(wrong, 0u) << "radius " << R << " strength " << strength << ", first at " << first % w << ","
+                                 << first / w;
+        }
+    }
 }
 
 TEST_F(KvPSLayerPassesTest, GlowSpreadsOnePixelIntoTheDisc)

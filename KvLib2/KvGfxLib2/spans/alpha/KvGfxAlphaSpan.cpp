@@ -17,12 +17,15 @@ struct PolicyUnion {
             return;
         BYTE* row = ctx->destAlpha->GetPixelAddress(0, line->y);
         const bool inverted = ctx->targetInverted != 0;
+        // A span is of one kind throughout, so each kind is a loop of its own.
         for (LONG i = 0; i < line->spanCount; ++i) {
             const KvGfxSpan& r = line->spans[i];
-            for (LONG x = r.x0; x < r.x1; ++x) {
-                if (r.kind == KV_SPAN_FULL) {
-                    row[x] = inverted ? 0 : 255;
-                } else if (r.kind == KV_SPAN_COVERAGE) {
+            if (r.x1 <= r.x0)
+                continue;
+            if (r.kind == KV_SPAN_FULL) {
+                std::fill(row + r.x0, row + r.x1, BYTE(inverted ? 0 : 255));
+            } else if (r.kind == KV_SPAN_COVERAGE) {
+                for (LONG x = r.x0; x < r.x1; ++x) {
                     const LONG c = line->coverage[x];
                     const LONG a = inverted ? 255 - row[x] : row[x];
                     const LONG u = c + (((255 - c) * a + 255) >> 8);
@@ -42,10 +45,12 @@ struct PolicyIntersect {
         BYTE* row = ctx->destAlpha->GetPixelAddress(0, line->y);
         for (LONG i = 0; i < line->spanCount; ++i) {
             const KvGfxSpan& r = line->spans[i];
-            for (LONG x = r.x0; x < r.x1; ++x) {
-                if (r.kind == KV_SPAN_UNCOVERED) {
-                    row[x] = 0;
-                } else if (r.kind == KV_SPAN_COVERAGE) {
+            if (r.x1 <= r.x0)
+                continue;
+            if (r.kind == KV_SPAN_UNCOVERED) {
+                std::fill(row + r.x0, row + r.x1, BYTE(0));
+            } else if (r.kind == KV_SPAN_COVERAGE) {
+                for (LONG x = r.x0; x < r.x1; ++x) {
                     const LONG c = line->coverage[x];
                     row[x] = BYTE(((c == 255 ? 256 : c) * row[x]) >> 8);
                 }
