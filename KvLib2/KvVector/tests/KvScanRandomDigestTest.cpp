@@ -15,31 +15,10 @@
 #include <vector>
 
 #include "KvVector/KvPolygon.h"
+#include "KvDeliveryDigest.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 namespace {
-
-struct Digest {
-    uint64_t h = 1469598103934665603ull;
-    void Add(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 1099511628211ull;
-    }
-    static void Callback(void* context, KvGfxScanLine* line)
-    {
-        auto* d = static_cast<Digest*>(context);
-        d->Add(&line->y, sizeof line->y);
-        d->Add(&line->spanCount, sizeof line->spanCount);
-        for (LONG i = 0; i < line->spanCount; ++i) {
-            const KvGfxSpan& s = line->spans[i];
-            d->Add(&s, sizeof s);
-            if (s.kind == KV_SPAN_COVERAGE && s.x1 > s.x0)
-                d->Add(line->coverage + s.x0, static_cast<size_t>(s.x1 - s.x0));
-        }
-    }
-};
 
 // A small generator of our own, so that the cases never depend on the C library's.
 struct Random {
@@ -260,8 +239,9 @@ TEST(KvScanRandomDigest, GeneratedPolygonsDeliverTheRecordedRows)
     int mismatches = 0;
     for (int i = 0; i < cases; ++i) {
         Case c = MakeCase(i);
-        Digest d;
-        renderer.RenderClipped(&Digest::Callback, &d, c.polygon, nullptr, c.clip.empty() ? nullptr : c.clip.data(),
+        KvDeliveryDigest d;
+        d.withRunCount = true;
+        renderer.RenderClipped(&KvDeliveryDigest::Callback, &d, c.polygon, nullptr, c.clip.empty() ? nullptr : c.clip.data(),
                                static_cast<DWORD>(c.clip.size()), c.nonZero, c.uncovered,
                                c.masked ? &c.mask : nullptr);
         if (out) {
