@@ -293,6 +293,7 @@ void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* pre
 
 void KvPolygonEdgeProcessor::RecheckActiveSorted()
 {
+    m_orderBreaks = kOrderUnknown;
     m_activeSorted = 1;
     for (KvPolygonEdge* e = m_activeHead; e && e->nextActive; e = e->nextActive)
         if (!(e->nextActive->x >= e->x) || !(e->x == e->x)) {
@@ -318,6 +319,7 @@ KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, double 
 
 void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event)
 {
+    m_orderBreaks = kOrderUnknown;
     if (edgeIndex >= m_edgeCount)
         return;
     KvPolygonEdge* e1 = &m_edges[edgeIndex];
@@ -465,6 +467,17 @@ void KvPolygonEdgeProcessor::ExchangeCrossingPair()
     KvPolygonEdge** link = m_crossBefore ? &m_crossBefore->nextActive : &m_activeHead;
     if (*link != a)
         return;
+    // The band visit that came just before counted the places where x falls along the list.
+    // When the pair itself was the only one (or there was none), the rest of the list is in order
+    // and holds no NaN: only the three neighbourhoods the exchange touches can be out of order
+    // now, which saves a walk of the whole list per crossing.
+    const bool restInOrder = m_activeSorted || (m_orderBreaks == 1 && m_orderBreakAt == b);
+    m_orderBreaks = kOrderUnknown;
     SwapWithNext(link, a);
-    RecheckActiveSorted();
+    if (!restInOrder) {
+        RecheckActiveSorted();
+        return;
+    }
+    auto inOrder = [](const KvPolygonEdge* l, const KvPolygonEdge* r) { return !r || r->x >= l->x; };
+    m_activeSorted = (!m_crossBefore || inOrder(m_crossBefore, b)) && inOrder(b, a) && inOrder(a, a->nextActive);
 }

@@ -102,6 +102,7 @@ protected:
         m_activeHead = nullptr;
         m_chainCounter = 0;
         m_activeSorted = 1;
+        m_orderBreaks = kOrderUnknown;
     }
     // Whether the active list is known to run in non-decreasing x (no NaN): then an insertion may
     // start its search from a nearby edge instead of the head and still find the same place.
@@ -123,6 +124,11 @@ protected:
     LONG m_chainCounter = 0;
     BYTE m_equalSlope = 0;
     BYTE m_activeSorted = 0;
+    // Left by the last band visit: how often x fell along the active list, and the edge after the
+    // last fall; kOrderUnknown once anything has changed the list since.
+    static constexpr DWORD kOrderUnknown = 0xFFFFFFFF;
+    DWORD m_orderBreaks = kOrderUnknown;
+    const KvPolygonEdge* m_orderBreakAt = nullptr;
     double m_maxAbsSlope = 0;  // over the non-horizontal edges of this render call
     float m_crossingBaseY = 0.0f;
 

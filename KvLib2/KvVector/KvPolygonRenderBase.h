@@ -69,22 +69,24 @@ protected:
     {
         m_firstEdge = 1;
         struct OrderCheck {
-            BYTE& sorted;
+            DWORD breaks = 0;
+            const KvPolygonEdge* breakAt = nullptr;
             float last = -INFINITY;
-            void operator()(float x)
+            void operator()(const KvPolygonEdge* e)
             {
-                if (!(x >= last))
-                    sorted = 0;
-                last = x;
+                if (!(e->x >= last)) {
+                    ++breaks;
+                    breakAt = e;
+                }
+                last = e->x;
             }
-        } check{m_activeSorted};
-        m_activeSorted = 1;
+        } check;
         if (fillRule == KV_FILL_EVEN_ODD) {
             for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
                 span(e);
                 m_firstEdge = 0;
                 e->x += e->slope * bandHeight;
-                check(e->x);
+                check(e);
             }
         } else if (fillRule == KV_FILL_NON_ZERO) {
             LONG w = 0;
@@ -98,14 +100,17 @@ protected:
                     span(e);
                 m_firstEdge = 0;
                 e->x += e->slope * bandHeight;
-                check(e->x);
+                check(e);
             }
         } else {
             for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
                 e->x += e->slope * bandHeight;
-                check(e->x);
+                check(e);
             }
         }
+        m_activeSorted = check.breaks == 0;
+        m_orderBreaks = check.breaks;
+        m_orderBreakAt = check.breakAt;
     }
 
     // Appends a run; the buffer is sized for two runs per edge, but never written past.

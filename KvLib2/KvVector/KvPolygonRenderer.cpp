@@ -169,9 +169,11 @@ void KvPolygonRenderer::AddInterior(LONG from, LONG to, LONG weight)
     from = std::max(from, m_rowMin);
     to = std::min(to, m_rowMax);
     MarkWritten(from, to);
+    // Held in locals: a store through a byte pointer could otherwise change any member.
+    BYTE* const coverage = m_coverage;
     const BYTE w = static_cast<BYTE>(weight);
     for (LONG x = from; x < to; ++x)
-        m_coverage[x] = static_cast<BYTE>(m_coverage[x] + w);
+        coverage[x] = static_cast<BYTE>(coverage[x] + w);
 }
 
 // The pixels between the entering edge's last pixel and this leaving edge's first are inside for
@@ -221,9 +223,12 @@ void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge& edge, float band
         step = 1;
     }
     const float walk = std::min(width + innerGap, static_cast<float>(pixels.end - pixels.first));
-    auto add = [&](LONG at, LONG value) {
-        if (at >= m_rowMin && at < m_rowMax)
-            m_coverage[at] = static_cast<BYTE>(m_coverage[at] + static_cast<BYTE>(value));
+    // Held in locals: a store through a byte pointer could otherwise change any member.
+    BYTE* const cov = m_coverage;
+    const LONG rowMin = m_rowMin, rowMax = m_rowMax;
+    auto add = [cov, rowMin, rowMax](LONG at, LONG value) {
+        if (at >= rowMin && at < rowMax)
+            cov[at] = static_cast<BYTE>(cov[at] + static_cast<BYTE>(value));
     };
     if (walk < 1.0f) {  // the edge stays inside one pixel
         add(pixel, RoundCoverage(scale * bandHeight * (innerGap + width / 2.0f)));
@@ -239,14 +244,14 @@ void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge& edge, float band
     // How far the walk reaches at the outer border of the pixel after the current one.
     float farBorder = 2.0f;
     // An edge reaching far outside the row buffer: skip to where the buffer begins.
-    const LONG outside = entering ? pixel - (m_rowMax - 1) : m_rowMin - pixel;
+    const LONG outside = entering ? pixel - (rowMax - 1) : rowMin - pixel;
     if (outside > 0 && farBorder + static_cast<float>(outside) <= walk) {
         coverage -= fallPerPixel * static_cast<float>(outside);
         farBorder += static_cast<float>(outside);
         pixel += step * outside;
     }
     for (; farBorder <= walk; farBorder += 1.0f) {
-        if (entering ? pixel < m_rowMin : pixel >= m_rowMax)
+        if (entering ? pixel < rowMin : pixel >= rowMax)
             return;  // the rest lies beyond the row buffer
         add(pixel, RoundCoverage(coverage));
         pixel += step;

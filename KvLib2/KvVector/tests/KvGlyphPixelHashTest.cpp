@@ -7,30 +7,10 @@
 #include <string>
 
 #include "KvGlyphOutlines.h"
+#include "KvDeliveryDigest.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 namespace {
-
-struct Digest {
-    uint64_t h = 1469598103934665603ull;
-    void Add(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 1099511628211ull;
-    }
-    static void Callback(void* context, KvGfxScanLine* line)
-    {
-        auto* d = static_cast<Digest*>(context);
-        d->Add(&line->y, sizeof line->y);
-        for (LONG i = 0; i < line->spanCount; ++i) {
-            const KvGfxSpan& s = line->spans[i];
-            d->Add(&s, sizeof s);
-            if (s.kind == KV_SPAN_COVERAGE && s.x1 > s.x0)
-                d->Add(line->coverage + s.x0, static_cast<size_t>(s.x1 - s.x0));
-        }
-    }
-};
 
 long FileSize(const std::string& path)
 {
@@ -69,8 +49,8 @@ TEST(KvGlyphPixelHash, DeliveredRowsMatchTheRecordedDigests)
         ASSERT_TRUE(outlines.ok) << c.font;
         KvInterfacePtr<IKvPolygon> poly = outlines.ToPolygon();
         const KvRect clip(0, 0, outlines.width, outlines.height);
-        Digest d;
-        renderer.RenderClipped(&Digest::Callback, &d, poly, nullptr, &clip, 1, c.nonZero ? 1 : 0, 0);
+        KvDeliveryDigest d;
+        renderer.RenderClipped(&KvDeliveryDigest::Callback, &d, poly, nullptr, &clip, 1, c.nonZero ? 1 : 0, 0);
         EXPECT_EQ(d.h, c.digest) << c.font << " " << c.size << " " << c.nonZero;
         ++checked;
     }

@@ -1,0 +1,258 @@
+// Pins the exact delivery of the scan converter for many generated polygons, so that work on the
+// sweep, the edge storage and the coverage loops cannot change a byte: self-crossing stars, curves,
+// shapes on the quarter-row grid (horizontal edges, shared vertices, parallel edges), slivers,
+// edges reaching far beyond the row buffer, stroke-like unions of many small overlapping
+// contours, under both fill rules, with no clip, one clip rectangle or a banded region, with and
+// without uncovered runs and a mask. One renderer serves every case, as a brush reuses it.
+//
+// The digests were recorded from the converter as it stood before its speed work. To record them
+// again (only when the delivery is meant to change), run the test with
+// KV_RECORD_SCAN_DIGESTS=<file> and put the file in place of KvScanRandomDigests.inc.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "KvVector/KvPolygon.h"
+#include "KvDeliveryDigest.h"
+#include "KvVector/KvPolygonRenderer.h"
+
+namespace {
+
+// A small generator of our own, so that the cases never depend on the C library's.
+struct Random {
+    uint64_t s;
+    explicit Random(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint32_t Next()
+    {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<uint32_t>(s >> 11);
+    }
+    int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+    // Multiples of 1/64 (or of 1/4 on the grid), exact in float.
+    float Coord(int lo, int hi, bool grid) { return static_cast<float>(Int(lo * 64, hi * 64) & (grid ? ~15 : ~0)) / 64.0f; }
+};
+
+// Sine and cosine by their series, in plain arithmetic, so that no library version moves a point.
+double Sine(double a)
+{
+    while (a > 3.14159265358979)
+        a -= 6.28318530717959;
+    double term = a, sum = a;
+    for (int k = 1; k < 12; ++k) {
+        term *= -a * a / ((2 * k) * (2 * k + 1));
+        sum += term;
+    }
+    return sum;
+}
+float Sin(double a) { return static_cast<float>(Sine(a)); }
+float Cos(double a) { return static_cast<float>(Sine(a + 1.5707963267949)); }
+
+struct Contour {
+    std::vector<float> x, y;
+    std::vector<BYTE> types;
+};
+
+void AddTo(IKvPolygon* poly, const Contour& c)
+{
+    float *x, *y;
+    BYTE* t;
+    poly->AddContour(&x, &y, &t, static_cast<DWORD>(c.x.size()), true, false);
+    for (size_t i = 0; i < c.x.size(); ++i) {
+        x[i] = c.x[i];
+        y[i] = c.y[i];
+        t[i] = c.types[i];
+    }
+}
+
+Contour RandomContour(Random& r, int size, bool grid, bool curves, int points)
+{
+    Contour c;
+    for (int i = 0; i < points; ++i) {
+        c.x.push_back(r.Coord(-size / 8, size + size / 8, grid));
+        c.y.push_back(r.Coord(-size / 8, size + size / 8, grid));
+        c.types.push_back(i == 0 ? KV_PT_MOVETO_CLOSED : KV_PT_LINETO);
+    }
+    if (curves)  // runs of two control points between the line-to points
+        for (int i = 1; i + 2 < points; i += 3 + r.Int(0, 1))
+            c.types[i] = c.types[i + 1] = KV_PT_CUBIC;
+    return c;
+}
+
+// A star about a centre: every other point far out, so that its edges cross one another.
+Contour Star(Random& r, int size)
+{
+    Contour c;
+    const int n = r.Int(5, 23);
+    const float cx = r.Coord(0, size, false), cy = r.Coord(0, size, false);
+    for (int i = 0; i < n; ++i) {
+        const int k = (i * (n / 2 + (n % 2 ? 0 : 1))) % n;  // step through the points to cross
+        const float radius = static_cast<float>(size) * (0.2f + 0.3f * static_cast<float>(k % 3));
+        const double a = 6.28318530717959 * k / n;
+        c.x.push_back(cx + radius * Cos(a));
+        c.y.push_back(cy + radius * Sin(a));
+        c.types.push_back(i == 0 ? KV_PT_MOVETO_CLOSED : KV_PT_LINETO);
+    }
+    return c;
+}
+
+// What a pen makes of a polyline: one quadrilateral per segment and a small polygon per joint,
+// all overlapping, with many short edges and near-parallel neighbours.
+void StrokeLike(Random& r, IKvPolygon* poly, int size)
+{
+    const int n = r.Int(3, 25);
+    const float w = static_cast<float>(r.Int(1, 24)) / 8.0f;
+    float px = r.Coord(0, size, false), py = r.Coord(0, size, false);
+    for (int i = 0; i < n; ++i) {
+        const float qx = px + r.Coord(-size / 4, size / 4, false), qy = py + r.Coord(-size / 4, size / 4, false);
+        const float dx = qx - px, dy = qy - py;
+        const float len = __builtin_sqrtf(dx * dx + dy * dy);
+        if (len > 0) {
+            const float nx = -dy / len * w, ny = dx / len * w;
+            Contour q;
+            q.x = {px + nx, qx + nx, qx - nx, px - nx};
+            q.y = {py + ny, qy + ny, qy - ny, py - ny};
+            q.types = {KV_PT_MOVETO_CLOSED, KV_PT_LINETO, KV_PT_LINETO, KV_PT_LINETO};
+            AddTo(poly, q);
+        }
+        Contour joint;
+        const int m = r.Int(4, 12);
+        for (int k = 0; k < m; ++k) {
+            const double a = 6.28318530717959 * k / m;
+            joint.x.push_back(qx + w * Cos(a));
+            joint.y.push_back(qy + w * Sin(a));
+            joint.types.push_back(k == 0 ? KV_PT_MOVETO_CLOSED : KV_PT_LINETO);
+        }
+        AddTo(poly, joint);
+        px = qx, py = qy;
+    }
+}
+
+// A banded region: bands from top to bottom, each with x-disjoint rectangles from left to right.
+std::vector<KvRect> RandomRegion(Random& r, int size)
+{
+    std::vector<KvRect> rects;
+    LONG top = r.Int(-size / 4, size / 2);
+    const int bands = r.Int(1, 5);
+    for (int b = 0; b < bands; ++b) {
+        const LONG bottom = top + r.Int(1, size / 2 + 1);
+        LONG left = r.Int(-size / 4, size / 2);
+        const int count = r.Int(1, 4);
+        for (int i = 0; i < count; ++i) {
+            const LONG right = left + r.Int(1, size / 2 + 1);
+            rects.push_back(KvRect(left, top, right, bottom));
+            left = right + r.Int(1, size / 4 + 1);
+        }
+        top = bottom + r.Int(0, 3);
+    }
+    return rects;
+}
+
+struct Case {
+    KvInterfacePtr<IKvPolygon> polygon;
+    std::vector<KvRect> clip;
+    BYTE nonZero = 0, uncovered = 0;
+    bool masked = false;
+    std::vector<BYTE> maskBits;
+    KvPolygonCoverageMask mask{};
+};
+
+Case MakeCase(int index)
+{
+    Random r(static_cast<uint64_t>(index) + 1);
+    Case c;
+    c.polygon.Attach(new KvPolygon);
+    const int shape = index % 8;
+    const int size = (shape == 6) ? r.Int(2, 6) : r.Int(8, 220);
+    switch (shape) {
+    case 0:  // straight contours, points anywhere
+    case 1:  // with curves
+        for (int k = r.Int(1, 4); k > 0; --k)
+            AddTo(c.polygon, RandomContour(r, size, false, shape == 1, r.Int(3, 40)));
+        break;
+    case 2:  // self-crossing stars, some overlapping
+        for (int k = r.Int(1, 3); k > 0; --k)
+            AddTo(c.polygon, Star(r, size));
+        break;
+    case 3:  // on the quarter-row grid: horizontal and vertical edges, shared points
+    case 4:
+        for (int k = r.Int(1, 4); k > 0; --k)
+            AddTo(c.polygon, RandomContour(r, size, true, shape == 4, r.Int(3, 30)));
+        break;
+    case 5:  // stroke-like unions
+        StrokeLike(r, c.polygon, size);
+        break;
+    case 6:  // slivers and sub-pixel shapes
+        for (int k = r.Int(1, 3); k > 0; --k)
+            AddTo(c.polygon, RandomContour(r, size, false, k == 2, r.Int(3, 8)));
+        break;
+    default: {  // edges reaching far beyond the bounds and the row buffer
+        Contour far = RandomContour(r, size, false, false, r.Int(3, 9));
+        for (size_t i = 0; i < far.x.size(); i += 2)
+            far.x[i] += static_cast<float>(r.Int(-6000, 6000));
+        AddTo(c.polygon, far);
+        break;
+    }
+    }
+    c.nonZero = static_cast<BYTE>(r.Int(0, 1));
+    switch (r.Int(0, 3)) {
+    case 0:
+        break;  // the polygon's own covering rectangle
+    case 1:
+        c.clip.push_back(KvRect(r.Int(-10, size / 2), r.Int(-10, size / 2), r.Int(size / 2, size + 10),
+                                r.Int(size / 2, size + 10)));
+        break;
+    default:
+        c.clip = RandomRegion(r, size);
+        break;
+    }
+    c.uncovered = static_cast<BYTE>(r.Int(0, 3) == 0);
+    if (r.Int(0, 4) == 0) {
+        c.masked = true;
+        const LONG left = r.Int(-5, size / 2), top = r.Int(-5, size / 2);
+        const LONG w = r.Int(1, size), h = r.Int(1, size);
+        c.maskBits.resize(static_cast<size_t>(w * h));
+        for (BYTE& b : c.maskBits)
+            b = static_cast<BYTE>(r.Int(0, 3) == 0 ? 0 : r.Int(0, 255));
+        c.mask = {c.maskBits.data(), w, KvRect(left, top, left + w, top + h)};
+    }
+    return c;
+}
+
+#include "KvScanRandomDigests.inc"
+
+}  // namespace
+
+TEST(KvScanRandomDigest, GeneratedPolygonsDeliverTheRecordedRows)
+{
+    const char* record = std::getenv("KV_RECORD_SCAN_DIGESTS");
+    FILE* out = record ? std::fopen(record, "w") : nullptr;
+    constexpr int kCases = sizeof kDigests / sizeof kDigests[0];
+    static_assert(kCases > 0);
+    const int cases = out ? 1200 : kCases;
+    if (out)
+        std::fprintf(out, "const uint64_t kDigests[] = {\n");
+    KvPolygonRenderer renderer;
+    int mismatches = 0;
+    for (int i = 0; i < cases; ++i) {
+        Case c = MakeCase(i);
+        KvDeliveryDigest d;
+        d.withRunCount = true;
+        renderer.RenderClipped(&KvDeliveryDigest::Callback, &d, c.polygon, nullptr, c.clip.empty() ? nullptr : c.clip.data(),
+                               static_cast<DWORD>(c.clip.size()), c.nonZero, c.uncovered,
+                               c.masked ? &c.mask : nullptr);
+        if (out) {
+            std::fprintf(out, "    0x%016llxull,\n", static_cast<unsigned long long>(d.h));
+        } else if (d.h != kDigests[i] && ++mismatches <= 20) {
+            ADD_FAILURE() << "case " << i << " (shape " << i % 8 << ")";
+        }
+    }
+    if (out) {
+        std::fprintf(out, "};\n");
+        std::fclose(out);
+    }
+    EXPECT_EQ(mismatches, 0);
+}
