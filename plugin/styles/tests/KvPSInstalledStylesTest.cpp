@@ -28,8 +28,11 @@ TEST(KvPSInstalledStyles, EveryStyleTheEffectsNameLoadsAndStrokesAGlyph)
         const auto style = library.FindStyle(name);
         ASSERT_TRUE(style) << name;
         const LONG flags = style->GetFlags();
-        if (flags == 8 || flags == 0x40)
-            EXPECT_GT(dynamic_cast<KvVectorPenItemPolygon*>(style->GetItem())->GetShapeCount(), 0) << name;
+        if (flags == 8 || flags == 0x40) {
+            const auto* item = dynamic_cast<KvVectorPenItemPolygon*>(style->GetItem());
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_GT(item->GetShapeCount(), 0) << name;
+        }
         KvInterfacePtr<IKvPolygon> out(static_cast<IKvPolygon*>(new KvPolygon));
         pen.Stroke(out, glyph, style->GetStrokeSettings(8.0f, 2, 0.0f));
         const auto contours = KvTestContours(out);
