@@ -13,7 +13,6 @@
 //     (over a dark checkerboard with "/dark").
 // BIN_FOLDER holds Styles/Pens.ini and Styles/Shapes/, as beside the plug-in.
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -154,11 +153,12 @@ bool WriteSheet(KvEffectHeadline& headline, const std::vector<KvPSTextEffect*>& 
         for (LONG y = 0; y < kCellHeight; ++y)
             std::memcpy(sheet.At(ox, oy + kLabelHeight - 2 + y), cell.At(0, y), size_t(kCellWidth) * 3);
     }
-    const std::filesystem::path file(path);
-    std::string folder = file.parent_path().string();
-    if (folder.empty())
-        folder = ".";
-    if (!KvWriteReviewPng(folder, file.stem().string(), sheet.width, sheet.height, sheet.rgb.data())) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+        name.resize(name.size() - 4);
+    if (!KvWriteReviewPng(folder, name, sheet.width, sheet.height, sheet.rgb.data())) {
         fprintf(stderr, "%s: cannot write\n", path.c_str());
         return false;
     }

@@ -25,7 +25,7 @@ std::shared_ptr<KvVectorPenProperties2> ClonePen(const std::shared_ptr<KvVectorP
 
 constexpr DWORD kSpecHue = 0x1, kSpecSaturation = 0x2, kSpecLightness = 0x4;
 
-// The palette colour a spec names, when the palette has it.
+// The palette colour a colour spec names, when the palette has it.
 bool PaletteColour(DWORD spec, const COLORREF* palette, LONG count, COLORREF& out)
 {
     const DWORD index = spec >> 4;

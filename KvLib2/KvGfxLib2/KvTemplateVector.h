@@ -54,16 +54,16 @@ public:
     void Draw(const KvInterfacePtr<IKvGfxDrawTarget>& target, const KvMatrixList& transform,
               const KvGfxDrawParams& params, const COLORREF* palette = nullptr, LONG paletteCount = 0);
 
-    // Colour specs let one picture serve many colour schemes. A colour fill keeps one spec for
+    // Colour specs let one picture serve many colour schemes. A colour fill keeps one colour spec for
     // its colour and a graduated fill one per stop (the fills call them their alpha values): 0
-    // keeps the colour; otherwise spec >> 4 indexes the palette, bit 0 takes the palette
+    // keeps the colour; otherwise colour spec >> 4 indexes the palette, bit 0 takes the palette
     // colour's hue, bit 1 its saturation and bit 2 shifts the lightness by the palette colour's
-    // lightness - 128. Each colour taken from the palette has its spec cleared, so recolouring
-    // twice changes nothing more; a spec naming an entry the palette does not have (or with no
-    // palette at all) leaves that colour and its spec as they are. Fills of other kinds, and a
+    // lightness - 128. Each colour taken from the palette has its colour spec cleared, so recolouring
+    // twice changes nothing more; a colour spec naming an entry the palette does not have (or with no
+    // palette at all) leaves that colour and its colour spec as they are. Fills of other kinds, and a
     // null fill, are left alone.
     static void Recolour(KvInterfacePtr<IKvGfxFill>& fill, const COLORREF* palette, LONG paletteCount);
-    // One colour under one spec from its palette colour.
+    // One colour under one colour spec from its palette colour.
     static COLORREF RecolourOne(COLORREF colour, COLORREF paletteColour, DWORD spec);
 
 private:

@@ -21,13 +21,16 @@ KvPSTextEffect* KvCreateTextEffect() noexcept
     }
 }
 
-#define KV_DECLARE_TEXT_EFFECT(Name)                \
+// The class and its creator's declaration, without the closing semicolon.
+#define KV_TEXT_EFFECT_CLASS(Name)                     \
     class KvTextEffect##Name : public KvPSTextEffect { \
-    public:                                         \
-        KvTextEffect##Name();                       \
-        void Build() override;                      \
-    };                                              \
-    KvPSTextEffect* CreateTextEffect##Name();
+    public:                                            \
+        KvTextEffect##Name();                          \
+        void Build() override;                         \
+    };                                                 \
+    KvPSTextEffect* CreateTextEffect##Name()
+
+#define KV_DECLARE_TEXT_EFFECT(Name) KV_TEXT_EFFECT_CLASS(Name);
 
 // The class's members and creator; the variable part is the recipe, its layers bottom first.
 #define KV_DEFINE_TEXT_EFFECT(Name, displayName, thumbnail, ...)                          \

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "plugin/effects/KvTextEffectClass.h"
 #include "plugin/headline/KvPSFillCallbacks.h"
 #include "plugin/headline/KvPSLetterCallbacks.h"
 #include "plugin/headline/KvPSTextEffect.h"
@@ -75,27 +76,8 @@ BYTE KvLoopOpacity(int i, int n);
 // through oddBlend and the even ones through evenBlend, both stretched.
 std::vector<KvLayerRecipe> KvJitteredOutlines(int n, LONG oddBlend = 0, LONG evenBlend = 0);
 
-// The creators' allocation: null when memory runs out, in the allocation of the effect or in its
-// build (whose descriptors the unwinding deletes), so no caller ever sees the exception or a half
-// built effect.
-template <class Effect>
-KvPSTextEffect* KvCreateSpecialBEffect()
-{
-    try {
-        return new (std::nothrow) Effect();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
 // Declares an effect class: a constructor that names it and runs its own Build, and that Build.
-#define KV_SPECIAL_B_EFFECT(Name)                      \
-    class KvTextEffect##Name : public KvPSTextEffect { \
-    public:                                            \
-        KvTextEffect##Name();                          \
-        void Build() override;                         \
-    };                                                 \
-    KvPSTextEffect* CreateTextEffect##Name()
+#define KV_SPECIAL_B_EFFECT(Name) KV_TEXT_EFFECT_CLASS(Name)
 
 // Defines the constructor, the Build that appends LAYERS (an expression giving the rows) and the
 // creator of an effect declared with KV_SPECIAL_B_EFFECT.
@@ -107,4 +89,4 @@ KvPSTextEffect* KvCreateSpecialBEffect()
         KvTextEffect##Name::Build();                                         \
     }                                                                        \
     void KvTextEffect##Name::Build() { KvAppendLayers(*this, __VA_ARGS__); } \
-    KvPSTextEffect* CreateTextEffect##Name() { return KvCreateSpecialBEffect<KvTextEffect##Name>(); }
+    KvPSTextEffect* CreateTextEffect##Name() { return KvCreateTextEffect<KvTextEffect##Name>(); }

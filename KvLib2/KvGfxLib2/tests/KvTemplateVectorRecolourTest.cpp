@@ -1,6 +1,6 @@
 // Palette recolouring of template pictures: one colour under each kind of colour spec, colour and
 // graduated fills, pictures drawn in a palette's colours into 24- and 32-bit surfaces, the
-// manager's palette and thumbnails, palettes or specs that name what is not there, and a sheet
+// manager's palette and thumbnails, palettes or colour specs that name what is not there, and a sheet
 // of one picture under several palettes to look at.
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(KvTemplateVectorRecolour, OneColourUnderEachSpec)
     const KvColourHLS saturated = RGBToHLS(KvTemplateVector::RecolourOne(dull, kRed, Spec(0, 2)));
     EXPECT_GE(saturated.saturation, 250);
     EXPECT_NEAR(saturated.hue, RGBToHLS(dull).hue, 1);
-    // Hue and lightness (spec 0x25): red's hue, lightness 127 - 128 lower by one, saturation kept.
+    // Hue and lightness (colour spec 0x25): red's hue, lightness 127 - 128 lower by one, saturation kept.
     const KvColourHLS before = RGBToHLS(RGB(40, 160, 40));
     const KvColourHLS after = RGBToHLS(KvTemplateVector::RecolourOne(RGB(40, 160, 40), kRed, 0x25));
     EXPECT_TRUE(after.hue <= 1 || after.hue >= 359) << after.hue;
@@ -110,7 +110,7 @@ TEST(KvTemplateVectorRecolour, FillsTakeThePaletteOnceAndKeepWhatItLacks)
     EXPECT_TRUE(Reddish(once));
     EXPECT_EQ(spec, 0u);
     const COLORREF other[1] = {kBlue};
-    KvTemplateVector::Recolour(fill, other, 1);  // the spec is spent: nothing changes
+    KvTemplateVector::Recolour(fill, other, 1);  // the colour spec is used up: nothing changes
     EXPECT_EQ(ColourOf(fill), once);
 
     // What the palette does not have is left as it is, still asking for it.
@@ -138,7 +138,7 @@ TEST(KvTemplateVectorRecolour, FillsTakeThePaletteOnceAndKeepWhatItLacks)
     EXPECT_FALSE(none.IsValid());
 
     // A graduated fill recolours stop by stop; stops the palette lacks keep their colour and
-    // their spec, and the ramp is built from the new stops.
+    // their colour spec, and the ramp is built from the new stops.
     KvInterfacePtr<IKvGfxFill> g;
     ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxFillGraduated, IID_IKvGfxFill, &g));
     KvInterfacePtr<IKvGfxFillGraduated> grad;
@@ -161,7 +161,7 @@ TEST(KvTemplateVectorRecolour, FillsTakeThePaletteOnceAndKeepWhatItLacks)
     ASSERT_TRUE(grad->HasAlphas());
     EXPECT_EQ(grad->GetAlphas()[0], 0u);
     EXPECT_EQ(grad->GetAlphas()[2], Spec(7, 1));
-    // Once every stop has its colour, the fill keeps no specs.
+    // Once every stop has its colour, the fill keeps no colour specs.
     const COLORREF wide[8] = {kRed, kRed, kRed, kRed, kRed, kRed, kRed, kGreen};
     KvTemplateVector::Recolour(g, wide, 8);
     grad->GetColours(&colours, &count);
@@ -226,7 +226,7 @@ TEST(KvTemplateVectorRecolour, PicturesDrawInThePalettesColoursIn24And32Bits)
         EXPECT_EQ(Pixel(surface, 10, 2), edge) << bits;
         EXPECT_EQ(Pixel(surface, 22, 22), kWhite) << bits;
 
-        // The picture keeps its own colours and specs: drawn without a palette, and with one
+        // The picture keeps its own colours and colour specs: drawn without a palette, and with one
         // that lacks the entries, it shows them.
         for (LONG count : {0, 1}) {
             KvInterfacePtr<IKvGfxSurface> own = KvTestSurface(env.app, bits, area, kWhite);
@@ -263,7 +263,7 @@ TEST(KvTemplateVectorRecolour, ManagerPaletteRedrawsThumbnails)
     manager.Add(picture);
     manager.SetThumbnailSize(20, 20);
 
-    // Before any palette the specs find nothing: the picture's own colours.
+    // Before any palette the colour specs find nothing: the picture's own colours.
     KvInterfacePtr<IKvGfxSurface> plain = manager.GetThumbnail(0, false);
     ASSERT_TRUE(plain.IsValid());
     EXPECT_EQ(Pixel(plain, 10, 10), kBlue);

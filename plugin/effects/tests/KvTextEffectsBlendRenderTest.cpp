@@ -10,6 +10,7 @@
 #include "platform/win32/KvWinResource.h"
 #include "KvTextEffectsBlendMembers.h"
 #include "KvTextEffectRenderSupport.h"
+#include "plugin/headline/tests/KvPSTestRegistry.h"
 
 namespace {
 
@@ -20,21 +21,6 @@ const LONG kWidth = 160, kHeight = 48;
 typedef TextEffectCreator Creator;
 
 using Rendered = KvEffectRender;
-
-// A headline of one rectangle, in headline units about the origin: a shape whose inside and edge
-// are known exactly, where glyphs have only thin strokes.
-struct BoxHeadline : KvPSTransformedPolygonGroup {
-    explicit BoxHeadline(const KvFloatRect& r)
-    {
-        KvInterfacePtr<IKvPolygon> p(new KvPolygon);
-        p->AddRectangle(r, false);
-        KvPSTransformedPolygon* letter = new KvPSTransformedPolygon;
-        letter->SetPolygon(p, KvFloatPoint());
-        Add(letter);
-        letter->Release();
-        Update();
-    }
-};
 
 Rendered Render(KvPSTransformedPolygonGroup* headline, Creator create, LONG width, LONG height,
                 COLORREF colour1 = kRed, COLORREF colour2 = kBlue)
@@ -108,7 +94,7 @@ TEST_F(KvTextEffectsBlendRenderTest, EveryMemberDrawsTheHeadline)
 // hide everything beneath the shape.
 TEST_F(KvTextEffectsBlendRenderTest, EachKindCoversItsShapeInItsColours)
 {
-    KvInterfacePtr<BoxHeadline> box(new BoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f)));
+    const KvInterfacePtr<KvPSTransformedPolygonGroup> box = KvPSBoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f));
     const struct {
         Creator create;
         bool inside;    // the box's centre is painted
@@ -167,7 +153,7 @@ TEST_F(KvTextEffectsBlendRenderTest, EachKindCoversItsShapeInItsColours)
 // With two equal colours a duo kind shows one colour only: the pattern disappears.
 TEST_F(KvTextEffectsBlendRenderTest, EqualColoursHideThePatternOfADuoKind)
 {
-    KvInterfacePtr<BoxHeadline> box(new BoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f)));
+    const KvInterfacePtr<KvPSTransformedPolygonGroup> box = KvPSBoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f));
     for (Creator create : {CreateTextEffectSmokeBlendFlatDuo, CreateTextEffectSmokeBlendFlatOutlineDuo,
                            CreateTextEffectSmokeBlendOutlineDuo}) {
         const Rendered r = Render(box, create, 120, 60, kRed, kRed);
@@ -187,7 +173,7 @@ TEST_F(KvTextEffectsBlendRenderTest, EqualColoursHideThePatternOfADuoKind)
 // dot screen stays a screen of single dots two pixels apart.
 TEST_F(KvTextEffectsBlendRenderTest, ATiledPatternKeepsItsPixelSize)
 {
-    KvInterfacePtr<BoxHeadline> box(new BoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f)));
+    const KvInterfacePtr<KvPSTransformedPolygonGroup> box = KvPSBoxHeadline(KvFloatRect(-50.0f, -20.0f, 50.0f, 20.0f));
     const LONG w = 120, h = 60;
     const Rendered r = Render(box, CreateTextEffectFinePrintBlendFlat, w, h);
     ASSERT_FALSE(r.pixels.empty());

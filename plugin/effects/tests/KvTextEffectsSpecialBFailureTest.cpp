@@ -23,7 +23,7 @@ public:
 TEST(SpecialBCreators, ABuildThatRunsOutOfMemoryGivesNullNotAnException)
 {
     KvPSTextEffect* effect = nullptr;
-    EXPECT_NO_THROW(effect = KvCreateSpecialBEffect<KvTextEffectExhausted>());
+    EXPECT_NO_THROW(effect = KvCreateTextEffect<KvTextEffectExhausted>());
     EXPECT_EQ(effect, nullptr);
 }
 

@@ -18,20 +18,6 @@
 
 namespace {
 
-// A headline of rectangles standing in for glyphs.
-struct KvPSBoxHeadline : KvPSTransformedPolygonGroup {
-    void AddBox(const KvFloatRect& r)
-    {
-        KvInterfacePtr<IKvPolygon> p(new KvPolygon);
-        p->AddRectangle(r, false);
-        KvPSTransformedPolygon* letter = new KvPSTransformedPolygon;
-        letter->SetPolygon(p, KvFloatPoint());
-        Add(letter);
-        letter->Release();
-        Update();
-    }
-};
-
 struct KvPSLayerManTest : ::testing::Test {
     KvPSLayerManTest() : app(true)
     {
@@ -44,9 +30,7 @@ struct KvPSLayerManTest : ::testing::Test {
     }
     void UseBox(const KvFloatRect& r)
     {
-        KvInterfacePtr<KvPSBoxHeadline> h(new KvPSBoxHeadline);
-        h->AddBox(r);
-        man.SetTextItem(h);
+        man.SetTextItem(KvPSBoxHeadline(r));
     }
     static KvPSLayerDescriptor* Filled(KvPSLayerFillCallback colour, BYTE opacity = 255)
     {
