@@ -32,13 +32,18 @@ KvPSTextEffect* KvCreateTextEffect() noexcept
 
 #define KV_DECLARE_TEXT_EFFECT(Name) KV_TEXT_EFFECT_CLASS(Name);
 
-// The class's members and creator; the variable part is the recipe, its layers bottom first.
-#define KV_DEFINE_TEXT_EFFECT(Name, displayName, thumbnail, ...)                          \
-    KvTextEffect##Name::KvTextEffect##Name()                                               \
-    {                                                                                      \
-        SetThumbnailId(thumbnail);                                                         \
-        SetDisplayName(displayName);                                                       \
-        KvTextEffect##Name::Build();                                                       \
-    }                                                                                      \
-    void KvTextEffect##Name::Build() { KvAppendTextEffectLayers(*this, {__VA_ARGS__}); }  \
+// The members and creator of a class declared with KV_TEXT_EFFECT_CLASS; BUILD is the body of
+// its Build.
+#define KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, BUILD)       \
+    KvTextEffect##Name::KvTextEffect##Name()                              \
+    {                                                                     \
+        SetThumbnailId(thumbnail);                                        \
+        SetDisplayName(displayName);                                      \
+        KvTextEffect##Name::Build();                                      \
+    }                                                                     \
+    void KvTextEffect##Name::Build() { BUILD; }                           \
     KvPSTextEffect* CreateTextEffect##Name() { return KvCreateTextEffect<KvTextEffect##Name>(); }
+
+// The class's members and creator; the variable part is the recipe, its layers bottom first.
+#define KV_DEFINE_TEXT_EFFECT(Name, displayName, thumbnail, ...) \
+    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendTextEffectLayers(*this, {__VA_ARGS__}))

@@ -81,12 +81,5 @@ std::vector<KvLayerRecipe> KvJitteredOutlines(int n, LONG oddBlend = 0, LONG eve
 
 // Defines the constructor, the Build that appends LAYERS (an expression giving the rows) and the
 // creator of an effect declared with KV_SPECIAL_B_EFFECT.
-#define KV_SPECIAL_B_DEFINE(Name, thumbnail, displayName, ...)               \
-    KvTextEffect##Name::KvTextEffect##Name()                                 \
-    {                                                                        \
-        SetThumbnailId(thumbnail);                                           \
-        SetDisplayName(displayName);                                         \
-        KvTextEffect##Name::Build();                                         \
-    }                                                                        \
-    void KvTextEffect##Name::Build() { KvAppendLayers(*this, __VA_ARGS__); } \
-    KvPSTextEffect* CreateTextEffect##Name() { return KvCreateTextEffect<KvTextEffect##Name>(); }
+#define KV_SPECIAL_B_DEFINE(Name, thumbnail, displayName, ...) \
+    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendLayers(*this, __VA_ARGS__))
