@@ -48,23 +48,9 @@ const KvBlendFamily& KvGetBlendFamily(KvBlendFamilyId family)
     return kFamilies[static_cast<int>(family)];
 }
 
-// The constructor runs its own Build directly: the effect is complete when it returns and never
-// changes afterwards.
 #define KV_DEFINE_BLEND_MEMBER(Family, Kind)                                                        \
-    KvTextEffect##Family##Kind::KvTextEffect##Family##Kind()                                        \
-    {                                                                                               \
-        SetThumbnailId(KvGetBlendFamily(KvBlendFamilyId::Family).ThumbnailId(KvBlendKind::Kind));   \
-        SetDisplayName(#Family #Kind);                                                              \
-        KvTextEffect##Family##Kind::Build();                                                        \
-    }                                                                                               \
-    KvTextEffect##Family##Kind::~KvTextEffect##Family##Kind() = default;                            \
-    void KvTextEffect##Family##Kind::Build()                                                        \
-    {                                                                                               \
-        AppendMemberLayers(*this, KvBlendFamilyId::Family, KvBlendKind::Kind);                      \
-    }                                                                                               \
-    KvPSTextEffect* CreateTextEffect##Family##Kind()                                                \
-    {                                                                                               \
-        return KvCreateBlendEffect<KvTextEffect##Family##Kind>();                                   \
-    }
+    KV_TEXT_EFFECT_MEMBERS(Family##Kind, #Family #Kind,                                             \
+                           KvGetBlendFamily(KvBlendFamilyId::Family).ThumbnailId(KvBlendKind::Kind), \
+                           AppendMemberLayers(*this, KvBlendFamilyId::Family, KvBlendKind::Kind))
 #define KV_DEFINE_BLEND_FAMILY(Family, ...) KV_BLEND_MEMBERS_OF(KV_DEFINE_BLEND_MEMBER, Family)
 KV_BLEND_FAMILIES(KV_DEFINE_BLEND_FAMILY)

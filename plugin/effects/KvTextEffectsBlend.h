@@ -5,6 +5,7 @@
 #pragma once
 
 #include "KvTextEffectsBlendKinds.h"
+#include "plugin/effects/KvTextEffectClass.h"
 
 // How a family places its bitmap in the kind's pattern layer.
 enum class KvBlendPlacement {
@@ -75,16 +76,7 @@ struct KvBlendFamily {
 
 const KvBlendFamily& KvGetBlendFamily(KvBlendFamilyId family);
 
-#define KV_DECLARE_BLEND_MEMBER(Family, Kind)                         \
-    class KvTextEffect##Family##Kind : public KvPSTextEffect {        \
-    public:                                                           \
-        KvTextEffect##Family##Kind();                                 \
-        ~KvTextEffect##Family##Kind() override;                       \
-                                                                      \
-    protected:                                                        \
-        void Build() override;                                        \
-    };                                                                \
-    KvPSTextEffect* CreateTextEffect##Family##Kind();
+#define KV_DECLARE_BLEND_MEMBER(Family, Kind) KV_TEXT_EFFECT_CLASS(Family##Kind);
 #define KV_DECLARE_BLEND_FAMILY(Family, ...) KV_BLEND_MEMBERS_OF(KV_DECLARE_BLEND_MEMBER, Family)
 KV_BLEND_FAMILIES(KV_DECLARE_BLEND_FAMILY)
 #undef KV_DECLARE_BLEND_FAMILY

@@ -5,8 +5,6 @@
 // custom-image blends all build their members from these recipes, so a kind is told only here.
 #pragma once
 
-#include <new>
-
 #include "plugin/headline/KvPSTextEffect.h"
 
 // Named by the class-name suffix the kind gives its members, in the order of the blend tables.
@@ -38,15 +36,3 @@ const KvBlendKindInfo& KvGetBlendKindInfo(KvBlendKind kind);
 // or stretched over the layer. Allocation failure throws std::bad_alloc; what was appended stays
 // owned by the effect, so its destructor frees it.
 void KvAppendBlendKindLayers(KvPSTextEffect& effect, KvBlendKind kind, LONG blendId, bool tile);
-
-// A creator's body: the new effect, or null when it cannot be allocated or built. The catalogue
-// skips a null, so running out of memory loses one effect instead of the whole start-up.
-template <class Effect>
-KvPSTextEffect* KvCreateBlendEffect()
-{
-    try {
-        return new Effect;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}

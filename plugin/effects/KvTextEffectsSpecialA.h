@@ -8,10 +8,9 @@
 
 #include <array>
 #include <cstdint>
-#include <new>
 #include <span>
 
-#include "plugin/headline/KvPSTextEffect.h"
+#include "plugin/effects/KvTextEffectClass.h"
 
 // How a layer gets its colour.
 enum class KvSpecialPaint : uint8_t {
@@ -66,27 +65,7 @@ void KvAppendSpecialLayers(KvPSTextEffect& effect, std::span<const KvSpecialLaye
 // Plastic's shaded outlines and face, which EtchedPlastic lays over a grey halo.
 extern const std::array<KvSpecialLayer, 4> kSpecialPlasticLayers;
 
-// The creators' one body: null when the effect cannot be allocated or its build runs out of
-// memory (the unwinding has deleted the descriptors appended so far), so the catalogue never
-// sees a half-built effect and leaves the entry out.
-template <class Effect>
-KvPSTextEffect* KvCreateSpecialEffect()
-{
-    try {
-        return new (std::nothrow) Effect();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-#define KV_SPECIAL_A_EFFECT(Name)                      \
-    class KvTextEffect##Name : public KvPSTextEffect { \
-    public:                                            \
-        KvTextEffect##Name();                          \
-        ~KvTextEffect##Name() override;                \
-        void Build() override;                         \
-    };                                                 \
-    KvPSTextEffect* CreateTextEffect##Name()
+#define KV_SPECIAL_A_EFFECT(Name) KV_TEXT_EFFECT_CLASS(Name)
 
 // Chrome over colour 1, hard chrome, the chrome ramps and the brushed chromes.
 KV_SPECIAL_A_EFFECT(SoftChrome);
@@ -154,18 +133,4 @@ KV_SPECIAL_A_EFFECT(EtchedPlastic);
 // Defines an effect declared above: its constructor names it and runs its own build, which
 // appends the rows of `recipe` (an expression giving a span of rows).
 #define KV_SPECIAL_A_DEFINE(Name, displayName, thumbnailId, recipe) \
-    KvTextEffect##Name::KvTextEffect##Name()                        \
-    {                                                               \
-        SetThumbnailId(thumbnailId);                                \
-        SetDisplayName(displayName);                                \
-        KvTextEffect##Name::Build();                                \
-    }                                                               \
-    KvTextEffect##Name::~KvTextEffect##Name() = default;            \
-    void KvTextEffect##Name::Build()                                \
-    {                                                               \
-        KvAppendSpecialLayers(*this, recipe);                       \
-    }                                                               \
-    KvPSTextEffect* CreateTextEffect##Name()                        \
-    {                                                               \
-        return KvCreateSpecialEffect<KvTextEffect##Name>();         \
-    }
+    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnailId, KvAppendSpecialLayers(*this, recipe))

@@ -217,5 +217,5 @@ TEST(KvTextEffectsBlendTest, ACreatorThatRunsOutOfMemoryReturnsNull)
             throw std::bad_alloc();
         }
     };
-    EXPECT_EQ(KvCreateBlendEffect<Exhausted>(), nullptr);
+    EXPECT_EQ(KvCreateTextEffect<Exhausted>(), nullptr);
 }

@@ -112,7 +112,7 @@ struct EffectOutOfMemory : KvPSTextEffect {
 TEST(TextEffectsSpecialACreator, BuildOutOfMemoryGivesNullAndFreesTheLayersMadeSoFar)
 {
     g_liveDescriptors = 0;
-    EXPECT_EQ(KvCreateSpecialEffect<EffectOutOfMemory>(), nullptr);
+    EXPECT_EQ(KvCreateTextEffect<EffectOutOfMemory>(), nullptr);
     EXPECT_EQ(g_liveDescriptors, 0);
 }
 
