@@ -46,4 +46,4 @@ KvPSTextEffect* KvCreateTextEffect() noexcept
 
 // The class's members and creator; the variable part is the recipe, its layers bottom first.
 #define KV_DEFINE_TEXT_EFFECT(Name, displayName, thumbnail, ...) \
-    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendTextEffectLayers(*this, {__VA_ARGS__}))
+    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendLayers(*this, {__VA_ARGS__}))

@@ -5,25 +5,25 @@
 
 namespace {
 
-constexpr KvTextEffectFill kGradient = KvTextEffectFill::LinearGradient;
+constexpr KvLayerPaint kGradient = KvLayerPaint::LinearGradient;
 
-// A hollow stroke of the pipe, graduated along 315 degrees.
-constexpr KvTextEffectLayer PipeStroke(float width, float lightness)
+// A hollow stroke of the pipe, graduated along 315 degrees from colour 1.
+constexpr KvLayerRecipe PipeStroke(float width, float lightness)
 {
     return {.width = width,
-            .fill = kGradient,
-            .gradientAngle = 315,
+            .paint = kGradient,
+            .angle = 315,
             .fillCallback = KvPSFillBands080to120,
-            .lightness = lightness};
+            .lightness = lightness,
+            .colours = KvLayerColours::One};
 }
 
 // Filled letters carrying the user's custom image, glowing with the spread given.
-constexpr KvTextEffectLayer CustomImageGlow(LONG spread)
+constexpr KvLayerRecipe CustomImageGlow(LONG spread)
 {
     return {.filled = true,
             .blendId = KvPSCustomImageId,
             .blendTile = true,
-            .glow = true,
             .glowSpread = spread,
             .glowBlur = 5,
             .glowStrength = 255};
@@ -35,39 +35,43 @@ constexpr KvTextEffectLayer CustomImageGlow(LONG spread)
 KV_DEFINE_TEXT_EFFECT(Plain, "Plain Text", 1011, {.filled = true})
 KV_DEFINE_TEXT_EFFECT(Outline, "Outline Text", 1010, {.width = 3.0f})
 KV_DEFINE_TEXT_EFFECT(Neon, "Neon Text", 1015,
-                      {.width = 6.0f, .glow = true, .glowSpread = 0, .glowBlur = 5, .glowStrength = 255},
+                      {.width = 6.0f, .glowSpread = 0, .glowBlur = 5, .glowStrength = 255},
                       {.width = 6.0f, .lightness = 0.5f},
                       {.width = 3.0f},
                       {.width = 1.5f, .lightness = 4.0f})
 KV_DEFINE_TEXT_EFFECT(Bevelled, "Bevelled Text", 1023,
-                      {.width = 4.5f, .fill = kGradient, .gradientAngle = 315, .fillCallback = KvPSFillBands050to150},
-                      {.filled = true, .fill = kGradient, .gradientAngle = 135, .fillCallback = KvPSFillBands080to120},
-                      {.width = 1.5f, .swapped = true, .colour1Off = true, .colour2On = true})
+                      {.width = 4.5f,
+                       .paint = kGradient,
+                       .angle = 315,
+                       .fillCallback = KvPSFillBands050to150,
+                       .colours = KvLayerColours::One},
+                      {.filled = true,
+                       .paint = kGradient,
+                       .angle = 135,
+                       .fillCallback = KvPSFillBands080to120,
+                       .colours = KvLayerColours::One},
+                      {.width = 1.5f, .paint = KvLayerPaint::Colour2})
 KV_DEFINE_TEXT_EFFECT(Pipe, "Pipe", 1389, PipeStroke(6.0f, 0.5f), PipeStroke(3.75f, 0.0f), PipeStroke(1.5f, 1.8f))
 KV_DEFINE_TEXT_EFFECT(PipeFilled, "Pipe Filled", 1390,
                       {.filled = true,
-                       .fill = kGradient,
-                       .gradientAngle = 315,
+                       .paint = kGradient,
+                       .angle = 315,
                        .fillCallback = KvPSFillBands090to120,
                        .swapped = true,
-                       .colour1Off = true,
-                       .colour2On = true},
+                       .colours = KvLayerColours::Two},
                       {.width = 3.0f,
-                       .fill = KvTextEffectFill::PlainColour,
+                       .paint = KvLayerPaint::ColourFill,
                        .fillCallback = KvPSFillBlack,
-                       .colour1Off = true,
-                       .letterCallback = KvPSLetterOffset1},
+                       .letters = KvPSLetterOffset1},
                       PipeStroke(6.0f, 0.5f), PipeStroke(3.75f, 0.0f), PipeStroke(1.5f, 1.8f))
 KV_DEFINE_TEXT_EFFECT(PlainGradient, "PlainGradient", 1386,
-                      {.filled = true, .fill = kGradient, .gradientAngle = 315, .fillCallback = KvPSFillBands080to120})
-KV_DEFINE_TEXT_EFFECT(FlaredText, "Plain Flared", 1269,
                       {.filled = true,
-                       .swapped = true,
-                       .colour1Off = true,
-                       .colour2On = true,
-                       .glow = true,
-                       .glowSpread = 5,
-                       .glowBlur = 5,
+                       .paint = kGradient,
+                       .angle = 315,
+                       .fillCallback = KvPSFillBands080to120,
+                       .colours = KvLayerColours::One})
+KV_DEFINE_TEXT_EFFECT(FlaredText, "Plain Flared", 1269,
+                      {.filled = true, .paint = KvLayerPaint::Colour2, .glowSpread = 5, .glowBlur = 5,
                        .glowStrength = 255},
                       {.filled = true})
 KV_DEFINE_TEXT_EFFECT(AlphaFlaredText, "Alpha Flared", 1050, CustomImageGlow(5))

@@ -1,6 +1,6 @@
 #include "KvTextEffectsBlendKinds.h"
 
-#include <memory>
+#include <span>
 
 namespace {
 
@@ -18,24 +18,17 @@ const KvBlendKindInfo kKinds[KvBlendKindCount] = {
 constexpr float kLineWidth = 3.0f;
 constexpr float kBandWidth = 6.0f;
 
-enum class Paint { Colour1Pattern, Colour2 };
-
-struct Layer {
-    bool filled;
-    float width;  // 0: no outline pen
-    Paint paint;
-};
-
-// The kinds' recipes, bottom layer first.
-const Layer kFlatPattern = {true, 0.0f, Paint::Colour1Pattern};
-const Layer kFlatUnderlay = {true, 0.0f, Paint::Colour2};
-const Layer kLine = {false, kLineWidth, Paint::Colour2};
-const Layer kBandPattern = {false, kBandWidth, Paint::Colour1Pattern};
-const Layer kBandUnderlay = {false, kBandWidth, Paint::Colour2};
+// The kinds' recipes, bottom layer first; the pattern layers show colour 1 through the kind's
+// pattern, whose placement the family chooses.
+constexpr KvLayerRecipe kFlatPattern = {.filled = true, .blendId = KvFamilyBitmap};
+constexpr KvLayerRecipe kFlatUnderlay = {.filled = true, .paint = KvLayerPaint::Colour2};
+constexpr KvLayerRecipe kLine = {.width = kLineWidth, .paint = KvLayerPaint::Colour2};
+constexpr KvLayerRecipe kBandPattern = {.width = kBandWidth, .blendId = KvFamilyBitmap};
+constexpr KvLayerRecipe kBandUnderlay = {.width = kBandWidth, .paint = KvLayerPaint::Colour2};
 
 struct Recipe {
     int count;
-    Layer layers[3];
+    KvLayerRecipe layers[3];
 };
 
 const Recipe kRecipes[KvBlendKindCount] = {
@@ -47,23 +40,6 @@ const Recipe kRecipes[KvBlendKindCount] = {
     {2, {kBandUnderlay, kBandPattern}},
 };
 
-void AppendLayer(KvPSTextEffect& effect, const Layer& layer, LONG blendId, bool tile)
-{
-    auto descriptor = std::make_unique<KvPSLayerDescriptor>();
-    descriptor->SetFilled(layer.filled);
-    if (layer.width != 0.0f)
-        descriptor->SetWidth(layer.width);
-    if (layer.paint == Paint::Colour2) {
-        descriptor->SetPrimaryFirst(false);
-        descriptor->SetUsesColour1(false);
-        descriptor->SetUsesColour2(true);
-    } else {
-        descriptor->SetBlend(blendId, tile, false);
-    }
-    effect.AddDescriptor(descriptor.get());
-    descriptor.release();
-}
-
 }  // namespace
 
 const KvBlendKindInfo& KvGetBlendKindInfo(KvBlendKind kind)
@@ -74,6 +50,11 @@ const KvBlendKindInfo& KvGetBlendKindInfo(KvBlendKind kind)
 void KvAppendBlendKindLayers(KvPSTextEffect& effect, KvBlendKind kind, LONG blendId, bool tile)
 {
     const Recipe& recipe = kRecipes[static_cast<int>(kind)];
-    for (int i = 0; i < recipe.count; ++i)
-        AppendLayer(effect, recipe.layers[i], blendId, tile);
+    KvLayerRecipe rows[3];
+    for (int i = 0; i < recipe.count; ++i) {
+        rows[i] = recipe.layers[i];
+        if (rows[i].blendId)
+            rows[i].blendTile = tile;
+    }
+    KvAppendLayers(effect, std::span<const KvLayerRecipe>(rows, static_cast<size_t>(recipe.count)), blendId);
 }

@@ -5,6 +5,7 @@
 // custom-image blends all build their members from these recipes, so a kind is told only here.
 #pragma once
 
+#include "plugin/effects/KvTextEffectLayers.h"
 #include "plugin/headline/KvPSTextEffect.h"
 
 // Named by the class-name suffix the kind gives its members, in the order of the blend tables.

@@ -7,63 +7,22 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <span>
 
 #include "plugin/effects/KvTextEffectClass.h"
 
-// How a layer gets its colour.
-enum class KvSpecialPaint : uint8_t {
-    Colour1,     // the descriptor's own plain colour fill in the layer's first colour
-    Colour2,     // the same, with the user's two colours exchanged for this layer
-    ColourFill,  // a colour fill of the layer's own, set by the row's fill callback
-    Gradient,    // a linear gradient of the layer's own at the row's angle, stops set by the callback
-};
-
-// Which of the user's colours a layer tells the dialog it depends on.
-enum class KvSpecialUses : uint8_t { Colour1, Colour2, None };
-
-// One row of a recipe; a member left at its default leaves the descriptor's default alone.
-struct KvSpecialLayer {
-    float width = 0.0f;              // outline pen width in glyph units; 0 draws no outline
-    const char* penStyle = nullptr;  // a named style of the pen style library
-    bool filled = false;             // the glyph interiors belong to the layer's shape
-    KvSpecialPaint paint = KvSpecialPaint::Colour1;
-    WORD angle = 0;  // of a gradient, in whole degrees
-    KvPSLayerFillCallback fill = nullptr;
-    LONG reliefId = 0;
-    bool reliefTile = false;
-    LONG reliefDepth = 0;  // times ten
-    LONG blendId = 0;
-    bool blendTile = false;
-    LONG hue = 0;
-    float lightness = 0.0f;
-    LONG spread = 0;
-    LONG blur = 0;
-    LONG strength = 255;
-    BYTE opacity = 255;
-    KvPSLetterCallback letters = nullptr;
-    KvSpecialUses uses = KvSpecialUses::Colour1;
-};
-
 // A layer painted by a fixed ramp, that claims no user colour, over a relief tiled at depth 1.0.
-constexpr KvSpecialLayer KvSpecialGrained(KvSpecialLayer layer, LONG relief)
+constexpr KvLayerRecipe KvSpecialGrained(KvLayerRecipe layer, LONG relief)
 {
-    layer.paint = KvSpecialPaint::Gradient;
-    layer.reliefId = relief;
-    layer.reliefTile = true;
-    layer.reliefDepth = 10;
-    layer.uses = KvSpecialUses::None;
+    layer.paint = KvLayerPaint::LinearGradient;
+    layer.textureId = relief;
+    layer.textureTile = true;
+    layer.textureDepth = 10;
+    layer.colours = KvLayerColours::None;
     return layer;
 }
 
-// Appends one descriptor per row, bottom layer first. A row whose fill object cannot be made
-// keeps no fill and no fill callback, so its layer paints its plain colour instead of handing
-// a callback nothing to colour.
-void KvAppendSpecialLayers(KvPSTextEffect& effect, std::span<const KvSpecialLayer> rows);
-
 // Plastic's shaded outlines and face, which EtchedPlastic lays over a grey halo.
-extern const std::array<KvSpecialLayer, 4> kSpecialPlasticLayers;
+extern const std::array<KvLayerRecipe, 4> kSpecialPlasticLayers;
 
 #define KV_SPECIAL_A_EFFECT(Name) KV_TEXT_EFFECT_CLASS(Name)
 
@@ -133,4 +92,4 @@ KV_SPECIAL_A_EFFECT(EtchedPlastic);
 // Defines an effect declared above: its constructor names it and runs its own build, which
 // appends the rows of `recipe` (an expression giving a span of rows).
 #define KV_SPECIAL_A_DEFINE(Name, displayName, thumbnailId, recipe) \
-    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnailId, KvAppendSpecialLayers(*this, recipe))
+    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnailId, KvAppendLayers(*this, recipe))

@@ -7,46 +7,45 @@
 
 namespace {
 
-using P = KvSpecialPaint;
-using U = KvSpecialUses;
+using P = KvLayerPaint;
 
 // A filled copy of the letters in a fixed colour, spread without blur.
-constexpr KvSpecialLayer SpreadBand(KvPSLayerFillCallback colour, LONG spread)
+constexpr KvLayerRecipe SpreadBand(KvPSLayerFillCallback colour, LONG spread)
 {
-    return {.filled = true, .paint = P::ColourFill, .fill = colour, .spread = spread, .uses = U::None};
+    return {.filled = true, .paint = P::ColourFill, .fillCallback = colour, .glowSpread = spread};
 }
 
 // An outline in a fixed colour.
-constexpr KvSpecialLayer Ring(KvPSLayerFillCallback colour, float width)
+constexpr KvLayerRecipe Ring(KvPSLayerFillCallback colour, float width)
 {
-    return {.width = width, .paint = P::ColourFill, .fill = colour, .uses = U::None};
+    return {.width = width, .paint = P::ColourFill, .fillCallback = colour};
 }
 
-constexpr KvSpecialLayer kFace = {.filled = true};
+constexpr KvLayerRecipe kFace = {.filled = true};
 
-const KvSpecialLayer kSimpleOutline[] = {
+const KvLayerRecipe kSimpleOutline[] = {
     SpreadBand(KvPSFillBlack, 4),
     SpreadBand(KvPSFillWhite, 2),
     kFace,
 };
 
-const KvSpecialLayer kContoured[] = {
+const KvLayerRecipe kContoured[] = {
     {.width = 6, .lightness = 0.3f},
     {.width = 3, .lightness = 0.6f},
     kFace,
 };
 
-const KvSpecialLayer kTobrel[] = {
+const KvLayerRecipe kTobrel[] = {
     Ring(KvPSFillBlack, 10),
     Ring(KvPSFillWhite, 8),
     Ring(KvPSFillBlack, 6),
     Ring(KvPSFillWhite, 4),
     Ring(KvPSFillBlack, 2),
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .uses = U::None},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite},
 };
 
 // Spreads step by 2, so the five bands are equally wide.
-const KvSpecialLayer kRainbow[] = {
+const KvLayerRecipe kRainbow[] = {
     SpreadBand(KvPSFillNavy, 10),
     SpreadBand(KvPSFillRed, 8),
     SpreadBand(KvPSFillYellow, 6),
@@ -56,19 +55,19 @@ const KvSpecialLayer kRainbow[] = {
 };
 
 // Colour 1 brightening in equal steps from the outermost band in, round white letters.
-const KvSpecialLayer kQuenmira[] = {
-    {.filled = true, .lightness = 0.25f, .spread = 8},
-    {.filled = true, .lightness = 0.5f, .spread = 6},
-    {.filled = true, .lightness = 0.75f, .spread = 4},
-    {.filled = true, .spread = 2},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .uses = U::None},
+const KvLayerRecipe kQuenmira[] = {
+    {.filled = true, .lightness = 0.25f, .glowSpread = 8},
+    {.filled = true, .lightness = 0.5f, .glowSpread = 6},
+    {.filled = true, .lightness = 0.75f, .glowSpread = 4},
+    {.filled = true, .glowSpread = 2},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite},
 };
 
 // A soft grey halo under Plastic's shaded rim, face and bright edge line.
-std::array<KvSpecialLayer, 5> EtchedPlastic()
+std::array<KvLayerRecipe, 5> EtchedPlastic()
 {
-    std::array<KvSpecialLayer, 5> layers = {{
-        {.width = 6, .paint = P::ColourFill, .fill = KvPSFillGrey, .spread = 1, .blur = 5, .uses = U::None},
+    std::array<KvLayerRecipe, 5> layers = {{
+        {.width = 6, .paint = P::ColourFill, .fillCallback = KvPSFillGrey, .glowSpread = 1, .glowBlur = 5},
     }};
     for (size_t i = 0; i < kSpecialPlasticLayers.size(); ++i)
         layers[i + 1] = kSpecialPlasticLayers[i];

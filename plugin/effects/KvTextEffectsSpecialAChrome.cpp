@@ -9,8 +9,8 @@
 
 namespace {
 
-using P = KvSpecialPaint;
-using U = KvSpecialUses;
+using P = KvLayerPaint;
+using C = KvLayerColours;
 
 // The horizon pictures and the grain.
 constexpr LONG kHorizon = 1204;        // 802 x 156
@@ -20,11 +20,11 @@ constexpr LONG kHorizonHills = 1312;   // 914 x 282
 constexpr LONG kBrushedGrain = 1055;   // 250 x 62
 
 // Chrome over colour 1: the body under white seen through horizon picture `horizon`.
-constexpr std::array<KvSpecialLayer, 2> ChromeOverColour1(LONG horizon)
+constexpr std::array<KvLayerRecipe, 2> ChromeOverColour1(LONG horizon)
 {
     return {{
         {.filled = true},
-        {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = horizon, .uses = U::None},
+        {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = horizon},
     }};
 }
 
@@ -32,29 +32,29 @@ constexpr auto kSoftChrome = ChromeOverColour1(kHorizon);
 constexpr auto kChrome5 = ChromeOverColour1(kHorizonHills);
 
 // Soft chrome with a black line along the horizon on top.
-const KvSpecialLayer kHardChrome[] = {
+const KvLayerRecipe kHardChrome[] = {
     kSoftChrome[0],
     kSoftChrome[1],
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kHorizonRim, .uses = U::None},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .blendId = kHorizonRim},
 };
 
-const KvSpecialLayer kChrome4[] = {
-    {.filled = true, .paint = P::Gradient, .angle = 135, .fill = KvPSFillShadeRamp},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kHorizonBand, .uses = U::None},
+const KvLayerRecipe kChrome4[] = {
+    {.filled = true, .paint = P::LinearGradient, .angle = 135, .fillCallback = KvPSFillShadeRamp, .colours = C::One},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kHorizonBand},
 };
 
-const KvSpecialLayer kChrome4Gold[] = {
-    {.filled = true, .paint = P::Gradient, .angle = 315, .fill = KvPSFillGoldEdge, .uses = U::None},
-    {.filled = true, .paint = P::Gradient, .angle = 135, .fill = KvPSFillGoldRamp, .blendId = kHorizonBand,
-     .uses = U::None},
+const KvLayerRecipe kChrome4Gold[] = {
+    {.filled = true, .paint = P::LinearGradient, .angle = 315, .fillCallback = KvPSFillGoldEdge},
+    {.filled = true, .paint = P::LinearGradient, .angle = 135, .fillCallback = KvPSFillGoldRamp,
+     .blendId = kHorizonBand},
 };
 
 // The metal ramp run one way under itself run the other way through the hills.
-constexpr std::array<KvSpecialLayer, 2> MetalChrome5(KvPSLayerFillCallback ramp, WORD baseAngle)
+constexpr std::array<KvLayerRecipe, 2> MetalChrome5(KvPSLayerFillCallback ramp, WORD baseAngle)
 {
     return {{
-        {.filled = true, .paint = P::Gradient, .angle = baseAngle, .fill = ramp, .uses = U::None},
-        {.filled = true, .paint = P::Gradient, .angle = 315, .fill = ramp, .blendId = kHorizonHills, .uses = U::None},
+        {.filled = true, .paint = P::LinearGradient, .angle = baseAngle, .fillCallback = ramp},
+        {.filled = true, .paint = P::LinearGradient, .angle = 315, .fillCallback = ramp, .blendId = kHorizonHills},
     }};
 }
 
@@ -63,18 +63,19 @@ const auto kChrome5Brass = MetalChrome5(KvPSFillBrassRamp, 149);
 
 // The lightness factors below reach no colour (the ramps set fixed stops); the recipes keep
 // them as they always had them.
-const KvSpecialLayer kBrushedChrome[] = {
-    KvSpecialGrained({.width = 3, .angle = 135, .fill = KvPSFillChromeRamp, .lightness = 0.7f}, kBrushedGrain),
-    KvSpecialGrained({.filled = true, .angle = 180, .fill = KvPSFillChromeRamp}, kBrushedGrain),
+const KvLayerRecipe kBrushedChrome[] = {
+    KvSpecialGrained({.width = 3, .angle = 135, .fillCallback = KvPSFillChromeRamp, .lightness = 0.7f}, kBrushedGrain),
+    KvSpecialGrained({.filled = true, .angle = 180, .fillCallback = KvPSFillChromeRamp}, kBrushedGrain),
 };
 
-const KvSpecialLayer kBrightGold[] = {
-    KvSpecialGrained({.filled = true, .angle = 135, .fill = KvPSFillGoldEdge, .spread = 2}, kBrushedGrain),
-    KvSpecialGrained({.filled = true, .angle = 20, .fill = KvPSFillGoldRamp, .blendId = kHorizonBand,
+const KvLayerRecipe kBrightGold[] = {
+    KvSpecialGrained({.filled = true, .angle = 135, .fillCallback = KvPSFillGoldEdge, .glowSpread = 2}, kBrushedGrain),
+    KvSpecialGrained({.filled = true, .angle = 20, .fillCallback = KvPSFillGoldRamp, .blendId = kHorizonBand,
                       .lightness = 0.7f},
                      kBrushedGrain),
-    {.filled = true, .paint = P::Gradient, .angle = 20, .fill = KvPSFillGoldRamp, .reliefId = kHorizonBand,
-     .reliefDepth = 7, .lightness = 0.2f, .opacity = 128, .uses = U::None},
+    {.filled = true, .paint = P::LinearGradient, .angle = 20, .fillCallback = KvPSFillGoldRamp,
+     .textureId = kHorizonBand,
+     .textureDepth = 7, .lightness = 0.2f, .opacity = 128},
 };
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 namespace {
 
-using P = KvSpecialPaint;
-using U = KvSpecialUses;
+using P = KvLayerPaint;
+using C = KvLayerColours;
 
 constexpr LONG kRampDown = 1121;       // white at the top falling to black at the bottom
 constexpr LONG kSpringLines = 1133;
@@ -20,45 +20,44 @@ constexpr LONG kVerticalStreaks = 1229;
 constexpr LONG kSpecks = 1230;         // 65 x 65
 constexpr LONG kSmallSwirls = 1234;
 
-const KvSpecialLayer kGhost[] = {
+const KvLayerRecipe kGhost[] = {
     {.filled = true, .blendId = kDarkStreaks},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kSmallSwirls, .spread = 1, .blur = 5},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kSmallSwirls, .glowSpread = 1,
+     .glowBlur = 5, .colours = C::One},
 };
 
-const KvSpecialLayer kFire[] = {
+const KvLayerRecipe kFire[] = {
     {.filled = true, .hue = 60},
     {.filled = true, .blendId = kDarkStreaks, .hue = 30},
     {.filled = true, .blendId = kRampDown},
-    {.width = 2, .blendId = kSwirls, .hue = 60, .spread = 1, .blur = 3},
+    {.width = 2, .blendId = kSwirls, .hue = 60, .glowSpread = 1, .glowBlur = 3},
 };
 
 // Fire's plan in fixed colours; the yellow body keeps the default claim on colour 1.
-const KvSpecialLayer kFire2[] = {
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillYellow},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillOrange, .blendId = kDarkStreaks, .uses = U::None},
+const KvLayerRecipe kFire2[] = {
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillYellow, .colours = C::One},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillOrange, .blendId = kDarkStreaks},
     {.filled = true, .blendId = kRampDown},
-    {.width = 2, .paint = P::ColourFill, .fill = KvPSFillYellow, .blendId = kSwirls, .spread = 1, .blur = 3,
-     .uses = U::None},
+    {.width = 2, .paint = P::ColourFill, .fillCallback = KvPSFillYellow, .blendId = kSwirls, .glowSpread = 1,
+     .glowBlur = 3},
 };
 
-const KvSpecialLayer kSky[] = {
+const KvLayerRecipe kSky[] = {
     {.filled = true},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kBlotches, .uses = U::None},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kDarkStreaks, .uses = U::None},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kBlotches},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kDarkStreaks},
 };
 
-const KvSpecialLayer kIce[] = {
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kVerticalStreaks, .uses = U::None},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kSpringLines, .uses = U::None},
+const KvLayerRecipe kIce[] = {
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kVerticalStreaks},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kSpringLines},
 };
 
 // The outline patterns tile at their own size; the body's streaks stretch.
-const KvSpecialLayer kGlass[] = {
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kMiddleStreaks, .uses = U::None},
-    {.width = 1.5f, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kLightStreaks, .blendTile = true,
-     .uses = U::None},
-    {.width = 1.5f, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kSpecks, .blendTile = true,
-     .uses = U::None},
+const KvLayerRecipe kGlass[] = {
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kMiddleStreaks},
+    {.width = 1.5f, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kLightStreaks, .blendTile = true},
+    {.width = 1.5f, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kSpecks, .blendTile = true},
 };
 
 }  // namespace

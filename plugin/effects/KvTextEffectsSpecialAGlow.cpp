@@ -7,31 +7,31 @@
 
 namespace {
 
-using P = KvSpecialPaint;
-using U = KvSpecialUses;
+using P = KvLayerPaint;
+using C = KvLayerColours;
 
 constexpr LONG kTwoRowStripes = 1223;  // 6 x 12: two rows white, two black
 
-const KvSpecialLayer kPopArt2[] = {
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .spread = 18},
-    {.filled = true, .paint = P::Colour2, .spread = 12, .uses = U::Colour2},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .spread = 6},
+const KvLayerRecipe kPopArt2[] = {
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .glowSpread = 18, .colours = C::One},
+    {.filled = true, .paint = P::Colour2, .glowSpread = 12},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .glowSpread = 6, .colours = C::One},
     {.filled = true},
 };
 
-const KvSpecialLayer kBobble[] = {
+const KvLayerRecipe kBobble[] = {
     {.filled = true},
     {.width = 4, .blendId = kTwoRowStripes, .blendTile = true},
 };
 
 // Only the filled letters lean; the outline follows the upright ones.
-const KvSpecialLayer kWendle[] = {
+const KvLayerRecipe kWendle[] = {
     {.filled = true, .letters = KvPSLetterItalic},
-    {.width = 1.5f, .paint = P::Colour2, .uses = U::Colour2},
+    {.width = 1.5f, .paint = P::Colour2},
 };
 
-const KvSpecialLayer kNeonFilled[] = {
-    {.width = 6, .blur = 5},
+const KvLayerRecipe kNeonFilled[] = {
+    {.width = 6, .glowBlur = 5},
     {.width = 6, .lightness = 0.5f},
     {.width = 3},
     {.filled = true, .lightness = 4.0f},
@@ -42,11 +42,13 @@ const KvSpecialLayer kNeonFilled[] = {
 
 // Three outlines of falling width shaded from colour 1 at 315 degrees round a face shaded the
 // other way; the lightness factors act on colour 1 before the ramp takes its shades.
-const std::array<KvSpecialLayer, 4> kSpecialPlasticLayers = {{
-    {.width = 6, .paint = P::Gradient, .angle = 315, .fill = KvPSFillShadeRamp, .lightness = 0.5f},
-    {.width = 3.75f, .paint = P::Gradient, .angle = 315, .fill = KvPSFillShadeRamp},
-    {.filled = true, .paint = P::Gradient, .angle = 135, .fill = KvPSFillShadeRamp},
-    {.width = 1.5f, .paint = P::Gradient, .angle = 315, .fill = KvPSFillShadeRamp, .lightness = 1.8f},
+const std::array<KvLayerRecipe, 4> kSpecialPlasticLayers = {{
+    {.width = 6, .paint = P::LinearGradient, .angle = 315, .fillCallback = KvPSFillShadeRamp, .lightness = 0.5f,
+     .colours = C::One},
+    {.width = 3.75f, .paint = P::LinearGradient, .angle = 315, .fillCallback = KvPSFillShadeRamp, .colours = C::One},
+    {.filled = true, .paint = P::LinearGradient, .angle = 135, .fillCallback = KvPSFillShadeRamp, .colours = C::One},
+    {.width = 1.5f, .paint = P::LinearGradient, .angle = 315, .fillCallback = KvPSFillShadeRamp, .lightness = 1.8f,
+     .colours = C::One},
 }};
 
 KV_SPECIAL_A_DEFINE(PopArt2, "PopArt2", 1219, kPopArt2)

@@ -8,27 +8,27 @@
 
 namespace {
 
-using P = KvSpecialPaint;
-using U = KvSpecialUses;
+using P = KvLayerPaint;
+using C = KvLayerColours;
 
 constexpr LONG kDarkStreaks = 1208;  // 336 x 56, greys 4 to 100: the top outline never turns opaque
 
 struct KvLinedChrome {
     LONG horizon;  // B1
     LONG rim;      // B2, traced from B1's horizon
-    KvSpecialLayer body;
+    KvLayerRecipe body;
 };
 
-constexpr KvSpecialLayer kColour1Body = {.filled = true};
+constexpr KvLayerRecipe kColour1Body = {.filled = true};
 
-constexpr std::array<KvSpecialLayer, 5> LinedChrome(const KvLinedChrome& m)
+constexpr std::array<KvLayerRecipe, 5> LinedChrome(const KvLinedChrome& m)
 {
     return {{
-        {.width = 2, .paint = P::ColourFill, .fill = KvPSFillBlack},
+        {.width = 2, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .colours = C::One},
         m.body,
-        {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = m.horizon, .uses = U::None},
-        {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = m.rim, .uses = U::None},
-        {.width = 2, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kDarkStreaks},
+        {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = m.horizon},
+        {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .blendId = m.rim},
+        {.width = 2, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .blendId = kDarkStreaks, .colours = C::One},
     }};
 }
 
@@ -38,15 +38,15 @@ constexpr KvLinedChrome kChrome7 = {1321, 1319, kColour1Body};
 constexpr KvLinedChrome kChrome8 = {1324, 1322, kColour1Body};
 constexpr KvLinedChrome kChrome9 = {1315, 1325, kColour1Body};
 constexpr KvLinedChrome kHardChromeGold = {
-    1318, 1316, {.filled = true, .paint = P::Gradient, .angle = 315, .fill = KvPSFillGoldEdge, .uses = U::None}};
+    1318, 1316, {.filled = true, .paint = P::LinearGradient, .angle = 315, .fillCallback = KvPSFillGoldEdge}};
 constexpr KvLinedChrome kHardChromeBrass = {
-    1318, 1316, {.filled = true, .paint = P::Gradient, .angle = 315, .fill = KvPSFillBrassRamp, .uses = U::None}};
+    1318, 1316, {.filled = true, .paint = P::LinearGradient, .angle = 315, .fillCallback = KvPSFillBrassRamp}};
 
 // The brass member's sky carries a lightness factor that KvPSFillWhite never reads: it stays
 // white. Kept, so the recipe matches the one saved effects were made with.
-std::array<KvSpecialLayer, 5> LinedChromeBrass()
+std::array<KvLayerRecipe, 5> LinedChromeBrass()
 {
-    std::array<KvSpecialLayer, 5> layers = LinedChrome(kHardChromeBrass);
+    std::array<KvLayerRecipe, 5> layers = LinedChrome(kHardChromeBrass);
     layers[2].lightness = 0.7f;
     return layers;
 }

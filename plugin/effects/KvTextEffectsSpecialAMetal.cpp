@@ -5,8 +5,7 @@
 
 namespace {
 
-using P = KvSpecialPaint;
-using U = KvSpecialUses;
+using P = KvLayerPaint;
 
 constexpr LONG kBrushedGrain = 1055;  // 250 x 62
 constexpr LONG kWoodGrain = 1117;     // 125 x 125
@@ -14,25 +13,24 @@ constexpr LONG kHorizon = 1204;       // 802 x 156
 
 // The outlines' lightness factors reach no colour (the ramps set fixed stops); the recipes
 // keep them as they always had them.
-const KvSpecialLayer kSteel[] = {
-    KvSpecialGrained({.width = 3, .angle = 135, .fill = KvPSFillSteelRamp, .lightness = 0.7f}, kBrushedGrain),
-    KvSpecialGrained({.filled = true, .angle = 180, .fill = KvPSFillSteelRamp}, kBrushedGrain),
+const KvLayerRecipe kSteel[] = {
+    KvSpecialGrained({.width = 3, .angle = 135, .fillCallback = KvPSFillSteelRamp, .lightness = 0.7f}, kBrushedGrain),
+    KvSpecialGrained({.filled = true, .angle = 180, .fillCallback = KvPSFillSteelRamp}, kBrushedGrain),
 };
 
-const KvSpecialLayer kDarkWood[] = {
-    KvSpecialGrained({.filled = true, .angle = 315, .fill = KvPSFillDarkWoodRamp}, kWoodGrain),
-    KvSpecialGrained({.width = 2, .angle = 135, .fill = KvPSFillDarkWoodRamp, .lightness = 0.8f}, kWoodGrain),
+const KvLayerRecipe kDarkWood[] = {
+    KvSpecialGrained({.filled = true, .angle = 315, .fillCallback = KvPSFillDarkWoodRamp}, kWoodGrain),
+    KvSpecialGrained({.width = 2, .angle = 135, .fillCallback = KvPSFillDarkWoodRamp, .lightness = 0.8f}, kWoodGrain),
 };
 
-const KvSpecialLayer kLightWood[] = {
-    KvSpecialGrained({.filled = true, .angle = 315, .fill = KvPSFillLightWoodRamp}, kWoodGrain),
+const KvLayerRecipe kLightWood[] = {
+    KvSpecialGrained({.filled = true, .angle = 315, .fillCallback = KvPSFillLightWoodRamp}, kWoodGrain),
 };
 
-const KvSpecialLayer kGoldPlated[] = {
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .uses = U::None},
-    {.filled = true, .paint = P::Gradient, .angle = 135, .fill = KvPSFillGoldRamp, .blendId = kHorizon,
-     .uses = U::None},
-    {.width = 2.25f, .paint = P::Gradient, .angle = 315, .fill = KvPSFillGoldEdge, .uses = U::None},
+const KvLayerRecipe kGoldPlated[] = {
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite},
+    {.filled = true, .paint = P::LinearGradient, .angle = 135, .fillCallback = KvPSFillGoldRamp, .blendId = kHorizon},
+    {.width = 2.25f, .paint = P::LinearGradient, .angle = 315, .fillCallback = KvPSFillGoldEdge},
 };
 
 }  // namespace

@@ -6,8 +6,7 @@
 
 namespace {
 
-using P = KvSpecialPaint;
-using U = KvSpecialUses;
+using P = KvLayerPaint;
 
 constexpr LONG kSmallSpots = 1132;    // 84 x 60, tiled
 constexpr LONG kDarkStreaks = 1208;
@@ -16,32 +15,30 @@ constexpr LONG kWisps = 1243;
 constexpr LONG kMonitorLines = 1118;  // seventeen light lines on black
 constexpr LONG kMonitorGaps = 1247;   // the negative of 1118: the black layer fills the gaps
 
-const KvSpecialLayer kCrystal[] = {
-    {.filled = true, .paint = P::Gradient, .angle = 145, .fill = KvPSFillCrystalRamp, .blendId = kDarkStreaks,
-     .uses = U::None},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillWhite, .blendId = kFacets, .blendTile = true,
-     .uses = U::None},
+const KvLayerRecipe kCrystal[] = {
+    {.filled = true, .paint = P::LinearGradient, .angle = 145, .fillCallback = KvPSFillCrystalRamp,
+     .blendId = kDarkStreaks},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillWhite, .blendId = kFacets, .blendTile = true},
 };
 
 // The face stays put, the dots move back by 2 and the colour-2 outline right by 1.
-const KvSpecialLayer kMisprint[] = {
+const KvLayerRecipe kMisprint[] = {
     {.filled = true},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kSmallSpots, .blendTile = true,
-     .letters = KvPSLetterShiftBack2, .uses = U::None},
-    {.width = 1.5f, .paint = P::Colour2, .blendId = kWisps, .letters = KvPSLetterNudgeRight, .uses = U::Colour2},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .blendId = kSmallSpots, .blendTile = true,
+     .letters = KvPSLetterShiftBack2},
+    {.width = 1.5f, .paint = P::Colour2, .blendId = kWisps, .letters = KvPSLetterNudgeRight},
 };
 
-const KvSpecialLayer kComicBook[] = {
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .spread = 2, .uses = U::None},
+const KvLayerRecipe kComicBook[] = {
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .glowSpread = 2},
     {.filled = true},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kSmallSpots, .blendTile = true,
-     .uses = U::None},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .blendId = kSmallSpots, .blendTile = true},
 };
 
 // Both masks stretch, so the lines cross the layer's height the same number of times at any size.
-const KvSpecialLayer kGreenMonitor[] = {
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillBlack, .blendId = kMonitorGaps, .uses = U::None},
-    {.filled = true, .paint = P::ColourFill, .fill = KvPSFillGreen, .blendId = kMonitorLines, .uses = U::None},
+const KvLayerRecipe kGreenMonitor[] = {
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillBlack, .blendId = kMonitorGaps},
+    {.filled = true, .paint = P::ColourFill, .fillCallback = KvPSFillGreen, .blendId = kMonitorLines},
 };
 
 }  // namespace
