@@ -132,28 +132,47 @@ bool KvVectorDraw::Draw(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatri
     return true;
 }
 
+template <class PaintFill, class PrepareStroke, class PaintStroke>
+void KvVectorDraw::FillThenStroke(const KvInterfacePtr<IKvPolygon>& polygon, PaintFill paintFill,
+                                  PrepareStroke prepareStroke, PaintStroke paintStroke)
+{
+    if (const KvInterfacePtr<IKvGfxFill>& fill = ActiveBrushFill())
+        paintFill(polygon, fill);
+    KvVDPStrokeSettings scratch;
+    KvInterfacePtr<IKvGfxFill> penFill;
+    const KvVDPStrokeSettings* pen = ActivePen(scratch, penFill);
+    if (pen && penFill) {
+        prepareStroke(penFill);
+        m_path->RemoveAll();
+        m_stroker.Stroke(m_path, polygon, *pen);
+        paintStroke(m_path, penFill);
+    }
+}
+
 void KvVectorDraw::DrawToSurface(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
                                  const KvGfxDrawParams& params)
 {
     if (!m_target)
         return;
-    if (const KvInterfacePtr<IKvGfxFill>& fill = ActiveBrushFill()) {
-        KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
-        if (brush)
-            brush->FillPolygon(m_target, polygon, fill->GetTag() == kFillNonZero, &transform, &params, nullptr,
-                               nullptr);
-    }
-    KvVDPStrokeSettings scratch;
-    KvInterfacePtr<IKvGfxFill> penFill;
-    const KvVDPStrokeSettings* pen = ActivePen(scratch, penFill);
-    if (pen && penFill) {
-        KvInterfacePtr<IKvGfxBrush> brush = penFill->CreateBrush();
-        m_stroker.SetScale(StrokeScale(transform));
-        m_path->RemoveAll();
-        m_stroker.Stroke(m_path, polygon, *pen);
-        if (brush)
-            brush->FillPolygon(m_target, m_path, true, &transform, &params, nullptr, nullptr);
-    }
+    // The pen's brush is made before the outline, and only a surface flattens the outline's curves
+    // to the transform's scale.
+    KvInterfacePtr<IKvGfxBrush> penBrush;
+    FillThenStroke(
+        polygon,
+        [&](const KvInterfacePtr<IKvPolygon>& shape, const KvInterfacePtr<IKvGfxFill>& fill) {
+            KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+            if (brush)
+                brush->FillPolygon(m_target, shape, fill->GetTag() == kFillNonZero, &transform, &params, nullptr,
+                                   nullptr);
+        },
+        [&](const KvInterfacePtr<IKvGfxFill>& penFill) {
+            penBrush = penFill->CreateBrush();
+            m_stroker.SetScale(StrokeScale(transform));
+        },
+        [&](const KvInterfacePtr<IKvPolygon>& outline, const KvInterfacePtr<IKvGfxFill>&) {
+            if (penBrush)
+                penBrush->FillPolygon(m_target, outline, true, &transform, &params, nullptr, nullptr);
+        });
 }
 
 void KvVectorDraw::PaintSolid(const KvInterfacePtr<IKvPolygon>& polygon, const KvInterfacePtr<IKvGfxFill>& fill,
@@ -184,16 +203,10 @@ void KvVectorDraw::DrawToDC(const KvInterfacePtr<IKvPolygon>& polygon, const KvM
         m_gdi.Render(m_dc, polygon, &list, &p);
         return;
     }
-    if (const KvInterfacePtr<IKvGfxFill>& fill = ActiveBrushFill())
-        PaintSolid(polygon, fill, transform, params);
-    KvVDPStrokeSettings scratch;
-    KvInterfacePtr<IKvGfxFill> penFill;
-    const KvVDPStrokeSettings* pen = ActivePen(scratch, penFill);
-    if (pen && penFill) {
-        m_path->RemoveAll();
-        m_stroker.Stroke(m_path, polygon, *pen);
-        PaintSolid(m_path, penFill, transform, params);
-    }
+    auto paint = [&](const KvInterfacePtr<IKvPolygon>& shape, const KvInterfacePtr<IKvGfxFill>& fill) {
+        PaintSolid(shape, fill, transform, params);
+    };
+    FillThenStroke(polygon, paint, [](const KvInterfacePtr<IKvGfxFill>&) {}, paint);
 }
 
 void KvVectorDraw::DrawToList(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform)
@@ -207,14 +220,5 @@ void KvVectorDraw::DrawToList(const KvInterfacePtr<IKvPolygon>& polygon, const K
         item.fill = fill->Clone();
         m_list->push_back(item);
     };
-    if (const KvInterfacePtr<IKvGfxFill>& fill = ActiveBrushFill())
-        append(polygon, fill);
-    KvVDPStrokeSettings scratch;
-    KvInterfacePtr<IKvGfxFill> penFill;
-    const KvVDPStrokeSettings* pen = ActivePen(scratch, penFill);
-    if (pen && penFill) {
-        m_path->RemoveAll();
-        m_stroker.Stroke(m_path, polygon, *pen);
-        append(m_path, penFill);
-    }
+    FillThenStroke(polygon, append, [](const KvInterfacePtr<IKvGfxFill>&) {}, append);
 }

@@ -129,6 +129,12 @@ private:
     void DrawToDC(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
                   const KvGfxDrawParams& params);
     void DrawToList(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform);
+    // What every target draws: the brush's fill over the polygon (paintFill(polygon, fill)), then
+    // the pen's outline of it (prepareStroke(penFill) before the outline is made, then
+    // paintStroke(outline, penFill)), each only where there is a fill to paint it in.
+    template <class PaintFill, class PrepareStroke, class PaintStroke>
+    void FillThenStroke(const KvInterfacePtr<IKvPolygon>& polygon, PaintFill paintFill, PrepareStroke prepareStroke,
+                        PaintStroke paintStroke);
     // Paints a path in a solid brush of a colour fill with no outline; other fills paint nothing.
     void PaintSolid(const KvInterfacePtr<IKvPolygon>& polygon, const KvInterfacePtr<IKvGfxFill>& fill,
                     const KvMatrixList& transform, const KvGfxDrawParams& params);
