@@ -10,31 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "KvApp/KvStandaloneApp.h"
+#include "KvApp/tests/KvTestRegistry.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "plugin/headline/KvPSFillCallbacks.h"
 #include "plugin/headline/KvPSLetterCallbacks.h"
 #include "plugin/headline/KvPSTextEffect.h"
 
-class KvEffectTestApp {
-public:
-    KvEffectTestApp() : app(true)
-    {
-        // The module keeps each library's creation reference; later calls hand out one each.
-        IKvLibraryEntryPoint* gfx = GetGfxLibraryEntryPoint();
-        IKvLibraryEntryPoint* vector = GetVectorLibraryEntryPoint();
-        app.AddLibrary(gfx);
-        app.AddLibrary(vector);
-        if (s_handedOut++) {
-            gfx->Release();
-            vector->Release();
-        }
-    }
-    KvStandaloneApp app;
-
-private:
-    static inline int s_handedOut = 0;
+struct KvEffectTestApp : KvTestRegistry {
+    KvEffectTestApp() : KvTestRegistry({GetGfxLibraryEntryPoint, GetVectorLibraryEntryPoint}) {}
 };
 
 using KvEffectPtr = std::unique_ptr<KvPSTextEffect>;

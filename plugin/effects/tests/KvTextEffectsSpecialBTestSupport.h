@@ -8,25 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "KvApp/KvStandaloneApp.h"
+#include "KvApp/tests/KvTestRegistry.h"
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "plugin/effects/KvTextEffectsSpecialBRecipe.h"
 
-class KvSpecialBTestApp {
-public:
-    KvSpecialBTestApp() : app(true)
-    {
-        // The module keeps the library's creation reference; later registries take one each.
-        IKvLibraryEntryPoint* gfx = GetGfxLibraryEntryPoint();
-        app.AddLibrary(gfx);
-        if (s_handedOut++)
-            gfx->Release();
-    }
-    KvStandaloneApp app;
-
-private:
-    static inline int s_handedOut = 0;
+struct KvSpecialBTestApp : KvTestRegistry {
+    KvSpecialBTestApp() : KvTestRegistry({GetGfxLibraryEntryPoint}) {}
 };
 
 template <class Callback, size_t N>

@@ -2,7 +2,7 @@
 // host with the answers of a plug-in at its default settings that a test changes where it needs.
 #pragma once
 
-#include "KvApp/KvStandaloneApp.h"
+#include "KvApp/tests/KvTestRegistry.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvText/KvDrawLibrary.h"
 #include "KvVector/KvPolygon.h"
@@ -11,24 +11,19 @@
 #include "plugin/headline/KvPSTransformedPolygon.h"
 
 // Registers the graphics, draw (its polygon renderers fill every brush) and vector (polygons)
-// libraries. Each module keeps its library's first reference; later calls hand out one each.
+// libraries.
 inline void KvPSRegisterDrawingLibraries(KvApp& app)
 {
-    static int handedOut = 0;
-    for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint}) {
-        IKvLibraryEntryPoint* library = entry();
-        app.AddLibrary(library);
-        if (handedOut)
-            library->Release();
-    }
-    ++handedOut;
+    for (KvLibraryEntry entry : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint})
+        KvAddTestLibrary(app, entry);
 }
 
-// An attached registry with those libraries, shut down at the end of the scope.
-struct KvPSDrawingRegistry {
-    KvPSDrawingRegistry() : app(true) { KvPSRegisterDrawingLibraries(app); }
-    ~KvPSDrawingRegistry() { app.Shutdown(); }
-    KvStandaloneApp app;
+// A registry with those libraries.
+struct KvPSDrawingRegistry : KvTestRegistry {
+    KvPSDrawingRegistry()
+        : KvTestRegistry({GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint})
+    {
+    }
 };
 
 // A centred headline of one box letter: an inside and edges known exactly.
