@@ -2,7 +2,7 @@
 #pragma once
 
 #include "KvApp/KvLibraryEntryPoint.h"
-#include "KvApp/KvStandaloneApp.h"
+#include "KvApp/tests/KvTestRegistry.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
@@ -10,11 +10,7 @@ class KvGfxFillTestApp {
 public:
     KvGfxFillTestApp() : app(true)
     {
-        // The module keeps the library's creation reference; later calls hand out one each.
-        IKvLibraryEntryPoint* gfx = GetGfxLibraryEntryPoint();
-        app.AddLibrary(gfx);
-        if (s_handedOut++)
-            gfx->Release();
+        KvAddTestLibrary(app, GetGfxLibraryEntryPoint);
         static const KvClassTableEntry renderer[] = {{&CLSID_KvPolygonRenderer, KvCreatePolygonRenderer},
                                                      {nullptr, nullptr}};
         auto* library = new KvLibraryEntryPoint(renderer, -1);
@@ -22,7 +18,4 @@ public:
         library->Release();
     }
     KvStandaloneApp app;
-
-private:
-    static inline int s_handedOut = 0;
 };

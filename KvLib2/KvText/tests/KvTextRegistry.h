@@ -2,7 +2,7 @@
 // font manager of that thread on a started KvDraw.
 #pragma once
 
-#include "KvApp/KvStandaloneApp.h"
+#include "KvApp/tests/KvTestRegistry.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvText/KvDrawLibrary.h"
 #include "KvText/KvTextFontMan.h"
@@ -13,15 +13,8 @@ class KvTextRegistry {
 public:
     KvTextRegistry() : app(true)
     {
-        // Each module keeps its library's first reference; later calls hand out one each.
-        for (IKvLibraryEntryPoint* (*entry)() : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint,
-                                                  GetTextLibraryEntryPoint}) {
-            IKvLibraryEntryPoint* library = entry();
-            app.AddLibrary(library);
-            if (s_handedOut)
-                library->Release();
-        }
-        ++s_handedOut;
+        for (KvLibraryEntry entry : {GetGfxLibraryEntryPoint, GetDrawLibraryEntryPoint, GetTextLibraryEntryPoint})
+            KvAddTestLibrary(app, entry);
         draw = new KvDraw;
         const LONG setting = 65000;
         draw->InitEngineEx(setting, nullptr);
@@ -41,7 +34,4 @@ public:
     KvStandaloneApp app;
     KvDraw* draw;
     KvInterfacePtr<IKvTextFontMan> man;
-
-private:
-    static inline int s_handedOut = 0;
 };

@@ -18,13 +18,8 @@
 struct KvPSFontFixture : ::testing::Test {
     void SetUp() override
     {
-        // The plug-in registers the vector library too: the letters' polygons come from it. The
-        // module keeps the library's first reference; later calls hand out one each.
-        static int handedOut = 0;
-        IKvLibraryEntryPoint* vector = GetVectorLibraryEntryPoint();
-        registry.app.AddLibrary(vector);
-        if (handedOut++)
-            vector->Release();
+        // The plug-in registers the vector library too: the letters' polygons come from it.
+        KvAddTestLibrary(registry.app, GetVectorLibraryEntryPoint);
         if (!KvFileExists(kLiberationSans))
             GTEST_SKIP() << kLiberationSans << " is missing: run tools/setup.sh";
         SHORT option = 0;
