@@ -47,3 +47,8 @@ KvPSTextEffect* KvCreateTextEffect() noexcept
 // The class's members and creator; the variable part is the recipe, its layers bottom first.
 #define KV_DEFINE_TEXT_EFFECT(Name, displayName, thumbnail, ...) \
     KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendLayers(*this, {__VA_ARGS__}))
+
+// The same, for a recipe given as an expression: a span of rows, or the rows of a family's shared
+// recipe and the family's bitmap (KvAppendLayers).
+#define KV_DEFINE_TEXT_EFFECT_ROWS(Name, displayName, thumbnail, ...) \
+    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendLayers(*this, __VA_ARGS__))

@@ -24,72 +24,63 @@ constexpr KvLayerRecipe KvSpecialGrained(KvLayerRecipe layer, LONG relief)
 // Plastic's shaded outlines and face, which EtchedPlastic lays over a grey halo.
 extern const std::array<KvLayerRecipe, 4> kSpecialPlasticLayers;
 
-#define KV_SPECIAL_A_EFFECT(Name) KV_TEXT_EFFECT_CLASS(Name)
-
 // Chrome over colour 1, hard chrome, the chrome ramps and the brushed chromes.
-KV_SPECIAL_A_EFFECT(SoftChrome);
-KV_SPECIAL_A_EFFECT(HardChrome);
-KV_SPECIAL_A_EFFECT(Chrome4);
-KV_SPECIAL_A_EFFECT(Chrome4Gold);
-KV_SPECIAL_A_EFFECT(Chrome5);
-KV_SPECIAL_A_EFFECT(Chrome5Steel);
-KV_SPECIAL_A_EFFECT(Chrome5Brass);
-KV_SPECIAL_A_EFFECT(BrushedChrome);
-KV_SPECIAL_A_EFFECT(BrushedChromeGold);
+KV_TEXT_EFFECT_CLASS(SoftChrome);
+KV_TEXT_EFFECT_CLASS(HardChrome);
+KV_TEXT_EFFECT_CLASS(Chrome4);
+KV_TEXT_EFFECT_CLASS(Chrome4Gold);
+KV_TEXT_EFFECT_CLASS(Chrome5);
+KV_TEXT_EFFECT_CLASS(Chrome5Steel);
+KV_TEXT_EFFECT_CLASS(Chrome5Brass);
+KV_TEXT_EFFECT_CLASS(BrushedChrome);
+KV_TEXT_EFFECT_CLASS(BrushedChromeGold);
 
 // The lined chromes.
-KV_SPECIAL_A_EFFECT(HardChromeLined);
-KV_SPECIAL_A_EFFECT(HardChromeLined04);
-KV_SPECIAL_A_EFFECT(HardChromeLined05);
-KV_SPECIAL_A_EFFECT(HardChromeLined06);
-KV_SPECIAL_A_EFFECT(HardChromeLined07);
-KV_SPECIAL_A_EFFECT(HardChromeLined04Gold);
-KV_SPECIAL_A_EFFECT(HardChromeLined04Brass);
+KV_TEXT_EFFECT_CLASS(HardChromeLined);
+KV_TEXT_EFFECT_CLASS(HardChromeLined04);
+KV_TEXT_EFFECT_CLASS(HardChromeLined05);
+KV_TEXT_EFFECT_CLASS(HardChromeLined06);
+KV_TEXT_EFFECT_CLASS(HardChromeLined07);
+KV_TEXT_EFFECT_CLASS(HardChromeLined04Gold);
+KV_TEXT_EFFECT_CLASS(HardChromeLined04Brass);
 
 // Sketches and shivers.
-KV_SPECIAL_A_EFFECT(Shaders);
-KV_SPECIAL_A_EFFECT(Sketchy);
-KV_SPECIAL_A_EFFECT(Fresnel);
-KV_SPECIAL_A_EFFECT(Shivers);
+KV_TEXT_EFFECT_CLASS(Shaders);
+KV_TEXT_EFFECT_CLASS(Sketchy);
+KV_TEXT_EFFECT_CLASS(Fresnel);
+KV_TEXT_EFFECT_CLASS(Shivers);
 
 // Fire, sky, ice and glass.
-KV_SPECIAL_A_EFFECT(Ghost);
-KV_SPECIAL_A_EFFECT(Fire);
-KV_SPECIAL_A_EFFECT(Fire2);
-KV_SPECIAL_A_EFFECT(Sky);
-KV_SPECIAL_A_EFFECT(Ice);
-KV_SPECIAL_A_EFFECT(Glass);
+KV_TEXT_EFFECT_CLASS(Ghost);
+KV_TEXT_EFFECT_CLASS(Fire);
+KV_TEXT_EFFECT_CLASS(Fire2);
+KV_TEXT_EFFECT_CLASS(Sky);
+KV_TEXT_EFFECT_CLASS(Ice);
+KV_TEXT_EFFECT_CLASS(Glass);
 
 // Outlines, glows and plastic.
-KV_SPECIAL_A_EFFECT(PopArt2);
-KV_SPECIAL_A_EFFECT(Bobble);
-KV_SPECIAL_A_EFFECT(Wendle);
-KV_SPECIAL_A_EFFECT(NeonFilled);
-KV_SPECIAL_A_EFFECT(Plastic);
+KV_TEXT_EFFECT_CLASS(PopArt2);
+KV_TEXT_EFFECT_CLASS(Bobble);
+KV_TEXT_EFFECT_CLASS(Wendle);
+KV_TEXT_EFFECT_CLASS(NeonFilled);
+KV_TEXT_EFFECT_CLASS(Plastic);
 
 // Metal and wood.
-KV_SPECIAL_A_EFFECT(Steel);
-KV_SPECIAL_A_EFFECT(DarkWood);
-KV_SPECIAL_A_EFFECT(LightWood);
-KV_SPECIAL_A_EFFECT(GoldPlated);
+KV_TEXT_EFFECT_CLASS(Steel);
+KV_TEXT_EFFECT_CLASS(DarkWood);
+KV_TEXT_EFFECT_CLASS(LightWood);
+KV_TEXT_EFFECT_CLASS(GoldPlated);
 
 // Crystal, print and screen.
-KV_SPECIAL_A_EFFECT(Crystal);
-KV_SPECIAL_A_EFFECT(Misprint);
-KV_SPECIAL_A_EFFECT(ComicBook);
-KV_SPECIAL_A_EFFECT(GreenMonitor);
+KV_TEXT_EFFECT_CLASS(Crystal);
+KV_TEXT_EFFECT_CLASS(Misprint);
+KV_TEXT_EFFECT_CLASS(ComicBook);
+KV_TEXT_EFFECT_CLASS(GreenMonitor);
 
 // Outline and halo bands.
-KV_SPECIAL_A_EFFECT(SimpleOutline);
-KV_SPECIAL_A_EFFECT(Contoured);
-KV_SPECIAL_A_EFFECT(Tobrel);
-KV_SPECIAL_A_EFFECT(Rainbow);
-KV_SPECIAL_A_EFFECT(Quenmira);
-KV_SPECIAL_A_EFFECT(EtchedPlastic);
-
-#undef KV_SPECIAL_A_EFFECT
-
-// Defines an effect declared above: its constructor names it and runs its own build, which
-// appends the rows of `recipe` (an expression giving a span of rows).
-#define KV_SPECIAL_A_DEFINE(Name, displayName, thumbnailId, recipe) \
-    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnailId, KvAppendLayers(*this, recipe))
+KV_TEXT_EFFECT_CLASS(SimpleOutline);
+KV_TEXT_EFFECT_CLASS(Contoured);
+KV_TEXT_EFFECT_CLASS(Tobrel);
+KV_TEXT_EFFECT_CLASS(Rainbow);
+KV_TEXT_EFFECT_CLASS(Quenmira);
+KV_TEXT_EFFECT_CLASS(EtchedPlastic);

@@ -76,9 +76,9 @@ std::array<KvLayerRecipe, 5> EtchedPlastic()
 
 }  // namespace
 
-KV_SPECIAL_A_DEFINE(SimpleOutline, "SimpleOutline", 1249, kSimpleOutline)
-KV_SPECIAL_A_DEFINE(Contoured, "Contoured", 1250, kContoured)
-KV_SPECIAL_A_DEFINE(Tobrel, "Tobrel", 1252, kTobrel)
-KV_SPECIAL_A_DEFINE(Rainbow, "Rainbow", 1253, kRainbow)
-KV_SPECIAL_A_DEFINE(Quenmira, "Quenmira", 1251, kQuenmira)
-KV_SPECIAL_A_DEFINE(EtchedPlastic, "EtchedPlastic", 1256, EtchedPlastic())
+KV_DEFINE_TEXT_EFFECT_ROWS(SimpleOutline, "SimpleOutline", 1249, kSimpleOutline)
+KV_DEFINE_TEXT_EFFECT_ROWS(Contoured, "Contoured", 1250, kContoured)
+KV_DEFINE_TEXT_EFFECT_ROWS(Tobrel, "Tobrel", 1252, kTobrel)
+KV_DEFINE_TEXT_EFFECT_ROWS(Rainbow, "Rainbow", 1253, kRainbow)
+KV_DEFINE_TEXT_EFFECT_ROWS(Quenmira, "Quenmira", 1251, kQuenmira)
+KV_DEFINE_TEXT_EFFECT_ROWS(EtchedPlastic, "EtchedPlastic", 1256, EtchedPlastic())

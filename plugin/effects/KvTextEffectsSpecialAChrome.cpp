@@ -80,12 +80,12 @@ const KvLayerRecipe kBrightGold[] = {
 
 }  // namespace
 
-KV_SPECIAL_A_DEFINE(SoftChrome, "SoftChrome", 1205, kSoftChrome)
-KV_SPECIAL_A_DEFINE(HardChrome, "HardChrome", 1207, kHardChrome)
-KV_SPECIAL_A_DEFINE(Chrome4, "Chrome 4", 1419, kChrome4)
-KV_SPECIAL_A_DEFINE(Chrome4Gold, "Chrome 4 Gold", 1420, kChrome4Gold)
-KV_SPECIAL_A_DEFINE(Chrome5, "Chrome 5", 1421, kChrome5)
-KV_SPECIAL_A_DEFINE(Chrome5Steel, "Chrome 5 Steel", 1423, kChrome5Steel)
-KV_SPECIAL_A_DEFINE(Chrome5Brass, "Chrome 5 Brass", 1422, kChrome5Brass)
-KV_SPECIAL_A_DEFINE(BrushedChrome, "BrushedChrome", 1238, kBrushedChrome)
-KV_SPECIAL_A_DEFINE(BrushedChromeGold, "BrightGold", 1418, kBrightGold)
+KV_DEFINE_TEXT_EFFECT_ROWS(SoftChrome, "SoftChrome", 1205, kSoftChrome)
+KV_DEFINE_TEXT_EFFECT_ROWS(HardChrome, "HardChrome", 1207, kHardChrome)
+KV_DEFINE_TEXT_EFFECT_ROWS(Chrome4, "Chrome 4", 1419, kChrome4)
+KV_DEFINE_TEXT_EFFECT_ROWS(Chrome4Gold, "Chrome 4 Gold", 1420, kChrome4Gold)
+KV_DEFINE_TEXT_EFFECT_ROWS(Chrome5, "Chrome 5", 1421, kChrome5)
+KV_DEFINE_TEXT_EFFECT_ROWS(Chrome5Steel, "Chrome 5 Steel", 1423, kChrome5Steel)
+KV_DEFINE_TEXT_EFFECT_ROWS(Chrome5Brass, "Chrome 5 Brass", 1422, kChrome5Brass)
+KV_DEFINE_TEXT_EFFECT_ROWS(BrushedChrome, "BrushedChrome", 1238, kBrushedChrome)
+KV_DEFINE_TEXT_EFFECT_ROWS(BrushedChromeGold, "BrightGold", 1418, kBrightGold)

@@ -62,9 +62,9 @@ const KvLayerRecipe kGlass[] = {
 
 }  // namespace
 
-KV_SPECIAL_A_DEFINE(Ghost, "Ghost", 1220, kGhost)
-KV_SPECIAL_A_DEFINE(Fire, "Fire", 1221, kFire)
-KV_SPECIAL_A_DEFINE(Fire2, "Fire2", 1222, kFire2)
-KV_SPECIAL_A_DEFINE(Sky, "Sky", 1225, kSky)
-KV_SPECIAL_A_DEFINE(Ice, "Ice", 1232, kIce)
-KV_SPECIAL_A_DEFINE(Glass, "Glass", 1231, kGlass)
+KV_DEFINE_TEXT_EFFECT_ROWS(Ghost, "Ghost", 1220, kGhost)
+KV_DEFINE_TEXT_EFFECT_ROWS(Fire, "Fire", 1221, kFire)
+KV_DEFINE_TEXT_EFFECT_ROWS(Fire2, "Fire2", 1222, kFire2)
+KV_DEFINE_TEXT_EFFECT_ROWS(Sky, "Sky", 1225, kSky)
+KV_DEFINE_TEXT_EFFECT_ROWS(Ice, "Ice", 1232, kIce)
+KV_DEFINE_TEXT_EFFECT_ROWS(Glass, "Glass", 1231, kGlass)

@@ -51,8 +51,8 @@ const std::array<KvLayerRecipe, 4> kSpecialPlasticLayers = {{
      .colours = C::One},
 }};
 
-KV_SPECIAL_A_DEFINE(PopArt2, "PopArt2", 1219, kPopArt2)
-KV_SPECIAL_A_DEFINE(Bobble, "Bobble", 1224, kBobble)
-KV_SPECIAL_A_DEFINE(Wendle, "Wendle", 1233, kWendle)
-KV_SPECIAL_A_DEFINE(NeonFilled, "NeonFilled", 1235, kNeonFilled)
-KV_SPECIAL_A_DEFINE(Plastic, "Plastic", 1254, kSpecialPlasticLayers)
+KV_DEFINE_TEXT_EFFECT_ROWS(PopArt2, "PopArt2", 1219, kPopArt2)
+KV_DEFINE_TEXT_EFFECT_ROWS(Bobble, "Bobble", 1224, kBobble)
+KV_DEFINE_TEXT_EFFECT_ROWS(Wendle, "Wendle", 1233, kWendle)
+KV_DEFINE_TEXT_EFFECT_ROWS(NeonFilled, "NeonFilled", 1235, kNeonFilled)
+KV_DEFINE_TEXT_EFFECT_ROWS(Plastic, "Plastic", 1254, kSpecialPlasticLayers)

@@ -53,10 +53,10 @@ std::array<KvLayerRecipe, 5> LinedChromeBrass()
 
 }  // namespace
 
-KV_SPECIAL_A_DEFINE(HardChromeLined, "HardChromeLined", 1213, LinedChrome(kHardChromeLined))
-KV_SPECIAL_A_DEFINE(HardChromeLined04, "Chrome 6", 1425, LinedChrome(kChrome6))
-KV_SPECIAL_A_DEFINE(HardChromeLined05, "Chrome 7", 1426, LinedChrome(kChrome7))
-KV_SPECIAL_A_DEFINE(HardChromeLined06, "Chrome 8", 1427, LinedChrome(kChrome8))
-KV_SPECIAL_A_DEFINE(HardChromeLined07, "Chrome 9", 1428, LinedChrome(kChrome9))
-KV_SPECIAL_A_DEFINE(HardChromeLined04Gold, "HardChrome Gold", 1424, LinedChrome(kHardChromeGold))
-KV_SPECIAL_A_DEFINE(HardChromeLined04Brass, "HardChrome Brass", 1429, LinedChromeBrass())
+KV_DEFINE_TEXT_EFFECT_ROWS(HardChromeLined, "HardChromeLined", 1213, LinedChrome(kHardChromeLined))
+KV_DEFINE_TEXT_EFFECT_ROWS(HardChromeLined04, "Chrome 6", 1425, LinedChrome(kChrome6))
+KV_DEFINE_TEXT_EFFECT_ROWS(HardChromeLined05, "Chrome 7", 1426, LinedChrome(kChrome7))
+KV_DEFINE_TEXT_EFFECT_ROWS(HardChromeLined06, "Chrome 8", 1427, LinedChrome(kChrome8))
+KV_DEFINE_TEXT_EFFECT_ROWS(HardChromeLined07, "Chrome 9", 1428, LinedChrome(kChrome9))
+KV_DEFINE_TEXT_EFFECT_ROWS(HardChromeLined04Gold, "HardChrome Gold", 1424, LinedChrome(kHardChromeGold))
+KV_DEFINE_TEXT_EFFECT_ROWS(HardChromeLined04Brass, "HardChrome Brass", 1429, LinedChromeBrass())

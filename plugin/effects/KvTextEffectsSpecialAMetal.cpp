@@ -35,7 +35,7 @@ const KvLayerRecipe kGoldPlated[] = {
 
 }  // namespace
 
-KV_SPECIAL_A_DEFINE(Steel, "Steel", 1236, kSteel)
-KV_SPECIAL_A_DEFINE(DarkWood, "DarkWood", 1239, kDarkWood)
-KV_SPECIAL_A_DEFINE(LightWood, "LightWood", 1237, kLightWood)
-KV_SPECIAL_A_DEFINE(GoldPlated, "GoldPlated", 1240, kGoldPlated)
+KV_DEFINE_TEXT_EFFECT_ROWS(Steel, "Steel", 1236, kSteel)
+KV_DEFINE_TEXT_EFFECT_ROWS(DarkWood, "DarkWood", 1239, kDarkWood)
+KV_DEFINE_TEXT_EFFECT_ROWS(LightWood, "LightWood", 1237, kLightWood)
+KV_DEFINE_TEXT_EFFECT_ROWS(GoldPlated, "GoldPlated", 1240, kGoldPlated)

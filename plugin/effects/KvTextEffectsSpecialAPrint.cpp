@@ -43,7 +43,7 @@ const KvLayerRecipe kGreenMonitor[] = {
 
 }  // namespace
 
-KV_SPECIAL_A_DEFINE(Crystal, "Crystal", 1245, kCrystal)
-KV_SPECIAL_A_DEFINE(Misprint, "Misprint", 1244, kMisprint)
-KV_SPECIAL_A_DEFINE(ComicBook, "ComicBook", 1246, kComicBook)
-KV_SPECIAL_A_DEFINE(GreenMonitor, "GreenMonitor", 1248, kGreenMonitor)
+KV_DEFINE_TEXT_EFFECT_ROWS(Crystal, "Crystal", 1245, kCrystal)
+KV_DEFINE_TEXT_EFFECT_ROWS(Misprint, "Misprint", 1244, kMisprint)
+KV_DEFINE_TEXT_EFFECT_ROWS(ComicBook, "ComicBook", 1246, kComicBook)
+KV_DEFINE_TEXT_EFFECT_ROWS(GreenMonitor, "GreenMonitor", 1248, kGreenMonitor)

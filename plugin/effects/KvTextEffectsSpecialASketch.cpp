@@ -62,7 +62,7 @@ const KvLayerRecipe kShivers[] = {
 
 }  // namespace
 
-KV_SPECIAL_A_DEFINE(Shaders, "Shaders", 1212, kShaders)
-KV_SPECIAL_A_DEFINE(Sketchy, "Sketchy", 1216, kSketchy)
-KV_SPECIAL_A_DEFINE(Fresnel, "Fresnel", 1388, kFresnel)
-KV_SPECIAL_A_DEFINE(Shivers, "Shivers", 1217, kShivers)
+KV_DEFINE_TEXT_EFFECT_ROWS(Shaders, "Shaders", 1212, kShaders)
+KV_DEFINE_TEXT_EFFECT_ROWS(Sketchy, "Sketchy", 1216, kSketchy)
+KV_DEFINE_TEXT_EFFECT_ROWS(Fresnel, "Fresnel", 1388, kFresnel)
+KV_DEFINE_TEXT_EFFECT_ROWS(Shivers, "Shivers", 1217, kShivers)

@@ -45,12 +45,12 @@ std::vector<KvLayerRecipe> RoughEdge(const char* style) { return RoughEdge(0, 0.
 
 }  // namespace
 
-KV_SPECIAL_B_DEFINE(XMen, 1415, "Edged", kEdged)
-KV_SPECIAL_B_DEFINE(XMenWooden, 1416, "Edged Wooden", kEdgedWooden)
-KV_SPECIAL_B_DEFINE(XMenWoodenSteel, 1417, "Edged Wooden Steel", kEdgedWoodenSteel)
+KV_DEFINE_TEXT_EFFECT_ROWS(XMen, "Edged", 1415, kEdged)
+KV_DEFINE_TEXT_EFFECT_ROWS(XMenWooden, "Edged Wooden", 1416, kEdgedWooden)
+KV_DEFINE_TEXT_EFFECT_ROWS(XMenWoodenSteel, "Edged Wooden Steel", 1417, kEdgedWoodenSteel)
 // The offset pen kind widens the layers' extent by its parameter; it needs no pen style library.
-KV_SPECIAL_B_DEFINE(BlobbyEdge, 1395, "Ink Blot", RoughEdge(KvPenKindOffset, 3.0f, nullptr))
-KV_SPECIAL_B_DEFINE(Edgy1, 1406, "Edgy1", RoughEdge("Diamond"))
-KV_SPECIAL_B_DEFINE(Edgy2, 1407, "Edgy2", RoughEdge("ThreeLines"))
-KV_SPECIAL_B_DEFINE(Furry1, 1408, "Furry1", RoughEdge("Furry1"))
-KV_SPECIAL_B_DEFINE(Furry2, 1409, "Furry2", RoughEdge("Furry2"))
+KV_DEFINE_TEXT_EFFECT_ROWS(BlobbyEdge, "Ink Blot", 1395, RoughEdge(KvPenKindOffset, 3.0f, nullptr))
+KV_DEFINE_TEXT_EFFECT_ROWS(Edgy1, "Edgy1", 1406, RoughEdge("Diamond"))
+KV_DEFINE_TEXT_EFFECT_ROWS(Edgy2, "Edgy2", 1407, RoughEdge("ThreeLines"))
+KV_DEFINE_TEXT_EFFECT_ROWS(Furry1, "Furry1", 1408, RoughEdge("Furry1"))
+KV_DEFINE_TEXT_EFFECT_ROWS(Furry2, "Furry2", 1409, RoughEdge("Furry2"))

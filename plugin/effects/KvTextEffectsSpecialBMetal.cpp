@@ -57,12 +57,14 @@ constexpr KvLayerRecipe kBrassBevel[] = {BevelEdge(40, KvPSFillBrassRamp), Bevel
 
 }  // namespace
 
-KV_SPECIAL_B_DEFINE(SteelPlate, 1085, "SteelPlate", kSteelPlate)
-KV_SPECIAL_B_DEFINE(BraxSteelFlat, 1374, "BraxBrushedSteel", kSteelFlat)
-KV_SPECIAL_B_DEFINE(BraxSteelFlatScratchedBlack, 1373, "BraxBrushedSteelScratchedBlack", kSteelFlatScratchedBlack)
-KV_SPECIAL_B_DEFINE(BraxSteelFlatScratchedWhite, 1375, "BraxBrushedSteelScratchedWhite", kSteelFlatScratchedWhite)
-KV_SPECIAL_B_DEFINE(BraxSteelBevel, 1376, "BraxBrushedSteelBevel", kSteelBevel)
+KV_DEFINE_TEXT_EFFECT_ROWS(SteelPlate, "SteelPlate", 1085, kSteelPlate)
+KV_DEFINE_TEXT_EFFECT_ROWS(BraxSteelFlat, "BraxBrushedSteel", 1374, kSteelFlat)
+KV_DEFINE_TEXT_EFFECT_ROWS(BraxSteelFlatScratchedBlack, "BraxBrushedSteelScratchedBlack", 1373,
+                           kSteelFlatScratchedBlack)
+KV_DEFINE_TEXT_EFFECT_ROWS(BraxSteelFlatScratchedWhite, "BraxBrushedSteelScratchedWhite", 1375,
+                           kSteelFlatScratchedWhite)
+KV_DEFINE_TEXT_EFFECT_ROWS(BraxSteelBevel, "BraxBrushedSteelBevel", 1376, kSteelBevel)
 // Listed and stored under its class name, unlike its neighbours.
-KV_SPECIAL_B_DEFINE(BraxSteelScratchedBevel, 1377, "KvTextEffectBraxSteelScratchedBevel", kSteelScratchedBevel)
-KV_SPECIAL_B_DEFINE(BraxBrassFlat, 1379, "BraxBrushedBrassFlat", kBrassFlat)
-KV_SPECIAL_B_DEFINE(BraxBrassBevel, 1378, "BraxBrushedBrassBevel", kBrassBevel)
+KV_DEFINE_TEXT_EFFECT_ROWS(BraxSteelScratchedBevel, "KvTextEffectBraxSteelScratchedBevel", 1377, kSteelScratchedBevel)
+KV_DEFINE_TEXT_EFFECT_ROWS(BraxBrassFlat, "BraxBrushedBrassFlat", 1379, kBrassFlat)
+KV_DEFINE_TEXT_EFFECT_ROWS(BraxBrassBevel, "BraxBrushedBrassBevel", 1378, kBrassBevel)

@@ -5,11 +5,11 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_SPECIAL_B_EFFECT(SteelPlate);
-KV_SPECIAL_B_EFFECT(BraxSteelFlat);
-KV_SPECIAL_B_EFFECT(BraxSteelFlatScratchedBlack);
-KV_SPECIAL_B_EFFECT(BraxSteelFlatScratchedWhite);
-KV_SPECIAL_B_EFFECT(BraxSteelBevel);
-KV_SPECIAL_B_EFFECT(BraxSteelScratchedBevel);
-KV_SPECIAL_B_EFFECT(BraxBrassFlat);
-KV_SPECIAL_B_EFFECT(BraxBrassBevel);
+KV_TEXT_EFFECT_CLASS(SteelPlate);
+KV_TEXT_EFFECT_CLASS(BraxSteelFlat);
+KV_TEXT_EFFECT_CLASS(BraxSteelFlatScratchedBlack);
+KV_TEXT_EFFECT_CLASS(BraxSteelFlatScratchedWhite);
+KV_TEXT_EFFECT_CLASS(BraxSteelBevel);
+KV_TEXT_EFFECT_CLASS(BraxSteelScratchedBevel);
+KV_TEXT_EFFECT_CLASS(BraxBrassFlat);
+KV_TEXT_EFFECT_CLASS(BraxBrassBevel);

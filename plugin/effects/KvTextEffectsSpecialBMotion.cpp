@@ -43,7 +43,7 @@ constexpr KvLayerRecipe kInMotion[] = {
 
 }  // namespace
 
-KV_SPECIAL_B_DEFINE(Racer, 1281, "Racer", kRacer)
-KV_SPECIAL_B_DEFINE(Twister, 1303, "Twister", kTwister)
-KV_SPECIAL_B_DEFINE(Echo, 1304, "Echo", kEcho)
-KV_SPECIAL_B_DEFINE(InMotion, 1380, "InMotion", kInMotion)
+KV_DEFINE_TEXT_EFFECT_ROWS(Racer, "Racer", 1281, kRacer)
+KV_DEFINE_TEXT_EFFECT_ROWS(Twister, "Twister", 1303, kTwister)
+KV_DEFINE_TEXT_EFFECT_ROWS(Echo, "Echo", 1304, kEcho)
+KV_DEFINE_TEXT_EFFECT_ROWS(InMotion, "InMotion", 1380, kInMotion)

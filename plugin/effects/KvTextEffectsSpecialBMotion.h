@@ -4,7 +4,7 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_SPECIAL_B_EFFECT(Racer);
-KV_SPECIAL_B_EFFECT(Twister);
-KV_SPECIAL_B_EFFECT(Echo);
-KV_SPECIAL_B_EFFECT(InMotion);
+KV_TEXT_EFFECT_CLASS(Racer);
+KV_TEXT_EFFECT_CLASS(Twister);
+KV_TEXT_EFFECT_CLASS(Echo);
+KV_TEXT_EFFECT_CLASS(InMotion);

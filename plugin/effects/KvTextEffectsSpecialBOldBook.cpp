@@ -34,6 +34,6 @@ constexpr KvLayerRecipe kRolled[] = {
 
 }  // namespace
 
-KV_SPECIAL_B_DEFINE(OldBookFlat, 1354, "OldBookFlat", kFlat)
-KV_SPECIAL_B_DEFINE(OldBookEmbossed, 1353, "OldBookEmbossed", kEmbossed)
-KV_SPECIAL_B_DEFINE(OldBookRolled, 1355, "OldBookRolled", kRolled)
+KV_DEFINE_TEXT_EFFECT_ROWS(OldBookFlat, "OldBookFlat", 1354, kFlat)
+KV_DEFINE_TEXT_EFFECT_ROWS(OldBookEmbossed, "OldBookEmbossed", 1353, kEmbossed)
+KV_DEFINE_TEXT_EFFECT_ROWS(OldBookRolled, "OldBookRolled", 1355, kRolled)

@@ -4,6 +4,6 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_SPECIAL_B_EFFECT(OldBookFlat);
-KV_SPECIAL_B_EFFECT(OldBookEmbossed);
-KV_SPECIAL_B_EFFECT(OldBookRolled);
+KV_TEXT_EFFECT_CLASS(OldBookFlat);
+KV_TEXT_EFFECT_CLASS(OldBookEmbossed);
+KV_TEXT_EFFECT_CLASS(OldBookRolled);

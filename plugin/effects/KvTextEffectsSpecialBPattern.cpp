@@ -42,8 +42,9 @@ KV_PATTERN_FAMILIES(KV_PATTERN_FAMILY_CONSTANTS)
 }  // namespace
 
 #define KV_PATTERN_DEFINE_MEMBER(family, kind)                                                          \
-    KV_SPECIAL_B_DEFINE(family##kind, k##family##Thumbnail ? k##family##Thumbnail : k##kind##Thumbnail, \
-                          #family #kind, k##kind, k##family##Bitmap)
+    KV_DEFINE_TEXT_EFFECT_ROWS(family##kind, #family #kind,                                             \
+                               k##family##Thumbnail ? k##family##Thumbnail : k##kind##Thumbnail, k##kind, \
+                               k##family##Bitmap)
 #define KV_PATTERN_DEFINE_FAMILY(family, bitmap, thumbnail) KV_PATTERN_KINDS(KV_PATTERN_DEFINE_MEMBER, family)
 KV_PATTERN_FAMILIES(KV_PATTERN_DEFINE_FAMILY)
 #undef KV_PATTERN_DEFINE_FAMILY

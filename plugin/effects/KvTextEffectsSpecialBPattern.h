@@ -30,7 +30,7 @@
     X(family, BlendFlatOutlineDuo)  \
     X(family, BlendOutlineDuo)
 
-#define KV_PATTERN_DECLARE_MEMBER(family, kind) KV_SPECIAL_B_EFFECT(family##kind);
+#define KV_PATTERN_DECLARE_MEMBER(family, kind) KV_TEXT_EFFECT_CLASS(family##kind);
 #define KV_PATTERN_DECLARE_FAMILY(family, bitmap, thumbnail) KV_PATTERN_KINDS(KV_PATTERN_DECLARE_MEMBER, family)
 KV_PATTERN_FAMILIES(KV_PATTERN_DECLARE_FAMILY)
 #undef KV_PATTERN_DECLARE_FAMILY

@@ -28,8 +28,8 @@ constexpr KvLayerRecipe kFloral[] = {
 
 }  // namespace
 
-KV_SPECIAL_B_DEFINE(Mist, 1280, "Mist", kMist)
-KV_SPECIAL_B_DEFINE(Cow, 1284, "Cow", kCow)
-KV_SPECIAL_B_DEFINE(FloralLarge, 1357, "Flower Power Large", kFloral, 1310)
-KV_SPECIAL_B_DEFINE(FloralMedium, 1358, "Flower Power Medium", kFloral, 1313)
-KV_SPECIAL_B_DEFINE(FloralSmall, 1359, "Flower Power Small", kFloral, 1314)
+KV_DEFINE_TEXT_EFFECT_ROWS(Mist, "Mist", 1280, kMist)
+KV_DEFINE_TEXT_EFFECT_ROWS(Cow, "Cow", 1284, kCow)
+KV_DEFINE_TEXT_EFFECT_ROWS(FloralLarge, "Flower Power Large", 1357, kFloral, 1310)
+KV_DEFINE_TEXT_EFFECT_ROWS(FloralMedium, "Flower Power Medium", 1358, kFloral, 1313)
+KV_DEFINE_TEXT_EFFECT_ROWS(FloralSmall, "Flower Power Small", 1359, kFloral, 1314)

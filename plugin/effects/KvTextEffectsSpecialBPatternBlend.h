@@ -4,8 +4,8 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_SPECIAL_B_EFFECT(Mist);
-KV_SPECIAL_B_EFFECT(Cow);
-KV_SPECIAL_B_EFFECT(FloralLarge);
-KV_SPECIAL_B_EFFECT(FloralMedium);
-KV_SPECIAL_B_EFFECT(FloralSmall);
+KV_TEXT_EFFECT_CLASS(Mist);
+KV_TEXT_EFFECT_CLASS(Cow);
+KV_TEXT_EFFECT_CLASS(FloralLarge);
+KV_TEXT_EFFECT_CLASS(FloralMedium);
+KV_TEXT_EFFECT_CLASS(FloralSmall);

@@ -56,12 +56,12 @@ constexpr KvLayerRecipe kPrintError[] = {
 
 }  // namespace
 
-KV_SPECIAL_B_DEFINE(Ransom, 1301, "Ransom", kRansom)
-KV_SPECIAL_B_DEFINE(RansomOutline, 1302, "RansomOutline", kRansomOutline)
-KV_SPECIAL_B_DEFINE(RansomNormalised, 1464, "Ransom Normalised", RansomNormalised())
-KV_SPECIAL_B_DEFINE(OutlineDot, 1383, "Dot", PenOutline(kDots))
-KV_SPECIAL_B_DEFINE(OutlineDash, 1382, "Dash", PenOutline(kDashes))
-KV_SPECIAL_B_DEFINE(OutlineBlobby, 1381, "Blobby", PenOutline(kBlobs))
-KV_SPECIAL_B_DEFINE(OutlineDotFill, 1384, "Dot Fill", PenOutlineOverFace(kDots))
-KV_SPECIAL_B_DEFINE(OutlineDashFill, 1385, "Dash Fill", PenOutlineOverFace(kDashes))
-KV_SPECIAL_B_DEFINE(PrintError, 1387, "Print Error", kPrintError)
+KV_DEFINE_TEXT_EFFECT_ROWS(Ransom, "Ransom", 1301, kRansom)
+KV_DEFINE_TEXT_EFFECT_ROWS(RansomOutline, "RansomOutline", 1302, kRansomOutline)
+KV_DEFINE_TEXT_EFFECT_ROWS(RansomNormalised, "Ransom Normalised", 1464, RansomNormalised())
+KV_DEFINE_TEXT_EFFECT_ROWS(OutlineDot, "Dot", 1383, PenOutline(kDots))
+KV_DEFINE_TEXT_EFFECT_ROWS(OutlineDash, "Dash", 1382, PenOutline(kDashes))
+KV_DEFINE_TEXT_EFFECT_ROWS(OutlineBlobby, "Blobby", 1381, PenOutline(kBlobs))
+KV_DEFINE_TEXT_EFFECT_ROWS(OutlineDotFill, "Dot Fill", 1384, PenOutlineOverFace(kDots))
+KV_DEFINE_TEXT_EFFECT_ROWS(OutlineDashFill, "Dash Fill", 1385, PenOutlineOverFace(kDashes))
+KV_DEFINE_TEXT_EFFECT_ROWS(PrintError, "Print Error", 1387, kPrintError)

@@ -5,13 +5,13 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_SPECIAL_B_EFFECT(Ransom);
-KV_SPECIAL_B_EFFECT(RansomOutline);
-KV_SPECIAL_B_EFFECT(RansomNormalised);
-KV_SPECIAL_B_EFFECT(OutlineDot);
-KV_SPECIAL_B_EFFECT(OutlineDash);
-KV_SPECIAL_B_EFFECT(OutlineBlobby);
-KV_SPECIAL_B_EFFECT(OutlineDotFill);
-KV_SPECIAL_B_EFFECT(OutlineDashFill);
-KV_SPECIAL_B_EFFECT(PrintError);
+KV_TEXT_EFFECT_CLASS(Ransom);
+KV_TEXT_EFFECT_CLASS(RansomOutline);
+KV_TEXT_EFFECT_CLASS(RansomNormalised);
+KV_TEXT_EFFECT_CLASS(OutlineDot);
+KV_TEXT_EFFECT_CLASS(OutlineDash);
+KV_TEXT_EFFECT_CLASS(OutlineBlobby);
+KV_TEXT_EFFECT_CLASS(OutlineDotFill);
+KV_TEXT_EFFECT_CLASS(OutlineDashFill);
+KV_TEXT_EFFECT_CLASS(PrintError);
 

@@ -19,11 +19,3 @@ BYTE KvLoopOpacity(int i, int n);
 // opaque than the one below (KvLoopOpacity); with patterns, the odd layers (1, 3, ...) are seen
 // through oddBlend and the even ones through evenBlend, both stretched.
 std::vector<KvLayerRecipe> KvJitteredOutlines(int n, LONG oddBlend = 0, LONG evenBlend = 0);
-
-// Declares an effect class: a constructor that names it and runs its own Build, and that Build.
-#define KV_SPECIAL_B_EFFECT(Name) KV_TEXT_EFFECT_CLASS(Name)
-
-// Defines the constructor, the Build that appends LAYERS (an expression giving the rows) and the
-// creator of an effect declared with KV_SPECIAL_B_EFFECT.
-#define KV_SPECIAL_B_DEFINE(Name, thumbnail, displayName, ...) \
-    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendLayers(*this, __VA_ARGS__))

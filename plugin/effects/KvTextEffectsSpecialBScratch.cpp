@@ -24,10 +24,10 @@ std::vector<KvLayerRecipe> Slashes(KvPSLayerFillCallback colour)
 
 }  // namespace
 
-KV_SPECIAL_B_DEFINE(Scratches1, 1396, "Scratches 1", kScratches, 1334)
-KV_SPECIAL_B_DEFINE(Scratches2, 1397, "Scratches 2", kScratches, 1333)
-KV_SPECIAL_B_DEFINE(ClawsLarge, 1399, "Claws Large", kClaws, 1335)
-KV_SPECIAL_B_DEFINE(ClawsMedium, 1400, "Claws Medium", kClaws, kMediumClaws)
-KV_SPECIAL_B_DEFINE(ClawsSmall, 1401, "Claws Small", kClaws, 1332)
-KV_SPECIAL_B_DEFINE(ClawsMediumBlack, 1398, "Claws Black", Slashes(KvPSFillBlack))
-KV_SPECIAL_B_DEFINE(ClawsMediumWhite, 1402, "Claws White", Slashes(KvPSFillWhite))
+KV_DEFINE_TEXT_EFFECT_ROWS(Scratches1, "Scratches 1", 1396, kScratches, 1334)
+KV_DEFINE_TEXT_EFFECT_ROWS(Scratches2, "Scratches 2", 1397, kScratches, 1333)
+KV_DEFINE_TEXT_EFFECT_ROWS(ClawsLarge, "Claws Large", 1399, kClaws, 1335)
+KV_DEFINE_TEXT_EFFECT_ROWS(ClawsMedium, "Claws Medium", 1400, kClaws, kMediumClaws)
+KV_DEFINE_TEXT_EFFECT_ROWS(ClawsSmall, "Claws Small", 1401, kClaws, 1332)
+KV_DEFINE_TEXT_EFFECT_ROWS(ClawsMediumBlack, "Claws Black", 1398, Slashes(KvPSFillBlack))
+KV_DEFINE_TEXT_EFFECT_ROWS(ClawsMediumWhite, "Claws White", 1402, Slashes(KvPSFillWhite))

@@ -5,10 +5,10 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_SPECIAL_B_EFFECT(Scratches1);
-KV_SPECIAL_B_EFFECT(Scratches2);
-KV_SPECIAL_B_EFFECT(ClawsLarge);
-KV_SPECIAL_B_EFFECT(ClawsMedium);
-KV_SPECIAL_B_EFFECT(ClawsSmall);
-KV_SPECIAL_B_EFFECT(ClawsMediumBlack);
-KV_SPECIAL_B_EFFECT(ClawsMediumWhite);
+KV_TEXT_EFFECT_CLASS(Scratches1);
+KV_TEXT_EFFECT_CLASS(Scratches2);
+KV_TEXT_EFFECT_CLASS(ClawsLarge);
+KV_TEXT_EFFECT_CLASS(ClawsMedium);
+KV_TEXT_EFFECT_CLASS(ClawsSmall);
+KV_TEXT_EFFECT_CLASS(ClawsMediumBlack);
+KV_TEXT_EFFECT_CLASS(ClawsMediumWhite);

@@ -5,16 +5,16 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_SPECIAL_B_EFFECT(Scribble1);
-KV_SPECIAL_B_EFFECT(Scribble2);
-KV_SPECIAL_B_EFFECT(Scribble2Random);
-KV_SPECIAL_B_EFFECT(Scribble2Outline);
-KV_SPECIAL_B_EFFECT(Scribble3);
-KV_SPECIAL_B_EFFECT(Scribble3Outline);
-KV_SPECIAL_B_EFFECT(Scribble4);
-KV_SPECIAL_B_EFFECT(Scribble5);
-KV_SPECIAL_B_EFFECT(Scribble5Outline);
-KV_SPECIAL_B_EFFECT(ScribbleSketch1);
-KV_SPECIAL_B_EFFECT(ScribbleSketch2);
-KV_SPECIAL_B_EFFECT(ScribbleSketch3);
-KV_SPECIAL_B_EFFECT(Waves);
+KV_TEXT_EFFECT_CLASS(Scribble1);
+KV_TEXT_EFFECT_CLASS(Scribble2);
+KV_TEXT_EFFECT_CLASS(Scribble2Random);
+KV_TEXT_EFFECT_CLASS(Scribble2Outline);
+KV_TEXT_EFFECT_CLASS(Scribble3);
+KV_TEXT_EFFECT_CLASS(Scribble3Outline);
+KV_TEXT_EFFECT_CLASS(Scribble4);
+KV_TEXT_EFFECT_CLASS(Scribble5);
+KV_TEXT_EFFECT_CLASS(Scribble5Outline);
+KV_TEXT_EFFECT_CLASS(ScribbleSketch1);
+KV_TEXT_EFFECT_CLASS(ScribbleSketch2);
+KV_TEXT_EFFECT_CLASS(ScribbleSketch3);
+KV_TEXT_EFFECT_CLASS(Waves);

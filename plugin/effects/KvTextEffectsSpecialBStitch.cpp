@@ -27,9 +27,9 @@ std::vector<KvLayerRecipe> Patch(const char* style)
 
 }  // namespace
 
-KV_SPECIAL_B_DEFINE(StitchUp, 1391, "Stitch Up", kStitchUp)
-KV_SPECIAL_B_DEFINE(StitchUpWaved, 1393, "Sewing Machine", StitchRow("Waved"))
-KV_SPECIAL_B_DEFINE(StitchUpCorded, 1392, "StitchUp Corded", StitchRow("Rhombus"))
-KV_SPECIAL_B_DEFINE(StitchUpZulu, 1394, "Zulu", StitchRow("Triangle"))
-KV_SPECIAL_B_DEFINE(PatchUpGood, 1352, "Neat Patch Up", Patch("Stitches"))
-KV_SPECIAL_B_DEFINE(PatchUpBad, 1351, "Messy Patch Up", Patch("BadStitches"))
+KV_DEFINE_TEXT_EFFECT_ROWS(StitchUp, "Stitch Up", 1391, kStitchUp)
+KV_DEFINE_TEXT_EFFECT_ROWS(StitchUpWaved, "Sewing Machine", 1393, StitchRow("Waved"))
+KV_DEFINE_TEXT_EFFECT_ROWS(StitchUpCorded, "StitchUp Corded", 1392, StitchRow("Rhombus"))
+KV_DEFINE_TEXT_EFFECT_ROWS(StitchUpZulu, "Zulu", 1394, StitchRow("Triangle"))
+KV_DEFINE_TEXT_EFFECT_ROWS(PatchUpGood, "Neat Patch Up", 1352, Patch("Stitches"))
+KV_DEFINE_TEXT_EFFECT_ROWS(PatchUpBad, "Messy Patch Up", 1351, Patch("BadStitches"))

@@ -4,9 +4,9 @@
 
 #include "KvTextEffectsSpecialBRecipe.h"
 
-KV_SPECIAL_B_EFFECT(StitchUp);
-KV_SPECIAL_B_EFFECT(StitchUpWaved);
-KV_SPECIAL_B_EFFECT(StitchUpCorded);
-KV_SPECIAL_B_EFFECT(StitchUpZulu);
-KV_SPECIAL_B_EFFECT(PatchUpGood);
-KV_SPECIAL_B_EFFECT(PatchUpBad);
+KV_TEXT_EFFECT_CLASS(StitchUp);
+KV_TEXT_EFFECT_CLASS(StitchUpWaved);
+KV_TEXT_EFFECT_CLASS(StitchUpCorded);
+KV_TEXT_EFFECT_CLASS(StitchUpZulu);
+KV_TEXT_EFFECT_CLASS(PatchUpGood);
+KV_TEXT_EFFECT_CLASS(PatchUpBad);
