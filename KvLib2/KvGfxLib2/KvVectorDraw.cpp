@@ -13,6 +13,21 @@ constexpr DWORD kScalingKinds = 0x32;
 // The fill's tag that selects the non-zero winding rule.
 constexpr LONG kFillNonZero = 1;
 
+// What the drawing calls answer: false when drawing threw, true otherwise, also when there was no
+// polygon to draw.
+template <class Body>
+bool DrawGuarded(const KvInterfacePtr<IKvPolygon>& polygon, Body body)
+{
+    if (!polygon)
+        return true;
+    try {
+        body();
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 KvVectorDraw::KvVectorDraw()
@@ -99,37 +114,27 @@ bool KvVectorDraw::HitTest(const KvInterfacePtr<IKvPolygon>& polygon, const KvFl
 
 bool KvVectorDraw::DrawPolygon(const KvInterfacePtr<IKvPolygon>& polygon)
 {
-    if (!polygon)
-        return true;
-    try {
+    return DrawGuarded(polygon, [&] {
         if (m_mode == kDeviceContext) {
             if (m_dc)
                 m_gdi.RenderUntransformed(m_dc, polygon);
         } else if (m_mode == kDrawList) {
             DrawToList(polygon, KvMatrixList());
         }
-    } catch (...) {
-        return false;
-    }
-    return true;
+    });
 }
 
 bool KvVectorDraw::Draw(const KvInterfacePtr<IKvPolygon>& polygon, const KvMatrixList& transform,
                         const KvGfxDrawParams& params)
 {
-    if (!polygon)
-        return true;
-    try {
+    return DrawGuarded(polygon, [&] {
         if (m_mode == kSurface)
             DrawToSurface(polygon, transform, params);
         else if (m_mode == kDeviceContext)
             DrawToDC(polygon, transform, params);
         else
             DrawToList(polygon, transform);
-    } catch (...) {
-        return false;
-    }
-    return true;
+    });
 }
 
 template <class PaintFill, class PrepareStroke, class PaintStroke>
