@@ -150,6 +150,22 @@ TEST(KvGfxRegion, TransformByWholeTranslationEqualsOffset)
     EXPECT_TRUE(Same(Rects(r), Rects(moved)));
 }
 
+TEST(KvGfxRegion, InflateGrowsEachRectangleAndLeavesInfiniteAlone)
+{
+    KvGfxRegion r(KvRect(0, 0, 10, 10));
+    r.UnionRect(KvRect(20, 0, 30, 10));
+    r.Inflate(1, 2, 3, 4);
+    KvGfxRegion expected(KvRect(-1, -2, 13, 14));
+    expected.UnionRect(KvRect(19, -2, 33, 14));
+    EXPECT_EQ(Rects(r).size(), 2u);
+    EXPECT_TRUE(Same(Rects(r), Rects(expected)));
+
+    KvGfxRegion infinite;
+    infinite.SetInfinite();
+    infinite.Inflate(1, 1, 1, 1);
+    EXPECT_TRUE(infinite.IsInfinite());
+}
+
 TEST(KvGfxRegionBand, SpanArrayGrowsInStepsOfTen)
 {
     KvGfxRegionBand append(0, 1);
