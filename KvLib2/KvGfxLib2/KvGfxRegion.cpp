@@ -10,6 +10,25 @@
 #include "KvGfxLib2/KvGfxObjectRect.h"
 #include "KvUtil2/KvTrace.h"
 
+namespace {
+
+// Makes a simple or complex region again from its own rectangles, each as `map` makes it; an
+// empty or infinite region stays as it is.
+template <class Map>
+void RemapRects(KvGfxRegion& region, Map map)
+{
+    if (region.GetKind() != KvGfxRegion::Simple && region.GetKind() != KvGfxRegion::Complex)
+        return;
+    int n = 0;
+    const KvRect* rects = region.GetRects(&n);
+    std::vector<KvRect> copy(rects, rects + n);
+    region.SetEmpty();
+    for (const KvRect& r : copy)
+        region.UnionRect(map(r));
+}
+
+}  // namespace
+
 // ---- region -------------------------------------------------------------------------------
 
 KvGfxRegion::KvGfxRegion()
@@ -222,30 +241,17 @@ void KvGfxRegion::Offset(const KvPoint& d)
 
 void KvGfxRegion::Inflate(int dl, int dt, int dr, int db)
 {
-    if (m_kind != Simple && m_kind != Complex)
-        return;
-    int n = 0;
-    const KvRect* rects = GetRects(&n);
-    std::vector<KvRect> copy(rects, rects + n);
-    SetEmpty();
-    for (const KvRect& r : copy)
-        UnionRect(KvRect(r.left - dl, r.top - dt, r.right + dr, r.bottom + db));
+    RemapRects(*this, [&](const KvRect& r) { return KvRect(r.left - dl, r.top - dt, r.right + dr, r.bottom + db); });
 }
 
 void KvGfxRegion::Transform(const KvMatrixList& m, bool outer)
 {
-    if (m_kind != Simple && m_kind != Complex)
-        return;
-    int n = 0;
-    const KvRect* rects = GetRects(&n);
-    std::vector<KvRect> copy(rects, rects + n);
-    SetEmpty();
-    for (const KvRect& r : copy) {
+    RemapRects(*this, [&](const KvRect& r) {
         KvGfxObjectRect object;
         object.SetRect(r);
         object.Transform(m);
-        UnionRect(outer ? object.GetOuterRect() : object.GetInscribedRect());
-    }
+        return outer ? object.GetOuterRect() : object.GetInscribedRect();
+    });
 }
 
 void KvGfxRegion::Purge(int maxRects, int smallPercent)
