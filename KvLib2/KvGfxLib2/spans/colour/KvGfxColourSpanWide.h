@@ -15,6 +15,9 @@
 //                       (CoverageOverWide512, KvGfxSpanWide512.h).
 #pragma once
 
+#include <cstring>
+#include <type_traits>
+
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
 
@@ -162,58 +165,96 @@ inline LONG CoverageReplaceWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWOR
     return i;
 }
 
-// The over composite of sixteen pixels of the fill's colour: weight 0 leaves pixel and alpha,
-// an empty alpha or weight 255 takes the colour whole, anything else composites.
-struct OverLanesWide {
-    __m256i cb, cg, cr, c32;
-    explicit OverLanesWide(DWORD c)
-        : cb(_mm256_set1_epi16(short(c & 0xFF))), cg(_mm256_set1_epi16(short((c >> 8) & 0xFF))),
-          cr(_mm256_set1_epi16(short((c >> 16) & 0xFF))), c32(_mm256_set1_epi32(int(c)))
+// The colour over the bytes of sixteen pixels (the first 32 and the rest), stored whole or kept
+// out of the pixels a byte mask (one byte per pixel) marks.
+template <int kBytes>
+struct ColourBytes16 {
+    using Rest = std::conditional_t<kBytes == 4, __m256i, __m128i>;
+    __m256i first;
+    Rest rest;
+    explicit ColourBytes16(DWORD c)
     {
+        alignas(32) BYTE bytes[16 * kBytes];
+        for (int k = 0; k < 16 * kBytes; ++k)
+            bytes[k] = BYTE(c >> (8 * (k % kBytes)));
+        first = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+        if constexpr (kBytes == 4)
+            rest = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes + 32));
+        else
+            rest = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 32));
     }
-
-    // p0, p1: pixels 0-7 and 8-15 as 32-bit lanes; da: their alpha bytes; a: the weights.
-    KV_GFX_WIDE_INLINE void Blend(__m256i& p0, __m256i& p1, BYTE* da, __m256i a) const
+    KV_GFX_WIDE_INLINE void Store(BYTE* p) const
     {
-        const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
-        const __m256i ad = LoadLanes(da);
-        const Composited out = CompositeOver(cb, cg, cr, a, Plane(p0, p1, 0), Plane(p0, p1, 8), Plane(p0, p1, 16), ad);
-        const __m256i none = _mm256_cmpeq_epi16(a, zero);
-        const __m256i whole = _mm256_andnot_si256(none, _mm256_or_si256(_mm256_cmpeq_epi16(ad, zero), _mm256_cmpeq_epi16(a, lane255)));
-        p0 = Pick(Low(none), p0, Pick(Low(whole), c32, PixelsLow(out.b, out.g, out.r)));
-        p1 = Pick(High(none), p1, Pick(High(whole), c32, PixelsHigh(out.b, out.g, out.r)));
-        StoreLanes(da, Pick(none, ad, out.alpha));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), first);
+        if constexpr (kBytes == 4)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), rest);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), rest);
+    }
+    KV_GFX_WIDE_INLINE void StoreExcept(BYTE* p, __m128i kept) const
+    {
+        __m256i* head = reinterpret_cast<__m256i*>(p);
+        if constexpr (kBytes == 4) {
+            __m256i* tail = reinterpret_cast<__m256i*>(p + 32);
+            _mm256_storeu_si256(head, _mm256_blendv_epi8(first, _mm256_loadu_si256(head), Spread32(kept)));
+            _mm256_storeu_si256(tail, _mm256_blendv_epi8(rest, _mm256_loadu_si256(tail), Spread32(_mm_srli_si128(kept, 8))));
+        } else {
+            // Byte k of the first 32 belongs to pixel k / 3, byte 32 + k to pixel (32 + k) / 3.
+            const __m256i spreadFirst = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5,  //
+                                                         5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+            const __m128i spreadRest = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+            __m128i* tail = reinterpret_cast<__m128i*>(p + 32);
+            _mm256_storeu_si256(head, _mm256_blendv_epi8(first, _mm256_loadu_si256(head),
+                                                         _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(kept), spreadFirst)));
+            _mm_storeu_si128(tail, _mm_blendv_epi8(rest, _mm_loadu_si128(tail), _mm_shuffle_epi8(kept, spreadRest)));
+        }
     }
 };
 
+// The over composite of sixteen pixels of the fill's colour on channel planes: weight 0 leaves
+// pixel and alpha, an empty alpha or weight 255 takes the colour whole (its fourth byte too),
+// anything else composites (fourth byte 0). A step wholly covered by weight 255 stores the
+// colour and alpha 255 without reading the pixels, and a step over an empty stretch of the plane
+// (a fresh layer) takes the colour and its weight as alpha wherever it weighs, as bytes.
 template <int kBytes, bool kOpacity>
 inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
 {
-    const OverLanesWide lanes(c);
+    const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
+    const Planes colour = {_mm256_set1_epi16(short(c & 0xFF)), _mm256_set1_epi16(short((c >> 8) & 0xFF)),
+                           _mm256_set1_epi16(short((c >> 16) & 0xFF)), _mm256_set1_epi16(short(c >> 24))};
+    const ColourBytes16<kBytes> bytes(c);
     LONG i = 0;
     for (; i + 16 <= n; i += 16) {
-        __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
+        const __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
         if (_mm_testz_si128(a8, a8))
             continue;
-        a8 = WeightBytes<kOpacity>(a8, o);
-        const __m256i a = _mm256_permute4x64_epi64(_mm256_cvtepu8_epi16(a8), _MM_SHUFFLE(3, 1, 2, 0));
-        if (_mm256_testz_si256(a, a))
-            continue;
         BYTE* p = d + i * kBytes;
-        __m256i p0, p1;
-        LoadPixels<kBytes>(p, p0, p1);
+        if (!kOpacity && _mm_movemask_epi8(_mm_cmpeq_epi8(a8, _mm_set1_epi8(char(0xFF)))) == 0xFFFF) {
+            bytes.Store(p);
+            memset(da + i, 255, 16);
+            continue;
+        }
+        __m256i a = LanesOf(a8);
+        if constexpr (kOpacity) {
+            a = _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(short(o))), 8);
+            if (_mm256_testz_si256(a, a))
+                continue;
+        }
+        const __m256i none = _mm256_cmpeq_epi16(a, zero);
         const __m128i alpha = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
         if (_mm_testz_si128(alpha, alpha)) {
-            // An empty stretch of the plane (a fresh layer): every weighted pixel takes the
-            // colour whole and its weight as alpha.
-            const __m256i none = _mm256_cmpeq_epi16(a, _mm256_setzero_si256());
-            p0 = Pick(Low(none), p0, lanes.c32);
-            p1 = Pick(High(none), p1, lanes.c32);
+            bytes.StoreExcept(p, kOpacity ? BytesOf<true>(none) : _mm_cmpeq_epi8(a8, _mm_setzero_si128()));
             StoreLanes(da + i, a);
-        } else {
-            lanes.Blend(p0, p1, da + i, a);
+            continue;
         }
-        StorePixels<kBytes>(p, p0, p1);
+        const Planes dst = LoadPlanes<kBytes>(p);
+        const __m256i ad = LanesOf(alpha);
+        const Composited out = CompositeOver(colour.b, colour.g, colour.r, a, dst.b, dst.g, dst.r, ad);
+        const __m256i whole = _mm256_or_si256(_mm256_cmpeq_epi16(ad, zero), _mm256_cmpeq_epi16(a, lane255));
+        const Planes blended = {Pick(whole, colour.b, out.b), Pick(whole, colour.g, out.g), Pick(whole, colour.r, out.r),
+                                kBytes == 4 ? _mm256_and_si256(whole, colour.x) : zero};
+        StorePlanes<kBytes>(p, Pick(none, dst, blended));
+        StoreLanes(da + i, Pick(none, ad, out.alpha));
     }
     return i;
 }
