@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstring>
-#include <type_traits>
 
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
@@ -169,19 +168,14 @@ inline LONG CoverageReplaceWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWOR
 // out of the pixels a byte mask (one byte per pixel) marks.
 template <int kBytes>
 struct ColourBytes16 {
-    using Rest = std::conditional_t<kBytes == 4, __m256i, __m128i>;
-    __m256i first;
-    Rest rest;
+    __m256i first, rest;  // rest: 16 bytes of it for 24-bit pixels
     explicit ColourBytes16(DWORD c)
     {
-        alignas(32) BYTE bytes[16 * kBytes];
+        alignas(32) BYTE bytes[64] = {};
         for (int k = 0; k < 16 * kBytes; ++k)
             bytes[k] = BYTE(c >> (8 * (k % kBytes)));
         first = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
-        if constexpr (kBytes == 4)
-            rest = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes + 32));
-        else
-            rest = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 32));
+        rest = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes + 32));
     }
     KV_GFX_WIDE_INLINE void Store(BYTE* p) const
     {
@@ -189,7 +183,7 @@ struct ColourBytes16 {
         if constexpr (kBytes == 4)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), rest);
         else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), rest);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm256_castsi256_si128(rest));
     }
     KV_GFX_WIDE_INLINE void StoreExcept(BYTE* p, __m128i kept) const
     {
@@ -206,7 +200,7 @@ struct ColourBytes16 {
             __m128i* tail = reinterpret_cast<__m128i*>(p + 32);
             _mm256_storeu_si256(head, _mm256_blendv_epi8(first, _mm256_loadu_si256(head),
                                                          _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(kept), spreadFirst)));
-            _mm_storeu_si128(tail, _mm_blendv_epi8(rest, _mm_loadu_si128(tail), _mm_shuffle_epi8(kept, spreadRest)));
+            _mm_storeu_si128(tail, _mm_blendv_epi8(_mm256_castsi256_si128(rest), _mm_loadu_si128(tail), _mm_shuffle_epi8(kept, spreadRest)));
         }
     }
 };
@@ -234,6 +228,13 @@ inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c
             memset(da + i, 255, 16);
             continue;
         }
+        const __m128i alpha = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
+        const bool empty = _mm_testz_si128(alpha, alpha);
+        if (!kOpacity && empty) {
+            bytes.StoreExcept(p, _mm_cmpeq_epi8(a8, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(da + i), a8);
+            continue;
+        }
         __m256i a = LanesOf(a8);
         if constexpr (kOpacity) {
             a = _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(short(o))), 8);
@@ -241,9 +242,8 @@ inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c
                 continue;
         }
         const __m256i none = _mm256_cmpeq_epi16(a, zero);
-        const __m128i alpha = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
-        if (_mm_testz_si128(alpha, alpha)) {
-            bytes.StoreExcept(p, kOpacity ? BytesOf<true>(none) : _mm_cmpeq_epi8(a8, _mm_setzero_si128()));
+        if (kOpacity && empty) {
+            bytes.StoreExcept(p, BytesOf<true>(none));
             StoreLanes(da + i, a);
             continue;
         }

@@ -8,6 +8,7 @@
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpanWide.h"
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanBlend.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
 
 #if KV_GFX_BLIT_SPAN_WIDE
 
@@ -52,6 +53,27 @@ CompositeOut Composite(const CompositeIn& in, bool packed)
 
 #pragma GCC pop_options
 
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")
+
+namespace W512 = KvGfxSpanWide512;
+
+// The same sixteen lanes twice over the thirty-two of an AVX-512 step, and the first sixteen back.
+W512::V Load512(const Lanes16& l) { return _mm512_broadcast_i64x4(Load(l)); }
+Lanes16 Store512(W512::V v) { return Store(_mm512_castsi512_si256(v)); }
+
+CompositeOut Composite512(const CompositeIn& in, bool packed)
+{
+    static const W512::Reciprocals reciprocal;
+    const W512::V sb = Load512(in.s[0]), sg = Load512(in.s[1]), sr = Load512(in.s[2]), w = Load512(in.w);
+    const W512::V db = Load512(in.d[0]), dg = Load512(in.d[1]), dr = Load512(in.d[2]), ad = Load512(in.ad);
+    const W512::Composited out = packed ? W512::CompositePacked(reciprocal, sb, sg, sr, w, db, dg, dr, ad)
+                                        : W512::CompositeOver(reciprocal, sb, sg, sr, w, db, dg, dr, ad);
+    return {{Store512(out.b), Store512(out.g), Store512(out.r)}, Store512(out.alpha)};
+}
+
+#pragma GCC pop_options
+
 TEST(KvGfxSpanWide, CompositeReciprocalIsTheTableEntryForEveryAlpha)
 {
     if (!W::Available())
@@ -70,17 +92,19 @@ TEST(KvGfxSpanWide, CompositeReciprocalIsTheTableEntryForEveryAlpha)
     }
 }
 
-// Every weight, destination alpha and destination channel value (sixteen a step), each
-// destination value under two source values, against the x87 composite
-// (KvGfxSpanBlend::Composite) and the MMX half's packed one.
+// Every weight, destination alpha and destination channel value (sixteen a step), under source
+// values that run the other way or scattered, against the x87 composite
+// (KvGfxSpanBlend::Composite) and the MMX half's packed one, with AVX2 and, where the processor
+// has it, AVX-512.
 TEST(KvGfxSpanWide, CompositesMatchThePixelRulesOverTheirWholeDomain)
 {
     if (!W::Available())
         GTEST_SKIP() << "no AVX2";
     using Mmx = KvGfxBlitSpanArithmetic::Arithmetic<KvGfxSpanCpu::MMX>;
     int failures = 0;
-    for (const bool packed : {false, true})
-        for (int pass = 0; pass < 2; ++pass)
+    // The AVX2 composites, then the AVX-512 ones (the AVX2 ones again without them).
+    for (const bool wider : {false, W512::Available()})
+        for (const bool packed : {false, true})
             for (int w = 0; w < 256; ++w)
                 for (int ad = 0; ad < 256; ++ad)
                     for (int first = 0; first < 256; first += 16) {
@@ -93,14 +117,14 @@ TEST(KvGfxSpanWide, CompositesMatchThePixelRulesOverTheirWholeDomain)
                             destination[k] = source[k] = 0;
                             for (int c = 0; c < 3; ++c) {
                                 const int dc = (d + 85 * c) & 255;
-                                const int sc = pass == 0 ? 255 - dc : (dc * 37 + 11 * c + w) & 255;
+                                const int sc = ad % 2 ? 255 - dc : (dc * 37 + 11 * c + w) & 255;
                                 in.d[c].v[k] = WORD(dc);
                                 in.s[c].v[k] = WORD(sc);
                                 destination[k] |= DWORD(dc) << (8 * c);
                                 source[k] |= DWORD(sc) << (8 * c);
                             }
                         }
-                        const CompositeOut out = Composite(in, packed);
+                        const CompositeOut out = wider ? Composite512(in, packed) : Composite(in, packed);
                         for (int k = 0; k < 16 && failures < 10; ++k) {
                             DWORD want;
                             BYTE wantAlpha;
@@ -122,7 +146,7 @@ TEST(KvGfxSpanWide, CompositesMatchThePixelRulesOverTheirWholeDomain)
                             const bool lanesAreBytes = out.c[0].v[k] < 256 && out.c[1].v[k] < 256 && out.c[2].v[k] < 256;
                             if (!lanesAreBytes || got != (want & 0xFFFFFF) || out.alpha.v[k] != wantAlpha) {
                                 ++failures;
-                                ADD_FAILURE() << (packed ? "packed" : "over") << " weight " << w << " alpha " << ad << " source " << std::hex
+                                ADD_FAILURE() << (wider ? "AVX-512 " : "AVX2 ") << (packed ? "packed" : "over") << " weight " << w << " alpha " << ad << " source " << std::hex
                                               << source[k] << " destination " << destination[k] << ": " << got << " alpha " << std::dec
                                               << out.alpha.v[k] << ", want " << std::hex << want << " alpha " << std::dec << int(wantAlpha);
                             }
