@@ -35,11 +35,11 @@ KV_GFX_WIDE_INLINE __m256i PackedChannel(__m256i sc, __m256i dc, __m256i w, __m2
 }
 KV_GFX_WIDE_INLINE Composited CompositePacked(__m256i sb, __m256i sg, __m256i sr, __m256i w, __m256i db, __m256i dg, __m256i dr, __m256i ad)
 {
-    const __m256i lane255 = _mm256_set1_epi16(255);
+    const __m256i lane255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
     const __m256i t = _mm256_sub_epi16(lane255, w);
     const __m256i alpha = _mm256_sub_epi16(lane255, _mm256_srli_epi16(_mm256_mullo_epi16(t, _mm256_sub_epi16(lane255, ad)), 8));
     const __m256i r = CompositeReciprocal(alpha);
-    return {PackedChannel(sb, db, w, t, ad, r), PackedChannel(sg, dg, w, t, ad, r), PackedChannel(sr, dr, w, t, ad, r), alpha};
+    return {PackedChannel(sb, db, w, t, ad, r), PackedChannel(sg, dg, w, t, ad, r), PackedChannel(sr, dr, w, t, ad, r), alpha, zero};
 }
 
 // How a behaviour weighs its pixels: the source alpha, the source alpha scaled by k in 256ths,

@@ -213,7 +213,7 @@ struct ColourBytes16 {
 template <int kBytes, bool kOpacity>
 inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
 {
-    const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256();
     const Planes colour = {_mm256_set1_epi16(short(c & 0xFF)), _mm256_set1_epi16(short((c >> 8) & 0xFF)),
                            _mm256_set1_epi16(short((c >> 16) & 0xFF)), _mm256_set1_epi16(short(c >> 24))};
     const ColourBytes16<kBytes> bytes(c);
@@ -250,7 +250,7 @@ inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c
         const Planes dst = LoadPlanes<kBytes>(p);
         const __m256i ad = LanesOf(alpha);
         const Composited out = CompositeOver(colour.b, colour.g, colour.r, a, dst.b, dst.g, dst.r, ad);
-        const __m256i whole = _mm256_or_si256(_mm256_cmpeq_epi16(ad, zero), _mm256_cmpeq_epi16(a, lane255));
+        const __m256i whole = _mm256_cmpeq_epi16(out.share, zero);
         const Planes blended = {Pick(whole, colour.b, out.b), Pick(whole, colour.g, out.g), Pick(whole, colour.r, out.r),
                                 kBytes == 4 ? _mm256_and_si256(whole, colour.x) : zero};
         StorePlanes<kBytes>(p, Pick(none, dst, blended));

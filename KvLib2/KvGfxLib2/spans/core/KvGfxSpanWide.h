@@ -219,6 +219,7 @@ KV_GFX_WIDE_INLINE __m256i CompositeReciprocal(__m256i a)
 // divisor 256 gives the shifted sums of the scalar rule.
 struct Composited {
     __m256i b, g, r, alpha;
+    __m256i share;  // t ad, the destination's share: 0 where the source weighs 255 or ad is 0
 };
 KV_GFX_WIDE_INLINE Composited CompositeOver(__m256i sb, __m256i sg, __m256i sr, __m256i a, __m256i db, __m256i dg, __m256i dr, __m256i ad)
 {
@@ -240,7 +241,7 @@ KV_GFX_WIDE_INLINE Composited CompositeOver(__m256i sb, __m256i sg, __m256i sr, 
     const __m256i sR = _mm256_add_epi16(_mm256_mullo_epi16(sr, a), _mm256_or_si256(_mm256_slli_epi16(yHi, 8), _mm256_srli_epi16(yLo, 8)));
 
     return {_mm256_mulhi_epu16(sB, r), _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(gH, r), _mm256_mulhi_epu16(gL, r)), 8),
-            _mm256_mulhi_epu16(sR, r), aPrime};
+            _mm256_mulhi_epu16(sR, r), aPrime, u};
 }
 
 #pragma GCC pop_options
