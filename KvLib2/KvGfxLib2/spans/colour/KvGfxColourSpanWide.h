@@ -118,6 +118,49 @@ inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o
     return i;
 }
 
+// CoverageBlendWide for 16-bit pixels (5-5-5 and 5-6-5), sixteen a step, one pixel per 16-bit
+// lane: each field f taken down to its value, (c_f a + d_f (255 - a)) >> 8 (which is what the
+// in-place blend keeps of the field: the bits a field's sum shifts below it are cut off), and put
+// back; bits outside the fields come out 0, weight 255 takes the colour whole and weight 0 keeps
+// the pixel whole.
+template <class F, DWORD kMask>
+KV_GFX_WIDE_INLINE __m256i BlendField16(__m256i d, __m256i c, __m256i a, __m256i t)
+{
+    constexpr int shift = __builtin_ctz(kMask);
+    constexpr bool top = (kMask << 1) > 0xFFFF;  // nothing above the field to clear
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    __m256i field = _mm256_srl_epi16(d, count), colour = _mm256_srl_epi16(c, count);
+    if constexpr (!top) {
+        const __m256i value = _mm256_set1_epi16(short(kMask >> shift));
+        field = _mm256_and_si256(field, value);
+        colour = _mm256_and_si256(colour, value);
+    }
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(colour, a), _mm256_mullo_epi16(field, t));
+    return _mm256_sll_epi16(_mm256_srli_epi16(sum, 8), count);
+}
+
+template <class F, bool kOpacity>
+inline LONG CoverageBlendWide16(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
+    const __m256i colour = _mm256_set1_epi16(short(c));
+    LONG i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)));
+        if constexpr (kOpacity)
+            a = _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(short(o))), 8);
+        if (_mm256_testz_si256(a, a))
+            continue;
+        __m256i* p = reinterpret_cast<__m256i*>(d + 2 * i);
+        const __m256i dv = _mm256_loadu_si256(p);
+        const __m256i t = _mm256_sub_epi16(lane255, a);
+        const __m256i blended = _mm256_or_si256(_mm256_or_si256(BlendField16<F, F::blue>(dv, colour, a, t), BlendField16<F, F::green>(dv, colour, a, t)),
+                                                BlendField16<F, F::red>(dv, colour, a, t));
+        _mm256_storeu_si256(p, Pick(_mm256_cmpeq_epi16(a, zero), dv, Pick(_mm256_cmpeq_epi16(a, lane255), colour, blended)));
+    }
+    return i;
+}
+
 // Coverage that replaces the alpha plane: a fully covered pixel takes the colour and the alpha
 // o, a partly covered one the colour and its weight unless that is 0, an uncovered one nothing.
 template <bool kOpacity>
