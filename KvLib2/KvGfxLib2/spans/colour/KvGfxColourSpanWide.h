@@ -302,6 +302,85 @@ inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c
     return i;
 }
 
+// The high half of x + y for 16-bit lanes x, y whose sum is kept as its low half: 0 or 1 beside
+// hi, where the low halves carried (then max(low, x) is not low).
+KV_GFX_WIDE_INLINE __m256i CarryInto(__m256i hi, __m256i x, __m256i low)
+{
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(low, x), low);
+    return _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_set1_epi16(1)), noCarry);
+}
+
+// KvGfxSpanBlend::Composite of the colour (field values cb, cg, cr) of weight a over sixteen
+// 16-bit pixels d of alpha ad, one pixel per lane, with the divisor r of the composited alpha
+// (CompositeReciprocal: 256 at 255 gives the shifted sums the scalar rule takes there). With the
+// green field at bit gs and the red one at bit rs (t = 255 - a):
+//   blue   sB = cb a + t ((db ad) >> 8) fits a lane; the field is mulhi(sB, r);
+//   green  sG = 2^gs cg a + t ((dg ad) >> (8 - gs)) is H:L; the field is the bits of
+//          (sG r) >> 16 = H r + mulhi(L, r) under its mask;
+//   red    sR >> 16 = (256 cr a + t dr ad) >> (24 - rs), that sum as H:L; the field is the bits
+//          of (sR >> 16) r under its mask, which its low half holds.
+template <class F>
+KV_GFX_WIDE_INLINE __m256i CompositeOver16(__m256i cb, __m256i cg, __m256i cr, __m256i a, __m256i t, __m256i d, __m256i ad, __m256i r)
+{
+    constexpr int gs = __builtin_ctz(F::green), rs = __builtin_ctz(F::red);
+    const __m256i blueMask = _mm256_set1_epi16(short(F::blue)), greenMask = _mm256_set1_epi16(short(F::green));
+    const __m256i redMask = _mm256_set1_epi16(short(F::red));
+
+    const __m256i db = _mm256_and_si256(d, blueMask);
+    const __m256i sB = _mm256_add_epi16(_mm256_mullo_epi16(cb, a), _mm256_mullo_epi16(t, _mm256_srli_epi16(_mm256_mullo_epi16(db, ad), 8)));
+    const __m256i blue = _mm256_and_si256(_mm256_mulhi_epu16(sB, r), blueMask);
+
+    const __m256i dg = _mm256_srli_epi16(_mm256_and_si256(d, greenMask), gs);
+    const __m256i q = _mm256_srli_epi16(_mm256_mullo_epi16(dg, ad), 8 - gs);
+    const __m256i xLo = _mm256_mullo_epi16(t, q), xHi = _mm256_mulhi_epu16(t, q);
+    const __m256i cga = _mm256_mullo_epi16(cg, a);
+    const __m256i gL = _mm256_add_epi16(xLo, _mm256_slli_epi16(cga, gs));
+    const __m256i gH = CarryInto(_mm256_add_epi16(xHi, _mm256_srli_epi16(cga, 16 - gs)), xLo, gL);
+    const __m256i green = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(gH, r), _mm256_mulhi_epu16(gL, r)), greenMask);
+
+    const __m256i dr = _mm256_srli_epi16(_mm256_and_si256(d, redMask), rs);
+    const __m256i y = _mm256_mullo_epi16(dr, ad);
+    const __m256i zLo = _mm256_mullo_epi16(t, y), zHi = _mm256_mulhi_epu16(t, y);
+    const __m256i cra = _mm256_mullo_epi16(cr, a);
+    const __m256i sL = _mm256_add_epi16(zLo, _mm256_slli_epi16(cra, 8));
+    const __m256i sH = CarryInto(_mm256_add_epi16(zHi, _mm256_srli_epi16(cra, 8)), zLo, sL);
+    const __m256i shifted = _mm256_or_si256(_mm256_slli_epi16(sH, rs - 8), _mm256_srli_epi16(sL, 24 - rs));
+    const __m256i red = _mm256_and_si256(_mm256_mullo_epi16(shifted, r), redMask);
+    return _mm256_or_si256(_mm256_or_si256(blue, green), red);
+}
+
+// CoverageOverWide for 16-bit pixels, sixteen a step: the same rules (weight 0 leaves pixel and
+// alpha, an empty alpha or weight 255 takes the colour whole, anything else composites, its
+// bits outside the fields 0).
+template <class F, bool kOpacity>
+inline LONG CoverageOverWide16(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    constexpr int gs = __builtin_ctz(F::green), rs = __builtin_ctz(F::red);
+    const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
+    const __m256i colour = _mm256_set1_epi16(short(c));
+    const __m256i cb = _mm256_set1_epi16(short(c & F::blue)), cg = _mm256_set1_epi16(short((c & F::green) >> gs));
+    const __m256i cr = _mm256_set1_epi16(short((c & F::red) >> rs));
+    LONG i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)));
+        if constexpr (kOpacity)
+            a = _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(short(o))), 8);
+        if (_mm256_testz_si256(a, a))
+            continue;
+        __m256i* p = reinterpret_cast<__m256i*>(d + 2 * i);
+        __m128i* alpha = reinterpret_cast<__m128i*>(da + i);
+        const __m256i dv = _mm256_loadu_si256(p), ad = _mm256_cvtepu8_epi16(_mm_loadu_si128(alpha));
+        const __m256i t = _mm256_sub_epi16(lane255, a), u = _mm256_mullo_epi16(t, ad);
+        const __m256i aPrime = _mm256_add_epi16(a, _mm256_srli_epi16(_mm256_add_epi16(u, lane255), 8));
+        const __m256i blended = CompositeOver16<F>(cb, cg, cr, a, t, dv, ad, CompositeReciprocal(aPrime));
+        const __m256i none = _mm256_cmpeq_epi16(a, zero), whole = _mm256_cmpeq_epi16(u, zero);
+        _mm256_storeu_si256(p, Pick(none, dv, Pick(whole, colour, blended)));
+        const __m256i alphaOut = Pick(none, ad, aPrime);
+        _mm_storeu_si128(alpha, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(alphaOut, alphaOut), _MM_SHUFFLE(3, 1, 2, 0))));
+    }
+    return i;
+}
+
 #pragma GCC pop_options
 
 #pragma GCC push_options
