@@ -12,7 +12,10 @@
 //                       destination's alpha plane;
 //   CoverageOverWide    the composite "over" a destination alpha plane (KvGfxSpanWide.h),
 //                       thirty-two pixels a step first where AVX-512 serves
-//                       (CoverageOverWide512, KvGfxSpanWide512.h).
+//                       (CoverageOverWide512, KvGfxSpanWide512.h);
+//   CoverageBlendWide16, CoverageOverWide16
+//                       the same two for 5-5-5 and 5-6-5 pixels, one pixel per 16-bit lane,
+//                       on the fields in place.
 #pragma once
 
 #include <cstring>
