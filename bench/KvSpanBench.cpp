@@ -3,16 +3,34 @@
 // allows). Colour spans run over 1024-pixel rows with a coverage run (anti-aliased edges all
 // along, the general blend path) or a solid run; blits over a 512 x 512 rectangle whose source
 // alpha mixes transparent, opaque and partial stretches as a text layer does.
+//
+// KV_SPAN_WIDE=avx2 (or none) holds the steps to AVX2 (or to SSE2 and single pixels), so one
+// machine times what a processor without AVX-512 (or AVX2) runs; the default is the widest.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanWideLevel.h"
 
 namespace {
+
+const bool kWideLevelChosen = [] {
+    const char* name = getenv("KV_SPAN_WIDE");
+    KvGfxSpanWideLevel level = KvGfxSpanWideLevel::Widest;
+    if (name && !KvGfxSpanWideLevelNamed(name, level)) {
+        fprintf(stderr, "KV_SPAN_WIDE must be avx512, avx2 or none, not \"%s\"\n", name);
+        exit(2);
+    }
+    KvGfxSpanAllowWide(level);
+    benchmark::AddCustomContext("span steps", name ? name : "avx512");
+    return true;
+}();
 
 constexpr LONG kRowWidth = 1024;
 constexpr LONG kRows = 64;
@@ -21,10 +39,11 @@ constexpr LONG kBlitSide = 512;
 struct Plane {
     std::vector<BYTE> bytes;
     KvGfxSurfaceDib dib;
+    // depth 15 and 16: 5-5-5 and 5-6-5 pixels.
     Plane(int depth, LONG width, LONG height)
     {
         KvGfxPixelFormat format;
-        format.SetFromBitCount(depth, false);
+        format.SetFromBitCount(depth == 15 ? 16 : depth, depth == 16);
         const LONG pitch = KvGfxSurfaceDib::RowPitch(width, format.bitsPerPixel);
         bytes.assign(size_t(pitch) * size_t(height), 0x40);
         dib = KvGfxSurfaceDib(format, bytes.data(), pitch, KvRect(0, 0, width, height), 0);
@@ -45,7 +64,7 @@ void ColourSpanBench(benchmark::State& state, KvGfxSpanCallback routine, int dep
     KvGfxColourSpanContext ctx;
     ctx.destination = &dst.dib;
     ctx.destinationAlpha = destinationAlpha ? &alpha.dib : nullptr;
-    ctx.colour = 0x336699;
+    ctx.colour = depth <= 16 ? 0x3366 : 0x336699;
     ctx.opacity = &opacity;
     KvGfxSpan run{0, kRowWidth, kind == Coverage ? KV_SPAN_COVERAGE : KV_SPAN_FULL};
     KvGfxScanLine line{coverage.data(), 0, &run, 1};
@@ -124,6 +143,13 @@ BENCHMARK_CAPTURE(ColourSpanBench, Solid32DstAlpha, ColourSpanDstAlpha32MMX, 32,
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage32Opacity, ColourSpanOpacity32MMX, 32, false, Coverage, 200);
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage32OpacityDstAlpha, ColourSpanOpacityDstAlpha32MMX, 32, true, Coverage, 200);
 BENCHMARK_CAPTURE(ColourSpanBench, Coverage32DstAlphaReplace, ColourSpanDstAlphaReplace32MMX, 32, true, Coverage);
+BENCHMARK_CAPTURE(MemsetRows, Row16, 2, kRowWidth, kRows);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage555, ColourSpan555X87, 15, false, Coverage);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage555DstAlpha, ColourSpanDstAlpha555X87, 15, true, Coverage);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage555OpacityDstAlpha, ColourSpanOpacityDstAlpha555X87, 15, true, Coverage, 200);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage565, ColourSpan565X87, 16, false, Coverage);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage565DstAlpha, ColourSpanDstAlpha565X87, 16, true, Coverage);
+BENCHMARK_CAPTURE(ColourSpanBench, Coverage565OpacityDstAlpha, ColourSpanOpacityDstAlpha565X87, 16, true, Coverage, 200);
 
 BENCHMARK_CAPTURE(MemsetRows, Blit24, 3, kBlitSide, kBlitSide);
 BENCHMARK_CAPTURE(BlitSpanBench, SrcAlpha24X87, BlitSpanSrcAlpha24X87, 24, 255);

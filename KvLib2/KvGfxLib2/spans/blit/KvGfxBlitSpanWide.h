@@ -21,25 +21,25 @@ using namespace KvGfxSpanWide;
 
 // The MMX half's composite (KvGfxBlitSpanArithmetic.h) on channel planes: the new alpha
 // 255 - (255 - w)(255 - ad) / 256, each channel (s w + ((d ad) >> 8)(255 - w)) >> 8, a sum of
-// up to 17 bits kept with its carry, then divided through the reciprocal and cut to a byte
-// unless the new alpha is 255.
-KV_GFX_WIDE_INLINE __m256i PackedChannel(__m256i sc, __m256i dc, __m256i w, __m256i t, __m256i ad, __m256i r, __m256i full)
+// up to 17 bits kept with its carry, then divided through the reciprocal and cut to a byte. Where
+// the new alpha is 255 the rule takes the sum itself, which is below 255 there, and the divisor
+// 256 gives exactly that.
+KV_GFX_WIDE_INLINE __m256i PackedChannel(__m256i sc, __m256i dc, __m256i w, __m256i t, __m256i ad, __m256i r)
 {
-    const __m256i bias = _mm256_set1_epi16(short(0x8000)), low8 = _mm256_set1_epi16(0xFF);
     const __m256i x = _mm256_mullo_epi16(sc, w);
     const __m256i sum = _mm256_add_epi16(x, _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(dc, ad), 8), t));
-    const __m256i carry = _mm256_cmpgt_epi16(_mm256_xor_si256(x, bias), _mm256_xor_si256(sum, bias));
-    const __m256i p = _mm256_or_si256(_mm256_srli_epi16(sum, 8), _mm256_and_si256(carry, _mm256_set1_epi16(0x100)));
-    return Pick(full, p, _mm256_and_si256(_mm256_srli_epi16(_mm256_mullo_epi16(p, r), 8), low8));
+    // The sum wrapped below x where it carried: then max(sum, x) is not sum.
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(sum, x), sum);
+    const __m256i p = _mm256_or_si256(_mm256_srli_epi16(sum, 8), _mm256_andnot_si256(noCarry, _mm256_set1_epi16(0x100)));
+    return _mm256_srli_epi16(_mm256_mullo_epi16(p, r), 8);
 }
 KV_GFX_WIDE_INLINE Composited CompositePacked(__m256i sb, __m256i sg, __m256i sr, __m256i w, __m256i db, __m256i dg, __m256i dr, __m256i ad)
 {
-    const __m256i lane255 = _mm256_set1_epi16(255);
+    const __m256i lane255 = _mm256_set1_epi16(255), zero = _mm256_setzero_si256();
     const __m256i t = _mm256_sub_epi16(lane255, w);
     const __m256i alpha = _mm256_sub_epi16(lane255, _mm256_srli_epi16(_mm256_mullo_epi16(t, _mm256_sub_epi16(lane255, ad)), 8));
-    const __m256i r = Reciprocal(alpha);
-    const __m256i full = _mm256_cmpeq_epi16(alpha, lane255);
-    return {PackedChannel(sb, db, w, t, ad, r, full), PackedChannel(sg, dg, w, t, ad, r, full), PackedChannel(sr, dr, w, t, ad, r, full), alpha};
+    const __m256i r = CompositeReciprocal(alpha);
+    return {PackedChannel(sb, db, w, t, ad, r), PackedChannel(sg, dg, w, t, ad, r), PackedChannel(sr, dr, w, t, ad, r), alpha, zero};
 }
 
 // How a behaviour weighs its pixels: the source alpha, the source alpha scaled by k in 256ths,
@@ -58,9 +58,10 @@ inline LONG CompositeRowWide(const KvGfxBlitRow& row, DWORD k, LONG from = 0)
     const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
     LONG i = from;
     for (; i + 16 <= row.width; i += 16) {
+        __m128i bytes = _mm_setzero_si128();
         if constexpr (kSourceAlpha) {
             // Sixteen transparent pixels passed over, sixteen opaque ones copied, as one by one.
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i));
+            bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.sourceAlpha + i));
             if (kPassesTransparent && _mm_testz_si128(bytes, bytes))
                 continue;
             if (kCopiesOpaque && _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(char(0xFF)))) == 0xFFFF) {
@@ -69,7 +70,7 @@ inline LONG CompositeRowWide(const KvGfxBlitRow& row, DWORD k, LONG from = 0)
                 continue;
             }
         }
-        const __m256i as = kSourceAlpha ? LoadLanes(row.sourceAlpha + i) : zero;
+        const __m256i as = kSourceAlpha ? LanesOf(bytes) : zero;
         __m256i w;
         if constexpr (kWeighing == kAlphaWeight)
             w = as;
@@ -79,13 +80,11 @@ inline LONG CompositeRowWide(const KvGfxBlitRow& row, DWORD k, LONG from = 0)
             w = _mm256_set1_epi16(short(k));
         BYTE* da = row.destinationAlpha + i;
         const __m256i ad = LoadLanes(da);
-        __m256i s0, s1, p0, p1;
-        LoadPixels<kBytes>(row.source + i * kBytes, s0, s1);
+        const Planes s = LoadPlanes<kBytes>(row.source + i * kBytes);
         BYTE* d = row.destination + i * kBytes;
-        LoadPixels<kBytes>(d, p0, p1);
-        const __m256i sb = Plane(s0, s1, 0), sg = Plane(s0, s1, 8), sr = Plane(s0, s1, 16);
-        const __m256i db = Plane(p0, p1, 0), dg = Plane(p0, p1, 8), dr = Plane(p0, p1, 16);
-        const Composited out = kPacked ? CompositePacked(sb, sg, sr, w, db, dg, dr, ad) : CompositeOver(sb, sg, sr, w, db, dg, dr, ad);
+        const Planes p = LoadPlanes<kBytes>(d);
+        const Composited out = kPacked ? CompositePacked(s.b, s.g, s.r, w, p.b, p.g, p.r, ad)
+                                       : CompositeOver(s.b, s.g, s.r, w, p.b, p.g, p.r, ad);
 
         const __m256i passed = kSourceAlpha && kPassesTransparent ? _mm256_cmpeq_epi16(as, zero) : zero;
         const __m256i opaque = kSourceAlpha && kCopiesOpaque ? _mm256_andnot_si256(passed, _mm256_cmpeq_epi16(as, lane255)) : zero;
@@ -95,9 +94,8 @@ inline LONG CompositeRowWide(const KvGfxBlitRow& row, DWORD k, LONG from = 0)
         if constexpr (!kPacked)
             kept = _mm256_or_si256(kept, _mm256_andnot_si256(copied, _mm256_cmpeq_epi16(out.alpha, zero)));
 
-        p0 = Pick(Low(kept), p0, Pick(Low(copied), s0, PixelsLow(out.b, out.g, out.r)));
-        p1 = Pick(High(kept), p1, Pick(High(copied), s1, PixelsHigh(out.b, out.g, out.r)));
-        StorePixels<kBytes>(d, p0, p1);
+        const Planes composited = {out.b, out.g, out.r, zero};
+        StorePlanes<kBytes>(d, Pick(kept, p, Pick(copied, s, composited)));
         StoreLanes(da, Pick(kept, ad, Pick(opaque, lane255, Pick(empty, w, out.alpha))));
     }
     return i;

@@ -12,8 +12,13 @@
 //                       destination's alpha plane;
 //   CoverageOverWide    the composite "over" a destination alpha plane (KvGfxSpanWide.h),
 //                       thirty-two pixels a step first where AVX-512 serves
-//                       (CoverageOverWide512, KvGfxSpanWide512.h).
+//                       (CoverageOverWide512, KvGfxSpanWide512.h);
+//   CoverageBlendWide16, CoverageOverWide16
+//                       the same two for 5-5-5 and 5-6-5 pixels, one pixel per 16-bit lane,
+//                       on the fields in place.
 #pragma once
+
+#include <cstring>
 
 #include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 #include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
@@ -116,6 +121,49 @@ inline LONG CoverageBlendWide(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o
     return i;
 }
 
+// CoverageBlendWide for 16-bit pixels (5-5-5 and 5-6-5), sixteen a step, one pixel per 16-bit
+// lane: each field f taken down to its value, (c_f a + d_f (255 - a)) >> 8 (which is what the
+// in-place blend keeps of the field: the bits a field's sum shifts below it are cut off), and put
+// back; bits outside the fields come out 0, weight 255 takes the colour whole and weight 0 keeps
+// the pixel whole.
+template <class F, DWORD kMask>
+KV_GFX_WIDE_INLINE __m256i BlendField16(__m256i d, __m256i c, __m256i a, __m256i t)
+{
+    constexpr int shift = __builtin_ctz(kMask);
+    constexpr bool top = (kMask << 1) > 0xFFFF;  // nothing above the field to clear
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    __m256i field = _mm256_srl_epi16(d, count), colour = _mm256_srl_epi16(c, count);
+    if constexpr (!top) {
+        const __m256i value = _mm256_set1_epi16(short(kMask >> shift));
+        field = _mm256_and_si256(field, value);
+        colour = _mm256_and_si256(colour, value);
+    }
+    const __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(colour, a), _mm256_mullo_epi16(field, t));
+    return _mm256_sll_epi16(_mm256_srli_epi16(sum, 8), count);
+}
+
+template <class F, bool kOpacity>
+inline LONG CoverageBlendWide16(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
+    const __m256i colour = _mm256_set1_epi16(short(c));
+    LONG i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)));
+        if constexpr (kOpacity)
+            a = _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(short(o))), 8);
+        if (_mm256_testz_si256(a, a))
+            continue;
+        __m256i* p = reinterpret_cast<__m256i*>(d + 2 * i);
+        const __m256i dv = _mm256_loadu_si256(p);
+        const __m256i t = _mm256_sub_epi16(lane255, a);
+        const __m256i blended = _mm256_or_si256(_mm256_or_si256(BlendField16<F, F::blue>(dv, colour, a, t), BlendField16<F, F::green>(dv, colour, a, t)),
+                                                BlendField16<F, F::red>(dv, colour, a, t));
+        _mm256_storeu_si256(p, Pick(_mm256_cmpeq_epi16(a, zero), dv, Pick(_mm256_cmpeq_epi16(a, lane255), colour, blended)));
+    }
+    return i;
+}
+
 // Coverage that replaces the alpha plane: a fully covered pixel takes the colour and the alpha
 // o, a partly covered one the colour and its weight unless that is 0, an uncovered one nothing.
 template <bool kOpacity>
@@ -162,58 +210,176 @@ inline LONG CoverageReplaceWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWOR
     return i;
 }
 
-// The over composite of sixteen pixels of the fill's colour: weight 0 leaves pixel and alpha,
-// an empty alpha or weight 255 takes the colour whole, anything else composites.
-struct OverLanesWide {
-    __m256i cb, cg, cr, c32;
-    explicit OverLanesWide(DWORD c)
-        : cb(_mm256_set1_epi16(short(c & 0xFF))), cg(_mm256_set1_epi16(short((c >> 8) & 0xFF))),
-          cr(_mm256_set1_epi16(short((c >> 16) & 0xFF))), c32(_mm256_set1_epi32(int(c)))
+// The colour over the bytes of sixteen pixels (the first 32 and the rest), stored whole or kept
+// out of the pixels a byte mask (one byte per pixel) marks.
+template <int kBytes>
+struct ColourBytes16 {
+    __m256i first, rest;  // rest: 16 bytes of it for 24-bit pixels
+    explicit ColourBytes16(DWORD c)
     {
+        alignas(32) BYTE bytes[64] = {};
+        for (int k = 0; k < 16 * kBytes; ++k)
+            bytes[k] = BYTE(c >> (8 * (k % kBytes)));
+        first = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
+        rest = _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes + 32));
     }
-
-    // p0, p1: pixels 0-7 and 8-15 as 32-bit lanes; da: their alpha bytes; a: the weights.
-    KV_GFX_WIDE_INLINE void Blend(__m256i& p0, __m256i& p1, BYTE* da, __m256i a) const
+    KV_GFX_WIDE_INLINE void Store(BYTE* p) const
     {
-        const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
-        const __m256i ad = LoadLanes(da);
-        const Composited out = CompositeOver(cb, cg, cr, a, Plane(p0, p1, 0), Plane(p0, p1, 8), Plane(p0, p1, 16), ad);
-        const __m256i none = _mm256_cmpeq_epi16(a, zero);
-        const __m256i whole = _mm256_andnot_si256(none, _mm256_or_si256(_mm256_cmpeq_epi16(ad, zero), _mm256_cmpeq_epi16(a, lane255)));
-        p0 = Pick(Low(none), p0, Pick(Low(whole), c32, PixelsLow(out.b, out.g, out.r)));
-        p1 = Pick(High(none), p1, Pick(High(whole), c32, PixelsHigh(out.b, out.g, out.r)));
-        StoreLanes(da, Pick(none, ad, out.alpha));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), first);
+        if constexpr (kBytes == 4)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), rest);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), _mm256_castsi256_si128(rest));
+    }
+    KV_GFX_WIDE_INLINE void StoreExcept(BYTE* p, __m128i kept) const
+    {
+        __m256i* head = reinterpret_cast<__m256i*>(p);
+        if constexpr (kBytes == 4) {
+            __m256i* tail = reinterpret_cast<__m256i*>(p + 32);
+            _mm256_storeu_si256(head, _mm256_blendv_epi8(first, _mm256_loadu_si256(head), Spread32(kept)));
+            _mm256_storeu_si256(tail, _mm256_blendv_epi8(rest, _mm256_loadu_si256(tail), Spread32(_mm_srli_si128(kept, 8))));
+        } else {
+            // Byte k of the first 32 belongs to pixel k / 3, byte 32 + k to pixel (32 + k) / 3.
+            const __m256i spreadFirst = _mm256_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5,  //
+                                                         5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+            const __m128i spreadRest = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+            __m128i* tail = reinterpret_cast<__m128i*>(p + 32);
+            _mm256_storeu_si256(head, _mm256_blendv_epi8(first, _mm256_loadu_si256(head),
+                                                         _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(kept), spreadFirst)));
+            _mm_storeu_si128(tail, _mm_blendv_epi8(_mm256_castsi256_si128(rest), _mm_loadu_si128(tail), _mm_shuffle_epi8(kept, spreadRest)));
+        }
     }
 };
 
+// The over composite of sixteen pixels of the fill's colour on channel planes: weight 0 leaves
+// pixel and alpha, an empty alpha or weight 255 takes the colour whole (its fourth byte too),
+// anything else composites (fourth byte 0). A step wholly covered by weight 255 stores the
+// colour and alpha 255 without reading the pixels, and a step over an empty stretch of the plane
+// (a fresh layer) takes the colour and its weight as alpha wherever it weighs, as bytes.
 template <int kBytes, bool kOpacity>
 inline LONG CoverageOverWide(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
 {
-    const OverLanesWide lanes(c);
+    const __m256i zero = _mm256_setzero_si256();
+    const Planes colour = {_mm256_set1_epi16(short(c & 0xFF)), _mm256_set1_epi16(short((c >> 8) & 0xFF)),
+                           _mm256_set1_epi16(short((c >> 16) & 0xFF)), _mm256_set1_epi16(short(c >> 24))};
+    const ColourBytes16<kBytes> bytes(c);
     LONG i = 0;
     for (; i + 16 <= n; i += 16) {
-        __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
+        const __m128i a8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i));
         if (_mm_testz_si128(a8, a8))
             continue;
-        a8 = WeightBytes<kOpacity>(a8, o);
-        const __m256i a = _mm256_permute4x64_epi64(_mm256_cvtepu8_epi16(a8), _MM_SHUFFLE(3, 1, 2, 0));
+        BYTE* p = d + i * kBytes;
+        if (!kOpacity && _mm_movemask_epi8(_mm_cmpeq_epi8(a8, _mm_set1_epi8(char(0xFF)))) == 0xFFFF) {
+            bytes.Store(p);
+            memset(da + i, 255, 16);
+            continue;
+        }
+        const __m128i alpha = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
+        const bool empty = _mm_testz_si128(alpha, alpha);
+        if (!kOpacity && empty) {
+            bytes.StoreExcept(p, _mm_cmpeq_epi8(a8, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(da + i), a8);
+            continue;
+        }
+        __m256i a = LanesOf(a8);
+        if constexpr (kOpacity) {
+            a = _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(short(o))), 8);
+            if (_mm256_testz_si256(a, a))
+                continue;
+        }
+        const __m256i none = _mm256_cmpeq_epi16(a, zero);
+        if (kOpacity && empty) {
+            bytes.StoreExcept(p, BytesOf<true>(none));
+            StoreLanes(da + i, a);
+            continue;
+        }
+        const Planes dst = LoadPlanes<kBytes>(p);
+        const __m256i ad = LanesOf(alpha);
+        const Composited out = CompositeOver(colour.b, colour.g, colour.r, a, dst.b, dst.g, dst.r, ad);
+        const __m256i whole = _mm256_cmpeq_epi16(out.share, zero);
+        const Planes blended = {Pick(whole, colour.b, out.b), Pick(whole, colour.g, out.g), Pick(whole, colour.r, out.r),
+                                kBytes == 4 ? _mm256_and_si256(whole, colour.x) : zero};
+        StorePlanes<kBytes>(p, Pick(none, dst, blended));
+        StoreLanes(da + i, Pick(none, ad, out.alpha));
+    }
+    return i;
+}
+
+// The high half of x + y for 16-bit lanes x, y whose sum is kept as its low half: 0 or 1 beside
+// hi, where the low halves carried (then max(low, x) is not low).
+KV_GFX_WIDE_INLINE __m256i CarryInto(__m256i hi, __m256i x, __m256i low)
+{
+    const __m256i noCarry = _mm256_cmpeq_epi16(_mm256_max_epu16(low, x), low);
+    return _mm256_add_epi16(_mm256_add_epi16(hi, _mm256_set1_epi16(1)), noCarry);
+}
+
+// KvGfxSpanBlend::Composite of the colour (field values cb, cg, cr) of weight a over sixteen
+// 16-bit pixels d of alpha ad, one pixel per lane, with the divisor r of the composited alpha
+// (CompositeReciprocal: 256 at 255 gives the shifted sums the scalar rule takes there). With the
+// green field at bit gs and the red one at bit rs (t = 255 - a):
+//   blue   sB = cb a + t ((db ad) >> 8) fits a lane; the field is mulhi(sB, r);
+//   green  sG = 2^gs cg a + t ((dg ad) >> (8 - gs)) is H:L; the field is the bits of
+//          (sG r) >> 16 = H r + mulhi(L, r) under its mask;
+//   red    sR >> 16 = (256 cr a + t dr ad) >> (24 - rs), that sum as H:L; the field is the bits
+//          of (sR >> 16) r under its mask, which its low half holds.
+template <class F>
+KV_GFX_WIDE_INLINE __m256i CompositeOver16(__m256i cb, __m256i cg, __m256i cr, __m256i a, __m256i t, __m256i d, __m256i ad, __m256i r)
+{
+    constexpr int gs = __builtin_ctz(F::green), rs = __builtin_ctz(F::red);
+    const __m256i blueMask = _mm256_set1_epi16(short(F::blue)), greenMask = _mm256_set1_epi16(short(F::green));
+    const __m256i redMask = _mm256_set1_epi16(short(F::red));
+
+    const __m256i db = _mm256_and_si256(d, blueMask);
+    const __m256i sB = _mm256_add_epi16(_mm256_mullo_epi16(cb, a), _mm256_mullo_epi16(t, _mm256_srli_epi16(_mm256_mullo_epi16(db, ad), 8)));
+    const __m256i blue = _mm256_and_si256(_mm256_mulhi_epu16(sB, r), blueMask);
+
+    const __m256i dg = _mm256_srli_epi16(_mm256_and_si256(d, greenMask), gs);
+    const __m256i q = _mm256_srli_epi16(_mm256_mullo_epi16(dg, ad), 8 - gs);
+    const __m256i xLo = _mm256_mullo_epi16(t, q), xHi = _mm256_mulhi_epu16(t, q);
+    const __m256i cga = _mm256_mullo_epi16(cg, a);
+    const __m256i gL = _mm256_add_epi16(xLo, _mm256_slli_epi16(cga, gs));
+    const __m256i gH = CarryInto(_mm256_add_epi16(xHi, _mm256_srli_epi16(cga, 16 - gs)), xLo, gL);
+    const __m256i green = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(gH, r), _mm256_mulhi_epu16(gL, r)), greenMask);
+
+    const __m256i dr = _mm256_srli_epi16(_mm256_and_si256(d, redMask), rs);
+    const __m256i y = _mm256_mullo_epi16(dr, ad);
+    const __m256i zLo = _mm256_mullo_epi16(t, y), zHi = _mm256_mulhi_epu16(t, y);
+    const __m256i cra = _mm256_mullo_epi16(cr, a);
+    const __m256i sL = _mm256_add_epi16(zLo, _mm256_slli_epi16(cra, 8));
+    const __m256i sH = CarryInto(_mm256_add_epi16(zHi, _mm256_srli_epi16(cra, 8)), zLo, sL);
+    const __m256i shifted = _mm256_or_si256(_mm256_slli_epi16(sH, rs - 8), _mm256_srli_epi16(sL, 24 - rs));
+    const __m256i red = _mm256_and_si256(_mm256_mullo_epi16(shifted, r), redMask);
+    return _mm256_or_si256(_mm256_or_si256(blue, green), red);
+}
+
+// CoverageOverWide for 16-bit pixels, sixteen a step: the same rules (weight 0 leaves pixel and
+// alpha, an empty alpha or weight 255 takes the colour whole, anything else composites, its
+// bits outside the fields 0).
+template <class F, bool kOpacity>
+inline LONG CoverageOverWide16(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    constexpr int gs = __builtin_ctz(F::green), rs = __builtin_ctz(F::red);
+    const __m256i zero = _mm256_setzero_si256(), lane255 = _mm256_set1_epi16(255);
+    const __m256i colour = _mm256_set1_epi16(short(c));
+    const __m256i cb = _mm256_set1_epi16(short(c & F::blue)), cg = _mm256_set1_epi16(short((c & F::green) >> gs));
+    const __m256i cr = _mm256_set1_epi16(short((c & F::red) >> rs));
+    LONG i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)));
+        if constexpr (kOpacity)
+            a = _mm256_srli_epi16(_mm256_mullo_epi16(a, _mm256_set1_epi16(short(o))), 8);
         if (_mm256_testz_si256(a, a))
             continue;
-        BYTE* p = d + i * kBytes;
-        __m256i p0, p1;
-        LoadPixels<kBytes>(p, p0, p1);
-        const __m128i alpha = _mm_loadu_si128(reinterpret_cast<const __m128i*>(da + i));
-        if (_mm_testz_si128(alpha, alpha)) {
-            // An empty stretch of the plane (a fresh layer): every weighted pixel takes the
-            // colour whole and its weight as alpha.
-            const __m256i none = _mm256_cmpeq_epi16(a, _mm256_setzero_si256());
-            p0 = Pick(Low(none), p0, lanes.c32);
-            p1 = Pick(High(none), p1, lanes.c32);
-            StoreLanes(da + i, a);
-        } else {
-            lanes.Blend(p0, p1, da + i, a);
-        }
-        StorePixels<kBytes>(p, p0, p1);
+        __m256i* p = reinterpret_cast<__m256i*>(d + 2 * i);
+        __m128i* alpha = reinterpret_cast<__m128i*>(da + i);
+        const __m256i dv = _mm256_loadu_si256(p), ad = _mm256_cvtepu8_epi16(_mm_loadu_si128(alpha));
+        const __m256i t = _mm256_sub_epi16(lane255, a), u = _mm256_mullo_epi16(t, ad);
+        const __m256i aPrime = _mm256_add_epi16(a, _mm256_srli_epi16(_mm256_add_epi16(u, lane255), 8));
+        const __m256i blended = CompositeOver16<F>(cb, cg, cr, a, t, dv, ad, CompositeReciprocal(aPrime));
+        const __m256i none = _mm256_cmpeq_epi16(a, zero), whole = _mm256_cmpeq_epi16(u, zero);
+        _mm256_storeu_si256(p, Pick(none, dv, Pick(whole, colour, blended)));
+        const __m256i alphaOut = Pick(none, ad, aPrime);
+        _mm_storeu_si128(alpha, _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(alphaOut, alphaOut), _MM_SHUFFLE(3, 1, 2, 0))));
     }
     return i;
 }

@@ -95,14 +95,15 @@ struct Pixels {
 };
 
 // KvGfxReciprocalTable in four pairs of registers of 32 words, looked up by the low six bits
-// of each lane and chosen among by bits 6 and 7.
+// of each lane and chosen among by bits 6 and 7; entry 255 is 256, where the scalar rules take
+// the sums whole (KvGfxSpanWide::CompositeReciprocal), so no lane chooses between the two.
 struct Reciprocals {
     V table[8];
     Reciprocals()
     {
         alignas(64) WORD words[256];
         for (int a = 0; a < 256; ++a)
-            words[a] = WORD(KvGfxReciprocalTable[a]);
+            words[a] = WORD(a == 255 ? 256 : KvGfxReciprocalTable[a]);
         for (int i = 0; i < 8; ++i)
             table[i] = _mm512_load_si512(words + 32 * i);
     }
@@ -120,10 +121,10 @@ struct Composited {
 };
 
 // KvGfxSpanWide::CompositeOver on 32 lanes (KvGfxSpanBlend::Composite: blue loses the fraction
-// of the destination's share, green keeps part of it and red all of it).
+// of the destination's share, green keeps part of it and red all of it; no quotient passes 255).
 KV_GFX_WIDE_INLINE Composited CompositeOver(const Reciprocals& reciprocal, V sb, V sg, V sr, V a, V db, V dg, V dr, V ad)
 {
-    const V lane255 = Lanes(255), low8 = Lanes(0xFF);
+    const V lane255 = Lanes(255);
     const V t = _mm512_sub_epi16(lane255, a);
     const V aPrime = _mm512_add_epi16(a, _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(t, ad), lane255), 8));
 
@@ -139,15 +140,12 @@ KV_GFX_WIDE_INLINE Composited CompositeOver(const Reciprocals& reciprocal, V sb,
     const V sR = _mm512_add_epi16(_mm512_mullo_epi16(sr, a), _mm512_or_si512(_mm512_slli_epi16(yHi, 8), _mm512_srli_epi16(yLo, 8)));
 
     const V r = reciprocal(aPrime);
-    const M full = _mm512_cmpeq_epi16_mask(aPrime, lane255);
-    return {Pick(full, _mm512_srli_epi16(sB, 8), _mm512_and_si512(_mm512_mulhi_epu16(sB, r), low8)),
-            Pick(full, _mm512_and_si512(gH, low8),
-                 _mm512_and_si512(_mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(gH, r), _mm512_mulhi_epu16(gL, r)), 8), low8)),
-            Pick(full, _mm512_srli_epi16(sR, 8), _mm512_and_si512(_mm512_mulhi_epu16(sR, r), low8)), aPrime};
+    return {_mm512_mulhi_epu16(sB, r), _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(gH, r), _mm512_mulhi_epu16(gL, r)), 8),
+            _mm512_mulhi_epu16(sR, r), aPrime};
 }
 
 // KvGfxBlitSpanWide::CompositePacked on 32 lanes (the MMX half's composite).
-KV_GFX_WIDE_INLINE V PackedChannel(V sc, V dc, V w, V t, V ad, V r, M full)
+KV_GFX_WIDE_INLINE V PackedChannel(V sc, V dc, V w, V t, V ad, V r)
 {
     const V x = _mm512_mullo_epi16(sc, w);
     const V sum = _mm512_add_epi16(x, _mm512_mullo_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(dc, ad), 8), t));
@@ -155,7 +153,7 @@ KV_GFX_WIDE_INLINE V PackedChannel(V sc, V dc, V w, V t, V ad, V r, M full)
     // The carry is bit 8 of the shifted sum, which is below 0x100.
     const V shifted = _mm512_srli_epi16(sum, 8);
     const V p = _mm512_mask_add_epi16(shifted, carry, shifted, Lanes(0x100));
-    return Pick(full, p, _mm512_and_si512(_mm512_srli_epi16(_mm512_mullo_epi16(p, r), 8), Lanes(0xFF)));
+    return _mm512_srli_epi16(_mm512_mullo_epi16(p, r), 8);
 }
 KV_GFX_WIDE_INLINE Composited CompositePacked(const Reciprocals& reciprocal, V sb, V sg, V sr, V w, V db, V dg, V dr, V ad)
 {
@@ -163,8 +161,7 @@ KV_GFX_WIDE_INLINE Composited CompositePacked(const Reciprocals& reciprocal, V s
     const V t = _mm512_sub_epi16(lane255, w);
     const V alpha = _mm512_sub_epi16(lane255, _mm512_srli_epi16(_mm512_mullo_epi16(t, _mm512_sub_epi16(lane255, ad)), 8));
     const V r = reciprocal(alpha);
-    const M full = _mm512_cmpeq_epi16_mask(alpha, lane255);
-    return {PackedChannel(sb, db, w, t, ad, r, full), PackedChannel(sg, dg, w, t, ad, r, full), PackedChannel(sr, dr, w, t, ad, r, full), alpha};
+    return {PackedChannel(sb, db, w, t, ad, r), PackedChannel(sg, dg, w, t, ad, r), PackedChannel(sr, dr, w, t, ad, r), alpha};
 }
 
 #pragma GCC pop_options

@@ -4,8 +4,7 @@
 #include <string>
 
 #include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
+#include "KvGfxLib2/spans/tests/KvGfxSpanWideScope.h"
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
@@ -199,15 +198,10 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
     std::mt19937 rng(11);
     // With the widest steps where the processor has them, with the AVX2 ones, and with the
     // narrower ones alone.
-    for (const int wide : {2, 1, 0})
+    for (const KvGfxSpanWideLevel level : kSpanWideLevels)
     for (int mmx = 0; mmx < 2; ++mmx)
         for (int slot = 0; slot < KvGfxBlitSpanSlotCount; ++slot) {
-#if KV_GFX_SPAN_WIDE
-            KvGfxSpanWide::Allowed() = wide > 0;
-            KvGfxSpanWide512::Allowed() = wide > 1;
-#else
-            (void)wide;
-#endif
+            const KvGfxSpanWideScope wide(level);
             const int f = slot % 4;
             const Behaviour b = kRowBehaviour[slot / 4];
             if (b == None)
@@ -239,10 +233,6 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
                             }
                     }
         }
-#if KV_GFX_SPAN_WIDE
-    KvGfxSpanWide::Allowed() = true;
-    KvGfxSpanWide512::Allowed() = true;
-#endif
 }
 
 // An opacity outside 0..255 reads as the nearer end, and full opacity over a destination alpha
@@ -440,9 +430,7 @@ TEST(KvGfxBlitSpan, SourceAlpha32GroupsOverRandomRows)
     std::mt19937 rng(23);
     for (const Member& m : members)
         for (int trial = 0; trial < 80; ++trial) {
-#if KV_GFX_SPAN_WIDE
-            KvGfxSpanWide::Allowed() = trial % 2 == 0;
-#endif
+            const KvGfxSpanWideScope wide(trial % 2 == 0 ? KvGfxSpanWideLevel::Widest : KvGfxSpanWideLevel::Narrow);
             const LONG width = 1 + LONG(rng() % 70);
             SpanTestSurface s(32, KvRect(0, 0, width, 1)), d(32, KvRect(0, 0, width, 1)), sa(8, KvRect(0, 0, width, 1));
             s.Randomise(rng);
@@ -482,10 +470,6 @@ TEST(KvGfxBlitSpan, SourceAlpha32GroupsOverRandomRows)
             m.routine(&args);
             ASSERT_EQ(d.Storage(), want.Storage()) << d.FirstDifference(want) << " " << m.name << " width " << width;
         }
-#if KV_GFX_SPAN_WIDE
-    KvGfxSpanWide::Allowed() = true;
-    KvGfxSpanWide512::Allowed() = true;
-#endif
 }
 
 TEST(KvGfxBlitSpan, BlendQuadMatchesTheFieldBlend)

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanWide512.h"
+#include "KvGfxLib2/spans/tests/KvGfxSpanWideScope.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
@@ -175,14 +174,9 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
     const KvRect area(0, 0, 160, 1);
     // With the widest steps where the processor has them, with the AVX2 ones, and with the
     // narrower ones alone.
-    for (const int wide : {2, 1, 0})
+    for (const KvGfxSpanWideLevel level : kSpanWideLevels)
     for (int slot = 0; slot < KvGfxColourSpanSlotCount; ++slot) {
-#if KV_GFX_SPAN_WIDE
-        KvGfxSpanWide::Allowed() = wide > 0;
-        KvGfxSpanWide512::Allowed() = wide > 1;
-#else
-        (void)wide;
-#endif
+        const KvGfxSpanWideScope wide(level);
         const int f = slot % 4, mode = (slot % 24) / 4;
         for (int trial = 0; trial < 24; ++trial) {
             std::vector<BYTE> coverage(160);
@@ -215,10 +209,6 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
             ASSERT_EQ(alpha.Storage(), wantAlpha.Storage()) << alpha.FirstDifference(wantAlpha) << " " << KvGfxColourSpanNames[slot] << " run " << x0 << ".." << x1;
         }
     }
-#if KV_GFX_SPAN_WIDE
-    KvGfxSpanWide::Allowed() = true;
-    KvGfxSpanWide512::Allowed() = true;
-#endif
 }
 
 struct WorkedValue {
