@@ -47,6 +47,12 @@ public:
     bool HasAlpha() const { return m_alpha; }
     LONG GetTransparentIndex() const { return m_transparentIndex; }
 
+    // With a target, a result of 24 or 32 bits goes straight into the target's rows, red first
+    // (alpha last), and GetDIB stays null (IsDirect then says so); 8-bit results still come as a
+    // buffer. The target must outlive the reads.
+    void SetRowsTarget(const KvImageRowsTarget* target) { m_target = target; }
+    bool IsDirect() const { return m_direct; }
+
     void SetMaxImageBytes(size_t bytes) { m_limits.maxImageBytes = bytes; }
     void SetLimits(const KvImageReadLimits& limits) { m_limits = limits; }
 
@@ -55,6 +61,8 @@ private:
 
     std::unique_ptr<KvDIBBuffer> m_dib;
     bool m_alpha = false;
+    bool m_direct = false;
+    const KvImageRowsTarget* m_target = nullptr;
     LONG m_transparentIndex = -1;
     KvImageReadLimits m_limits;
     KvImageReadStatus m_status;
