@@ -297,21 +297,26 @@ int KvHostProgramMain(int argc, char** argv)
     if (o.selection || haveMask)
         filterCase += 1;  // the matching "with selection" case follows each "no selection" case
 
-    KvFilterHost host(image, haveMask ? &mask : nullptr, &area);
-    host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
-    host.SetCancelAfter(o.cancelAfter);
-    KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
-    if (o.progress)
-        host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
-
-    int16 result = host.Run(plugin.Entry());
-    bar.Finish();
+    int16 result;
+    {
+        // The host's bookkeeping (the original pixels of the blocks the filter changed among it)
+        // is dead once the filter has ended: it goes before the output is written.
+        KvFilterHost host(image, haveMask ? &mask : nullptr, &area);
+        host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
+        host.SetCancelAfter(o.cancelAfter);
+        KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
+        if (o.progress)
+            host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
+        result = host.Run(plugin.Entry());
+        bar.Finish();
+        if (result != noErr && result != userCanceledErr)
+            return Fail(host.ErrorText(result) + "; " + o.output + " was not written");
+    }
     if (result == userCanceledErr) {
         fprintf(stderr, "lumvero: cancelled; %s was not written\n", o.output.c_str());
         return 2;
     }
-    if (result != noErr)
-        return Fail(host.ErrorText(result) + "; " + o.output + " was not written");
+    mask = KvHostMask();
     std::string notes;
     if (!settings.Check(o.look, error, notes))
         return Fail(error + "; " + o.output + " was not written");
