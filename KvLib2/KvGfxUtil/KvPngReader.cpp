@@ -155,7 +155,11 @@ bool ReadHeader(KvPngReadJob* job) {
     // Every colour result is stored blue first, the DIB's order (expanded palettes too), except
     // where it goes to a target, which takes red first.
     const bool colourOut = !grey && (colourType != PNG_COLOR_TYPE_PALETTE || expandTrns);
-    job->direct = job->wantDirect && (colourOut || (grey && alphaOut));
+    // A palette with a colour key keeps its 8 bits (the key is the index); other grey and
+    // paletted pictures reach a target as the colours they stand for.
+    job->direct = job->wantDirect && job->transparentIndex == -1;
+    if (job->direct && grey && !alphaOut) png_set_gray_to_rgb(png);
+    if (job->direct && colourType == PNG_COLOR_TYPE_PALETTE && !expandTrns) png_set_palette_to_rgb(png);
     if (colourOut && !job->direct) png_set_bgr(png);
     if (bitDepth == 16) png_set_swap(png);
     job->passes = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE

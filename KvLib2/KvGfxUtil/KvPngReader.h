@@ -47,9 +47,10 @@ public:
     bool HasAlpha() const { return m_alpha; }
     LONG GetTransparentIndex() const { return m_transparentIndex; }
 
-    // With a target, a result of 24 or 32 bits goes straight into the target's rows, red first
-    // (alpha last), and GetDIB stays null (IsDirect then says so); 8-bit results still come as a
-    // buffer. The target must outlive the reads.
+    // With a target, the picture goes straight into the target's rows, red first, as 3 bytes a
+    // pixel, or 4 with alpha last where the buffer would have 32 bits; GetDIB then stays null
+    // (IsDirect says so). Grey and paletted pictures come as their colours; only a palette with
+    // a transparent index still comes as an 8-bit buffer. The target must outlive the reads.
     void SetRowsTarget(const KvImageRowsTarget* target) { m_target = target; }
     bool IsDirect() const { return m_direct; }
 

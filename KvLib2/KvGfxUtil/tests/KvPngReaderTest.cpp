@@ -311,11 +311,12 @@ TEST(KvPngReaderTest, OversizedTextChunkFailsWithoutAllocatingItsStatedLength) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
 }
 
-// With a rows target every colour result (24 and 32 bits) goes straight into the target, red
-// first and alpha last, with the pixels the buffer read gives; 8-bit results still come as a
-// buffer. Interlaced, 16-bit, grey-with-alpha and expanded-tRNS files are all among the suite.
-TEST(KvPngReaderTest, ColourResultsGoStraightIntoTheTargetWithTheSamePixels) {
-    int direct = 0, buffered = 0;
+// With a rows target every picture goes straight into the target, red first and alpha last,
+// with the colours the buffer read gives (grey and paletted ones as the colours they stand
+// for); only a palette with a transparent index still comes as a buffer. Interlaced, 16-bit,
+// low-depth grey, grey-with-alpha and expanded-tRNS files are all among the suite.
+TEST(KvPngReaderTest, PicturesGoStraightIntoTheTargetWithTheSameColours) {
+    int direct = 0, keyed = 0;
     for (const std::string& name : SuiteFiles(false)) {
         const std::string path = kSuite + "/png/" + name + ".png";
         KvPngReader plain;
@@ -335,17 +336,18 @@ TEST(KvPngReaderTest, ColourResultsGoStraightIntoTheTargetWithTheSamePixels) {
         KvPngReader reader;
         reader.SetRowsTarget(&target);
         ASSERT_TRUE(reader.ReadFile(path.c_str())) << name;
-        if (dib.GetBitCount() == 8) {
-            ++buffered;
+        if (plain.GetTransparentIndex() != -1) {
+            ++keyed;
             EXPECT_FALSE(reader.IsDirect()) << name;
             ASSERT_TRUE(reader.GetDIB()) << name;
+            EXPECT_EQ(reader.GetTransparentIndex(), plain.GetTransparentIndex()) << name;
             EXPECT_EQ(channels, 0) << name;
             continue;
         }
         ++direct;
         ASSERT_TRUE(reader.IsDirect()) << name;
         EXPECT_EQ(reader.GetDIB(), nullptr) << name;
-        ASSERT_EQ(channels, dib.GetBitCount() / 8) << name;
+        ASSERT_EQ(channels, dib.GetBitCount() == 32 ? 4 : 3) << name;
         EXPECT_EQ(reader.HasAlpha(), plain.HasAlpha()) << name;
         int mismatches = 0;
         for (LONG y = 0; y < height; ++y)
@@ -358,8 +360,8 @@ TEST(KvPngReaderTest, ColourResultsGoStraightIntoTheTargetWithTheSamePixels) {
             }
         EXPECT_EQ(mismatches, 0) << name;
     }
-    EXPECT_GT(direct, 40);
-    EXPECT_GT(buffered, 20);
+    EXPECT_GT(direct, 100);
+    EXPECT_GT(keyed, 0);
 
     // A target that cannot have the rows fails the read for want of memory.
     KvImageRowsTarget refusing = [](LONG, LONG, int, ptrdiff_t&) -> BYTE* { return nullptr; };
