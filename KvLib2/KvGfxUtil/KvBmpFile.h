@@ -46,9 +46,9 @@ bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
 // the file or of a packed block is made on the way.
 bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
                        const KvImageReadLimits& limits, KvImageReadStatus& status);
-// The same for every type: BMP as above; PNG pictures of 24 or 32 bits (RGB, and RGBA with
-// alpha last, 4 bytes a pixel) and every JPEG go straight from the codec into the target's rows.
-// What cannot (paletted and grey PNG without alpha, other BMP) comes in image.
+// The same for every type: BMP as above; every PNG (RGB, or RGBA with alpha last where it has
+// transparency) and every JPEG go straight from the codec into the target's rows. What cannot
+// (a PNG palette with a transparent index, BMP other than plain 24-bit) comes in image.
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
                          bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status);
 
