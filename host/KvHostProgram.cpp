@@ -269,6 +269,14 @@ int KvHostProgramMain(int argc, char** argv)
     if (!plugin.Load(o.plugin, error))
         return Fail(error);
 
+    // The mask is read first: the planes its reader decodes into are gone before the image's are
+    // made, so the two pictures are never held at once. Its failure is told in the order the
+    // checks had before (the input's own failure and the selection first).
+    KvHostMask mask;
+    const bool haveMask = !o.mask.empty();
+    std::string maskError;
+    const bool maskRead = !haveMask || KvReadHostMask(o.mask, mask, maskError);
+
     KvHostImage image;
     if (!KvReadHostImage(o.input, image, error))
         return Fail(error);
@@ -281,16 +289,11 @@ int KvHostProgramMain(int argc, char** argv)
                         std::to_string(image.height) + " image");
         area = s;
     }
-    KvHostMask mask;
-    bool haveMask = !o.mask.empty();
-    if (haveMask) {
-        if (!KvReadHostMask(o.mask, mask, error))
-            return Fail(error);
-        if (mask.width != image.width || mask.height != image.height)
-            return Fail(o.mask + ": the mask is " + std::to_string(mask.width) + " x " +
-                        std::to_string(mask.height) + ", the image " + std::to_string(image.width) +
-                        " x " + std::to_string(image.height));
-    }
+    if (!maskRead)
+        return Fail(maskError);
+    if (haveMask && (mask.width != image.width || mask.height != image.height))
+        return Fail(o.mask + ": the mask is " + std::to_string(mask.width) + " x " + std::to_string(mask.height) +
+                    ", the image " + std::to_string(image.width) + " x " + std::to_string(image.height));
 
     int filterCase = image.planes == 4 ? filterCaseEditableTransparencyNoSelection
                                        : filterCaseFlatImageNoSelection;
