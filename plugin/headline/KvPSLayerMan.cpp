@@ -259,9 +259,14 @@ void KvPSLayerMan::Compose()
     BlitLayers(m_surface, clip);
 }
 
+KvPoint KvPSLayerMan::Centre() const
+{
+    return KvPoint((m_rect.left + m_rect.right) >> 1, (m_rect.top + m_rect.bottom) >> 1);
+}
+
 void KvPSLayerMan::BlitLayers(IKvGfxSurface* dest, KvGfxRegion& clip)
 {
-    const KvPoint centre((m_rect.left + m_rect.right) >> 1, (m_rect.top + m_rect.bottom) >> 1);
+    const KvPoint centre = Centre();
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
         IKvGfxSurface* s = m_layers.GetNext(pos)->GetSurface();
         if (!s || !s->GetRect())
@@ -276,7 +281,7 @@ bool KvPSLayerMan::Reaches(const KvRect& area)
     KvRect part = area;
     if (!m_haveRect || !part.Intersect(m_rect))
         return false;
-    const KvPoint centre((m_rect.left + m_rect.right) >> 1, (m_rect.top + m_rect.bottom) >> 1);
+    const KvPoint centre = Centre();
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
         IKvGfxSurface* s = m_layers.GetNext(pos)->GetSurface();
         if (!s || !s->GetRect())

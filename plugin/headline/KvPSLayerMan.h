@@ -57,6 +57,8 @@ private:
     void RemoveLayers();
     void DestroySurface();
     void Compose();
+    // Where the layers' centre lies: the rectangle's.
+    KvPoint Centre() const;
     // The layers' surfaces over dest, which lies within the rectangle and is clipped to clip.
     void BlitLayers(IKvGfxSurface* dest, KvGfxRegion& clip);
 
