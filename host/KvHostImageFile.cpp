@@ -204,15 +204,15 @@ bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& e
                                                : KvImageFileType::Jpeg;
     bool direct = false;
     std::string why;
-    // Plain 24-bit BMP rows go straight from the file into the planes.
+    // Plain 24-bit BMP rows, colour PNG rows and JPEG rows go straight from the file into the
+    // planes: the picture is held once, not once by the codec and again by the host.
     auto intoPlanes = [&](LONG w, LONG h, int channels, ptrdiff_t& stride) -> BYTE* {
         if (!AllocateHostImage(image, w, h, channels, why))
             return nullptr;
         stride = (ptrdiff_t)image.RowBytes();
         return image.pixels.data();
     };
-    bool loaded = kind == Kind::Bmp ? KvLoadBmpFileInto(path.c_str(), intoPlanes, &picture, direct, limits, status)
-                                    : KvLoadImageFileAs(path.c_str(), type, &picture, limits, status);
+    bool loaded = KvLoadImageFileInto(path.c_str(), type, intoPlanes, &picture, direct, limits, status);
     if (!loaded) {
         error = path + ": " + ReadFailure(status, what);
         return false;

@@ -269,6 +269,14 @@ int KvHostProgramMain(int argc, char** argv)
     if (!plugin.Load(o.plugin, error))
         return Fail(error);
 
+    // The mask is read first: the planes its reader decodes into are gone before the image's are
+    // made, so the two pictures are never held at once. Its failure is told in the order the
+    // checks had before (the input's own failure and the selection first).
+    KvHostMask mask;
+    const bool haveMask = !o.mask.empty();
+    std::string maskError;
+    const bool maskRead = !haveMask || KvReadHostMask(o.mask, mask, maskError);
+
     KvHostImage image;
     if (!KvReadHostImage(o.input, image, error))
         return Fail(error);
@@ -281,37 +289,37 @@ int KvHostProgramMain(int argc, char** argv)
                         std::to_string(image.height) + " image");
         area = s;
     }
-    KvHostMask mask;
-    bool haveMask = !o.mask.empty();
-    if (haveMask) {
-        if (!KvReadHostMask(o.mask, mask, error))
-            return Fail(error);
-        if (mask.width != image.width || mask.height != image.height)
-            return Fail(o.mask + ": the mask is " + std::to_string(mask.width) + " x " +
-                        std::to_string(mask.height) + ", the image " + std::to_string(image.width) +
-                        " x " + std::to_string(image.height));
-    }
+    if (!maskRead)
+        return Fail(maskError);
+    if (haveMask && (mask.width != image.width || mask.height != image.height))
+        return Fail(o.mask + ": the mask is " + std::to_string(mask.width) + " x " + std::to_string(mask.height) +
+                    ", the image " + std::to_string(image.width) + " x " + std::to_string(image.height));
 
     int filterCase = image.planes == 4 ? filterCaseEditableTransparencyNoSelection
                                        : filterCaseFlatImageNoSelection;
     if (o.selection || haveMask)
         filterCase += 1;  // the matching "with selection" case follows each "no selection" case
 
-    KvFilterHost host(image, haveMask ? &mask : nullptr, &area);
-    host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
-    host.SetCancelAfter(o.cancelAfter);
-    KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
-    if (o.progress)
-        host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
-
-    int16 result = host.Run(plugin.Entry());
-    bar.Finish();
+    int16 result;
+    {
+        // The host's bookkeeping (the original pixels of the blocks the filter changed among it)
+        // is dead once the filter has ended: it goes before the output is written.
+        KvFilterHost host(image, haveMask ? &mask : nullptr, &area);
+        host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
+        host.SetCancelAfter(o.cancelAfter);
+        KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
+        if (o.progress)
+            host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
+        result = host.Run(plugin.Entry());
+        bar.Finish();
+        if (result != noErr && result != userCanceledErr)
+            return Fail(host.ErrorText(result) + "; " + o.output + " was not written");
+    }
     if (result == userCanceledErr) {
         fprintf(stderr, "lumvero: cancelled; %s was not written\n", o.output.c_str());
         return 2;
     }
-    if (result != noErr)
-        return Fail(host.ErrorText(result) + "; " + o.output + " was not written");
+    mask = KvHostMask();
     std::string notes;
     if (!settings.Check(o.look, error, notes))
         return Fail(error + "; " + o.output + " was not written");

@@ -588,16 +588,12 @@ bool LoadBmp(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageR
     return ok;
 }
 
-bool LoadPng(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
+// The reader's buffer becomes the image's, top-down.
+bool AdoptPng(KvPngReader& reader, KvImage2* image, KvImageReadStatus& status)
 {
-    KvPngReader reader;
-    reader.SetLimits(limits);
-    bool ok = reader.ReadOpenFile(f);
-    status = reader.GetStatus();
-    if (!ok || !reader.GetDIB() || !reader.GetDIB()->GetBitmapInfo() ||
-        !reader.GetDIB()->IsSameBlock() || !reader.GetDIB()->OwnsMemory()) {
-        if (ok)
-            status.Fail(KvImageReadError::NoMemory);
+    if (!reader.GetDIB() || !reader.GetDIB()->GetBitmapInfo() || !reader.GetDIB()->IsSameBlock() ||
+        !reader.GetDIB()->OwnsMemory()) {
+        status.Fail(KvImageReadError::NoMemory);
         return false;
     }
     image->AdoptPacked(reader.GetDIB()->GetBitmapInfo());
@@ -606,6 +602,15 @@ bool LoadPng(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageR
     if (image->KvDIBBuffer::GetHeight() > 0)
         image->MakeTopDown();
     return true;
+}
+
+bool LoadPng(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
+{
+    KvPngReader reader;
+    reader.SetLimits(limits);
+    bool ok = reader.ReadOpenFile(f);
+    status = reader.GetStatus();
+    return ok && AdoptPng(reader, image, status);
 }
 
 bool LoadJpeg(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
@@ -737,6 +742,36 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
     if (rows == 0) {
         status = KvImageReadStatus{};
         ok = LoadAs(KvImageFileType::Bmp, f, image, limits, status);
+    }
+    std::fclose(f);
+    return ok;
+}
+
+bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
+                         bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status)
+{
+    if (type == KvImageFileType::Bmp)
+        return KvLoadBmpFileInto(path, target, image, direct, limits, status);
+    direct = false;
+    FILE* f = OpenForLoad(path, image, status);
+    if (!f)
+        return false;
+    bool ok = false;
+    if (type == KvImageFileType::Jpeg) {
+        KvJpegDecoder decoder;
+        decoder.SetLimits(limits);
+        ok = decoder.DecodeFileInto(f, target);
+        status = decoder.GetStatus();
+        direct = ok;
+    } else {
+        KvPngReader reader;
+        reader.SetLimits(limits);
+        reader.SetRowsTarget(&target);
+        ok = reader.ReadOpenFile(f);
+        status = reader.GetStatus();
+        direct = ok && reader.IsDirect();
+        if (ok && !direct)
+            ok = AdoptPng(reader, image, status);
     }
     std::fclose(f);
     return ok;

@@ -41,15 +41,16 @@ enum class KvImageFileType { Bmp, Png, Jpeg };
 bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
                        const KvImageReadLimits& limits, KvImageReadStatus& status);
 
-// Where a reader may put the pixels itself: for a picture of width x height with `channels`
-// bytes a pixel (red, green, blue), answers the start of image row 0 (the top) and the distance
-// between rows, or null when it cannot have them (the read then fails for want of memory).
-using KvImageRowsTarget = std::function<BYTE*(LONG width, LONG height, int channels, ptrdiff_t& stride)>;
 // A BMP file as KvLoadImageFileAs loads it, except that a 24-bit uncompressed one goes straight
 // from the file into the target's rows (`direct` then says so and image stays empty): no copy of
 // the file or of a packed block is made on the way.
 bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
                        const KvImageReadLimits& limits, KvImageReadStatus& status);
+// The same for every type: BMP as above; every PNG (RGB, or RGBA with alpha last where it has
+// transparency) and every JPEG go straight from the codec into the target's rows. What cannot
+// (a PNG palette with a transparent index, BMP other than plain 24-bit) comes in image.
+bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
+                         bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status);
 
 // Opens a native path for reading when it names a non-empty regular file; else null, with the
 // reason in status. Never blocks on a pipe or a device.

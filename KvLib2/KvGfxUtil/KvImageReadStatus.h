@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "platform/win32/KvWinTypes.h"
 
 enum class KvImageReadError {
     None,
@@ -46,3 +49,9 @@ struct KvImageReadStatus {
         detail = std::move(text);
     }
 };
+
+// Where a reader may put the pixels itself: for a picture of width x height with `channels`
+// bytes a pixel (red, green, blue and, with four, alpha), answers the start of image row 0 (the
+// top) and the distance between rows, or null when it cannot have them (the read then fails for
+// want of memory).
+using KvImageRowsTarget = std::function<BYTE*(LONG width, LONG height, int channels, ptrdiff_t& stride)>;

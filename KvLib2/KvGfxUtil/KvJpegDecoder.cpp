@@ -92,16 +92,19 @@ struct KvJpegDecodeJob {
     BYTE* firstRow;       // image row 0
     ptrdiff_t stride;     // from one image row to the next
     int targetBytes;      // bytes per pixel of the destination
+    bool redFirst;        // the destination takes red, green, blue
 };
 
-// Adobe writes CMYK inverted (0 = full ink); other writers store it plainly.
-void CmykRowToBgr(const BYTE* in, BYTE* out, JDIMENSION width, int outBytes, bool inverted) {
+// Adobe writes CMYK inverted (0 = full ink); other writers store it plainly. Blue first unless
+// redFirst.
+void CmykRowToBgr(const BYTE* in, BYTE* out, JDIMENSION width, int outBytes, bool inverted, bool redFirst) {
+    const int blue = redFirst ? 2 : 0, red = 2 - blue;
     for (JDIMENSION x = 0; x < width; ++x, in += 4, out += outBytes) {
         unsigned c = in[0], m = in[1], y = in[2], k = in[3];
         if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
-        out[0] = static_cast<BYTE>(y * k / 255);
+        out[blue] = static_cast<BYTE>(y * k / 255);
         out[1] = static_cast<BYTE>(m * k / 255);
-        out[2] = static_cast<BYTE>(c * k / 255);
+        out[red] = static_cast<BYTE>(c * k / 255);
         if (outBytes == 4) out[3] = 0xFF;
     }
 }
@@ -130,7 +133,7 @@ bool ReadHeader(KvJpegDecodeJob* job, int targetBits) {
     } else if (targetBits == 8) {
         cinfo->out_color_space = JCS_GRAYSCALE;
     } else {
-        cinfo->out_color_space = targetBits == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+        cinfo->out_color_space = job->redFirst ? JCS_EXT_RGB : targetBits == 32 ? JCS_EXT_BGRX : JCS_EXT_BGR;
     }
     jpeg_calc_output_dimensions(cinfo);
     return true;
@@ -146,7 +149,7 @@ bool ReadPixels(KvJpegDecodeJob* job) {
         if (jpeg_read_scanlines(cinfo, &target, 1) != 1) return false;
         if (job->cmyk)
             CmykRowToBgr(job->scratch, row, cinfo->output_width, job->targetBytes,
-                         cinfo->saw_Adobe_marker);
+                         cinfo->saw_Adobe_marker, job->redFirst);
     }
     jpeg_finish_decompress(cinfo);
     return true;
@@ -174,21 +177,26 @@ KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader) {
 }  // namespace
 
 bool KvJpegDecoder::Decode(const BYTE* data, DWORD size, KvDIBBuffer* out) {
-    return Run(data, size, nullptr, out);
+    return Run(data, size, nullptr, out, nullptr);
 }
 
 bool KvJpegDecoder::DecodeFile(FILE* file, KvDIBBuffer* out) {
-    return Run(nullptr, 0, file, out);
+    return Run(nullptr, 0, file, out, nullptr);
 }
 
-bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* out) {
+bool KvJpegDecoder::DecodeFileInto(FILE* file, const KvImageRowsTarget& target) {
+    return Run(nullptr, 0, file, nullptr, &target);
+}
+
+bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* out,
+                        const KvImageRowsTarget* target) {
     m_status = KvImageReadStatus{};
     m_truncated = false;
-    if ((!data && !file) || !out) {
+    if ((!data && !file) || (!out && !target)) {
         m_status.Fail(KvImageReadError::CannotOpen);
         return false;
     }
-    int targetBits = out->IsEmpty() ? 24 : out->GetBitCount();
+    int targetBits = target || out->IsEmpty() ? 24 : out->GetBitCount();
     if (targetBits != 8 && targetBits != 24 && targetBits != 32) {
         m_status.Fail(KvImageReadError::BadHeader, "unsupported target format");
         return false;
@@ -196,6 +204,7 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
 
     KvJpegDecodeJob job{};
     KvJpegDecodeGuard guard{&job};
+    job.redFirst = target != nullptr;
     job.src.data = data;
     job.src.size = size;
     job.src.file = file;
@@ -216,8 +225,16 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
     // needs, progressive scans included.
     const uint64_t rawBytes = uint64_t(width) * height * uint64_t(job.cinfo.num_components);
     job.src.readLimit = job.src.consumed + 4 * rawBytes + kHeaderAllowance;
+    ptrdiff_t targetStride = 0;
+    BYTE* targetTop = nullptr;
     try {
-        if (out->IsEmpty()) {
+        if (target) {
+            targetTop = (*target)(static_cast<LONG>(width), static_cast<LONG>(height), 3, targetStride);
+            if (!targetTop) {
+                m_status.Fail(KvImageReadError::NoMemory);
+                return false;
+            }
+        } else if (out->IsEmpty()) {
             out->Create(static_cast<LONG>(width), static_cast<LONG>(height), 24, nullptr);
         } else if (out->GetWidth() != static_cast<LONG>(width) ||
                    KvDIBBuffer::AbsHeight(out->GetHeight()) != height) {
@@ -230,7 +247,7 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
     }
     job.targetBytes = targetBits / 8;
     const uint64_t codecRowBytes = uint64_t(width) * uint64_t(job.cinfo.output_components);
-    if (!job.cmyk && codecRowBytes > out->GetRowBytes()) {
+    if (!target && !job.cmyk && codecRowBytes > out->GetRowBytes()) {
         m_status.Fail(KvImageReadError::BadHeader);
         return false;
     }
@@ -240,9 +257,14 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
         scratch.resize(codecRowBytes);
         job.scratch = scratch.data();
     }
-    job.firstRow = out->GetImageRow(0);
-    job.stride = out->GetHeight() > 0 ? -static_cast<ptrdiff_t>(out->GetRowBytes())
-                                      : static_cast<ptrdiff_t>(out->GetRowBytes());
+    if (target) {
+        job.firstRow = targetTop;
+        job.stride = targetStride;
+    } else {
+        job.firstRow = out->GetImageRow(0);
+        job.stride = out->GetHeight() > 0 ? -static_cast<ptrdiff_t>(out->GetRowBytes())
+                                          : static_cast<ptrdiff_t>(out->GetRowBytes());
+    }
     if (!ReadPixels(&job)) {
         m_status.Fail(FailureOf(job, false), job.err.message);
         return false;

@@ -25,6 +25,9 @@ public:
     // The same from a file the caller opened and closes, from its current position. No more is
     // read than the header and the compressed data of an image of the declared size can need.
     bool DecodeFile(FILE* file, KvDIBBuffer* out);
+    // The same, with the picture going straight into the target's rows as 3 bytes a pixel, red
+    // first: no buffer of the reader's own is made.
+    bool DecodeFileInto(FILE* file, const KvImageRowsTarget& target);
 
     // Why the last decode failed.
     const KvImageReadStatus& GetStatus() const { return m_status; }
@@ -35,7 +38,7 @@ public:
     void SetLimits(const KvImageReadLimits& limits) { m_limits = limits; }
 
 private:
-    bool Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* out);
+    bool Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* out, const KvImageRowsTarget* target);
 
     KvImageReadLimits m_limits;
     KvImageReadStatus m_status;

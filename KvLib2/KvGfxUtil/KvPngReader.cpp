@@ -34,6 +34,9 @@ struct KvPngReadJob {
     int passes;
     bool alpha;
     bool paletted;
+    // Colour rows go to the caller's target, red first.
+    bool wantDirect;
+    bool direct;
     LONG transparentIndex;
     size_t codecRowBytes;
     RGBQUAD colours[256];
@@ -149,8 +152,15 @@ bool ReadHeader(KvPngReadJob* job) {
     const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
     const bool alphaOut = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || expandTrns;
     if (grey && alphaOut) png_set_gray_to_rgb(png);
-    // Every colour result is stored blue first, the DIB's order (expanded palettes too).
-    if (!grey && (colourType != PNG_COLOR_TYPE_PALETTE || expandTrns)) png_set_bgr(png);
+    // Every colour result is stored blue first, the DIB's order (expanded palettes too), except
+    // where it goes to a target, which takes red first.
+    const bool colourOut = !grey && (colourType != PNG_COLOR_TYPE_PALETTE || expandTrns);
+    // A palette with a colour key keeps its 8 bits (the key is the index); other grey and
+    // paletted pictures reach a target as the colours they stand for.
+    job->direct = job->wantDirect && job->transparentIndex == -1;
+    if (job->direct && grey && !alphaOut) png_set_gray_to_rgb(png);
+    if (job->direct && colourType == PNG_COLOR_TYPE_PALETTE && !expandTrns) png_set_palette_to_rgb(png);
+    if (colourOut && !job->direct) png_set_bgr(png);
     if (bitDepth == 16) png_set_swap(png);
     job->passes = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE
                       ? png_set_interlace_handling(png)
@@ -166,6 +176,7 @@ bool ReadHeader(KvPngReadJob* job) {
     else if (channels == 3) job->bitCount = 24;
     else if (channels == 4) job->bitCount = 32;
     else return false;
+    if (job->direct && channels == 1) return false;
     const int outType = png_get_color_type(png, info);
     job->alpha = outType == PNG_COLOR_TYPE_RGB_ALPHA;
     job->paletted = outType == PNG_COLOR_TYPE_PALETTE;
@@ -278,6 +289,7 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
                        ProgressCallback progress) {
     m_dib.reset();
     m_alpha = false;
+    m_direct = false;
     m_transparentIndex = -1;
     m_status = KvImageReadStatus{};
 
@@ -302,6 +314,7 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
     job.progress = progress;
     job.maxImageBytes = m_limits.maxImageBytes;
     job.maxSide = m_limits.maxSide;
+    job.wantDirect = m_target != nullptr;
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
     if (!job.png) return false;
     job.info = png_create_info_struct(job.png);
@@ -314,12 +327,24 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
         return false;
     }
 
-    auto dib = std::make_unique<KvDIBBuffer>();
-    job.failure = KvImageReadError::NoMemory;  // until the buffer exists
-    if (!CreateBuffer(*dib, job)) return false;
+    std::unique_ptr<KvDIBBuffer> dib;
+    job.failure = KvImageReadError::NoMemory;  // until the rows exist
+    if (job.direct) {
+        ptrdiff_t stride = 0;
+        try {
+            job.firstRow = (*m_target)(LONG(job.width), LONG(job.height), job.bitCount / 8, stride);
+        } catch (const std::bad_alloc&) {
+            job.firstRow = nullptr;
+        }
+        if (!job.firstRow) return false;
+        job.stride = stride;
+    } else {
+        dib = std::make_unique<KvDIBBuffer>();
+        if (!CreateBuffer(*dib, job)) return false;
+        job.firstRow = dib->GetImageRow(0);
+        job.stride = -static_cast<ptrdiff_t>(dib->GetRowBytes());
+    }
     job.failure = KvImageReadError::None;
-    job.firstRow = dib->GetImageRow(0);
-    job.stride = -static_cast<ptrdiff_t>(dib->GetRowBytes());
     if (int rows = ReadRows(&job); rows != 1) {
         if (rows == 2) job.failure = KvImageReadError::Cancelled;
         return false;
@@ -327,6 +352,7 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
 
     report.done = true;
     m_dib = std::move(dib);
+    m_direct = job.direct;
     m_alpha = job.alpha;
     m_transparentIndex = job.transparentIndex;
     return true;

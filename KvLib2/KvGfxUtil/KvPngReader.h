@@ -47,6 +47,13 @@ public:
     bool HasAlpha() const { return m_alpha; }
     LONG GetTransparentIndex() const { return m_transparentIndex; }
 
+    // With a target, the picture goes straight into the target's rows, red first, as 3 bytes a
+    // pixel, or 4 with alpha last where the buffer would have 32 bits; GetDIB then stays null
+    // (IsDirect says so). Grey and paletted pictures come as their colours; only a palette with
+    // a transparent index still comes as an 8-bit buffer. The target must outlive the reads.
+    void SetRowsTarget(const KvImageRowsTarget* target) { m_target = target; }
+    bool IsDirect() const { return m_direct; }
+
     void SetMaxImageBytes(size_t bytes) { m_limits.maxImageBytes = bytes; }
     void SetLimits(const KvImageReadLimits& limits) { m_limits = limits; }
 
@@ -55,6 +62,8 @@ private:
 
     std::unique_ptr<KvDIBBuffer> m_dib;
     bool m_alpha = false;
+    bool m_direct = false;
+    const KvImageRowsTarget* m_target = nullptr;
     LONG m_transparentIndex = -1;
     KvImageReadLimits m_limits;
     KvImageReadStatus m_status;

@@ -238,6 +238,13 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         {Plugin("Lumvero") + in + " " + Path("no/such/folder/o.png"), "cannot create"},
         {Plugin("Lumvero") + "--mask " + smallMask + " " + in + " " + Path("o.png"), "the mask is 5 x 5"},
         {Plugin("Lumvero") + "--selection 25,0,10,5 " + in + " " + Path("o.png"), "outside"},
+        // The mask is read before the image, but a failing image or selection is still what is told.
+        {Plugin("Lumvero") + "--mask " + Path("broken.png") + " " + Path("absent.png") + " " + Path("o.png"),
+         "absent.png: cannot open"},
+        {Plugin("Lumvero") + "--mask " + Path("broken.png") + " --selection 25,0,10,5 " + in + " " + Path("o.png"),
+         "outside"},
+        {Plugin("Lumvero") + "--mask " + Path("broken.png") + " " + in + " " + Path("o.png"),
+         "broken.png: truncated PNG file"},
         {Plugin("Lumvero") + "--selection 1,2,0,5 " + in + " " + Path("o.png"), "--selection wants"},
         {Plugin("Lumvero") + "--cancel-after -3 " + in + " " + Path("o.png"), "--cancel-after wants"},
         {Plugin("Lumvero") + in + " " + in, "must not be the INPUT"},

@@ -126,7 +126,9 @@ void KvPSTextPlugin::FilterImage()
     renderRect = selectionBounds;
     if (textItem)
         textItem->SetBounds(renderRect);
-    layerMan.SetSize(renderRect);
+    // Each tile is composed on its own when it is drawn: no copy of the whole selection is kept
+    // beside the host's image.
+    layerMan.SetAreaWithoutSurface(renderRect);
     renderForHost = true;
     SetFilterRect(renderRect);
     KvPSFilter::FilterImage();
@@ -135,16 +137,26 @@ void KvPSTextPlugin::FilterImage()
 void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area)
 {
     layerMan.Update();
-    KvInterfacePtr<IKvGfxSurface> composed = layerMan.GetSurface();
     // Where the headline shows nothing the host's pixels stay as they are: most tiles of a large
     // image lie beside the letters.
-    if (!KvPSShowsAnything(composed.Get(), area))
+    if (!layerMan.Reaches(area))
         return;
-    // Without the tile's surface the run cannot go on: the host hears that memory ran out, and the
-    // tiles already done stay as they are.
-    KvInterfacePtr<IKvGfxSurface> tile = KvPSCreateTileSurface(area);
-    if (!tile)
+    // The headline over this tile alone, as the whole composition has it there; a new surface
+    // starts transparent. Without it the run cannot go on: the host hears that memory ran out,
+    // and the tiles already done stay as they are.
+    KvInterfacePtr<IKvGfxSurface> composed = KvPSCreateTileSurface(area);
+    if (!composed)
         throw (int16)memFullErr;
+    layerMan.ComposeArea(composed.Get(), area);
+    if (!KvPSShowsAnything(composed.Get(), area)) {
+        composed->Destroy();
+        return;
+    }
+    KvInterfacePtr<IKvGfxSurface> tile = KvPSCreateTileSurface(area);
+    if (!tile) {
+        composed->Destroy();
+        throw (int16)memFullErr;
+    }
     KvPSLoadTile(tile.Get(), *out, area);
     {
         KvInterfacePtr<IKvGfxSurface> layer = composed;
@@ -152,6 +164,7 @@ void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, con
             layer = MakeMaskedLayerSurface(composed.Get(), *mask, area);
             if (!layer) {
                 tile->Destroy();
+                composed->Destroy();
                 throw (int16)memFullErr;
             }
         }
@@ -161,6 +174,7 @@ void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, con
     }
     KvPSStoreTile(tile.Get(), *out, area);
     tile->Destroy();
+    composed->Destroy();
 }
 
 void KvPSTextPlugin::Render(KvPSPixelBuffer*, KvPSPixelBuffer* out, KvRect* area)

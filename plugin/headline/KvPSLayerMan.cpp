@@ -31,6 +31,7 @@ void KvPSLayerMan::DestroySurface()
         m_surface->Destroy();
         m_surface.Release();
     }
+    m_haveRect = false;
 }
 
 void KvPSLayerMan::SetEffect(KvPSTextEffect* effect)
@@ -92,7 +93,7 @@ void KvPSLayerMan::SetKeepAspect(bool keep)
 
 KvRect& KvPSLayerMan::GetRect(KvRect& out)
 {
-    out = m_surface && m_surface->GetRect() ? *m_surface->GetRect() : KvRect();
+    out = m_haveRect ? m_rect : KvRect();
     return out;
 }
 
@@ -103,6 +104,20 @@ void KvPSLayerMan::SetSize(const KvRect& rect)
     m_composed = false;
     m_surface = KvPSCreateSurface(rect, 24, true);
     m_surfaceClear = true;
+    if (m_surface && m_surface->GetRect()) {
+        m_rect = *m_surface->GetRect();
+        m_haveRect = true;
+    }
+}
+
+void KvPSLayerMan::SetAreaWithoutSurface(const KvRect& rect)
+{
+    DestroySurface();
+    m_dirty = true;
+    m_composed = false;
+    // As SetSize: a rectangle without pixels fits nothing.
+    m_haveRect = rect.Width() > 0 && rect.Height() > 0;
+    m_rect = rect;
 }
 
 void KvPSLayerMan::Clear()
@@ -200,7 +215,7 @@ void KvPSLayerMan::Update()
                 m_layers.GetNext(pos)->SetSource(m_headline);
         }
     }
-    if (!m_surface)
+    if (!m_haveRect)
         return;
     if (m_dirty)
         m_composed = false;
@@ -225,7 +240,7 @@ void KvPSLayerMan::Update()
         host->SetProgressPos(0);
     }
     // The host asks tile by tile; the layers compose once for all of them.
-    if (!m_composed)
+    if (!m_composed && m_surface)
         Compose();
 }
 
@@ -240,13 +255,50 @@ void KvPSLayerMan::Compose()
         alpha->FillRect(r, 0);
     m_surfaceClear = false;
     m_composed = true;
-    const KvPoint centre((r.left + r.right) >> 1, (r.top + r.bottom) >> 1);
     KvGfxRegion clip(r);
+    BlitLayers(m_surface, clip);
+}
+
+KvPoint KvPSLayerMan::Centre() const
+{
+    return KvPoint((m_rect.left + m_rect.right) >> 1, (m_rect.top + m_rect.bottom) >> 1);
+}
+
+void KvPSLayerMan::BlitLayers(IKvGfxSurface* dest, KvGfxRegion& clip)
+{
+    const KvPoint centre = Centre();
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
         IKvGfxSurface* s = m_layers.GetNext(pos)->GetSurface();
         if (!s || !s->GetRect())
             continue;
         const KvRect source = *s->GetRect();
-        s->BlitAt(m_surface, &source, centre, &clip, 255, 0);
+        s->BlitAt(dest, &source, centre, &clip, 255, 0);
     }
+}
+
+bool KvPSLayerMan::Reaches(const KvRect& area)
+{
+    KvRect part = area;
+    if (!m_haveRect || !part.Intersect(m_rect))
+        return false;
+    const KvPoint centre = Centre();
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+        IKvGfxSurface* s = m_layers.GetNext(pos)->GetSurface();
+        if (!s || !s->GetRect())
+            continue;
+        KvRect placed = *s->GetRect();
+        placed.Offset(centre.x, centre.y);
+        if (placed.Intersect(part))
+            return true;
+    }
+    return false;
+}
+
+void KvPSLayerMan::ComposeArea(IKvGfxSurface* target, const KvRect& area)
+{
+    KvRect part = area;
+    if (!m_haveRect || !target || !part.Intersect(m_rect))
+        return;
+    KvGfxRegion clip(part);
+    BlitLayers(target, clip);
 }

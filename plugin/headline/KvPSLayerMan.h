@@ -8,6 +8,8 @@
 #include "KvPSTextEffect.h"
 #include "KvUtil2/KvList.h"
 
+class KvGfxRegion;
+
 class KvPSLayerMan {
 public:
     KvPSLayerMan() = default;
@@ -29,7 +31,19 @@ public:
     void SetSecondaryColour(COLORREF colour);
     // Recreates the composed surface over rect, also when rect is unchanged.
     void SetSize(const KvRect& rect);
+    // Fits the layers to rect as SetSize does but keeps no composed surface: the composition is
+    // asked for area by area through ComposeArea. A render that visits each area once needs no
+    // copy of the whole rectangle.
+    void SetAreaWithoutSurface(const KvRect& rect);
+    // The composed surface; null after SetAreaWithoutSurface.
     KvInterfacePtr<IKvGfxSurface> GetSurface() { return m_surface; }
+    // Whether some layer's surface reaches into area within the rectangle: elsewhere the
+    // composition is transparent.
+    bool Reaches(const KvRect& area);
+    // Composes the layers over the part of area inside the rectangle onto target, which holds
+    // area with both planes clear (as a new surface has them): the pixels the composed surface
+    // has there.
+    void ComposeArea(IKvGfxSurface* target, const KvRect& area);
     void Clear();
     // The scale that fits the union of the layers' bounds into the surface about its centre.
     void GetFitScale(float* scaleX, float* scaleY);
@@ -43,6 +57,10 @@ private:
     void RemoveLayers();
     void DestroySurface();
     void Compose();
+    // Where the layers' centre lies: the rectangle's.
+    KvPoint Centre() const;
+    // The layers' surfaces over dest, which lies within the rectangle and is clipped to clip.
+    void BlitLayers(IKvGfxSurface* dest, KvGfxRegion& clip);
 
     KvList<KvPSLayer*> m_layers;
     KvPSTextEffect* m_effect = nullptr;
@@ -56,5 +74,8 @@ private:
     bool m_composed = false;
     bool m_surfaceClear = false;
     KvInterfacePtr<IKvGfxSurface> m_surface;
+    // The rectangle fitted to, with or without a composed surface over it.
+    KvRect m_rect;
+    bool m_haveRect = false;
     bool m_keepAspect = true;
 };

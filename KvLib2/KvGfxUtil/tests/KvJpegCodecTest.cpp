@@ -186,6 +186,75 @@ TEST_F(KvJpegCodecTest, GreyAndCmykFilesDecodeToBlueGreenRed) {
     ExpectNear(magenta.GetPixel(8, 8), RGB(255, 0, 255));
 }
 
+// Into a rows target the picture comes red first with exactly the values of the buffer decode,
+// for colour (baseline and progressive), grey and CMYK files, and a truncated stream is still
+// refused where the limits say so.
+TEST_F(KvJpegCodecTest, DecodesStraightIntoARowsTargetRedFirst) {
+    KvDIBBuffer source;
+    source.Create(37, 21, 24, nullptr);
+    FillGradient(source);
+    Bytes greyPixels(24 * 16), cmykPixels;
+    for (size_t i = 0; i < greyPixels.size(); ++i) greyPixels[i] = BYTE(100 + i % 24 * 3);
+    for (int i = 0; i < 16 * 16; ++i) cmykPixels.insert(cmykPixels.end(), {255, BYTE(i), 200, 230});
+    const Bytes files[] = {Encode(source, 90, false), Encode(source, 80, true),
+                           EncodeRaw(24, 16, JCS_GRAYSCALE, 1, greyPixels),
+                           EncodeRaw(16, 16, JCS_CMYK, 4, cmykPixels)};
+    for (const Bytes& file : files) {
+        const std::string path = m_folder.File("rows.jpg");
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        fwrite(file.data(), 1, file.size(), f);
+        fclose(f);
+        KvDIBBuffer want;
+        ASSERT_TRUE(KvJpegDecoder().Decode(file.data(), DWORD(file.size()), &want));
+        std::vector<BYTE> rows;
+        ptrdiff_t rowStride = 0;
+        KvImageRowsTarget target = [&](LONG w, LONG h, int channels, ptrdiff_t& stride) -> BYTE* {
+            EXPECT_EQ(channels, 3);
+            stride = rowStride = ptrdiff_t(w) * 3 + 1;
+            rows.assign(size_t(stride) * size_t(h), 0);
+            return rows.data();
+        };
+        f = fopen(path.c_str(), "rb");
+        KvJpegDecoder decoder;
+        const bool ok = decoder.DecodeFileInto(f, target);
+        fclose(f);
+        ASSERT_TRUE(ok);
+        int mismatches = 0;
+        for (LONG y = 0; y < LONG(KvDIBBuffer::AbsHeight(want.GetHeight())); ++y)
+            for (LONG x = 0; x < want.GetWidth(); ++x) {
+                const BYTE* p = want.GetImageRow(y) + 3 * x;
+                const BYTE* q = rows.data() + size_t(y) * size_t(rowStride) + 3 * size_t(x);
+                mismatches += q[0] != p[2] || q[1] != p[1] || q[2] != p[0];
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    const std::string path = m_folder.File("half.jpg");
+    FILE* f = fopen(path.c_str(), "wb");
+    fwrite(files[0].data(), 1, files[0].size() / 2, f);
+    fclose(f);
+    std::vector<BYTE> rows;
+    KvImageRowsTarget target = [&](LONG w, LONG h, int, ptrdiff_t& stride) -> BYTE* {
+        stride = ptrdiff_t(w) * 3;
+        rows.assign(size_t(stride) * size_t(h), 0);
+        return rows.data();
+    };
+    KvImageReadLimits strict;
+    strict.refuseTruncated = true;
+    KvJpegDecoder decoder;
+    decoder.SetLimits(strict);
+    f = fopen(path.c_str(), "rb");
+    EXPECT_FALSE(decoder.DecodeFileInto(f, target));
+    fclose(f);
+    EXPECT_EQ(decoder.GetStatus().error, KvImageReadError::Truncated);
+
+    KvImageRowsTarget refusing = [](LONG, LONG, int, ptrdiff_t&) -> BYTE* { return nullptr; };
+    f = fopen(path.c_str(), "rb");
+    EXPECT_FALSE(KvJpegDecoder().DecodeFileInto(f, refusing));
+    fclose(f);
+}
+
 TEST_F(KvJpegCodecTest, TruncatedStreamsDecodeAsFarAsTheDataGoes) {
     KvDIBBuffer source;
     source.Create(120, 100, 24, nullptr);

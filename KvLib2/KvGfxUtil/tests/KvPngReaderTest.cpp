@@ -311,6 +311,67 @@ TEST(KvPngReaderTest, OversizedTextChunkFailsWithoutAllocatingItsStatedLength) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
 }
 
+// With a rows target every picture goes straight into the target, red first and alpha last,
+// with the colours the buffer read gives (grey and paletted ones as the colours they stand
+// for); only a palette with a transparent index still comes as a buffer. Interlaced, 16-bit,
+// low-depth grey, grey-with-alpha and expanded-tRNS files are all among the suite.
+TEST(KvPngReaderTest, PicturesGoStraightIntoTheTargetWithTheSameColours) {
+    int direct = 0, keyed = 0;
+    for (const std::string& name : SuiteFiles(false)) {
+        const std::string path = kSuite + "/png/" + name + ".png";
+        KvPngReader plain;
+        ASSERT_TRUE(plain.ReadFile(path.c_str())) << name;
+        const KvDIBBuffer& dib = *plain.GetDIB();
+        const LONG width = dib.GetWidth(), height = dib.GetHeight();
+        std::vector<BYTE> rows;
+        int channels = 0;
+        KvImageRowsTarget target = [&](LONG w, LONG h, int c, ptrdiff_t& stride) -> BYTE* {
+            EXPECT_EQ(w, width);
+            EXPECT_EQ(h, height);
+            channels = c;
+            stride = ptrdiff_t(w) * c + 5;  // rows need not be packed
+            rows.assign(size_t(stride) * size_t(h), 0xEE);
+            return rows.data();
+        };
+        KvPngReader reader;
+        reader.SetRowsTarget(&target);
+        ASSERT_TRUE(reader.ReadFile(path.c_str())) << name;
+        if (plain.GetTransparentIndex() != -1) {
+            ++keyed;
+            EXPECT_FALSE(reader.IsDirect()) << name;
+            ASSERT_TRUE(reader.GetDIB()) << name;
+            EXPECT_EQ(reader.GetTransparentIndex(), plain.GetTransparentIndex()) << name;
+            EXPECT_EQ(channels, 0) << name;
+            continue;
+        }
+        ++direct;
+        ASSERT_TRUE(reader.IsDirect()) << name;
+        EXPECT_EQ(reader.GetDIB(), nullptr) << name;
+        ASSERT_EQ(channels, dib.GetBitCount() == 32 ? 4 : 3) << name;
+        EXPECT_EQ(reader.HasAlpha(), plain.HasAlpha()) << name;
+        int mismatches = 0;
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x) {
+                int want[4];
+                PixelOf(plain, x, y, want);
+                const BYTE* got = rows.data() + size_t(y) * (size_t(width) * channels + 5) + size_t(x) * channels;
+                for (int k = 0; k < channels; ++k)
+                    mismatches += got[k] != want[k];
+            }
+        EXPECT_EQ(mismatches, 0) << name;
+    }
+    EXPECT_GT(direct, 100);
+    EXPECT_GT(keyed, 0);
+
+    // A target that cannot have the rows fails the read for want of memory.
+    KvImageRowsTarget refusing = [](LONG, LONG, int, ptrdiff_t&) -> BYTE* { return nullptr; };
+    KvPngReader reader;
+    reader.SetRowsTarget(&refusing);
+    EXPECT_FALSE(reader.ReadFile((kSuite + "/png/basn2c08.png").c_str()));
+    EXPECT_EQ(reader.GetStatus().error, KvImageReadError::NoMemory);
+    EXPECT_FALSE(reader.IsDirect());
+}
+
 TEST(KvPngReaderTest, MissingFileFails) {
     KvPngReader reader;
     EXPECT_FALSE(reader.ReadFile("/nonexistent/folder/file.png"));

@@ -1,11 +1,13 @@
 // The effects rendered: every basic, marble, custom-image and texture effect draws a short
 // headline through the layer manager, as the dialog hands it a clone, and a few are pinned by
 // the digest of their pixels. The whole set is saved to out/effects-basic-texture.png for review.
+#include <algorithm>
 #include <set>
 
 #include "plugin/effects/KvTextEffectsBasic.h"
 #include "plugin/effects/KvTextEffectsMarble.h"
 #include "plugin/effects/KvTextEffectsTexture.h"
+#include "plugin/headline/KvPSObjects.h"
 #include "KvTextEffectRenderSupport.h"
 
 namespace {
@@ -113,4 +115,63 @@ TEST_F(KvTextEffectRenderTest, NeonCoreTurnsWhiteAndBlackStaysBlack)
     for (const KvPSPixel& p : black.pixels)
         coloured += p.alpha != 0 && p.colour != 0;
     EXPECT_EQ(coloured, 0);
+}
+
+// The host's render composes each tile on its own, with no surface over the whole selection:
+// every tile must come out as the composed surface has it there (colour and alpha), over a
+// selection away from the origin whose last tiles are cut short, and a tile no layer reaches
+// must be clear in the composed surface.
+TEST_F(KvTextEffectRenderTest, TileByTileCompositionIsTheComposedSurface)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
+    const KvRect rect(7, 3, 7 + kWidth, 3 + kHeight);
+    const LONG tileSide = 32;
+    int reached = 0;
+    for (const Named& n : AllEffects()) {
+        SCOPED_TRACE(n.name);
+        std::unique_ptr<KvPSTextEffect> effect(n.create());
+        ASSERT_TRUE(effect);
+        KvPSLayerMan whole, tiled;
+        for (KvPSLayerMan* man : {&whole, &tiled}) {
+            man->SetTextItem(item);
+            man->SetPrimaryColour(kColour1);
+            man->SetSecondaryColour(kColour2);
+            if (man == &whole)
+                man->SetSize(rect);
+            else
+                man->SetAreaWithoutSurface(rect);
+            man->SetEffect(effect->Clone());
+            man->Update();
+        }
+        KvInterfacePtr<IKvGfxSurface> composed = whole.GetSurface();
+        ASSERT_TRUE(composed);
+        EXPECT_FALSE(tiled.GetSurface());
+        KvRect fitted;
+        EXPECT_EQ(tiled.GetRect(fitted), rect);
+        bool same = true;
+        for (LONG top = rect.top; top < rect.bottom && same; top += tileSide)
+            for (LONG left = rect.left; left < rect.right && same; left += tileSide) {
+                const KvRect tile(left, top, std::min(left + tileSide, rect.right), std::min(top + tileSide, rect.bottom));
+                if (!tiled.Reaches(tile)) {
+                    for (LONG y = tile.top; y < tile.bottom; ++y)
+                        for (LONG x = tile.left; x < tile.right; ++x)
+                            same = same && KvPSReadPixel(composed, x, y).alpha == 0;
+                    continue;
+                }
+                ++reached;
+                KvInterfacePtr<IKvGfxSurface> part = KvPSCreateSurface(tile, 24, true);
+                ASSERT_TRUE(part);
+                tiled.ComposeArea(part, tile);
+                for (LONG y = tile.top; y < tile.bottom; ++y)
+                    for (LONG x = tile.left; x < tile.right; ++x) {
+                        const KvPSPixel a = KvPSReadPixel(composed, x, y), b = KvPSReadPixel(part, x, y);
+                        same = same && a.alpha == b.alpha && a.colour == b.colour;
+                    }
+                part->Destroy();
+            }
+        EXPECT_TRUE(same);
+        whole.Clear();
+        tiled.Clear();
+    }
+    EXPECT_GT(reached, 0);
 }
