@@ -514,10 +514,27 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
         return nullptr;
     if (!m_namesLoaded)
         LoadNameCache();
-    const std::string native = KvOpenablePath(path);
+    if (m_scanDepth > 0) {
+        auto checked = m_scanChecked.find(path);
+        if (checked != m_scanChecked.end()) {
+            auto it = m_names.find(checked->second);
+            if (it != m_names.end())
+                return &it->second;
+        }
+    }
+    // The path as given is looked at first; only a path that is not there as spelt has its
+    // case resolved (which looks again).
+    std::string native = KvToNativePath(path);
     struct stat st;
-    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(native.c_str(), &st) != 0) {
+        native = KvResolvePathCase(native);
+        if (stat(native.c_str(), &st) != 0)
+            return nullptr;
+    }
+    if (!S_ISREG(st.st_mode))
         return nullptr;
+    if (m_scanDepth > 0)
+        m_scanChecked[path] = native;
     const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     auto it = m_names.find(native);
     if (it != m_names.end() && it->second.size == (long long)st.st_size && it->second.modified == modified)

@@ -159,27 +159,41 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
     DIR* dir = opendir(native.c_str());
     if (!dir)
         return 0;
-    std::vector<std::string> names;
+    // The entry's kind as the folder tells it, where it does (most file systems): a font
+    // folder holds hundreds of files, and asking each for its kind again is most of a scan.
+    struct Entry {
+        std::string name;
+        unsigned char type;
+        bool operator<(const Entry& other) const { return name < other.name; }
+    };
+    std::vector<Entry> names;
     while (dirent* e = readdir(dir))
         if (e->d_name[0] != '.')
-            names.emplace_back(e->d_name);
+            names.push_back({e->d_name, e->d_type});
     closedir(dir);
     std::sort(names.begin(), names.end());
     const std::string base = folder;
     const char sep = base[0] == '/' ? '/' : '\\';
     const bool ends = base.back() == '/' || base.back() == '\\';
     LONG count = 0;
-    for (const std::string& name : names) {
+    for (const auto& [name, type] : names) {
         try {
             const std::string path = ends ? base + name : base + sep + name;
-            struct stat entry;
-            if (stat((native + "/" + name).c_str(), &entry) != 0)
-                continue;
-            if (S_ISDIR(entry.st_mode)) {
+            // Links and kinds the folder does not tell are looked at (a link counts as what
+            // it points to).
+            bool isFolder = type == DT_DIR, isFile = type == DT_REG;
+            if (type != DT_DIR && type != DT_REG) {
+                struct stat entry;
+                if (stat((native + "/" + name).c_str(), &entry) != 0)
+                    continue;
+                isFolder = S_ISDIR(entry.st_mode);
+                isFile = S_ISREG(entry.st_mode);
+            }
+            if (isFolder) {
                 count += ScanFolder(path.c_str(), depth + 1, seen);
                 continue;
             }
-            if (!S_ISREG(entry.st_mode))
+            if (!isFile)
                 continue;
             SHORT option = 2;
             KvInterfacePtr<IKvTextFont> font(CreateFont(path.c_str(), &option, true));
@@ -192,6 +206,32 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
     return count;
 }
 
+namespace {
+
+// A scan of font folders, during which the engine checks each file once.
+class NameScan {
+public:
+    explicit NameScan(IKvDrawText* drawText)
+    {
+        if (auto* draw = dynamic_cast<KvDraw*>(drawText))
+            m_engine = draw->GetEngine();
+        if (m_engine)
+            m_engine->BeginNameScan();
+    }
+    ~NameScan()
+    {
+        if (m_engine)
+            m_engine->EndNameScan();
+    }
+    NameScan(const NameScan&) = delete;
+    NameScan& operator=(const NameScan&) = delete;
+
+private:
+    KvFontEngine* m_engine = nullptr;
+};
+
+}  // namespace
+
 void KvTextFontMan::KeepNames()
 {
     if (auto* draw = dynamic_cast<KvDraw*>(m_drawText.Get()); draw && draw->GetEngine())
@@ -201,6 +241,7 @@ void KvTextFontMan::KeepNames()
 SHORT KvTextFontMan::AddFontFolder(const char* folder)
 {
     FolderSet seen;
+    NameScan scan(m_drawText.Get());
     LONG count = ScanFolder(folder, 0, seen);
     KeepNames();
     return (SHORT)std::min<LONG>(count, 32767);
@@ -209,6 +250,7 @@ SHORT KvTextFontMan::AddFontFolder(const char* folder)
 SHORT KvTextFontMan::AddSystemFontFolder()
 {
     FolderSet seen;
+    NameScan scan(m_drawText.Get());
     LONG count = 0;
     for (const KvString& folder : KvSystemInfo::GetFontFolderList())
         count += ScanFolder(folder.GetText(), 0, seen);
