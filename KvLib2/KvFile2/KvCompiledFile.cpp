@@ -189,7 +189,7 @@ bool KvCompiledFile::OpenEx(bool create, bool write, bool streaming)
     BYTE countBytes[4];
     DWORD count = ReadMain(countBytes, 4, streaming) ? KvCodecLoadWord(countBytes) : 0;
     // In pieces, so that a count larger than the file costs no more than the file holds.
-    std::vector<BYTE> entry(4 * kTableChunk);
+    std::vector<BYTE> entry(4 * (size_t)std::min<DWORD>(count, kTableChunk));
     while (m_table.size() < count) {
         DWORD n = std::min<DWORD>(kTableChunk, count - (DWORD)m_table.size());
         if (!ReadMain(entry.data(), 4 * n, streaming)) {

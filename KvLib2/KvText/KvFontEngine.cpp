@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/win32/KvWinPath.h"
@@ -410,33 +411,33 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
-bool Unhex(const std::string& text, std::string& out)
+int HexValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+bool Unhex(std::string_view text, std::string& out)
 {
     if (text.size() % 2)
         return false;
-    out.clear();
+    out.resize(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        int v = 0;
-        for (int k = 0; k < 2; ++k) {
-            char c = text[i + k];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (d < 0)
-                return false;
-            v = v * 16 + d;
-        }
-        out += (char)v;
+        const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i / 2] = (char)(hi * 16 + lo);
     }
     return true;
 }
 
-std::vector<std::string> Fields(const std::string& line)
+// The tab-separated fields of a line, as views into it.
+void Fields(std::string_view line, std::vector<std::string_view>& f)
 {
-    std::vector<std::string> f;
+    f.clear();
     size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
         f.push_back(line.substr(start, tab - start));
     f.push_back(line.substr(start));
-    return f;
 }
 
 }  // namespace
@@ -458,29 +459,32 @@ void KvFontEngine::LoadNameCache()
     std::string bytes;
     if (m_cachePath.empty() || !KvReadWholeFile(m_cachePath, bytes))
         return;
+    // Read in place (views into the bytes): the cache holds a line for every font file, and the
+    // whole of it is read at every start.
+    const std::string_view all(bytes);
+    std::vector<std::string_view> f;
+    std::string path, record;
     size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::vector<std::string> f = Fields(bytes.substr(start, end - start));
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
+            end = all.size();
+        Fields(all.substr(start, end - start), f);
         start = end + 1;
         // path, size, modified, kind, scalable, name string, then id:record pairs
         NameEntry e;
-        std::string path;
         if (f.size() < 6 || !Unhex(f[0], path) || !Unhex(f[3], e.kind) || !Unhex(f[5], e.name))
             continue;
-        e.size = strtoll(f[1].c_str(), nullptr, 10);
-        e.modified = strtoll(f[2].c_str(), nullptr, 10);
+        e.size = strtoll(std::string(f[1]).c_str(), nullptr, 10);
+        e.modified = strtoll(std::string(f[2]).c_str(), nullptr, 10);
         e.scalable = f[4] == "1";
         e.ok = !e.kind.empty();
         bool good = true;
         for (size_t k = 6; k < f.size() && good; ++k) {
             size_t colon = f[k].find(':');
-            std::string record;
-            good = colon != std::string::npos && Unhex(f[k].substr(colon + 1), record);
+            good = colon != std::string_view::npos && Unhex(f[k].substr(colon + 1), record);
             if (good)
-                e.records[atoi(f[k].c_str())] = record;
+                e.records[atoi(std::string(f[k].substr(0, colon)).c_str())] = record;
         }
         if (good)
             m_names[path] = std::move(e);
@@ -514,10 +518,27 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
         return nullptr;
     if (!m_namesLoaded)
         LoadNameCache();
-    const std::string native = KvOpenablePath(path);
+    if (m_scanDepth > 0) {
+        auto checked = m_scanChecked.find(path);
+        if (checked != m_scanChecked.end()) {
+            auto it = m_names.find(checked->second);
+            if (it != m_names.end())
+                return &it->second;
+        }
+    }
+    // The path as given is looked at first; only a path that is not there as spelt has its
+    // case resolved (which looks again).
+    std::string native = KvToNativePath(path);
     struct stat st;
-    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (stat(native.c_str(), &st) != 0) {
+        native = KvResolvePathCase(native);
+        if (stat(native.c_str(), &st) != 0)
+            return nullptr;
+    }
+    if (!S_ISREG(st.st_mode))
         return nullptr;
+    if (m_scanDepth > 0)
+        m_scanChecked[path] = native;
     const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     auto it = m_names.find(native);
     if (it != m_names.end() && it->second.size == (long long)st.st_size && it->second.modified == modified)

@@ -119,6 +119,15 @@ public:
     // True when it was written.
     bool SaveNameCache();
     static std::string NameCachePath();
+    // While a scan of font folders lasts (these nest), each file is checked against its cached
+    // names once: the reads of one font's names follow each other, and looking at the file again
+    // for each of them only repeats the first answer.
+    void BeginNameScan() { ++m_scanDepth; }
+    void EndNameScan()
+    {
+        if (m_scanDepth > 0 && --m_scanDepth == 0)
+            m_scanChecked.clear();
+    }
     size_t GetNameCacheSize() const { return m_names.size(); }
 
     size_t GetFontCount() const { return m_fonts.size(); }
@@ -172,6 +181,8 @@ private:
     std::string m_cachePath;
     bool m_namesLoaded = false;
     bool m_namesDirty = false;
+    int m_scanDepth = 0;
+    std::map<std::string, std::string> m_scanChecked;  // path as asked -> its entry's key
     std::map<SHORT, std::unique_ptr<Font>> m_fonts;
     std::map<SHORT, Type> m_types;
     struct Style {

@@ -1,12 +1,14 @@
 #include "KvText/KvTextFontMan.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "KvText/KvDraw.h"
@@ -22,21 +24,62 @@ KV_DEFINE_GUID(CLSID_KvTextFontMan, 0x7AC92E27, 0x9AC6, 0x4EF7, 0xBD, 0x3D, 0x47
 
 namespace {
 
+// fontconfig, with the XML parser it brings in, is loaded when a name is first looked up
+// through its substitutions rather than with every program and module that links the text
+// library: most runs find their family by its own name, and loading it was a part of every
+// start.
+struct FontconfigApi {
+    FcConfig* (*initLoadConfig)();
+    void (*configDestroy)(FcConfig*);
+    FcPattern* (*patternCreate)();
+    void (*patternDestroy)(FcPattern*);
+    FcBool (*patternAddString)(FcPattern*, const char*, const FcChar8*);
+    FcBool (*configSubstitute)(FcConfig*, FcPattern*, FcMatchKind);
+    void (*defaultSubstitute)(FcPattern*);
+    FcResult (*patternGetString)(const FcPattern*, const char*, int, FcChar8**);
+};
+
+// Null when fontconfig cannot be loaded: names then have no substitutes.
+const FontconfigApi* Fontconfig()
+{
+    static const FontconfigApi* api = []() -> const FontconfigApi* {
+        void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            KV_TRACE("KvTextFontMan: fontconfig not loaded: %s\n", dlerror());
+            return nullptr;
+        }
+        static FontconfigApi loaded;
+        auto bind = [lib](auto& slot, const char* name) {
+            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
+            return slot != nullptr;
+        };
+        if (!bind(loaded.initLoadConfig, "FcInitLoadConfig") || !bind(loaded.configDestroy, "FcConfigDestroy") ||
+            !bind(loaded.patternCreate, "FcPatternCreate") || !bind(loaded.patternDestroy, "FcPatternDestroy") ||
+            !bind(loaded.patternAddString, "FcPatternAddString") ||
+            !bind(loaded.configSubstitute, "FcConfigSubstitute") ||
+            !bind(loaded.defaultSubstitute, "FcDefaultSubstitute") ||
+            !bind(loaded.patternGetString, "FcPatternGetString"))
+            return nullptr;
+        return &loaded;
+    }();
+    return api;
+}
+
 // The family names of a pattern after fontconfig's configuration and default substitutions.
-std::vector<std::string> SubstitutedFamilies(FcConfig* config, const char* name)
+std::vector<std::string> SubstitutedFamilies(const FontconfigApi& fc, FcConfig* config, const char* name)
 {
     std::vector<std::string> out;
-    FcPattern* p = FcPatternCreate();
+    FcPattern* p = fc.patternCreate();
     if (!p)
         return out;
     if (name)
-        FcPatternAddString(p, FC_FAMILY, (const FcChar8*)name);
-    FcConfigSubstitute(config, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
+        fc.patternAddString(p, FC_FAMILY, (const FcChar8*)name);
+    fc.configSubstitute(config, p, FcMatchPattern);
+    fc.defaultSubstitute(p);
     FcChar8* family = nullptr;
-    for (int i = 0; FcPatternGetString(p, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+    for (int i = 0; fc.patternGetString(p, FC_FAMILY, i, &family) == FcResultMatch; ++i)
         out.emplace_back((const char*)family);
-    FcPatternDestroy(p);
+    fc.patternDestroy(p);
     return out;
 }
 
@@ -49,12 +92,13 @@ std::vector<std::string> KvTextFontMan::SubstituteFamilies(const char* name)
         return result;
     // A configuration of its own, read for this question and dropped after it: only the
     // substitution rules are needed, not fontconfig's list of fonts.
-    FcConfig* config = FcInitLoadConfig();
+    const FontconfigApi* fc = Fontconfig();
+    FcConfig* config = fc ? fc->initLoadConfig() : nullptr;
     if (!config)
         return result;
-    const std::vector<std::string> asked = SubstitutedFamilies(config, name);
-    const std::vector<std::string> defaults = SubstitutedFamilies(config, nullptr);
-    FcConfigDestroy(config);
+    const std::vector<std::string> asked = SubstitutedFamilies(*fc, config, name);
+    const std::vector<std::string> defaults = SubstitutedFamilies(*fc, config, nullptr);
+    fc->configDestroy(config);
     for (const std::string& f : asked) {
         if (strcasecmp(f.c_str(), name) == 0)
             continue;
@@ -159,27 +203,41 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
     DIR* dir = opendir(native.c_str());
     if (!dir)
         return 0;
-    std::vector<std::string> names;
+    // The entry's kind as the folder tells it, where it does (most file systems): a font
+    // folder holds hundreds of files, and asking each for its kind again is most of a scan.
+    struct Entry {
+        std::string name;
+        unsigned char type;
+        bool operator<(const Entry& other) const { return name < other.name; }
+    };
+    std::vector<Entry> names;
     while (dirent* e = readdir(dir))
         if (e->d_name[0] != '.')
-            names.emplace_back(e->d_name);
+            names.push_back({e->d_name, e->d_type});
     closedir(dir);
     std::sort(names.begin(), names.end());
     const std::string base = folder;
     const char sep = base[0] == '/' ? '/' : '\\';
     const bool ends = base.back() == '/' || base.back() == '\\';
     LONG count = 0;
-    for (const std::string& name : names) {
+    for (const auto& [name, type] : names) {
         try {
             const std::string path = ends ? base + name : base + sep + name;
-            struct stat entry;
-            if (stat((native + "/" + name).c_str(), &entry) != 0)
-                continue;
-            if (S_ISDIR(entry.st_mode)) {
+            // Links and kinds the folder does not tell are looked at (a link counts as what
+            // it points to).
+            bool isFolder = type == DT_DIR, isFile = type == DT_REG;
+            if (type != DT_DIR && type != DT_REG) {
+                struct stat entry;
+                if (stat((native + "/" + name).c_str(), &entry) != 0)
+                    continue;
+                isFolder = S_ISDIR(entry.st_mode);
+                isFile = S_ISREG(entry.st_mode);
+            }
+            if (isFolder) {
                 count += ScanFolder(path.c_str(), depth + 1, seen);
                 continue;
             }
-            if (!S_ISREG(entry.st_mode))
+            if (!isFile)
                 continue;
             SHORT option = 2;
             KvInterfacePtr<IKvTextFont> font(CreateFont(path.c_str(), &option, true));
@@ -192,6 +250,32 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
     return count;
 }
 
+namespace {
+
+// A scan of font folders, during which the engine checks each file once.
+class NameScan {
+public:
+    explicit NameScan(IKvDrawText* drawText)
+    {
+        if (auto* draw = dynamic_cast<KvDraw*>(drawText))
+            m_engine = draw->GetEngine();
+        if (m_engine)
+            m_engine->BeginNameScan();
+    }
+    ~NameScan()
+    {
+        if (m_engine)
+            m_engine->EndNameScan();
+    }
+    NameScan(const NameScan&) = delete;
+    NameScan& operator=(const NameScan&) = delete;
+
+private:
+    KvFontEngine* m_engine = nullptr;
+};
+
+}  // namespace
+
 void KvTextFontMan::KeepNames()
 {
     if (auto* draw = dynamic_cast<KvDraw*>(m_drawText.Get()); draw && draw->GetEngine())
@@ -201,6 +285,7 @@ void KvTextFontMan::KeepNames()
 SHORT KvTextFontMan::AddFontFolder(const char* folder)
 {
     FolderSet seen;
+    NameScan scan(m_drawText.Get());
     LONG count = ScanFolder(folder, 0, seen);
     KeepNames();
     return (SHORT)std::min<LONG>(count, 32767);
@@ -209,6 +294,7 @@ SHORT KvTextFontMan::AddFontFolder(const char* folder)
 SHORT KvTextFontMan::AddSystemFontFolder()
 {
     FolderSet seen;
+    NameScan scan(m_drawText.Get());
     LONG count = 0;
     for (const KvString& folder : KvSystemInfo::GetFontFolderList())
         count += ScanFolder(folder.GetText(), 0, seen);

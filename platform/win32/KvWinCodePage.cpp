@@ -1,5 +1,6 @@
 #include "platform/win32/KvWinCodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include <string>
@@ -95,6 +96,13 @@ private:
     iconv_t m_cd;
 };
 
+// Pages whose first 128 characters are ASCII's, one byte each both ways: text that is ASCII
+// alone needs no conversion descriptor (font names and the settings' texts mostly are).
+bool AsciiCompatible(UINT codePage)
+{
+    return codePage == CP_ACP || codePage == CP_UTF8 || codePage == 874 || (codePage >= 1250 && codePage <= 1258);
+}
+
 int Deliver(const std::u16string& units, LPWSTR out, int outSize)
 {
     if (units.size() > 0x7FFFFFFF)
@@ -131,6 +139,15 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
             units.push_back(b == 0 ? u'\0' : (char16_t)(0xF000 | b));
         }
         return Deliver(units, out, outSize);
+    }
+    if (AsciiCompatible(codePage)) {
+        size_t k = 0;
+        while (k < length && (BYTE)source[k] < 0x80)
+            ++k;
+        if (k == length) {
+            units.assign(source, source + length);
+            return Deliver(units, out, outSize);
+        }
     }
     const char* name = IconvName(codePage);
     if (!name)
@@ -185,6 +202,8 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, 
                     *usedDefault = 1;
             }
         }
+    } else if (AsciiCompatible(codePage) && std::all_of(source, source + length, [](char16_t u) { return u < 0x80; })) {
+        result.assign(source, source + length);
     } else {
         const char* name = IconvName(codePage);
         if (!name)

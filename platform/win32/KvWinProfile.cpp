@@ -108,10 +108,17 @@ struct CachedProfile {
     off_t size;
     struct timespec modified, changed;
 };
+// A snapshot's reading of a file, by the name its callers give.
+struct Snapshot {
+    int holds = 0;
+    std::string path;
+    std::shared_ptr<const Profile> profile;  // null until the first read, and after own writes
+};
 // Never destroyed: modules unloaded at exit still read and write their profiles.
 struct ProfileCache {
     std::mutex lock;
     std::map<std::string, CachedProfile> files;
+    std::map<std::string, Snapshot> snapshots;
 };
 ProfileCache& Cache()
 {
@@ -152,6 +159,32 @@ void Forget(const std::string& path)
     ProfileCache& cache = Cache();
     std::lock_guard<std::mutex> lock(cache.lock);
     cache.files.erase(path);
+    for (auto& [name, snapshot] : cache.snapshots)
+        if (snapshot.path == path)
+            snapshot.profile.reset();
+}
+
+// The file as the caller's reads see it: a snapshot's reading while one is held, else the file
+// as it is now.
+std::shared_ptr<const Profile> Read(LPCSTR fileName)
+{
+    ProfileCache& cache = Cache();
+    const std::string name = fileName ? fileName : "";
+    {
+        std::lock_guard<std::mutex> lock(cache.lock);
+        auto it = cache.snapshots.find(name);
+        if (it != cache.snapshots.end() && it->second.profile)
+            return it->second.profile;
+    }
+    const std::string path = ProfilePath(fileName);
+    std::shared_ptr<const Profile> profile = LoadShared(path);
+    std::lock_guard<std::mutex> lock(cache.lock);
+    auto it = cache.snapshots.find(name);
+    if (it != cache.snapshots.end() && !it->second.profile) {
+        it->second.path = path;
+        it->second.profile = profile;
+    }
+    return profile;
 }
 
 bool Save(const std::string& path, const Profile& p)
@@ -263,7 +296,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 {
     if (!buffer || size == 0)
         return 0;
-    std::shared_ptr<const Profile> shared = LoadShared(ProfilePath(fileName));
+    std::shared_ptr<const Profile> shared = Read(fileName);
     const Profile& p = *shared;
     if (!section)
         return CopyList(SectionNames(p), buffer, size);
@@ -282,7 +315,7 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 {
     if (!section || !key)
         return (UINT)defaultValue;
-    std::shared_ptr<const Profile> shared = LoadShared(ProfilePath(fileName));
+    std::shared_ptr<const Profile> shared = Read(fileName);
     const Profile& p = *shared;
     long line = FindKey(p, FindSection(p, section), key);
     if (line < 0)
@@ -341,7 +374,7 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
 {
     if (!buffer || size == 0)
         return 0;
-    std::shared_ptr<const Profile> p = LoadShared(ProfilePath(fileName));
+    std::shared_ptr<const Profile> p = Read(fileName);
     return CopyList(section ? SectionEntries(*p, section, true) : std::vector<std::string>{}, buffer,
                     size);
 }
@@ -349,5 +382,21 @@ DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName)
 {
     if (!buffer || size == 0)
         return 0;
-    return CopyList(SectionNames(*LoadShared(ProfilePath(fileName))), buffer, size);
+    return CopyList(SectionNames(*Read(fileName)), buffer, size);
+}
+
+KvProfileSnapshot::KvProfileSnapshot(LPCSTR fileName) : m_name(fileName ? fileName : "")
+{
+    ProfileCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    ++cache.snapshots[m_name].holds;
+}
+
+KvProfileSnapshot::~KvProfileSnapshot()
+{
+    ProfileCache& cache = Cache();
+    std::lock_guard<std::mutex> lock(cache.lock);
+    auto it = cache.snapshots.find(m_name);
+    if (it != cache.snapshots.end() && --it->second.holds <= 0)
+        cache.snapshots.erase(it);
 }

@@ -6,6 +6,8 @@
 
 #include "platform/win32/KvWinTypes.h"
 
+#include <string>
+
 // With section null: every section name, each terminated, then one more terminator; with key
 // null: every key of the section the same way. Otherwise the value, or the default (null is "",
 // trailing blanks removed) when the key is missing. Answers the characters copied without the
@@ -21,3 +23,18 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 // "key=value" of every line of the section, each terminated, then one more terminator.
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName);
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName);
+
+// While an object of this class lives, reads of the named file in this process answer from one
+// reading of it, made at the first read, instead of looking at the file again for every key: for
+// callers that read hundreds of keys of one file in one go (the pen styles do). Writes of this
+// process to the file show at once. Snapshots of one name nest.
+class KvProfileSnapshot {
+public:
+    explicit KvProfileSnapshot(LPCSTR fileName);
+    ~KvProfileSnapshot();
+    KvProfileSnapshot(const KvProfileSnapshot&) = delete;
+    KvProfileSnapshot& operator=(const KvProfileSnapshot&) = delete;
+
+private:
+    std::string m_name;
+};

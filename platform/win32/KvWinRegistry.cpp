@@ -74,6 +74,7 @@ struct HeldKey {
 
 struct Hive {
     std::map<std::string, RegKey> keys;  // by lower-case path; "" is the root itself
+    std::map<std::string, RegKey> fileKeys;  // as the file holds them, without the held views
     std::map<std::string, HeldKey> held;  // by lower-case path
     FileSignature signature;
     bool loaded = false;
@@ -370,6 +371,7 @@ Hive& LoadHive(int root, bool fresh = false)
         h.keys.clear();
         h.keys[""] = RegKey{};
     }
+    h.fileKeys = h.keys;
     OverlayHeld(h);
     return h;
 }
@@ -480,9 +482,26 @@ private:
 // One change of a root key: under the lock, the file is read afresh and `change` edits a copy of
 // what it holds; the copy is written when `change` answers ERROR_SUCCESS with `changed` set.
 // The hive takes the copy only when the file was replaced.
+// `viewChecked`: the caller has just brought this process's view up to date, or the change is
+// to a held key, which reads as the view holds it whatever the file says.
 template <class Change>
-LONG ChangeHive(int root, Change change)
+LONG ChangeHive(int root, Change change, bool viewChecked = false)
 {
+    // A change that leaves everything as it is (a key created again, a value set to what it
+    // holds: the settings write every choice at once, mostly unchanged) needs neither the lock
+    // nor a fresh read. It is tried on this process's view, checked against the file; anything
+    // else, errors included, is decided under the lock.
+    {
+        auto known = State().hives.find(HiveFile(root));
+        Hive& h = viewChecked && known != State().hives.end() && known->second.loaded ? known->second
+                                                                                    : LoadHive(root);
+        if (!h.unreadable) {
+            std::map<std::string, RegKey> trial = h.keys;
+            bool changed = false;
+            if (change(trial, changed) == ERROR_SUCCESS && !changed)
+                return ERROR_SUCCESS;
+        }
+    }
     std::string folder = CurrentFolder();
     std::string base = std::string(kRootNames[root]) + ".kvreg";
     std::string file = folder + "/" + base;
@@ -506,6 +525,7 @@ LONG ChangeHive(int root, Change change)
     if (!KvWriteFileAtomic(file, Serialise(keys)))
         return ERROR_CANTWRITE;
     h.keys = std::move(keys);
+    h.fileKeys = h.keys;
     h.corrupt = false;
     h.signature = Signature(file);  // still ours: nobody else writes while the lock is held
     for (auto it = h.held.begin(); it != h.held.end();) {
@@ -646,6 +666,12 @@ LONG Locate(HKEY key, Located& k)
 {
     if (!Resolve(key, k.root, k.path))
         return ERROR_INVALID_HANDLE;
+    // A held key reads as this process sees it whatever the file holds: no need to look.
+    auto known = State().hives.find(HiveFile(k.root));
+    if (known != State().hives.end() && known->second.loaded && known->second.held.count(k.path)) {
+        k.hive = &known->second;
+        return ERROR_SUCCESS;
+    }
     k.hive = &LoadHive(k.root);
     return k.hive->keys.count(k.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
@@ -661,14 +687,19 @@ LONG ChangeValues(HKEY key, Edit edit)
     std::string path;
     if (!Resolve(key, root, path))
         return ERROR_INVALID_HANDLE;
-    return ChangeHive(root, [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
-        auto entry = keys.find(path);
-        if (entry == keys.end())
-            return ERROR_KEY_DELETED;
-        LONG rc = edit(entry->second);
-        changed = rc == ERROR_SUCCESS;
-        return rc == kUnchanged ? ERROR_SUCCESS : rc;
-    });
+    auto known = State().hives.find(HiveFile(root));
+    const bool held = known != State().hives.end() && known->second.held.count(path);
+    return ChangeHive(
+        root,
+        [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
+            auto entry = keys.find(path);
+            if (entry == keys.end())
+                return ERROR_KEY_DELETED;
+            LONG rc = edit(entry->second);
+            changed = rc == ERROR_SUCCESS;
+            return rc == kUnchanged ? ERROR_SUCCESS : rc;
+        },
+        held);
 }
 
 const char* OwnRegistryFolder()
@@ -726,7 +757,7 @@ LONG OwnCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*
         }
         created = changed;
         return ERROR_SUCCESS;
-    });
+    }, true);
     if (rc)
         return rc;
     if (disposition)
@@ -898,8 +929,10 @@ LONG ChangeHold(HKEY key, LPCSTR subKey, bool hold)
     if (it == h.held.end())
         return ERROR_FILE_NOT_FOUND;
     if (--it->second.holds == 0) {
+        // The file's own version shows again (the next read still checks the file itself).
         h.held.erase(it);
-        h.loaded = false;  // the file's own version shows again
+        h.keys = h.fileKeys;
+        OverlayHeld(h);
     }
     return ERROR_SUCCESS;
 }

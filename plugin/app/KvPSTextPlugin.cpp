@@ -154,14 +154,25 @@ bool KvPSTextPlugin::CreateFontManager(IKvDraw* drawEngine, float horizontalScal
 
 void KvPSTextPlugin::CreateEffects()
 {
+    // Each category's effects are made from its table when the category is first asked for: a
+    // run uses one category, and making every effect of the catalogue was a good part of the
+    // start of a run. Making an effect reads nothing but its recipe, so the lists come out the
+    // same whenever they are made.
     DeleteEffects();
-    for (int c = 0; c < KvPSTextEffectCategoryCount; ++c) {
+    effectsCreated = true;
+}
+
+KvList<KvPSTextEffect*>& KvPSTextPlugin::Effects(int c)
+{
+    if (effectsCreated && !effectsMade[c]) {
+        effectsMade[c] = true;
         for (const TextEffectCreator* creator = TextEffectCategoryTables[c]; creator && *creator; ++creator) {
             // An effect that could not be made is left out rather than listed empty.
             if (KvPSTextEffect* effect = (*creator)())
                 effectLists[c].AddTail(effect);
         }
     }
+    return effectLists[c];
 }
 
 void KvPSTextPlugin::DeleteEffects()
@@ -169,6 +180,8 @@ void KvPSTextPlugin::DeleteEffects()
     for (KvList<KvPSTextEffect*>& list : effectLists)
         while (!list.IsEmpty())
             delete list.RemoveTail();
+    for (bool& made : effectsMade)
+        made = false;
 }
 
 void KvPSTextPlugin::CreateTextItem()
@@ -190,7 +203,7 @@ int KvPSTextPlugin::CategoryIndex(const CString& key) const
 KvPosition KvPSTextPlugin::GetFirstEffect(const CString& key)
 {
     int c = CategoryIndex(key);
-    return c < 0 ? nullptr : effectLists[c].GetHeadPosition();
+    return c < 0 ? nullptr : Effects(c).GetHeadPosition();
 }
 
 KvPSTextEffect* KvPSTextPlugin::GetNextEffect(KvPosition& pos, const CString& key)
@@ -198,13 +211,13 @@ KvPSTextEffect* KvPSTextPlugin::GetNextEffect(KvPosition& pos, const CString& ke
     int c = CategoryIndex(key);
     if (c < 0 || !pos)
         return nullptr;
-    return effectLists[c].GetNext(pos);
+    return Effects(c).GetNext(pos);
 }
 
 LONG KvPSTextPlugin::GetEffectCount(const CString& key)
 {
     int c = CategoryIndex(key);
-    return c < 0 ? 0 : effectLists[c].GetCount();
+    return c < 0 ? 0 : Effects(c).GetCount();
 }
 
 void KvPSTextPlugin::OnHelp()

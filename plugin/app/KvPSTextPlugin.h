@@ -141,6 +141,10 @@ private:
     KvInterfacePtr<IKvTextFont> font;
     KvPSTextItem* textItem = nullptr;
     KvList<KvPSTextEffect*> effectLists[KvPSTextEffectCategoryCount + 1];
+    // Which categories' effects have been made (they are made when a category is first asked for).
+    bool effectsMade[KvPSTextEffectCategoryCount + 1] = {};
+    bool effectsCreated = false;  // CreateEffects has been called
+    KvList<KvPSTextEffect*>& Effects(int category);
     KvPSLayerMan layerMan;
     KvRect startFilterRect{0, 0, 0, 0};
     KvRect selectionBounds{0, 0, 0, 0};

@@ -130,6 +130,8 @@ void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
     }
     AddStyle(m_default, "Default");
 
+    // Some hundred keys of one file: read once for all of them.
+    KvProfileSnapshot snapshot(profile.c_str());
     std::vector<char> names(kSectionBufferSize);
     const DWORD length = GetPrivateProfileSectionNamesA(names.data(), kSectionBufferSize, profile.c_str());
     const char* p = names.data();

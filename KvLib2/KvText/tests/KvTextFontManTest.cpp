@@ -136,6 +136,24 @@ TEST(KvTextFontMan, FolderScanCountsFontsSkipsDotNamesAndSurvivesLinkLoops)
     fs::remove_all(dir);
 }
 
+// The scan takes an entry's kind from the folder listing where it can; links are looked at.
+TEST(KvTextFontMan, FolderScanFollowsLinksToFontsAndFolders)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvTextRegistry r;
+    auto dir = TempFolder("links");
+    auto elsewhere = TempFolder("links-target");
+    fs::copy_file(kLiberationSerif, elsewhere / "serif.ttf");
+    fs::create_symlink(kDejaVuSans, dir / "sans.ttf");
+    fs::create_directory_symlink(elsewhere, dir / "more");
+    fs::create_symlink(dir / "missing.ttf", dir / "dangling.ttf");
+    EXPECT_EQ(r.man->AddFontFolder(dir.c_str()), 2);
+    EXPECT_TRUE(Family(r.man, "DejaVu Sans"));
+    EXPECT_TRUE(Family(r.man, "Liberation Serif"));
+    fs::remove_all(dir);
+    fs::remove_all(elsewhere);
+}
+
 TEST(KvTextFontMan, SystemFoldersListFamiliesAndTheAskedForNamesResolve)
 {
     KV_REQUIRE_FONT(kLiberationSans);

@@ -57,3 +57,37 @@ TEST(KvWinCodePage, FailuresAndTheDefaultCharacter)
     n = WideCharToMultiByte(1252, 0, u"\u4E00", 1, bytes, 8, "#", &usedDefault);
     EXPECT_EQ(std::string(bytes, n), "#");
 }
+
+// ASCII text skips the conversion tables on the pages whose lower half is ASCII; it must come
+// out as the tables give it, with the same buffer rules, and a page without that half (symbol)
+// or text beyond it still converts through the tables.
+TEST(KvWinCodePage, AsciiTextConvertsAsTheTablesGiveIt)
+{
+    const std::string bytes("Liberation Sans\0+~\\", 19);
+    const std::u16string units(u"Liberation Sans\0+~\\", 19);
+    for (UINT page : {(UINT)CP_ACP, 1252u, 1250u, 1258u, 874u, (UINT)CP_UTF8}) {
+        SCOPED_TRACE(page);
+        char16_t wide[32];
+        EXPECT_EQ(MultiByteToWideChar(page, 0, bytes.data(), 19, nullptr, 0), 19);
+        EXPECT_EQ(MultiByteToWideChar(page, 0, bytes.data(), 19, wide, 18), 0) << "too small a buffer";
+        ASSERT_EQ(MultiByteToWideChar(page, 0, bytes.data(), 19, wide, 32), 19);
+        EXPECT_EQ(std::u16string(wide, 19), units);
+        EXPECT_EQ(MultiByteToWideChar(page, 0, "abc", -1, wide, 32), 4) << "the terminator counts";
+
+        char narrow[32];
+        BOOL usedDefault = 1;
+        EXPECT_EQ(WideCharToMultiByte(page, 0, units.data(), 19, nullptr, 0, nullptr, nullptr), 19);
+        EXPECT_EQ(WideCharToMultiByte(page, 0, units.data(), 19, narrow, 18, nullptr, nullptr), 0);
+        ASSERT_EQ(WideCharToMultiByte(page, 0, units.data(), 19, narrow, 32, nullptr, &usedDefault), 19);
+        EXPECT_FALSE(usedDefault);
+        EXPECT_EQ(std::string(narrow, 19), bytes);
+        EXPECT_EQ(WideCharToMultiByte(page, 0, u"abc", -1, narrow, 32, nullptr, nullptr), 4);
+    }
+    char16_t wide[4];
+    ASSERT_EQ(MultiByteToWideChar(42, 0, "A", 1, wide, 4), 1);
+    EXPECT_EQ(wide[0], u'\uF041') << "the symbol page has no ASCII half";
+    char narrow[8];
+    BOOL usedDefault = 0;
+    ASSERT_EQ(WideCharToMultiByte(1252, 0, u"A\u20AC", 2, narrow, 8, nullptr, &usedDefault), 2);
+    EXPECT_EQ(std::string(narrow, 2), "A\x80");
+}

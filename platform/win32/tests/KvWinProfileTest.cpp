@@ -180,3 +180,32 @@ TEST_F(ProfileTest, ChangesShowAtTheNextReadThoughFilesAreKeptParsed)
     ASSERT_TRUE(KvWriteFileAtomic(disk, text));  // a new file under the old name
     EXPECT_EQ("14", Read("Pens", "Width"));
 }
+
+TEST_F(ProfileTest, ASnapshotReadsTheFileOnceAndShowsOwnWrites)
+{
+    const std::string disk = m_dir.Sub("drives/c/Styles/PENS.INI");
+    auto replaceWidth = [&](const char* from, const char* to) {
+        std::string text = FileText();
+        text.replace(text.find(from), strlen(from), to);
+        ASSERT_TRUE(KvWriteFileAtomic(disk, text));  // as another program would
+    };
+    {
+        KvProfileSnapshot outer(kFile);
+        EXPECT_EQ("12", Read("Pens", "Width"));
+        replaceWidth("=  12", "=  15");
+        {
+            KvProfileSnapshot inner(kFile);  // snapshots nest
+            EXPECT_EQ("12", Read("Pens", "Width")) << "a snapshot read the file again";
+        }
+        EXPECT_EQ(12u, GetPrivateProfileIntA("Pens", "Width", 0, kFile));
+        ASSERT_TRUE(WritePrivateProfileStringA("Pens", "Number", "8", kFile));
+        EXPECT_EQ(8u, GetPrivateProfileIntA("Pens", "Number", 0, kFile)) << "an own write did not show";
+        EXPECT_EQ("15", Read("Pens", "Width")) << "the write is made to the file as it is";
+    }
+    replaceWidth("=  15", "=  16");
+    EXPECT_EQ("16", Read("Pens", "Width")) << "after the snapshot the file is read again";
+    // Another name for another file is not held by a snapshot of the first.
+    KvProfileSnapshot other("c:\\Styles\\Other.ini");
+    replaceWidth("=  16", "=  17");
+    EXPECT_EQ("17", Read("Pens", "Width"));
+}

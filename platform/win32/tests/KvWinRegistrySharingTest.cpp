@@ -265,3 +265,31 @@ TEST_F(RegistrySharingTest, AHeldKeyKeepsThisProcesssViewAndItsWritesLeaveTheWho
 }
 
 }  // namespace
+
+namespace {
+
+// A write that changes nothing is decided on this process's view of the file, so that view must
+// be the file's: a value another process changed is written back, and nothing else is lost.
+TEST_F(RegistrySharingTest, AnUnchangedWriteIsCheckedAgainstWhatOtherProcessesWrote)
+{
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    struct stat before, after;
+    ASSERT_EQ(0, stat(HiveFile().c_str(), &before));
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    ASSERT_EQ(0, stat(HiveFile().c_str(), &after));
+    EXPECT_EQ(before.st_ino, after.st_ino) << "an unchanged value rewrote the file";
+
+    ASSERT_EQ(0, WaitFor(Spawn(30, [] { return SetValue("a", 2) || SetValue("b", 3) ? 1 : 0; })));
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    EXPECT_EQ(0, WaitFor(Spawn(30, [] { return GetValue("a") == 1 && GetValue("b") == 3 ? 0 : 1; })))
+        << "the value another process changed was not written back, or its other value was lost";
+
+    // A held key's own writes stay once the hold ends, without the file being read again.
+    ASSERT_EQ(ERROR_SUCCESS, KvRegistryHoldKey(HKEY_CURRENT_USER, kKey));
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("b", 9));
+    ASSERT_EQ(ERROR_SUCCESS, KvRegistryReleaseKey(HKEY_CURRENT_USER, kKey));
+    EXPECT_EQ(9u, GetValue("b"));
+    EXPECT_EQ(1u, GetValue("a"));
+}
+
+}  // namespace

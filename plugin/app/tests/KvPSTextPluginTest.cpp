@@ -3,6 +3,7 @@
 #include "plugin/app/KvPSTextPlugin.h"
 
 #include "KvText/KvTextFont.h"
+#include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinRegistry.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,6 +130,37 @@ TEST_F(KvPSTextPluginTest, StartUpLoadsThePenStylesBesideTheModuleAndFilesTheCat
     KvPosition untouched = app.GetFirstEffect("Special");
     EXPECT_EQ(app.GetNextEffect(untouched, "Nowhere"), nullptr);
     EXPECT_EQ(untouched, app.GetFirstEffect("Special"));
+}
+
+// The catalogue is made per category when first asked for: each category lists its table's
+// effects in the table's order, however the categories are visited, and a second start makes
+// them again.
+TEST_F(KvPSTextPluginTest, EachCategoryListsItsTablesEffectsInOrder)
+{
+    StartUp();
+    auto names = [&](const char* key) {
+        std::vector<std::string> out;
+        for (KvPosition pos = app.GetFirstEffect(key); pos;)
+            out.push_back(app.GetNextEffect(pos, key)->GetDisplayName().GetText());
+        return out;
+    };
+    size_t total = 0;
+    for (int c = KvPSTextEffectCategoryCount - 1; c >= 0; --c) {
+        const char* key = TextEffectCategoryKeys[c];
+        SCOPED_TRACE(key);
+        std::vector<std::string> expected;
+        for (const TextEffectCreator* creator = TextEffectCategoryTables[c]; *creator; ++creator) {
+            std::unique_ptr<KvPSTextEffect> effect((*creator)());
+            expected.push_back(effect->GetDisplayName().GetText());
+        }
+        EXPECT_EQ(app.GetEffectCount(key), (LONG)expected.size());
+        EXPECT_EQ(names(key), expected);
+        total += expected.size();
+    }
+    EXPECT_EQ(total, 390u);
+    app.CreateEffects();
+    EXPECT_EQ(names("Special").size(), (size_t)app.GetEffectCount("Special"));
+    EXPECT_EQ(names("Special").front(), "SimpleOutline");
 }
 
 TEST_F(KvPSTextPluginTest, TheSameHeadlineTwiceWritesNothing)
