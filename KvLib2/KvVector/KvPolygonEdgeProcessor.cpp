@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "KvVector/KvPolygon.h"
 
@@ -206,42 +207,82 @@ void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG
     }
 }
 
-// Halving-gap exchange sort on the end y: gap = count / 2 (at least 1); passes swap entries j and
-// j + gap whose keys are out of order until a pass swaps nothing, then the gap halves, down to 0.
-// Equal keys are never swapped, and the order this leaves among them decides which of two
-// vertices at one height the sweep meets first, so the order must be exactly this sort's.
+namespace {
+
+// A key's place in the sort as an unsigned integer: the float's bits with the sign folded so that
+// integer order is float order, -0 made +0 first (the two compare equal). A NaN takes 0, which
+// only marks it: the passes test for it before comparing.
+inline uint64_t SortWord(float key, DWORD index)
+{
+    key = key + 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &key, sizeof bits);
+    bits ^= (bits >> 31) ? 0xFFFFFFFFu : 0x80000000u;
+    if (key != key)
+        bits = 0;
+    return (static_cast<uint64_t>(bits) << 32) | index;
+}
+
+template <bool kHasNaN>
+void InsertionPasses(uint64_t* w, DWORD count)
+{
+    for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
+        for (DWORD i = gap; i < count; ++i) {
+            const uint64_t v = w[i];
+            if (kHasNaN && (v >> 32) == 0)
+                continue;  // a NaN compares false with everything: it never moves...
+            const uint64_t bound = v | 0xFFFFFFFFu;  // above every word of an equal key
+            if (!(w[i - gap] > bound))
+                continue;  // ...and nothing moves past it, as its word is below every bound
+            DWORD j = i;
+            do {
+                w[j] = w[j - gap];
+                j -= gap;
+            } while (j >= gap && w[j - gap] > bound);
+            w[j] = v;
+        }
+    }
+}
+
+}  // namespace
+
+// Halving-gap exchange sort: gap = count / 2 (at least 1); passes swap entries j and j + gap
+// whose keys are out of order until a pass swaps nothing, then the gap halves, down to 0.
 // The passes at one gap bubble-sort each class of entries j mod gap on its own, and a bubble sort
 // moves an entry past exactly the larger keys before it: an insertion sort of each class (strict
-// comparison) leaves every class in the same order, in far fewer steps.
+// comparison) leaves every class in the same order, in far fewer steps. A NaN key compares false
+// with everything in both forms, so it stays where it is and each class is sorted on either side
+// of it alike. The passes move one word per entry, key and index together, and compare the words
+// as integers.
+void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint64_t>& scratch)
+{
+    if (scratch.size() < count)
+        scratch.resize(count);
+    uint64_t* w = scratch.data();
+    bool hasNaN = false;
+    for (DWORD i = 0; i < count; ++i) {
+        w[i] = SortWord(keys[i], i);
+        hasNaN |= keys[i] != keys[i];
+    }
+    if (hasNaN)
+        InsertionPasses<true>(w, count);
+    else
+        InsertionPasses<false>(w, count);
+    for (DWORD i = 0; i < count; ++i)
+        order[i] = static_cast<DWORD>(w[i]);
+}
+
 void KvPolygonEdgeProcessor::SortEdges()
 {
     const DWORD count = m_edgeCount;
     if (m_sorted.size() < count)
         m_sorted.resize(count);
-    for (DWORD i = 0; i < count; ++i)
-        m_sorted[i] = i;
-    if (count == 0)
-        return;
-    DWORD* order = m_sorted.data();
     if (m_sortKeys.size() < count)
         m_sortKeys.resize(count);
     float* keys = m_sortKeys.data();
     for (DWORD i = 0; i < count; ++i)
         keys[i] = m_edges[i].endY;
-    for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
-        for (DWORD i = gap; i < count; ++i) {
-            const float key = keys[i];
-            const DWORD index = order[i];
-            DWORD j = i;
-            while (j >= gap && keys[j - gap] > key) {
-                keys[j] = keys[j - gap];
-                order[j] = order[j - gap];
-                j -= gap;
-            }
-            keys[j] = key;
-            order[j] = index;
-        }
-    }
+    KvSortByEndY(keys, count, m_sorted.data(), m_sortWords);
 }
 
 DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, const KvMatrixList* transform)

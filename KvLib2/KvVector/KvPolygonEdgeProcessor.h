@@ -12,6 +12,7 @@
 
 #include <xmmintrin.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "KvUtil2/KvUnknown.h"
@@ -75,6 +76,11 @@ struct KvSweepEvent {
     float y = 0;
 };
 
+// The order in which the sweep meets the vertices: the edges' indices by their end y, with equal
+// keys left in the order a halving-gap exchange sort leaves them. That order decides which of two
+// vertices at one height comes first, so every sort of the edges must give exactly it.
+void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint64_t>& scratch);
+
 class IKvPolygonEdgeProcessor : public virtual IKvUnknown {
 protected:
     ~IKvPolygonEdgeProcessor() = default;
@@ -114,7 +120,8 @@ protected:
     DWORD m_edgeCount = 0;
     std::vector<float> m_pointX, m_pointY;
     std::vector<DWORD> m_sorted;
-    std::vector<float> m_sortKeys;  // end y beside the sorted order, for the sort's inner loop
+    std::vector<float> m_sortKeys;
+    std::vector<uint64_t> m_sortWords;
     float m_flatX[101];
     float m_flatY[101];
     KvPolygonEdge* m_activeHead = nullptr;
