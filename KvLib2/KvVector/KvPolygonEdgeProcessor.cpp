@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "KvVector/KvPolygon.h"
 
@@ -10,7 +11,7 @@ KV_DEFINE_GUID(IID_IKvPolygonEdgeProcessor, 0x6C1B2F40, 0x3E0A, 0x4D51, 0x9A, 0x
 
 namespace {
 
-float SnapY(float y) { return std::nearbyintf(y * 4.0f) * 0.25f; }
+float SnapY(float y) { return KvNearestWhole(y * 4.0f) * 0.25f; }
 
 void TransformPoints(const KvMatrixList* t, float* x, float* y, DWORD n)
 {
@@ -32,6 +33,22 @@ bool RotatesOutOfPlane(const KvMatrixList* t)
 #endif
 }
 
+// Whether no value is infinite or NaN (all exponent bits set), four at a time.
+bool AllFinite(const float* v, DWORD n)
+{
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    __m128i any = _mm_setzero_si128();
+    DWORD i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), exponent);
+        any = _mm_or_si128(any, _mm_cmpeq_epi32(bits, exponent));
+    }
+    bool finite = _mm_movemask_epi8(any) == 0;
+    for (; i < n; ++i)
+        finite &= std::isfinite(v[i]);
+    return finite;
+}
+
 }  // namespace
 
 KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
@@ -45,9 +62,13 @@ KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
 // ---------------------------------------------------------------------------------------------
 // Building the edges
 
-void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag)
+// Written in place: the edge records are large, and a copy through a zeroed temporary cost more
+// than working out the edge.
+[[gnu::always_inline]] inline void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag)
 {
-    KvPolygonEdge e{};
+    if (m_edgeCount >= m_edges.size())
+        m_edges.resize(m_edgeCount + 500);
+    KvPolygonEdge& e = m_edges[m_edgeCount];
     e.pending = 1;
     e.index = static_cast<LONG>(m_edgeCount);
     e.next = next;
@@ -77,13 +98,13 @@ void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float 
             e.direction = -1;
         }
         curY = y1;
+        m_maxAbsSlope = std::max(m_maxAbsSlope, std::fabs(static_cast<double>(e.slope)));
     }
     e.endX = x1;
     e.endY = curY;
     e.nextActive = nullptr;
-    if (m_edgeCount >= m_edges.size())
-        m_edges.resize(m_edgeCount + 500);
-    m_edges[m_edgeCount++] = e;
+    e.prevActive = nullptr;
+    ++m_edgeCount;
 }
 
 void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, const KvMatrixList* transform,
@@ -99,22 +120,20 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
         contour->GetArrays(&sx, &sy, &types, &n);
         if (n == 0 || !sx || !sy || !types)
             continue;
-        if (n > m_pointX.size()) {
-            m_pointX.resize(n + 2000);
-            m_pointY.resize(n + 2000);
+        const float* px = sx;
+        const float* py = sy;
+        if (transform) {
+            if (n > m_pointX.size()) {
+                m_pointX.resize(n + 2000);
+                m_pointY.resize(n + 2000);
+            }
+            std::copy(sx, sx + n, m_pointX.data());
+            std::copy(sy, sy + n, m_pointY.data());
+            TransformPoints(transform, m_pointX.data(), m_pointY.data(), n);
+            px = m_pointX.data();
+            py = m_pointY.data();
         }
-        float* px = m_pointX.data();
-        float* py = m_pointY.data();
-        for (DWORD i = 0; i < n; ++i) {
-            px[i] = sx[i];
-            py[i] = sy[i];
-        }
-        if (transform)
-            TransformPoints(transform, px, py, n);
-        bool finite = true;
-        for (DWORD i = 0; i < n && finite; ++i)
-            finite = std::isfinite(px[i]) && std::isfinite(py[i]);
-        if (!finite)
+        if (!AllFinite(px, n) || !AllFinite(py, n))
             continue;  // a point at infinity or NaN has no place on any row
 
         const float closeX = px[0], closeY = py[0];
@@ -289,6 +308,7 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, co
 {
     const bool flattenFirst = RotatesOutOfPlane(transform);
     m_edgeCount = 0;
+    m_maxAbsSlope = 0;  // the line edges raise it; a clip's sides (slope 0 or horizontal) never do
     for (const PolygonRenderInput& in : inputs) {
         if (!in.source)
             continue;
@@ -298,10 +318,6 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, co
         else if (in.kind == KV_INPUT_REGION)
             AddRegionEdges(static_cast<const KvPolygonClipRects*>(in.source), in.tag);
     }
-    m_maxAbsSlope = 0;
-    for (DWORD i = 0; i < m_edgeCount; ++i)
-        if (!m_edges[i].horizontal)
-            m_maxAbsSlope = std::max(m_maxAbsSlope, std::fabs(static_cast<double>(m_edges[i].slope)));
     m_activeSorted = 0;
     SortEdges();
     return m_edgeCount;
@@ -310,7 +326,7 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, co
 // ---------------------------------------------------------------------------------------------
 // The sweep's vertex and crossing steps
 
-void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
+inline void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
 {
     if (e->prevActive)
         e->prevActive->nextActive = e->nextActive;
@@ -323,7 +339,7 @@ void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
     e->nextActive = e->prevActive = nullptr;
 }
 
-void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e)
+inline void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e)
 {
     e->nextActive = *link;
     e->prevActive = prev;
@@ -346,7 +362,7 @@ void KvPolygonEdgeProcessor::RecheckActiveSorted()
 // Where an insertion's search may begin: in a list sorted by x, every edge before one whose x lies
 // below the threshold is below it too and fails the insertion test, so walking back from a hint to
 // such an edge and searching forward from there finds what a search from the head finds.
-KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, double threshold, KvPolygonEdge*& prev)
+inline KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, double threshold, KvPolygonEdge*& prev)
 {
     prev = nullptr;
     if (!m_activeSorted || !hint || !(threshold == threshold))
@@ -431,6 +447,9 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
     }
 }
 
+// Each edge's x at the end of the step is worked out once and serves both pairs it belongs to,
+// until a nearer crossing shortens the step: from then on the right edge's x is worked out anew
+// with the shorter step, as every later test uses it.
 bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& step, KvSweepEvent& crossing)
 {
     if (!m_activeHead)
@@ -438,10 +457,15 @@ bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& st
     bool found = false;
     float bestT = 0.0f;
     KvPolygonEdge* before = nullptr;
-    for (KvPolygonEdge* a = m_activeHead; a && a->nextActive; before = a, a = a->nextActive) {
+    float reach = step;
+    float aEnd = m_activeHead->x + m_activeHead->slope * reach;
+    for (KvPolygonEdge* a = m_activeHead; a->nextActive; before = a, a = a->nextActive) {
         KvPolygonEdge* b = a->nextActive;
-        if (!(a->x + a->slope * step > b->x + b->slope * step))
+        const float bEnd = b->x + b->slope * reach;
+        if (!(aEnd > bEnd)) {
+            aEnd = bEnd;
             continue;
+        }
         const float ds = a->slope - b->slope;
         if (ds == 0.0f) {
             step = 0.0625f;
@@ -452,12 +476,16 @@ bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& st
         if (!found || t < bestT) {
             found = true;
             bestT = t;
-            step = t;
+            reach = t;
             m_crossBefore = before;
             m_crossLeft = a;
             m_crossRight = b;
+            aEnd = b->x + b->slope * reach;
+        } else {
+            aEnd = bEnd;
         }
     }
+    step = reach;
     if (!found)
         return false;
     crossing.kind = KV_EVENT_CROSSING;

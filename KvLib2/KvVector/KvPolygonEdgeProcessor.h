@@ -12,6 +12,7 @@
 
 #include <xmmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -162,6 +163,17 @@ inline LONG KvRoundEven(float v)
         v = limit;
     // The processor's conversion rounds to nearest, ties to even (the default rounding mode).
     return _mm_cvtss_si32(_mm_set_ss(v));
+}
+// std::nearbyint for a float in the default rounding mode, without the library call: below 2^23 adding
+// and taking off 2^23 leaves the nearest integer (ties to even), and the sign is put back so that
+// -0.4 gives -0 as the library does; larger values, infinities and NaN are already their own answer.
+inline float KvNearestWhole(float v)
+{
+    constexpr float kTwo23 = 8388608.0f;
+    const float magnitude = std::fabs(v);
+    if (!(magnitude < kTwo23))
+        return v;
+    return std::copysign((magnitude + kTwo23) - kTwo23, v);
 }
 inline LONG KvFloorRow(float v) { return KvRoundEven(v - 0.499f); }
 inline LONG KvCeilRow(float v) { return KvRoundEven(v + 0.499f); }

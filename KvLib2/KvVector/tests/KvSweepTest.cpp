@@ -134,6 +134,23 @@ TEST(KvPolygonEdgeProcessor, SortByEndYGivesTheExchangeSortsOrder)
         }
 }
 
+TEST(KvPolygonEdgeProcessor, NearestWholeMatchesTheLibrary)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> values = {0.0f, -0.0f, 0.4f, -0.4f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f,
+                                 8388607.5f, -8388607.5f, 8388608.0f, 16777215.0f, 1e30f, -1e30f, INFINITY,
+                                 -INFINITY, 1e-45f, -1e-45f, std::nextafter(0.5f, 1.0f), std::nextafter(1.5f, 0.0f)};
+    std::mt19937 rng(99);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(std::ldexp(static_cast<float>(static_cast<int>(rng() % 2001) - 1000), -static_cast<int>(rng() % 12)));
+    for (float v : values) {
+        const float want = std::nearbyint(v), got = KvNearestWhole(v);
+        EXPECT_EQ(std::signbit(got), std::signbit(want)) << v;
+        EXPECT_EQ(got, want) << v;
+    }
+    EXPECT_TRUE(std::isnan(KvNearestWhole(nan)));
+}
+
 TEST(KvPolygonEdgeProcessor, EdgesFromContoursAndRegions)
 {
     // Points on one snapped row give only horizontal edges; none ever becomes active.
