@@ -41,8 +41,10 @@ struct PolygonRenderInput {
 };
 typedef std::vector<PolygonRenderInput> KvPolygonRenderInputs;
 
-struct KvPolygonEdge {
+// One cache line: the sweep visits every active edge in every band.
+struct alignas(64) KvPolygonEdge {
     BYTE pending;     // 1 until inserted into the active list; horizontal edges stay 1
+    BYTE horizontal;
     float x;          // x at the upper end; once active, x at the sweep
     float topY;
     float slope;      // dx/dy
@@ -54,10 +56,10 @@ struct KvPolygonEdge {
     LONG chainId;
     float endY;       // y of the end point in path order: the sort key
     float endX;
-    BYTE horizontal;
     KvPolygonEdge* nextActive;
     KvPolygonEdge* prevActive;  // back link, so that an ending edge leaves the list at once
 };
+static_assert(sizeof(KvPolygonEdge) == 64, "an edge record fills one cache line");
 
 enum : LONG {
     KV_EVENT_JOIN_START = 0,  // the ending edge starts here, the following one was active
