@@ -81,16 +81,25 @@ protected:
                 last = e->x;
             }
         } check;
+        // Only the list's first edge is visited with m_firstEdge set.
+        auto walk = [&](auto&& visit) {
+            KvPolygonEdge* e = m_activeHead;
+            if (!e)
+                return;
+            visit(e);
+            m_firstEdge = 0;
+            for (e = e->nextActive; e; e = e->nextActive)
+                visit(e);
+        };
         if (fillRule == KV_FILL_EVEN_ODD) {
-            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+            walk([&](KvPolygonEdge* e) {
                 span(e);
-                m_firstEdge = 0;
                 e->x += e->slope * bandHeight;
                 check(e);
-            }
+            });
         } else if (fillRule == KV_FILL_NON_ZERO) {
             LONG w = 0;
-            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+            walk([&](KvPolygonEdge* e) {
                 bool counts = true;
                 if (e->tag == 0) {
                     counts = (w == 0 || w + e->direction == 0);
@@ -98,15 +107,14 @@ protected:
                 }
                 if (counts)
                     span(e);
-                m_firstEdge = 0;
                 e->x += e->slope * bandHeight;
                 check(e);
-            }
+            });
         } else {
-            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+            walk([&](KvPolygonEdge* e) {
                 e->x += e->slope * bandHeight;
                 check(e);
-            }
+            });
         }
         m_activeSorted = check.breaks == 0;
         m_orderBreaks = check.breaks;
