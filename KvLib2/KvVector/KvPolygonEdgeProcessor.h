@@ -149,12 +149,11 @@ private:
 inline LONG KvRoundEven(float v)
 {
     constexpr float limit = 1073741824.0f;  // 2^30
-    if (!(v > -limit))                       // NaN lands here too
-        v = -limit;
-    else if (v > limit)
-        v = limit;
+    // maxss answers its second operand unless the first is greater, so NaN lands on -2^30 too;
+    // without branches, since the coverage loops round several times per edge.
+    const __m128 held = _mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(-limit)), _mm_set_ss(limit));
     // The processor's conversion rounds to nearest, ties to even (the default rounding mode).
-    return _mm_cvtss_si32(_mm_set_ss(v));
+    return _mm_cvtss_si32(held);
 }
 inline LONG KvFloorRow(float v) { return KvRoundEven(v - 0.499f); }
 inline LONG KvCeilRow(float v) { return KvRoundEven(v + 0.499f); }
