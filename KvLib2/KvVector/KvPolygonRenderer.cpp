@@ -22,17 +22,28 @@ inline LONG RoundCoverage(float area) { return KvRoundEven(area - 0.5f); }
 // Coverage bytes add modulo 256.
 inline void AddCoverage(BYTE* at, LONG value) { *at = static_cast<BYTE>(*at + static_cast<BYTE>(value)); }
 
-// Adds w to n bytes, modulo 256, sixteen at a time.
+// The row buffer holds this many bytes beyond its last pixel, so that a sixteen-byte step may
+// reach past the end of a range without leaving the buffer.
+constexpr size_t kRowSlack = 16;
+
+// Adds w to n bytes, modulo 256, sixteen at a time; the last step adds 0 to the bytes past the
+// end, which needs kRowSlack bytes of room after p + n.
 inline void AddToBytes(BYTE* p, size_t n, BYTE w)
 {
+    alignas(16) static constexpr BYTE kFirstBytes[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    };
     const __m128i add = _mm_set1_epi8(static_cast<char>(w));
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m128i* at = reinterpret_cast<__m128i*>(p + i);
         _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), add));
     }
-    for (; i < n; ++i)
-        p[i] = static_cast<BYTE>(p[i] + w);
+    if (i < n) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes + 16 - (n - i)));
+        __m128i* at = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), _mm_and_si128(add, first)));
+    }
 }
 
 // Rows that are one band, and the last band of a cut row, hand their runs to the consumer.
@@ -40,7 +51,7 @@ inline bool DeliversRuns(LONG kind) { return kind == KV_BAND_WHOLE || kind == KV
 
 }  // namespace
 
-KvPolygonRenderer::KvPolygonRenderer() { m_rowBuffer.resize(6000); }
+KvPolygonRenderer::KvPolygonRenderer() { m_rowBuffer.resize(6000 + kRowSlack); }
 
 // ---------------------------------------------------------------------------------------------
 // Entry points
@@ -74,8 +85,8 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     if (width < 0 || width > kMaxRowWidth)
         return;  // no row to cover, or one no buffer can hold
     ClearRow();  // in buffer offsets, which stay valid while the row moves
-    if (static_cast<size_t>(width) + 2 * kRowMargin > m_rowBuffer.size())
-        m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin);
+    if (static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack > m_rowBuffer.size())
+        m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack);
     m_rowMin = m_bounds.left - kRowMargin;
     m_rowMax = m_bounds.right + kRowMargin;
 
