@@ -12,6 +12,8 @@
 
 #include <xmmintrin.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "KvUtil2/KvUnknown.h"
@@ -75,6 +77,11 @@ struct KvSweepEvent {
     float y = 0;
 };
 
+// The order in which the sweep meets the vertices: the edges' indices by their end y, with equal
+// keys left in the order a halving-gap exchange sort leaves them. That order decides which of two
+// vertices at one height comes first, so every sort of the edges must give exactly it.
+void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint64_t>& scratch);
+
 class IKvPolygonEdgeProcessor : public virtual IKvUnknown {
 protected:
     ~IKvPolygonEdgeProcessor() = default;
@@ -114,7 +121,8 @@ protected:
     DWORD m_edgeCount = 0;
     std::vector<float> m_pointX, m_pointY;
     std::vector<DWORD> m_sorted;
-    std::vector<float> m_sortKeys;  // end y beside the sorted order, for the sort's inner loop
+    std::vector<float> m_sortKeys;
+    std::vector<uint64_t> m_sortWords;
     float m_flatX[101];
     float m_flatY[101];
     KvPolygonEdge* m_activeHead = nullptr;
@@ -154,6 +162,17 @@ inline LONG KvRoundEven(float v)
     const __m128 held = _mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(-limit)), _mm_set_ss(limit));
     // The processor's conversion rounds to nearest, ties to even (the default rounding mode).
     return _mm_cvtss_si32(held);
+}
+// std::nearbyint for a float in the default rounding mode, without the library call: below 2^23 adding
+// and taking off 2^23 leaves the nearest integer (ties to even), and the sign is put back so that
+// -0.4 gives -0 as the library does; larger values, infinities and NaN are already their own answer.
+inline float KvNearestWhole(float v)
+{
+    constexpr float kTwo23 = 8388608.0f;
+    const float magnitude = std::fabs(v);
+    if (!(magnitude < kTwo23))
+        return v;
+    return std::copysign((magnitude + kTwo23) - kTwo23, v);
 }
 inline LONG KvFloorRow(float v) { return KvRoundEven(v - 0.499f); }
 inline LONG KvCeilRow(float v) { return KvRoundEven(v + 0.499f); }
