@@ -157,11 +157,13 @@ private:
 inline LONG KvRoundEven(float v)
 {
     constexpr float limit = 1073741824.0f;  // 2^30
-    // maxss answers its second operand unless the first is greater, so NaN lands on -2^30 too;
-    // without branches, since the coverage loops round several times per edge.
-    const __m128 held = _mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(-limit)), _mm_set_ss(limit));
+    // Written so that the upper bound is one minss and only the lower one branches (seldom); NaN
+    // fails the first comparison and lands on -2^30 too. The coverage loops round several times
+    // per edge.
+    v = v > -limit ? v : -limit;
+    v = v < limit ? v : limit;
     // The processor's conversion rounds to nearest, ties to even (the default rounding mode).
-    return _mm_cvtss_si32(held);
+    return _mm_cvtss_si32(_mm_set_ss(v));
 }
 // std::nearbyint for a float in the default rounding mode, without the library call: below 2^23 adding
 // and taking off 2^23 leaves the nearest integer (ties to even), and the sign is put back so that
