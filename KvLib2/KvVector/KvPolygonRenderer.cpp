@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -120,6 +121,26 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
 // ---------------------------------------------------------------------------------------------
 // Bands and coverage rows
 
+// Calls fn with the band pass of a band kind, as a compile-time constant.
+template <class Fn>
+inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, Fn&& fn)
+{
+    switch (kind) {
+    case KV_BAND_WHOLE:
+        if (uncovered)
+            fn(std::integral_constant<BandPass, BandPass::WholeRowUncovered>{});
+        else
+            fn(std::integral_constant<BandPass, BandPass::WholeRow>{});
+        break;
+    case KV_BAND_ROW_LAST:
+        fn(std::integral_constant<BandPass, BandPass::CutRowLast>{});
+        break;
+    default:
+        fn(std::integral_constant<BandPass, BandPass::CutRow>{});
+        break;
+    }
+}
+
 bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
                                     KvPolygonBandContext* base)
 {
@@ -131,20 +152,8 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 
     m_openRun = kNoOpenRun;
     m_insidePolygon = m_insideClip = 0;
-    switch (kind) {
-    case KV_BAND_WHOLE:
-        if (m_deliverUncovered)
-            VisitEdges<BandPass::WholeRowUncovered>(bandHeight, *ctx);
-        else
-            VisitEdges<BandPass::WholeRow>(bandHeight, *ctx);
-        break;
-    case KV_BAND_ROW_LAST:
-        VisitEdges<BandPass::CutRowLast>(bandHeight, *ctx);
-        break;
-    default:
-        VisitEdges<BandPass::CutRow>(bandHeight, *ctx);
-        break;
-    }
+    ForBandPass(kind, m_deliverUncovered != 0,
+                [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
 
     if (!DeliversRuns(kind))
         return true;
@@ -163,20 +172,7 @@ void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, c
 {
     BandWalk w;
     StartWalk(w, bandHeight, *static_cast<const BandContext*>(base), m_firstEdge != 0);
-    switch (kind) {
-    case KV_BAND_WHOLE:
-        if (m_deliverUncovered)
-            StepEdge<BandPass::WholeRowUncovered>(w, *edge);
-        else
-            StepEdge<BandPass::WholeRow>(w, *edge);
-        break;
-    case KV_BAND_ROW_LAST:
-        StepEdge<BandPass::CutRowLast>(w, *edge);
-        break;
-    default:
-        StepEdge<BandPass::CutRow>(w, *edge);
-        break;
-    }
+    ForBandPass(kind, m_deliverUncovered != 0, [&](auto pass) { StepEdge<decltype(pass)::value>(w, *edge); });
     EndWalk(w);
 }
 

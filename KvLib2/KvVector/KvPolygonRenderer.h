@@ -89,6 +89,8 @@ private:
     // the clip's runs.
     enum class BandPass { WholeRow, WholeRowUncovered, CutRow, CutRowLast };
 
+    template <class Fn>
+    static void ForBandPass(LONG kind, bool uncovered, Fn&& fn);
     // The band loop and the per-edge steps are one function (only the rare paths stay calls),
     // so that the walk's state stays in registers.
     template <BandPass Pass>
