@@ -159,10 +159,11 @@ private:
 inline LONG KvRoundEven(float v)
 {
     constexpr float limit = 1073741824.0f;  // 2^30
-    if (!(v > -limit))                       // NaN lands here too
-        v = -limit;
-    else if (v > limit)
-        v = limit;
+    // Written so that the upper bound is one minss and only the lower one branches (seldom); NaN
+    // fails the first comparison and lands on -2^30 too. The coverage loops round several times
+    // per edge.
+    v = v > -limit ? v : -limit;
+    v = v < limit ? v : limit;
     // The processor's conversion rounds to nearest, ties to even (the default rounding mode).
     return _mm_cvtss_si32(_mm_set_ss(v));
 }
