@@ -456,11 +456,9 @@ bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& st
         return false;
     bool found = false;
     float bestT = 0.0f;
-    KvPolygonEdge* before = nullptr;
     float reach = step;
     float aEnd = m_activeHead->x + m_activeHead->slope * reach;
-    for (KvPolygonEdge* a = m_activeHead; a->nextActive; before = a, a = a->nextActive) {
-        KvPolygonEdge* b = a->nextActive;
+    for (KvPolygonEdge *a = m_activeHead, *b; (b = a->nextActive) != nullptr; a = b) {
         const float bEnd = b->x + b->slope * reach;
         if (!(aEnd > bEnd)) {
             aEnd = bEnd;
@@ -477,7 +475,7 @@ bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& st
             found = true;
             bestT = t;
             reach = t;
-            m_crossBefore = before;
+            m_crossBefore = a->prevActive;  // the back links run alongside the walk
             m_crossLeft = a;
             m_crossRight = b;
             aEnd = b->x + b->slope * reach;
