@@ -21,7 +21,7 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
 void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context,
                                 const LONG& modeArg, const float& stepArg)
 {
-    // Copies: the band calls could otherwise change what the references see.
+    // Held in locals: read through the references they would be loaded again after every band call.
     const LONG mode = modeArg;
     const float stripStep = stepArg;
     if (edgeCount == 0)
