@@ -29,60 +29,6 @@ DWORD KvContour::NextSerial() { return g_nextSerial++; }
 // ---------------------------------------------------------------------------------------------
 // Bezier flattening
 
-void ComputeBezierSteps(float& step, int& count, const float x[4], const float y[4], const float* scale,
-                        float minStep, float factor)
-{
-    float ax = x[0] - 2.0f * x[1] + x[2], ay = y[0] - 2.0f * y[1] + y[2];
-    float bx = x[1] - 2.0f * x[2] + x[3], by = y[1] - 2.0f * y[2] + y[3];
-    float d = ax * ax + ay * ay;
-    float e = bx * bx + by * by;
-    if (e > d)
-        d = e;
-    if (scale)
-        d = d * *scale * *scale;
-    float r = KvInvSqrt(d);
-    float t = r * factor;
-    float u = KvInvSqrt(t);
-    // Nearest integer, ties to even (the processor's conversion in the default rounding mode);
-    // a count too large for an int is clamped, and the step test below replaces it anyway.
-    const float uc = (u < 1073741824.0f) ? u : 1073741824.0f;
-    int n = _mm_cvtss_si32(_mm_set_ss(uc));
-    float h = KvInvSqrt(u * u);
-    // A coordinate that is not a number makes every value here NaN: it takes the minimum step
-    // too, so the count never passes what the callers' scratch arrays hold.
-    if (!(h >= minStep)) {
-        h = minStep;
-        n = (minStep == 0.01f) ? 99 : static_cast<int>(1.0f / minStep);
-    }
-    if (n < 2) {
-        n = 2;
-        h = 0.5f;
-    }
-    step = h;
-    count = n + 1;
-}
-
-void FlattenBezier(float* outX, float* outY, const float x[4], const float y[4], float h, int count)
-{
-    const float h2 = h * h, h3 = h2 * h;
-    auto axis = [&](float* out, const float* q) {
-        float a = (3.0f * (q[1] - q[2]) + q[3] - q[0]) * h3;
-        float b = 3.0f * (q[0] - 2.0f * q[1] + q[2]) * h2;
-        float c1 = 3.0f * (q[1] - q[0]) * h;
-        float p = q[0], d1 = a + b + c1, d2 = 2.0f * (3.0f * a + b), d3 = 6.0f * a;
-        out[0] = q[0];
-        for (int i = 1; i <= count - 2; ++i) {
-            p = p + d1;
-            d1 = d1 + d2;
-            d2 = d2 + d3;
-            out[i] = p;
-        }
-        out[count - 1] = q[3];
-    };
-    axis(outX, x);
-    axis(outY, y);
-}
-
 int KvFlattenContourCubic(const float* x, const float* y, DWORD i, DWORD count, float cx[4], float cy[4],
                           float* outX, float* outY)
 {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 
 #include "KvVector/KvPolygon.h"
 
@@ -9,7 +11,7 @@ KV_DEFINE_GUID(IID_IKvPolygonEdgeProcessor, 0x6C1B2F40, 0x3E0A, 0x4D51, 0x9A, 0x
 
 namespace {
 
-float SnapY(float y) { return std::nearbyintf(y * 4.0f) * 0.25f; }
+float SnapY(float y) { return KvNearestWhole(y * 4.0f) * 0.25f; }
 
 void TransformPoints(const KvMatrixList* t, float* x, float* y, DWORD n)
 {
@@ -31,6 +33,22 @@ bool RotatesOutOfPlane(const KvMatrixList* t)
 #endif
 }
 
+// Whether no value is infinite or NaN (all exponent bits set), four at a time.
+bool AllFinite(const float* v, DWORD n)
+{
+    const __m128i exponent = _mm_set1_epi32(0x7F800000);
+    __m128i any = _mm_setzero_si128();
+    DWORD i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), exponent);
+        any = _mm_or_si128(any, _mm_cmpeq_epi32(bits, exponent));
+    }
+    bool finite = _mm_movemask_epi8(any) == 0;
+    for (; i < n; ++i)
+        finite &= std::isfinite(v[i]);
+    return finite;
+}
+
 }  // namespace
 
 KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
@@ -44,9 +62,13 @@ KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
 // ---------------------------------------------------------------------------------------------
 // Building the edges
 
-void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag)
+// Written in place: the edge records are large, and a copy through a zeroed temporary cost more
+// than working out the edge.
+[[gnu::always_inline]] inline void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag)
 {
-    KvPolygonEdge e{};
+    if (m_edgeCount >= m_edges.size())
+        m_edges.resize(m_edgeCount + 500);
+    KvPolygonEdge& e = m_edges[m_edgeCount];
     e.pending = 1;
     e.index = static_cast<LONG>(m_edgeCount);
     e.next = next;
@@ -76,13 +98,13 @@ void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float 
             e.direction = -1;
         }
         curY = y1;
+        m_maxAbsSlope = std::max(m_maxAbsSlope, std::fabs(static_cast<double>(e.slope)));
     }
     e.endX = x1;
     e.endY = curY;
     e.nextActive = nullptr;
-    if (m_edgeCount >= m_edges.size())
-        m_edges.resize(m_edgeCount + 500);
-    m_edges[m_edgeCount++] = e;
+    e.prevActive = nullptr;
+    ++m_edgeCount;
 }
 
 void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, const KvMatrixList* transform,
@@ -98,22 +120,20 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
         contour->GetArrays(&sx, &sy, &types, &n);
         if (n == 0 || !sx || !sy || !types)
             continue;
-        if (n > m_pointX.size()) {
-            m_pointX.resize(n + 2000);
-            m_pointY.resize(n + 2000);
+        const float* px = sx;
+        const float* py = sy;
+        if (transform) {
+            if (n > m_pointX.size()) {
+                m_pointX.resize(n + 2000);
+                m_pointY.resize(n + 2000);
+            }
+            std::copy(sx, sx + n, m_pointX.data());
+            std::copy(sy, sy + n, m_pointY.data());
+            TransformPoints(transform, m_pointX.data(), m_pointY.data(), n);
+            px = m_pointX.data();
+            py = m_pointY.data();
         }
-        float* px = m_pointX.data();
-        float* py = m_pointY.data();
-        for (DWORD i = 0; i < n; ++i) {
-            px[i] = sx[i];
-            py[i] = sy[i];
-        }
-        if (transform)
-            TransformPoints(transform, px, py, n);
-        bool finite = true;
-        for (DWORD i = 0; i < n && finite; ++i)
-            finite = std::isfinite(px[i]) && std::isfinite(py[i]);
-        if (!finite)
+        if (!AllFinite(px, n) || !AllFinite(py, n))
             continue;  // a point at infinity or NaN has no place on any row
 
         const float closeX = px[0], closeY = py[0];
@@ -206,48 +226,89 @@ void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG
     }
 }
 
-// Halving-gap exchange sort on the end y: gap = count / 2 (at least 1); passes swap entries j and
-// j + gap whose keys are out of order until a pass swaps nothing, then the gap halves, down to 0.
-// Equal keys are never swapped, and the order this leaves among them decides which of two
-// vertices at one height the sweep meets first, so the order must be exactly this sort's.
+namespace {
+
+// A key's place in the sort as an unsigned integer: the float's bits with the sign folded so that
+// integer order is float order, -0 made +0 first (the two compare equal). A NaN takes 0, which
+// only marks it: the passes test for it before comparing.
+inline uint64_t SortWord(float key, DWORD index)
+{
+    key = key + 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &key, sizeof bits);
+    bits ^= (bits >> 31) ? 0xFFFFFFFFu : 0x80000000u;
+    if (key != key)
+        bits = 0;
+    return (static_cast<uint64_t>(bits) << 32) | index;
+}
+
+template <bool kHasNaN>
+void InsertionPasses(uint64_t* w, DWORD count)
+{
+    for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
+        for (DWORD i = gap; i < count; ++i) {
+            const uint64_t v = w[i];
+            if (kHasNaN && (v >> 32) == 0)
+                continue;  // a NaN compares false with everything: it never moves...
+            const uint64_t bound = v | 0xFFFFFFFFu;  // above every word of an equal key
+            if (!(w[i - gap] > bound))
+                continue;  // ...and nothing moves past it, as its word is below every bound
+            DWORD j = i;
+            do {
+                w[j] = w[j - gap];
+                j -= gap;
+            } while (j >= gap && w[j - gap] > bound);
+            w[j] = v;
+        }
+    }
+}
+
+}  // namespace
+
+// Halving-gap exchange sort: gap = count / 2 (at least 1); passes swap entries j and j + gap
+// whose keys are out of order until a pass swaps nothing, then the gap halves, down to 0.
 // The passes at one gap bubble-sort each class of entries j mod gap on its own, and a bubble sort
 // moves an entry past exactly the larger keys before it: an insertion sort of each class (strict
-// comparison) leaves every class in the same order, in far fewer steps.
+// comparison) leaves every class in the same order, in far fewer steps. A NaN key compares false
+// with everything in both forms, so it stays where it is and each class is sorted on either side
+// of it alike. The passes move one word per entry, key and index together, and compare the words
+// as integers.
+void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint64_t>& scratch)
+{
+    if (scratch.size() < count)
+        scratch.resize(count);
+    uint64_t* w = scratch.data();
+    bool hasNaN = false;
+    for (DWORD i = 0; i < count; ++i) {
+        w[i] = SortWord(keys[i], i);
+        hasNaN |= keys[i] != keys[i];
+    }
+    if (hasNaN)
+        InsertionPasses<true>(w, count);
+    else
+        InsertionPasses<false>(w, count);
+    for (DWORD i = 0; i < count; ++i)
+        order[i] = static_cast<DWORD>(w[i]);
+}
+
 void KvPolygonEdgeProcessor::SortEdges()
 {
     const DWORD count = m_edgeCount;
     if (m_sorted.size() < count)
         m_sorted.resize(count);
-    for (DWORD i = 0; i < count; ++i)
-        m_sorted[i] = i;
-    if (count == 0)
-        return;
-    DWORD* order = m_sorted.data();
     if (m_sortKeys.size() < count)
         m_sortKeys.resize(count);
     float* keys = m_sortKeys.data();
     for (DWORD i = 0; i < count; ++i)
         keys[i] = m_edges[i].endY;
-    for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
-        for (DWORD i = gap; i < count; ++i) {
-            const float key = keys[i];
-            const DWORD index = order[i];
-            DWORD j = i;
-            while (j >= gap && keys[j - gap] > key) {
-                keys[j] = keys[j - gap];
-                order[j] = order[j - gap];
-                j -= gap;
-            }
-            keys[j] = key;
-            order[j] = index;
-        }
-    }
+    KvSortByEndY(keys, count, m_sorted.data(), m_sortWords);
 }
 
 DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, const KvMatrixList* transform)
 {
     const bool flattenFirst = RotatesOutOfPlane(transform);
     m_edgeCount = 0;
+    m_maxAbsSlope = 0;  // the line edges raise it; a clip's sides (slope 0 or horizontal) never do
     for (const PolygonRenderInput& in : inputs) {
         if (!in.source)
             continue;
@@ -257,10 +318,6 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, co
         else if (in.kind == KV_INPUT_REGION)
             AddRegionEdges(static_cast<const KvPolygonClipRects*>(in.source), in.tag);
     }
-    m_maxAbsSlope = 0;
-    for (DWORD i = 0; i < m_edgeCount; ++i)
-        if (!m_edges[i].horizontal)
-            m_maxAbsSlope = std::max(m_maxAbsSlope, std::fabs(static_cast<double>(m_edges[i].slope)));
     m_activeSorted = 0;
     SortEdges();
     return m_edgeCount;
@@ -269,7 +326,7 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, co
 // ---------------------------------------------------------------------------------------------
 // The sweep's vertex and crossing steps
 
-void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
+inline void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
 {
     if (e->prevActive)
         e->prevActive->nextActive = e->nextActive;
@@ -282,7 +339,7 @@ void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
     e->nextActive = e->prevActive = nullptr;
 }
 
-void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e)
+inline void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e)
 {
     e->nextActive = *link;
     e->prevActive = prev;
@@ -305,7 +362,7 @@ void KvPolygonEdgeProcessor::RecheckActiveSorted()
 // Where an insertion's search may begin: in a list sorted by x, every edge before one whose x lies
 // below the threshold is below it too and fails the insertion test, so walking back from a hint to
 // such an edge and searching forward from there finds what a search from the head finds.
-KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, double threshold, KvPolygonEdge*& prev)
+inline KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, double threshold, KvPolygonEdge*& prev)
 {
     prev = nullptr;
     if (!m_activeSorted || !hint || !(threshold == threshold))
@@ -390,17 +447,23 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
     }
 }
 
+// Each edge's x at the end of the step is worked out once and serves both pairs it belongs to,
+// until a nearer crossing shortens the step: from then on the right edge's x is worked out anew
+// with the shorter step, as every later test uses it.
 bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& step, KvSweepEvent& crossing)
 {
     if (!m_activeHead)
         return false;
     bool found = false;
     float bestT = 0.0f;
-    KvPolygonEdge* before = nullptr;
-    for (KvPolygonEdge* a = m_activeHead; a && a->nextActive; before = a, a = a->nextActive) {
-        KvPolygonEdge* b = a->nextActive;
-        if (!(a->x + a->slope * step > b->x + b->slope * step))
+    float reach = step;
+    float aEnd = m_activeHead->x + m_activeHead->slope * reach;
+    for (KvPolygonEdge *a = m_activeHead, *b; (b = a->nextActive) != nullptr; a = b) {
+        const float bEnd = b->x + b->slope * reach;
+        if (!(aEnd > bEnd)) {
+            aEnd = bEnd;
             continue;
+        }
         const float ds = a->slope - b->slope;
         if (ds == 0.0f) {
             step = 0.0625f;
@@ -411,12 +474,16 @@ bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& st
         if (!found || t < bestT) {
             found = true;
             bestT = t;
-            step = t;
-            m_crossBefore = before;
+            reach = t;
+            m_crossBefore = a->prevActive;  // the back links run alongside the walk
             m_crossLeft = a;
             m_crossRight = b;
+            aEnd = b->x + b->slope * reach;
+        } else {
+            aEnd = bEnd;
         }
     }
+    step = reach;
     if (!found)
         return false;
     crossing.kind = KV_EVENT_CROSSING;

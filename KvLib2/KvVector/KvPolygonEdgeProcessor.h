@@ -12,6 +12,8 @@
 
 #include <xmmintrin.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "KvUtil2/KvUnknown.h"
@@ -39,8 +41,10 @@ struct PolygonRenderInput {
 };
 typedef std::vector<PolygonRenderInput> KvPolygonRenderInputs;
 
-struct KvPolygonEdge {
+// One cache line: the sweep visits every active edge in every band.
+struct alignas(64) KvPolygonEdge {
     BYTE pending;     // 1 until inserted into the active list; horizontal edges stay 1
+    BYTE horizontal;
     float x;          // x at the upper end; once active, x at the sweep
     float topY;
     float slope;      // dx/dy
@@ -52,10 +56,10 @@ struct KvPolygonEdge {
     LONG chainId;
     float endY;       // y of the end point in path order: the sort key
     float endX;
-    BYTE horizontal;
     KvPolygonEdge* nextActive;
     KvPolygonEdge* prevActive;  // back link, so that an ending edge leaves the list at once
 };
+static_assert(sizeof(KvPolygonEdge) == 64, "an edge record fills one cache line");
 
 enum : LONG {
     KV_EVENT_JOIN_START = 0,  // the ending edge starts here, the following one was active
@@ -74,6 +78,11 @@ struct KvSweepEvent {
     float x = 0;
     float y = 0;
 };
+
+// The order in which the sweep meets the vertices: the edges' indices by their end y, with equal
+// keys left in the order a halving-gap exchange sort leaves them. That order decides which of two
+// vertices at one height comes first, so every sort of the edges must give exactly it.
+void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint64_t>& scratch);
 
 class IKvPolygonEdgeProcessor : public virtual IKvUnknown {
 protected:
@@ -114,7 +123,8 @@ protected:
     DWORD m_edgeCount = 0;
     std::vector<float> m_pointX, m_pointY;
     std::vector<DWORD> m_sorted;
-    std::vector<float> m_sortKeys;  // end y beside the sorted order, for the sort's inner loop
+    std::vector<float> m_sortKeys;    // the edges' end y, in edge order
+    std::vector<uint64_t> m_sortWords;  // the sort's key-and-index words
     float m_flatX[101];
     float m_flatY[101];
     KvPolygonEdge* m_activeHead = nullptr;
@@ -149,12 +159,24 @@ private:
 inline LONG KvRoundEven(float v)
 {
     constexpr float limit = 1073741824.0f;  // 2^30
-    if (!(v > -limit))                       // NaN lands here too
-        v = -limit;
-    else if (v > limit)
-        v = limit;
+    // Written so that the upper bound is one minss and only the lower one branches (seldom); NaN
+    // fails the first comparison and lands on -2^30 too. The coverage loops round several times
+    // per edge.
+    v = v > -limit ? v : -limit;
+    v = v < limit ? v : limit;
     // The processor's conversion rounds to nearest, ties to even (the default rounding mode).
     return _mm_cvtss_si32(_mm_set_ss(v));
+}
+// std::nearbyint for a float in the default rounding mode, without the library call: below 2^23 adding
+// and taking off 2^23 leaves the nearest integer (ties to even), and the sign is put back so that
+// -0.4 gives -0 as the library does; larger values, infinities and NaN are already their own answer.
+inline float KvNearestWhole(float v)
+{
+    constexpr float kTwo23 = 8388608.0f;
+    const float magnitude = std::fabs(v);
+    if (!(magnitude < kTwo23))
+        return v;
+    return std::copysign((magnitude + kTwo23) - kTwo23, v);
 }
 inline LONG KvFloorRow(float v) { return KvRoundEven(v - 0.499f); }
 inline LONG KvCeilRow(float v) { return KvRoundEven(v + 0.499f); }

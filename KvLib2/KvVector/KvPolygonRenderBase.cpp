@@ -19,8 +19,11 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
 }
 
 void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context,
-                                const LONG& mode, const float& stepArg)
+                                const LONG& modeArg, const float& stepArg)
 {
+    // Held in locals: read through the references they would be loaded again after every band call.
+    const LONG mode = modeArg;
+    const float stripStep = stepArg;
     if (edgeCount == 0)
         return;
     if (edgeCount > m_spans.size())
@@ -80,7 +83,7 @@ void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygon
             } else if (mode == KV_SWEEP_STRIPS) {
                 m_crossingFound = FindNextCrossing(y, step, m_crossingEvent);
                 if (m_crossingFound) {
-                    y += stepArg;
+                    y += stripStep;
                     continue;
                 }
                 kind = KV_BAND_WHOLE;

@@ -72,41 +72,51 @@ protected:
             DWORD breaks = 0;
             const KvPolygonEdge* breakAt = nullptr;
             float last = -INFINITY;
-            void operator()(const KvPolygonEdge* e)
+            void operator()(const KvPolygonEdge* e, float x)  // x: the edge's new x
             {
-                if (!(e->x >= last)) {
+                if (!(x >= last)) {
                     ++breaks;
                     breakAt = e;
                 }
-                last = e->x;
+                last = x;
             }
         } check;
+        // Only the list's first edge is visited with m_firstEdge set.
+        auto walk = [&](auto&& visit) {
+            KvPolygonEdge* e = m_activeHead;
+            if (!e)
+                return;
+            visit(e);
+            m_firstEdge = 0;
+            for (e = e->nextActive; e; e = e->nextActive)
+                visit(e);
+        };
+        auto move = [&](KvPolygonEdge* e) {
+            const float x = e->x + e->slope * bandHeight;
+            e->x = x;
+            check(e, x);
+        };
         if (fillRule == KV_FILL_EVEN_ODD) {
-            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
+            walk([&](KvPolygonEdge* e) {
                 span(e);
-                m_firstEdge = 0;
-                e->x += e->slope * bandHeight;
-                check(e);
-            }
+                move(e);
+            });
         } else if (fillRule == KV_FILL_NON_ZERO) {
+            // Clip edges always count and do not wind; a polygon edge counts where the winding
+            // leaves or reaches 0. Worked out without branches: in a stroke's overlaps the
+            // answers follow no pattern a branch could learn.
             LONG w = 0;
-            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
-                bool counts = true;
-                if (e->tag == 0) {
-                    counts = (w == 0 || w + e->direction == 0);
-                    w += e->direction;
-                }
+            walk([&](KvPolygonEdge* e) {
+                const bool polygonEdge = e->tag == 0;
+                const LONG d = polygonEdge ? e->direction : 0;
+                const bool counts = !polygonEdge | (w == 0) | (w + d == 0);
+                w += d;
                 if (counts)
                     span(e);
-                m_firstEdge = 0;
-                e->x += e->slope * bandHeight;
-                check(e);
-            }
+                move(e);
+            });
         } else {
-            for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive) {
-                e->x += e->slope * bandHeight;
-                check(e);
-            }
+            walk(move);
         }
         m_activeSorted = check.breaks == 0;
         m_orderBreaks = check.breaks;

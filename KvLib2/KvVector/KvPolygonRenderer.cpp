@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 #include "KvVector/KvPolygon.h"
 
@@ -16,12 +20,39 @@ constexpr int64_t kMaxRowWidth = 1 << 28;
 // even) of area - 0.5.
 inline LONG RoundCoverage(float area) { return KvRoundEven(area - 0.5f); }
 
+// Coverage bytes add modulo 256.
+inline void AddCoverage(BYTE* at, LONG value) { *at = static_cast<BYTE>(*at + static_cast<BYTE>(value)); }
+
+// The row buffer holds this many bytes beyond its last pixel, so that a sixteen-byte step may
+// reach past the end of a range without leaving the buffer.
+constexpr size_t kRowSlack = 16;
+
+// Adds w to n bytes, modulo 256, sixteen at a time; the last step adds 0 to the bytes past the
+// end, which needs kRowSlack bytes of room after p + n.
+inline void AddToBytes(BYTE* p, size_t n, BYTE w)
+{
+    alignas(16) static constexpr BYTE kFirstBytes[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    };
+    const __m128i add = _mm_set1_epi8(static_cast<char>(w));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i* at = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), add));
+    }
+    if (i < n) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes + 16 - (n - i)));
+        __m128i* at = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), _mm_and_si128(add, first)));
+    }
+}
+
 // Rows that are one band, and the last band of a cut row, hand their runs to the consumer.
 inline bool DeliversRuns(LONG kind) { return kind == KV_BAND_WHOLE || kind == KV_BAND_ROW_LAST; }
 
 }  // namespace
 
-KvPolygonRenderer::KvPolygonRenderer() { m_rowBuffer.resize(6000); }
+KvPolygonRenderer::KvPolygonRenderer() { m_rowBuffer.resize(6000 + kRowSlack); }
 
 // ---------------------------------------------------------------------------------------------
 // Entry points
@@ -55,8 +86,8 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     if (width < 0 || width > kMaxRowWidth)
         return;  // no row to cover, or one no buffer can hold
     ClearRow();  // in buffer offsets, which stay valid while the row moves
-    if (static_cast<size_t>(width) + 2 * kRowMargin > m_rowBuffer.size())
-        m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin);
+    if (static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack > m_rowBuffer.size())
+        m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack);
     m_rowMin = m_bounds.left - kRowMargin;
     m_rowMax = m_bounds.right + kRowMargin;
 
@@ -65,6 +96,7 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     KvPolygonClipRects clip{clipRects, clipCount};
     KvPolygonRenderInputs inputs{{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &clip, 1}};
     const DWORD edgeCount = BuildEdges(inputs, transform);
+    m_renderEdgeCount = edgeCount;
     if (edgeCount <= 6)
         return;
 
@@ -89,6 +121,26 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
 // ---------------------------------------------------------------------------------------------
 // Bands and coverage rows
 
+// Calls fn with the band pass of a band kind, as a compile-time constant.
+template <class Fn>
+inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, Fn&& fn)
+{
+    switch (kind) {
+    case KV_BAND_WHOLE:
+        if (uncovered)
+            fn(std::integral_constant<BandPass, BandPass::WholeRowUncovered>{});
+        else
+            fn(std::integral_constant<BandPass, BandPass::WholeRow>{});
+        break;
+    case KV_BAND_ROW_LAST:
+        fn(std::integral_constant<BandPass, BandPass::CutRowLast>{});
+        break;
+    default:
+        fn(std::integral_constant<BandPass, BandPass::CutRow>{});
+        break;
+    }
+}
+
 bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
                                     KvPolygonBandContext* base)
 {
@@ -100,8 +152,8 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 
     m_openRun = kNoOpenRun;
     m_insidePolygon = m_insideClip = 0;
-    VisitBand(bandHeight, base->fillRule,
-              [&](KvPolygonEdge* e) { KvPolygonRenderer::EdgeSpan(e, bandHeight, kind, base); });
+    ForBandPass(kind, m_deliverUncovered != 0,
+                [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
 
     if (!DeliversRuns(kind))
         return true;
@@ -112,6 +164,131 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
         ctx->callback(ctx->context, &line);
     }
     return true;
+}
+
+// One edge on its own, for callers that visit the band themselves.
+void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, const LONG& kind,
+                                 KvPolygonBandContext* base)
+{
+    BandWalk w;
+    StartWalk(w, bandHeight, *static_cast<const BandContext*>(base), m_firstEdge != 0);
+    ForBandPass(kind, m_deliverUncovered != 0, [&](auto pass) { StepEdge<decltype(pass)::value>(w, *edge); });
+    EndWalk(w);
+}
+
+template <KvPolygonRenderer::BandPass Pass>
+void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& ctx)
+{
+    BandWalk w;  // no pointer reaches it, so that it can live in registers
+    StartWalk(w, bandHeight, ctx, true);
+    VisitBand(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
+    EndWalk(w);
+}
+
+// A band pushes at most two runs per edge it visits, so room for two per edge of the render
+// call, made once per band, lets the visit push without checking.
+inline void KvPolygonRenderer::ReserveRuns()
+{
+    const size_t needed = static_cast<size_t>(m_spanCount) + 2 * static_cast<size_t>(std::max<DWORD>(m_renderEdgeCount, 1));
+    if (m_spans.size() < needed)
+        m_spans.resize(needed);
+}
+
+inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge)
+{
+    ReserveRuns();
+    w.coverage = m_coverage;
+    w.rowMin = m_rowMin;
+    w.rowMax = m_rowMax;
+    w.scale = ctx.scale;
+    w.bandHeight = bandHeight;
+    w.fullCoverage = ctx.scale * bandHeight;
+    w.bandWeight = ctx.bandWeight;
+    w.prevRight = firstEdge ? kNoEdgeYet : m_prevRight;
+    w.insidePolygon = m_insidePolygon;
+    w.insideClip = m_insideClip;
+    w.writtenLo = std::numeric_limits<LONG>::max();
+    w.writtenHi = std::numeric_limits<LONG>::min();
+    w.spans = m_spans.data();
+    w.spanCount = m_spanCount;
+    w.openRun = m_openRun == kNoOpenRun ? &m_noRun : w.spans + m_openRun;
+}
+
+inline void KvPolygonRenderer::EndWalk(const BandWalk& w)
+{
+    m_prevRight = w.prevRight;
+    m_insidePolygon = w.insidePolygon;
+    m_insideClip = w.insideClip;
+    m_openRun = w.openRun == &m_noRun ? kNoOpenRun : static_cast<LONG>(w.openRun - w.spans);
+    m_spanCount = w.spanCount;
+    if (w.writtenLo < w.writtenHi)
+        MarkWritten(w.writtenLo, w.writtenHi);
+}
+
+// What one edge does to the band: it crosses a boundary (the polygon's or the clip's) into it or
+// out of it, while the sweep is inside the other boundary or not. Only an edge crossed inside the
+// other boundary bounds the painted area, which is inside both: it adds its partial pixels (and,
+// leaving, the interior before it); the runs follow from the same three answers.
+template <KvPolygonRenderer::BandPass Pass>
+inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
+{
+    const EdgePixels pixels = PixelsTouched(edge, w.bandHeight);
+    const bool clipEdge = edge.tag != 0;
+    bool inside, insideOther;
+    if (clipEdge) {
+        w.insideClip ^= 1;
+        inside = w.insideClip != 0;
+        insideOther = w.insidePolygon != 0;
+    } else {
+        w.insidePolygon ^= 1;
+        inside = w.insidePolygon != 0;
+        insideOther = w.insideClip != 0;
+    }
+
+    if (insideOther) {
+        if (Pass == BandPass::CutRow || Pass == BandPass::CutRowLast) {
+            if (!inside)
+                AddBandInterior(w, pixels.first);
+        }
+        if (pixels.first < pixels.end)
+            AddPartialCoverage(w, edge, pixels, inside);
+    }
+
+    // A row that is one band goes out as fully covered runs between its edges' pixels, coverage
+    // runs over those pixels and, on request, uncovered runs inside the clip outside the polygon.
+    // A cut row was summed into the coverage row, so it goes out as coverage runs from clip edge
+    // to clip edge. A run's left end never reaches back into the previous edge's pixels.
+    const LONG left = pixels.first < w.prevRight ? w.prevRight : pixels.first;
+    const LONG right = pixels.end;
+    constexpr bool uncovered = Pass == BandPass::WholeRowUncovered;
+    if (Pass == BandPass::CutRowLast) {
+        if (clipEdge) {
+            if (inside)
+                OpenRun(w, left, KV_SPAN_COVERAGE);
+            else
+                CloseRun(w, right);
+        }
+    } else if (Pass == BandPass::WholeRow || Pass == BandPass::WholeRowUncovered) {
+        if (!insideOther) {
+            if (uncovered && clipEdge) {  // polygon edges outside the clip paint nothing
+                if (inside)
+                    OpenRun(w, left, KV_SPAN_UNCOVERED);
+                else
+                    CloseRun(w, right);
+            }
+        } else if (inside) {
+            if (uncovered && !clipEdge)
+                CloseRun(w, left);
+            PushRun(w, left, right, KV_SPAN_COVERAGE);
+            OpenRun(w, right, KV_SPAN_FULL);
+        } else {
+            CloseRun(w, left);
+            PushRun(w, left, right, KV_SPAN_COVERAGE);
+            if (uncovered && !clipEdge)
+                OpenRun(w, right, KV_SPAN_UNCOVERED);
+        }
+    }
+    w.prevRight = pixels.end;
 }
 
 // The bands of a cut row each take their height's share of the full weight, rounded, and carry
@@ -164,30 +341,30 @@ inline void KvPolygonRenderer::ClearRow()
     m_writtenBegin = m_writtenEnd = 0;
 }
 
-void KvPolygonRenderer::AddInterior(LONG from, LONG to, LONG weight)
+inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG weight)
 {
-    from = std::max(from, m_rowMin);
-    to = std::min(to, m_rowMax);
-    MarkWritten(from, to);
-    // Held in locals: a store through a byte pointer could otherwise change any member.
-    BYTE* const coverage = m_coverage;
-    const BYTE w = static_cast<BYTE>(weight);
-    for (LONG x = from; x < to; ++x)
-        coverage[x] = static_cast<BYTE>(coverage[x] + w);
+    from = std::max(from, w.rowMin);
+    to = std::min(to, w.rowMax);
+    if (from >= to)
+        return;
+    w.writtenLo = std::min(w.writtenLo, from);
+    w.writtenHi = std::max(w.writtenHi, to);
+    AddToBytes(w.coverage + from, static_cast<size_t>(to - from), static_cast<BYTE>(weight));
 }
 
 // The pixels between the entering edge's last pixel and this leaving edge's first are inside for
 // the whole band. Where the two edges share pixels the band weight is taken off them once, since
 // both edges' partial areas already count the band's whole height there.
-inline void KvPolygonRenderer::AddBandInterior(LONG leavingLeft, LONG weight)
+inline void KvPolygonRenderer::AddBandInterior(BandWalk& w, LONG leavingLeft)
 {
-    if (leavingLeft >= m_prevRight)
-        AddInterior(m_prevRight, leavingLeft, weight);
+    if (leavingLeft >= w.prevRight)
+        AddInterior(w, w.prevRight, leavingLeft, w.bandWeight);
     else
-        AddInterior(leavingLeft, m_prevRight, -weight);
+        AddInterior(w, leavingLeft, w.prevRight, -w.bandWeight);
 }
 
-inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge, float bandHeight)
+inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge,
+                                                                            float bandHeight)
 {
     EdgePixels pixels;
     pixels.dx = edge.slope * bandHeight;
@@ -204,13 +381,70 @@ inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPo
 // entering, its left end when leaving) and goes outwards. That first pixel holds the corner
 // triangle, each pixel the edge crosses whole a trapezoid (the coverage falls by a fixed step
 // per pixel), and the last pixel the remainder.
-void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge& edge, float bandHeight, const EdgePixels& pixels,
-                                           bool entering, float scale)
+//
+// The walk writes the pixels first - 1 .. end at most (the one beyond the range gets a zero
+// remainder when the walk ends on a pixel border), so an edge whose range lies that far inside
+// the row buffer walks without a bounds check per pixel; the few others take the checked walk.
+// Both compute every value with the same operations in the same order.
+inline void KvPolygonRenderer::AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
+                                                          const EdgePixels& pixels, bool entering)
 {
-    MarkWritten(pixels.first, pixels.end);
+    w.writtenLo = std::min(w.writtenLo, pixels.first);
+    w.writtenHi = std::max(w.writtenHi, pixels.end);
+    // The walk counts pixel borders in float, exact far beyond this length.
+    constexpr LONG kLongestUncheckedWalk = 1 << 22;
+    if (pixels.first > w.rowMin && pixels.end < w.rowMax && pixels.end - pixels.first < kLongestUncheckedWalk) {
+        if (entering)
+            WalkPixels<true>(w, edge, pixels);
+        else
+            WalkPixels<false>(w, edge, pixels);
+    } else {
+        WalkPixelsNearRowEnds(w.coverage, w.rowMin, w.rowMax, w.scale, w.bandHeight, edge, entering);
+    }
+}
+
+template <bool Entering>
+inline void KvPolygonRenderer::WalkPixels(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels)
+{
     const float width = std::fabs(pixels.dx);
     // The part of the first pixel that lies beyond the edge's inner end, wholly inside. The
     // pixel bounds are already the nearest integers to the ends -/+ 0.499.
+    const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
+                                    : pixels.leftEnd - static_cast<float>(pixels.first);
+    constexpr LONG step = Entering ? -1 : 1;
+    BYTE* pixel = w.coverage + (Entering ? pixels.end - 1 : pixels.first);
+    const float walk = std::min(width + innerGap, static_cast<float>(pixels.end - pixels.first));
+    if (walk < 1.0f) {  // the edge stays inside one pixel
+        AddCoverage(pixel, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
+        return;
+    }
+    const float cornerWidth = 1.0f - innerGap;  // the edge's share of the first pixel
+    const float fallPerPixel = w.scale * edge.invSlope;
+    float coverage = w.fullCoverage - (cornerWidth + 0.5f) * fallPerPixel;
+    if (cornerWidth > 0.0f) {
+        AddCoverage(pixel, RoundCoverage(w.fullCoverage - (fallPerPixel / 2.0f) * cornerWidth * cornerWidth));
+        pixel += step;
+    }
+    // How far the walk reaches at the outer border of the pixel after the current one.
+    float farBorder = 2.0f;
+    for (; farBorder <= walk; farBorder += 1.0f) {
+        AddCoverage(pixel, RoundCoverage(coverage));
+        pixel += step;
+        coverage -= fallPerPixel;
+    }
+    AddCoverage(pixel, RoundCoverage((coverage + fallPerPixel + coverage) * 0.25f * (walk - farBorder + 1.0f)));
+}
+
+// The walk of an edge that reaches the ends of the row buffer: each pixel is checked against the
+// buffer, and an edge reaching far beyond it skips to where the buffer begins.
+void KvPolygonRenderer::WalkPixelsNearRowEnds(BYTE* const cov, const LONG rowMin, const LONG rowMax, const float scale,
+                                              const float bandHeight, const KvPolygonEdge& edge, const bool entering)
+{
+    // Worked out again here rather than passed: the same values, and the common path keeps them
+    // in registers.
+    const EdgePixels pixels = PixelsTouched(edge, bandHeight);
+    const float fullCoverage = scale * bandHeight;
+    const float width = std::fabs(pixels.dx);
     float innerGap;
     LONG pixel, step;
     if (entering) {
@@ -223,27 +457,22 @@ void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge& edge, float band
         step = 1;
     }
     const float walk = std::min(width + innerGap, static_cast<float>(pixels.end - pixels.first));
-    // Held in locals: a store through a byte pointer could otherwise change any member.
-    BYTE* const cov = m_coverage;
-    const LONG rowMin = m_rowMin, rowMax = m_rowMax;
     auto add = [cov, rowMin, rowMax](LONG at, LONG value) {
         if (at >= rowMin && at < rowMax)
-            cov[at] = static_cast<BYTE>(cov[at] + static_cast<BYTE>(value));
+            AddCoverage(cov + at, value);
     };
-    if (walk < 1.0f) {  // the edge stays inside one pixel
-        add(pixel, RoundCoverage(scale * bandHeight * (innerGap + width / 2.0f)));
+    if (walk < 1.0f) {
+        add(pixel, RoundCoverage(fullCoverage * (innerGap + width / 2.0f)));
         return;
     }
-    const float cornerWidth = 1.0f - innerGap;  // the edge's share of the first pixel
+    const float cornerWidth = 1.0f - innerGap;
     const float fallPerPixel = scale * edge.invSlope;
-    float coverage = scale * bandHeight - (cornerWidth + 0.5f) * fallPerPixel;
+    float coverage = fullCoverage - (cornerWidth + 0.5f) * fallPerPixel;
     if (cornerWidth > 0.0f) {
-        add(pixel, RoundCoverage(scale * bandHeight - (fallPerPixel / 2.0f) * cornerWidth * cornerWidth));
+        add(pixel, RoundCoverage(fullCoverage - (fallPerPixel / 2.0f) * cornerWidth * cornerWidth));
         pixel += step;
     }
-    // How far the walk reaches at the outer border of the pixel after the current one.
     float farBorder = 2.0f;
-    // An edge reaching far outside the row buffer: skip to where the buffer begins.
     const LONG outside = entering ? pixel - (rowMax - 1) : rowMin - pixel;
     if (outside > 0 && farBorder + static_cast<float>(outside) <= walk) {
         coverage -= fallPerPixel * static_cast<float>(outside);
@@ -260,101 +489,24 @@ void KvPolygonRenderer::AddPartialCoverage(const KvPolygonEdge& edge, float band
     add(pixel, RoundCoverage((coverage + fallPerPixel + coverage) * 0.25f * (walk - farBorder + 1.0f)));
 }
 
-inline KvPolygonRenderer::Crossing KvPolygonRenderer::Cross(const KvPolygonEdge& edge)
+inline void KvPolygonRenderer::PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind)
 {
-    const bool clipEdge = edge.tag != 0;
-    BYTE& crossed = clipEdge ? m_insideClip : m_insidePolygon;
-    const BYTE other = clipEdge ? m_insidePolygon : m_insideClip;
-    crossed ^= 1;
-    // The enumerators are numbered by these three answers.
-    return static_cast<Crossing>((clipEdge ? 4 : 0) | (other ? 2 : 0) | (crossed ? 0 : 1));
+    KvGfxSpan& s = w.spans[w.spanCount++];
+    s.x0 = x0;
+    s.x1 = x1 < x0 ? x0 : x1;
+    s.kind = kind;
 }
 
-inline void KvPolygonRenderer::OpenRun(LONG x, LONG kind)
+inline void KvPolygonRenderer::OpenRun(BandWalk& w, LONG x, LONG kind)
 {
-    PushSpan(x, x, kind);
-    m_openRun = static_cast<LONG>(m_spanCount) - 1;
+    w.openRun = w.spans + w.spanCount;
+    PushRun(w, x, x, kind);
 }
 
-inline void KvPolygonRenderer::CloseRun(LONG x)
+inline void KvPolygonRenderer::CloseRun(BandWalk& w, LONG x)
 {
-    if (m_openRun == kNoOpenRun)
-        return;
-    KvGfxSpan& run = m_spans[m_openRun];
+    KvGfxSpan& run = *w.openRun;
     run.x1 = std::max(run.x0, x);
-}
-
-// A row that is one band goes out as fully covered runs between its edges' pixels, coverage runs
-// over those pixels and, on request, uncovered runs inside the clip outside the polygon. A cut
-// row was summed into the coverage row, so it goes out as coverage runs from clip edge to clip
-// edge. `left` never reaches back into the previous edge's pixels.
-inline void KvPolygonRenderer::AddRuns(Crossing crossing, LONG left, LONG right, bool wholeRow)
-{
-    if (!wholeRow) {
-        switch (crossing) {
-        case Crossing::ClipEnteredOutsidePolygon:
-        case Crossing::ClipEnteredInsidePolygon:
-            OpenRun(left, KV_SPAN_COVERAGE);
-            break;
-        case Crossing::ClipLeftOutsidePolygon:
-        case Crossing::ClipLeftInsidePolygon:
-            CloseRun(right);
-            break;
-        default:
-            break;  // polygon edges lie within the clip's runs
-        }
-        return;
-    }
-    switch (crossing) {
-    case Crossing::ClipEnteredOutsidePolygon:
-        if (m_deliverUncovered)
-            OpenRun(left, KV_SPAN_UNCOVERED);
-        break;
-    case Crossing::ClipLeftOutsidePolygon:
-        if (m_deliverUncovered)
-            CloseRun(right);
-        break;
-    case Crossing::PolygonEnteredInsideClip:
-        if (m_deliverUncovered)
-            CloseRun(left);
-        PushSpan(left, right, KV_SPAN_COVERAGE);
-        OpenRun(right, KV_SPAN_FULL);
-        break;
-    case Crossing::ClipEnteredInsidePolygon:
-        PushSpan(left, right, KV_SPAN_COVERAGE);
-        OpenRun(right, KV_SPAN_FULL);
-        break;
-    case Crossing::PolygonLeftInsideClip:
-        CloseRun(left);
-        PushSpan(left, right, KV_SPAN_COVERAGE);
-        if (m_deliverUncovered)
-            OpenRun(right, KV_SPAN_UNCOVERED);
-        break;
-    case Crossing::ClipLeftInsidePolygon:
-        CloseRun(left);
-        PushSpan(left, right, KV_SPAN_COVERAGE);
-        break;
-    default:
-        break;  // polygon edges outside the clip paint nothing
-    }
-}
-
-void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, const LONG& kind,
-                                 KvPolygonBandContext* base)
-{
-    const BandContext* ctx = static_cast<const BandContext*>(base);
-    const Crossing crossing = Cross(*edge);
-    const EdgePixels pixels = PixelsTouched(*edge, bandHeight);
-
-    if (kind != KV_BAND_WHOLE && Leaves(crossing))
-        AddBandInterior(pixels.first, ctx->bandWeight);
-    if ((Enters(crossing) || Leaves(crossing)) && pixels.first < pixels.end)
-        AddPartialCoverage(*edge, bandHeight, pixels, Enters(crossing), ctx->scale);
-    if (DeliversRuns(kind)) {
-        const LONG runLeft = !m_firstEdge && pixels.first < m_prevRight ? m_prevRight : pixels.first;
-        AddRuns(crossing, runLeft, pixels.end, kind == KV_BAND_WHOLE);
-    }
-    m_prevRight = pixels.end;
 }
 
 // ---------------------------------------------------------------------------------------------

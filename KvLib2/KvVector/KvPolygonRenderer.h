@@ -57,28 +57,6 @@ public:
     };
 
 private:
-    // What one edge does to the sweep: the boundary it crosses (the polygon's or the clip's), the
-    // direction, and whether the sweep is inside the other boundary meanwhile (Cross numbers them
-    // by those three answers). Only an edge crossed inside the other boundary bounds the painted
-    // area, which is inside both.
-    enum class Crossing : BYTE {
-        PolygonEnteredOutsideClip,
-        PolygonLeftOutsideClip,
-        PolygonEnteredInsideClip,
-        PolygonLeftInsideClip,
-        ClipEnteredOutsidePolygon,
-        ClipLeftOutsidePolygon,
-        ClipEnteredInsidePolygon,
-        ClipLeftInsidePolygon,
-    };
-    static bool Enters(Crossing c)
-    {
-        return c == Crossing::PolygonEnteredInsideClip || c == Crossing::ClipEnteredInsidePolygon;
-    }
-    static bool Leaves(Crossing c)
-    {
-        return c == Crossing::PolygonLeftInsideClip || c == Crossing::ClipLeftInsidePolygon;
-    }
     // The pixels an edge touches in one band: its horizontal run, its ends and the pixel range.
     struct EdgePixels {
         float dx;
@@ -87,18 +65,59 @@ private:
     };
     static constexpr LONG kNoOpenRun = -1;
 
+    // What a band visit reads and changes, held in locals while the band's edges are visited: a
+    // store through the coverage row's byte pointer could otherwise change any member, so every
+    // member read after one would be read again.
+    struct BandWalk {
+        BYTE* coverage;
+        LONG rowMin, rowMax;
+        float scale;
+        float bandHeight;
+        float fullCoverage;  // scale * bandHeight: a pixel inside for the whole band
+        LONG bandWeight;
+        LONG prevRight;  // end of the pixels of the last edge visited; kNoEdgeYet before the first
+        BYTE insidePolygon, insideClip;
+        LONG writtenLo, writtenHi;  // the pixels this band wrote, in absolute x
+        KvGfxSpan* spans;           // room for two runs per edge (ReserveRuns)
+        DWORD spanCount;
+        KvGfxSpan* openRun;  // the run whose end the next closing edge sets, or m_noRun
+    };
+    static constexpr LONG kNoEdgeYet = -0x7FFFFFFF - 1;
+    // The three things a band does with its edges: a row that is one band adds their partial
+    // pixels and hands out runs (with or without the uncovered ones); the first and middle bands
+    // of a cut row add partial pixels and interiors; the last band of a cut row also hands out
+    // the clip's runs.
+    enum class BandPass { WholeRow, WholeRowUncovered, CutRow, CutRowLast };
+
+    template <class Fn>
+    static void ForBandPass(LONG kind, bool uncovered, Fn&& fn);
+    // The band loop and the per-edge steps are one function (only the rare paths stay calls),
+    // so that the walk's state stays in registers.
+    template <BandPass Pass>
+    [[gnu::noinline, gnu::flatten]] void VisitEdges(const float& bandHeight, const BandContext& ctx);
+    template <BandPass Pass>
+    [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
+    void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
+    void EndWalk(const BandWalk& w);
+    void ReserveRuns();
+
     LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
-    Crossing Cross(const KvPolygonEdge& edge);
-    static EdgePixels PixelsTouched(const KvPolygonEdge& edge, float bandHeight);
-    void AddPartialCoverage(const KvPolygonEdge& edge, float bandHeight, const EdgePixels& pixels, bool entering,
-                            float scale);
+    [[gnu::always_inline]] static EdgePixels PixelsTouched(const KvPolygonEdge& edge, float bandHeight);
+    [[gnu::always_inline]] static void AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
+                                                          const EdgePixels& pixels, bool entering);
+    template <bool Entering>
+    [[gnu::always_inline]] static void WalkPixels(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels);
+    // The rare path takes values, not the walk: a walk whose address reached a call would live in
+    // memory.
+    [[gnu::noinline]] static void WalkPixelsNearRowEnds(BYTE* coverage, LONG rowMin, LONG rowMax, float scale,
+                                                        float bandHeight, const KvPolygonEdge& edge, bool entering);
     void MarkWritten(LONG from, LONG to);
     void ClearRow();
-    void AddInterior(LONG from, LONG to, LONG weight);
-    void AddBandInterior(LONG leavingLeft, LONG weight);
-    void AddRuns(Crossing crossing, LONG left, LONG right, bool wholeRow);
-    void OpenRun(LONG x, LONG kind);
-    void CloseRun(LONG x);
+    [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
+    [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
+    [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
+    [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
+    [[gnu::always_inline]] static void CloseRun(BandWalk& w, LONG x);
     void DeliverMaskedRow(BandContext* ctx, LONG y);
 
     BYTE* m_coverage = nullptr;  // indexed by absolute x
@@ -111,6 +130,8 @@ private:
     LONG m_prevRight = 0;  // end of the pixels of the last edge visited
     LONG m_rowY = 0;
     LONG m_openRun = kNoOpenRun;  // the run whose end the next closing edge sets
+    DWORD m_renderEdgeCount = 0;  // edges of the render call, which bound the runs of a band
+    KvGfxSpan m_noRun{};          // what a closing edge with no open run closes
     std::vector<KvRect> m_boundsRegion;
     const KvPolygonCoverageMask* m_mask = nullptr;
 };

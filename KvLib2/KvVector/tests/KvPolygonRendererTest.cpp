@@ -105,6 +105,43 @@ TEST(KvPolygonRenderer, RowCutByVerticesIsDeliveredOnceWithWeightsSummingTo255)
     EXPECT_EQ(cap.At(4, 3), 255);
 }
 
+TEST(KvPolygonRenderer, CutRowInteriorsOfEveryLengthCoverExactlyTheirPixels)
+{
+    // The top at half a row cuts row 0, so its interior is added to the coverage row (in steps of
+    // sixteen bytes and a last partial step) and the whole clip width is delivered from it.
+    const std::vector<KvRect> clip = {KvRect(0, 0, 64, 3)};
+    for (LONG left : {3, 10})
+        for (LONG length = 1; length <= 40; ++length) {
+            const float l = static_cast<float>(left), r = static_cast<float>(left + length);
+            auto poly = KvMakePolygon({{{l, 0.5f}, {r, 0.5f}, {r, 2.0f}, {l, 2.0f}}});
+            KvCoverageCapture cap = KvRender(poly, false, clip);
+            for (LONG x = 0; x < 64; ++x)
+                ASSERT_EQ(cap.At(x, 0), x >= left && x < left + length ? 128 : 0)
+                    << "left " << left << " length " << length << " x " << x;
+        }
+}
+
+TEST(KvPolygonRenderer, RowRoundingIsNearestTiesToEvenHeldWithinTwoToThe30)
+{
+    constexpr LONG kLimit = 1 << 30;
+    const struct {
+        float v;
+        LONG rounded;
+    } cases[] = {
+        {0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {-0.5f, 0}, {-1.5f, -2}, {3.7f, 4}, {-3.7f, -4},
+        {1e20f, kLimit}, {-1e20f, -kLimit}, {1073741824.0f, kLimit}, {-1073741824.0f, -kLimit},
+        {INFINITY, kLimit}, {-INFINITY, -kLimit}, {NAN, -kLimit},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KvRoundEven(c.v), c.rounded) << c.v;
+    // A value within 0.001 below a row boundary already belongs to the next row.
+    EXPECT_EQ(KvFloorRow(2.0f), 2);
+    EXPECT_EQ(KvFloorRow(1.9995f), 2);
+    EXPECT_EQ(KvFloorRow(1.998f), 1);
+    EXPECT_EQ(KvCeilRow(2.0f), 2);
+    EXPECT_EQ(KvCeilRow(2.002f), 3);
+}
+
 TEST(KvPolygonRenderer, CoverageIsTheExactAreaOfEachPixel)
 {
     // Triangles and quads off the pixel grid, slopes steep and shallow, both orientations.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <random>
 
 #include "KvCoverageCapture.h"
@@ -90,6 +93,62 @@ TEST(KvPolygonEdgeProcessor, SortLeavesTiesInTheExchangeSortsOrder)
         std::vector<DWORD> got(p.GetSortedOrder(), p.GetSortedOrder() + count);
         EXPECT_EQ(got, ReferenceOrder(keys)) << "trial " << trial;
     }
+}
+
+// Key arrays that stress the order among equal keys: few distinct rows, runs in both directions,
+// signed zeros (equal, different bits), infinities and NaNs (which compare false with everything).
+TEST(KvPolygonEdgeProcessor, SortByEndYGivesTheExchangeSortsOrder)
+{
+    std::mt19937 rng(2024);
+    auto pick = [&](std::initializer_list<float> values) {
+        return *(values.begin() + rng() % values.size());
+    };
+    struct Case {
+        const char* name;
+        std::function<float(DWORD i, DWORD n)> key;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = INFINITY;
+    const std::vector<Case> cases = {
+        {"all equal", [](DWORD, DWORD) { return 1.5f; }},
+        {"ascending", [](DWORD i, DWORD) { return i * 0.25f; }},
+        {"descending", [](DWORD i, DWORD n) { return (n - i) * 0.25f; }},
+        {"two rows", [&](DWORD, DWORD) { return pick({0.0f, 1.0f}); }},
+        {"few rows", [&](DWORD, DWORD) { return static_cast<float>(rng() % 5) * 0.25f; }},
+        {"sawtooth", [](DWORD i, DWORD) { return static_cast<float>(i % 7); }},
+        {"contours down and up", [](DWORD i, DWORD) { return std::fabs(static_cast<float>(i % 24) - 12.0f); }},
+        {"signed zeros", [&](DWORD, DWORD) { return pick({0.0f, -0.0f, 0.25f, -0.25f}); }},
+        {"infinities", [&](DWORD, DWORD) { return pick({-inf, inf, 0.0f, 3.0f}); }},
+        {"some NaN", [&](DWORD, DWORD) { return rng() % 9 == 0 ? nan : static_cast<float>(rng() % 4); }},
+        {"NaN first and last", [&](DWORD i, DWORD n) { return i == 0 || i + 1 == n ? nan : pick({2.0f, 1.0f}); }},
+        {"distinct", [&](DWORD, DWORD) { return static_cast<float>(rng()) * 1e-3f; }},
+    };
+    std::vector<uint64_t> scratch;
+    for (const Case& c : cases)
+        for (DWORD n : {0u, 1u, 2u, 3u, 5u, 8u, 17u, 40u, 129u, 1000u, 5003u}) {
+            std::vector<float> keys(n);
+            for (DWORD i = 0; i < n; ++i)
+                keys[i] = c.key(i, n);
+            std::vector<DWORD> got(n);
+            KvSortByEndY(keys.data(), n, got.data(), scratch);
+            EXPECT_EQ(got, ReferenceOrder(keys)) << c.name << ", " << n << " keys";
+        }
+}
+
+TEST(KvPolygonEdgeProcessor, NearestWholeMatchesTheLibrary)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> values = {0.0f, -0.0f, 0.4f, -0.4f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, 0.49999997f,
+                                 8388607.5f, -8388607.5f, 8388608.0f, 16777215.0f, 1e30f, -1e30f, INFINITY,
+                                 -INFINITY, 1e-45f, -1e-45f, std::nextafter(0.5f, 1.0f), std::nextafter(1.5f, 0.0f)};
+    std::mt19937 rng(99);
+    for (int i = 0; i < 2000; ++i)
+        values.push_back(std::ldexp(static_cast<float>(static_cast<int>(rng() % 2001) - 1000), -static_cast<int>(rng() % 12)));
+    for (float v : values) {
+        const float want = std::nearbyint(v), got = KvNearestWhole(v);
+        EXPECT_EQ(std::signbit(got), std::signbit(want)) << v;
+        EXPECT_EQ(got, want) << v;
+    }
+    EXPECT_TRUE(std::isnan(KvNearestWhole(nan)));
 }
 
 TEST(KvPolygonEdgeProcessor, EdgesFromContoursAndRegions)
