@@ -1,5 +1,7 @@
 #include "KvVector/KvPolygonRenderBase.h"
 
+#include <algorithm>
+
 KV_DEFINE_GUID(IID_IKvPolygonRenderBase, 0x1E9D4C27, 0x85B3, 0x4F0C, 0xA2, 0x4E, 0x7D, 0x31, 0x9B, 0x60, 0xC8, 0x14);
 
 KvPolygonRenderBase::KvPolygonRenderBase() { m_spans.resize(1000); }
@@ -50,8 +52,11 @@ void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygon
         }
     if (firstIdx == edgeCount || lastIdx == edgeCount)
         return;
-    const float firstY = static_cast<float>(KvFloorRow(edges[order[firstIdx]].endY));
-    const float lastY = static_cast<float>(KvCeilRow(edges[order[lastIdx]].endY));
+    // Held to the renderer's rows: an edge out at 1e30 would otherwise have the sweep walk a
+    // thousand million empty rows. Vertices above the first row are met there at once, each edge
+    // entering at its x on that row.
+    const float firstY = static_cast<float>(std::max(KvFloorRow(edges[order[firstIdx]].endY), m_sweepRows.top));
+    const float lastY = static_cast<float>(std::min(KvCeilRow(edges[order[lastIdx]].endY), m_sweepRows.bottom));
 
     float y = firstY;
     float lastBandEnd = firstY;

@@ -136,6 +136,10 @@ protected:
     }
 
     KvRect m_bounds{0, 0, -1, -1};
+    // The rows a sweep may visit (every row unless a renderer limits them to its bounds).
+    struct {
+        LONG top = -0x7FFFFFFF, bottom = 0x7FFFFFFF;
+    } m_sweepRows;
     BYTE m_firstEdge = 0;
     BYTE m_deliverUncovered = 0;
     BYTE m_crossingFound = 0;

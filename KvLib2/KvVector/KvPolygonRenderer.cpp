@@ -88,6 +88,7 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     ClearRow();  // in buffer offsets, which stay valid while the row moves
     if (static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack > m_rowBuffer.size())
         m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack);
+    m_sweepRows = {m_bounds.top, m_bounds.bottom};
     m_rowMin = m_bounds.left - kRowMargin;
     m_rowMax = m_bounds.right + kRowMargin;
 
@@ -157,11 +158,33 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 
     if (!DeliversRuns(kind))
         return true;
+    if (!KeepRunsInBounds())
+        return true;
     if (m_mask) {
         DeliverMaskedRow(ctx, m_rowY);
     } else if (m_spanCount > 0) {
         KvGfxScanLine line{m_coverage, m_rowY, m_spans.data(), static_cast<LONG>(m_spanCount)};
         ctx->callback(ctx->context, &line);
+    }
+    return true;
+}
+
+// Every run of a sound polygon lies between the clip's edges. Coordinates near the float limits
+// (edges of slopes past 1e30, x beyond 2^24) can leave the active list out of order, and then a run
+// may reach far past the coverage row and its consumer read and write out of bounds: runs are
+// held to the bounds, and a row outside them is not delivered.
+bool KvPolygonRenderer::KeepRunsInBounds()
+{
+    if (m_rowY < m_bounds.top || m_rowY >= m_bounds.bottom)
+        return false;
+    const LONG left = m_bounds.left, right = m_bounds.right;
+    KvGfxSpan* spans = m_spans.data();
+    for (DWORD i = 0; i < m_spanCount; ++i) {
+        KvGfxSpan& run = spans[i];
+        if (run.x0 < left || run.x1 > right || run.x1 < run.x0) {
+            run.x0 = std::clamp(run.x0, left, right);
+            run.x1 = std::clamp(run.x1, run.x0, right);
+        }
     }
     return true;
 }

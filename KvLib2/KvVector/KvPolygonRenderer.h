@@ -118,6 +118,7 @@ private:
     [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
     [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
     [[gnu::always_inline]] static void CloseRun(BandWalk& w, LONG x);
+    bool KeepRunsInBounds();
     void DeliverMaskedRow(BandContext* ctx, LONG y);
 
     BYTE* m_coverage = nullptr;  // indexed by absolute x

@@ -252,6 +252,84 @@ TEST(KvPolygonRenderer, EdgesFarOutsideTheRowBufferStayOutOfMemoryAndKeepTheInte
     EXPECT_TRUE(cap.runsOrdered);
 }
 
+// Polygons with points near the float limits (x at 2^23 and 2^24, y at 1e30 and 3e38). In the
+// first the huge slopes leave the active list out of order, and runs once reached hundreds of
+// thousands of pixels past the clip, so that every consumer read and wrote beyond the coverage
+// row. The second once had the sweep start 2^30 rows above the clip and walk down row by row.
+TEST(KvPolygonRenderer, RunsOfPolygonsNearTheFloatLimitsStayInsideTheClip)
+{
+    struct Point {
+        float x, y;
+        BYTE type;
+    };
+    constexpr BYTE M = KV_PT_MOVETO_CLOSED, L = KV_PT_LINETO, C = KV_PT_CUBIC;
+    using Contours = std::vector<std::vector<Point>>;
+    const Contours outOfOrder = {
+        {{8.40000057f, 16777216.f, M}, {34.2000008f, -3.9000001f, L}, {8388607.5f, 24.f, L},
+         {-335.220001f, 234.210007f, L}, {-19.2399998f, 22.f, L}, {-3.9000001f, 24.6000004f, L},
+         {-335.589996f, 18.5f, L}, {-262.330017f, 51.4300003f, C}},
+        {{0.75f, -339.660004f, M}, {1.75f, 2.5f, L}, {-0.900000036f, -2.5f, C}, {-233.470001f, 7.80000019f, L},
+         {18.f, 87.6900024f, C}, {21.8299999f, -230.880005f, L}, {5.25f, -50.6900024f, C}, {-330.410004f, 6.25f, L}},
+        {{-10000000.f, -3.75f, M}, {6.5f, -10000000.f, L}, {-243.089996f, 31.25f, L}, {-74.f, 92.8700027f, L},
+         {18.25f, -1.00000002e+30f, L}, {28.f, -4.80000019f, L}, {18.f, 9.9999461e-41f, C},
+         {286.380005f, 3.00000001e+38f, L}, {-2.5f, 324.48999f, L}, {2.25f, -4.20000029f, L},
+         {3.70000005f, 5.5f, L}, {2.5f, 20.1000004f, L}, {1.00000002e+30f, 10.f, L}, {16777216.f, 25.2000008f, L}},
+    };
+    const Contours farAbove = {
+        {{38.1000023f, -3.00000001e+38f, M}, {0.125f, 177.229996f, L}, {3.00000001e+38f, 4.5f, C},
+         {19.8000011f, 3.00000001e+38f, L}, {36.9000015f, 8388607.5f, L}, {39.3000031f, 21.25f, L},
+         {-19.6100006f, -0.25f, L}, {9.9999461e-41f, 27.3000011f, L}, {-126.540001f, 35.f, L}, {30.6000004f, -1.5f, C}},
+        {{34.5f, 8.5f, M}, {27.25f, 7.f, L}, {-0.25f, 18.5f, L}, {-1.f, -172.419998f, L}, {39.9000015f, 25.25f, L},
+         {29.5f, 8388607.5f, C}, {17.25f, 18.25f, L}, {0.f, 14.8000002f, C}, {18.75f, 5.75f, L}, {-4.75f, 17.f, L},
+         {41.7000008f, 2.5f, C}, {10000000.f, 7.50000048f, C}, {-74.7399979f, 11.f, L}, {26.25f, -238.650009f, C}},
+        {{7.80000019f, -2.4000001f, M}, {15.000001f, 12.5f, L}, {18.9000015f, 31.25f, C}},
+    };
+    auto polygonOf = [](const Contours& contours) {
+        KvInterfacePtr<IKvPolygon> poly(static_cast<IKvPolygon*>(new KvPolygon()));
+        for (const auto& c : contours) {
+            float *x, *y;
+            BYTE* t;
+            poly->AddContour(&x, &y, &t, static_cast<DWORD>(c.size()), false, false);
+            for (size_t i = 0; i < c.size(); ++i)
+                x[i] = c[i].x, y[i] = c[i].y, t[i] = c[i].type;
+        }
+        return poly;
+    };
+    struct Check {
+        KvRect clip;
+        int rows = 0, outside = 0;
+        static void Callback(void* context, KvGfxScanLine* line)
+        {
+            auto* self = static_cast<Check*>(context);
+            ++self->rows;
+            if (line->y < self->clip.top || line->y >= self->clip.bottom)
+                ++self->outside;
+            for (LONG i = 0; i < line->spanCount; ++i) {
+                const KvGfxSpan& run = line->spans[i];
+                if (run.x0 < self->clip.left || run.x1 > self->clip.right || run.x1 < run.x0)
+                    ++self->outside;
+            }
+        }
+    };
+    const struct {
+        const Contours& contours;
+        KvRect clip;
+    } cases[] = {{outOfOrder, KvRect(-28, -22, 102, 78)}, {farAbove, KvRect(-27, -24, 95, 113)}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        KvInterfacePtr<IKvPolygon> poly = polygonOf(cases[i].contours);
+        for (BYTE uncovered = 0; uncovered < 2; ++uncovered)
+            for (BYTE nonZero = 0; nonZero < 2; ++nonZero) {
+                Check check{cases[i].clip};
+                KvPolygonRenderer r;
+                r.RenderClipped(&Check::Callback, &check, poly, nullptr, &check.clip, 1, nonZero, uncovered);
+                if (i == 0) {
+                    EXPECT_GT(check.rows, 0);  // the second paints nothing: its edges' x become NaN
+                }
+                EXPECT_EQ(check.outside, 0) << i << ": non-zero " << int(nonZero) << ", uncovered " << int(uncovered);
+            }
+    }
+}
+
 TEST(KvPolygonRenderer, UncoveredRunsFillTheClipOutsideThePolygon)
 {
     auto poly = KvMakePolygon({{{4, 0}, {8, 0}, {8, 2}, {4, 2}}});
