@@ -2,17 +2,16 @@
 
 #include "KvApp/KvApp.h"
 #include "KvUtil2/KvSplitPath.h"
+#include "KvUtil2/KvSharedLibrary.h"
 #include "KvUtil2/KvTrace.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <curl/curl.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <new>
 #include <string>
-#include <type_traits>
 #include <unistd.h>
 
 KV_DEFINE_GUID(CLSID_KvIEInternetFile, 0x36C0B178, 0xE84E, 0x4D73, 0x9C, 0x4D, 0xA7, 0xA7, 0x17, 0x1D, 0xC0, 0xC9);
@@ -60,16 +59,11 @@ struct CurlApi {
 const CurlApi* Curl()
 {
     static const CurlApi* api = []() -> const CurlApi* {
-        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            KV_TRACE("KvIEInternetFile: libcurl not loaded: %s\n", dlerror());
+        void* lib = KvOpenSharedLibrary("libcurl.so.4", "KvIEInternetFile");
+        if (!lib)
             return nullptr;
-        }
         static CurlApi loaded;
-        auto bind = [lib](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
-            return slot != nullptr;
-        };
+        auto bind = [lib](auto& slot, const char* name) { return KvBindSymbol(lib, slot, name); };
         if (!bind(loaded.globalInit, "curl_global_init") || !bind(loaded.easyInit, "curl_easy_init") ||
             !bind(loaded.easySetopt, "curl_easy_setopt") || !bind(loaded.easyPerform, "curl_easy_perform") ||
             !bind(loaded.easyGetinfo, "curl_easy_getinfo") || !bind(loaded.easyCleanup, "curl_easy_cleanup"))

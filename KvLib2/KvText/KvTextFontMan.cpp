@@ -1,20 +1,19 @@
 #include "KvText/KvTextFontMan.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "KvText/KvDraw.h"
 #include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontFamilyMan.h"
 #include "KvUtil2/KvSysFolder.h"
+#include "KvUtil2/KvSharedLibrary.h"
 #include "KvUtil2/KvTrace.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/win32/KvWinPath.h"
@@ -43,16 +42,11 @@ struct FontconfigApi {
 const FontconfigApi* Fontconfig()
 {
     static const FontconfigApi* api = []() -> const FontconfigApi* {
-        void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            KV_TRACE("KvTextFontMan: fontconfig not loaded: %s\n", dlerror());
+        void* lib = KvOpenSharedLibrary("libfontconfig.so.1", "KvTextFontMan");
+        if (!lib)
             return nullptr;
-        }
         static FontconfigApi loaded;
-        auto bind = [lib](auto& slot, const char* name) {
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(dlsym(lib, name));
-            return slot != nullptr;
-        };
+        auto bind = [lib](auto& slot, const char* name) { return KvBindSymbol(lib, slot, name); };
         if (!bind(loaded.initLoadConfig, "FcInitLoadConfig") || !bind(loaded.configDestroy, "FcConfigDestroy") ||
             !bind(loaded.patternCreate, "FcPatternCreate") || !bind(loaded.patternDestroy, "FcPatternDestroy") ||
             !bind(loaded.patternAddString, "FcPatternAddString") ||
