@@ -12,6 +12,20 @@
 // registry cannot make it or its storage cannot be had.
 KvInterfacePtr<IKvGfxSurface> KvPSCreateTileSurface(const KvRect& area);
 
+// Destroys a tile-sized surface when the render of its tile ends, also when it ends by a throw.
+struct KvPSTileSurfaceGuard {
+    IKvGfxSurface* surface = nullptr;
+    KvPSTileSurfaceGuard() = default;
+    explicit KvPSTileSurfaceGuard(IKvGfxSurface* s) : surface(s) {}
+    KvPSTileSurfaceGuard(const KvPSTileSurfaceGuard&) = delete;
+    KvPSTileSurfaceGuard& operator=(const KvPSTileSurfaceGuard&) = delete;
+    ~KvPSTileSurfaceGuard()
+    {
+        if (surface)
+            surface->Destroy();
+    }
+};
+
 // The buffer's pixels into the surface, and back. Formats other than the four pixel formats
 // leave both as they are.
 void KvPSLoadTile(IKvGfxSurface* tile, const KvPSPixelBuffer& buffer, const KvRect& area);

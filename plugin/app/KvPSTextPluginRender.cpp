@@ -147,34 +147,25 @@ void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, con
     KvInterfacePtr<IKvGfxSurface> composed = KvPSCreateTileSurface(area);
     if (!composed)
         throw (int16)memFullErr;
+    const KvPSTileSurfaceGuard composedGoes(composed.Get());
     layerMan.ComposeArea(composed.Get(), area);
-    if (!KvPSShowsAnything(composed.Get(), area)) {
-        composed->Destroy();
+    if (!KvPSShowsAnything(composed.Get(), area))
         return;
-    }
     KvInterfacePtr<IKvGfxSurface> tile = KvPSCreateTileSurface(area);
-    if (!tile) {
-        composed->Destroy();
+    if (!tile)
         throw (int16)memFullErr;
-    }
+    const KvPSTileSurfaceGuard tileGoes(tile.Get());
     KvPSLoadTile(tile.Get(), *out, area);
-    {
-        KvInterfacePtr<IKvGfxSurface> layer = composed;
-        if (mask) {
-            layer = MakeMaskedLayerSurface(composed.Get(), *mask, area);
-            if (!layer) {
-                tile->Destroy();
-                composed->Destroy();
-                throw (int16)memFullErr;
-            }
-        }
-        KvPSComposeOnto(layer.Get(), tile.Get(), area);
-        if (mask)
-            layer->Destroy();
+    KvInterfacePtr<IKvGfxSurface> layer = composed;
+    KvPSTileSurfaceGuard maskedGoes;
+    if (mask) {
+        layer = MakeMaskedLayerSurface(composed.Get(), *mask, area);
+        if (!layer)
+            throw (int16)memFullErr;
+        maskedGoes.surface = layer.Get();
     }
+    KvPSComposeOnto(layer.Get(), tile.Get(), area);
     KvPSStoreTile(tile.Get(), *out, area);
-    tile->Destroy();
-    composed->Destroy();
 }
 
 void KvPSTextPlugin::Render(KvPSPixelBuffer*, KvPSPixelBuffer* out, KvRect* area)
