@@ -2,7 +2,7 @@
 # Installs, from Debian's packages, whatever this machine lacks to build and test the project.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config python3
+  cmake ninja-build g++ pkg-config python3 ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation fonts-urw-base35 gsfonts libfontconfig1-dev
