@@ -7,6 +7,7 @@
 #include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -29,45 +30,50 @@ std::string CutShort(uint64_t needed, uint64_t size)
            std::to_string(size) + ")";
 }
 
+// A header table (program or section headers) and the file bytes each entry describes, which
+// `extent` gives as offset and length (length 0 for none), all within `size` bytes.
+template <class Entry, class Extent>
+bool CheckTable(int fd, uint64_t offset, unsigned count, unsigned entrySize, uint64_t size, const char* what,
+                Extent extent, std::string& why)
+{
+    if (!count)
+        return true;
+    if (entrySize != sizeof(Entry) || !Fits(offset, count, sizeof(Entry), size)) {
+        why = CutShort(offset + (uint64_t)count * entrySize, size);
+        return false;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        Entry e;
+        if (!Read(fd, &e, sizeof e, offset + (uint64_t)i * sizeof e)) {
+            why = std::string("cannot read its ") + what;
+            return false;
+        }
+        const auto [at, bytes] = extent(e);
+        if (bytes && !Fits(at, bytes, 1, size)) {
+            why = CutShort(at + bytes, size);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CheckImage(int fd, uint64_t size, std::string& why)
 {
     Elf64_Ehdr h;
     if (size < sizeof h || !Read(fd, &h, sizeof h, 0) || memcmp(h.e_ident, ELFMAG, SELFMAG) != 0 ||
         h.e_ident[EI_CLASS] != ELFCLASS64)
         return true;
-    if (h.e_phnum && (h.e_phentsize != sizeof(Elf64_Phdr) || !Fits(h.e_phoff, h.e_phnum, sizeof(Elf64_Phdr), size))) {
-        why = CutShort(h.e_phoff + (uint64_t)h.e_phnum * h.e_phentsize, size);
-        return false;
-    }
-    for (unsigned i = 0; i < h.e_phnum; ++i) {
-        Elf64_Phdr p;
-        if (!Read(fd, &p, sizeof p, h.e_phoff + (uint64_t)i * sizeof p)) {
-            why = "cannot read its program headers";
-            return false;
-        }
-        if (p.p_filesz && !Fits(p.p_offset, p.p_filesz, 1, size)) {
-            why = CutShort(p.p_offset + p.p_filesz, size);
-            return false;
-        }
-    }
     // The sections are not mapped, but a copy that stopped before the last of them stopped
     // somewhere: a file that is not whole is not run.
-    if (h.e_shnum && (h.e_shentsize != sizeof(Elf64_Shdr) || !Fits(h.e_shoff, h.e_shnum, sizeof(Elf64_Shdr), size))) {
-        why = CutShort(h.e_shoff + (uint64_t)h.e_shnum * h.e_shentsize, size);
-        return false;
-    }
-    for (unsigned i = 0; i < h.e_shnum; ++i) {
-        Elf64_Shdr s;
-        if (!Read(fd, &s, sizeof s, h.e_shoff + (uint64_t)i * sizeof s)) {
-            why = "cannot read its section headers";
-            return false;
-        }
-        if (s.sh_type != SHT_NOBITS && s.sh_size && !Fits(s.sh_offset, s.sh_size, 1, size)) {
-            why = CutShort(s.sh_offset + s.sh_size, size);
-            return false;
-        }
-    }
-    return true;
+    return CheckTable<Elf64_Phdr>(fd, h.e_phoff, h.e_phnum, h.e_phentsize, size, "program headers",
+                                  [](const Elf64_Phdr& p) { return std::pair<uint64_t, uint64_t>(p.p_offset, p.p_filesz); },
+                                  why) &&
+           CheckTable<Elf64_Shdr>(fd, h.e_shoff, h.e_shnum, h.e_shentsize, size, "section headers",
+                                  [](const Elf64_Shdr& s) {
+                                      return std::pair<uint64_t, uint64_t>(s.sh_offset,
+                                                                           s.sh_type == SHT_NOBITS ? 0 : s.sh_size);
+                                  },
+                                  why);
 }
 
 }  // namespace
