@@ -364,12 +364,19 @@ struct TempOutput {
             errno = ENAMETOOLONG;
             return false;
         }
-        return cleanup.Named([&] {
-            memcpy(g_namedTemp, tmpl.c_str(), tmpl.size() + 1);
-            fd = mkostemps(g_namedTemp, (int)strlen(suffix), O_CLOEXEC);
-            writePath = g_namedTemp;
-            return fd >= 0;
-        });
+        if (!cleanup.Named([&] {
+                memcpy(g_namedTemp, tmpl.c_str(), tmpl.size() + 1);
+                fd = mkostemps(g_namedTemp, (int)strlen(suffix), O_CLOEXEC);
+                writePath = g_namedTemp;
+                return fd >= 0;
+            }))
+            return false;
+        // The writer turns backslashes of the name it is given, as in the system's own file
+        // names; the user's folder may have some, the descriptor's name has none.
+        const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(fd);
+        if (access(viaDescriptor.c_str(), W_OK) == 0)
+            writePath = viaDescriptor;
+        return true;
     }
 
     // Gives the finished file the target's name, replacing what was there in one step.

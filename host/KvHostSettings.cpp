@@ -1,5 +1,7 @@
 #include "host/KvHostSettings.h"
 
+#include "host/KvHostEffectList.h"
+
 #include "KvText/KvTextFont.h"
 #include "KvUtil2/KvString.h"
 #include "platform/win32/KvWinCodePage.h"
@@ -84,12 +86,66 @@ KvHostSettings::KvHostSettings()
 
 KvHostSettings::~KvHostSettings()
 {
+    Restore();
     if (m_held)
         KvRegistryReleaseKey(HKEY_CURRENT_USER, kSettingsKey);
 }
 
+std::vector<KvHostSettings::Value> KvHostSettings::ReadAll()
+{
+    std::vector<Value> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameChars = sizeof name, type = 0, size = 0;
+        if (RegEnumValueA(key, i, name, &nameChars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        Value v{std::string(name, nameChars), type, std::vector<BYTE>(size)};
+        nameChars = sizeof name;
+        if (RegEnumValueA(key, i, name, &nameChars, nullptr, &type, v.data.data(), &size) != ERROR_SUCCESS)
+            break;
+        v.data.resize(size);
+        values.push_back(std::move(v));
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// Puts back what Apply found, changing only the values that differ, each write being a write of
+// the whole key.
+void KvHostSettings::Restore()
+{
+    if (!m_before)
+        return;
+    const std::vector<Value> before = std::move(*m_before), now = ReadAll();
+    m_before.reset();
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return;
+    auto find = [](const std::vector<Value>& in, const std::string& name) -> const Value* {
+        for (const Value& v : in)
+            if (strcasecmp(v.name.c_str(), name.c_str()) == 0)
+                return &v;
+        return nullptr;
+    };
+    for (const Value& v : now)
+        if (!find(before, v.name))
+            RegDeleteValueA(key, v.name.c_str());
+    for (const Value& v : before) {
+        const Value* current = find(now, v.name);
+        if (!current || current->type != v.type || current->data != v.data)
+            RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), (DWORD)v.data.size());
+    }
+    RegCloseKey(key);
+}
+
 bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
 {
+    if (!m_before)
+        m_before = ReadAll();
     std::string western;
     if (look.text && !ToWestern(*look.text, western)) {
         error = "--text: \"" + *look.text + "\" has characters outside the Western (1252) code page";
@@ -137,23 +193,29 @@ std::optional<DWORD> KvHostSettings::ReadNumber(const char* name)
     return value;
 }
 
-bool KvHostSettings::Check(const KvHostLook& look, std::string& error, std::string& notes)
+bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effects, bool categoryTyped,
+                           std::string& error, std::string& notes)
 {
     const std::string category = ReadString("Current Effect Category");
     if (look.category && category != *look.category) {
-        error = "no effect category \"" + *look.category + "\" (see --list-effects)";
+        error = "no effect category \"" + *look.category + "\"" +
+                KvHostNearestNote(effects.NearestCategories(*look.category));
         return false;
     }
     const std::string effect = ReadString("Current Effect");
     if (look.effect && strcasecmp(effect.c_str(), look.effect->c_str()) != 0) {
-        error = "no effect \"" + *look.effect + "\" in the category \"" + category + "\" (see --list-effects)";
+        error = "no effect \"" + *look.effect + "\"" +
+                (categoryTyped ? " in the category \"" + category + "\"" : std::string()) +
+                KvHostNearestNote(effects.NearestEffects(*look.effect, categoryTyped ? category : std::string()));
         return false;
     }
     const std::string family = ReadString("Current Font Family");
     if (look.font && strcasecmp(family.c_str(), look.font->c_str()) != 0)
         notes += "font \"" + *look.font + "\" is not installed; \"" + family + "\" was used\n";
     std::optional<DWORD> style = ReadNumber("Current Font Style");
-    if (look.style && style && *style != (DWORD)KvHostStyleWord(*look.style))
+    // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
+    const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;
+    if (look.style && ((style && *style != (DWORD)KvHostStyleWord(*look.style)) || !styleNamed))
         notes += "\"" + family + "\" has no style \"" + *look.style + "\"; the nearest was used\n";
     return true;
 }

@@ -121,6 +121,10 @@ FT_Face OpenFile(FT_Library lib, const char* path)
     if (!path || !*path)
         return nullptr;
     std::string native = KvOpenablePath(path);
+    // FreeType's own open would wait for ever on a named pipe put in a font's place.
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(lib, native.c_str(), 0, &face) != 0)
         return nullptr;
