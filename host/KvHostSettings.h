@@ -38,11 +38,13 @@ public:
     // asked for; notes on what it substituted (font family, style) go to `notes`, one a line.
     bool Check(const KvHostLook& look, std::string& error, std::string& notes);
 
-    std::string ReadString(const char* name);
+    // The stored value; `fallback` when it is not stored (as a string).
+    std::string ReadString(const char* name, const char* fallback = "");
     std::optional<DWORD> ReadNumber(const char* name);
 
 private:
     bool m_held = false;
+    std::string m_notes;  // what Apply found to tell after the run
 };
 
 // The style word a font of that style name has ("Bold" 7, "Italic" 0x14 ...).

@@ -368,10 +368,10 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
         EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
     }
     EXPECT_FALSE(Exists(Path("o.png")));
-    // The headline is kept in the Western code page: what it cannot hold is refused, not mangled.
+    // The headline is kept in its font's code page: what it cannot hold is refused, not mangled.
     Outcome o = RunHost(Plugin("KvTestInvert") + "--text '\xCE\xA9mega' " + in + " " + Path("o.png"));
     EXPECT_EQ(o.status, 1) << o.output;
-    EXPECT_NE(o.output.find("Western (1252) code page"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("code page 1252, which cannot hold \"\xCE\xA9\""), std::string::npos) << o.output;
     EXPECT_FALSE(Exists(Path("o.png")));
 }
 
