@@ -283,3 +283,46 @@ TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)
             EXPECT_EQ(Read(Path("out.png")).pixels, source.pixels) << effect << " painted a headline of " << text;
         }
 }
+
+// Under any memory cap a run gives the whole picture or fails saying so: a layer whose surface
+// cannot be had never leaves the effect without it, and memory that runs out anywhere is told as
+// "out of memory" in one line, never an abort.
+TEST_F(KvHostFont, UnderAMemoryCapARunGivesTheWholePictureOrSaysOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any cap here";
+#endif
+    const std::string in = Input(3000, 2000);
+    Outcome o = Run("--effect Steel --text Ab " + in + " " + Path("whole.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    const KvHostImage whole = Read(Path("whole.png"));
+    int failed = 0, drawn = 0;
+    for (int megabytes : {70, 90, 110, 130, 180, 300}) {
+        const std::string out = Path("capped.png");
+        FILE* p = popen(("ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + KV_HOST_PROGRAM + " " + in +
+                         " " + out + " 2>&1")
+                            .c_str(),
+                        "r");
+        ASSERT_TRUE(p);
+        std::string said;
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            said.append(buffer, n);
+        const int raw = pclose(p);
+        ASSERT_TRUE(WIFEXITED(raw)) << megabytes << " MB: ended by a signal: " << said;
+        if (WEXITSTATUS(raw) == 0) {
+            ++drawn;
+            EXPECT_EQ(Read(out).pixels, whole.pixels) << megabytes << " MB: a picture with a layer missing";
+        } else {
+            ++failed;
+            EXPECT_EQ(WEXITSTATUS(raw), 1) << said;
+            EXPECT_NE(said.find("out of memory"), std::string::npos) << megabytes << " MB: " << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_FALSE(fs::exists(out)) << megabytes << " MB";
+        }
+        fs::remove(out);
+    }
+    EXPECT_GT(failed, 0) << "no cap was tight enough to try";
+    EXPECT_GT(drawn, 0) << "no cap was loose enough to draw";
+}
