@@ -3,13 +3,13 @@
 // a layer that cannot be had. Each test runs the real program under a HOME of its own.
 #include "host/KvHostImageFile.h"
 #include "host/KvHostSettings.h"
+#include "KvHostRunSupport.h"
 #include "KvPSTestSupport.h"
 #include "platform/win32/KvWinRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,10 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string output;  // standard error and output together
-};
+using Outcome = KvHostOutcome;
 
 const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -63,20 +60,7 @@ protected:
     std::string Home() const { return m_dir + "/home"; }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 
-    Outcome Run(const std::string& arguments)
-    {
-        FILE* p = popen((std::string(KV_HOST_PROGRAM) + " " + arguments + " 2>&1").c_str(), "r");
-        Outcome o{-1, std::string()};
-        if (!p)
-            return o;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            o.output.append(buffer, n);
-        int raw = pclose(p);
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return o;
-    }
+    Outcome Run(const std::string& arguments) { return KvRunHostCommand(std::string(KV_HOST_PROGRAM) + " " + arguments); }
     std::string Input(int32 w = 200, int32 h = 60)
     {
         std::string error, path = Path("in.png");
@@ -299,24 +283,16 @@ TEST_F(KvHostFont, UnderAMemoryCapARunGivesTheWholePictureOrSaysOutOfMemory)
     int failed = 0, drawn = 0;
     for (int megabytes : {70, 90, 110, 130, 180, 300}) {
         const std::string out = Path("capped.png");
-        FILE* p = popen(("ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + KV_HOST_PROGRAM + " " + in +
-                         " " + out + " 2>&1")
-                            .c_str(),
-                        "r");
-        ASSERT_TRUE(p);
-        std::string said;
-        char buffer[512];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            said.append(buffer, n);
-        const int raw = pclose(p);
-        ASSERT_TRUE(WIFEXITED(raw)) << megabytes << " MB: ended by a signal: " << said;
-        if (WEXITSTATUS(raw) == 0) {
+        o = KvRunHostCommand("ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + KV_HOST_PROGRAM + " " + in +
+                             " " + out);
+        const std::string& said = o.output;
+        ASSERT_NE(o.status, -1) << megabytes << " MB: ended by a signal: " << said;
+        if (o.status == 0) {
             ++drawn;
             EXPECT_EQ(Read(out).pixels, whole.pixels) << megabytes << " MB: a picture with a layer missing";
         } else {
             ++failed;
-            EXPECT_EQ(WEXITSTATUS(raw), 1) << said;
+            EXPECT_EQ(o.status, 1) << said;
             EXPECT_NE(said.find("out of memory"), std::string::npos) << megabytes << " MB: " << said;
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
             EXPECT_FALSE(fs::exists(out)) << megabytes << " MB";
