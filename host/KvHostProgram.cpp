@@ -35,7 +35,7 @@ const char kUsage[] =
     "\n"
     "The look: each of these options stores its choice in the plug-in's settings, as choosing it\n"
     "in the plug-in's dialog would, so a later run without the option repeats the last look.\n"
-    "  --text TEXT         the headline (Western characters)\n"
+    "  --text TEXT         the headline, at most 999 characters of the font's code page\n"
     "  --effect NAME       the effect by its name, such as \"Plain Text\" (see --list-effects);\n"
     "                      alone, it also chooses the category the list files it under\n"
     "  --category KEY      the category to choose the effect from, such as Special\n"

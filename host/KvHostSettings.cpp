@@ -1,7 +1,7 @@
 #include "host/KvHostSettings.h"
 
 #include "host/KvHostEffectList.h"
-
+#include "host/KvHostHeadline.h"
 #include "KvText/KvTextFont.h"
 #include "KvUtil2/KvString.h"
 #include "platform/win32/KvWinCodePage.h"
@@ -32,27 +32,6 @@ bool SetString(const char* name, const std::string& value)
 }
 
 bool SetNumber(const char* name, DWORD value) { return SetValue(name, REG_DWORD, &value, sizeof value); }
-
-// The headline is stored in the Western code page, as the dialog's edit field would hold it.
-bool ToWestern(const std::string& utf8, std::string& out)
-{
-    if (utf8.empty()) {
-        out.clear();
-        return true;
-    }
-    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), (int)utf8.size(), nullptr, 0);
-    if (units <= 0)
-        return false;
-    std::vector<WCHAR> wide((size_t)units);
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), (int)utf8.size(), wide.data(), units);
-    BOOL lost = FALSE;
-    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, &lost);
-    if (bytes <= 0)
-        return false;
-    out.assign((size_t)bytes, '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), units, out.data(), bytes, nullptr, &lost);
-    return !lost;
-}
 
 bool IsHexColour(const std::string& text)
 {
@@ -146,12 +125,20 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
 {
     if (!m_before)
         m_before = ReadAll();
-    std::string western;
-    if (look.text && !ToWestern(*look.text, western)) {
-        error = "--text: \"" + *look.text + "\" has characters outside the Western (1252) code page";
-        return false;
+    // The headline is stored in the code page of the font the plug-in will draw it in, as its
+    // dialog hands it over; that font is known once the family and style are.
+    std::string headline;
+    if (look.text) {
+        const std::string family = look.font ? *look.font : ReadString("Current Font Family", "Arial");
+        const std::optional<DWORD> stored = ReadNumber("Current Font Style");
+        const LONG style = look.style ? KvHostStyleWord(*look.style) : stored ? (LONG)*stored : 4;
+        if (!KvHostHeadlineBytes(*look.text, KvFindHostHeadlineFont(family, style), headline, error))
+            return false;
+    } else if (const std::string saved = ReadString("Current Text"); saved.size() > kKvHostHeadlineLimit) {
+        m_notes += "the saved headline has " + std::to_string(saved.size()) + " characters; its first " +
+                   std::to_string(kKvHostHeadlineLimit) + " were drawn, as the dialog's field holds them\n";
     }
-    bool ok = (!look.text || SetString("Current Text", western)) &&
+    bool ok = (!look.text || SetString("Current Text", headline)) &&
               (!look.category || SetString("Current Effect Category", *look.category)) &&
               (!look.effect || SetString("Current Effect", *look.effect)) &&
               (!look.font || SetString("Current Font Family", *look.font)) &&
@@ -164,13 +151,13 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     return ok;
 }
 
-std::string KvHostSettings::ReadString(const char* name)
+std::string KvHostSettings::ReadString(const char* name, const char* fallback)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::string();
+        return fallback;
     DWORD type = 0, size = 0;
-    std::string value;
+    std::string value = fallback;
     if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
         std::vector<char> text(size + 1, '\0');
         if (RegQueryValueExA(key, name, nullptr, &type, (LPBYTE)text.data(), &size) == ERROR_SUCCESS)
@@ -196,6 +183,7 @@ std::optional<DWORD> KvHostSettings::ReadNumber(const char* name)
 bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effects, bool categoryTyped,
                            std::string& error, std::string& notes)
 {
+    notes += m_notes;
     const std::string category = ReadString("Current Effect Category");
     if (look.category && category != *look.category) {
         error = "no effect category \"" + *look.category + "\"" +

@@ -47,7 +47,8 @@ public:
     bool Check(const KvHostLook& look, const KvHostEffectList& effects, bool categoryTyped, std::string& error,
                std::string& notes);
 
-    std::string ReadString(const char* name);
+    // The stored value; `fallback` when it is not stored (as a string).
+    std::string ReadString(const char* name, const char* fallback = "");
     std::optional<DWORD> ReadNumber(const char* name);
 
 private:
@@ -61,6 +62,7 @@ private:
 
     bool m_held = false;
     std::optional<std::vector<Value>> m_before;
+    std::string m_notes;  // what Apply found to tell after the run
 };
 
 // The style word a font of that style name has ("Bold" 7, "Italic" 0x14 ...).

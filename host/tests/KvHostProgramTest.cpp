@@ -1,5 +1,6 @@
 // The host program end to end: the real binary running the real modules on image files.
 #include "host/KvHostImageFile.h"
+#include "KvHostRunSupport.h"
 #include "KvPSTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,27 +23,10 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string output;  // standard error and output together
-};
+using Outcome = KvHostOutcome;
 
 // Runs a shell command line, standard error with the output.
-Outcome RunCommand(const std::string& commandLine)
-{
-    std::string command = commandLine + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    Outcome o{-1, std::string()};
-    if (!p)
-        return o;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        o.output.append(buffer, n);
-    int raw = pclose(p);
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return o;
-}
+Outcome RunCommand(const std::string& commandLine) { return KvRunHostCommand(commandLine); }
 
 Outcome RunHost(const std::string& arguments)
 {
@@ -368,10 +352,10 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
         EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
     }
     EXPECT_FALSE(Exists(Path("o.png")));
-    // The headline is kept in the Western code page: what it cannot hold is refused, not mangled.
+    // The headline is kept in its font's code page: what it cannot hold is refused, not mangled.
     Outcome o = RunHost(Plugin("KvTestInvert") + "--text '\xCE\xA9mega' " + in + " " + Path("o.png"));
     EXPECT_EQ(o.status, 1) << o.output;
-    EXPECT_NE(o.output.find("Western (1252) code page"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("code page 1252, which cannot hold \"\xCE\xA9\""), std::string::npos) << o.output;
     EXPECT_FALSE(Exists(Path("o.png")));
 }
 
