@@ -38,8 +38,8 @@ struct KvPngWriteJob {
     char message[128];
     const KvImageMetadata* meta;
     const std::vector<KvImageTextChunk>* chunks;  // written after the header: text, eXIf
-    std::vector<std::string>* notes;
-    int warnings;
+    bool iccRefused;
+    char warning[128];
 };
 
 void OnError(png_structp png, png_const_charp message) {
@@ -48,15 +48,10 @@ void OnError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-// With metadata, what libpng refused of it is told (the first few times).
+// libpng's last word, for the note when it refuses the profile.
 void OnWarning(png_structp png, png_const_charp message) {
     KvPngWriteJob* job = static_cast<KvPngWriteJob*>(png_get_error_ptr(png));
-    if (!job->notes || !message || job->warnings >= 4) return;
-    ++job->warnings;
-    try {
-        job->notes->push_back(std::string("left out of the PNG file: ") + message);
-    } catch (const std::bad_alloc&) {
-    }
+    snprintf(job->warning, sizeof job->warning, "%s", message ? message : "");
 }
 
 bool ValidUtf8(const std::string& s) {
@@ -144,9 +139,12 @@ int WriteImage(KvPngWriteJob* job) {
         // libpng's reader refuses an iCCP chunk under 92 bytes ("too short"), which a small
         // profile compressed can give: small ones are stored as they are.
         if (!meta.icc.empty() && meta.icc.size() < 1024) png_set_text_compression_level(png, 0);
-        if (!meta.icc.empty())
+        if (!meta.icc.empty()) {
+            job->warning[0] = '\0';
             png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, meta.icc.data(),
                          static_cast<png_uint_32>(meta.icc.size()));
+            job->iccRefused = !png_get_valid(png, info, PNG_INFO_iCCP);
+        }
         const KvImageResolution& r = meta.resolution;
         if (r.Known() && r.unit == KvImageResolution::Unit::Aspect)
             png_set_pHYs(png, info, r.x, r.y, PNG_RESOLUTION_UNKNOWN);
@@ -199,7 +197,6 @@ bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta,
         chunks = ChunksOf(*meta);
         job.meta = meta;
         job.chunks = &chunks;
-        job.notes = notes;
     }
 
     job.file = fopen(path, "wb");
@@ -208,7 +205,9 @@ bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta,
     if (!job.png) return false;
     job.info = png_create_info_struct(job.png);
     if (!job.info) return false;
-    if (WriteImage(&job) != 0) return false;
+    const int written = WriteImage(&job);
+    if (job.iccRefused && notes) notes->push_back(std::string("the colour profile was left out: ") + job.warning);
+    if (written != 0) return false;
     FILE* file = job.file;
     job.file = nullptr;
     return fclose(file) == 0;

@@ -2,6 +2,7 @@
 // reaches OUTPUT as ImageMagick and exiftool read it, a rotated photo is filtered upright, and
 // damaged metadata costs nothing but itself.
 #include "host/KvHostImageFile.h"
+#include "KvHostTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -157,19 +158,8 @@ protected:
     {
         return Run("exiftool -s3 -f " + tags + " " + file).text;
     }
-    std::string Write(const std::string& name, const KvHostImage& image)
-    {
-        std::string error;
-        EXPECT_TRUE(KvWriteHostImage(Path(name), image, error)) << error;
-        return Path(name);
-    }
-    KvHostImage Read(const std::string& path)
-    {
-        KvHostImage image;
-        std::string error;
-        EXPECT_TRUE(KvReadHostImage(path, image, error)) << error;
-        return image;
-    }
+    std::string Write(const std::string& name, const KvHostImage& image) { return KvTestWriteImage(Path(name), image); }
+    KvHostImage Read(const std::string& path) { return KvTestReadImage(path); }
     // A camera's photo: EXIF (maker, orientation, resolution, pixel size and a preview), a
     // comment and a profile, as exiftool writes them.
     std::string Photo(const std::string& name, int orientation, const KvHostImage& image)
