@@ -132,6 +132,9 @@ int OnChunk(png_structp png, png_unknown_chunkp chunk) {
     KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_user_chunk_ptr(png));
     const char* name = reinterpret_cast<const char*>(chunk->name);
     const bool text = !strcmp(name, "tEXt") || !strcmp(name, "zTXt") || !strcmp(name, "iTXt");
+    // A critical chunk libpng does not know still fails the read, as it did without the
+    // callback; other chunks are dropped here.
+    if ((chunk->name[0] & 0x20) == 0) return 0;
     if (!job->meta || !text) return 1;  // handled: not kept
     if (chunk->size > kKvImageTextBudget - job->textBytes) {
         job->textOverBudget = true;

@@ -214,10 +214,15 @@ TEST_F(KvHostMetadata, AJpegPhotosMetadataReachesEveryOutputThatCanHoldIt)
         if (!c.exif)
             EXPECT_NE(r.text.find("a BMP file has no place for \"Comment\", \"EXIF\""), std::string::npos) << r.text;
     }
-    // And back: the PNG's metadata reaches a JPEG as it was.
+    // And back: the PNG's metadata reaches a JPEG as it was, the BMP's a PNG.
     Shell r = Host(Path("out.png") + " " + Path("again.jpg"));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_EQ(Identify("%x %y %U|%c|%[exif:Make]", Path("again.jpg")), "300 150 PixelsPerInch|Shot on a Tuesday|Lumvero Test");
+    r = Host(Path("out.bmp") + " " + Path("from-bmp.png"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(Run("pngcheck -v " + Path("from-bmp.png") + " | grep -o '11811x5906 pixels/meter'").text,
+              "11811x5906 pixels/meter\n");
+    EXPECT_EQ(Text(Run("exiftool -q -b -ICC_Profile " + Path("from-bmp.png")).text), profile);
 }
 
 TEST_F(KvHostMetadata, WithoutMetadataNoneIsMadeUp)

@@ -1,6 +1,8 @@
 #include "KvGfxUtil/KvImageMetadata.h"
+#include "KvGfxUtil/KvPngReader.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 
@@ -34,6 +36,41 @@ std::vector<uint8_t> LittleEndianExif()
     u16(0);                       // the preview's empty directory at 132
     u32(0);
     return t;
+}
+
+void PutChunk(std::string& png, const char* type, const std::string& data)
+{
+    std::string body = std::string(type, 4) + data;
+    uint32_t n = (uint32_t)data.size(), crc = (uint32_t)crc32(0, (const Bytef*)body.data(), (uInt)body.size());
+    for (int s = 24; s >= 0; s -= 8)
+        png += (char)(n >> s);
+    png += body;
+    for (int s = 24; s >= 0; s -= 8)
+        png += (char)(crc >> s);
+}
+
+// A 2 x 2 grey PNG with the given chunk before its data.
+std::string PngWith(const char* type, const std::string& data)
+{
+    std::string png = "\x89PNG\r\n\x1a\n";
+    PutChunk(png, "IHDR", std::string("\0\0\0\x02\0\0\0\x02\x08\0\0\0\0", 13));
+    PutChunk(png, type, data);
+    const Bytef rows[] = {0, 10, 20, 0, 30, 40};
+    Bytef z[64];
+    uLongf zn = sizeof z;
+    compress(z, &zn, rows, sizeof rows);
+    PutChunk(png, "IDAT", std::string((const char*)z, zn));
+    PutChunk(png, "IEND", "");
+    return png;
+}
+
+std::string Deflated(const std::string& s)
+{
+    std::string z(compressBound((uLong)s.size()), '\0');
+    uLongf n = (uLongf)z.size();
+    compress2((Bytef*)z.data(), &n, (const Bytef*)s.data(), (uLong)s.size(), Z_BEST_SPEED);
+    z.resize(n);
+    return z;
 }
 
 uint32_t Le32(const std::vector<uint8_t>& t, size_t at)
@@ -119,5 +156,40 @@ TEST(KvImageMetadata, ExifIsReadAndRewrittenInPlace)
             EXPECT_FALSE(KvExifRewrite(cut, changes));
         KvExifResolution(cut, r);
         EXPECT_LE(KvExifOrientation(cut), 8);
+    }
+}
+
+TEST(KvImageMetadata, ThePngReaderKeepsTextRawAndStillRefusesWhatItRefused)
+{
+    struct Case {
+        const char* type;
+        std::string data;
+        bool reads;
+        const char* comment;  // as decoded, "" when none
+    };
+    const Case cases[] = {
+        {"zTXt", std::string("Comment\0\0", 9) + Deflated("packed words"), true, "packed words"},
+        {"iTXt", std::string("Comment\0\x01\0en\0Kommentar\0", 23) + Deflated("caf\xc3\xa9"), true, "caf\xc3\xa9"},
+        {"zTXt", std::string("Comment\0\0", 9) + "not zlib", true, ""},
+        // More text than the budget, packed small: not inflated past it.
+        {"zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(kKvImageTextBudget + 1, 'a')), true, ""},
+        // A critical chunk libpng does not know fails the read, with metadata asked for or not.
+        {"ABCD", "xyz", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const std::string png = PngWith(c.type, c.data);
+        KvImageMetadata meta;
+        KvPngReader reader;
+        reader.SetMetadata(&meta);
+        ASSERT_EQ(reader.ReadMemory((const BYTE*)png.data(), png.size()), c.reads);
+        KvPngReader plain;
+        EXPECT_EQ(plain.ReadMemory((const BYTE*)png.data(), png.size()), c.reads);
+        if (!c.reads)
+            continue;
+        ASSERT_EQ(meta.pngTexts.size(), 1u);
+        EXPECT_EQ(meta.pngTexts[0].type, c.type);
+        EXPECT_EQ(std::string(meta.pngTexts[0].data.begin(), meta.pngTexts[0].data.end()), c.data);
+        EXPECT_EQ(meta.comments.empty() ? std::string() : meta.comments[0], c.comment);
     }
 }
