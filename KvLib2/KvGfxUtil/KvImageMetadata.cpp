@@ -57,6 +57,8 @@ bool KvImageResolution::ToJfif(uint8_t& jfifUnit, uint16_t& jx, uint16_t& jy) co
 
 std::string KvImageTextChunk::Keyword() const
 {
+    if (data.empty())
+        return std::string();
     const void* nul = memchr(data.data(), 0, data.size());
     size_t n = nul ? (size_t)((const uint8_t*)nul - data.data()) : data.size();
     return std::string((const char*)data.data(), n);
