@@ -14,6 +14,7 @@
 
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvGfxUtil/KvJpegDecoder.h"
+#include "KvFuzzMetadata.h"
 
 namespace {
 
@@ -65,9 +66,12 @@ void DecodeStream(const uint8_t* data, size_t size) {
     limits.maxImageBytes = size_t(2) << 20;
     limits.refuseTruncated = true;
     decoder.SetLimits(limits);
+    KvImageMetadata meta;  // the markers the host keeps
+    decoder.SetMetadata(&meta);
     KvDIBBuffer image;
     if (decoder.DecodeFile(file, &image)) Touch(image);
     else if (decoder.GetStatus().error == KvImageReadError::None) __builtin_trap();
+    KvFuzzTouchMetadata(meta);
     fclose(file);
 }
 

@@ -20,6 +20,7 @@
 
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvGfxUtil/KvPngReader.h"
+#include "KvFuzzMetadata.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ void Read(const uint8_t* data, size_t size, uint8_t options) {
     reader.SetLimits(limits);
     g_cancelAt = options & 2 ? (options >> 2) * 2 : -1;
     KvPngReader::ProgressCallback progress = options & 2 ? CancelAt : nullptr;
+    KvImageMetadata meta;  // the chunks the host keeps, on half the runs
+    if (options & 8) reader.SetMetadata(&meta);
     bool ok;
     if ((options & 4) && size) {
         FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "rb");
@@ -43,6 +46,7 @@ void Read(const uint8_t* data, size_t size, uint8_t options) {
     } else {
         ok = reader.ReadMemory(data, size, progress);
     }
+    KvFuzzTouchMetadata(meta);
     if (!ok) {
         if (reader.GetStatus().error == KvImageReadError::None) __builtin_trap();  // no reason given
         return;

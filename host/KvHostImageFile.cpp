@@ -185,7 +185,95 @@ std::string KvHostImageExtension(const std::string& path)
     return ext;
 }
 
-bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error)
+namespace {
+
+// The file's pixels as stored, and its metadata as the reader found it.
+bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata& meta);
+
+// The picture as viewers show it: for each EXIF orientation, where the upright picture's pixel
+// (x, y) lies in the stored one, as base + x * ax + y * ay in pixels.
+bool OrientUpright(KvHostImage& image, int orientation, std::string& error)
+{
+    const int64_t w = image.width, h = image.height;
+    int64_t base, ax, ay;
+    switch (orientation) {
+    case 2: base = w - 1, ax = -1, ay = w; break;                    // mirrored left to right
+    case 3: base = (h - 1) * w + w - 1, ax = -1, ay = -w; break;     // turned half round
+    case 4: base = (h - 1) * w, ax = 1, ay = -w; break;              // mirrored top to bottom
+    case 5: base = 0, ax = w, ay = 1; break;                         // mirrored on the diagonal
+    case 6: base = (h - 1) * w, ax = -w, ay = 1; break;              // to be turned clockwise
+    case 7: base = (h - 1) * w + w - 1, ax = -w, ay = -1; break;     // the other diagonal
+    case 8: base = w - 1, ax = w, ay = -1; break;                    // to be turned anticlockwise
+    default: return true;
+    }
+    const bool quarter = orientation >= 5;
+    KvHostImage upright;
+    if (!AllocateHostImage(upright, quarter ? image.height : image.width, quarter ? image.width : image.height,
+                           image.planes, error)) {
+        error = "not enough memory to turn the " + SizeText(w, h) + " image upright";
+        return false;
+    }
+    const int32 planes = image.planes;
+    const uint8_t* src = image.pixels.data();
+    for (int32 y = 0; y < upright.height; ++y) {
+        uint8_t* d = upright.Row(y);
+        int64_t at = base + y * ay;
+        for (int32 x = 0; x < upright.width; ++x, at += ax, d += planes)
+            memcpy(d, src + at * planes, (size_t)planes);
+    }
+    image = std::move(upright);
+    return true;
+}
+
+// What a reader handed over, made fit to carry: damaged pieces left out with a note, the
+// resolution from EXIF where the file had none of its own.
+void CheckMetadata(KvImageMetadata& meta)
+{
+    std::string why;
+    if (!meta.exif.empty() && !KvExifCheck(meta.exif, why)) {
+        meta.notes.push_back("the EXIF block is damaged (" + why + "); it was left out");
+        meta.exif.clear();
+    }
+    if (!meta.icc.empty() && !KvIccProfileFitsRgb(meta.icc, why)) {
+        meta.notes.push_back("the colour profile was left out: " + why);
+        meta.icc.clear();
+    }
+    if (!meta.resolution.Known() && !meta.exif.empty())
+        KvExifResolution(meta.exif, meta.resolution);
+}
+
+}  // namespace
+
+bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata* metadata)
+{
+    KvImageMetadata own;
+    KvImageMetadata& meta = metadata ? *metadata : own;
+    meta = KvImageMetadata{};
+    if (!ReadPixels(path, image, error, meta))
+        return false;
+    CheckMetadata(meta);
+    const int orientation = KvExifOrientation(meta.exif);
+    if (orientation >= 2) {
+        if (!OrientUpright(image, orientation, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+        const bool quarter = orientation >= 5;
+        KvExifChanges changes;
+        changes.upright = true;
+        changes.swapResolution = quarter;
+        KvExifRewrite(meta.exif, changes);
+        if (quarter)
+            std::swap(meta.resolution.x, meta.resolution.y);
+    }
+    for (std::string& note : meta.notes)
+        note = path + ": " + note;
+    return true;
+}
+
+namespace {
+
+bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata& meta)
 {
     Kind kind = KindOf(path);
     if (kind == Kind::None) {
@@ -212,7 +300,7 @@ bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& e
         stride = (ptrdiff_t)image.RowBytes();
         return image.pixels.data();
     };
-    bool loaded = KvLoadImageFileInto(path.c_str(), type, intoPlanes, &picture, direct, limits, status);
+    bool loaded = KvLoadImageFileInto(path.c_str(), type, intoPlanes, &picture, direct, limits, status, &meta);
     if (!loaded) {
         error = path + ": " + ReadFailure(status, what);
         return false;
@@ -225,6 +313,8 @@ bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& e
     }
     return true;
 }
+
+}  // namespace
 
 bool KvReadHostMask(const std::string& path, KvHostMask& mask, std::string& error)
 {
@@ -474,7 +564,103 @@ bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputN
     return true;
 }
 
-bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error)
+namespace {
+
+// SOURCE_DATE_EPOCH, for outputs that are the same from run to run: seconds since 1970, up to
+// the last second of year 9999.
+void CreationTimeFromEnvironment(KvImageMetadata& meta, std::vector<std::string>& notes)
+{
+    const char* text = getenv("SOURCE_DATE_EPOCH");
+    if (!text)
+        return;
+    uint64_t v = 0;
+    bool ok = *text != '\0';
+    for (const char* p = text; ok && *p; ++p) {
+        ok = *p >= '0' && *p <= '9' && v <= 253402300799ull;
+        v = v * 10 + (uint64_t)(*p - '0');
+    }
+    if (!ok || v > 253402300799ull) {
+        notes.push_back("SOURCE_DATE_EPOCH is not a count of seconds since 1970; the present time was used");
+        return;
+    }
+    meta.creationTime = (int64_t)v;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string s;
+    for (const std::string& n : names)
+        s += (s.empty() ? "\"" : ", \"") + n + "\"";
+    return s;
+}
+
+// The metadata the file of this kind can hold, made true of the image written; a note for
+// each piece that cannot go.
+KvImageMetadata FitMetadata(Kind kind, const KvHostImage& image, const KvImageMetadata* given,
+                            std::vector<std::string>& notes)
+{
+    KvImageMetadata meta;
+    if (given) {
+        meta.icc = given->icc;
+        meta.exif = given->exif;
+        meta.comments = given->comments;
+        meta.pngTexts = given->pngTexts;
+        meta.resolution = given->resolution;
+        meta.creationTime = given->creationTime;
+    }
+    if (!meta.exif.empty()) {
+        KvExifChanges changes;
+        changes.upright = true;
+        changes.width = (uint32_t)image.width;
+        changes.height = (uint32_t)image.height;
+        // The preview shows the picture before the filter ran.
+        changes.dropThumbnail = true;
+        if (!KvExifRewrite(meta.exif, changes)) {
+            notes.push_back("the EXIF block is damaged; it was left out");
+            meta.exif.clear();
+        }
+    }
+    if (kind == Kind::Png) {
+        if (!meta.creationTime)
+            CreationTimeFromEnvironment(meta, notes);
+        return meta;
+    }
+    std::vector<std::string> texts;
+    for (const KvImageTextChunk& t : meta.pngTexts) {
+        std::string key = t.Keyword();
+        if (key != "Comment" && key != "Software" && key != "Creation Time")
+            texts.push_back(key);
+    }
+    meta.pngTexts.clear();
+    if (kind == Kind::Bmp) {
+        if (!meta.exif.empty())
+            texts.insert(texts.begin(), "EXIF");
+        if (!meta.comments.empty())
+            texts.insert(texts.begin(), "Comment");
+        meta.exif.clear();
+        meta.comments.clear();
+        if (!texts.empty())
+            notes.push_back("a BMP file has no place for " + Joined(texts) + "; left out");
+        return meta;
+    }
+    // JPEG: EXIF in one marker, the profile in at most 255 pieces.
+    if (meta.exif.size() > 65527) {
+        notes.push_back("the EXIF block is larger than a JPEG marker holds; it was left out");
+        meta.exif.clear();
+    }
+    if (meta.icc.size() > (size_t)255 * 65519) {
+        notes.push_back("the colour profile is larger than a JPEG file holds; it was left out");
+        meta.icc.clear();
+    }
+    if (!texts.empty())
+        notes.push_back("a JPEG file has no place for the text " + Joined(texts) + "; left out");
+    return meta;
+}
+
+}  // namespace
+
+bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error,
+                      const KvImageMetadata* metadata, std::vector<std::string>* notes)
 {
     Kind kind = KindOf(path);
     if (kind == Kind::None) {
@@ -503,12 +689,15 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
     std::string why;
     bool ok = false;
     errno = 0;
+    std::vector<std::string> told;
     try {
+        const KvImageMetadata meta = FitMetadata(kind, image, metadata, told);
         // The writer asks for the rows one at a time: no second copy of the image is made.
         const bool keepAlpha = image.planes == 4 && kind == Kind::Png;
         KvImageFileWriter writer(image.width, image.height, keepAlpha ? 32 : 24,
                                  [&](LONG y, BYTE* row) { ToDibRow(image, y, keepAlpha, row); });
         writer.SetAlpha(image.planes == 4 ? 1 : 0);
+        writer.SetMetadata(&meta, &told);
         if (kind == Kind::Jpeg)
             writer.SetProgressive(false);
         ok = writer.SaveAs(temp.writePath.c_str(), suffix + 1);
@@ -540,5 +729,8 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
         return false;
     }
     SyncFolder(folder);
+    if (notes)
+        for (const std::string& note : told)
+            notes->push_back(path + ": " + note);
     return true;
 }

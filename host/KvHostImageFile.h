@@ -3,19 +3,28 @@
 #pragma once
 
 #include "host/KvFilterHost.h"
+#include "KvGfxUtil/KvImageMetadata.h"
 
 #include <string>
 #include <vector>
 
-// Reads the file into 8-bit planes: three, or four when the file has an alpha channel.
-bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error);
+// Reads the file into 8-bit planes: three, or four when the file has an alpha channel. A photo
+// whose EXIF orientation is 2 to 8 is read upright, as viewers show it. `metadata`, when given,
+// becomes the file's (profile, resolution, EXIF, comments and text) as true of the upright
+// picture, with a note, naming the file, for each piece that was damaged and left out.
+bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error,
+                     KvImageMetadata* metadata = nullptr);
 // Reads an 8-bit grey selection mask (any image file; colour files are reduced to grey).
 bool KvReadHostMask(const std::string& path, KvHostMask& mask, std::string& error);
 // Writes the image whole or not at all: into a temporary file beside the target (one without a
 // name where the file system allows, else a hidden one that SIGINT, SIGTERM and SIGHUP remove),
 // then renamed over it. The target is untouched on failure; a replaced file keeps its
 // permissions, and a symbolic link has its target replaced.
-bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error);
+// The file carries what of `metadata` its type can hold, its EXIF made true of the image
+// written (orientation 1, its size, no stale preview); `notes` gets a line for each piece it
+// cannot. A PNG's "Creation Time" is SOURCE_DATE_EPOCH's when that is set.
+bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error,
+                      const KvImageMetadata* metadata = nullptr, std::vector<std::string>* notes = nullptr);
 
 // For tests: the temporary output always has a name, as on file systems without O_TMPFILE.
 void KvHostUseNamedTempFilesForTesting(bool named);

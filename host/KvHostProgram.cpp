@@ -301,8 +301,11 @@ int KvHostProgramMain(int argc, char** argv)
     const bool maskRead = !haveMask || KvReadHostMask(o.mask, mask, maskError);
 
     KvHostImage image;
-    if (!KvReadHostImage(o.input, image, error))
+    KvImageMetadata metadata;  // carried to OUTPUT where its type can hold it
+    if (!KvReadHostImage(o.input, image, error, &metadata))
         return Fail(error);
+    for (const std::string& note : metadata.notes)
+        fprintf(stderr, "lumvero: %s\n", note.c_str());
 
     VRect area = {0, 0, image.height, image.width};
     if (o.selection) {
@@ -351,8 +354,11 @@ int KvHostProgramMain(int argc, char** argv)
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());
 
-    if (!KvWriteHostImage(o.output, image, error))
+    std::vector<std::string> writeNotes;
+    if (!KvWriteHostImage(o.output, image, error, &metadata, &writeNotes))
         return Fail(error);
+    for (const std::string& note : writeNotes)
+        fprintf(stderr, "lumvero: %s\n", note.c_str());
     settings.Keep();
     return 0;
 }

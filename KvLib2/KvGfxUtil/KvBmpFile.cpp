@@ -2,6 +2,7 @@
 
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvGfxUtil/KvImage2.h"
+#include "KvGfxUtil/KvImageMetadata.h"
 #include "KvGfxUtil/KvJpegDecoder.h"
 #include "KvGfxUtil/KvPngReader.h"
 #include "platform/win32/KvWinKernel.h"
@@ -731,8 +732,50 @@ int ReadBmp24Rows(FILE* f, const KvImageRowsTarget& target, const KvImageReadLim
 
 }  // namespace
 
+namespace {
+
+uint32_t Le32(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+
+// The resolution of a BMP file that was read, and the profile a version 5 header embeds.
+void ReadBmpMetadata(FILE* f, KvImageMetadata& meta)
+{
+    BYTE head[14 + 124];
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || std::fseek(f, 0, SEEK_SET) != 0)
+        return;
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    if (got < 14 + 40)
+        return;
+    const uint32_t headerBytes = Le32(head + 14);
+    if (headerBytes < 40)
+        return;  // the core header has no resolution
+    const int32_t x = (int32_t)Le32(head + 14 + 24), y = (int32_t)Le32(head + 14 + 28);
+    if (x > 0 && y > 0) {
+        meta.resolution.unit = KvImageResolution::Unit::Metre;
+        meta.resolution.x = (uint32_t)x;
+        meta.resolution.y = (uint32_t)y;
+    }
+    constexpr uint32_t kProfileEmbedded = 0x4D424544;  // "MBED"
+    if (headerBytes < 124 || got < sizeof head || Le32(head + 14 + 56) != kProfileEmbedded)
+        return;
+    const uint64_t at = 14 + (uint64_t)Le32(head + 14 + 112), size = Le32(head + 14 + 116);
+    if (size == 0 || at + size > (uint64_t)st.st_size || size > kKvImageTextBudget) {
+        meta.notes.push_back("the embedded colour profile does not lie within the file; it was left out");
+        return;
+    }
+    try {
+        std::vector<uint8_t> profile((size_t)size);
+        if (fseeko(f, (off_t)at, SEEK_SET) == 0 && std::fread(profile.data(), 1, profile.size(), f) == profile.size())
+            meta.icc = std::move(profile);
+    } catch (const std::bad_alloc&) {
+        meta.notes.push_back("not enough memory for the embedded colour profile; it was left out");
+    }
+}
+
+}  // namespace
+
 bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                       const KvImageReadLimits& limits, KvImageReadStatus& status)
+                       const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
 {
     direct = false;
     FILE* f = OpenForLoad(path, image, status, PathForm::Native);
@@ -745,15 +788,18 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
         status = KvImageReadStatus{};
         ok = LoadAs(KvImageFileType::Bmp, f, image, limits, status);
     }
+    if (ok && metadata)
+        ReadBmpMetadata(f, *metadata);
     std::fclose(f);
     return ok;
 }
 
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
-                         bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status)
+                         bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
+                         KvImageMetadata* metadata)
 {
     if (type == KvImageFileType::Bmp)
-        return KvLoadBmpFileInto(path, target, image, direct, limits, status);
+        return KvLoadBmpFileInto(path, target, image, direct, limits, status, metadata);
     direct = false;
     FILE* f = OpenForLoad(path, image, status, PathForm::Native);
     if (!f)
@@ -762,6 +808,7 @@ bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRo
     if (type == KvImageFileType::Jpeg) {
         KvJpegDecoder decoder;
         decoder.SetLimits(limits);
+        decoder.SetMetadata(metadata);
         ok = decoder.DecodeFileInto(f, target);
         status = decoder.GetStatus();
         direct = ok;
@@ -769,6 +816,7 @@ bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRo
         KvPngReader reader;
         reader.SetLimits(limits);
         reader.SetRowsTarget(&target);
+        reader.SetMetadata(metadata);
         ok = reader.ReadOpenFile(f);
         status = reader.GetStatus();
         direct = ok && reader.IsDirect();

@@ -9,6 +9,7 @@
 #include <functional>
 
 class KvImage2;
+struct KvImageMetadata;
 
 // Error codes of BMP reading.
 constexpr int kKvBmpCannotOpen = 201;
@@ -45,13 +46,18 @@ bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
 // from the file into the target's rows (`direct` then says so and image stays empty): no copy of
 // the file or of a packed block is made on the way. These two take a native path, as a user
 // typed it: no backslash is turned and no letter case is looked for.
+// With a sink, the header's resolution and a version 5 header's embedded profile are collected.
 bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                       const KvImageReadLimits& limits, KvImageReadStatus& status);
+                       const KvImageReadLimits& limits, KvImageReadStatus& status,
+                       KvImageMetadata* metadata = nullptr);
 // The same for every type: BMP as above; every PNG (RGB, or RGBA with alpha last where it has
 // transparency) and every JPEG go straight from the codec into the target's rows. What cannot
 // (a PNG palette with a transparent index, BMP other than plain 24-bit) comes in image.
+// With a sink, the file's metadata is collected as the JPEG decoder, the PNG reader and
+// KvLoadBmpFileInto collect it.
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
-                         bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status);
+                         bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
+                         KvImageMetadata* metadata = nullptr);
 
 // Opens a native path for reading when it names a non-empty regular file; else null, with the
 // reason in status. Never blocks on a pipe or a device.

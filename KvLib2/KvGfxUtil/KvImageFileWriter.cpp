@@ -1,6 +1,7 @@
 #include "KvGfxUtil/KvImageFileWriter.h"
 
 #include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvImageMetadata.h"
 #include "KvGfxUtil/KvJpegEncoder.h"
 #include "KvGfxUtil/KvPngWriter.h"
 #include "platform/win32/KvWinKernel.h"
@@ -53,6 +54,12 @@ bool PutU16(FILE* f, WORD v)
     BYTE b[2] = {(BYTE)v, (BYTE)(v >> 8)};
     return std::fwrite(b, 1, 2, f) == 2;
 }
+
+// The version 5 bitmap header: its size, the colour space tag of an embedded profile
+// ("MBED"), and the rendering intent for photographs.
+constexpr DWORD kV5HeaderBytes = 124;
+constexpr DWORD kProfileEmbedded = 0x4D424544;
+constexpr DWORD kIntentImages = 4;
 
 bool PutU32(FILE* f, DWORD v)
 {
@@ -176,16 +183,35 @@ bool KvImageFileWriter::SaveBmpRows(const char* path)
     const DWORD rowBytes = KvDIBBuffer::RowBytesOf(m_width, m_bitCount);
     const DWORD rows = (DWORD)m_height;
     const uint64_t imageBytes = (uint64_t)rowBytes * rows;
+    // A profile needs the version 5 header, which says where it lies: after the pixels.
+    const std::vector<uint8_t>* profile = m_metadata && !m_metadata->icc.empty() ? &m_metadata->icc : nullptr;
+    const DWORD headerBytes = profile ? kV5HeaderBytes : sizeof(BITMAPINFOHEADER);
+    const uint64_t profileBytes = profile ? profile->size() : 0;
     BITMAPINFOHEADER h{};
-    h.biSize = sizeof h;
+    h.biSize = headerBytes;
     h.biWidth = m_width;
     h.biHeight = (LONG)rows;  // the file is always bottom-up
     h.biPlanes = 1;
     h.biBitCount = (WORD)m_bitCount;
     h.biCompression = BI_RGB;
     h.biSizeImage = (DWORD)imageBytes;
-    bool ok = PutU16(f, 0x4D42) && PutU32(f, (DWORD)(sizeof h + 14 + imageBytes)) && PutU32(f, 0) &&
-              PutU32(f, 14 + sizeof h) && std::fwrite(&h, 1, sizeof h, f) == sizeof h;
+    if (m_metadata) {
+        h.biXPelsPerMeter = (LONG)std::min<uint32_t>(m_metadata->resolution.XPerMetre(), 0x7FFFFFFF);
+        h.biYPelsPerMeter = (LONG)std::min<uint32_t>(m_metadata->resolution.YPerMetre(), 0x7FFFFFFF);
+    }
+    bool ok = PutU16(f, 0x4D42) && PutU32(f, (DWORD)(headerBytes + 14 + imageBytes + profileBytes)) &&
+              PutU32(f, 0) && PutU32(f, 14 + headerBytes) && std::fwrite(&h, 1, sizeof h, f) == sizeof h;
+    if (profile) {
+        // No masks (BI_RGB), the embedded profile's tag, no end points nor gamma, the intent
+        // for pictures, then the profile's place (from the header's start) and size.
+        for (int i = 0; ok && i < 4; ++i)
+            ok = PutU32(f, 0);
+        ok = ok && PutU32(f, kProfileEmbedded);
+        for (int i = 0; ok && i < 12; ++i)
+            ok = PutU32(f, 0);
+        ok = ok && PutU32(f, kIntentImages) && PutU32(f, (DWORD)(headerBytes + imageBytes)) &&
+             PutU32(f, (DWORD)profileBytes) && PutU32(f, 0);
+    }
     // Rows are gathered into one large block per write: the file gets few, big writes.
     const DWORD perChunk = std::max<DWORD>(1, (DWORD)(kFileBuffer / rowBytes));
     std::vector<BYTE> chunk;
@@ -203,6 +229,8 @@ bool KvImageFileWriter::SaveBmpRows(const char* path)
         }
         ok = ok && std::fwrite(chunk.data(), 1, (size_t)n * rowBytes, f) == (size_t)n * rowBytes;
     }
+    if (ok && profile)
+        ok = std::fwrite(profile->data(), 1, profile->size(), f) == profile->size();
     if (std::fclose(f) != 0)
         ok = false;
     return ok;
@@ -214,6 +242,7 @@ bool KvImageFileWriter::SaveJpeg(const char* path)
         KvJpegEncoder encoder;
         encoder.SetProgressive(m_baseline == 0 ? 1 : 0);
         encoder.SetResolution(m_resolution);
+        encoder.SetMetadata(m_metadata);
         bool ok = encoder.EncodeRows(m_width, m_height, m_bitCount, m_rows, m_quality, KvToNativePath(path).c_str());
         if (!ok)
             m_error = encoder.GetError();
@@ -227,6 +256,7 @@ bool KvImageFileWriter::SaveJpeg(const char* path)
     KvJpegEncoder encoder;
     encoder.SetProgressive(m_baseline == 0 ? 1 : 0);
     encoder.SetResolution(m_resolution);
+    encoder.SetMetadata(m_metadata);
     bool ok = encoder.Encode(&view, m_quality, KvToNativePath(path).c_str());
     if (!ok)
         m_error = encoder.GetError();
@@ -239,6 +269,7 @@ bool KvImageFileWriter::SavePng(const char* path)
         KvPngWriter writer;
         writer.SetRows(m_width, m_height, m_bitCount, &m_rows);
         writer.SetAlpha(m_alpha);
+        writer.SetMetadata(m_metadata, m_notes);
         return writer.Write(KvToNativePath(path).c_str(), g_progress);
     }
     Lock lock(m_dib);
@@ -249,5 +280,6 @@ bool KvImageFileWriter::SavePng(const char* path)
     KvPngWriter writer;
     writer.SetBitmap(view.GetBitmapInfo(), view.GetBits());
     writer.SetAlpha(m_alpha);
+    writer.SetMetadata(m_metadata, m_notes);
     return writer.Write(KvToNativePath(path).c_str(), g_progress);
 }

@@ -4,6 +4,10 @@
 #include "platform/win32/KvWinTypes.h"
 
 #include <functional>
+#include <string>
+#include <vector>
+
+struct KvImageMetadata;
 
 class KvImageFileWriter {
 public:
@@ -34,6 +38,14 @@ public:
     void SetCompression(int c);
     void SetProgressive(bool progressive) { m_baseline = progressive ? 0 : 1; }
     void SetAlpha(BYTE alpha) { m_alpha = alpha; }
+    // The file carries what of the metadata its type can hold (see the JPEG encoder and the PNG
+    // writer; a BMP takes the resolution and, in a version 5 header, the profile), in place of
+    // SetResolution's. Both must outlive the save; notes say what was refused.
+    void SetMetadata(const KvImageMetadata* metadata, std::vector<std::string>* notes = nullptr)
+    {
+        m_metadata = metadata;
+        m_notes = notes;
+    }
     BYTE GetQuality() const { return m_quality; }
     SHORT GetResolution() const { return m_resolution; }
     bool IsProgressive() const { return m_baseline == 0; }
@@ -57,4 +69,6 @@ private:
     BYTE m_quality = 85;
     BYTE m_baseline = 0;
     BYTE m_alpha = 0;
+    const KvImageMetadata* m_metadata = nullptr;
+    std::vector<std::string>* m_notes = nullptr;
 };

@@ -5,7 +5,11 @@
 #include <vector>
 
 #include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvImageMetadata.h"
 #include "KvGfxUtil/KvJpegSystem.h"
+
+#include <cstring>
+#include <string>
 
 #include <jerror.h>
 
@@ -93,6 +97,7 @@ struct KvJpegDecodeJob {
     ptrdiff_t stride;     // from one image row to the next
     int targetBytes;      // bytes per pixel of the destination
     bool redFirst;        // the destination takes red, green, blue
+    bool saveMarkers;     // the markers that carry metadata are kept
 };
 
 // Adobe writes CMYK inverted (0 = full ink); other writers store it plainly. Blue first unless
@@ -124,6 +129,11 @@ bool ReadHeader(KvJpegDecodeJob* job, int targetBits) {
     job->src.pub.bytes_in_buffer = 0;
     job->src.readLimit = kHeaderAllowance;
     cinfo->src = &job->src.pub;
+    if (job->saveMarkers) {
+        jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
+        jpeg_save_markers(cinfo, JPEG_COM, 0xFFFF);
+    }
     jpeg_read_header(cinfo, TRUE);
 
     job->cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
@@ -174,6 +184,63 @@ KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader) {
     return inHeader ? KvImageReadError::BadHeader : KvImageReadError::Corrupt;
 }
 
+bool Starts(const jpeg_marker_struct* m, const char* tag, size_t n) {
+    return m->data_length >= n && memcmp(m->data, tag, n) == 0;
+}
+
+// The metadata of the markers the header kept: the first EXIF block, the profile put together
+// from its numbered pieces, every comment, and the JFIF density.
+void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta) {
+    static const char kExif[] = "Exif\0";  // and a pad byte
+    static const char kIcc[] = "ICC_PROFILE";  // with its terminating zero
+    std::vector<const jpeg_marker_struct*> pieces;
+    bool iccBroken = false;
+    size_t text = 0;
+    for (const jpeg_marker_struct* m = cinfo.marker_list; m; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && Starts(m, kExif, 6) && meta.exif.empty()) {
+            meta.exif.assign(m->data + 6, m->data + m->data_length);
+        } else if (m->marker == JPEG_APP0 + 2 && Starts(m, kIcc, sizeof kIcc)) {
+            if (m->data_length < sizeof kIcc + 2) iccBroken = true;
+            else pieces.push_back(m);
+        } else if (m->marker == JPEG_COM) {
+            size_t n = m->data_length;
+            while (n > 0 && m->data[n - 1] == 0) --n;  // C strings' terminators, as some writers add
+            if (n > 0 && text + n <= kKvImageTextBudget) {
+                meta.comments.emplace_back(reinterpret_cast<const char*>(m->data), n);
+                text += n;
+            }
+        }
+    }
+    if (!pieces.empty()) {
+        // Pieces 1..count, each once, all saying the same count.
+        const unsigned count = pieces[0]->data[sizeof kIcc + 1];
+        std::vector<const jpeg_marker_struct*> order(count + 1, nullptr);
+        for (const jpeg_marker_struct* m : pieces) {
+            unsigned seq = m->data[sizeof kIcc], of = m->data[sizeof kIcc + 1];
+            if (of != count || seq == 0 || seq > count || order[seq]) iccBroken = true;
+            else order[seq] = m;
+        }
+        for (unsigned i = 1; i <= count && !iccBroken; ++i) iccBroken = !order[i];
+        if (count == 0) iccBroken = true;
+        if (!iccBroken)
+            for (unsigned i = 1; i <= count; ++i)
+                meta.icc.insert(meta.icc.end(), order[i]->data + sizeof kIcc + 2,
+                                order[i]->data + order[i]->data_length);
+    }
+    if (iccBroken) {
+        meta.icc.clear();
+        meta.notes.push_back("the colour profile's pieces do not fit together; it was left out");
+    }
+    if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2 &&
+        (cinfo.density_unit != 0 || cinfo.X_density != cinfo.Y_density)) {
+        meta.resolution.unit = cinfo.density_unit == 1   ? KvImageResolution::Unit::Inch
+                               : cinfo.density_unit == 2 ? KvImageResolution::Unit::Centimetre
+                                                         : KvImageResolution::Unit::Aspect;
+        meta.resolution.x = cinfo.X_density;
+        meta.resolution.y = cinfo.Y_density;
+    }
+}
+
 }  // namespace
 
 bool KvJpegDecoder::Decode(const BYTE* data, DWORD size, KvDIBBuffer* out) {
@@ -208,9 +275,18 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
     job.src.data = data;
     job.src.size = size;
     job.src.file = file;
+    job.saveMarkers = m_metadata != nullptr;
     if (!ReadHeader(&job, targetBits)) {
         m_status.Fail(FailureOf(job, true), job.err.message);
         return false;
+    }
+    if (m_metadata) {
+        try {
+            CollectMetadata(job.cinfo, *m_metadata);
+        } catch (const std::bad_alloc&) {
+            *m_metadata = KvImageMetadata{};
+            m_metadata->notes.push_back("not enough memory for the file's metadata; it was left out");
+        }
     }
 
     const JDIMENSION width = job.cinfo.output_width, height = job.cinfo.output_height;

@@ -8,6 +8,7 @@
 #include "platform/win32/KvWinTypes.h"
 
 class KvDIBBuffer;
+struct KvImageMetadata;
 
 class KvJpegDecoder {
 public:
@@ -34,6 +35,10 @@ public:
     // After a decode that succeeded: the data ended before the image, whose rest was filled in.
     bool WasTruncated() const { return m_truncated; }
 
+    // With a sink, a decode also collects the file's colour profile (APP2), EXIF (APP1), comments
+    // (COM) and JFIF density into it; pieces that do not fit together are left out with a note.
+    void SetMetadata(KvImageMetadata* sink) { m_metadata = sink; }
+
     void SetMaxImageBytes(size_t bytes) { m_limits.maxImageBytes = bytes; }
     void SetLimits(const KvImageReadLimits& limits) { m_limits = limits; }
 
@@ -42,5 +47,6 @@ private:
 
     KvImageReadLimits m_limits;
     KvImageReadStatus m_status;
+    KvImageMetadata* m_metadata = nullptr;
     bool m_truncated = false;
 };

@@ -1,6 +1,7 @@
 #include "KvGfxUtil/KvJpegEncoder.h"
 
 #include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvImageMetadata.h"
 #include "KvGfxUtil/KvJpegSystem.h"
 
 #include <vector>
@@ -24,7 +25,30 @@ struct KvJpegEncodeJob {
     int quality;
     bool progressive;
     LONG resolution;
+    const KvImageMetadata* meta;
 };
+
+// APP1 and COM hold at most this much.
+constexpr size_t kMarkerBytes = 65533;
+
+// The metadata's markers, after the JFIF header: EXIF first, as its readers look for it, then
+// the profile in numbered pieces, then the comments (a long one over several markers).
+void WriteMetadataMarkers(j_compress_ptr cinfo, const KvImageMetadata& meta) {
+    static const JOCTET kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (!meta.exif.empty() && meta.exif.size() + sizeof kExif <= kMarkerBytes) {
+        jpeg_write_m_header(cinfo, JPEG_APP0 + 1, static_cast<unsigned>(sizeof kExif + meta.exif.size()));
+        for (JOCTET b : kExif) jpeg_write_m_byte(cinfo, b);
+        for (uint8_t b : meta.exif) jpeg_write_m_byte(cinfo, b);
+    }
+    if (!meta.icc.empty())
+        jpeg_write_icc_profile(cinfo, meta.icc.data(), static_cast<unsigned>(meta.icc.size()));
+    for (const std::string& comment : meta.comments)
+        for (size_t at = 0; at < comment.size(); at += kMarkerBytes) {
+            size_t n = comment.size() - at < kMarkerBytes ? comment.size() - at : kMarkerBytes;
+            jpeg_write_marker(cinfo, JPEG_COM, reinterpret_cast<const JOCTET*>(comment.data() + at),
+                              static_cast<unsigned>(n));
+        }
+}
 
 // 0: written; 1: the file could not be created; 2: the codec failed.
 int Compress(KvJpegEncodeJob* job) {
@@ -43,7 +67,16 @@ int Compress(KvJpegEncodeJob* job) {
     cinfo->in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(cinfo);
     jpeg_set_quality(cinfo, job->quality, TRUE);
-    if (job->resolution != -1) {
+    uint8_t unit;
+    uint16_t x, y;
+    if (job->meta) {
+        if (job->meta->resolution.ToJfif(unit, x, y)) {
+            cinfo->write_JFIF_header = TRUE;
+            cinfo->density_unit = unit;
+            cinfo->X_density = x;
+            cinfo->Y_density = y;
+        }
+    } else if (job->resolution != -1) {
         cinfo->write_JFIF_header = TRUE;
         cinfo->density_unit = 1;
         cinfo->X_density = static_cast<UINT16>(job->resolution);
@@ -51,6 +84,7 @@ int Compress(KvJpegEncodeJob* job) {
     }
     if (job->progressive) jpeg_simple_progression(cinfo);
     jpeg_start_compress(cinfo, TRUE);
+    if (job->meta) WriteMetadataMarkers(cinfo, *job->meta);
     while (cinfo->next_scanline < cinfo->image_height) {
         JSAMPROW row = const_cast<BYTE*>(job->firstRow) +
                        job->stride * static_cast<ptrdiff_t>(cinfo->next_scanline);
@@ -93,7 +127,8 @@ void CopyTo24Bits(const KvDIBBuffer& source, KvDIBBuffer& copy) {
 }
 
 // Compresses the job's rows at these settings and closes the file.
-bool Finish(KvJpegEncodeJob& job, int quality, bool progressive, LONG resolution) {
+bool Finish(KvJpegEncodeJob& job, int quality, bool progressive, LONG resolution, const KvImageMetadata* meta) {
+    job.meta = meta;
     job.quality = quality;
     job.progressive = progressive;
     job.resolution = resolution;
@@ -118,7 +153,7 @@ bool KvJpegEncoder::EncodeRows(LONG width, LONG height, int bitCount,
     job.rows = &rows;
     job.scratch = scratch.data();
     job.sourceBytes = bitCount / 8;
-    return Finish(job, quality, m_progressive != 0, m_resolution);
+    return Finish(job, quality, m_progressive != 0, m_resolution, m_metadata);
 }
 
 bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path) {
@@ -140,5 +175,5 @@ bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path) {
     job.firstRow = rows->GetImageRow(0);
     job.stride = rows->GetHeight() > 0 ? -static_cast<ptrdiff_t>(rows->GetRowBytes())
                                        : static_cast<ptrdiff_t>(rows->GetRowBytes());
-    return Finish(job, quality, m_progressive != 0, m_resolution);
+    return Finish(job, quality, m_progressive != 0, m_resolution, m_metadata);
 }

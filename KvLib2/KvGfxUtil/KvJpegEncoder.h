@@ -6,6 +6,7 @@
 #include <functional>
 
 class KvDIBBuffer;
+struct KvImageMetadata;
 
 class KvJpegEncoder {
 public:
@@ -22,10 +23,15 @@ public:
     void SetProgressive(BYTE progressive) { m_progressive = progressive; }
     // Dots per inch written into the JFIF header; -1 leaves the codec's default density.
     void SetResolution(LONG resolution) { m_resolution = resolution; }
+    // With metadata, the file carries its profile (APP2 pieces), EXIF (APP1), comments (COM)
+    // and resolution (the JFIF density, in place of SetResolution's; none keeps the codec's
+    // default). The caller keeps it alive for the encode and fits it to JPEG's sizes.
+    void SetMetadata(const KvImageMetadata* metadata) { m_metadata = metadata; }
     LONG GetError() const { return m_error; }
 
 private:
     LONG m_error = 0;
     BYTE m_progressive = 0;
     LONG m_resolution = -1;
+    const KvImageMetadata* m_metadata = nullptr;
 };

@@ -5,8 +5,12 @@
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
+
+#include <string>
 
 #include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvImageMetadata.h"
 #include "platform/win32/KvWinPath.h"
 
 namespace {
@@ -45,6 +49,11 @@ struct KvPngReadJob {
     BYTE* firstRow;
     ptrdiff_t stride;
     char message[128];
+    // Where the metadata goes, when it is asked for.
+    KvImageMetadata* meta;
+    size_t textBytes;
+    bool textOverBudget;
+    int warnings;
 };
 
 void OnError(png_structp png, png_const_charp message) {
@@ -53,7 +62,123 @@ void OnError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+// libpng's word on a metadata chunk it refused ("iCCP: ...") becomes a note; other warnings,
+// and any past the first few, are dropped.
+void OnWarning(png_structp png, png_const_charp message) {
+    KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_error_ptr(png));
+    if (!job->meta || !message || job->warnings >= 4) return;
+    static const char* const kChunks[] = {"iCCP", "pHYs", "eXIf", "tEXt", "zTXt", "iTXt"};
+    for (const char* chunk : kChunks)
+        if (strncmp(message, chunk, 4) == 0) {
+            ++job->warnings;
+            try {
+                job->meta->notes.push_back(std::string("left out a chunk: ") + message);
+            } catch (const std::bad_alloc&) {
+            }
+            return;
+        }
+}
+
+// Inflates at most `cap` bytes; false when the data is damaged or says more.
+bool InflateCapped(const BYTE* data, size_t size, size_t cap, std::string& out) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return false;
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    out.clear();
+    int rc = Z_OK;
+    char block[16384];
+    while (rc == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(block);
+        z.avail_out = sizeof block;
+        rc = inflate(&z, Z_NO_FLUSH);
+        size_t got = sizeof block - z.avail_out;
+        if (out.size() + got > cap) rc = Z_MEM_ERROR;
+        else out.append(block, got);
+        if (rc == Z_OK && got == 0 && z.avail_in == 0) rc = Z_DATA_ERROR;  // ends early
+    }
+    inflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+// A "Comment" text chunk's text: tEXt as stored, zTXt and iTXt inflated when compressed.
+bool CommentText(const KvImageTextChunk& chunk, size_t cap, std::string& out) {
+    const BYTE* p = chunk.data.data();
+    const size_t n = chunk.data.size();
+    size_t at = chunk.Keyword().size() + 1;
+    if (at > n) return false;
+    if (chunk.type == "tEXt") {
+        out.assign(reinterpret_cast<const char*>(p + at), n - at);
+        return out.size() <= cap;
+    }
+    if (chunk.type == "zTXt") return at < n && p[at] == 0 && InflateCapped(p + at + 1, n - at - 1, cap, out);
+    // iTXt: compression flag and method, then the language and the translated keyword, each
+    // ended by a zero.
+    if (at + 2 > n) return false;
+    const bool compressed = p[at] != 0;
+    at += 2;
+    for (int field = 0; field < 2; ++field) {
+        const void* nul = memchr(p + at, 0, n - at);
+        if (!nul) return false;
+        at = static_cast<size_t>(static_cast<const BYTE*>(nul) - p) + 1;
+    }
+    if (compressed) return InflateCapped(p + at, n - at, cap, out);
+    out.assign(reinterpret_cast<const char*>(p + at), n - at);
+    return out.size() <= cap;
+}
+
+// Every text chunk comes here as libpng read it, never inflated by libpng (which would
+// allocate whatever a chunk claims): kept as stored while the budget lasts.
+int OnChunk(png_structp png, png_unknown_chunkp chunk) {
+    KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_user_chunk_ptr(png));
+    const char* name = reinterpret_cast<const char*>(chunk->name);
+    const bool text = !strcmp(name, "tEXt") || !strcmp(name, "zTXt") || !strcmp(name, "iTXt");
+    // A critical chunk libpng does not know still fails the read, as it did without the
+    // callback; other chunks are dropped here.
+    if ((chunk->name[0] & 0x20) == 0) return 0;
+    if (!job->meta || !text) return 1;  // handled: not kept
+    if (chunk->size > kKvImageTextBudget - job->textBytes) {
+        job->textOverBudget = true;
+        return 1;
+    }
+    try {
+        KvImageTextChunk kept;
+        kept.type = name;
+        kept.data.assign(chunk->data, chunk->data + chunk->size);
+        std::string comment;
+        if (kept.Keyword() == "Comment" &&
+            CommentText(kept, kKvImageTextBudget - job->textBytes - chunk->size, comment)) {
+            job->textBytes += comment.size();
+            if (!comment.empty()) job->meta->comments.push_back(std::move(comment));
+        }
+        job->textBytes += chunk->size;
+        job->meta->pngTexts.push_back(std::move(kept));
+    } catch (const std::bad_alloc&) {
+        job->textOverBudget = true;
+    }
+    return 1;
+}
+
+// The chunks libpng read into `info`: profile, resolution and EXIF.
+void CollectMetadata(png_structp png, png_infop info, KvImageMetadata& meta) {
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
+        meta.icc.assign(profile, profile + length);
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit) && x > 0 && y > 0) {
+        meta.resolution.unit = unit == PNG_RESOLUTION_METER ? KvImageResolution::Unit::Metre
+                                                            : KvImageResolution::Unit::Aspect;
+        meta.resolution.x = x;
+        meta.resolution.y = y;
+    }
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif) meta.exif.assign(exif, exif + exifLength);
+}
 
 constexpr uint64_t kChunkAllowance = uint64_t(64) << 20;
 
@@ -122,6 +247,14 @@ bool ReadHeader(KvPngReadJob* job) {
     // chunk's whole stated length before reading it, so a small file claiming a 2 GB text chunk
     // cost seconds and gigabytes; skipped chunks are read through a small buffer instead.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    if (job->meta) {
+        // The metadata that libpng reads within its limits as it stands; text comes raw.
+        static const png_byte kKnown[] = "iCCP\0pHYs\0eXIf";
+        static const png_byte kText[] = "tEXt\0zTXt\0iTXt";
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKnown, 3);
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kText, 3);
+        png_set_read_user_chunk_fn(png, job, OnChunk);
+    }
     png_read_info(png, info);
     // libpng sizes its own row buffers (up to 8 bytes a pixel) when the transformations are
     // applied, and every result has at least a byte a pixel: refuse what cannot fit before then.
@@ -316,6 +449,7 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
     job.maxImageBytes = m_limits.maxImageBytes;
     job.maxSide = m_limits.maxSide;
     job.wantDirect = m_target != nullptr;
+    job.meta = m_metadata;
     job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
     if (!job.png) return false;
     job.info = png_create_info_struct(job.png);
@@ -351,6 +485,17 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
         return false;
     }
 
+    if (m_metadata) {
+        try {
+            CollectMetadata(job.png, job.info, *m_metadata);
+            if (job.textOverBudget)
+                m_metadata->notes.push_back("left out the text chunks past " +
+                                            std::to_string(kKvImageTextBudget >> 20) + " MB");
+        } catch (const std::bad_alloc&) {
+            *m_metadata = KvImageMetadata{};
+            m_metadata->notes.push_back("not enough memory for the file's metadata; it was left out");
+        }
+    }
     report.done = true;
     m_dib = std::move(dib);
     m_direct = job.direct;

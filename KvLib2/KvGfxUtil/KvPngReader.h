@@ -9,6 +9,7 @@
 #include "platform/win32/KvWinTypes.h"
 
 class KvDIBBuffer;
+struct KvImageMetadata;
 
 class KvPngReader {
 public:
@@ -54,6 +55,11 @@ public:
     void SetRowsTarget(const KvImageRowsTarget* target) { m_target = target; }
     bool IsDirect() const { return m_direct; }
 
+    // With a sink, a read also collects the colour profile (iCCP), the resolution (pHYs), EXIF
+    // (eXIf) and the text chunks as stored, their "Comment" also as text; what libpng refused
+    // is left out with a note. Text is kept raw, never inflated by libpng, within a budget.
+    void SetMetadata(KvImageMetadata* sink) { m_metadata = sink; }
+
     void SetMaxImageBytes(size_t bytes) { m_limits.maxImageBytes = bytes; }
     void SetLimits(const KvImageReadLimits& limits) { m_limits = limits; }
 
@@ -67,4 +73,5 @@ private:
     LONG m_transparentIndex = -1;
     KvImageReadLimits m_limits;
     KvImageReadStatus m_status;
+    KvImageMetadata* m_metadata = nullptr;
 };

@@ -8,6 +8,10 @@
 #include <png.h>
 
 #include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvImageMetadata.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,6 +36,10 @@ struct KvPngWriteJob {
     png_uint_32 yPelsPerMeter;
     char creationTime[32];
     char message[128];
+    const KvImageMetadata* meta;
+    const std::vector<KvImageTextChunk>* chunks;  // written after the header: text, eXIf
+    bool iccRefused;
+    char warning[128];
 };
 
 void OnError(png_structp png, png_const_charp message) {
@@ -40,7 +48,52 @@ void OnError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+// libpng's last word, for the note when it refuses the profile.
+void OnWarning(png_structp png, png_const_charp message) {
+    KvPngWriteJob* job = static_cast<KvPngWriteJob*>(png_get_error_ptr(png));
+    snprintf(job->warning, sizeof job->warning, "%s", message ? message : "");
+}
+
+bool ValidUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The chunks that follow the header: the EXIF, the text chunks as the reader kept them (less
+// the two this writer makes), and the comments as text where no text chunk carried them:
+// plain for ASCII and Latin-1, international for UTF-8.
+std::vector<KvImageTextChunk> ChunksOf(const KvImageMetadata& meta) {
+    std::vector<KvImageTextChunk> chunks;
+    if (!meta.exif.empty()) chunks.push_back({"eXIf", meta.exif});
+    bool haveComment = false;
+    for (const KvImageTextChunk& text : meta.pngTexts) {
+        const std::string key = text.Keyword();
+        if (key == "Software" || key == "Creation Time") continue;
+        haveComment = haveComment || key == "Comment";
+        chunks.push_back(text);
+    }
+    if (haveComment) return chunks;
+    for (const std::string& comment : meta.comments) {
+        std::string body;
+        for (char c : comment)
+            if (c != '\0') body += c;  // text chunks end at a zero
+        bool ascii = true;
+        for (char c : body) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        const bool international = !ascii && ValidUtf8(body);
+        // Keyword, its zero; for iTXt no compression, method 0, no language nor translation.
+        std::string data = international ? std::string("Comment\0\0\0\0\0", 12) : std::string("Comment\0", 8);
+        data += body;
+        chunks.push_back({international ? "iTXt" : "tEXt", std::vector<uint8_t>(data.begin(), data.end())});
+    }
+    return chunks;
+}
 
 // One image row of a source that libpng cannot take as stored, as blue, green, red bytes.
 void ConvertRow(const KvDIBBuffer& source, LONG y, BYTE* out) {
@@ -77,8 +130,32 @@ int WriteImage(KvPngWriteJob* job) {
     texts[1].key = const_cast<png_charp>("Creation Time");
     texts[1].text = job->creationTime;
     png_set_text(png, info, texts, 2);
-    png_set_pHYs(png, info, job->xPelsPerMeter, job->yPelsPerMeter, PNG_RESOLUTION_METER);
+    if (!job->meta) {
+        png_set_pHYs(png, info, job->xPelsPerMeter, job->yPelsPerMeter, PNG_RESOLUTION_METER);
+    } else {
+        // A profile or chunk libpng finds wrong is left out (a warning), not the whole file.
+        png_set_benign_errors(png, 1);
+        const KvImageMetadata& meta = *job->meta;
+        // libpng's reader refuses an iCCP chunk under 92 bytes ("too short"), which a small
+        // profile compressed can give: small ones are stored as they are.
+        if (!meta.icc.empty() && meta.icc.size() < 1024) png_set_text_compression_level(png, 0);
+        if (!meta.icc.empty()) {
+            job->warning[0] = '\0';
+            png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, meta.icc.data(),
+                         static_cast<png_uint_32>(meta.icc.size()));
+            job->iccRefused = !png_get_valid(png, info, PNG_INFO_iCCP);
+        }
+        const KvImageResolution& r = meta.resolution;
+        if (r.Known() && r.unit == KvImageResolution::Unit::Aspect)
+            png_set_pHYs(png, info, r.x, r.y, PNG_RESOLUTION_UNKNOWN);
+        else if (r.Known() && r.XPerMetre() > 0 && r.YPerMetre() > 0)
+            png_set_pHYs(png, info, r.XPerMetre(), r.YPerMetre(), PNG_RESOLUTION_METER);
+    }
     png_write_info(png, info);
+    if (job->chunks)
+        for (const KvImageTextChunk& chunk : *job->chunks)
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>(chunk.type.c_str()), chunk.data.data(),
+                            chunk.data.size());
     png_set_bgr(png);
     if (job->stripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
     png_set_flush(png, kFlushRows);
@@ -108,11 +185,19 @@ struct KvPngWriteGuard {
 };
 
 // Opens the file and writes the job's image; the caller's guard frees what this made.
-bool WriteJob(KvPngWriteJob& job, const char* path) {
-    time_t now = time(nullptr);
-    tm local{};
-    localtime_r(&now, &local);
-    if (!asctime_r(&local, job.creationTime)) job.creationTime[0] = '\0';
+bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta, std::vector<std::string>* notes) {
+    // A fixed creation time is shown in UTC, so that the file is the same wherever it is made.
+    time_t now = meta && meta->creationTime ? static_cast<time_t>(*meta->creationTime) : time(nullptr);
+    tm when{};
+    const bool shown = meta && meta->creationTime ? gmtime_r(&now, &when) != nullptr
+                                                  : localtime_r(&now, &when) != nullptr;
+    if (!shown || !asctime_r(&when, job.creationTime)) job.creationTime[0] = '\0';
+    std::vector<KvImageTextChunk> chunks;
+    if (meta) {
+        chunks = ChunksOf(*meta);
+        job.meta = meta;
+        job.chunks = &chunks;
+    }
 
     job.file = fopen(path, "wb");
     if (!job.file) return false;
@@ -120,7 +205,9 @@ bool WriteJob(KvPngWriteJob& job, const char* path) {
     if (!job.png) return false;
     job.info = png_create_info_struct(job.png);
     if (!job.info) return false;
-    if (WriteImage(&job) != 0) return false;
+    const int written = WriteImage(&job);
+    if (job.iccRefused && notes) notes->push_back(std::string("the colour profile was left out: ") + job.warning);
+    if (written != 0) return false;
     FILE* file = job.file;
     job.file = nullptr;
     return fclose(file) == 0;
@@ -172,7 +259,7 @@ bool KvPngWriter::Write(const char* path, ProgressCallback progress) {
         }
     }
 
-    return WriteJob(job, path);
+    return WriteJob(job, path, m_metadata, m_notes);
 }
 
 bool KvPngWriter::WriteRows(const char* path, ProgressCallback progress) {
@@ -188,5 +275,5 @@ bool KvPngWriter::WriteRows(const char* path, ProgressCallback progress) {
     std::vector<BYTE> scratch(KvDIBBuffer::RowBytesOf(m_rowWidth, m_rowBitCount));
     job.scratch = scratch.data();
     job.rowSource = m_rows;
-    return WriteJob(job, path);
+    return WriteJob(job, path, m_metadata, m_notes);
 }

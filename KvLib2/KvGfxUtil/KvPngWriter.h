@@ -5,6 +5,10 @@
 #include "platform/win32/KvWinTypes.h"
 
 #include <functional>
+#include <string>
+#include <vector>
+
+struct KvImageMetadata;
 
 class KvPngWriter {
 public:
@@ -28,6 +32,14 @@ public:
         m_rowBitCount = bitCount;
         m_rows = rows;
     }
+    // With metadata, the file carries its profile (iCCP), resolution (pHYs, none when it is not
+    // known, in place of the bitmap's), EXIF (eXIf), text chunks as stored and comments, and
+    // its "Creation Time" may be fixed. What libpng refuses is left out, with a note in `notes`
+    // when given. Both must outlive Write.
+    void SetMetadata(const KvImageMetadata* metadata, std::vector<std::string>* notes = nullptr) {
+        m_metadata = metadata;
+        m_notes = notes;
+    }
     // Non-zero: a 32-bit source is written as RGBA, its fourth byte being alpha.
     void SetAlpha(BYTE alpha) { m_alpha = alpha; }
 
@@ -47,4 +59,6 @@ private:
     LONG m_rowHeight = 0;
     int m_rowBitCount = 0;
     const RowSource* m_rows = nullptr;
+    const KvImageMetadata* m_metadata = nullptr;
+    std::vector<std::string>* m_notes = nullptr;
 };

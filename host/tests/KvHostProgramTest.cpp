@@ -1,6 +1,7 @@
 // The host program end to end: the real binary running the real modules on image files.
 #include "host/KvHostImageFile.h"
 #include "KvHostRunSupport.h"
+#include "KvHostTestFiles.h"
 #include "KvPSTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -78,19 +79,8 @@ protected:
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     std::string Registry() const { return m_dir + ".registry"; }
-    std::string Write(const std::string& name, const KvHostImage& image)
-    {
-        std::string error;
-        EXPECT_TRUE(KvWriteHostImage(Path(name), image, error)) << error;
-        return Path(name);
-    }
-    KvHostImage Read(const std::string& path)
-    {
-        KvHostImage image;
-        std::string error;
-        EXPECT_TRUE(KvReadHostImage(path, image, error)) << error;
-        return image;
-    }
+    std::string Write(const std::string& name, const KvHostImage& image) { return KvTestWriteImage(Path(name), image); }
+    KvHostImage Read(const std::string& path) { return KvTestReadImage(path); }
 
     // The folder's names, sorted, one a line.
     std::string Listing() const

@@ -1,0 +1,74 @@
+// What an image file says about its picture besides the pixels: the colour profile, the
+// resolution, EXIF, comments and text. The readers collect it and the writers put it back when a
+// caller asks for it; a caller that does not ask gets the files it always got.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct KvImageResolution {
+    // Aspect: only the proportions of a pixel are known (JFIF's unit 0, PNG's unknown unit).
+    enum class Unit { Aspect, Inch, Centimetre, Metre };
+    Unit unit = Unit::Aspect;
+    uint32_t x = 0, y = 0;  // dots a unit; 0 while not known
+
+    bool Known() const { return x > 0 && y > 0; }
+    // Dots per metre, rounded; 0 for an aspect alone.
+    uint32_t XPerMetre() const { return PerMetre(x); }
+    uint32_t YPerMetre() const { return PerMetre(y); }
+    uint32_t PerMetre(uint32_t v) const;
+    // As JFIF stores it (unit 0 aspect, 1 per inch, 2 per centimetre, 16-bit densities); false
+    // when it cannot be said in 16 bits.
+    bool ToJfif(uint8_t& unit, uint16_t& jx, uint16_t& jy) const;
+};
+
+// A PNG text chunk as it was stored: "tEXt", "zTXt" or "iTXt", and its data, compressed or not.
+struct KvImageTextChunk {
+    std::string type;
+    std::vector<uint8_t> data;
+    std::string Keyword() const;
+};
+
+struct KvImageMetadata {
+    std::vector<uint8_t> icc;            // the colour profile, whole
+    std::vector<uint8_t> exif;           // the TIFF structure ("II*\0" or "MM\0*" on)
+    std::vector<std::string> comments;   // JPEG COM markers; a PNG's "Comment" text
+    std::vector<KvImageTextChunk> pngTexts;  // a PNG's text chunks, "Comment" among them
+    KvImageResolution resolution;
+    // Writing a PNG: its "Creation Time" is this moment (seconds since 1970, shown in UTC)
+    // instead of the present one.
+    std::optional<int64_t> creationTime;
+    // What a reader or writer skipped, and why, one sentence each.
+    std::vector<std::string> notes;
+};
+
+// The readers keep at most this much text (comments and text chunks together).
+constexpr size_t kKvImageTextBudget = size_t(16) << 20;
+
+// ---- colour profiles ----
+
+// A profile an RGB file can carry: a whole ICC header and tag table whose stated length is the
+// profile's, for an RGB device. False with the reason otherwise.
+bool KvIccProfileFitsRgb(const std::vector<uint8_t>& profile, std::string& why);
+
+// ---- EXIF ----
+
+// The orientation tag of the first image directory, 1 to 8; 0 when absent or out of range.
+int KvExifOrientation(const std::vector<uint8_t>& tiff);
+// The header, the first image directory and the EXIF directory lie within the data. False with
+// the reason otherwise.
+bool KvExifCheck(const std::vector<uint8_t>& tiff, std::string& why);
+// XResolution, YResolution and ResolutionUnit, when all make sense.
+bool KvExifResolution(const std::vector<uint8_t>& tiff, KvImageResolution& resolution);
+
+struct KvExifChanges {
+    bool upright = false;          // orientation becomes 1
+    bool swapResolution = false;   // the picture was turned a quarter: x and y trade places
+    uint32_t width = 0, height = 0;  // the stored pixel size, 0 to leave it
+    bool dropThumbnail = false;    // the second directory (the preview) is unlinked
+};
+// Makes the EXIF true of the picture; false when its structure is damaged (see KvExifCheck).
+bool KvExifRewrite(std::vector<uint8_t>& tiff, const KvExifChanges& changes);

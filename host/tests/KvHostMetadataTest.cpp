@@ -1,0 +1,392 @@
+// The user's image metadata through the real program: what INPUT says besides its pixels
+// reaches OUTPUT as ImageMagick and exiftool read it, a rotated photo is filtered upright, and
+// damaged metadata costs nothing but itself.
+#include "host/KvHostImageFile.h"
+#include "KvHostTestFiles.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Shell {
+    int status = -1;
+    std::string text;  // standard output and error together
+};
+
+// One command line through the shell, its output gathered in a file.
+Shell Sh(const std::string& line, const std::string& scratch)
+{
+    Shell r;
+    int raw = std::system((line + " >" + scratch + " 2>&1").c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    std::ifstream in(scratch, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    r.text = s.str();
+    return r;
+}
+
+Bytes Load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Save(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+void Be32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = (uint8_t)(v >> (24 - 8 * i));
+}
+
+// A small RGB display profile that libpng and lcms accept: D50 illuminant, one copyright tag.
+Bytes RgbProfile(const char* colourSpace = "RGB ")
+{
+    Bytes p(156, 0);
+    Be32(p, 0, (uint32_t)p.size());
+    Be32(p, 8, 0x02100000);
+    memcpy(&p[12], "mntr", 4);
+    memcpy(&p[16], colourSpace, 4);
+    memcpy(&p[20], "XYZ ", 4);
+    memcpy(&p[36], "acsp", 4);
+    Be32(p, 68, 0x0000F6D6);
+    Be32(p, 72, 0x00010000);
+    Be32(p, 76, 0x0000D32D);
+    Be32(p, 128, 1);
+    memcpy(&p[132], "cprt", 4);
+    Be32(p, 136, 144);
+    Be32(p, 140, 12);
+    memcpy(&p[144], "text\0\0\0\0Kv\0\0", 12);
+    return p;
+}
+
+// A picture in which every pixel differs from its neighbours, so that a turn or a mirror shows.
+KvHostImage Gradient(int32 w, int32 h)
+{
+    KvHostImage image;
+    image.Allocate(w, h, 3);
+    for (int32 y = 0; y < h; ++y)
+        for (int32 x = 0; x < w; ++x) {
+            uint8_t* p = image.Row(y) + 3 * x;
+            p[0] = (uint8_t)(x * 255 / (w - 1));
+            p[1] = (uint8_t)(y * 255 / (h - 1));
+            p[2] = (uint8_t)(x < w / 2 ? 40 : 200);
+        }
+    return image;
+}
+
+// A JPEG marker put right after the start of image.
+Bytes WithMarker(const Bytes& jpeg, uint8_t marker, const Bytes& payload)
+{
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.push_back(0xFF);
+    out.push_back(marker);
+    out.push_back((uint8_t)((payload.size() + 2) >> 8));
+    out.push_back((uint8_t)(payload.size() + 2));
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+// A PNG chunk put right after the header chunk.
+Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data)
+{
+    Bytes chunk(4, 0);
+    Be32(chunk, 0, (uint32_t)data.size());
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    uint32_t crc = (uint32_t)crc32(0, chunk.data() + 4, (uInt)(chunk.size() - 4));
+    chunk.resize(chunk.size() + 4);
+    Be32(chunk, chunk.size() - 4, crc);
+    Bytes out(png.begin(), png.begin() + 33);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), png.begin() + 33, png.end());
+    return out;
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+class KvHostMetadata : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = testing::TempDir() + "/kvmeta-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        mkdir(m_dir.c_str(), 0755);
+        setenv("KV_REGISTRY_DIR", (m_dir + ".registry").c_str(), 1);
+        setenv("KV_TEST_FILTER", "copy", 1);
+        if (Sh("command -v identify && command -v exiftool", Path("which")).status != 0)
+            GTEST_SKIP() << "ImageMagick and exiftool are needed (tools/setup.sh installs them)";
+    }
+    void TearDown() override
+    {
+        unsetenv("KV_TEST_FILTER");
+        unsetenv("KV_REGISTRY_DIR");
+        unsetenv("SOURCE_DATE_EPOCH");
+    }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    Shell Run(const std::string& line) { return Sh(line, Path("shell.txt")); }
+    // The program over the test filter (which copies, or inverts when KV_TEST_FILTER is unset).
+    Shell Host(const std::string& arguments)
+    {
+        return Run(std::string(KV_HOST_PROGRAM) + " --plugin " + KV_BIN_DIR + "/KvTestInvert.8bf " + arguments);
+    }
+    std::string Identify(const std::string& format, const std::string& file)
+    {
+        return Run("identify -format '" + format + "' " + file).text;
+    }
+    std::string Exif(const std::string& tags, const std::string& file)
+    {
+        return Run("exiftool -s3 -f " + tags + " " + file).text;
+    }
+    std::string Write(const std::string& name, const KvHostImage& image) { return KvTestWriteImage(Path(name), image); }
+    KvHostImage Read(const std::string& path) { return KvTestReadImage(path); }
+    // A camera's photo: EXIF (maker, orientation, resolution, pixel size and a preview), a
+    // comment and a profile, as exiftool writes them.
+    std::string Photo(const std::string& name, int orientation, const KvHostImage& image)
+    {
+        std::string path = Write(name, image);
+        Save(Path("profile.icc"), RgbProfile());
+        Save(Path("thumb.jpg"), Load(Write("thumb-src.jpg", Gradient(8, 8))));
+        Shell r = Run("exiftool -q -q -overwrite_original -Make='Lumvero Test' -Orientation#=" +
+                      std::to_string(orientation) +
+                      " -EXIF:XResolution=300 -EXIF:YResolution=150 -EXIF:ResolutionUnit=inches"
+                      " -ExifIFD:ExifImageWidth=" + std::to_string(image.width) +
+                      " -ExifIFD:ExifImageHeight=" + std::to_string(image.height) +
+                      " -Comment='Shot on a Tuesday' '-ICC_Profile<=" + Path("profile.icc") +
+                      "' '-ThumbnailImage<=" + Path("thumb.jpg") + "' -JFIF:all= " + path);
+        EXPECT_EQ(r.status, 0) << r.text;
+        return path;
+    }
+
+    std::string m_dir;
+};
+
+}  // namespace
+
+TEST_F(KvHostMetadata, AJpegPhotosMetadataReachesEveryOutputThatCanHoldIt)
+{
+    std::string in = Photo("photo.jpg", 1, Gradient(24, 16));
+    const Bytes profile = RgbProfile();
+    struct Case {
+        const char* out;
+        const char* resolution;  // as ImageMagick reads it
+        bool exif, comment;
+    };
+    const Case cases[] = {
+        {"out.jpg", "300 150 PixelsPerInch", true, true},
+        {"out.png", "118.11 59.06 PixelsPerCentimeter", true, true},
+        {"out.bmp", "118.11 59.06 PixelsPerCentimeter", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        std::string out = Path(c.out);
+        Shell r = Host(in + " " + out);
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(Identify("%[fx:round(100*resolution.x)/100] %[fx:round(100*resolution.y)/100] %U", out), c.resolution);
+        EXPECT_EQ(Identify("%c", out), c.comment ? "Shot on a Tuesday" : "");
+        EXPECT_NE(Run("identify -verbose " + out).text.find("Profile-icc: 156 bytes"), std::string::npos);
+        if (std::string(c.out) != "out.bmp") {
+            EXPECT_EQ(Text(Run("exiftool -q -b -ICC_Profile " + out).text), profile);
+        }
+        // The EXIF stays, true of the picture written; its preview of the unfiltered image goes.
+        EXPECT_EQ(Exif("-Make -Orientation# -ExifImageWidth -ExifImageHeight -ThumbnailLength", out),
+                  c.exif ? "Lumvero Test\n1\n24\n16\n-\n" : "-\n-\n-\n-\n-\n");
+        if (!c.exif)
+            EXPECT_NE(r.text.find("a BMP file has no place for \"Comment\", \"EXIF\""), std::string::npos) << r.text;
+    }
+    // And back: the PNG's metadata reaches a JPEG as it was, the BMP's a PNG.
+    Shell r = Host(Path("out.png") + " " + Path("again.jpg"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(Identify("%x %y %U|%c|%[exif:Make]", Path("again.jpg")), "300 150 PixelsPerInch|Shot on a Tuesday|Lumvero Test");
+    r = Host(Path("out.bmp") + " " + Path("from-bmp.png"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(Run("pngcheck -v " + Path("from-bmp.png") + " | grep -o '11811x5906 pixels/meter'").text,
+              "11811x5906 pixels/meter\n");
+    EXPECT_EQ(Text(Run("exiftool -q -b -ICC_Profile " + Path("from-bmp.png")).text), profile);
+}
+
+TEST_F(KvHostMetadata, WithoutMetadataNoneIsMadeUp)
+{
+    // No resolution in, none out: neither JPEG's old 96 dpi nor a PNG's "0 x 0 per metre".
+    std::string in = Write("plain.png", Gradient(10, 6));
+    for (const char* out : {"out.jpg", "out.png"}) {
+        SCOPED_TRACE(out);
+        Shell r = Host(in + " " + Path(out));
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text, "");
+        EXPECT_EQ(Identify("%U", Path(out)), "Undefined");
+        EXPECT_EQ(Exif("-ExifByteOrder -ProfileClass", Path(out)), "-\n-\n");
+    }
+    EXPECT_EQ(Run("pngcheck -v " + Path("out.png") + " | grep -c pHYs").text, "0\n");
+}
+
+TEST_F(KvHostMetadata, PngTextAndResolutionGoOnlyWhereTheyFit)
+{
+    Bytes png = Load(Write("plain.png", Gradient(10, 6)));
+    // 2000 dots a metre, a comment, an author, and an old "Software" that the writer replaces.
+    Bytes phys(9, 0);
+    Be32(phys, 0, 2000);
+    Be32(phys, 4, 3000);
+    phys[8] = 1;
+    png = WithChunk(png, "pHYs", phys);
+    png = WithChunk(png, "tEXt", Text(std::string("Author\0Ada", 10)));
+    png = WithChunk(png, "iTXt", Text(std::string("Comment\0\0\0\0\0caf\xc3\xa9", 17)));
+    png = WithChunk(png, "tEXt", Text(std::string("Software\0Other", 14)));
+    Save(Path("in.png"), png);
+
+    Shell r = Host(Path("in.png") + " " + Path("out.png"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(Identify("%x %y %U|%[Author]|%[Software]", Path("out.png")),
+              "20 30 PixelsPerCentimeter|Ada|Brindlemoor PNG Library");
+    // ImageMagick 6 reads international text as empty: exiftool tells.
+    EXPECT_EQ(Exif("-PNG:Comment", Path("out.png")), "caf\xc3\xa9\n");
+
+    r = Host(Path("in.png") + " " + Path("out.jpg"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("out.jpg: a JPEG file has no place for the text \"Author\"; left out"), std::string::npos)
+        << r.text;
+    EXPECT_EQ(Identify("%x %y %U|%c", Path("out.jpg")), "20 30 PixelsPerCentimeter|caf\xc3\xa9");
+}
+
+TEST_F(KvHostMetadata, ARotatedPhotoIsFilteredUprightAndWrittenUpright)
+{
+    // Inverted inside a selection given in the upright picture's terms, for every orientation:
+    // the result is ImageMagick's upright picture with that rectangle inverted.
+    unsetenv("KV_TEST_FILTER");
+    const int32 w = 12, h = 8;
+    const int sx = 1, sy = 2, sw = 3, sh = 4;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        const std::string n = std::to_string(orientation);
+        std::string in = Photo("o" + n + ".jpg", orientation, Gradient(w, h));
+        ASSERT_EQ(Run("/usr/bin/convert " + in + " -auto-orient " + Path("ref" + n + ".png")).status, 0);
+        KvHostImage expected = Read(Path("ref" + n + ".png"));
+        Shell r = Host("--selection " + std::to_string(sx) + "," + std::to_string(sy) + "," + std::to_string(sw) + "," +
+                       std::to_string(sh) + " " + in + " " + Path("out" + n + ".png"));
+        ASSERT_EQ(r.status, 0) << r.text;
+        KvHostImage got = Read(Path("out" + n + ".png"));
+        ASSERT_EQ(got.width, expected.width);
+        ASSERT_EQ(got.height, expected.height);
+        for (int32 y = 0; y < got.height; ++y)
+            for (int32 x = 0; x < got.width; ++x) {
+                const bool inside = x >= sx && x < sx + sw && y >= sy && y < sy + sh;
+                for (int c = 0; c < 3; ++c) {
+                    int want = expected.Row(y)[3 * x + c];
+                    ASSERT_NEAR(got.Row(y)[3 * x + c], inside ? 255 - want : want, 2) << x << "," << y;
+                }
+            }
+        // Written upright: orientation 1, the EXIF size and the resolution turned with it.
+        const bool quarter = orientation >= 5;
+        EXPECT_EQ(Exif("-Orientation# -ExifImageWidth -ExifImageHeight -XResolution -YResolution", Path("out" + n + ".png")),
+                  quarter ? "1\n8\n12\n150\n300\n" : "1\n12\n8\n300\n150\n");
+    }
+    // A mask is of the upright picture's size, and is read upright itself.
+    std::string in = Photo("o6-mask.jpg", 6, Gradient(w, h));
+    KvHostImage white = Gradient(h, w);
+    std::fill(white.pixels.begin(), white.pixels.end(), 255);
+    Shell r = Host("--mask " + Write("mask.png", white) + " " + in + " " + Path("masked.jpg"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(Identify("%w %h %[exif:Orientation]", Path("masked.jpg")), "8 12 1");
+}
+
+TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
+{
+    const Bytes jpeg = Load(Write("plain.jpg", Gradient(16, 12)));
+    const Bytes png = Load(Write("plain.png", Gradient(16, 12)));
+    Bytes liar = RgbProfile();
+    Be32(liar, 0, 100000);  // says it is longer than it is
+    Bytes iccPiece = Text(std::string("ICC_PROFILE\0", 12));
+    Bytes twoOfThree = iccPiece;
+    twoOfThree.push_back(2);
+    twoOfThree.push_back(3);
+    twoOfThree.insert(twoOfThree.end(), 40, 'x');
+    Bytes lyingPiece = iccPiece;
+    lyingPiece.push_back(1);
+    lyingPiece.push_back(1);
+    lyingPiece.insert(lyingPiece.end(), liar.begin(), liar.end());
+    Bytes cmykPiece = iccPiece;
+    cmykPiece.push_back(1);
+    cmykPiece.push_back(1);
+    Bytes cmyk = RgbProfile("CMYK");
+    cmykPiece.insert(cmykPiece.end(), cmyk.begin(), cmyk.end());
+    // EXIF whose first directory lies past its end, and one cut inside its directory.
+    Bytes exifPast = Text(std::string("Exif\0\0II*\0\xF0\0\0\0", 14));
+    Bytes exifCut = Text(std::string("Exif\0\0MM\0*\0\0\0\x08\0\x05\x01\x12\0\x03", 20));
+    Bytes tiffPast(exifPast.begin() + 6, exifPast.end());
+    Bytes zliar;
+    {
+        uLongf n = compressBound((uLong)liar.size());
+        zliar.resize(n);
+        compress(zliar.data(), &n, liar.data(), (uLong)liar.size());
+        zliar.resize(n);
+    }
+    Bytes iccp = Text(std::string("icc\0\0", 5));
+    iccp.insert(iccp.end(), zliar.begin(), zliar.end());
+
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"past.jpg", WithMarker(jpeg, 0xE1, exifPast), "the EXIF block is damaged (its first directory lies outside it)"},
+        {"cut.jpg", WithMarker(jpeg, 0xE1, exifCut), "the EXIF block is damaged (its first directory lies outside it)"},
+        {"pieces.jpg", WithMarker(jpeg, 0xE2, twoOfThree), "the colour profile's pieces do not fit together"},
+        {"long.jpg", WithMarker(jpeg, 0xE2, lyingPiece), "its stated length (100000 bytes) is not its size (156 bytes)"},
+        {"cmyk.jpg", WithMarker(jpeg, 0xE2, cmykPiece), "it describes CMYK colours, and the image is written as RGB"},
+        {"past.png", WithChunk(png, "eXIf", tiffPast), "the EXIF block is damaged (its first directory lies outside it)"},
+        {"long.png", WithChunk(png, "iCCP", iccp), "left out a chunk: iCCP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save(Path(c.name), c.file);
+        std::string out = Path(std::string("out-") + c.name);
+        Shell r = Host(Path(c.name) + " " + out);
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_NE(r.text.find("lumvero: " + Path(c.name) + ": "), std::string::npos) << r.text;
+        EXPECT_NE(r.text.find(c.note), std::string::npos) << r.text;
+        EXPECT_EQ(Identify("%w %h", out), "16 12");
+        EXPECT_EQ(Exif("-ExifByteOrder -ProfileClass", out), "-\n-\n");
+    }
+}
+
+TEST_F(KvHostMetadata, SourceDateEpochFixesThePngCreationTime)
+{
+    std::string in = Write("in.png", Gradient(10, 6));
+    setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    ASSERT_EQ(Host(in + " " + Path("a.png")).status, 0);
+    sleep(1);  // a clock that shows through would differ by now
+    ASSERT_EQ(Host(in + " " + Path("b.png")).status, 0);
+    EXPECT_EQ(Load(Path("a.png")), Load(Path("b.png")));
+    EXPECT_EQ(Identify("%[Creation Time]", Path("a.png")), "Tue Nov 14 22:13:20 2023\n");  // asctime's form
+
+    // A value that is no count of seconds is named, and the present time is used.
+    setenv("SOURCE_DATE_EPOCH", "yesterday", 1);
+    Shell r = Host(in + " " + Path("c.png"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("SOURCE_DATE_EPOCH is not a count of seconds since 1970"), std::string::npos) << r.text;
+    EXPECT_NE(Identify("%[Creation Time]", Path("c.png")), "");
+    unsetenv("SOURCE_DATE_EPOCH");
+    ASSERT_EQ(Host(in + " " + Path("d.png")).status, 0);
+    EXPECT_NE(Identify("%[Creation Time]", Path("d.png")), "Tue Nov 14 22:13:20 2023\n");
+}
