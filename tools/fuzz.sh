@@ -3,7 +3,7 @@
 # undefined-behaviour sanitizers, runs each fuzzer for a bounded time (CTest label "fuzz", two at
 # a time), then every unit-test program under the same sanitizers with leak checking. The build's
 # own generators (artwork, thumbnails, lists) run sanitized as well. Not part of the default test
-# run: on a 2-core machine the build takes the better part of an hour, the tests about 20 minutes.
+# run (a sanitized build of the whole tree is long); the last line says how long each phase took.
 #   KV_FUZZ_SECONDS  seconds per fuzzer (default 20; 0 runs no fuzzer, only the unit tests)
 #   KV_TEST_SECONDS  longest run allowed to one unit-test program (default 1800)
 #   KV_FUZZ_BUILD    build folder (default build-fuzz)
