@@ -1,6 +1,10 @@
 #include "KvApp/KvAppThreadMap.h"
 
+#include "platform/win32/KvModuleEnd.h"
+
+#include <mutex>
 #include <new>
+#include <utility>
 
 KvAppThreadMap::KvAppThreadMap() : m_count(0)
 {
@@ -13,10 +17,22 @@ KvAppThreadMap::~KvAppThreadMap()
     RemoveAll();
 }
 
+namespace {
+
+KvAppThreadMap* g_threadMap = nullptr;
+
+}  // namespace
+
 KvAppThreadMap& KvAppThreadMap::Instance()
 {
-    static KvAppThreadMap* map = new KvAppThreadMap;
-    return *map;
+    // Outlives every registry of the module: a registry destroyed at the module's end still
+    // forgets its threads here.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_threadMap = new KvAppThreadMap;
+        KvAtModuleEnd([] { delete std::exchange(g_threadMap, nullptr); });
+    });
+    return *g_threadMap;
 }
 
 UINT KvAppThreadMap::HashKey(DWORD key)

@@ -1,5 +1,6 @@
 #include "KvFile2/KvWin32File.h"
 
+#include "platform/win32/KvModuleEnd.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -10,6 +11,7 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 KV_DEFINE_GUID(CLSID_KvWin32File, 0x0AC4B26A, 0x130B, 0x4BF8, 0x8D, 0xD7, 0xA8, 0x58, 0x94, 0xA7, 0x71, 0x14);
 
@@ -26,10 +28,17 @@ struct ShareTable {
     std::mutex lock;
     std::multimap<std::pair<unsigned long long, unsigned long long>, DWORD> opens;
 };
+ShareTable* g_shares = nullptr;
+
 ShareTable& Shares()
 {
-    static ShareTable* table = new ShareTable;  // outlives every static file object
-    return *table;
+    // Outlives every static file object.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_shares = new ShareTable;
+        KvAtModuleEnd([] { delete std::exchange(g_shares, nullptr); });
+    });
+    return *g_shares;
 }
 
 DWORD ShareBits(DWORD flags)

@@ -7,12 +7,19 @@
 #include "KvVector/KvPolygonRenderStrips.h"
 #include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
+#include <utility>
+
 KV_DEFINE_GUID(CLSID_KvDraw, 0xCA583AC1, 0x03EB, 0x46FF, 0x9E, 0x95, 0x24, 0x1B, 0xD7, 0x75, 0xA5, 0xEF);
 
 namespace {
 
-// Released at module exit through the holder's destructor, once.
-KvInterfacePtr<IKvUnknown> g_sharedDraw;
+// The shared reference, released at module exit, once. A plain pointer, set up before any code
+// runs: the plug-in's application object asks for its drawing object while the module's static
+// objects are still being made, and a holder constructed after that would wipe the reference.
+constinit IKvUnknown* g_sharedDraw = nullptr;
+struct SharedDrawRelease {
+    ~SharedDrawRelease() { KvDrawLibraryReleaseSharedDraw(); }
+} g_sharedDrawRelease;
 
 const KvClassTableEntry kDrawClassTable[] = {
     {&CLSID_KvDraw, KvCreateDraw},
@@ -33,18 +40,21 @@ IKvUnknown* KvCreateDraw(LONG_PTR arg)
     const bool fresh = arg ? *reinterpret_cast<const BYTE*>(arg) != 0 : false;
     if (g_sharedDraw && !fresh) {
         g_sharedDraw->AddRef();
-        return g_sharedDraw.Get();
+        return g_sharedDraw;
     }
     KvDraw* draw = new KvDraw;
     IKvUnknown* unknown = static_cast<IKvUnknown*>(static_cast<IKvDrawText*>(draw));
-    if (!g_sharedDraw)
-        g_sharedDraw = unknown;  // adds the shared reference
-    return unknown;              // the construction reference goes to the caller
+    if (!g_sharedDraw) {
+        unknown->AddRef();  // the shared reference
+        g_sharedDraw = unknown;
+    }
+    return unknown;  // the construction reference goes to the caller
 }
 
 void KvDrawLibraryReleaseSharedDraw()
 {
-    g_sharedDraw.Release();
+    if (IKvUnknown* shared = std::exchange(g_sharedDraw, nullptr))
+        shared->Release();
 }
 
 IKvLibraryEntryPoint* GetDrawLibraryEntryPoint()

@@ -7,8 +7,10 @@
 #include "KvUtil2/KvRegistryHooks.h"
 #include "KvUtil2/KvTrace.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -26,25 +28,50 @@ namespace {
 
 // The heap holds matrix objects (kind and element pointer: 8 bytes on a 32-bit system, sized
 // here from the class). It is the calling thread's shared heap manager's when a registry is
-// attached, else a heap of the module's own; either way it lives as long as the module, so a
-// matrix freed during exit still has its heap.
+// attached, else a heap of the module's own. It lasts until the module ends and its last matrix
+// is freed, whichever comes later: static objects made before the first matrix free theirs
+// only after the module's end has begun, and must still find the heap.
 KvMiniHeap* g_matrixHeap = nullptr;
+IKvUnknown* g_matrixHeapManager = nullptr;  // the reference that keeps a manager's heap
 std::once_flag g_matrixHeapOnce;
+std::atomic<long> g_liveMatrices{0};
+std::atomic<bool> g_matrixModuleEnded{false};
+
+KvMiniHeap* OwnMatrixHeap() { return new KvMiniHeap((DWORD)sizeof(KvMatrix4x4), 100); }
 
 void OpenMatrixHeap()
 {
     const DWORD blockSize = (DWORD)sizeof(KvMatrix4x4);
     IKvUnknown* unknown = nullptr;
     if (KvRegistryThreadSingleton(CLSID_KvMiniHeapManager, &unknown) && unknown) {
-        // The reference is kept for the life of the module.
         if (KvMiniHeapManager* manager = KvMiniHeapManager::FromUnknown(unknown))
             g_matrixHeap = manager->GetHeap(blockSize, 100);
-        if (!g_matrixHeap)
+        if (g_matrixHeap)
+            g_matrixHeapManager = unknown;
+        else
             unknown->Release();
     }
     if (!g_matrixHeap)
-        g_matrixHeap = new KvMiniHeap(blockSize, 100);
+        g_matrixHeap = OwnMatrixHeap();
 }
+
+void CloseMatrixHeap()
+{
+    if (IKvUnknown* manager = std::exchange(g_matrixHeapManager, nullptr))
+        manager->Release();  // the manager releases the heap
+    else if (g_matrixHeap)
+        g_matrixHeap->Release();
+    g_matrixHeap = nullptr;
+}
+
+struct MatrixHeapCloser {
+    ~MatrixHeapCloser()
+    {
+        g_matrixModuleEnded = true;
+        if (g_liveMatrices == 0)
+            CloseMatrixHeap();
+    }
+} g_matrixHeapCloser;
 
 // ---- shared arithmetic ----
 
@@ -144,16 +171,22 @@ struct KvMatrixStatics {
 void* KvMatrix4x4::operator new(size_t size)
 {
     std::call_once(g_matrixHeapOnce, OpenMatrixHeap);
+    if (!g_matrixHeap)  // closed at the module's end, and a matrix is made after all
+        g_matrixHeap = OwnMatrixHeap();
     void* block = size <= g_matrixHeap->GetBlockSize() ? g_matrixHeap->Alloc(0) : nullptr;
     if (!block)
         throw std::bad_alloc();
+    ++g_liveMatrices;
     return block;
 }
 
 void KvMatrix4x4::operator delete(void* block)
 {
-    if (block)
-        g_matrixHeap->Free(block);
+    if (!block)
+        return;
+    g_matrixHeap->Free(block);
+    if (--g_liveMatrices == 0 && g_matrixModuleEnded)
+        CloseMatrixHeap();
 }
 
 KvMatrix4x4::KvMatrix4x4() : m_kind(0), m_data(static_cast<float*>(KvAlignedAlloc(64)))

@@ -12,7 +12,16 @@ struct Captured {
     char* text = nullptr;
     size_t size = 0;
     FILE* file = open_memstream(&text, &size);
-    ~Captured() { free(text); }
+    Captured() = default;
+    Captured(const Captured&) = delete;
+    Captured& operator=(const Captured&) = delete;
+    // Closing frees the stream's own state and hands over its last buffer, which is ours to free.
+    ~Captured()
+    {
+        if (file)
+            fclose(file);
+        free(text);
+    }
     std::string Take()
     {
         fflush(file);

@@ -1,7 +1,9 @@
 // Device contexts, object selection, object queries and the headless screen.
 #include "platform/gdi/KvGdiObjects.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <mutex>
+#include <utility>
 
 namespace kvgdi {
 
@@ -26,10 +28,17 @@ struct ScreenState {
     KvGdiWindowDCHook windowHook = nullptr;
 };
 
+ScreenState* g_screen = nullptr;
+
 ScreenState& Screen()
 {
-    static ScreenState* s = new ScreenState;
-    return *s;
+    // Outlives every device context of the module.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_screen = new ScreenState;
+        KvAtModuleEnd([] { delete std::exchange(g_screen, nullptr); });
+    });
+    return *g_screen;
 }
 
 void ResetSystemPalette(std::vector<PALETTEENTRY>& pal)

@@ -203,8 +203,10 @@ void KvPSLayer::Render()
                       m_bounds.bottom * m_scaleY);
         const bool fits = KvPSFitsSurface(r);
         const KvRect ir = fits ? r.GetOuterRect() : KvRect(0, 0, 0, 0);
-        m_offsetX = KvPSFourDecimals(r.left) - (float)ir.left;
-        m_offsetY = KvPSFourDecimals(r.top) - (float)ir.top;
+        // Bounds past the surface limit (or not numbers at all) have no four-decimal form in an
+        // integer; such a layer gets no surface, and so no offset.
+        m_offsetX = fits ? KvPSFourDecimals(r.left) - (float)ir.left : 0.0f;
+        m_offsetY = fits ? KvPSFourDecimals(r.top) - (float)ir.top : 0.0f;
         if (m_offsetX < 0.0f)
             m_offsetX = 0.0f;
         if (m_offsetY < 0.0f)

@@ -709,9 +709,16 @@ KvArtImage Specks(const Entry& e)
 {
     KvArtImage im(e.width, e.height, 0);
     KvArtRandom rnd(221);
-    for (int i = 0; i < 70; ++i)
-        KvArtSpot(im, rnd.Range(0, e.width), rnd.Range(0, e.height), rnd.Range(0.2f, 1.1f), rnd.Range(0.3f, 1.2f),
-                  uint8_t(rnd.Range(150, 255)), true);
+    for (int i = 0; i < 70; ++i) {
+        // One value a statement, taken grey first and x last as the pinned pictures were made:
+        // the order in which a call's arguments are evaluated is the compiler's choice.
+        const uint8_t grey = uint8_t(rnd.Range(150, 255));
+        const float soft = rnd.Range(0.3f, 1.2f);
+        const float radius = rnd.Range(0.2f, 1.1f);
+        const float y = rnd.Range(0, e.height);
+        const float x = rnd.Range(0, e.width);
+        KvArtSpot(im, x, y, radius, soft, grey, true);
+    }
     return im;
 }
 

@@ -18,8 +18,17 @@ bool KvEffectHeadline::Open(const char* fontPath, const char16_t* text)
     font.Attach(KvTextFont::CreateFromFile(draw, fontPath, &option, false));
     if (!font)
         return false;
-    item = new KvPSTextItem;
+    item.Attach(new KvPSTextItem);  // adopts the construction reference
     item->SetFont(font);
     item->SetText(text);
     return true;
+}
+
+KvEffectHeadline::~KvEffectHeadline()
+{
+    item.Release();
+    font.Release();
+    app.Shutdown();
+    if (draw)
+        draw->Release();
 }

@@ -9,9 +9,14 @@
 
 struct KvEffectHeadline {
     KvStandaloneApp app{true};
-    KvDraw* draw = nullptr;  // lives to the end of the program, as the plug-in's does
+    KvDraw* draw = nullptr;  // outlives the registry's shared objects, which may still call it
     KvInterfacePtr<IKvTextFont> font;
     KvInterfacePtr<KvPSTextItem> item;
+
+    KvEffectHeadline() = default;
+    KvEffectHeadline(const KvEffectHeadline&) = delete;
+    KvEffectHeadline& operator=(const KvEffectHeadline&) = delete;
+    ~KvEffectHeadline();
 
     // False when the file cannot be read as a font (item stays null).
     bool Open(const char* fontPath, const char16_t* text);

@@ -359,4 +359,46 @@ TEST(Artwork, LooksStayWithinTheirGreyRanges)
     EXPECT_NEAR(double(dark) / camo.pixels.size(), 0.5, 0.05);
 }
 
+// Every picture byte for byte as the module has always carried it, whatever compiler built the
+// generator: the effects' pixels rest on these, and an argument evaluated in another order, a
+// contraction or a value left unset moves a picture (the specks behind Glass once moved under
+// clang). A picture meant to change gets its new digest here.
+TEST(Artwork, PicturesAreTheSameWhicheverCompilerDrewThem)
+{
+    struct Pinned { int id; uint32_t digest; };
+    const Pinned pinned[] = {
+        {1016, 0xb48e1fcb}, {1018, 0x40e53774}, {1052, 0xea6e8ee5}, {1053, 0x737c41cd}, {1054, 0xcd670ea8},
+        {1055, 0xd2b18eb5}, {1056, 0x520a86cd}, {1057, 0x26083b13}, {1058, 0xb9fd83eb}, {1059, 0xa390c293},
+        {1060, 0x739e0aec}, {1061, 0xdfbde1b0}, {1104, 0x462ca511}, {1106, 0xc6f1e2de}, {1107, 0x8ceeb4c9},
+        {1108, 0x6df6d96e}, {1109, 0x986e22a5}, {1110, 0x8020e228}, {1111, 0x5cb59251}, {1113, 0x8a139a2b},
+        {1114, 0xe1d52dec}, {1115, 0xdfbab44d}, {1116, 0xe3eb7723}, {1117, 0x2f29e4f7}, {1118, 0xee737115},
+        {1119, 0x6398a545}, {1120, 0xf2ba380b}, {1121, 0x4bcf976b}, {1122, 0x04d771c5}, {1123, 0x34c8f1c5},
+        {1124, 0x4c2715c5}, {1125, 0xef889bc5}, {1126, 0x39945995}, {1127, 0x4b8163bd}, {1128, 0x1d141a83},
+        {1129, 0x700bf395}, {1130, 0xd31fba93}, {1131, 0xa67e3465}, {1132, 0x7852584d}, {1133, 0x673bd785},
+        {1134, 0x4053e67f}, {1204, 0x615e741f}, {1206, 0xc8c5ba3b}, {1208, 0xec75dd65}, {1209, 0xd3c687e5},
+        {1210, 0x1f514095}, {1211, 0x47e4d0f9}, {1214, 0xb7f31b1d}, {1215, 0x38fdd581}, {1218, 0x708d8945},
+        {1223, 0x68e533a5}, {1229, 0x0154990d}, {1230, 0x1e34029f}, {1234, 0x78a575e3}, {1241, 0xa3f9886e},
+        {1243, 0xf8351152}, {1247, 0x8ea202c5}, {1270, 0x15cf42cd}, {1271, 0x9b178509}, {1272, 0x816eeb15},
+        {1273, 0x6e411460}, {1274, 0xd7573d55}, {1275, 0x0f6cf293}, {1276, 0x9bdcf4ed}, {1277, 0x87dd952d},
+        {1278, 0x24a48f0d}, {1298, 0x9e2f8db5}, {1299, 0x74466fed}, {1308, 0x5b8580ad}, {1309, 0x453684b5},
+        {1310, 0x6f6cac7d}, {1311, 0x84e4aa50}, {1312, 0x7903f028}, {1313, 0x8cf3ca78}, {1314, 0x0caff262},
+        {1315, 0xc8db2f11}, {1316, 0x7de88929}, {1318, 0xdf8e0689}, {1319, 0x2fbd82d4}, {1321, 0xc719cdfe},
+        {1322, 0x786246a4}, {1324, 0xb3b36070}, {1325, 0xd937c34d}, {1327, 0xab4ee599}, {1328, 0x859f9b39},
+        {1329, 0x9fe87d0a}, {1330, 0xb08c9e22}, {1331, 0xca8bd6e0}, {1332, 0x87b22783}, {1333, 0x19edefaf},
+        {1334, 0x8fe8f416}, {1335, 0x1a547351}, {1336, 0x7f4f77ee}, {1338, 0xa4cfdb44}, {1340, 0x788db0d0},
+        {1341, 0x7a9bfd36}, {1342, 0x9c9d5069}, {1350, 0xa96bc81b},
+    };
+    std::set<int> seen;
+    for (const Pinned& p : pinned) {
+        const KvArtImage& im = KvDrawArtwork(p.id);
+        uint32_t h = 2166136261u;  // FNV-1a
+        for (uint8_t b : im.pixels)
+            h = (h ^ b) * 16777619u;
+        EXPECT_EQ(h, p.digest) << p.id;
+        seen.insert(p.id);
+    }
+    for (const KvArtworkEntry& e : KvArtworkTable())
+        EXPECT_TRUE(seen.count(e.id)) << e.id << " has no pinned digest";
+}
+
 }  // namespace

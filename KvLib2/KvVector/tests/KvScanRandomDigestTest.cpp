@@ -201,10 +201,16 @@ Case MakeCase(int index)
     switch (r.Int(0, 3)) {
     case 0:
         break;  // the polygon's own covering rectangle
-    case 1:
-        c.clip.push_back(KvRect(r.Int(-10, size / 2), r.Int(-10, size / 2), r.Int(size / 2, size + 10),
-                                r.Int(size / 2, size + 10)));
+    case 1: {
+        // One draw a statement, bottom first and left last as the pinned digests were made: the
+        // order in which a call's arguments are evaluated is the compiler's choice.
+        const LONG bottom = r.Int(size / 2, size + 10);
+        const LONG right = r.Int(size / 2, size + 10);
+        const LONG top = r.Int(-10, size / 2);
+        const LONG left = r.Int(-10, size / 2);
+        c.clip.push_back(KvRect(left, top, right, bottom));
         break;
+    }
     default:
         c.clip = RandomRegion(r, size);
         break;

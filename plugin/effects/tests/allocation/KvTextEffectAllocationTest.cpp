@@ -59,6 +59,9 @@ void operator delete(void* p) noexcept { Free(p); }
 void operator delete[](void* p) noexcept { Free(p); }
 void operator delete(void* p, std::size_t) noexcept { Free(p); }
 void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+// Called when a constructor throws inside a nothrow new: the block is one of ours as well.
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
 
 TEST(KvTextEffectAllocation, ACreatorOutOfMemoryGivesNullAndLeaksNothing)
 {
