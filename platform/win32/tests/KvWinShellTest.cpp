@@ -21,21 +21,6 @@ void WriteRecorder(const KvWinTestFolder& folder, const std::string& name, int s
     chmod(path.c_str(), 0755);
 }
 
-std::string ReadWhenThere(const std::string& path)
-{
-    for (int i = 0; i < 200; ++i) {
-        std::ifstream in(path);
-        if (in) {
-            std::stringstream s;
-            s << in.rdbuf();
-            if (!s.str().empty())
-                return s.str();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
-}
-
 bool Exists(const std::string& path)
 {
     struct stat st;
@@ -70,7 +55,7 @@ TEST(WinShellTest, WinExecRunsTheProgramWithItsWordsAndNoShell)
     const std::string marker = folder.Sub("injected");
     const std::string line = "\"" + folder.Sub("browser") + "\" http://x/?a=1&b=2 ;touch " + marker + " $(id)";
     EXPECT_GT(WinExec(line.c_str(), 1), 31u);
-    EXPECT_EQ(ReadWhenThere(folder.Sub("browser.args")), "http://x/?a=1&b=2\n;touch\n" + marker + "\n$(id)\n");
+    EXPECT_EQ(KvWinTestFolder::ReadWhenWritten(folder.Sub("browser.args")), "http://x/?a=1&b=2\n;touch\n" + marker + "\n$(id)\n");
     EXPECT_FALSE(Exists(marker));
 }
 
@@ -90,7 +75,7 @@ TEST(WinShellTest, OpenHandsTheAddressToTheDesktopOpenerAsOneArgument)
     folder.SetEnv("PATH", folder.Path());
     const char* address = "https://example.invalid/a b?x=\"1\";$(true)";
     EXPECT_GT((ULONG_PTR)ShellExecuteA(nullptr, "open", address, nullptr, nullptr, 5), 32u);
-    EXPECT_EQ(ReadWhenThere(folder.Sub("xdg-open.args")), std::string(address) + "\n");
+    EXPECT_EQ(KvWinTestFolder::ReadWhenWritten(folder.Sub("xdg-open.args")), std::string(address) + "\n");
 }
 
 TEST(WinShellTest, OpenFailuresMapToTheShellsCodes)
