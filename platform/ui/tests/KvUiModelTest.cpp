@@ -155,3 +155,36 @@ TEST(KvUiFileFilter, ParsesTheImageFilterAndMatchesWithoutCase)
     EXPECT_TRUE(KvUiMatchAny(f[0].patterns, "photo.Jpg"));
     EXPECT_EQ(KvUiSplitPatterns(" *.a ; ;*.b"), (std::vector<std::string>{"*.a", "*.b"}));
 }
+
+#include "platform/ui/KvUiFolderList.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+TEST(KvUiFolderList, FoldersFirstThenMatchingFilesEachSortedWithoutCase)
+{
+    std::string root = testing::TempDir() + "/kvui-folder-" + std::to_string(getpid());
+    mkdir(root.c_str(), 0700);
+    for (const char* d : {"zeta", "Alpha", ".hidden"})
+        mkdir(KvUiJoinPath(root, d).c_str(), 0700);
+    for (const char* f : {"b.PNG", "a.bmp", "notes.txt", ".secret.bmp"})
+        std::ofstream(KvUiJoinPath(root, f)) << "x";
+
+    std::vector<KvUiFolderEntry> list;
+    ASSERT_TRUE(KvUiListFolder(root, {"*.bmp", "*.png"}, false, list));
+    std::vector<std::string> names;
+    for (const KvUiFolderEntry& e : list)
+        names.push_back(e.name + (e.folder ? "/" : ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha/", "zeta/", "a.bmp", "b.PNG"}));
+
+    ASSERT_TRUE(KvUiListFolder(root, {}, true, list));
+    EXPECT_EQ(list.size(), 7u);
+    EXPECT_FALSE(KvUiListFolder(root + "/missing", {}, false, list));
+
+    EXPECT_EQ(KvUiParentFolder("/a/b/"), "/a");
+    EXPECT_EQ(KvUiParentFolder("/a"), "/");
+    EXPECT_EQ(KvUiParentFolder("/"), "/");
+    EXPECT_EQ(KvUiJoinPath("/", "x"), "/x");
+}
