@@ -86,6 +86,9 @@ struct TEXTMETRICA {
     BYTE tmPitchAndFamily;
     BYTE tmCharSet;
 };
+#define TMPF_FIXED_PITCH 0x01  // set for variable-pitch fonts, as the platform has it
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
 typedef TEXTMETRICA TEXTMETRIC;
 typedef TEXTMETRICA* LPTEXTMETRIC;
 

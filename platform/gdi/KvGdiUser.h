@@ -148,3 +148,12 @@ HICON CopyIcon(HICON icon);
 BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step,
                 HBRUSH flickerFree, UINT flags);
 BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+
+// ---- DC state ----
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+BOOL GetViewportOrgEx(HDC dc, POINT* origin);
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous);
+// Saves the selected objects, colours, modes, text alignment, viewport origin, current position
+// and the DC's own clip region; answers the level (RestoreDC with -1 restores the last).
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int saved);

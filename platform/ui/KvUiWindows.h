@@ -815,6 +815,10 @@ UINT RegisterWindowMessageA(LPCSTR name);
 BOOL InSendMessage();
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Extensions of DefWindowProc by other parts of the layer (the system menu, context help): a
+// hook answering true has handled the message and set *result.
+typedef bool (*KvUiDefWindowProcHook)(HWND, UINT, WPARAM, LPARAM, LRESULT* result);
+void KvUiAddDefWindowProcHook(KvUiDefWindowProcHook hook);
 #define DefWindowProc DefWindowProcA
 LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define CallWindowProc CallWindowProcA
@@ -824,7 +828,8 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
 // restarts it. WM_TIMER is not queued: GetMessage/PeekMessage make one for a due timer.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND window, UINT_PTR id);
-DWORD GetTickCount();  // milliseconds of the display's clock
+// The clock of timers and message times is the display's (KvUiCurrentDisplay().Now()); the
+// kernel's GetTickCount stays the real clock.
 
 // ---- focus, activation, capture ----
 HWND SetFocus(HWND window);  // sends WM_KILLFOCUS to the old, WM_SETFOCUS to the new
