@@ -97,7 +97,8 @@ TEST_F(KvUiTips, TipShowsAfterTheDelayOnlyOverItsToolAndFollowsTheText)
     SendMessage(tip, TTM_GETTEXTA, 0, (LPARAM)&ti);
     EXPECT_STREQ(text, "A much longer text for the tip");
 
-    KvUiMovePointer(300, 250);  // off the tool
+    KvUiMovePointer(300, 250);  // off the tool: gone at the next look
+    KvUiAdvanceClock(60);
     EXPECT_FALSE(IsWindowVisible(tip));
     // Relayed messages work as well as the subclass does; a press hides the tip.
     KvUiMovePointer(130, 115);

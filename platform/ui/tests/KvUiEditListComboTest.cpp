@@ -100,9 +100,11 @@ TEST_F(KvUiLists, OwnerDrawnVariableListMeasuresEachItemAndDrawsItsState)
             drewSelected |= (e.state & (ODS_SELECTED | ODS_FOCUS)) == (ODS_SELECTED | ODS_FOCUS);
     EXPECT_TRUE(drewSelected);
     // Only the rows that show are drawn: four fit in 100 pixels.
+    int highest = -1;
     for (const KvCtlEvent& e : Log())
-        if (e.message == WM_DRAWITEM && e.id == 901)
-            EXPECT_LE(e.value, 4);
+        if (e.message == WM_DRAWITEM && e.id == 901 && e.value > highest)
+            highest = e.value;
+    EXPECT_LE(highest, 4);
 
     // Keys move the selection and report it; items are found without regard to case.
     Log().clear();
@@ -148,6 +150,8 @@ TEST_F(KvUiCombos, DropDownListOpensWhereItSaysAndAClickChoosesAnItem)
     EXPECT_LT(box.bottom - box.top, 40);  // the box itself is only its selection field
     EXPECT_EQ(SendMessage(c, CB_GETITEMHEIGHT, (WPARAM)-1, 0) + 6, box.bottom - box.top);
     SendMessage(c, CB_SETCURSEL, 0, 0);  // "Black", sorted first
+    SetFocus(c);
+    EXPECT_EQ(Count(1001, CBN_SETFOCUS), 1);
     Log().clear();
 
     KvUiClick(box.left + 20, box.top + 5);
