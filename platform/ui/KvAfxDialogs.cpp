@@ -46,7 +46,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fi
     }
 }
 
-UINT_PTR CFileDialog::Hook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+UINT_PTR CFileDialog::Hook(HWND dialog, UINT message, WPARAM, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
         auto* ofn = reinterpret_cast<OPENFILENAMEA*>(lParam);

@@ -14,60 +14,74 @@ void KvUiSendHelp(HWND target, POINT screen)
     SendMessage(target, WM_HELP, 0, (LPARAM)&hi);
 }
 
+namespace {
+
+struct HelpMode {
+    HWND window;
+    bool done = false;
+    BOOL sent = FALSE;
+};
+
+BOOL HelpFilter(MSG* msg, void* context)
+{
+    auto* m = static_cast<HelpMode*>(context);
+    switch (msg->message) {
+    case WM_LBUTTONDOWN:
+    case WM_NCLBUTTONDOWN: {
+        POINT p;
+        GetCursorPos(&p);
+        RECT wr;
+        GetWindowRect(m->window, &wr);
+        m->done = true;
+        if (GetCapture() == m->window)
+            ReleaseCapture();
+        if (kvui::Inside(wr, p.x, p.y)) {
+            HWND target = WindowFromPoint(p);
+            if (target && (target == m->window || IsChild(m->window, target))) {
+                KvUiSendHelp(target, p);
+                m->sent = TRUE;
+            }
+        }
+        return TRUE;
+    }
+    case WM_RBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+        m->done = true;
+        return TRUE;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if (msg->wParam == VK_ESCAPE)
+            m->done = true;
+        return TRUE;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_CHAR:
+        return TRUE;
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+        SetCursor(LoadCursor(nullptr, IDC_HELP));
+        return TRUE;
+    default:
+        if (GetCapture() != m->window)
+            m->done = true;  // another window took the mouse: the mode ends
+        return FALSE;
+    }
+}
+
+}  // namespace
+
 BOOL KvUiContextHelpMode(HWND window)
 {
     if (!IsWindow(window))
         return FALSE;
     HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_HELP));
     SetCapture(window);
-    BOOL sent = FALSE;
-    bool done = false;
-    MSG msg;
-    while (!done && GetMessage(&msg, nullptr, 0, 0) > 0) {
-        switch (msg.message) {
-        case WM_LBUTTONDOWN:
-        case WM_NCLBUTTONDOWN: {
-            POINT p;
-            GetCursorPos(&p);
-            RECT wr;
-            GetWindowRect(window, &wr);
-            done = true;
-            if (kvui::Inside(wr, p.x, p.y)) {
-                HWND target = WindowFromPoint(p);
-                if (target && (target == window || IsChild(window, target))) {
-                    if (GetCapture() == window)
-                        ReleaseCapture();
-                    KvUiSendHelp(target, p);
-                    sent = TRUE;
-                }
-            }
-            break;
-        }
-        case WM_RBUTTONDOWN:
-        case WM_NCRBUTTONDOWN:
-            done = true;
-            break;
-        case WM_KEYDOWN:
-        case WM_SYSKEYDOWN:
-            if (msg.wParam == VK_ESCAPE)
-                done = true;
-            break;
-        case WM_LBUTTONUP:
-        case WM_MOUSEMOVE:
-        case WM_NCMOUSEMOVE:
-        case WM_CHAR:
-            SetCursor(LoadCursor(nullptr, IDC_HELP));
-            break;
-        default:
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-            break;
-        }
-        if (GetCapture() != window && !done)
-            done = true;  // another window took the mouse: the mode ends
-    }
+    HelpMode mode{window};
+    KvUiRunModalLoop(&mode.done, HelpFilter, &mode);
     if (GetCapture() == window)
         ReleaseCapture();
     SetCursor(previous ? previous : LoadCursor(nullptr, IDC_ARROW));
-    return sent;
+    return mode.sent;
 }

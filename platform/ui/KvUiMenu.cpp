@@ -612,22 +612,24 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND window, cons
     SetWindowPos(w, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     InvalidateRect(w, nullptr, TRUE);
     SetCapture(w);
-    // The menu's own loop: input reaches the menu window until an item is chosen or the menu
-    // is dismissed.
+    // The menu's own loop: keys go to the menu window (the mouse already does, by the capture)
+    // until an item is chosen or the menu is dismissed.
     HWND focus = GetFocus();
-    SetFocus(w);
-    MSG msg;
-    while (!open.done && GetMessage(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_KEYDOWN || msg.message == WM_CHAR || msg.message == WM_SYSKEYDOWN) {
-            if (msg.message == WM_SYSKEYDOWN && msg.wParam == VK_MENU)
-                Close(0);
-            else
-                SendMessage(w, msg.message == WM_SYSKEYDOWN ? WM_KEYDOWN : msg.message, msg.wParam, msg.lParam);
-            continue;
-        }
-        TranslateMessage(&msg);
-        DispatchMessage(&msg);
-    }
+    KvUiRunModalLoop(
+        &open.done,
+        [](MSG* msg, void* context) -> BOOL {
+            auto* m = static_cast<OpenMenu*>(context);
+            if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR || msg->message == WM_SYSKEYDOWN) {
+                if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_MENU)
+                    Close(0);
+                else
+                    SendMessage(m->window, msg->message == WM_SYSKEYDOWN ? WM_KEYDOWN : msg->message,
+                                msg->wParam, msg->lParam);
+                return TRUE;
+            }
+            return msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP;
+        },
+        &open);
     if (!open.done)
         Close(0);
     g_open = nullptr;

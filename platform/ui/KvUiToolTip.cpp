@@ -13,7 +13,10 @@ namespace kvui {
 
 namespace {
 
-constexpr UINT_PTR kShowTimer = 1, kPopTimer = 2;
+constexpr UINT_PTR kShowTimer = 1, kPopTimer = 2, kLeaveTimer = 3;
+// The tool window hears nothing once the pointer has left it: the tip looks where the pointer
+// is this often.
+constexpr UINT kLeavePoll = 50;
 constexpr int kDefaultInitial = 500;
 
 struct Tool {
@@ -131,6 +134,7 @@ void Hide(HWND tip, TipState& s)
 {
     KillTimer(tip, kShowTimer);
     KillTimer(tip, kPopTimer);
+    KillTimer(tip, kLeaveTimer);
     s.waiting = false;
     if (s.shown) {
         s.shown = false;
@@ -176,6 +180,7 @@ void Show(HWND tip, TipState& s)
     s.shown = true;
     InvalidateRect(tip, nullptr, TRUE);
     SetTimer(tip, kPopTimer, (UINT)s.autopop, nullptr);
+    SetTimer(tip, kLeaveTimer, kLeavePoll, nullptr);
 }
 
 void Relay(HWND tip, TipState& s, const MSG* m)
@@ -472,6 +477,15 @@ LRESULT CALLBACK TipProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         }
         if (wp == kPopTimer) {
             Hide(w, s);
+            return 0;
+        }
+        if (wp == kLeaveTimer) {
+            POINT p;
+            GetCursorPos(&p);
+            if (ToolAt(s, p) != s.current) {
+                Hide(w, s);
+                s.current = -1;
+            }
             return 0;
         }
         break;
