@@ -78,17 +78,20 @@ void KvColourSelector::Repaint(bool erase)
         Invalidate(erase ? TRUE : FALSE);
 }
 
+// A value that became indeterminate is repainted too, so that the hatch shows at once.
 void KvColourSelector::SetColour(COLORREF colour, bool first)
 {
+    const bool was = m_indeterminate != 0;
     KvColourSelectorPopupTarget::SetColour(colour, first);
-    if (!m_indeterminate && m_hWnd && !m_popupOpen)
+    if ((!m_indeterminate || !was) && m_hWnd && !m_popupOpen)
         Repaint(false);
 }
 
 void KvColourSelector::SetName(const CString& name, bool first)
 {
+    const bool was = m_indeterminate != 0;
     KvColourSelectorPopupTarget::SetName(name, first);
-    if (!m_indeterminate && m_hWnd && !m_popupOpen)
+    if ((!m_indeterminate || !was) && m_hWnd && !m_popupOpen)
         Repaint(false);
 }
 
@@ -187,8 +190,12 @@ void KvColourSelector::StartPicking()
     m_picking = true;
     if (CWnd* parent = GetParent())
         parent->EnableWindow(FALSE);
+    // Disabling the parent takes the focus and the capture from its children; the picker keeps
+    // both, so that the pointer and Escape still reach it.
     if (::GetCapture() != m_hWnd)
         SetCapture();
+    if (::GetFocus() != m_hWnd)
+        SetFocus();
 }
 
 void KvColourSelector::EndPicking()

@@ -72,11 +72,14 @@ KvComboFontCtrl::~KvComboFontCtrl()
     m_fontManager.Release();
 }
 
+// The framework also subclasses a window it is creating, before the combo box exists: the
+// subclassing's Init then runs as soon as the window's messages flow, which for a dialog's
+// control is before anything else asks it (the dialog's own Init finds the work done).
 void KvComboFontCtrl::PreSubclassWindow()
 {
     CComboBox::PreSubclassWindow();
     if (!m_initialised)
-        Init();
+        ::PostMessageA(m_hWnd, kDeferredInit, 0, 0);
 }
 
 HWND KvComboFontCtrl::ListWindow()
@@ -271,6 +274,9 @@ LRESULT KvComboFontCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SetDroppedWidth(300);
         return result;
     }
+    case kDeferredInit:
+        Init();
+        return 0;
     case WM_TIMER: {
         const LRESULT result = CComboBox::WindowProc(message, wParam, lParam);
         if (wParam == kSampleTimer)

@@ -39,6 +39,7 @@ public:
 
     static constexpr UINT_PTR kSampleTimer = 50;
     static constexpr int kRowHeight = 22;
+    static constexpr UINT kDeferredInit = WM_APP + 0x141;
 
 protected:
     void PreSubclassWindow() override;
