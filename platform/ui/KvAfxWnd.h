@@ -46,7 +46,7 @@ private:
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
     const AFX_MSGMAP* theClass::GetThisMessageMap()                              \
     {                                                                            \
-        typedef theClass ThisClass;                                              \
+        using ThisClass [[maybe_unused]] = theClass;                             \
         typedef baseClass TheBaseClass;                                          \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                               \
@@ -181,9 +181,9 @@ private:
 
 // ---- commands and notifications ----
 // WM_COMMAND from menus/accelerators/controls: void fn()
-#define ON_COMMAND(id, fn) KV_AFX_ENTRY(WM_COMMAND, 0xFFFFFFFFu, id, id, self->fn(); return TRUE;)
-#define ON_COMMAND_RANGE(id, lastId, fn) KV_AFX_ENTRY(WM_COMMAND, 0xFFFFFFFFu, id, lastId, self->fn((UINT)LOWORD((DWORD)wParam)); return TRUE;)
-#define ON_COMMAND_EX(id, fn) KV_AFX_ENTRY(WM_COMMAND, 0xFFFFFFFFu, id, id, return self->fn((UINT)LOWORD((DWORD)wParam));)
+#define ON_COMMAND(id, fn) KV_AFX_ENTRY(WM_COMMAND, 0, id, id, self->fn(); return TRUE;)
+#define ON_COMMAND_RANGE(id, lastId, fn) KV_AFX_ENTRY(WM_COMMAND, 0, id, lastId, self->fn((UINT)LOWORD((DWORD)wParam)); return TRUE;)
+#define ON_COMMAND_EX(id, fn) KV_AFX_ENTRY(WM_COMMAND, 0, id, id, return self->fn((UINT)LOWORD((DWORD)wParam));)
 // a control's notification code: void fn()
 #define ON_CONTROL(code, id, fn) KV_AFX_ENTRY(WM_COMMAND, code, id, id, self->fn(); return TRUE;)
 #define ON_CONTROL_RANGE(code, id, lastId, fn) KV_AFX_ENTRY(WM_COMMAND, code, id, lastId, self->fn((UINT)LOWORD((DWORD)wParam)); return TRUE;)
@@ -229,13 +229,14 @@ class CUserException : public std::exception {
 public:
     const char* what() const noexcept override { return "dialog data validation failed"; }
 };
-void AfxThrowUserException();
+[[noreturn]] void AfxThrowUserException();
 
 // ---- CWnd ----
 class CWnd {
 public:
     CWnd() = default;
-    explicit CWnd(HWND window) { Attach(window); }
+    // A wrapper that only names the handle (the wndTop ... constants): not in the handle map.
+    explicit CWnd(HWND window) { m_hWnd = window; }
     virtual ~CWnd();  // destroys the window if this object still owns it
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;

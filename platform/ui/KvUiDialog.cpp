@@ -599,6 +599,10 @@ INT_PTR DialogBoxIndirectParamA(HINSTANCE instance, const KvDialogTemplate* t, H
                 SetDialogFocus(dlg, f);
     }
     if (W(dlg) && D(dlg)) {
+        struct Depth {
+            Depth() { ++S().modalDepth; }
+            ~Depth() { --S().modalDepth; }
+        } nesting;
         ModalContext c{dlg};
         // The loop ends when EndDialog marks the dialog, or when the dialog disappears.
         struct Done {

@@ -135,11 +135,18 @@ void KvUiOpenHeadless(int width, int height)
 
 int KvUiPump()
 {
+    static int depth = 0;
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } nesting;
     int count = 0;
     for (int guard = 0; guard < 200000; ++guard) {
         MSG msg;
         if (!PeekAny(&msg, nullptr, 0, 0, true)) {
             PresentAll();
+            if (depth == 1)
+                RunIdleHook();
             return count;
         }
         if (msg.message == WM_QUIT) {

@@ -148,6 +148,10 @@ BOOL PreTranslate(MSG* msg);
 // The hook the framework installs to attach its window object to a window being made.
 typedef void (*CreateHook)(HWND window);
 void SetCreateHook(CreateHook hook);
+// The framework's clean-up of its temporary objects, run when the outermost loop goes idle.
+typedef void (*IdleHook)();
+void SetIdleHook(IdleHook hook);
+void RunIdleHook();
 void RunCreateHook(HWND window);
 
 // dialogs

@@ -74,6 +74,19 @@ void SetCreateHook(CreateHook hook)
     g_createHook = hook;
 }
 
+IdleHook g_idleHook = nullptr;
+
+void SetIdleHook(IdleHook hook)
+{
+    g_idleHook = hook;
+}
+
+void RunIdleHook()
+{
+    if (g_idleHook && S().modalDepth == 0)
+        g_idleHook();
+}
+
 void RunCreateHook(HWND window)
 {
     if (g_createHook)
@@ -324,6 +337,7 @@ void ResetWindows()
     s.lastClickWindow = nullptr;
     s.timers.clear();
     std::memset(s.keys, 0, sizeof s.keys);
+    s.modalDepth = 0;
 }
 
 }  // namespace kvui

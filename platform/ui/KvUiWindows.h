@@ -9,9 +9,11 @@
 
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiDraw.h"
+#include "platform/gdi/KvGdiPath.h"
 #include "platform/gdi/KvGdiRegion.h"
 #include "platform/gdi/KvGdiText.h"
 #include "platform/gdi/KvGdiUser.h"
+#include "platform/win32/KvWinResource.h"
 #include "platform/win32/KvWinTypes.h"
 
 typedef HANDLE HMENU;
@@ -32,9 +34,9 @@ typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
-constexpr LPCSTR MAKEINTRESOURCEA(WORD id) { return (LPCSTR)(uintptr_t)id; }
+#ifndef MAKEINTRESOURCE
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
-#define IS_INTRESOURCE(p) (((uintptr_t)(p) >> 16) == 0)
+#endif
 #define MAKEINTATOM(a) ((LPCSTR)(uintptr_t)(WORD)(a))
 #define MAKEWPARAM(lo, hi) ((WPARAM)MAKELONG((WORD)(lo), (WORD)(hi)))
 #define MAKELPARAM(lo, hi) ((LPARAM)MAKELONG((WORD)(lo), (WORD)(hi)))
