@@ -288,20 +288,20 @@ LRESULT CALLBACK SampleProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     return 0;
 }
 
+// Global classes, as the standard controls' are: a fresh headless screen keeps them.
 void RegisterClasses()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     struct {
         const char* name;
         WNDPROC proc;
     } classes[] = {{kCellClass, CellProc}, {kSpectrumClass, SpectrumProc}, {kLumClass, LumProc},
                    {kSampleClass, SampleProc}};
     for (auto& k : classes) {
+        WNDCLASSA existing{};
+        if (GetClassInfoA(nullptr, k.name, &existing))
+            continue;
         WNDCLASSA wc{};
-        wc.style = CS_DBLCLKS;
+        wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
         wc.lpfnWndProc = k.proc;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = k.name;

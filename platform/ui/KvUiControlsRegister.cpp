@@ -1,11 +1,14 @@
-// Registers the standard control classes with the window layer, once, before the first window
-// of any of them is made.
+// Registers the standard control classes with the window layer before the first window of any
+// of them is made; global classes, which a fresh headless screen keeps.
 #include "platform/ui/KvUiCtlCommon.h"
 
 namespace {
 
 void Register(const char* name, WNDPROC proc, UINT style, LPCSTR cursor)
 {
+    WNDCLASSA existing{};
+    if (GetClassInfoA(nullptr, name, &existing))
+        return;
     WNDCLASSA wc{};
     wc.style = style | CS_GLOBALCLASS;
     wc.lpfnWndProc = proc;
@@ -18,10 +21,6 @@ void Register(const char* name, WNDPROC proc, UINT style, LPCSTR cursor)
 
 void KvUiRegisterControls()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     using namespace kvui;
     Register(WC_BUTTONA, KvUiButtonProc(), CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);
     Register(WC_STATICA, KvUiStaticProc(), CS_DBLCLKS | CS_PARENTDC, IDC_ARROW);

@@ -559,15 +559,14 @@ LRESULT CALLBACK MenuProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 HWND MenuWindow()
 {
     static HWND window = nullptr;
-    static bool registered = false;
-    if (!registered) {
+    WNDCLASSA existing{};
+    if (!GetClassInfoA(nullptr, kMenuClass, &existing)) {
         WNDCLASSA wc{};
-        wc.style = CS_SAVEBITS | CS_DBLCLKS;
+        wc.style = CS_SAVEBITS | CS_DBLCLKS | CS_GLOBALCLASS;
         wc.lpfnWndProc = MenuProc;
         wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
         wc.lpszClassName = kMenuClass;
         RegisterClassA(&wc);
-        registered = true;
     }
     if (!window || !IsWindow(window))
         window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kMenuClass, "", WS_POPUP, 0, 0, 10,

@@ -10,6 +10,10 @@
 
 #include "platform/gdi/KvGdiObjects.h"
 #include "platform/gdi/KvGdiRegion.h"
+#ifdef KV_UI_HAVE_CONTROLS
+#include "platform/ui/KvUiContextHelp.h"
+#include "platform/ui/KvUiMenu.h"
+#endif
 
 namespace kvui {
 
@@ -828,11 +832,28 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
             Send(window, WM_CLOSE, 0, 0);
+#ifdef KV_UI_HAVE_CONTROLS
+        // The system menu and "What's This?" help come with the standard controls.
+        else if ((wParam & 0xFFF0) == SC_CONTEXTHELP)
+            KvUiContextHelpMode(TopLevelOf(window));
+        else if ((wParam & 0xFFF0) == SC_KEYMENU && lParam == ' ')
+            KvUiShowSystemMenu(TopLevelOf(window));
+#endif
         return 0;
     case WM_SYSKEYDOWN:
         if (wParam == VK_F4 && (HIWORD((DWORD)lParam) & KF_ALTDOWN))
             PostMessageA(TopLevelOf(window), WM_SYSCOMMAND, SC_CLOSE, 0);
+#ifdef KV_UI_HAVE_CONTROLS
+        else if (wParam == VK_SPACE && (HIWORD((DWORD)lParam) & KF_ALTDOWN))
+            PostMessageA(TopLevelOf(window), WM_SYSCOMMAND, SC_KEYMENU, ' ');
+#endif
         return 0;
+#ifdef KV_UI_HAVE_CONTROLS
+    case WM_NCRBUTTONUP:
+        if (wParam == HTCAPTION)
+            KvUiShowSystemMenu(window);
+        return 0;
+#endif
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

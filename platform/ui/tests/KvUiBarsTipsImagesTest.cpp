@@ -184,7 +184,7 @@ TEST_F(KvUiMenus, SystemMenuWithAnAppendedCommandSendsItWhenChosen)
     GetMenuString(sys, 0x0010, text, sizeof text, MF_BYCOMMAND);
     EXPECT_STREQ(text, "About Lumvero...");
 
-    // The menu opens below the caption; clicking the last item sends its command.
+    // Alt+Space opens the menu below the caption; clicking the last item sends its command.
     POINT itemAt{};
     Script({[&] {
                 HWND m = KvUiOpenMenuWindow();
@@ -195,8 +195,8 @@ TEST_F(KvUiMenus, SystemMenuWithAnAppendedCommandSendsItWhenChosen)
             },
             [&] { KvUiClick(itemAt.x, itemAt.y, 0, false); }});
     Log().clear();
-    KvUiShowSystemMenu(frame);
-    KvUiPump();
+    SetFocus(frame);
+    KvUiKey(VK_SPACE, {VK_MENU});
     EXPECT_EQ(KvUiOpenMenuWindow(), nullptr);
     EXPECT_EQ(Count(0, 0x0010, WM_SYSCOMMAND), 1);
     DestroyWindow(frame);
@@ -206,9 +206,10 @@ TEST_F(KvUiMenus, WhatsThisModeSendsHelpForTheControlClicked)
 {
     HWND button = Make(WC_BUTTONA, "Help me", BS_PUSHBUTTON, 20, 20, 80, 24, 1401);
     (void)button;
+    // As the caption's "?" button asks for it.
     Script({[] { KvUiClick(30, 30, 0, false); }});
     Log().clear();
-    EXPECT_TRUE(KvUiContextHelpMode(m_parent));
+    SendMessage(m_parent, WM_SYSCOMMAND, SC_CONTEXTHELP, 0);
     // The button does not handle WM_HELP: its parent hears of it, with the button's id.
     EXPECT_EQ(Count(1401, 0, WM_HELP), 1);
     EXPECT_EQ(Count(1401, BN_CLICKED), 0);  // the click was the help request, not a click
