@@ -84,4 +84,10 @@ gallery_pid=
 
 unset DISPLAY
 "$gallery" --plain --xvfb-events --out "$work/headless.png" || { echo "the headless gallery failed"; exit 1; }
-"$gallery" --compare "$work/window.png" "$work/headless.png"
+"$gallery" --compare "$work/window.png" "$work/headless.png" || exit 1
+# The input must have changed the screen, or the agreement above proves nothing.
+"$gallery" --plain --out "$work/untouched.png" || { echo "the headless gallery failed"; exit 1; }
+if "$gallery" --compare "$work/untouched.png" "$work/headless.png" >/dev/null 2>&1; then
+  echo "the clicks and keys changed nothing on the screen"
+  exit 1
+fi
