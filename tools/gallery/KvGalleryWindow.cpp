@@ -108,12 +108,14 @@ bool KvGalleryWindow::Build(int x, int y)
 
     // Colour selectors: a colour, disabled, indeterminate, none, a named entry; and the one whose
     // popup the gallery opens (focused).
-    Label("Colour selectors: colour, disabled, indeterminate, none, named; open (focused)", 12, 264, 520);
+    Label("Colour selectors: open (focused); colour, disabled, indeterminate, none, named", 12, 264, 520);
     const LPCSTR selectorClass = KvCtlWindowClass(CS_DBLCLKS, ::LoadCursor(nullptr, IDC_ARROW));
     const DWORD flags = KVCS_STANDARD_COLOURS | KVCS_RELOAD_CUSTOM | KVCS_CUSTOM_ENTRY | KVCS_PICKER_ENTRY;
     for (int i = 0; i < 6; ++i) {
         auto selector = std::make_unique<KvColourSelector>(this, flags);
-        const CRect r(12 + 96 * i, 282, 12 + 96 * i + 88, 282 + 22);
+        // The open one first, so that its palette has room below it.
+        const int slot = (i + 1) % 6;
+        const CRect r(12 + 90 * slot, 282, 12 + 90 * slot + 84, 282 + 22);
         selector->CreateEx(0, selectorClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 1 ? WS_DISABLED : 0), r.left,
                            r.top, r.Width(), r.Height(), m_hWnd, (HMENU)(UINT_PTR)id++);
         m_selectors.push_back(std::move(selector));
@@ -137,9 +139,9 @@ bool KvGalleryWindow::Build(int x, int y)
     m_fontCombo.SetCurSel(m_fontCombo.FindStringExact(-1, "Liberation Sans"));
 
     // The drawing routines.
-    Label("Drawing routines: frames, arrows, list items, texts, the swap bitmap's derived faces", 12, 430, 560);
+    Label("Drawing routines: frames, arrows, list items, texts, the swap bitmap's derived faces", 12, 444, 540);
     const LPCSTR panelClass = KvCtlWindowClass(0, ::LoadCursor(nullptr, IDC_ARROW));
-    m_routines.CreateEx(0, panelClass, "", WS_CHILD | WS_VISIBLE, 12, 448, 570, 150, m_hWnd, nullptr);
+    m_routines.CreateEx(0, panelClass, "", WS_CHILD | WS_VISIBLE, 12, 462, 540, 140, m_hWnd, nullptr);
     return true;
 }
 
@@ -195,9 +197,9 @@ void KvRoutinesPanel::Paint(CDC* dc)
     KvDrawTextHalftone(dc, "Halftone text", CRect(288, 76, 420, 94), DT_CENTER | DT_VCENTER | DT_SINGLELINE, colours);
     CGdiObject* old = dc->SelectStockObject(DEFAULT_GUI_FONT);
     CString cut = "A text too long for its place is cut with an ellipsis";
-    KvEllipsisText(cut, dc, 130);
+    KvEllipsisText(cut, dc, 104);
     dc->SelectObject(old);
-    KvDrawText(dc, cut, CRect(428, 76, 562, 94), DT_LEFT | DT_VCENTER | DT_SINGLELINE, colours);
+    KvDrawText(dc, cut, CRect(428, 76, 536, 94), DT_LEFT | DT_VCENTER | DT_SINGLELINE, colours);
     // The swap bitmap, its system-coloured face and its embossed face.
     CBitmap source;
     if (source.Attach(KvCtlLoadBitmap(kSwapBitmapId))) {
