@@ -45,6 +45,13 @@ struct Fixture {
         popup->ClientToScreen(&p);
         return p;
     }
+    // Points at p, then presses and releases there.
+    static void Choose(CPoint p)
+    {
+        KvTestMove(p.x, p.y);
+        KvTestPress(p.x, p.y);
+        KvTestRelease(p.x, p.y);
+    }
     CPoint NamedRow(int r)
     {
         KvColourSelectorPopup* popup = selector.GetPopup();
@@ -239,19 +246,13 @@ TEST(ColourSelectorTest, TheCustomRowRunsTheChooserAndACancelRestores)
     });
     accept = true;
     KvTestClick(40, 31);
-    CPoint row = f.NamedRow(0);
-    KvTestMove(row.x, row.y);
-    KvTestPress(row.x, row.y);
-    KvTestRelease(row.x, row.y);
+    f.Choose(f.NamedRow(0));
     EXPECT_EQ(offered, RGB(12, 34, 56));
     EXPECT_EQ(f.selector.GetColourValue(), RGB(77, 88, 99));
     EXPECT_EQ(f.Notices(), 1);
     accept = false;
     KvTestClick(40, 31);
-    row = f.NamedRow(0);
-    KvTestMove(row.x, row.y);
-    KvTestPress(row.x, row.y);
-    KvTestRelease(row.x, row.y);
+    f.Choose(f.NamedRow(0));
     EXPECT_TRUE(f.selector.IsColour());
     EXPECT_EQ(f.selector.GetColourValue(), RGB(77, 88, 99));
     EXPECT_EQ(f.Notices(), 2);  // notified all the same
@@ -269,10 +270,7 @@ TEST(ColourSelectorTest, PickingReadsThisProgramsScreenAndEscapeRestores)
     KvTestPump();
     for (int pass = 0; pass < 2; ++pass) {
         KvTestClick(40, 31);
-        const CPoint row = f.NamedRow(1);
-        KvTestMove(row.x, row.y);
-        KvTestPress(row.x, row.y);
-        KvTestRelease(row.x, row.y);
+        f.Choose(f.NamedRow(1));
         ASSERT_TRUE(f.selector.IsPicking());
         EXPECT_FALSE(f.parent.IsWindowEnabled());
         KvTestMove(310, 310);
