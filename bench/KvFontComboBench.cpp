@@ -66,6 +66,9 @@ void FirstOpening(benchmark::State& state)
     }
     state.counters["ticks"] = benchmark::Counter(ticks, benchmark::Counter::kAvgIterations);
 }
+// The first run finds no font loaded (every sample waits for its tick); later ones find the fonts
+// the manager keeps loaded and draw most samples at once.
+BENCHMARK(FirstOpening)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(FirstOpening)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void LaterOpening(benchmark::State& state)
