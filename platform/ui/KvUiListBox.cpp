@@ -607,6 +607,9 @@ LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(w, msg, wp, lp);
     }
     ListState& s = g_lists.Get(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, s, dc); }, painted))
+        return painted;
     DWORD st = ListStyle(w, s);
     switch (msg) {
     case WM_GETDLGCODE:
@@ -869,19 +872,6 @@ LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         break;
     case WM_ENABLE:
         Repaint(w);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
-        Paint(w, s, dc);
-        if (!wp)
-            EndPaint(w, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(w, s, (HDC)wp);
         return 0;
     default:
         break;
