@@ -42,7 +42,7 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 
-class CWinApp {
+class CWinApp : public CCmdTarget {
 public:
     explicit CWinApp(LPCSTR appName = nullptr);
     virtual ~CWinApp();

@@ -150,6 +150,33 @@ void AfxThrowUserException()
     throw CUserException();
 }
 
+// ---- CCmdTarget ----
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP map = {nullptr, entries};
+    return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
+{
+    return GetThisMessageMap();
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, int code)
+{
+    // Every matching entry in turn, most derived first, until one takes it (the _EX forms may not).
+    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr)
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e && e->pfn; ++e)
+            if (e->nMessage == WM_COMMAND && e->nCode == (UINT)code && id >= e->nID && id <= e->nLastID) {
+                LRESULT r = 0;
+                if (e->pfn(this, WM_COMMAND, MAKEWPARAM((WORD)id, (WORD)code), 0, &r))
+                    return TRUE;
+            }
+    return FALSE;
+}
+
 // ---- CWnd's own map: the child notifications that it reflects by default ----
 
 const AFX_MSGMAP* CWnd::GetMessageMap() const
@@ -176,7 +203,7 @@ const AFX_MSGMAP* CWnd::GetThisMessageMap()
                      { UINT ev = LOWORD((DWORD)wParam); if ((ev == WM_CREATE || ev == WM_DESTROY) && CWnd::ReflectLastMsg((HWND)lParam, result)) return TRUE;
                        *result = self->Default(); return TRUE; })
         {0, 0, 0, 0, nullptr}};
-    static const AFX_MSGMAP map = {nullptr, entries};
+    static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, entries};
     return &map;
 }
 
@@ -1217,13 +1244,14 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam)
     if (CWnd::OnCommand(wParam, lParam))
         return TRUE;
     UINT code = lParam ? HIWORD((DWORD)wParam) : 0;
-    if (code != BN_CLICKED)
-        return FALSE;
-    switch (LOWORD((DWORD)wParam)) {
-    case IDOK: OnOK(); return TRUE;
-    case IDCANCEL: OnCancel(); return TRUE;
+    if (code == BN_CLICKED) {
+        switch (LOWORD((DWORD)wParam)) {
+        case IDOK: OnOK(); return TRUE;
+        case IDCANCEL: OnCancel(); return TRUE;
+        }
     }
-    return FALSE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(LOWORD((DWORD)wParam), (int)code);
 }
 
 LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -1240,7 +1268,10 @@ BOOL CDialog::PreTranslateMessage(MSG* msg)
 
 BOOL CDialog::OnCmdMsg(UINT id, int code)
 {
-    return OnCommand(MAKEWPARAM((WORD)id, (WORD)code), 0);
+    if (CWnd::OnCmdMsg(id, code))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(id, code);
 }
 
 void CDialog::NextDlgCtrl() const

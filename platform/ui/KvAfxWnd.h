@@ -17,6 +17,14 @@
 
 #define afx_msg
 
+// The framework's standard command ids.
+#define ID_CONTEXT_HELP 0xE145
+#define ID_HELP 0xE146
+#define ID_DEFAULT_HELP 0xE147
+#define ID_HELP_INDEX 0xE142
+#define ID_HELP_FINDER 0xE143
+
+class CCmdTarget;
 class CWnd;
 class CDataExchange;
 class CScrollBar;
@@ -28,7 +36,7 @@ struct AFX_MSGMAP_ENTRY {
     UINT nLastID;
     // Calls the handler; answers FALSE when the handler declined (the _EX and ON_NOTIFY forms),
     // so that routing goes on.
-    BOOL (*pfn)(CWnd* self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    BOOL (*pfn)(CCmdTarget* self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 };
 struct AFX_MSGMAP {
     const AFX_MSGMAP* (*pfnGetBaseMap)();
@@ -38,7 +46,7 @@ struct AFX_MSGMAP {
 #define DECLARE_MESSAGE_MAP()                         \
 protected:                                            \
     static const AFX_MSGMAP* GetThisMessageMap();     \
-    virtual const AFX_MSGMAP* GetMessageMap() const;  \
+    const AFX_MSGMAP* GetMessageMap() const override; \
                                                       \
 private:
 
@@ -59,7 +67,7 @@ private:
 // `result` (LRESULT*). The body answers TRUE (handled) unless it says otherwise.
 #define KV_AFX_ENTRY(msg, code, id, lastId, body)                                          \
     {(UINT)(msg), (UINT)(code), (UINT)(id), (UINT)(lastId),                                \
-     [](CWnd* w_, UINT message_, WPARAM wParam, LPARAM lParam, LRESULT* result) -> BOOL {  \
+     [](CCmdTarget* w_, UINT message_, WPARAM wParam, LPARAM lParam, LRESULT* result) -> BOOL { \
          ThisClass* self = static_cast<ThisClass*>(w_);                                    \
          (void)self, (void)message_, (void)wParam, (void)lParam, (void)result;             \
          body                                                                              \
@@ -231,8 +239,23 @@ public:
 };
 [[noreturn]] void AfxThrowUserException();
 
+// The framework's base of everything with a message map: windows and the application object
+// (commands a dialog does not handle go on to the application, as ID_HELP does).
+class CCmdTarget {
+public:
+    CCmdTarget() = default;
+    virtual ~CCmdTarget() = default;
+    // Runs the command handler of this object's map for the id and notification code (0 for
+    // menu commands and button clicks); FALSE when there is none.
+    virtual BOOL OnCmdMsg(UINT id, int code);
+
+protected:
+    static const AFX_MSGMAP* GetThisMessageMap();
+    virtual const AFX_MSGMAP* GetMessageMap() const;
+};
+
 // ---- CWnd ----
-class CWnd {
+class CWnd : public CCmdTarget {
 public:
     CWnd() = default;
     // A wrapper that only names the handle (the wndTop ... constants): not in the handle map.
@@ -488,7 +511,7 @@ protected:
     afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
 
     static const AFX_MSGMAP* GetThisMessageMap();
-    virtual const AFX_MSGMAP* GetMessageMap() const;
+    const AFX_MSGMAP* GetMessageMap() const override;
 
     WNDPROC m_pfnSuper = nullptr;  // the window's procedure before SubclassWindow
     bool m_modalRunning = false;
@@ -566,7 +589,8 @@ public:
     virtual BOOL OnInitDialog();  // UpdateData(FALSE); TRUE: focus to the first tab stop
     virtual void OnSetFont(CFont*) {}
     BOOL PreTranslateMessage(MSG* msg) override;  // IsDialogMessage for the dialog
-    BOOL OnCmdMsg(UINT id, int code);
+    // Commands the dialog leaves go on to the application object.
+    BOOL OnCmdMsg(UINT id, int code) override;
 
     LPCSTR m_lpszTemplateName = nullptr;
     UINT m_nIDHelp = 0;

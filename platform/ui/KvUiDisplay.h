@@ -111,5 +111,8 @@ UINT KvUiCurrentCursorId();
 // is honoured; the software renderer is used). Replaces the headless display; false, with a
 // message in error, when none can be opened (then the headless display stays).
 bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* error);
-// Back to headless (closes the SDL window).
+// What the display shows, read back from it (the SDL renderer's pixels; headless: the screen),
+// as 0x00RRGGBB values row by row. False when it cannot be read.
+bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* height);
+// Back to a headless screen of the same size (closes the SDL window; the windows stay).
 void KvUiCloseDisplay();

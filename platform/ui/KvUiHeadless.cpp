@@ -108,6 +108,11 @@ void InstallDisplay(std::unique_ptr<KvUiDisplay> display)
     Install(std::move(display));
 }
 
+void InstallHeadless(int width, int height)
+{
+    Install(std::make_unique<HeadlessDisplay>(width, height));
+}
+
 void PresentAll()
 {
     KvUiDisplay& d = Display();

@@ -548,6 +548,7 @@ bool WaitInput(DWORD timeoutMs)
     KvUiDisplay& d = Display();
     if (d.IsHeadless())
         return RunIdleScript();
+    PresentAll();
     DWORD now = Now();
     DWORD due = NextTimerDue();
     DWORD wait = timeoutMs;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/KvAfxWin.h"
 #include "platform/ui/KvAfxWnd.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiWindows.h"
@@ -303,6 +304,47 @@ TEST(KvAfxString, FormatSlicesAndSearchClampAsTheFrameworkDoes)
         joined += (LPCSTR)list.GetNext(q);
     EXPECT_EQ("ac", joined);
     EXPECT_EQ(2, list.GetCount());
+}
+
+}  // namespace
+
+namespace {
+
+class CTestApp : public CWinApp {
+public:
+    CTestApp() : CWinApp("KvTestApp") {}
+    int helps = 0;
+
+protected:
+    afx_msg void OnHelp() { ++helps; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
+    ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
+
+TEST_F(KvUiDialogTest, CommandsTheDialogLeavesGoToTheApplication)
+{
+    CTestApp app;
+    AFX_MODULE_STATE state;
+    state.m_pCurrentWinApp = &app;
+    AFX_MANAGE_STATE(&state);
+    ASSERT_EQ(&app, AfxGetApp());
+    CTestDialog dlg;
+    int step = 0;
+    KvUiSetIdleScript([&] {
+        if (step++ > 0)
+            return false;
+        // A "Help" button with the framework's id, which the dialog's map does not name.
+        ::SendMessage(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(ID_HELP, BN_CLICKED), (LPARAM)GetDlgItem(dlg.m_hWnd, 104));
+        ::SendMessage(dlg.m_hWnd, WM_COMMAND, MAKEWPARAM(104, BN_CLICKED), (LPARAM)GetDlgItem(dlg.m_hWnd, 104));
+        return true;
+    });
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    KvUiSetIdleScript(nullptr);
+    EXPECT_EQ(1, app.helps);
+    EXPECT_EQ(1, dlg.secondClicks);  // what the dialog handles stays with it
 }
 
 }  // namespace
