@@ -34,8 +34,9 @@ DWORD ListStyle(HWND w, const ListState& s)
 {
     if (!s.combo)
         return StyleOf(w);
-    // A combo box's list takes the combo's item styles.
-    DWORD c = s.comboStyle, st = LBS_NOTIFY;
+    // A combo box's list takes the combo's item styles, as they are now (a subclass may add
+    // owner drawing after the box was made).
+    DWORD c = IsWindow(s.combo) ? StyleOf(s.combo) : s.comboStyle, st = LBS_NOTIFY;
     if (c & CBS_SORT)
         st |= LBS_SORT;
     if (c & CBS_OWNERDRAWFIXED)
