@@ -377,7 +377,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     switch (msg) {
     case WM_CREATE: {
         const CREATESTRUCT* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
-        s.model.SetText(cs && cs->lpszName ? cs->lpszName : "");
+        s.model.SetText(cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "");
         return 0;
     }
     case WM_GETDLGCODE: {

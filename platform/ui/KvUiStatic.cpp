@@ -145,6 +145,20 @@ void SetImage(HWND w, StaticState& s, HANDLE image, UINT type, bool owns)
     s.image = image;
     s.imageType = type;
     s.ownsImage = owns;
+    // A bitmap static takes its picture's size unless it centres the picture in its own.
+    BITMAP bm{};
+    DWORD style = StyleOf(w);
+    if (type == IMAGE_BITMAP && (style & SS_TYPEMASK) == SS_BITMAP && !(style & SS_CENTERIMAGE) && image &&
+        GetObject((HBITMAP)image, sizeof bm, &bm)) {
+        int frame = (style & SS_SUNKEN) ? 2 : 0;
+        RECT wr, cr;
+        GetWindowRect(w, &wr);
+        GetClientRect(w, &cr);
+        int extraX = Width(wr) - Width(cr), extraY = Height(wr) - Height(cr);
+        int h = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
+        SetWindowPos(w, nullptr, 0, 0, bm.bmWidth + frame + extraX, h + frame + extraY,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     InvalidateRect(w, nullptr, TRUE);
 }
 
@@ -155,9 +169,13 @@ void LoadTemplateImage(HWND w, StaticState& s, const CREATESTRUCT* cs)
     if ((t != SS_BITMAP && t != SS_ICON) || !cs->lpszName)
         return;
     LPCSTR name = cs->lpszName;
-    // The template form of a resource id: 0xFFFF followed by the id.
-    if ((BYTE)name[0] == 0xFF && (BYTE)name[1] == 0xFF)
-        name = MAKEINTRESOURCEA(*(const WORD*)(name + 2));
+    // An id (MAKEINTRESOURCE), a name, or the resource template form: 0xFFFF and the id.
+    if (!IS_INTRESOURCE(name)) {
+        if (!*name)
+            return;
+        if ((BYTE)name[0] == 0xFF && (BYTE)name[1] == 0xFF)
+            name = MAKEINTRESOURCEA(*(const WORD*)(name + 2));
+    }
     if (t == SS_BITMAP) {
         HANDLE b = LoadImageA(cs->hInstance, name, IMAGE_BITMAP, 0, 0, 0);
         if (b)
