@@ -330,6 +330,9 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(w, msg, wp, lp);
     }
     ButtonState& s = g_buttons.Get(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, dc, s); }, painted))
+        return painted;
     LONG t = TypeOf(w);
     switch (msg) {
     case WM_GETDLGCODE:
@@ -467,19 +470,6 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         Repaint(w);
         return r;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
-        Paint(w, dc, s);
-        if (!wp)
-            EndPaint(w, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(w, (HDC)wp, s);
-        return 0;
     default:
         break;
     }

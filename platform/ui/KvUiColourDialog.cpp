@@ -156,23 +156,32 @@ void SpectrumPick(HWND w, Chooser& c, int x, int y)
     Refresh(c);
 }
 
-LRESULT CALLBACK SpectrumProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+// The field and the bar pick from the press on, while the left button is held.
+bool TrackPick(HWND w, UINT msg, LPARAM lp, Chooser* c, void (*pick)(HWND, Chooser&, int, int))
 {
-    Chooser* c = ChooserOf(w);
     switch (msg) {
     case WM_LBUTTONDOWN:
         SetCapture(w);
-        if (c)
-            SpectrumPick(w, *c, XOf(lp), YOf(lp));
-        return 0;
+        [[fallthrough]];
     case WM_MOUSEMOVE:
         if (GetCapture() == w && c)
-            SpectrumPick(w, *c, XOf(lp), YOf(lp));
-        return 0;
+            pick(w, *c, XOf(lp), YOf(lp));
+        return true;
     case WM_LBUTTONUP:
         if (GetCapture() == w)
             ReleaseCapture();
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK SpectrumProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Chooser* c = ChooserOf(w);
+    if (TrackPick(w, msg, lp, c, SpectrumPick))
         return 0;
+    switch (msg) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
@@ -210,7 +219,7 @@ LRESULT CALLBACK SpectrumProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 
 constexpr int kLumBarWidth = 12;
 
-void LumPick(HWND w, Chooser& c, int y)
+void LumPick(HWND w, Chooser& c, int, int y)
 {
     RECT r;
     GetClientRect(w, &r);
@@ -225,20 +234,9 @@ void LumPick(HWND w, Chooser& c, int y)
 LRESULT CALLBACK LumProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     Chooser* c = ChooserOf(w);
+    if (TrackPick(w, msg, lp, c, LumPick))
+        return 0;
     switch (msg) {
-    case WM_LBUTTONDOWN:
-        SetCapture(w);
-        if (c)
-            LumPick(w, *c, YOf(lp));
-        return 0;
-    case WM_MOUSEMOVE:
-        if (GetCapture() == w && c)
-            LumPick(w, *c, YOf(lp));
-        return 0;
-    case WM_LBUTTONUP:
-        if (GetCapture() == w)
-            ReleaseCapture();
-        return 0;
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {

@@ -413,6 +413,9 @@ LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(w, msg, wp, lp);
     }
     ComboState& s = g_combos.Get(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, s, dc); }, painted))
+        return painted;
     switch (msg) {
     case WM_CREATE:
         Create(w, s, reinterpret_cast<const CREATESTRUCT*>(lp));
@@ -556,19 +559,6 @@ LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         if (s.edit)
             return SendMessage(s.edit, msg, wp, lp);
         break;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
-        Paint(w, s, dc);
-        if (!wp)
-            EndPaint(w, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(w, s, (HDC)wp);
-        return 0;
 
     case CB_ADDSTRING: {
         LRESULT i = Forward(s, LB_ADDSTRING, 0, lp);

@@ -49,6 +49,33 @@ inline bool Inside(const RECT& r, int x, int y)
 {
     return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
 }
+// The paint messages every control answers alike: WM_ERASEBKGND (its paint covers the client
+// area), WM_PAINT (into the DC wParam gives, when it gives one) and WM_PRINTCLIENT. True when
+// msg was one of them; result is the answer.
+template <class PaintFn>
+bool PaintMessage(HWND w, UINT msg, WPARAM wp, PaintFn paint, LRESULT& result)
+{
+    result = 0;
+    switch (msg) {
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
+        paint(dc);
+        if (!wp)
+            EndPaint(w, &ps);
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        paint((HDC)wp);
+        return true;
+    default:
+        return false;
+    }
+}
+
 inline int XOf(LPARAM l) { return (int)(SHORT)LOWORD((DWORD)l); }
 inline int YOf(LPARAM l) { return (int)(SHORT)HIWORD((DWORD)l); }
 

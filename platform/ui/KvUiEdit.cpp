@@ -371,10 +371,13 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(w, msg, wp, lp);
     }
     EditState& s = g_edits.Get(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, dc, s); }, painted))
+        return painted;
     switch (msg) {
     case WM_CREATE: {
         const CREATESTRUCT* cs = reinterpret_cast<const CREATESTRUCT*>(lp);
-        s.model.SetText(cs && cs->lpszName ? cs->lpszName : "");
+        s.model.SetText(cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName) ? cs->lpszName : "");
         return 0;
     }
     case WM_GETDLGCODE: {
@@ -572,19 +575,6 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_SIZE:
         InvalidateRect(w, nullptr, TRUE);
         break;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
-        Paint(w, dc, s);
-        if (!wp)
-            EndPaint(w, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(w, (HDC)wp, s);
-        return 0;
     default:
         break;
     }

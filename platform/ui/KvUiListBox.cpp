@@ -34,8 +34,9 @@ DWORD ListStyle(HWND w, const ListState& s)
 {
     if (!s.combo)
         return StyleOf(w);
-    // A combo box's list takes the combo's item styles.
-    DWORD c = s.comboStyle, st = LBS_NOTIFY;
+    // A combo box's list takes the combo's item styles, as they are now (a subclass may add
+    // owner drawing after the box was made).
+    DWORD c = IsWindow(s.combo) ? StyleOf(s.combo) : s.comboStyle, st = LBS_NOTIFY;
     if (c & CBS_SORT)
         st |= LBS_SORT;
     if (c & CBS_OWNERDRAWFIXED)
@@ -607,6 +608,9 @@ LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(w, msg, wp, lp);
     }
     ListState& s = g_lists.Get(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, s, dc); }, painted))
+        return painted;
     DWORD st = ListStyle(w, s);
     switch (msg) {
     case WM_GETDLGCODE:
@@ -869,19 +873,6 @@ LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         break;
     case WM_ENABLE:
         Repaint(w);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
-        Paint(w, s, dc);
-        if (!wp)
-            EndPaint(w, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(w, s, (HDC)wp);
         return 0;
     default:
         break;

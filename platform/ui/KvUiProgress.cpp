@@ -77,6 +77,9 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(w, msg, wp, lp);
     }
     ProgressState& s = g_progress.Get(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, dc, s); }, painted))
+        return painted;
     auto setPos = [&](int v) {
         int old = s.pos;
         s.pos = Clamp(s, v);
@@ -136,19 +139,6 @@ LRESULT CALLBACK ProgressProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         InvalidateRect(w, nullptr, FALSE);
         return (LRESULT)old;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
-        Paint(w, dc, s);
-        if (!wp)
-            EndPaint(w, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(w, (HDC)wp, s);
-        return 0;
     default:
         break;
     }

@@ -145,6 +145,20 @@ void SetImage(HWND w, StaticState& s, HANDLE image, UINT type, bool owns)
     s.image = image;
     s.imageType = type;
     s.ownsImage = owns;
+    // A bitmap static takes its picture's size unless it centres the picture in its own.
+    BITMAP bm{};
+    DWORD style = StyleOf(w);
+    if (type == IMAGE_BITMAP && (style & SS_TYPEMASK) == SS_BITMAP && !(style & SS_CENTERIMAGE) && image &&
+        GetObject((HBITMAP)image, sizeof bm, &bm)) {
+        int frame = (style & SS_SUNKEN) ? 2 : 0;
+        RECT wr, cr;
+        GetWindowRect(w, &wr);
+        GetClientRect(w, &cr);
+        int extraX = Width(wr) - Width(cr), extraY = Height(wr) - Height(cr);
+        int h = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
+        SetWindowPos(w, nullptr, 0, 0, bm.bmWidth + frame + extraX, h + frame + extraY,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     InvalidateRect(w, nullptr, TRUE);
 }
 
@@ -155,9 +169,13 @@ void LoadTemplateImage(HWND w, StaticState& s, const CREATESTRUCT* cs)
     if ((t != SS_BITMAP && t != SS_ICON) || !cs->lpszName)
         return;
     LPCSTR name = cs->lpszName;
-    // The template form of a resource id: 0xFFFF followed by the id.
-    if ((BYTE)name[0] == 0xFF && (BYTE)name[1] == 0xFF)
-        name = MAKEINTRESOURCEA(*(const WORD*)(name + 2));
+    // An id (MAKEINTRESOURCE), a name, or the resource template form: 0xFFFF and the id.
+    if (!IS_INTRESOURCE(name)) {
+        if (!*name)
+            return;
+        if ((BYTE)name[0] == 0xFF && (BYTE)name[1] == 0xFF)
+            name = MAKEINTRESOURCEA(*(const WORD*)(name + 2));
+    }
     if (t == SS_BITMAP) {
         HANDLE b = LoadImageA(cs->hInstance, name, IMAGE_BITMAP, 0, 0, 0);
         if (b)
@@ -179,6 +197,9 @@ LRESULT CALLBACK StaticProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(w, msg, wp, lp);
     }
     StaticState& s = g_statics.Get(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, dc, s); }, painted))
+        return painted;
     switch (msg) {
     case WM_CREATE:
         LoadTemplateImage(w, s, reinterpret_cast<const CREATESTRUCT*>(lp));
@@ -230,19 +251,6 @@ LRESULT CALLBACK StaticProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         InvalidateRect(w, nullptr, TRUE);
         return r;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
-        Paint(w, dc, s);
-        if (!wp)
-            EndPaint(w, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(w, (HDC)wp, s);
-        return 0;
     default:
         break;
     }

@@ -237,6 +237,9 @@ LRESULT CALLBACK TrackProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return DefWindowProc(w, msg, wp, lp);
     }
     TrackState& s = g_tracks.Get(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, dc, s); }, painted))
+        return painted;
     auto fixPage = [&] {
         if (!s.pageSet) {
             s.page = (s.high - s.low) / 5;
@@ -403,19 +406,6 @@ LRESULT CALLBACK TrackProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_ENABLE:
         InvalidateRect(w, nullptr, FALSE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = wp ? (HDC)wp : BeginPaint(w, &ps);
-        Paint(w, dc, s);
-        if (!wp)
-            EndPaint(w, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(w, (HDC)wp, s);
         return 0;
     default:
         break;

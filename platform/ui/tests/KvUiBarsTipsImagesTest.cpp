@@ -110,6 +110,35 @@ TEST_F(KvUiTips, TipShowsAfterTheDelayOnlyOverItsToolAndFollowsTheText)
     DestroyWindow(tip);
 }
 
+TEST_F(KvUiTips, RectangleToolShowsFromRelayedMovesAlone)
+{
+    // As a hyperlink's tooltip works: tool 1 over the link's client area, moves relayed by the
+    // link's message filter, no subclass.
+    HWND link = Make(WC_STATICA, "link", SS_NOTIFY, 50, 50, 60, 20, 1302);
+    HWND tip = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, link, nullptr, nullptr,
+                              nullptr);
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = link;
+    ti.uId = 1;
+    GetClientRect(link, &ti.rect);
+    ti.lpszText = const_cast<LPSTR>("Click to search");
+    ASSERT_TRUE(SendMessage(tip, TTM_ADDTOOLA, 0, (LPARAM)&ti));
+    KvUiMovePointer(60, 60);
+    KvUiAdvanceClock(1000);
+    EXPECT_FALSE(IsWindowVisible(tip));  // nothing relayed yet
+    MSG m{};
+    m.hwnd = link;
+    m.message = WM_MOUSEMOVE;
+    m.lParam = MAKELPARAM(10, 10);
+    SendMessage(tip, TTM_RELAYEVENT, 0, (LPARAM)&m);
+    KvUiAdvanceClock(499);
+    EXPECT_FALSE(IsWindowVisible(tip));
+    KvUiAdvanceClock(2);
+    EXPECT_TRUE(IsWindowVisible(tip));
+    DestroyWindow(tip);
+}
+
 class KvUiImages : public KvCtlTest {};
 
 HBITMAP SolidBitmap(int w, int h, COLORREF c, COLORREF corner)

@@ -160,4 +160,28 @@ TEST_F(KvUiStatics, SunkenFrameAndCentredBitmapOnItsCornerColour)
     DeleteObject(b);
 }
 
+TEST_F(KvUiStatics, BitmapStaticTakesItsPictureSizeAndAnUnknownResourceLeavesItBlank)
+{
+    // A template's resource id that the module lacks: no picture, no harm.
+    HWND named = CreateWindowEx(0, WC_STATICA, MAKEINTRESOURCEA(1255), WS_CHILD | WS_VISIBLE | SS_BITMAP, 10, 60,
+                                50, 20, m_parent, (HMENU)(INT_PTR)702, nullptr, nullptr);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(SendMessage(named, STM_GETIMAGE, IMAGE_BITMAP, 0), 0);
+    KvUiPump();
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 7;
+    bi.bmiHeader.biHeight = 5;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    SendMessage(named, STM_SETIMAGE, IMAGE_BITMAP, (LPARAM)b);
+    RECT r;
+    GetClientRect(named, &r);
+    EXPECT_EQ(r.right, 7);
+    EXPECT_EQ(r.bottom, 5);
+    DestroyWindow(named);
+    DeleteObject(b);
+}
+
 }  // namespace

@@ -12,49 +12,6 @@
 
 namespace {
 
-POINT CentreOf(HWND w)
-{
-    RECT r;
-    GetWindowRect(w, &r);
-    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
-
-void ClickItem(HWND dialog, int id, bool twice = false)
-{
-    POINT p = CentreOf(GetDlgItem(dialog, id));
-    if (twice)
-        KvUiDoubleClick(p.x, p.y, 0, false);
-    else
-        KvUiClick(p.x, p.y, 0, false);
-}
-
-// Clicks (or double-clicks) the list item with that text.
-void ClickListItem(HWND list, const char* text, bool twice = false)
-{
-    int i = (int)SendMessage(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
-    ASSERT_GE(i, 0) << text;
-    RECT r{};
-    SendMessage(list, LB_GETITEMRECT, i, (LPARAM)&r);
-    POINT p{r.left + 30, (r.top + r.bottom) / 2};
-    ClientToScreen(list, &p);
-    if (twice)
-        KvUiDoubleClick(p.x, p.y, 0, false);
-    else
-        KvUiClick(p.x, p.y, 0, false);
-}
-
-std::vector<std::string> ListTexts(HWND list)
-{
-    std::vector<std::string> out;
-    int n = (int)SendMessage(list, LB_GETCOUNT, 0, 0);
-    for (int i = 0; i < n; ++i) {
-        char t[256] = "";
-        SendMessage(list, LB_GETTEXT, i, (LPARAM)t);
-        out.push_back(t);
-    }
-    return out;
-}
-
 class KvUiFileDialogs : public KvCtlTest {
 protected:
     void SetUp() override

@@ -20,6 +20,13 @@ struct KvCtlEvent {
     ULONG_PTR data;
 };
 
+// Dialog helpers: the screen centre of a window, a click (or double click) on a dialog item or
+// on the list item of that text (queued for a modal loop's script), a list's texts.
+POINT CentreOf(HWND w);
+void ClickItem(HWND dialog, int id, bool twice = false);
+void ClickListItem(HWND list, const char* text, bool twice = false);
+std::vector<std::string> ListTexts(HWND list);
+
 class KvCtlTest : public testing::Test {
 public:
     static std::vector<KvCtlEvent>& Log();
