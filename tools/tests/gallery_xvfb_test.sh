@@ -57,7 +57,9 @@ for _ in $(seq 200); do
   sleep 0.1
 done
 [ -n "$window" ] || { cat "$work/gallery.log"; echo "the gallery's window did not appear on $display"; exit 1; }
-sleep 0.5
+# Until the window is mapped and has drawn itself, input may land nowhere.
+xdotool search --sync --onlyvisible --name "Lumvero control gallery" >/dev/null 2>&1
+sleep 1.5
 while IFS= read -r step; do
   set -- $step
   case "$1" in
@@ -69,8 +71,9 @@ while IFS= read -r step; do
     type) shift; xdotool type --window "$window" --delay 30 "$*" ;;
     wait) sleep "$(awk "BEGIN{print $2/1000}")" ;;
   esac
-  sleep 0.15
+  sleep 0.3
 done <<<"$events"
+sleep 0.5
 # F12 makes the gallery write its screen and end.
 xdotool key --window "$window" F12
 for _ in $(seq 100); do

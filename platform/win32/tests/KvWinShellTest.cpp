@@ -16,7 +16,7 @@ namespace {
 void WriteRecorder(const KvWinTestFolder& folder, const std::string& name, int status)
 {
     const std::string path = folder.Sub(name);
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit " << status
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && /bin/mv \"$0.part\" \"$0.args\"\nexit " << status
                         << "\n";
     chmod(path.c_str(), 0755);
 }

@@ -109,7 +109,7 @@ TEST(HyperLinkTest, TheHtmCommandRunsWithTheAddressInPlaceOfTheQuotedPlaceholder
     folder.SetEnv("PATH", folder.Path());
     folder.SetEnv("KV_REGISTRY_DIR", folder.Sub("registry"));
     const std::string browser = folder.Sub("my browser");
-    std::ofstream(browser) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+    std::ofstream(browser) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\" && /bin/mv \"$0.part\" \"$0.args\"\n";
     chmod(browser.c_str(), 0755);
     SetDefaultValue(".htm", "htmlfile");
     SetDefaultValue("htmlfile\\shell\\open\\command", ("\"" + browser + "\" -nohome \"%1\" -tail").c_str());
