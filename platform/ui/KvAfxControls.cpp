@@ -300,3 +300,8 @@ CMenu* KvAfxGetSystemMenu(const CWnd* window, BOOL revert)
     HMENU m = window ? ::GetSystemMenu(window->m_hWnd, revert) : nullptr;
     return CMenu::FromHandle(m);
 }
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const
+{
+    return KvAfxGetSystemMenu(this, revert);
+}

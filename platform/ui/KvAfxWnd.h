@@ -28,6 +28,7 @@ class CCmdTarget;
 class CWnd;
 class CDataExchange;
 class CScrollBar;
+class CMenu;
 
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage;  // WM_*, or OCM_* for reflected messages
@@ -444,6 +445,8 @@ public:
     static CWnd* GetForegroundWindow() { return FromHandle(::GetForegroundWindow()); }
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr) { return ::SetTimer(m_hWnd, id, elapse, proc); }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+    // The window's system menu (defined with the controls' menus, KvAfxControls.cpp).
+    CMenu* GetSystemMenu(BOOL revert) const;
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK)
     {
         return ::MessageBoxA(m_hWnd, text, caption, type);

@@ -162,7 +162,7 @@ const KvDialogItem kOwnerItems[] = {
      0, 10, 10, 100, 120, nullptr},
     {WC_BUTTONA, 0, "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 120, 10, 40, 14, nullptr},
 };
-const KvDialogTemplate kOwnerDialog = {WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 180, 80, "Owner",
+const KvDialogTemplate kOwnerDialog = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 180, 80, "Owner",
                                        "MS Sans Serif", 8, 400, 0, nullptr, kOwnerItems, 2};
 
 class OwnerDialog : public CDialog {
@@ -175,9 +175,18 @@ public:
         combo.SetItemData(combo.AddString("beta"), 2);
         combo.SetItemData(combo.AddString("alpha"), 1);
         combo.SetCurSel(0);
+        // The system menu of the dialog, as the main dialog extends it.
+        if (CMenu* menu = GetSystemMenu(FALSE)) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, 0x0010, "About...");
+            sysMenuItems = (int)menu->GetMenuItemCount() - 2;
+            lastId = menu->GetMenuItemID((int)menu->GetMenuItemCount() - 1);
+        }
         return TRUE;
     }
     SampleCombo combo;
+    int sysMenuItems = 0;
+    UINT lastId = 0;
 };
 
 TEST_F(KvAfxDialogs, OwnerDrawRequestsReachTheBoundControlsVirtuals)
@@ -195,6 +204,8 @@ TEST_F(KvAfxDialogs, OwnerDrawRequestsReachTheBoundControlsVirtuals)
                 KvUiKey(VK_RETURN, {}, false);
             }});
     ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.lastId, 0x0010u);
+    EXPECT_GE(dlg.sysMenuItems, 2);  // Move and Close at least, before ours
     EXPECT_EQ(measuredBeforeDrop, 2);  // each string added after binding
     EXPECT_STREQ((LPCSTR)first, "alpha");
     EXPECT_GE(dlg.combo.fieldDraws, 1);
