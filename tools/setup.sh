@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libcairo2-dev libpixman-1-dev
   libcurl4-openssl-dev
+  libsdl2-dev xvfb xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -43,8 +43,11 @@ TEST(KvPSFilterDispatch, ThrownValuesBecomeResultCodes)
         KvHostImage image = KvPatternImage(4, 4, 3);
         KvFilterHost host(image);
         KvRecordingFilter filter;
+        // A real window: the framework's windows keep their state in the window layer.
         CWnd window;
+        ASSERT_TRUE(window.CreateEx(0, "Static", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
         window.EnableWindow(FALSE);
+        ASSERT_FALSE(window.IsWindowEnabled());
         filter.m_pMainWnd = &window;
         filter.onStart = c.thrower;
         EXPECT_EQ(KvRunFilter(filter, host), c.expected);

@@ -201,6 +201,8 @@ HGDIOBJ GetStockObject(int which)
     if (which < 0 || which > DC_PEN)
         return nullptr;
     EnsureDrawingObjects();
+    if (which >= OEM_FIXED_FONT && which <= DEFAULT_GUI_FONT && which != DEFAULT_PALETTE)
+        EnsureTextObjects();
     ScreenState& s = Screen();
     std::lock_guard<std::mutex> g(s.lock);
     return s.stock[which];
@@ -344,6 +346,8 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID buffer)
         std::memcpy(buffer, &ds, want);
         return want;
     }
+    if (o->type == OBJ_FONT)
+        return FontObjectInfo(object, size, buffer);
     if (o->type == OBJ_PAL) {
         if (!buffer)
             return (int)sizeof(WORD);

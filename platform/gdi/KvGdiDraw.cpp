@@ -60,7 +60,7 @@ struct Canvas {
         if (!d)
             return;
         target = TargetBitmap(h);
-        origin = d->viewportOrigin;
+        origin = POINT{d->viewportOrigin.x + d->deviceOrigin.x, d->viewportOrigin.y + d->deviceOrigin.y};
         clip = ClipRects(h);
         if (KvGdiDrawState* s = State(h))
             rop2 = s->rop2;
@@ -636,7 +636,8 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
     return TRUE;
 }
 
-BOOL ExtTextOutA(HDC dc, int, int, UINT options, const RECT* rect, const char*, UINT, const INT*)
+BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+                 const INT* dx)
 {
     Canvas c(dc);
     if (!c.Valid())
@@ -646,7 +647,9 @@ BOOL ExtTextOutA(HDC dc, int, int, UINT options, const RECT* rect, const char*, 
         copy.rop2 = R2_COPYPEN;
         FillBox(copy, rect->left, rect->top, rect->right, rect->bottom, copy.RawOf(State(dc)->bkColour));
     }
-    return TRUE;
+    if (count == 0 || !text)
+        return TRUE;
+    return DrawRun(dc, x, y, options, rect, text, count, dx, true) ? TRUE : FALSE;
 }
 
 BOOL FloodFill(HDC, int, int, COLORREF)

@@ -79,7 +79,7 @@ BOOL PolyBezier(HDC dc, const POINT* points, DWORD count);
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop);
-// Only the opaque background of the rectangle is drawn; glyphs belong to the text area.
+// ETO_OPAQUE fills rect with the background colour first; ETO_CLIPPED keeps the glyphs inside it.
 BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                  const INT* dx);
 // Not supported by this GDI: answer failure and draw nothing.

@@ -82,6 +82,9 @@ struct KvGdiDC : KvGdiObject {
     int stretchMode = BLACKONWHITE;
     POINT currentPosition = {0, 0};
     POINT viewportOrigin = {0, 0};
+    // Where the DC's device (0, 0) lies on its target: a window's client origin on the screen.
+    // Zero for every DC but the window layer's.
+    POINT deviceOrigin = {0, 0};
     std::unique_ptr<KvGdiDCExtension> path;
     std::unique_ptr<KvGdiDCExtension> clip;
     std::unique_ptr<KvGdiDCExtension> text;
@@ -106,6 +109,13 @@ HBITMAP StockBitmap();
 // Stock objects of other GDI areas (pens, brushes, fonts) register themselves here; the
 // object is marked stock so DeleteObject leaves it alone.
 void SetStockObject(int which, HGDIOBJ object);
+// The text area: draws a run of glyphs (ExtTextOut's glyph part; opaqueFill fills the cell
+// boxes with the background colour in OPAQUE mode), answers GetObject for fonts, registers the
+// stock fonts (once).
+bool DrawRun(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+             const INT* dx, bool opaqueFill);
+int FontObjectInfo(HGDIOBJ font, int size, void* buffer);
+void EnsureTextObjects();
 // Registers the stock pens and brushes and the path painter of the drawing area (once).
 void EnsureDrawingObjects();
 // The headless screen: its bitmap (made on first use) and the system palette of an 8-bit screen

@@ -14,8 +14,13 @@ struct KvGdiRegion : KvGdiObject {
     std::vector<RECT> rects; // banded: sorted by top, then left; no overlaps
 };
 
+// rects is what drawing honours (target coordinates); user and system are its two sources.
 struct KvGdiClip : KvGdiDCExtension {
     std::vector<RECT> rects;
+    bool hasUser = false;
+    std::vector<RECT> user;  // device coordinates
+    bool hasSystem = false;
+    std::vector<RECT> system;  // target coordinates
 };
 
 bool Inside(const std::vector<RECT>& rects, LONG x, LONG y)
@@ -132,12 +137,61 @@ RECT Box(const std::vector<RECT>& rects)
 
 } // namespace
 
-const std::vector<RECT>* ClipRects(HDC dc)
+static KvGdiClip* ClipOf(HDC dc, bool make)
 {
     KvGdiDC* d = GetDCObject(dc);
-    if (!d || !d->clip)
+    if (!d)
         return nullptr;
-    return &static_cast<KvGdiClip*>(d->clip.get())->rects;
+    if (!d->clip && make)
+        d->clip = std::make_unique<KvGdiClip>();
+    return static_cast<KvGdiClip*>(d->clip.get());
+}
+
+static void Recompute(HDC dc)
+{
+    KvGdiDC* d = GetDCObject(dc);
+    KvGdiClip* c = ClipOf(dc, false);
+    if (!c)
+        return;
+    if (!c->hasUser && !c->hasSystem) {
+        d->clip.reset();
+        return;
+    }
+    std::vector<RECT> user = c->user;
+    for (RECT& r : user) {
+        r.left += d->deviceOrigin.x, r.right += d->deviceOrigin.x;
+        r.top += d->deviceOrigin.y, r.bottom += d->deviceOrigin.y;
+    }
+    if (c->hasUser && c->hasSystem)
+        c->rects = Combine(user, c->system, RGN_AND);
+    else
+        c->rects = c->hasUser ? user : c->system;
+}
+
+const std::vector<RECT>* ClipRects(HDC dc)
+{
+    KvGdiClip* c = ClipOf(dc, false);
+    return c ? &c->rects : nullptr;
+}
+
+const std::vector<RECT>* UserClipRects(HDC dc)
+{
+    KvGdiClip* c = ClipOf(dc, false);
+    return c && c->hasUser ? &c->user : nullptr;
+}
+
+void SetSystemClip(HDC dc, POINT deviceOrigin, const std::vector<RECT>* rects)
+{
+    KvGdiDC* d = GetDCObject(dc);
+    if (!d)
+        return;
+    d->deviceOrigin = deviceOrigin;
+    KvGdiClip* c = ClipOf(dc, rects != nullptr);
+    if (!c)
+        return;
+    c->hasSystem = rects != nullptr;
+    c->system = rects ? *rects : std::vector<RECT>();
+    Recompute(dc);
 }
 
 bool ClipContains(HDC dc, LONG x, LONG y)
@@ -264,23 +318,96 @@ DWORD GetRegionData(HRGN region, DWORD size, RGNDATA* data)
     return needed;
 }
 
+BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom)
+{
+    KvGdiRegion* r = RegionOf(region);
+    if (!r)
+        return FALSE;
+    r->rects.clear();
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    if (left < right && top < bottom)
+        r->rects.push_back(RECT{left, top, right, bottom});
+    return TRUE;
+}
+
+static int SetUserClip(HDC dc, const std::vector<RECT>* rects)
+{
+    KvGdiClip* c = ClipOf(dc, rects != nullptr);
+    if (c) {
+        c->hasUser = rects != nullptr;
+        c->user = rects ? *rects : std::vector<RECT>();
+        Recompute(dc);
+    }
+    const std::vector<RECT>* now = ClipRects(dc);
+    return now ? Complexity(*now) : SIMPLEREGION;
+}
+
 int SelectClipRgn(HDC dc, HRGN region)
 {
     KvGdiDC* d = GetDCObject(dc);
     if (!d)
         return ERROR;
-    if (!region) {
-        d->clip.reset();
-        return SIMPLEREGION;
-    }
+    if (!region)
+        return SetUserClip(dc, nullptr);
     KvGdiRegion* r = RegionOf(region);
     if (!r)
         return ERROR;
-    auto clip = std::make_unique<KvGdiClip>();
-    clip->rects = r->rects;
-    int kind = Complexity(clip->rects);
-    d->clip = std::move(clip);
-    return kind;
+    return SetUserClip(dc, &r->rects);
+}
+
+// The DC's whole device surface, for clip operations on a DC without a clip of its own.
+static std::vector<RECT> DeviceExtent(HDC dc)
+{
+    KvGdiDC* d = GetDCObject(dc);
+    KvGdiBitmap* b = TargetBitmap(dc);
+    LONG w = b ? b->dib.width : 0, h = b ? b->dib.height : 0;
+    return {RECT{-d->deviceOrigin.x, -d->deviceOrigin.y, w - d->deviceOrigin.x, h - d->deviceOrigin.y}};
+}
+
+static int CombineUserClip(HDC dc, int left, int top, int right, int bottom, int mode)
+{
+    KvGdiDC* d = GetDCObject(dc);
+    if (!d)
+        return ERROR;
+    // Logical to device coordinates.
+    RECT r{left + d->viewportOrigin.x, top + d->viewportOrigin.y, right + d->viewportOrigin.x,
+           bottom + d->viewportOrigin.y};
+    if (r.left > r.right)
+        std::swap(r.left, r.right);
+    if (r.top > r.bottom)
+        std::swap(r.top, r.bottom);
+    const std::vector<RECT>* user = UserClipRects(dc);
+    std::vector<RECT> base = user ? *user : DeviceExtent(dc);
+    std::vector<RECT> box;
+    if (r.left < r.right && r.top < r.bottom)
+        box.push_back(r);
+    std::vector<RECT> next = Combine(base, box, mode);
+    return SetUserClip(dc, &next);
+}
+
+int IntersectClipRect(HDC dc, int left, int top, int right, int bottom)
+{
+    return CombineUserClip(dc, left, top, right, bottom, RGN_AND);
+}
+
+int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom)
+{
+    return CombineUserClip(dc, left, top, right, bottom, RGN_DIFF);
+}
+
+int GetClipRgn(HDC dc, HRGN region)
+{
+    KvGdiRegion* r = RegionOf(region);
+    if (!GetDCObject(dc) || !r)
+        return -1;
+    const std::vector<RECT>* user = UserClipRects(dc);
+    if (!user)
+        return 0;
+    r->rects = *user;
+    return 1;
 }
 
 int GetClipBox(HDC dc, RECT* box)
@@ -291,9 +418,114 @@ int GetClipBox(HDC dc, RECT* box)
     const std::vector<RECT>* clip = ClipRects(dc);
     if (clip) {
         *box = Box(*clip);
+        if (!clip->empty()) {
+            box->left -= d->deviceOrigin.x, box->right -= d->deviceOrigin.x;
+            box->top -= d->deviceOrigin.y, box->bottom -= d->deviceOrigin.y;
+        }
         return Complexity(*clip);
     }
     KvGdiBitmap* b = TargetBitmap(dc);
     *box = RECT{0, 0, b ? b->dib.width : 0, b ? b->dib.height : 0};
     return SIMPLEREGION;
 }
+
+BOOL RectVisible(HDC dc, const RECT* rect)
+{
+    KvGdiDC* d = GetDCObject(dc);
+    KvGdiBitmap* b = TargetBitmap(dc);
+    if (!d || !rect || !b)
+        return FALSE;
+    LONG ox = d->viewportOrigin.x + d->deviceOrigin.x, oy = d->viewportOrigin.y + d->deviceOrigin.y;
+    RECT r{std::max<LONG>(rect->left + ox, 0), std::max<LONG>(rect->top + oy, 0),
+           std::min<LONG>(rect->right + ox, b->dib.width), std::min<LONG>(rect->bottom + oy, b->dib.height)};
+    if (r.left >= r.right || r.top >= r.bottom)
+        return FALSE;
+    const std::vector<RECT>* clip = ClipRects(dc);
+    if (!clip)
+        return TRUE;
+    for (const RECT& c : *clip)
+        if (c.left < r.right && r.left < c.right && c.top < r.bottom && r.top < c.bottom)
+            return TRUE;
+    return FALSE;
+}
+
+BOOL PtVisible(HDC dc, int x, int y)
+{
+    RECT r{x, y, x + 1, y + 1};
+    return RectVisible(dc, &r);
+}
+
+namespace kvgdi {
+
+KvGdiPlotter::KvGdiPlotter(HDC h) : dc(h)
+{
+    KvGdiDC* d = GetDCObject(h);
+    if (!d)
+        return;
+    target = TargetBitmap(h);
+    origin = POINT{d->viewportOrigin.x + d->deviceOrigin.x, d->viewportOrigin.y + d->deviceOrigin.y};
+    clip = ClipRects(h);
+}
+
+bool KvGdiPlotter::Valid() const
+{
+    return target && target->dib.bits;
+}
+
+bool KvGdiPlotter::Where(LONG x, LONG y, LONG& tx, LONG& ty) const
+{
+    tx = x + origin.x, ty = y + origin.y;
+    const KvGdiDib& dib = target->dib;
+    if (tx < 0 || ty < 0 || tx >= dib.width || ty >= dib.height)
+        return false;
+    if (hasBox && (tx < box.left || tx >= box.right || ty < box.top || ty >= box.bottom))
+        return false;
+    return !clip || Inside(*clip, tx, ty);
+}
+
+void KvGdiPlotter::Plot(LONG x, LONG y, COLORREF colour) const
+{
+    LONG tx, ty;
+    if (Where(x, y, tx, ty))
+        target->dib.Write(tx, ty, colour & 0xFFFFFF);
+}
+
+COLORREF KvGdiPlotter::Read(LONG x, LONG y) const
+{
+    LONG tx = x + origin.x, ty = y + origin.y;
+    const KvGdiDib& dib = target->dib;
+    if (tx < 0 || ty < 0 || tx >= dib.width || ty >= dib.height)
+        return CLR_INVALID;
+    return dib.Read(tx, ty);
+}
+
+void KvGdiPlotter::Invert(LONG x, LONG y) const
+{
+    LONG tx, ty;
+    if (!Where(x, y, tx, ty))
+        return;
+    const KvGdiDib& dib = target->dib;
+    DWORD mask = dib.bitCount >= 32 ? 0xFFFFFFu : ((1u << dib.bitCount) - 1);
+    dib.WriteRaw(tx, ty, (dib.ReadRaw(tx, ty) ^ mask) & (dib.bitCount >= 32 ? 0xFFFFFFFFu : mask));
+}
+
+void KvGdiPlotter::Fill(LONG l, LONG t, LONG r, LONG b, COLORREF colour) const
+{
+    for (LONG y = t; y < b; ++y)
+        for (LONG x = l; x < r; ++x)
+            Plot(x, y, colour);
+}
+
+void KvGdiPlotter::Limit(const RECT& logical)
+{
+    RECT r{logical.left + origin.x, logical.top + origin.y, logical.right + origin.x, logical.bottom + origin.y};
+    if (hasBox) {
+        box.left = std::max(box.left, r.left), box.top = std::max(box.top, r.top);
+        box.right = std::min(box.right, r.right), box.bottom = std::min(box.bottom, r.bottom);
+    } else {
+        box = r;
+        hasBox = true;
+    }
+}
+
+}  // namespace kvgdi

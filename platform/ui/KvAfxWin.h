@@ -1,31 +1,13 @@
-// The least of the application framework that the plug-in derives from: the application object
-// with its registry profile, a window's enabled state, and the module state of a regular
+// The application framework's application object with its registry profile, and the module state of a regular
 // dynamic library, switched for every call that enters the module from its host.
 #pragma once
 
 #include "platform/ui/KvAfxString.h"
 #include "platform/win32/KvWinTypes.h"
 
+#include "platform/ui/KvAfxWnd.h"
+
 class CWinApp;
-
-class CWnd {
-public:
-    CWnd() = default;
-    virtual ~CWnd() = default;
-    // Returns whether the window was disabled before.
-    BOOL EnableWindow(BOOL enable)
-    {
-        BOOL wasDisabled = !m_enabled;
-        m_enabled = enable != FALSE;
-        return wasDisabled;
-    }
-    BOOL IsWindowEnabled() const { return m_enabled; }
-
-    HWND m_hWnd = nullptr;
-
-private:
-    bool m_enabled = true;
-};
 
 // What a module keeps of the framework: its application object and its instance handle.
 struct AFX_MODULE_STATE {
@@ -60,7 +42,7 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
 
-class CWinApp {
+class CWinApp : public CCmdTarget {
 public:
     explicit CWinApp(LPCSTR appName = nullptr);
     virtual ~CWinApp();

@@ -18,18 +18,27 @@ bool KvWriteFileWhole(const std::string& path, const void* data, size_t size)
 bool KvWriteBitmapResources(const std::string& dataPath, const std::string& sourcePath, const std::string& symbol,
                             const std::string& generator, const std::vector<KvPackedBitmap>& bitmaps)
 {
-    if (bitmaps.empty()) {  // a resource table cannot be empty
-        fprintf(stderr, "%s: no bitmaps to pack\n", sourcePath.c_str());
+    std::vector<KvPackedResource> resources;
+    for (const KvPackedBitmap& b : bitmaps)
+        resources.push_back({"RT_BITMAP", b.id, b.dib});
+    return KvWriteResources(dataPath, sourcePath, symbol, generator, resources);
+}
+
+bool KvWriteResources(const std::string& dataPath, const std::string& sourcePath, const std::string& symbol,
+                      const std::string& generator, const std::vector<KvPackedResource>& resources)
+{
+    if (resources.empty()) {  // a resource table cannot be empty
+        fprintf(stderr, "%s: no resources to pack\n", sourcePath.c_str());
         return false;
     }
     std::vector<uint8_t> blob;
     std::string entries;
-    for (const KvPackedBitmap& b : bitmaps) {
-        char line[160];
-        snprintf(line, sizeof line, "    {RT_BITMAP, MAKEINTRESOURCEA(%d), LANG_ENGLISH_US, kData + %zu, %zu},\n", b.id,
-                 blob.size(), b.dib.size());
+    for (const KvPackedResource& r : resources) {
+        char line[200];
+        snprintf(line, sizeof line, "    {%s, MAKEINTRESOURCEA(%d), LANG_ENGLISH_US, kData + %zu, %zu},\n", r.type.c_str(),
+                 r.id, blob.size(), r.data.size());
         entries += line;
-        blob.insert(blob.end(), b.dib.begin(), b.dib.end());
+        blob.insert(blob.end(), r.data.begin(), r.data.end());
         blob.resize((blob.size() + 3) & ~size_t(3));
     }
     const std::string text =

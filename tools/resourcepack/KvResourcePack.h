@@ -13,6 +13,18 @@ struct KvPackedBitmap {
     std::vector<uint8_t> dib;  // a packed device-independent bitmap, header first
 };
 
+// A resource of any type: `type` is the C++ expression of its type (RT_ICON, RT_STRING ...).
+// A string resource holds its characters without the terminator.
+struct KvPackedResource {
+    std::string type;
+    int id;
+    std::vector<uint8_t> data;
+};
+
+// Writes both files for resources of any types (see below).
+bool KvWriteResources(const std::string& dataPath, const std::string& sourcePath, const std::string& symbol,
+                      const std::string& generator, const std::vector<KvPackedResource>& resources);
+
 // Writes both files (each whole under a temporary name, then renamed). `symbol` names the data
 // in the object file and must be unique in the module; `generator` is named in the source's
 // header line. False, with the reason on stderr, when a file cannot be written.

@@ -2,11 +2,15 @@
 // and restored on exit.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 
 class KvWinTestFolder {
 public:
@@ -40,6 +44,21 @@ public:
     {
         SetEnv(name, "");
         unsetenv(name.c_str());
+    }
+
+    // The text of a file that another process writes, once it is there and not empty (empty after
+    // two seconds without it).
+    static std::string ReadWhenWritten(const std::string& path)
+    {
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream in(path);
+            std::stringstream s;
+            s << in.rdbuf();
+            if (!s.str().empty())
+                return s.str();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return {};
     }
 
 private:

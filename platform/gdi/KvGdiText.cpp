@@ -1,0 +1,964 @@
+// Fonts and text of the software GDI through FreeType.
+//
+// Face names resolve first through the platform's usual faces (dialogs ask for "MS Sans Serif",
+// documents for "Arial" or "Times New Roman"), which map onto the metric-compatible Liberation
+// families, then by family name over the installed font files (/usr/share/fonts,
+// ~/.local/share/fonts and the folders of $KV_FONT_DIRS, colon separated). A face that is not
+// installed falls back to Liberation Sans, then DejaVu Sans, then any font.
+//
+// Glyphs are rendered hinted and monochrome, so text is as crisp and as repeatable as the
+// platform's non-antialiased text. Cell metrics follow the platform's TrueType rules: the cell
+// height is the font's Windows ascent plus descent, a negative lfHeight asks for the em size.
+#include "platform/gdi/KvGdiText.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/KvGdiDraw.h"
+#include "platform/gdi/KvGdiObjects.h"
+#include "platform/gdi/KvGdiRegion.h"
+#include "platform/gdi/KvGdiUser.h"
+#include "platform/win32/KvWinCodePage.h"
+
+namespace kvgdi {
+
+namespace {
+
+struct KvGdiFont : KvGdiObject {
+    KvGdiFont() : KvGdiObject(OBJ_FONT) {}
+    LOGFONTA lf{};
+    struct SizedFace* sized = nullptr;  // resolved on first use
+};
+
+struct TextState : KvGdiDCExtension {
+    UINT align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
+    int charExtra = 0;
+};
+
+TextState* TextOf(HDC dc)
+{
+    KvGdiDC* d = GetDCObject(dc);
+    if (!d)
+        return nullptr;
+    if (!d->text)
+        d->text = std::make_unique<TextState>();
+    return static_cast<TextState*>(d->text.get());
+}
+
+std::string Lower(const char* s)
+{
+    std::string r = s ? s : "";
+    for (char& c : r)
+        c = (char)std::tolower((unsigned char)c);
+    while (!r.empty() && r.back() == ' ')
+        r.pop_back();
+    return r;
+}
+
+// ---- the installed fonts ----
+
+struct FontFile {
+    std::string path;
+    bool bold = false;
+    bool italic = false;
+};
+
+FT_Library Library()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        if (FT_Init_FreeType(&l) != 0)
+            l = nullptr;
+        return l;
+    }();
+    return lib;
+}
+
+std::mutex& TextLock()
+{
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+
+void ScanFolder(const std::string& dir, int depth, std::map<std::string, std::vector<FontFile>>& out)
+{
+    if (depth > 6)
+        return;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.')
+            names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());  // the same pick on every machine with these files
+    for (const std::string& n : names) {
+        std::string path = dir + "/" + n;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            ScanFolder(path, depth + 1, out);
+            continue;
+        }
+        std::string ext = Lower(n.size() > 4 ? n.substr(n.size() - 4).c_str() : "");
+        if (ext != ".ttf" && ext != ".otf" && ext != ".pfb")
+            continue;
+        FT_Face face = nullptr;
+        if (FT_New_Face(Library(), path.c_str(), 0, &face) != 0)
+            continue;
+        if (face->family_name && FT_IS_SCALABLE(face)) {
+            FontFile f;
+            f.path = path;
+            f.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+            f.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+            // Light, condensed and other variants share the family name: keep the plain style
+            // ahead of them by preferring files whose style name is a plain one.
+            std::string style = Lower(face->style_name);
+            bool plain = style == "regular" || style == "book" || style == "bold" || style == "italic" ||
+                         style == "oblique" || style == "bold italic" || style == "bold oblique" ||
+                         style == "roman" || style == "normal";
+            auto& list = out[Lower(face->family_name)];
+            if (plain)
+                list.insert(list.begin(), f);
+            else
+                list.push_back(f);
+        }
+        FT_Done_Face(face);
+    }
+}
+
+const std::map<std::string, std::vector<FontFile>>& Families()
+{
+    static std::map<std::string, std::vector<FontFile>>* families = [] {
+        auto* m = new std::map<std::string, std::vector<FontFile>>;
+        if (!Library())
+            return m;
+        std::vector<std::string> dirs;
+        if (const char* extra = std::getenv("KV_FONT_DIRS")) {
+            std::string s = extra;
+            size_t start = 0;
+            while (start <= s.size()) {
+                size_t end = s.find(':', start);
+                if (end == std::string::npos)
+                    end = s.size();
+                if (end > start)
+                    dirs.push_back(s.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+        dirs.push_back("/usr/share/fonts");
+        dirs.push_back("/usr/local/share/fonts");
+        if (const char* home = std::getenv("HOME"))
+            dirs.push_back(std::string(home) + "/.local/share/fonts");
+        for (const std::string& d : dirs)
+            ScanFolder(d, 0, *m);
+        return m;
+    }();
+    return *families;
+}
+
+// The platform's common faces and the installed families that stand in for them.
+const char* Alias(const std::string& face)
+{
+    static const std::map<std::string, const char*> aliases = {
+        {"", "liberation sans"},
+        {"ms sans serif", "liberation sans"},
+        {"microsoft sans serif", "liberation sans"},
+        {"ms shell dlg", "liberation sans"},
+        {"ms shell dlg 2", "liberation sans"},
+        {"system", "liberation sans"},
+        {"small fonts", "liberation sans"},
+        {"arial", "liberation sans"},
+        {"helvetica", "liberation sans"},
+        {"tahoma", "liberation sans"},
+        {"verdana", "dejavu sans"},
+        {"segoe ui", "liberation sans"},
+        {"ms serif", "liberation serif"},
+        {"times new roman", "liberation serif"},
+        {"times", "liberation serif"},
+        {"courier new", "liberation mono"},
+        {"courier", "liberation mono"},
+        {"fixedsys", "liberation mono"},
+        {"terminal", "liberation mono"},
+        {"lucida console", "liberation mono"},
+        {"arial narrow", "liberation sans narrow"},
+    };
+    auto it = aliases.find(face);
+    return it == aliases.end() ? nullptr : it->second;
+}
+
+const FontFile* PickStyle(const std::vector<FontFile>& files, bool bold, bool italic)
+{
+    const FontFile* best = nullptr;
+    int bestScore = -1;
+    for (const FontFile& f : files) {
+        int score = (f.bold == bold ? 2 : 0) + (f.italic == italic ? 1 : 0);
+        if (score > bestScore)
+            best = &f, bestScore = score;
+    }
+    return best;
+}
+
+const FontFile* Resolve(const char* faceName, bool bold, bool italic)
+{
+    const auto& families = Families();
+    std::string face = Lower(faceName);
+    std::vector<std::string> tries;
+    tries.push_back(face);
+    if (const char* a = Alias(face))
+        tries.insert(tries.begin(), a);
+    tries.push_back("liberation sans");
+    tries.push_back("dejavu sans");
+    for (const std::string& t : tries) {
+        auto it = families.find(t);
+        if (it != families.end() && !it->second.empty())
+            return PickStyle(it->second, bold, italic);
+    }
+    if (!families.empty())
+        return PickStyle(families.begin()->second, bold, italic);
+    return nullptr;
+}
+
+// ---- sized faces and glyphs ----
+
+struct Glyph {
+    int advance = 0;
+    int left = 0, top = 0;  // bitmap origin from the pen position (top: up from the baseline)
+    int width = 0, height = 0;
+    std::vector<BYTE> bits;  // one byte per pixel, 0 or 1
+};
+
+struct SizedFace {
+    FT_Face face = nullptr;
+    int em = 12;
+    int widthEm = 0;
+    bool fakeBold = false, fakeItalic = false;
+    TEXTMETRICA tm{};
+    std::string family;
+    std::unordered_map<unsigned, Glyph> glyphs;
+
+    const Glyph& GlyphOf(unsigned code)
+    {
+        auto it = glyphs.find(code);
+        if (it != glyphs.end())
+            return it->second;
+        Glyph g;
+        FT_UInt index = FT_Get_Char_Index(face, code);
+        if (index == 0 && code != ' ')
+            index = FT_Get_Char_Index(face, 0x25A1);  // the platform draws a box for what is missing
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
+            FT_GlyphSlot slot = face->glyph;
+            if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+                if (fakeItalic) {
+                    FT_Matrix shear = {0x10000, 0x366A, 0, 0x10000};  // about 12 degrees
+                    FT_Outline_Transform(&slot->outline, &shear);
+                }
+                if (fakeBold)
+                    FT_Outline_EmboldenXY(&slot->outline, std::max(64, em * 4), 0);
+            }
+            g.advance = (int)((slot->advance.x + 32) >> 6) + (fakeBold ? 1 : 0);
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
+                const FT_Bitmap& b = slot->bitmap;
+                g.left = slot->bitmap_left;
+                g.top = slot->bitmap_top;
+                g.width = (int)b.width;
+                g.height = (int)b.rows;
+                g.bits.assign((size_t)g.width * g.height, 0);
+                for (int y = 0; y < g.height; ++y) {
+                    const unsigned char* row = b.buffer + (ptrdiff_t)y * b.pitch;
+                    for (int x = 0; x < g.width; ++x)
+                        if (b.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] & (0x80 >> (x & 7)))
+                                                               : row[x] >= 128)
+                            g.bits[(size_t)y * g.width + x] = 1;
+                }
+            }
+        }
+        return glyphs.emplace(code, std::move(g)).first->second;
+    }
+};
+
+SizedFace* MakeSized(const LOGFONTA& lf)
+{
+    bool bold = lf.lfWeight >= FW_SEMIBOLD;
+    bool italic = lf.lfItalic != 0;
+    const FontFile* file = Resolve(lf.lfFaceName, bold, italic);
+    if (!file)
+        return nullptr;
+    static std::map<std::string, std::unique_ptr<SizedFace>>* cache =
+        new std::map<std::string, std::unique_ptr<SizedFace>>;
+    std::string key = file->path + "|" + std::to_string(lf.lfHeight) + "|" + std::to_string(lf.lfWidth) + "|" +
+                      (bold ? "b" : "") + (italic ? "i" : "");
+    auto it = cache->find(key);
+    if (it != cache->end())
+        return it->second.get();
+
+    auto s = std::make_unique<SizedFace>();
+    if (FT_New_Face(Library(), file->path.c_str(), 0, &s->face) != 0)
+        return nullptr;
+    FT_Face f = s->face;
+    s->family = f->family_name ? f->family_name : "";
+    s->fakeBold = bold && !file->bold;
+    s->fakeItalic = italic && !file->italic;
+    int upem = f->units_per_EM ? f->units_per_EM : 2048;
+    int winAscent = f->ascender, winDescent = -f->descender;
+    int avgWidth = 0;
+    if (auto* os2 = (TT_OS2*)FT_Get_Sfnt_Table(f, FT_SFNT_OS2)) {
+        if (os2->usWinAscent + os2->usWinDescent > 0) {
+            winAscent = os2->usWinAscent;
+            winDescent = os2->usWinDescent;
+        }
+        avgWidth = os2->xAvgCharWidth;
+    }
+    int cell = std::max(1, winAscent + winDescent);
+    int em;
+    if (lf.lfHeight < 0)
+        em = -lf.lfHeight;
+    else if (lf.lfHeight > 0)
+        em = (int)std::lround((double)lf.lfHeight * upem / cell);
+    else
+        em = 12;
+    em = std::clamp(em, 1, 2000);
+    s->em = em;
+    double scale = (double)em / upem;
+    int aveAtEm = avgWidth > 0 ? (int)std::lround(avgWidth * scale) : std::max(1, em / 2);
+    int widthEm = em;
+    if (lf.lfWidth > 0 && aveAtEm > 0)
+        widthEm = std::max(1, (int)std::lround((double)em * lf.lfWidth / aveAtEm));
+    s->widthEm = widthEm;
+    FT_Set_Pixel_Sizes(f, (FT_UInt)widthEm, (FT_UInt)em);
+
+    TEXTMETRICA& tm = s->tm;
+    tm.tmAscent = (LONG)std::lround(winAscent * scale);
+    tm.tmDescent = (LONG)std::lround(winDescent * scale);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    if (lf.lfHeight > 0)
+        tm.tmHeight = std::max<LONG>(tm.tmHeight, 1);
+    tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - em);
+    int lineGap = 0;
+    if (auto* hhea = (TT_HoriHeader*)FT_Get_Sfnt_Table(f, FT_SFNT_HHEA))
+        lineGap = std::max(0, (int)hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender)));
+    tm.tmExternalLeading = (LONG)std::lround(lineGap * scale);
+    tm.tmAveCharWidth = lf.lfWidth > 0 ? lf.lfWidth : aveAtEm;
+    tm.tmMaxCharWidth = (LONG)std::lround(f->max_advance_width * (double)widthEm / upem);
+    tm.tmWeight = bold ? FW_BOLD : FW_NORMAL;
+    tm.tmOverhang = 0;
+    tm.tmDigitizedAspectX = 96;
+    tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = 0x1E;
+    tm.tmLastChar = 0xFF;
+    tm.tmDefaultChar = 0x1F;
+    tm.tmBreakChar = 0x20;
+    tm.tmItalic = italic ? 1 : 0;
+    tm.tmUnderlined = lf.lfUnderline ? 1 : 0;
+    tm.tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+    // The platform sets the low bit for variable pitch (the name says the opposite).
+    tm.tmPitchAndFamily = (BYTE)((FT_IS_FIXED_WIDTH(f) ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE);
+    tm.tmCharSet = lf.lfCharSet;
+    SizedFace* raw = s.get();
+    cache->emplace(key, std::move(s));
+    return raw;
+}
+
+KvGdiFont* FontObject(HGDIOBJ font)
+{
+    return Get<KvGdiFont>(font);
+}
+
+// The font a DC draws with (its selected font, else the system font).
+KvGdiFont* DCFont(HDC dc)
+{
+    KvGdiDC* d = GetDCObject(dc);
+    if (!d)
+        return nullptr;
+    KvGdiFont* f = FontObject(d->font);
+    if (!f)
+        f = FontObject(GetStockObject(SYSTEM_FONT));
+    return f;
+}
+
+SizedFace* FaceOf(HDC dc, KvGdiFont** fontOut = nullptr)
+{
+    KvGdiFont* f = DCFont(dc);
+    if (fontOut)
+        *fontOut = f;
+    if (!f)
+        return nullptr;
+    if (!f->sized)
+        f->sized = MakeSized(f->lf);
+    return f->sized;
+}
+
+unsigned CodeOf(char c)
+{
+    unsigned char b = (unsigned char)c;
+    if (b < 0x80)
+        return b;
+    WCHAR w = 0;
+    if (MultiByteToWideChar(GetACP(), 0, &c, 1, &w, 1) == 1)
+        return w;
+    return b;
+}
+
+int CharExtra(HDC dc)
+{
+    TextState* t = TextOf(dc);
+    return t ? t->charExtra : 0;
+}
+
+// Advances of each character of a string.
+std::vector<int> Advances(HDC dc, SizedFace* s, const char* text, int count)
+{
+    std::vector<int> adv((size_t)std::max(0, count), 0);
+    int extra = CharExtra(dc);
+    for (int i = 0; i < count; ++i)
+        adv[i] = s->GlyphOf(CodeOf(text[i])).advance + extra;
+    return adv;
+}
+
+using Plotter = KvGdiPlotter;
+
+COLORREF Resolved(HDC dc, COLORREF c)
+{
+    if ((c >> 24) == 1) {
+        KvGdiDC* d = GetDCObject(dc);
+        PALETTEENTRY e{};
+        if (d && GetPaletteEntries(d->palette, c & 0xFF, 1, &e) == 1)
+            return RGB(e.peRed, e.peGreen, e.peBlue);
+    }
+    return c & 0xFFFFFF;
+}
+
+}  // namespace
+
+// Draws a run of text with its reference point at (x, y) in logical coordinates.
+bool DrawRun(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+             const INT* dx, bool opaqueFill)
+{
+    std::lock_guard<std::mutex> g(TextLock());
+    KvGdiFont* font = nullptr;
+    SizedFace* s = FaceOf(dc, &font);
+    Plotter p(dc);
+    if (!p.Valid())
+        return false;
+    if (!s)
+        return count == 0;
+    TextState* ts = TextOf(dc);
+    KvGdiDC* d = GetDCObject(dc);
+    std::vector<int> adv = Advances(dc, s, text, (int)count);
+    if (dx)
+        for (UINT i = 0; i < count; ++i)
+            adv[i] = dx[i];
+    int width = 0;
+    for (int a : adv)
+        width += a;
+    UINT align = ts->align;
+    if (align & TA_UPDATECP) {
+        x = d->currentPosition.x;
+        y = d->currentPosition.y;
+    }
+    int left = x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = x - width / 2;
+    else if (align & TA_RIGHT)
+        left = x - width;
+    int baseline = y + s->tm.tmAscent;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        baseline = y;
+    else if (align & TA_BOTTOM)
+        baseline = y - s->tm.tmDescent;
+    if (align & TA_UPDATECP) {
+        if ((align & TA_CENTER) != TA_CENTER)
+            d->currentPosition.x = (align & TA_RIGHT) ? x - width : x + width;
+    }
+    if (rect && (options & ETO_CLIPPED)) {
+        p.Limit(*rect);
+    }
+    COLORREF fore = Resolved(dc, GetTextColor(dc));
+    if (opaqueFill && GetBkMode(dc) == OPAQUE && !(rect && (options & ETO_OPAQUE)))
+        p.Fill(left, baseline - s->tm.tmAscent, left + width, baseline + s->tm.tmDescent,
+               Resolved(dc, GetBkColor(dc)));
+    int pen = left;
+    for (UINT i = 0; i < count; ++i) {
+        const Glyph& gl = s->GlyphOf(CodeOf(text[i]));
+        for (int gy = 0; gy < gl.height; ++gy)
+            for (int gx = 0; gx < gl.width; ++gx)
+                if (gl.bits[(size_t)gy * gl.width + gx])
+                    p.Plot(pen + gl.left + gx, baseline - gl.top + gy, fore);
+        pen += adv[i];
+    }
+    int thick = std::max(1, s->em / 14);
+    if (font && font->lf.lfUnderline)
+        p.Fill(left, baseline + 1, left + width, baseline + 1 + thick, fore);
+    if (font && font->lf.lfStrikeOut) {
+        int sy = baseline - s->tm.tmAscent / 3;
+        p.Fill(left, sy, left + width, sy + thick, fore);
+    }
+    return true;
+}
+
+int FontObjectInfo(HGDIOBJ font, int size, void* buffer)
+{
+    KvGdiFont* f = FontObject(font);
+    if (!f)
+        return 0;
+    if (!buffer)
+        return (int)sizeof(LOGFONTA);
+    int n = std::min<int>(size, (int)sizeof(LOGFONTA));
+    if (n <= 0)
+        return 0;
+    std::memcpy(buffer, &f->lf, (size_t)n);
+    return n;
+}
+
+HFONT MakeStockFont(LONG height, LONG weight, const char* face)
+{
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfCharSet = ANSI_CHARSET;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirectA(&lf);
+}
+
+void EnsureTextObjects()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The system font of the classic look: bold, 16 pixels of cell (base units 8 x 16 on
+        // the platform). The GUI font is the dialog font, "MS Sans Serif" 8 point.
+        SetStockObject(SYSTEM_FONT, MakeStockFont(16, FW_BOLD, "System"));
+        SetStockObject(DEVICE_DEFAULT_FONT, MakeStockFont(16, FW_BOLD, "System"));
+        SetStockObject(DEFAULT_GUI_FONT, MakeStockFont(-11, FW_NORMAL, "MS Sans Serif"));
+        SetStockObject(ANSI_VAR_FONT, MakeStockFont(-11, FW_NORMAL, "MS Sans Serif"));
+        SetStockObject(ANSI_FIXED_FONT, MakeStockFont(-12, FW_NORMAL, "Courier New"));
+        SetStockObject(OEM_FIXED_FONT, MakeStockFont(-12, FW_NORMAL, "Terminal"));
+        SetStockObject(SYSTEM_FIXED_FONT, MakeStockFont(-12, FW_NORMAL, "Fixedsys"));
+    });
+}
+
+const char* FontFileForFace(const char* face, bool bold, bool italic)
+{
+    std::lock_guard<std::mutex> g(TextLock());
+    const FontFile* f = Resolve(face, bold, italic);
+    return f ? f->path.c_str() : "";
+}
+
+}  // namespace kvgdi
+
+using namespace kvgdi;
+
+HFONT CreateFontIndirectA(const LOGFONTA* font)
+{
+    if (!font)
+        return nullptr;
+    auto f = std::make_unique<KvGdiFont>();
+    f->lf = *font;
+    f->lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    return (HFONT)Add(std::move(f));
+}
+
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
+                  DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, LPCSTR faceName)
+{
+    LOGFONTA lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    lf.lfEscapement = escapement;
+    lf.lfOrientation = orientation;
+    lf.lfWeight = weight;
+    lf.lfItalic = (BYTE)(italic != 0);
+    lf.lfUnderline = (BYTE)(underline != 0);
+    lf.lfStrikeOut = (BYTE)(strikeOut != 0);
+    lf.lfCharSet = (BYTE)charSet;
+    lf.lfOutPrecision = (BYTE)outPrecision;
+    lf.lfClipPrecision = (BYTE)clipPrecision;
+    lf.lfQuality = (BYTE)quality;
+    lf.lfPitchAndFamily = (BYTE)pitchAndFamily;
+    if (faceName)
+        std::strncpy(lf.lfFaceName, faceName, LF_FACESIZE - 1);
+    return CreateFontIndirectA(&lf);
+}
+
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics)
+{
+    if (!metrics)
+        return FALSE;
+    std::lock_guard<std::mutex> g(TextLock());
+    SizedFace* s = FaceOf(dc);
+    if (!s)
+        return FALSE;
+    *metrics = s->tm;
+    return TRUE;
+}
+
+int GetTextFaceA(HDC dc, int count, LPSTR face)
+{
+    std::lock_guard<std::mutex> g(TextLock());
+    KvGdiFont* f = DCFont(dc);
+    if (!f)
+        return 0;
+    const char* name = f->lf.lfFaceName;
+    int len = (int)std::strlen(name);
+    if (!face)
+        return len + 1;
+    if (count <= 0)
+        return 0;
+    int n = std::min(len, count - 1);
+    std::memcpy(face, name, (size_t)n);
+    face[n] = 0;
+    return n;
+}
+
+BOOL GetTextExtentExPointA(HDC dc, LPCSTR text, int count, int maxExtent, INT* fit, INT* dx, SIZE* size)
+{
+    if (count < 0 || (count > 0 && !text))
+        return FALSE;
+    std::lock_guard<std::mutex> g(TextLock());
+    SizedFace* s = FaceOf(dc);
+    if (!s)
+        return FALSE;
+    std::vector<int> adv = Advances(dc, s, text, count);
+    int total = 0, fits = 0;
+    for (int i = 0; i < count; ++i) {
+        total += adv[i];
+        if (fits == i && (maxExtent < 0 || total <= maxExtent))
+            fits = i + 1;
+        // Extents are given for the characters that fit (all of them without a limit).
+        if (dx && (maxExtent < 0 || fits == i + 1))
+            dx[i] = total;
+    }
+    if (fit)
+        *fit = maxExtent < 0 ? count : fits;
+    if (size)
+        *size = SIZE{total, s->tm.tmHeight};
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, int count, SIZE* size)
+{
+    return GetTextExtentExPointA(dc, text, count, -1, nullptr, nullptr, size);
+}
+
+BOOL GetCharWidth32A(HDC dc, UINT first, UINT last, INT* widths)
+{
+    if (!widths || last < first || last > 0xFF)
+        return FALSE;
+    std::lock_guard<std::mutex> g(TextLock());
+    SizedFace* s = FaceOf(dc);
+    if (!s)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c)
+        widths[c - first] = s->GlyphOf(CodeOf((char)c)).advance;
+    return TRUE;
+}
+
+UINT SetTextAlign(HDC dc, UINT align)
+{
+    TextState* t = TextOf(dc);
+    if (!t)
+        return GDI_ERROR;
+    UINT old = t->align;
+    t->align = align;
+    return old;
+}
+
+UINT GetTextAlign(HDC dc)
+{
+    TextState* t = TextOf(dc);
+    return t ? t->align : GDI_ERROR;
+}
+
+int SetTextCharacterExtra(HDC dc, int extra)
+{
+    TextState* t = TextOf(dc);
+    if (!t)
+        return (int)0x80000000;
+    int old = t->charExtra;
+    t->charExtra = extra;
+    return old;
+}
+
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count)
+{
+    if (count < 0 || (count > 0 && !text))
+        return FALSE;
+    return DrawRun(dc, x, y, 0, nullptr, text, (UINT)count, nullptr, true) ? TRUE : FALSE;
+}
+
+// ---- DrawText ----
+
+namespace {
+
+struct Line {
+    std::string text;
+    std::vector<int> underline;  // indexes of prefixed characters
+};
+
+int Width(HDC dc, const std::string& s)
+{
+    SIZE sz{0, 0};
+    GetTextExtentPoint32A(dc, s.data(), (int)s.size(), &sz);
+    return sz.cx;
+}
+
+std::string ExpandTabs(HDC dc, const std::string& s, int tabWidth)
+{
+    if (s.find('\t') == std::string::npos || tabWidth <= 0)
+        return s;
+    std::string out;
+    for (char c : s) {
+        if (c != '\t') {
+            out += c;
+            continue;
+        }
+        int w = Width(dc, out);
+        int next = (w / tabWidth + 1) * tabWidth;
+        int space = std::max(1, Width(dc, " "));
+        do
+            out += ' ';
+        while (Width(dc, out) < next && (int)out.size() < 100000 && space > 0);
+    }
+    return out;
+}
+
+std::string Ellipsis(HDC dc, const std::string& s, int width, UINT format)
+{
+    if (Width(dc, s) <= width)
+        return s;
+    if (format & DT_PATH_ELLIPSIS) {
+        size_t slash = s.find_last_of("\\/");
+        if (slash != std::string::npos && slash > 0) {
+            std::string tail = s.substr(slash);
+            std::string head = s.substr(0, slash);
+            while (!head.empty() && Width(dc, head + "..." + tail) > width)
+                head.pop_back();
+            if (Width(dc, head + "..." + tail) <= width)
+                return head + "..." + tail;
+        }
+    }
+    std::string head = s;
+    while (!head.empty() && Width(dc, head + "...") > width)
+        head.pop_back();
+    if (format & DT_WORD_ELLIPSIS) {
+        size_t sp = head.find_last_of(' ');
+        if (sp != std::string::npos && sp > 0)
+            head = head.substr(0, sp);
+    }
+    return head + "...";
+}
+
+}  // namespace
+
+int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format)
+{
+    if (!rect || !GetDCObject(dc))
+        return 0;
+    if (!text)
+        count = 0;
+    if (count < 0)
+        count = (int)std::strlen(text);
+    TEXTMETRICA tm{};
+    if (!GetTextMetricsA(dc, &tm))
+        return 0;
+    std::string src(text ? text : "", (size_t)count);
+
+    // Prefix processing: '&' underlines the next character, "&&" is one '&'.
+    std::string plain;
+    std::vector<int> marks;
+    bool prefixes = !(format & DT_NOPREFIX);
+    for (size_t i = 0; i < src.size(); ++i) {
+        char c = src[i];
+        if (prefixes && c == '&') {
+            if (i + 1 < src.size() && src[i + 1] == '&') {
+                plain += '&';
+                ++i;
+                continue;
+            }
+            if (i + 1 < src.size())
+                marks.push_back((int)plain.size());
+            continue;
+        }
+        plain += c;
+    }
+    if (format & DT_HIDEPREFIX)
+        marks.clear();
+
+    int tabWidth = 0;
+    if (format & DT_EXPANDTABS)
+        tabWidth = tm.tmAveCharWidth * ((format & DT_TABSTOP) ? (int)((format >> 8) & 0xFF) : 8);
+    int boxWidth = rect->right - rect->left;
+
+    // Split into lines.
+    std::vector<Line> lines;
+    auto addLine = [&](size_t start, size_t end) {
+        Line l;
+        l.text = plain.substr(start, end - start);
+        for (int m : marks)
+            if (m >= (int)start && m < (int)end)
+                l.underline.push_back(m - (int)start);
+        lines.push_back(std::move(l));
+    };
+    if (format & DT_SINGLELINE) {
+        addLine(0, plain.size());
+    } else {
+        size_t start = 0;
+        for (size_t i = 0; i <= plain.size(); ++i) {
+            if (i == plain.size() || plain[i] == '\n' || plain[i] == '\r') {
+                addLine(start, i);
+                if (i < plain.size() && plain[i] == '\r' && i + 1 < plain.size() && plain[i + 1] == '\n')
+                    ++i;
+                start = i + 1;
+            }
+        }
+    }
+    if (tabWidth > 0)
+        for (Line& l : lines)
+            l.text = ExpandTabs(dc, l.text, tabWidth);
+
+    // Word wrap.
+    if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
+        std::vector<Line> wrapped;
+        for (Line& l : lines) {
+            size_t start = 0;
+            const std::string& t = l.text;
+            if (t.empty()) {
+                wrapped.push_back(l);
+                continue;
+            }
+            while (start < t.size()) {
+                size_t end = start, lastBreak = std::string::npos;
+                while (end < t.size()) {
+                    if (t[end] == ' ')
+                        lastBreak = end;
+                    if (Width(dc, t.substr(start, end - start + 1)) > boxWidth && end > start)
+                        break;
+                    ++end;
+                }
+                size_t cut = end;
+                size_t next = end;
+                if (end < t.size()) {
+                    if (lastBreak != std::string::npos && lastBreak > start) {
+                        cut = lastBreak;
+                        next = lastBreak + 1;
+                    } else if (format & DT_EDITCONTROL) {
+                        cut = next = std::max(end, start + 1);
+                    } else {
+                        // A word wider than the box stays whole; the break is after it.
+                        size_t sp = t.find(' ', start);
+                        cut = sp == std::string::npos ? t.size() : sp;
+                        next = sp == std::string::npos ? t.size() : sp + 1;
+                    }
+                }
+                Line piece;
+                piece.text = t.substr(start, cut - start);
+                for (int m : l.underline)
+                    if (m >= (int)start && m < (int)cut)
+                        piece.underline.push_back(m - (int)start);
+                wrapped.push_back(std::move(piece));
+                start = next;
+                while (start < t.size() && t[start] == ' ' && start != next)
+                    ++start;
+            }
+        }
+        lines.swap(wrapped);
+    }
+    if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS))
+        for (Line& l : lines) {
+            std::string e = Ellipsis(dc, l.text, boxWidth, format);
+            if (e != l.text) {
+                l.underline.erase(std::remove_if(l.underline.begin(), l.underline.end(),
+                                                 [&](int m) { return m >= (int)e.size() - 3; }),
+                                  l.underline.end());
+                l.text = e;
+            }
+        }
+
+    int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+    int total = lineHeight * (int)lines.size();
+    int maxWidth = 0;
+    for (const Line& l : lines)
+        maxWidth = std::max(maxWidth, Width(dc, l.text));
+
+    int top = rect->top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect->bottom - lineHeight;
+    }
+    if (format & DT_CALCRECT) {
+        // Centred and right-aligned text keep the box's anchor side.
+        if (format & DT_SINGLELINE || !(format & DT_WORDBREAK) || maxWidth > 0)
+            rect->right = rect->left + maxWidth;
+        rect->bottom = rect->top + total;
+        return total;
+    }
+
+    UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+    UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
+    COLORREF fore = GetTextColor(dc);
+    int y = top;
+    for (const Line& l : lines) {
+        int w = Width(dc, l.text);
+        int x = rect->left;
+        if (format & DT_CENTER)
+            x = rect->left + (boxWidth - w) / 2;
+        else if (format & DT_RIGHT)
+            x = rect->right - w;
+        if (!(format & DT_PREFIXONLY))
+            DrawRun(dc, x, y, options, rect, l.text.data(), (UINT)l.text.size(), nullptr, true);
+        for (int m : l.underline) {
+            int x0 = x + Width(dc, l.text.substr(0, (size_t)m));
+            int x1 = x + Width(dc, l.text.substr(0, (size_t)m + 1));
+            int uy = y + tm.tmAscent + 1;
+            Plotter p(dc);
+            if (!p.Valid())
+                break;
+            if (options & ETO_CLIPPED) {
+                p.Limit(*rect);
+            }
+            COLORREF c = Resolved(dc, fore);
+            for (int px = x0; px < x1; ++px)
+                p.Plot(px, uy, c);
+        }
+        y += lineHeight;
+    }
+    SetTextAlign(dc, oldAlign);
+    return (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + lineHeight : total;
+}
+
+BOOL KvGdiDrawDisabledText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format)
+{
+    if (!rect)
+        return FALSE;
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_3DHILIGHT));
+    RECT shifted = *rect;
+    shifted.left += 1, shifted.top += 1, shifted.right += 1, shifted.bottom += 1;
+    DrawTextA(dc, text, count, &shifted, format);
+    SetTextColor(dc, GetSysColor(COLOR_3DSHADOW));
+    DrawTextA(dc, text, count, rect, format);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+    return TRUE;
+}

@@ -1,0 +1,118 @@
+// The display under the window layer: one virtual screen (a 32-bit GDI bitmap) that top-level
+// windows are painted on, one source of input and one clock. Two displays implement it:
+//   - headless: the screen lives in memory; input is scripted by the caller; the clock moves only
+//     when the caller advances it, so timers fire without sleeping. Tests use it.
+//   - SDL2: the screen is shown in a real window (software renderer); SDL's pointer, key and
+//     text events become the layer's input; the clock is real time. Chosen only when asked for
+//     and a display exists (KvUiOpenSdlDisplay).
+// Both paint through the same layer and GDI, so the same windows give the same pixels.
+#pragma once
+
+#include "platform/ui/KvUiWindows.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// One input event, in screen coordinates for the pointer.
+struct KvUiInput {
+    enum Kind {
+        PointerMove,
+        ButtonDown,
+        ButtonUp,
+        Wheel,
+        KeyDown,
+        KeyUp,
+        Text,  // typed text (UTF-8 narrowed to the ANSI code page): WM_CHAR per character
+        Quit,  // the display was closed
+    };
+    Kind kind = PointerMove;
+    int x = 0, y = 0;
+    int button = 0;  // 0 left, 1 right, 2 middle
+    int wheel = 0;   // WHEEL_DELTA multiples, positive away from the user
+    UINT vk = 0;     // VK_* of key events
+    bool repeat = false;
+    std::string text;
+};
+
+class KvUiDisplay {
+public:
+    virtual ~KvUiDisplay() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Milliseconds since the display opened.
+    virtual DWORD Now() = 0;
+    // Next input event when one is there; with wait, waits up to timeoutMs (or, headless, lets
+    // the script run). False when none came.
+    virtual bool NextInput(KvUiInput& input, bool wait, DWORD timeoutMs) = 0;
+    // The screen's pixels changed inside rect: show them.
+    virtual void Present(const RECT& rect) = 0;
+    virtual void SetCursorShape(UINT cursorId) = 0;
+    virtual bool IsHeadless() const = 0;
+};
+
+// The display in use (made headless, 1024 x 768, on first use unless one was opened).
+KvUiDisplay& KvUiCurrentDisplay();
+
+// ---- headless ----
+// Opens a fresh headless screen: destroys every window, drops every class the layer did not
+// register itself, timers, capture and focus, clears the queue and the key state, sets the
+// clock to 0 and the pointer to (0, 0). Tests call it first.
+void KvUiOpenHeadless(int width = 1024, int height = 768);
+
+// The clock: moves time on; due timers fire when the queue next looks for messages. With pump,
+// runs queued messages (and the timers becoming due, in time order) as a message loop would.
+void KvUiAdvanceClock(DWORD milliseconds, bool pump = true);
+
+// Scripted input. Each call queues events as the real devices make them and, with pump (the
+// default), then dispatches everything queued (KvUiPump). Modal loops started from a handler take
+// the rest of the script (see KvUiSetIdleScript).
+void KvUiMovePointer(int x, int y, bool pump = true);
+void KvUiButtonDown(int x, int y, int button = 0, bool pump = true);
+void KvUiButtonUp(int x, int y, int button = 0, bool pump = true);
+// Down and up at the point (a second click within the double-click time and distance is a
+// double click for CS_DBLCLKS classes).
+void KvUiClick(int x, int y, int button = 0, bool pump = true);
+void KvUiDoubleClick(int x, int y, int button = 0, bool pump = true);
+// Down at from, moves in steps, up at to.
+void KvUiDrag(int fromX, int fromY, int toX, int toY, int steps = 4, int button = 0,
+              bool pump = true);
+void KvUiWheel(int x, int y, int delta, bool pump = true);
+void KvUiKeyDown(UINT vk, bool pump = true);
+void KvUiKeyUp(UINT vk, bool pump = true);
+// Down and up, with modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU) around it.
+void KvUiKey(UINT vk, std::initializer_list<UINT> modifiers = {}, bool pump = true);
+void KvUiType(const char* text, bool pump = true);
+// Dispatches what is queued, painting included (windows with an update region get WM_PAINT),
+// until the queue is empty. Answers the number of messages dispatched.
+int KvUiPump();
+
+// Where a modal loop of the headless display gets its input from: called whenever the loop finds
+// the queue empty. It scripts the next step (input, clock) and answers true, or answers false
+// when it has no more steps; a modal loop left with nothing to do and no script ends its dialog
+// with IDCANCEL (message boxes with their cancel answer), logged, rather than hang.
+void KvUiSetIdleScript(std::function<bool()> script);
+
+// A closer look for tests.
+// Screenshot of the screen (null window) or of one window (its window rectangle as it appears on
+// the screen, overlapping windows included) after painting what is pending; PNG, 24 bits.
+bool KvUiSaveScreenshot(HWND window, const char* pngPath);
+// The same pixels as 0x00RRGGBB values, row by row from the top.
+std::vector<uint32_t> KvUiCapture(HWND window, int* width, int* height);
+// The screen's DIB section (32 bits, top-down), read-only for callers.
+HBITMAP KvUiScreenBitmap();
+// Number of MessageBeep calls since the display opened, and the last type.
+int KvUiBeepCount(UINT* lastType = nullptr);
+// The cursor shape last set (IDC_* id as UINT, see KvUiCursorId).
+UINT KvUiCurrentCursorId();
+
+// ---- SDL2 ----
+// Opens a real window of the given size when a video display is available (SDL_VIDEODRIVER
+// is honoured; the software renderer is used). Replaces the headless display; false, with a
+// message in error, when none can be opened (then the headless display stays).
+bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* error);
+// What the display shows, read back from it (the SDL renderer's pixels; headless: the screen),
+// as 0x00RRGGBB values row by row. False when it cannot be read.
+bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* height);
+// Back to a headless screen of the same size (closes the SDL window; the windows stay).
+void KvUiCloseDisplay();

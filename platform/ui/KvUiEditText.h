@@ -1,0 +1,58 @@
+// The text of a single-line edit control with its caret, selection and length limit: what the
+// keys and edit messages do to it, apart from painting. The window procedure (KvUiEdit.cpp)
+// feeds it and reports the changes.
+#pragma once
+
+#include "platform/win32/KvWinTypes.h"
+
+#include <functional>
+#include <string>
+
+namespace kvui {
+
+class KvUiEditText {
+public:
+    // Decides whether a text can be shown whole (an edit without automatic scrolling refuses
+    // what would not fit its field); empty means any text fits.
+    using FitsFn = std::function<bool(const std::string&)>;
+
+    const std::string& Text() const { return m_text; }
+    // Replaces the whole text (not held to the limit, as WM_SETTEXT is not); caret at the start.
+    void SetText(const char* text);
+
+    int SelStart() const { return m_anchor < m_caret ? m_anchor : m_caret; }
+    int SelEnd() const { return m_anchor < m_caret ? m_caret : m_anchor; }
+    int Caret() const { return m_caret; }
+    bool HasSelection() const { return m_anchor != m_caret; }
+    // EM_SETSEL: start -1 removes the selection (caret kept); an end of -1 or past the text is the
+    // end of the text; the caret goes to end.
+    void SetSel(int start, int end);
+
+    // 0 restores the largest limit.
+    void SetLimit(UINT limit) { m_limit = limit ? limit : kMaxLimit; }
+    UINT Limit() const { return m_limit; }
+
+    // Puts text in place of the selection. Typing (whole = true) refuses a text that would go past
+    // the limit or not fit; EM_REPLACESEL (whole = false) keeps the head that does. Answers false
+    // when the text changed in no way because of the limit or the field.
+    bool ReplaceSel(const std::string& text, bool whole, const FitsFn& fits = {});
+    // Backspace and Delete: the selection, else one character before or after the caret. False
+    // when there was nothing to delete.
+    bool DeleteBack();
+    bool DeleteForward();
+
+    // Caret movement; with extend the anchor stays, else the selection collapses.
+    void MoveTo(int position, bool extend);
+    int WordLeft(int from) const;
+    int WordRight(int from) const;
+
+    static constexpr UINT kMaxLimit = 0x7FFFFFFE;
+
+private:
+    std::string m_text;
+    int m_caret = 0;
+    int m_anchor = 0;
+    UINT m_limit = kMaxLimit;
+};
+
+}  // namespace kvui

@@ -1,0 +1,281 @@
+// The SDL2 display: the virtual screen shown 1:1 in a real window through SDL's software
+// renderer, SDL's pointer, key and text events as the layer's input, real time as the clock.
+// Under Xvfb it runs with SDL_VIDEODRIVER=x11.
+#include "platform/ui/KvUiState.h"
+
+#ifdef KV_UI_HAVE_SDL
+
+#include <SDL.h>
+
+#include "platform/gdi/KvGdiObjects.h"
+
+namespace kvui {
+
+void InstallDisplay(std::unique_ptr<KvUiDisplay> display);
+void InstallHeadless(int width, int height);
+
+namespace {
+
+UINT VirtualKey(SDL_Keycode k)
+{
+    if (k >= SDLK_a && k <= SDLK_z)
+        return (UINT)('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9)
+        return (UINT)('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12)
+        return (UINT)(VK_F1 + (k - SDLK_F1));
+    switch (k) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    }
+    return 0;
+}
+
+SDL_SystemCursor CursorFor(UINT id)
+{
+    switch (id) {
+    case 32513: return SDL_SYSTEM_CURSOR_IBEAM;
+    case 32514: return SDL_SYSTEM_CURSOR_WAIT;
+    case 32515: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 32642: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case 32643: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case 32644: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 32645: return SDL_SYSTEM_CURSOR_SIZENS;
+    case 32646: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case 32648: return SDL_SYSTEM_CURSOR_NO;
+    case 32649: return SDL_SYSTEM_CURSOR_HAND;
+    case 32650: return SDL_SYSTEM_CURSOR_WAITARROW;
+    }
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+class SdlDisplay : public KvUiDisplay {
+public:
+    SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, int width, int height)
+        : m_window(w), m_renderer(r), m_texture(t), m_width(width), m_height(height), m_start(SDL_GetTicks())
+    {
+    }
+    ~SdlDisplay() override
+    {
+        for (SDL_Cursor* c : m_cursors)
+            if (c)
+                SDL_FreeCursor(c);
+        SDL_DestroyTexture(m_texture);
+        SDL_DestroyRenderer(m_renderer);
+        SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    DWORD Now() override { return (DWORD)(SDL_GetTicks() - m_start); }
+    bool IsHeadless() const override { return false; }
+
+    bool NextInput(KvUiInput& in, bool wait, DWORD timeoutMs) override
+    {
+        SDL_Event e;
+        for (;;) {
+            int got = wait ? SDL_WaitEventTimeout(&e, (int)std::min<DWORD>(timeoutMs, 0x7FFFFFFF)) : SDL_PollEvent(&e);
+            if (!got)
+                return false;
+            if (Translate(e, in))
+                return true;
+            wait = false;  // consumed something that was no input: look once more without waiting
+        }
+    }
+
+    void Present(const RECT&) override
+    {
+        kvgdi::KvGdiBitmap* screen = kvgdi::ScreenBitmap();
+        if (!screen || !screen->dib.bits)
+            return;
+        // The screen is a 32-bit top-down DIB: B, G, R, x in memory, which is ARGB8888 here.
+        SDL_UpdateTexture(m_texture, nullptr, screen->dib.bits, (int)screen->dib.rowBytes);
+        SDL_RenderClear(m_renderer);
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        SDL_RenderPresent(m_renderer);
+    }
+
+    bool ReadBack(std::vector<uint32_t>& out)
+    {
+        out.assign((size_t)m_width * m_height, 0);
+        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), m_width * 4) != 0)
+            return false;
+        for (uint32_t& p : out)
+            p &= 0xFFFFFF;
+        return true;
+    }
+
+    void SetCursorShape(UINT id) override
+    {
+        SDL_SystemCursor which = CursorFor(id);
+        if (!m_cursors[which])
+            m_cursors[which] = SDL_CreateSystemCursor(which);
+        if (m_cursors[which])
+            SDL_SetCursor(m_cursors[which]);
+    }
+
+private:
+    bool Translate(const SDL_Event& e, KvUiInput& in)
+    {
+        in = KvUiInput{};
+        switch (e.type) {
+        case SDL_QUIT:
+            in.kind = KvUiInput::Quit;
+            return true;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                in.kind = KvUiInput::Quit;
+                return true;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                Present(RECT{0, 0, m_width, m_height});
+            return false;
+        case SDL_MOUSEMOTION:
+            in.kind = KvUiInput::PointerMove;
+            in.x = e.motion.x, in.y = e.motion.y;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            in.kind = e.type == SDL_MOUSEBUTTONDOWN ? KvUiInput::ButtonDown : KvUiInput::ButtonUp;
+            in.x = e.button.x, in.y = e.button.y;
+            in.button = e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : 0;
+            return true;
+        case SDL_MOUSEWHEEL: {
+            in.kind = KvUiInput::Wheel;
+            SDL_GetMouseState(&in.x, &in.y);
+            int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            in.wheel = y * WHEEL_DELTA;
+            return y != 0;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            in.kind = e.type == SDL_KEYDOWN ? KvUiInput::KeyDown : KvUiInput::KeyUp;
+            in.vk = VirtualKey(e.key.keysym.sym);
+            in.repeat = e.key.repeat != 0;
+            return in.vk != 0;
+        case SDL_TEXTINPUT:
+            in.kind = KvUiInput::Text;
+            in.text = e.text.text;
+            return true;
+        }
+        return false;
+    }
+
+    SDL_Window* m_window;
+    SDL_Renderer* m_renderer;
+    SDL_Texture* m_texture;
+    int m_width, m_height;
+    Uint32 m_start;
+    SDL_Cursor* m_cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+};
+
+}  // namespace
+
+}  // namespace kvui
+
+using namespace kvui;
+
+bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* error)
+{
+    auto fail = [&](const char* what) {
+        if (error)
+            *error = std::string(what) + ": " + SDL_GetError();
+        return false;
+    };
+    if (width <= 0 || height <= 0)
+        return fail("bad screen size");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return fail("no video display");
+    SDL_Window* w = SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     width, height, 0);
+    if (!w) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail("no window");
+    }
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
+                       : nullptr;
+    if (!t) {
+        bool ok = fail("no renderer");
+        if (r)
+            SDL_DestroyRenderer(r);
+        SDL_DestroyWindow(w);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return ok;
+    }
+    SDL_StartTextInput();
+    InstallDisplay(std::make_unique<SdlDisplay>(w, r, t, width, height));
+    // The screen was made anew: everything on it paints again.
+    EnsureDesktopWindow();
+    InvalidateScreen(RECT{0, 0, width, height});
+    return true;
+}
+
+bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* height)
+{
+    if (!pixels)
+        return false;
+    auto* sdl = dynamic_cast<SdlDisplay*>(&Display());
+    if (!sdl) {
+        *pixels = KvUiCapture(nullptr, width, height);
+        return true;
+    }
+    PresentAll();
+    if (width)
+        *width = Display().Width();
+    if (height)
+        *height = Display().Height();
+    return sdl->ReadBack(*pixels);
+}
+
+void KvUiCloseDisplay()
+{
+    if (Headless())
+        return;
+    int w = Display().Width(), h = Display().Height();
+    InstallHeadless(w, h);
+    InvalidateScreen(RECT{0, 0, w, h});
+}
+
+#else
+
+bool KvUiOpenSdlDisplay(int, int, const char*, std::string* error)
+{
+    if (error)
+        *error = "this build has no SDL display";
+    return false;
+}
+
+void KvUiCloseDisplay() {}
+
+bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* height)
+{
+    if (!pixels)
+        return false;
+    *pixels = KvUiCapture(nullptr, width, height);
+    return true;
+}
+
+#endif

@@ -1,0 +1,278 @@
+// Edits, list boxes and combo boxes through scripted input: typing and selecting, owner-draw
+// requests, the drop-down list found where the box says it is, and the CBN_ notifications.
+#include "KvUiCtlFixture.h"
+
+namespace {
+
+std::string Text(HWND w)
+{
+    char buffer[256] = "";
+    GetWindowText(w, buffer, sizeof buffer);
+    return buffer;
+}
+
+class KvUiEdits : public KvCtlTest {};
+
+TEST_F(KvUiEdits, TypingSelectionAndTheLimit)
+{
+    HWND e = Make(WC_EDITA, "", ES_AUTOHSCROLL, 10, 10, 200, 20, 801, WS_EX_CLIENTEDGE);
+    SetFocus(e);
+    Log().clear();
+    KvUiType("hello");
+    EXPECT_EQ(Text(e), "hello");
+    EXPECT_EQ(Count(801, EN_CHANGE), 5);
+    // Shift+Left twice selects "lo"; typing replaces it.
+    KvUiKey(VK_LEFT, {VK_SHIFT});
+    KvUiKey(VK_LEFT, {VK_SHIFT});
+    DWORD a = 0, b = 0;
+    SendMessage(e, EM_GETSEL, (WPARAM)&a, (LPARAM)&b);
+    EXPECT_EQ(a, 3u);
+    EXPECT_EQ(b, 5u);
+    KvUiType("p!");
+    EXPECT_EQ(Text(e), "help!");
+    KvUiKey(VK_BACK);
+    EXPECT_EQ(Text(e), "help");
+
+    SendMessage(e, EM_LIMITTEXT, 6, 0);
+    Log().clear();
+    KvUiType("ful");
+    EXPECT_EQ(Text(e), "helpfu");
+    EXPECT_EQ(Count(801, EN_MAXTEXT), 1);
+    EXPECT_EQ(Count(801, EN_CHANGE), 2);
+    EXPECT_GE(KvUiBeepCount(), 1);
+
+    // A click puts the caret between the characters it falls between.
+    SendMessage(e, EM_SETSEL, 0, -1);
+    DWORD p = (DWORD)SendMessage(e, EM_POSFROMCHAR, 2, 0);
+    POINT at{(SHORT)LOWORD(p), (SHORT)HIWORD(p) + 2};
+    ClientToScreen(e, &at);
+    KvUiClick(at.x, at.y);
+    SendMessage(e, EM_GETSEL, (WPARAM)&a, (LPARAM)&b);
+    EXPECT_EQ(a, 2u);
+    EXPECT_EQ(b, 2u);
+}
+
+TEST_F(KvUiEdits, WithoutAutoScrollTypingStopsAtTheFieldsEdge)
+{
+    HWND e = Make(WC_EDITA, "", 0, 10, 10, 40, 20, 802);
+    SetFocus(e);
+    KvUiType("WWWWWWWWWWWWWWWWWWWW");
+    std::string t = Text(e);
+    EXPECT_GT(t.size(), 0u);
+    EXPECT_LT(t.size(), 20u);
+    EXPECT_GE(Count(802, EN_MAXTEXT), 1);
+    // Replacing by message is not typing: the edit holds any text it is given.
+    SetWindowText(e, "WWWWWWWWWWWWWWWWWWWW");
+    EXPECT_EQ(Text(e).size(), 20u);
+}
+
+class KvUiLists : public KvCtlTest {};
+
+TEST_F(KvUiLists, OwnerDrawnVariableListMeasuresEachItemAndDrawsItsState)
+{
+    MeasureHeight() = 20;  // item i is 20 + i high
+    HWND l = Make(WC_LISTBOXA, "", LBS_NOTIFY | LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+                  10, 10, 120, 100, 901);
+    Log().clear();
+    const char* names[] = {"one", "two", "three", "four", "five", "six"};
+    for (const char* n : names)
+        SendMessage(l, LB_ADDSTRING, 0, (LPARAM)n);
+    // Each new item was measured with its own text in the request.
+    std::vector<std::string> measured;
+    for (const KvCtlEvent& e : Log())
+        if (e.message == WM_MEASUREITEM && e.id == 901) {
+            EXPECT_EQ(e.code, ODT_LISTBOX);
+            measured.push_back((const char*)e.data);
+        }
+    EXPECT_EQ(measured, (std::vector<std::string>{"one", "two", "three", "four", "five", "six"}));
+    EXPECT_EQ(SendMessage(l, LB_GETITEMHEIGHT, 2, 0), 22);
+    SendMessage(l, LB_SETITEMDATA, 1, 77);
+
+    // A click selects the item under it: 20 + 21 + 22 rows, so y = 50 is item 2.
+    Log().clear();
+    KvUiClick(40, 10 + 50);
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(Count(901, LBN_SELCHANGE), 1);
+    KvUiPump();
+    bool drewSelected = false;
+    for (const KvCtlEvent& e : Log())
+        if (e.message == WM_DRAWITEM && e.id == 901 && e.value == 2)
+            drewSelected |= (e.state & (ODS_SELECTED | ODS_FOCUS)) == (ODS_SELECTED | ODS_FOCUS);
+    EXPECT_TRUE(drewSelected);
+    // Only the rows that show are drawn: four fit in 100 pixels.
+    int highest = -1;
+    for (const KvCtlEvent& e : Log())
+        if (e.message == WM_DRAWITEM && e.id == 901 && e.value > highest)
+            highest = e.value;
+    EXPECT_LE(highest, 4);
+
+    // Keys move the selection and report it; items are found without regard to case.
+    Log().clear();
+    KvUiKey(VK_DOWN);
+    EXPECT_EQ(SendMessage(l, LB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(Count(901, LBN_SELCHANGE), 1);
+    EXPECT_EQ(SendMessage(l, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"FIVE"), 4);
+    EXPECT_EQ(SendMessage(l, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"fiv"), LB_ERR);
+    EXPECT_EQ(SendMessage(l, LB_FINDSTRING, (WPARAM)-1, (LPARAM)"fiv"), 4);
+    // Programmatic selection says nothing.
+    SendMessage(l, LB_SETCURSEL, 0, 0);
+    EXPECT_EQ(Count(901, LBN_SELCHANGE), 1);
+
+    // Emptying the list tells the owner about items with data.
+    Log().clear();
+    SendMessage(l, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(Count(901, ODT_LISTBOX, WM_DELETEITEM), 1);
+    EXPECT_EQ(SendMessage(l, LB_GETCOUNT, 0, 0), 0);
+}
+
+class KvUiCombos : public KvCtlTest {
+protected:
+    HWND MakeList(DWORD extra = 0)
+    {
+        HWND c = Make(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL | extra, 10, 10, 120, 150, 1001);
+        for (const char* n : {"Red", "Green", "Blue", "Cyan", "Magenta", "Yellow", "Black"})
+            SendMessage(c, CB_ADDSTRING, 0, (LPARAM)n);
+        return c;
+    }
+    HWND ListAtDroppedCentre(HWND combo)
+    {
+        RECT r{};
+        SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&r);
+        return WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+};
+
+TEST_F(KvUiCombos, DropDownListOpensWhereItSaysAndAClickChoosesAnItem)
+{
+    HWND c = MakeList(CBS_SORT);
+    RECT box;
+    GetWindowRect(c, &box);
+    EXPECT_LT(box.bottom - box.top, 40);  // the box itself is only its selection field
+    EXPECT_EQ(SendMessage(c, CB_GETITEMHEIGHT, (WPARAM)-1, 0) + 6, box.bottom - box.top);
+    SendMessage(c, CB_SETCURSEL, 0, 0);  // "Black", sorted first
+    SetFocus(c);
+    EXPECT_EQ(Count(1001, CBN_SETFOCUS), 1);
+    Log().clear();
+
+    KvUiClick(box.left + 20, box.top + 5);
+    EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(Codes(1001), (std::vector<int>{CBN_DROPDOWN}));
+    HWND list = ListAtDroppedCentre(c);
+    ASSERT_NE(list, nullptr);
+    char cls[32] = "";
+    GetClassName(list, cls, sizeof cls);
+    EXPECT_STREQ(cls, "ComboLBox");
+    EXPECT_EQ(SendMessage(c, CB_GETTOPINDEX, 0, 0), 0);
+
+    // The third item of the list ("Cyan") under the pointer, then a click on it.
+    int h = (int)SendMessage(c, CB_GETITEMHEIGHT, 0, 0);
+    RECT lr;
+    GetWindowRect(list, &lr);
+    int y = lr.top + 1 + 2 * h + h / 2;
+    KvUiMovePointer(lr.left + 10, y);
+    KvUiClick(lr.left + 10, y);
+    EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(Text(c), "Cyan");
+    EXPECT_EQ(Codes(1001), (std::vector<int>{CBN_DROPDOWN, CBN_SELENDOK, CBN_CLOSEUP, CBN_SELCHANGE}));
+    EXPECT_FALSE(IsWindowVisible(list));
+}
+
+TEST_F(KvUiCombos, KeysChangeTheSelectionAndEscapeLeavesItAsItWas)
+{
+    HWND c = MakeList();
+    SetFocus(c);
+    SendMessage(c, CB_SETCURSEL, 1, 0);
+    Log().clear();
+    KvUiKey(VK_DOWN);
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(Count(1001, CBN_SELCHANGE), 1);
+    KvUiKey(VK_F4);
+    EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+    KvUiKey(VK_ESCAPE);
+    EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(Count(1001, CBN_SELENDCANCEL), 1);
+    EXPECT_EQ(Count(1001, CBN_CLOSEUP), 1);
+    // A click outside the open list closes it without a choice.
+    SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
+    KvUiClick(350, 250);
+    EXPECT_FALSE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(SendMessage(c, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"blue"), 2);
+    EXPECT_EQ(SendMessage(c, CB_FINDSTRING, (WPARAM)-1, (LPARAM)"ma"), 4);
+    SendMessage(c, CB_SETITEMDATA, 4, 1234);
+    EXPECT_EQ(SendMessage(c, CB_GETITEMDATA, 4, 0), 1234);
+}
+
+TEST_F(KvUiCombos, SelectionFieldHeightResizesTheBox)
+{
+    HWND c = MakeList();
+    SendMessage(c, CB_SETITEMHEIGHT, (WPARAM)-1, 18);
+    RECT box;
+    GetWindowRect(c, &box);
+    EXPECT_EQ(SendMessage(c, CB_GETITEMHEIGHT, (WPARAM)-1, 0), 18);
+    EXPECT_EQ(box.bottom - box.top, 24);
+}
+
+TEST_F(KvUiCombos, EditableBoxReportsTypingAndTypedTextIsNoListItem)
+{
+    HWND c = Make(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL, 10, 10, 150, 120, 1002);
+    SendMessage(c, CB_ADDSTRING, 0, (LPARAM)"first");
+    SendMessage(c, CB_ADDSTRING, 0, (LPARAM)"second");
+    SendMessage(c, CB_SETCURSEL, 1, 0);
+    EXPECT_EQ(Text(c), "second");
+    SetFocus(c);
+    HWND edit = GetFocus();
+    EXPECT_EQ(GetParent(edit), c);  // the box hands the focus to its edit
+    Log().clear();
+    KvUiKey(VK_END);
+    KvUiType("!");
+    EXPECT_EQ(Text(c), "second!");
+    EXPECT_EQ(Count(1002, CBN_EDITCHANGE), 1);
+    EXPECT_EQ(Count(1002, CBN_EDITUPDATE), 1);
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), CB_ERR);
+    // Setting the text is not typing.
+    SetWindowText(c, "other");
+    EXPECT_EQ(Count(1002, CBN_EDITCHANGE), 1);
+    // Up and Down in the edit walk the list.
+    KvUiKey(VK_DOWN);
+    EXPECT_EQ(SendMessage(c, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(Text(c), "first");
+    EXPECT_EQ(Count(1002, CBN_SELCHANGE), 1);
+}
+
+TEST_F(KvUiCombos, OwnerDrawnFixedBoxDrawsItsFieldAndItems)
+{
+    MeasureHeight() = 16;
+    HWND c = Make(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL, 10, 10, 120,
+                  150, 1003);
+    // Measured at creation: the field (-1) and the items (0).
+    std::vector<int> items;
+    for (const KvCtlEvent& e : Log())
+        if (e.message == WM_MEASUREITEM && e.id == 1003)
+            items.push_back(e.value);
+    EXPECT_EQ(items, (std::vector<int>{-1, 0}));
+    SendMessage(c, CB_ADDSTRING, 0, (LPARAM)"a");
+    SendMessage(c, CB_ADDSTRING, 0, (LPARAM)"b");
+    SendMessage(c, CB_SETCURSEL, 1, 0);
+    SetFocus(c);
+    Log().clear();
+    KvUiPump();
+    bool field = false;
+    for (const KvCtlEvent& e : Log())
+        if (e.message == WM_DRAWITEM && e.id == 1003 && (e.state & ODS_COMBOBOXEDIT))
+            field = e.value == 1 && e.code == ODT_COMBOBOX;
+    EXPECT_TRUE(field);
+    Log().clear();
+    SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
+    KvUiPump();
+    std::vector<int> drawn;
+    for (const KvCtlEvent& e : Log())
+        if (e.message == WM_DRAWITEM && e.id == 1003 && !(e.state & ODS_COMBOBOXEDIT))
+            drawn.push_back(e.value);
+    EXPECT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(SendMessage(c, CB_GETITEMHEIGHT, 0, 0), 16);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The font combo box over the text library's font manager: its list, the lazy samples the
+// 10 ms timer renders while the list is dropped, the fallback font and the sample's geometry.
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "plugin/ui/KvComboFontCtrl.h"
+#include "plugin/ui/KvFontSession.h"
+#include "plugin/ui/tests/KvCtlTestSupport.h"
+#include "platform/win32/tests/KvWinTestFolder.h"
+
+#include <filesystem>
+#include <memory>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kFonts[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
+};
+
+// A font manager over a folder of a few installed fonts.
+struct FontFixture {
+    KvWinTestFolder folder;
+    std::unique_ptr<KvFontSession> session;
+    bool ok = false;
+
+    FontFixture()
+    {
+        for (const char* f : kFonts) {
+            if (!std::filesystem::exists(f))
+                return;
+            std::filesystem::copy_file(f, folder.Sub(std::filesystem::path(f).filename().string()));
+        }
+        session = std::make_unique<KvFontSession>(folder.Path().c_str());
+        ok = session->GetFontManager() != nullptr;
+    }
+    IKvTextFontMan* fonts() const { return session->GetFontManager(); }
+};
+
+#define KV_REQUIRE_FONTS(f) \
+    if (!(f).ok)            \
+    GTEST_SKIP() << "the fonts of tools/setup.sh are missing"
+
+struct Combo {
+    KvTestParent parent{640, 480};
+    KvComboFontCtrl combo;
+    explicit Combo(IKvTextFontMan* fonts, DWORD ownerDraw = CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS) : combo(fonts)
+    {
+        EXPECT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT | ownerDraw,
+                                 CRect(10, 10, 250, 300), &parent, 30));
+        KvTestPump();
+    }
+    int WithSamples()
+    {
+        int n = 0;
+        for (int i = 0; i < combo.GetCount(); ++i)
+            n += combo.GetItem(i) && combo.GetItem(i)->HasSample();
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(ComboFontCtrlTest, ListsEveryFamilySortedWithTimesNewRomanAsTheFallback)
+{
+    FontFixture f;
+    KV_REQUIRE_FONTS(f);
+    Combo c(f.fonts());
+    c.combo.Init();
+    ASSERT_TRUE(c.combo.IsInitialised());
+    ASSERT_EQ(c.combo.GetCount(), 5);
+    const char* expected[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Mono", "Liberation Sans", "Liberation Serif"};
+    for (int i = 0; i < 5; ++i) {
+        CString name;
+        c.combo.GetLBText(i, name);
+        EXPECT_EQ(name, CString(expected[i]));
+        EXPECT_EQ(c.combo.GetItemHeight(i), 22);
+        ASSERT_NE(c.combo.GetItem(i), nullptr);
+        EXPECT_FALSE(c.combo.GetItem(i)->HasSample());
+    }
+    ASSERT_NE(c.combo.GetFallbackFont(), nullptr);
+    EXPECT_STREQ(c.combo.GetFallbackFont()->GetFamilyName(), "Liberation Serif");
+    c.combo.Init();  // the work is done once
+    EXPECT_EQ(c.combo.GetCount(), 5);
+}
+
+TEST(ComboFontCtrlTest, AnOwnerDrawFixedTemplateIsFilledByTheSecondInit)
+{
+    FontFixture f;
+    KV_REQUIRE_FONTS(f);
+    // The subclassing's Init has run (the window is made): it only changed the styles.
+    Combo c(f.fonts(), CBS_OWNERDRAWFIXED | CBS_HASSTRINGS);
+    EXPECT_FALSE(c.combo.IsInitialised());
+    EXPECT_EQ(c.combo.GetCount(), 0);
+    EXPECT_TRUE(c.combo.GetStyle() & CBS_OWNERDRAWVARIABLE);
+    c.combo.Init();
+    EXPECT_TRUE(c.combo.IsInitialised());
+    EXPECT_EQ(c.combo.GetCount(), 5);
+}
+
+TEST(ComboFontCtrlTest, SamplesAppearOnePerTickWhileTheListIsDropped)
+{
+    FontFixture f;
+    KV_REQUIRE_FONTS(f);
+    Combo c(f.fonts());
+    c.combo.Init();
+    c.combo.SetFocus();
+    c.combo.ShowDropDown(TRUE);
+    KvTestPump();
+    EXPECT_TRUE(c.combo.IsTimerRunning());
+    const int before = c.WithSamples();
+    KvTestAdvance(10);
+    EXPECT_EQ(c.WithSamples(), before + (before < 5 ? 1 : 0));
+    KvTestAdvance(100);
+    EXPECT_EQ(c.WithSamples(), 5);
+    KvTestAdvance(20);
+    EXPECT_FALSE(c.combo.IsTimerRunning());  // every visible item has its sample
+    // Choosing an item in the list tells the parent as well: the control does not keep the
+    // notification to itself.
+    KvTestKey(VK_DOWN);
+    KvTestKey(VK_RETURN);
+    EXPECT_GE(c.parent.Count(WM_COMMAND, 30, CBN_SELCHANGE), 1);
+    // Closing the list stops a timer started again.
+    c.combo.ShowDropDown(FALSE);
+    KvTestAdvance(20);
+    EXPECT_FALSE(c.combo.IsTimerRunning());
+}
+
+TEST(ComboFontCtrlTest, ASampleSitsOnBaseline16At16AndAHalfPixelsFrom4Across)
+{
+    FontFixture f;
+    KV_REQUIRE_FONTS(f);
+    Combo c(f.fonts());
+    c.combo.Init();
+    KvFontCtrlItem* item = c.combo.GetItem(3);  // Liberation Sans
+    ASSERT_NE(item, nullptr);
+    KvInterfacePtr<IKvAlphaSurface> sample = item->RenderSample(CRect(0, 0, 200, 22), "");
+    ASSERT_TRUE(sample);
+    EXPECT_EQ(item->GetTextX(), 4);
+    KvGfxSurfaceLock lock(sample.Get(), *sample->GetRect(), KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDib* dib = lock.Get();
+    ASSERT_NE(dib, nullptr);
+    int left = 1000, top = 1000, bottom = -1;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (dib->bits[(ptrdiff_t)y * dib->pitch + x] > 128) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    // "Liberation Sans": no descenders, so the ink ends on the baseline row 15; the capital L
+    // stands about 0.73 em high (16.5 x 0.73 = 12 rows) and starts at the left bearing past x 4.
+    EXPECT_EQ(bottom, 15);
+    EXPECT_NEAR(top, 15 - 12 + 1, 1);
+    EXPECT_GE(left, 4);
+    EXPECT_LE(left, 6);
+    // The font is in use only while it draws.
+    EXPECT_EQ(item->GetFont()->GetUserCount(), 0);
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The control gallery in a real window under Xvfb: clicked and typed into with xdotool, its
+# screen written by the gallery itself, and compared with the headless gallery that was given
+# the same input. Exits 77 (skipped) where Xvfb or xdotool is missing or no display starts.
+#   gallery_xvfb_test.sh GALLERY
+set -uo pipefail
+gallery=${1:?usage: gallery_xvfb_test.sh GALLERY}
+skip() { echo "SKIPPED: $*"; exit 77; }
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/setup.sh installs xvfb)"
+command -v xdotool >/dev/null || skip "xdotool is not installed (tools/setup.sh installs it)"
+
+work=$(mktemp -d)
+xvfb_pid=
+gallery_pid=
+cleanup() {
+  [ -n "$gallery_pid" ] && kill "$gallery_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number no other server holds.
+display=
+for n in $(seq 87 140); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1280x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && { display=":$n"; break; }
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
+done
+[ -n "$display" ] || skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
+export DISPLAY=$display
+export SDL_VIDEODRIVER=x11
+
+# The input, in the gallery's window coordinates (the window shows the layer's whole screen).
+# The events script names the same steps for the headless run.
+events=$("$gallery" --print-xvfb-events) || { echo "gallery cannot list its events"; exit 1; }
+
+"$gallery" --window --plain --shot "$work/window.png" >"$work/gallery.log" 2>&1 &
+gallery_pid=$!
+window=
+for _ in $(seq 200); do
+  window=$(xdotool search --name "Lumvero control gallery" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  if ! kill -0 "$gallery_pid" 2>/dev/null; then
+    wait "$gallery_pid"; status=$?; gallery_pid=
+    cat "$work/gallery.log"
+    [ "$status" -eq 3 ] && skip "the gallery could open no real window on $display"
+    echo "the windowed gallery ended before its window appeared ($status)"; exit 1
+  fi
+  sleep 0.1
+done
+[ -n "$window" ] || { cat "$work/gallery.log"; echo "the gallery's window did not appear on $display"; exit 1; }
+# Until the window is mapped and has drawn itself, input may land nowhere.
+xdotool search --sync --onlyvisible --name "Lumvero control gallery" >/dev/null 2>&1
+sleep 1.5
+while IFS= read -r step; do
+  set -- $step
+  case "$1" in
+    click) xdotool mousemove --window "$window" "$2" "$3" click 1 ;;
+    move) xdotool mousemove --window "$window" "$2" "$3" ;;
+    down) xdotool mousemove --window "$window" "$2" "$3" mousedown 1 ;;
+    up) xdotool mousemove --window "$window" "$2" "$3" mouseup 1 ;;
+    key) xdotool key --window "$window" "$2" ;;
+    type) shift; xdotool type --window "$window" --delay 30 "$*" ;;
+    wait) sleep "$(awk "BEGIN{print $2/1000}")" ;;
+  esac
+  sleep 0.3
+done <<<"$events"
+sleep 0.5
+# F12 makes the gallery write its screen and end.
+xdotool key --window "$window" F12
+for _ in $(seq 100); do
+  kill -0 "$gallery_pid" 2>/dev/null || break
+  sleep 0.1
+done
+wait "$gallery_pid"; status=$?
+gallery_pid=
+[ "$status" -eq 0 ] || { cat "$work/gallery.log"; echo "the windowed gallery failed ($status)"; exit 1; }
+[ -s "$work/window.png" ] || { echo "the windowed gallery wrote no screenshot"; exit 1; }
+
+unset DISPLAY
+"$gallery" --plain --xvfb-events --out "$work/headless.png" || { echo "the headless gallery failed"; exit 1; }
+"$gallery" --compare "$work/window.png" "$work/headless.png" || exit 1
+# The input must have changed the screen, or the agreement above proves nothing.
+"$gallery" --plain --out "$work/untouched.png" || { echo "the headless gallery failed"; exit 1; }
+if "$gallery" --compare "$work/untouched.png" "$work/headless.png" >/dev/null 2>&1; then
+  echo "the clicks and keys changed nothing on the screen"
+  exit 1
+fi
