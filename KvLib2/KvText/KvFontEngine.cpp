@@ -349,6 +349,8 @@ LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
     switch (item) {
     case -2: return f->mapped;
     case 0: return (LONG)f->face->num_glyphs;
+    case 4: return (LONG)f->face->ascender;
+    case 5: return (LONG)f->face->descender;
     case 2:
     case 3: {
         auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2));
