@@ -3,12 +3,18 @@
 // positions inside a run count stored characters, then trailing spaces, then the end tab.
 #pragma once
 
+#include <memory>
+
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
+#include "KvGfxLib2/KvVectorPenProperties2.h"
 #include "KvText/KvTextInterfaces.h"
 #include "KvUtil2/KvRect.h"
 
 KV_DECLARE_GUID(IID_IKvTextItem2);
 KV_DECLARE_GUID(IID_IKvVariableItem);
+KV_DECLARE_GUID(IID_IKvLineItem2);
+KV_DECLARE_GUID(IID_IKvTextParagraphItem);
+KV_DECLARE_GUID(IID_IKvPaginatedText);
 
 class IKvLineItem2;
 class IKvTextParagraphItem;
@@ -74,10 +80,22 @@ public:
     virtual IKvLineItem2* GetLine() = 0;
     virtual IKvTextItem2* GetNext() = 0;
     virtual IKvTextItem2* GetPrevious() = 0;
+    virtual IKvTextItem2* GetNextInFlow() = 0;
+    virtual IKvTextItem2* GetPreviousInFlow() = 0;
+    virtual void InsertBefore(IKvTextItem2* item) = 0;
+    virtual void InsertAfter(IKvTextItem2* item) = 0;
+    virtual void Remove() = 0;
+    virtual void Truncate(int keep, bool adjustLine) = 0;
+    virtual void RemoveFirst(int count) = 0;
+    virtual bool Merge(IKvTextItem2* other) = 0;
+    virtual int SplitAtWidth(IKvTextItem2* head, float width, bool atSpaceOnly, bool force) = 0;
 
     virtual float GetAscent() = 0;
     virtual float GetDescent() = 0;
+    virtual void MoveToLine(IKvLineItem2* line) = 0;
     virtual bool IsText() = 0;
+    virtual void SetDocumentChanged(bool changed) = 0;
+    virtual bool IsDocumentChanged() = 0;
     virtual SHORT GetScriptPosition() = 0;
     virtual void SetScriptPosition(SHORT position) = 0;
     virtual bool HasBreakOpportunity() = 0;
@@ -92,6 +110,9 @@ public:
     virtual BYTE GetGlyphMode() = 0;
     virtual void SetGlyphMode(BYTE mode) = 0;
     virtual void SetCodePage(int codePage) = 0;
+    // A new run of the same kind and style, holding the one reference.
+    virtual IKvTextItem2* Clone(bool withText) = 0;
+    virtual void SetUnderlinePen(const std::shared_ptr<KvVectorPenProperties2>& pen) = 0;
 
 protected:
     ~IKvTextItem2() = default;
@@ -104,4 +125,158 @@ public:
 
 protected:
     ~IKvVariableItem() = default;
+};
+
+// One laid-out line: items side by side on one baseline. Descents are stored positive.
+class IKvLineItem2 : public virtual IKvUnknown {
+public:
+    virtual void SetMetrics(const float& ascent, float descent) = 0;
+    virtual float GetAscent() = 0;
+    virtual float GetDescent() = 0;
+    virtual void GetSpacedMetrics(float* ascent, float* descent) = 0;
+    virtual float GetWidth(bool withTabs) = 0;
+    virtual float GetAlignOffset() = 0;
+    virtual float GetLeft() = 0;
+    virtual void SetFlag(bool flag) = 0;
+    virtual void SetParagraph(IKvTextParagraphItem* paragraph) = 0;
+    virtual IKvTextParagraphItem* GetParagraph() = 0;
+    virtual IKvLineItem2* GetNext() = 0;
+    virtual IKvLineItem2* GetPrevious() = 0;
+    virtual IKvLineItem2* GetNextLine() = 0;
+    virtual IKvLineItem2* GetPreviousLine() = 0;
+    virtual IKvTextItem2* GetFirstItem() = 0;
+    virtual void SetFirstItem(IKvTextItem2* chain) = 0;
+    virtual void InsertBefore(IKvLineItem2* line) = 0;
+    virtual void InsertAfter(IKvLineItem2* line) = 0;
+    virtual void Remove() = 0;
+    virtual void InvalidateArea() = 0;
+    virtual void IncludeMetrics(float ascent, float descent) = 0;
+    virtual void MoveToParagraph(IKvTextParagraphItem* paragraph) = 0;
+    virtual void InvalidateItems(bool layout) = 0;
+    virtual void UpdateMetrics() = 0;
+    virtual bool GetBounds(float x, float* y, KvFloatRect* rect, const KvFloatRect* clip) = 0;
+    virtual bool InvalidateRange(int from, int to, int* counter) = 0;
+    virtual void MeasureWidth() = 0;
+    virtual void SetContentWidth(float width) = 0;
+    virtual float GetContentWidth() = 0;
+    virtual float GetFullWidth() = 0;
+    virtual float GetUnderlineOffset() = 0;
+    virtual float GetUnderlineThickness() = 0;
+    virtual int GetRequiredWidth() = 0;
+    virtual void AddLength(int delta) = 0;
+    virtual int GetLength() = 0;
+
+protected:
+    ~IKvLineItem2() = default;
+};
+
+// One paragraph: its formatting, its lines and an optional bullet.
+class IKvTextParagraphItem : public virtual IKvUnknown {
+public:
+    virtual IKvPaginatedText* GetDocument() = 0;
+    virtual void SetDocument(IKvPaginatedText* document) = 0;
+    virtual int GetLeftMargin() = 0;
+    virtual int GetRightMargin() = 0;
+    virtual void SetMargins(int left, int right) = 0;
+    virtual void SetFirstLineIndent(int indent) = 0;
+    virtual void SetHangingIndent(int indent) = 0;
+    virtual void ClearIndent() = 0;
+    virtual int GetFirstLineIndent() = 0;
+    virtual int GetOtherLinesIndent() = 0;
+    virtual void SetSpaceBefore(float space) = 0;
+    virtual void SetSpaceAfter(float space) = 0;
+    virtual float GetSpaceBefore() = 0;
+    virtual float GetSpaceAfter() = 0;
+    virtual void SetLineSpacing(int value, int divisor, bool multiple) = 0;
+    virtual IKvTextParagraphItem* GetNext() = 0;
+    virtual IKvTextParagraphItem* GetPrevious() = 0;
+    virtual void InsertBefore(IKvTextParagraphItem* paragraph) = 0;
+    virtual void InsertAfter(IKvTextParagraphItem* paragraph) = 0;
+    virtual void Remove() = 0;
+    virtual IKvLineItem2* GetFirstLine() = 0;
+    virtual void SetFirstLine(IKvLineItem2* line) = 0;
+    virtual void InvalidateArea() = 0;
+    virtual int GetLineCount() = 0;
+    virtual int GetLength() = 0;
+    virtual bool HasBullet() = 0;
+    virtual void SetBullet(IKvTextItem2* bullet) = 0;
+    virtual IKvTextItem2* GetBullet() = 0;
+    virtual void InvalidateItems(bool layout) = 0;
+    virtual float GetAvailableWidth(IKvLineItem2* line, bool useFrameWidth) = 0;
+    virtual bool InvalidateRange(int from, int to, int* counter) = 0;
+    virtual void SetAlignment(const int& alignment) = 0;
+    virtual int GetAlignment() = 0;
+    virtual void AddRange(int start, int length) = 0;
+    virtual void AdjustRanges(int position, int inserted, int removed) = 0;
+    virtual KvPosition GetFirstRangePosition() = 0;
+    virtual void GetNextRange(KvPosition& position, int& start, int& length) = 0;
+    virtual int GetRangeCount() = 0;
+    virtual void GetRange(int index, int& start, int& length) = 0;
+    virtual void RemoveAllRanges() = 0;
+    virtual void RemoveRangeAt(KvPosition position) = 0;
+    virtual void SetRangeFlag(bool flag) = 0;
+    virtual bool GetRangeFlag() = 0;
+    virtual float GetHeight() = 0;
+    virtual void AddToHeight(float delta) = 0;
+    virtual float GetNextTabPosition(float x) = 0;
+    virtual void SetTabInterval(float interval) = 0;
+    virtual void AddTab(float position, int kind) = 0;
+    virtual void RemoveAllTabs() = 0;
+
+protected:
+    ~IKvTextParagraphItem() = default;
+};
+
+// The document: the factories of its parts, its layout settings and whole-document queries.
+class IKvPaginatedText : public virtual IKvUnknown {
+public:
+    virtual IKvTextParagraphItem* CreateParagraph() = 0;
+    virtual IKvLineItem2* CreateLine() = 0;
+    virtual IKvTextItem2* CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi) = 0;
+    virtual float GetLayoutWidth() = 0;
+    virtual void GetLayoutSize(KvFloatPoint& out) = 0;
+    virtual void SetLayoutWidth(const float& width) = 0;
+    virtual void SetContentHeight(const float& height) = 0;
+    virtual int GetHorizontalMargins() = 0;
+    virtual void SetDeviceOrigin(const KvFloatPoint& origin) = 0;
+    virtual void GetDeviceOrigin(KvFloatPoint& out) = 0;
+    virtual void InvalidateAll() = 0;
+    virtual void AddContentHeight(const float& delta) = 0;
+    virtual float GetContentHeight() = 0;
+    virtual void RemoveAllParagraphs() = 0;
+    virtual IKvTextParagraphItem* GetFirstParagraph() = 0;
+    virtual SHORT SetFirstParagraph(IKvTextParagraphItem* paragraph) = 0;
+    virtual IKvVariableItem* FindVariableItem(LONG id) = 0;
+    virtual IKvTextFontMan* GetFontManager() = 0;
+    virtual LONG CountParagraphs(bool withTextOnly) = 0;
+    virtual void SetDrawPartialLines(bool draw) = 0;
+    virtual bool GetDrawPartialLines() = 0;
+    virtual void SetPageMode(bool pageMode) = 0;
+    virtual bool GetPageMode() = 0;
+    virtual bool SetMargins(LONG left, LONG right, LONG top, LONG bottom, LONG extra1, LONG extra2) = 0;
+    virtual void GetMargins(LONG* left, LONG* right, LONG* top, LONG* bottom) = 0;
+    virtual LONG GetMarginExtra() = 0;
+    virtual bool HasSelection() = 0;
+    virtual bool IsSelectionLocked() = 0;
+    virtual void LockSelection() = 0;
+    virtual void UnlockSelection() = 0;
+    virtual void HideCaret() = 0;
+    virtual bool IsCaretShown() = 0;
+    virtual void InvalidateLayout(bool remeasure) = 0;
+    virtual void SetChanged(bool changed) = 0;
+    virtual bool IsChanged() = 0;
+    virtual void SetInvalidationFrozen(bool frozen) = 0;
+    virtual bool IsInvalidationFrozen() = 0;
+    virtual void SetViewRect(const KvRect& rect) = 0;
+    virtual void GetViewRect(KvRect& out) = 0;
+    virtual LONG GetViewWidth() = 0;
+    virtual void InvalidateTotalHeight() = 0;
+    virtual void SetStoredFlag(bool flag) = 0;
+    virtual void SetPenColour(COLORREF colour) = 0;
+    virtual LONG GetCharacterCount() = 0;
+    virtual void SetUserValue(LONG value) = 0;
+    virtual LONG GetUserValue() = 0;
+
+protected:
+    ~IKvPaginatedText() = default;
 };

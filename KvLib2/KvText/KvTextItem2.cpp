@@ -108,6 +108,7 @@ KvTextItem2::KvTextItem2(const IKvTextItem2* sourceItem)
     m_bold = source->m_bold;
     m_italic = source->m_italic;
     m_outline = source->m_outline;
+    m_underlinePen = source->m_underlinePen;
     m_underlineKind = source->m_underlineKind;
     m_glyphMode = source->m_glyphMode;
     Invalidate();
@@ -132,6 +133,7 @@ KvTextItem2::KvTextItem2(const IKvTextItem2* sourceItem, bool withText)
     m_horizontalScale = source->GetHorizontalScale();
     m_bold = source->m_bold;
     m_italic = source->m_italic;
+    m_underlinePen = source->m_underlinePen;
     m_outline = source->m_outline;
     m_codePage = source->m_codePage;
     m_scriptPosition = source->m_scriptPosition;

@@ -26,6 +26,8 @@ public:
     virtual float MeasureGlyphs(KvFloatRect& inkBox);
     float GetWidthWithoutTab();
     float GetOverhang();
+    // The document's device origin, reached through line and paragraph; (0, 0) outside one.
+    virtual KvFloatPoint GetOrigin();
 
     bool QueryInterface(const GUID& iid, void** out) override;
     LONG AddRef() override { return KvReferenceClass2::AddRef(); }
@@ -84,9 +86,23 @@ public:
     IKvLineItem2* GetLine() override { return m_line; }
     IKvTextItem2* GetNext() override;
     IKvTextItem2* GetPrevious() override;
+    IKvTextItem2* GetNextInFlow() override;
+    IKvTextItem2* GetPreviousInFlow() override;
+    void InsertBefore(IKvTextItem2* item) override;
+    void InsertAfter(IKvTextItem2* item) override;
+    void Remove() override;
+    void Truncate(int keep, bool adjustLine) override;
+    void RemoveFirst(int count) override;
+    bool Merge(IKvTextItem2* other) override;
+    int SplitAtWidth(IKvTextItem2* head, float width, bool atSpaceOnly, bool force) override;
+    void MoveToLine(IKvLineItem2* line) override;
+    IKvTextItem2* Clone(bool withText) override;
+    void SetUnderlinePen(const std::shared_ptr<KvVectorPenProperties2>& pen) override { m_underlinePen = pen; }
     float GetAscent() override;
     float GetDescent() override;
     bool IsText() override { return true; }
+    void SetDocumentChanged(bool changed) override;
+    bool IsDocumentChanged() override;
     SHORT GetScriptPosition() override { return m_scriptPosition; }
     void SetScriptPosition(SHORT position) override;
     bool HasBreakOpportunity() override;
@@ -177,6 +193,7 @@ protected:
     bool m_endTab;
     float m_tabWidth;
     LONG m_underlineKind;
+    std::shared_ptr<KvVectorPenProperties2> m_underlinePen;
     KvPoint m_shadowOffset;
     KvFloatPoint m_firstGlyphPosition;
     bool m_outlineRender;
@@ -185,7 +202,10 @@ protected:
 
 private:
     void InitDefaults();
+    IKvPaginatedText* GetDocument();
     bool SetSpacing(SHORT& field, float pixels);
+    // The run whose rendering starts the underline dashes before a change at this run.
+    KvTextItem2* UnderlineRestart(KvTextItem2* from, KvTextItem2** before);
 };
 
 // True on the platforms whose symbol fonts take code-page text unchanged: every platform of

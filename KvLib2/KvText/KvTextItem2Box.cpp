@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "KvText/KvInvalidRect.h"
 #include "KvText/KvTextItem2.h"
 
 float KvTextItem2::GetWidthWithoutTab()
@@ -113,9 +114,56 @@ void KvTextItem2::ResetSpacing()
     SetLetterSpacing(0.0f);
 }
 
+IKvPaginatedText* KvTextItem2::GetDocument()
+{
+    IKvTextParagraphItem* paragraph = m_line ? m_line->GetParagraph() : nullptr;
+    return paragraph ? paragraph->GetDocument() : nullptr;
+}
+
+KvFloatPoint KvTextItem2::GetOrigin()
+{
+    KvFloatPoint origin;
+    if (IKvPaginatedText* document = GetDocument())
+        document->GetDeviceOrigin(origin);
+    return origin;
+}
+
+void KvTextItem2::SetDocumentChanged(bool changed)
+{
+    if (IKvPaginatedText* document = GetDocument())
+        document->SetChanged(changed);
+}
+
+bool KvTextItem2::IsDocumentChanged()
+{
+    IKvPaginatedText* document = GetDocument();
+    return document && document->IsChanged();
+}
+
 void KvTextItem2::InvalidateFrom(int index)
 {
-    // The invalid span belongs to the line; a run outside a line has nothing to invalidate.
     if (!m_line || index >= GetLength())
         return;
+    IKvPaginatedText* document = GetDocument();
+    if (document && document->IsInvalidationFrozen())
+        return;
+    UpdateTransform(false);
+    if (!m_measured)
+        Measure();
+    float left = 0, right = GetWidth();
+    if (index != 0) {
+        // Inside the trailing spaces or on the tab the offset of the index itself is where the
+        // change starts; inside the text it is the end of the character before.
+        left = GetCharacterOffset(index);
+        right -= left;
+    }
+    if (right <= 0)
+        return;
+    for (IKvTextItem2* run = GetPrevious(); run; run = run->GetPrevious())
+        left += run->GetWidth();
+    right += left;
+    for (IKvTextItem2* run = GetNext(); run; run = run->GetNext())
+        right += run->GetWidth();
+    if (KvInvalidRect* invalid = dynamic_cast<KvInvalidRect*>(m_line))
+        invalid->AddRect(KvFloatRect(left, 0, right, 0));
 }
