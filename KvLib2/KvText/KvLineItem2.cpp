@@ -316,6 +316,28 @@ int KvLineItem2::GetRequiredWidth()
     return (int)document->GetLayoutWidth();
 }
 
+KvLineItem2* KvLineItem2::DetachNext()
+{
+    KvLineItem2* next = m_next;
+    if (next) {
+        m_next = nullptr;
+        next->m_previous = nullptr;
+    }
+    return next;
+}
+
+KvTextItem2* KvLineItem2::TakeItems()
+{
+    KvTextItem2* head = m_firstItem;
+    if (!head)
+        return nullptr;
+    head->AddRef();
+    SetFirstItem(nullptr);
+    for (IKvTextItem2* item = head; item; item = item->GetNext())
+        item->SetLine(nullptr);
+    return head;
+}
+
 void KvLineItem2::InsertBefore(IKvLineItem2* lineInterface)
 {
     KvLineItem2* line = AsLine(lineInterface);
@@ -324,7 +346,7 @@ void KvLineItem2::InsertBefore(IKvLineItem2* lineInterface)
     // The new link in front of this line needs a reference on it. A previous line gives up its
     // own and takes one on the inserted line instead; in front of the paragraph's first line the
     // paragraph keeps its reference until the caller hands it the new first line.
-    if (m_previous)
+    if (m_previous || !m_paragraph)
         line->AddRef();
     else
         AddRef();

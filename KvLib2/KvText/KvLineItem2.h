@@ -15,6 +15,21 @@ public:
     ~KvLineItem2() override;
 
     virtual void UpdateUnderline();
+    // Starting at the item and walking back, the first item where the line may break.
+    virtual IKvTextItem2* FindBreakItem(IKvTextItem2* item);
+    // Appends to the line, merging into the last item where the styles allow: the new last item.
+    virtual KvTextItem2* AppendItem(KvTextItem2* item, KvTextItem2* last);
+
+    // Moves pending items into the line while they fit; *pending becomes the first item left
+    // over (null when all were placed). True when the line's items changed.
+    bool FillLine(IKvTextItem2** pending);
+    // Places the items by the paragraph's alignment; justify is false on a paragraph's last line.
+    void Align(bool justify);
+    // The head of an item that does not fit, split off at a space (or at any character when
+    // words are not asked for and the line is empty); null when nothing fits.
+    KvTextItem2* SplitOff(KvTextItem2* item, float* x, float* available, bool wordsOnly);
+    // Sets the width of the tab after tabItem, which starts at x.
+    void UpdateTabAdvance(float x, KvTextItem2* tabItem, KvTextItem2* following, KvTextItem2* pending);
 
     bool QueryInterface(const GUID& iid, void** out) override;
     LONG AddRef() override { return KvReferenceClass2::AddRef(); }
@@ -57,6 +72,11 @@ public:
     void AddLength(int delta) override { m_length += delta; }
     int GetLength() override { return m_length; }
 
+    // Cuts the chain behind this line; the caller takes over the reference on the line returned.
+    KvLineItem2* DetachNext();
+    // Takes the items off the line as a chain outside any line; the caller owns its head.
+    KvTextItem2* TakeItems();
+    KvLineItem2* GetPreviousObject() const { return m_previous; }
     KvTextParagraphItem* GetParagraphObject() const { return m_paragraph; }
     KvTextItem2* GetFirstItemObject() const { return m_firstItem; }
     KvLineItem2* GetNextObject() const { return m_next; }

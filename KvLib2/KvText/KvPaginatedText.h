@@ -68,6 +68,11 @@ public:
     void SetUserValue(LONG value) override { m_userValue = value; }
     LONG GetUserValue() override { return m_userValue; }
 
+    // Breaks a paragraph's items into lines again: each line first offers its items to the line
+    // before it, then takes what fits itself, and new lines take what is left; lines left
+    // empty go. The lines are aligned afterwards.
+    void ReflowParagraph(IKvTextParagraphItem* paragraph);
+
     COLORREF GetPenColour() const { return m_penColour; }
     bool IsTotalHeightValid() const { return m_totalHeightValid; }
 

@@ -128,6 +128,9 @@ public:
     float GetInkLeft() const { return m_inkLeft; }
     float GetInkAscent() const { return m_inkAscent; }
     LONG GetBoxWidth() const { return m_boxWidth; }
+    float GetNominalTextWidth() const { return m_nominalTextWidth; }
+    // Advance in the line's layout: nominal width, trailing spaces and the tab.
+    float GetLayoutAdvance();
     LONG GetBoxHeight() const { return m_boxHeight; }
     SHORT GetLetterSpacingUnits() const { return m_letterSpacing; }
     SHORT GetWordSpacingUnits() const { return m_wordSpacing; }

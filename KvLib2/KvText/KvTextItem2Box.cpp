@@ -16,6 +16,12 @@ float KvTextItem2::GetWidth()
     return GetWidthWithoutTab() + (m_endTab ? m_tabWidth : 0.0f);
 }
 
+float KvTextItem2::GetLayoutAdvance()
+{
+    return GetNominalAdvance() + (float)GetTrailingSpaceCount() * GetNominalSpaceWidth() +
+           (HasEndTab() ? GetTabWidth() : 0.0f);
+}
+
 float KvTextItem2::GetOverhang()
 {
     float overhang = m_italic ? 0.23f * m_inkAscent : 0.0f;

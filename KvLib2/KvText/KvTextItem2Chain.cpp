@@ -53,9 +53,10 @@ void KvTextItem2::InsertBefore(IKvTextItem2* item)
     if (!t)
         return;
     // The new link in front of this run needs a reference on it. A previous run gives up its own
-    // and takes one on the inserted run instead; in front of the line's first run the line keeps
+    // and takes one on the inserted run instead, and so does the owner of a chain outside a line
+    // (a pending chain's owner holds its new head); in front of a line's first run the line keeps
     // its reference until the caller hands it the new first run.
-    if (m_previous)
+    if (m_previous || !m_line)
         t->AddRef();
     else
         AddRef();

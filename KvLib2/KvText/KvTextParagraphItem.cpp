@@ -487,3 +487,13 @@ void KvTextParagraphItem::AddTab(float position, int kind)
     tab->SetKind(kind);
     m_tabs.AddTab(tab);
 }
+
+void KvTextParagraphItem::AlignLines(IKvLineItem2* from, IKvLineItem2* to)
+{
+    KvLineItem2* line = from ? dynamic_cast<KvLineItem2*>(from) : m_firstLine;
+    while (line && static_cast<IKvLineItem2*>(line) != to) {
+        KvLineItem2* next = line->GetNextObject();
+        line->Align(next != nullptr);
+        line = next;
+    }
+}

@@ -26,6 +26,9 @@ public:
     void ApplyLineSpacing(float& ascent, float& descent) const;
     // Refreshes the characters of a range, on the line where the range starts.
     void RefreshRange(int start, int length);
+    // Aligns the lines from `from` (null: the first) up to, not including, `to` (null: the end);
+    // every line but the paragraph's last is justified.
+    void AlignLines(IKvLineItem2* from, IKvLineItem2* to);
 
     bool QueryInterface(const GUID& iid, void** out) override;
     LONG AddRef() override { return KvReferenceClass2::AddRef(); }
