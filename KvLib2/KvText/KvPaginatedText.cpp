@@ -1,6 +1,7 @@
 #include "KvText/KvPaginatedText.h"
 
 #include "KvText/KvLineItem2.h"
+#include "KvText/KvNumberedBulletItem.h"
 #include "KvText/KvTextItem2.h"
 #include "KvText/KvTextParagraphItem.h"
 #include "KvUtil2/KvTrace.h"
@@ -107,6 +108,36 @@ IKvTextItem2* KvPaginatedText::CreateTextItem(IKvTextItem2* source, bool copyTex
         return nullptr;
     KvTextItem2* run = source ? new (std::nothrow) KvTextItem2(source, copyText) : new (std::nothrow) KvTextItem2;
     return Made<IKvTextItem2>(run, IID_IKvTextItem2);
+}
+
+IKvBulletItem* KvPaginatedText::CreateBullet()
+{
+    return Made<IKvBulletItem>(new (std::nothrow) KvBulletItem, IID_IKvBulletItem);
+}
+
+IKvNumberedBulletItem* KvPaginatedText::CreateNumberedBullet()
+{
+    return Made<IKvNumberedBulletItem>(new (std::nothrow) KvNumberedBulletItem, IID_IKvNumberedBulletItem);
+}
+
+void KvPaginatedText::RenumberBullets()
+{
+    LONG number = 1;
+    bool broken = false;
+    for (IKvTextParagraphItem* p = GetFirstParagraph(); p; p = p->GetNext()) {
+        IKvTextItem2* bullet = p->GetBullet();
+        IKvNumberedBulletItem* numbered = nullptr;
+        if (bullet && bullet->QueryInterface(IID_IKvNumberedBulletItem, reinterpret_cast<void**>(&numbered))) {
+            if (broken) {
+                number = 1;
+                broken = false;
+            }
+            numbered->SetNumber(number++);
+            numbered->Release();
+        } else {
+            broken = true;
+        }
+    }
 }
 
 void KvPaginatedText::InvalidateAll()

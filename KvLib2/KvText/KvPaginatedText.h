@@ -24,6 +24,9 @@ public:
     IKvTextParagraphItem* CreateParagraph() override;
     IKvLineItem2* CreateLine() override;
     IKvTextItem2* CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi) override;
+    IKvBulletItem* CreateBullet() override;
+    IKvNumberedBulletItem* CreateNumberedBullet() override;
+    void RenumberBullets() override;
     float GetLayoutWidth() override { return m_layoutWidth; }
     void GetLayoutSize(KvFloatPoint& out) override { out.Set(m_layoutWidth, m_contentHeight); }
     void SetLayoutWidth(const float& width) override { m_layoutWidth = width; }

@@ -15,6 +15,8 @@ KV_DECLARE_GUID(IID_IKvVariableItem);
 KV_DECLARE_GUID(IID_IKvLineItem2);
 KV_DECLARE_GUID(IID_IKvTextParagraphItem);
 KV_DECLARE_GUID(IID_IKvPaginatedText);
+KV_DECLARE_GUID(IID_IKvBulletItem);
+KV_DECLARE_GUID(IID_IKvNumberedBulletItem);
 
 class IKvLineItem2;
 class IKvTextParagraphItem;
@@ -116,6 +118,26 @@ public:
 
 protected:
     ~IKvTextItem2() = default;
+};
+
+// The sign in front of a paragraph: a fixed width it reserves and the indent of its content.
+class IKvBulletItem : public virtual IKvTextItem2 {
+public:
+    virtual void SetWidth(float pixels) = 0;
+    virtual void SetIndent(float pixels) = 0;
+
+protected:
+    ~IKvBulletItem() = default;
+};
+
+// A bullet whose text is its paragraph's number in one of eight styles.
+class IKvNumberedBulletItem : public virtual IKvBulletItem {
+public:
+    virtual void SetFormat(int style, const char* prefix, const char* suffix) = 0;
+    virtual void SetNumber(int number) = 0;
+
+protected:
+    ~IKvNumberedBulletItem() = default;
 };
 
 // Answered by the variable items; runs never merge into one.
@@ -233,6 +255,8 @@ public:
     virtual IKvTextParagraphItem* CreateParagraph() = 0;
     virtual IKvLineItem2* CreateLine() = 0;
     virtual IKvTextItem2* CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi) = 0;
+    virtual IKvBulletItem* CreateBullet() = 0;
+    virtual IKvNumberedBulletItem* CreateNumberedBullet() = 0;
     virtual float GetLayoutWidth() = 0;
     virtual void GetLayoutSize(KvFloatPoint& out) = 0;
     virtual void SetLayoutWidth(const float& width) = 0;
@@ -262,6 +286,7 @@ public:
     virtual void UnlockSelection() = 0;
     virtual void HideCaret() = 0;
     virtual bool IsCaretShown() = 0;
+    virtual void RenumberBullets() = 0;
     virtual void InvalidateLayout(bool remeasure) = 0;
     virtual void SetChanged(bool changed) = 0;
     virtual bool IsChanged() = 0;
