@@ -44,6 +44,9 @@ void KvSetWindowsVersionForTesting(int answer)
 
 void KvTextItem2::InitDefaults()
 {
+    m_glyphPositioner = KvCpuHasSSE() ? KvTextGlyphPositionerSSE
+                        : KvCpuHas3DNow() ? KvTextGlyphPositioner3DNow
+                                          : KvTextGlyphPositionerX87;
     m_line = nullptr;
     m_next = nullptr;
     m_previous = nullptr;
@@ -89,6 +92,7 @@ KvTextItem2::KvTextItem2(const IKvTextItem2* sourceItem)
     KvTextItem2* source = AsRun(sourceItem);
     if (!source)
         return;
+    m_glyphPositioner = source->m_glyphPositioner;
     SetFont(source->m_font);
     m_size = source->m_size;
     m_textFill = source->m_textFill;
@@ -120,6 +124,7 @@ KvTextItem2::KvTextItem2(const IKvTextItem2* sourceItem, bool withText)
     KvTextItem2* source = AsRun(sourceItem);
     if (!source)
         return;
+    m_glyphPositioner = source->m_glyphPositioner;
     SetFont(source->m_font);
     m_size = source->m_size;
     m_textFill = source->m_textFill;

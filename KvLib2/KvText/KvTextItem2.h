@@ -5,9 +5,19 @@
 // them into pixels.
 #pragma once
 
+#include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 #include "KvText/KvRichTextInterfaces.h"
 #include "KvText/KvTextRenderInfo.h"
 #include "KvUtil2/KvString.h"
+
+class KvTextItem2;
+
+// Computes the positions of a run's glyphs from its pen origin and draws them: one member per
+// processor family, chosen when the run is built; every member computes the x87 formula.
+typedef void (*KvTextGlyphPositioner)(KvTextItem2& run, float x, float y);
+void KvTextGlyphPositionerX87(KvTextItem2& run, float x, float y);
+void KvTextGlyphPositioner3DNow(KvTextItem2& run, float x, float y);
+void KvTextGlyphPositionerSSE(KvTextItem2& run, float x, float y);
 
 class KvTextItem2 : public virtual IKvTextItem2, public virtual KvUnknown, public virtual KvReferenceClass2 {
 public:
@@ -26,6 +36,22 @@ public:
     virtual float MeasureGlyphs(KvFloatRect& inkBox);
     float GetWidthWithoutTab();
     float GetOverhang();
+
+    // Rendering into the run's 8-bit mask (255 no ink, glyphs towards 0), whose top-left lies at
+    // the returned mask position on the target; redrawn only when the fractional position or
+    // the underline length changed.
+    virtual KvPoint Prepare(float& x, float& y, const KvFloatRect& clip, float extraWidth);
+    virtual void PlaceGlyphs(float& x, float& y);
+    virtual void DrawMask(const KvRect& rect);
+    virtual void UpdateMask();
+    void DrawGlyphs();
+    float GetUnderlineLength();
+    IKvAlphaSurface* GetMask();
+    const KvPoint* GetMaskPosition() const { return &m_maskPosition; }
+    const float* GetGlyphPositions() const { return m_glyphPositions; }
+    KvTextGlyphPositioner GetGlyphPositioner() const { return m_glyphPositioner; }
+    void SetGlyphPositionerForTesting(KvTextGlyphPositioner positioner) { m_glyphPositioner = positioner; }
+    const KvTextRenderInfo& GetRenderInfo() const { return m_renderInfo; }
     // The document's device origin, reached through line and paragraph; (0, 0) outside one.
     virtual KvFloatPoint GetOrigin();
 
@@ -151,6 +177,7 @@ protected:
     // Stores the units with their trailing spaces counted apart.
     void StoreUnits(const char16_t* text, int count);
 
+    KvTextGlyphPositioner m_glyphPositioner;
     IKvLineItem2* m_line;     // plain
     KvTextItem2* m_next;      // counted
     KvTextItem2* m_previous;  // plain
@@ -174,6 +201,8 @@ protected:
     KvInterfacePtr<IKvGfxFill> m_textFill;
     KvInterfacePtr<IKvGfxFill> m_highlightFill;
     KvInterfacePtr<IKvGfxFill> m_shadowFill;
+    KvInterfacePtr<IKvAlphaSurface> m_mask;
+    KvPoint m_maskPosition;
     bool m_measured;
     bool m_rendered;
     KvInterfacePtr<IKvTextTransform> m_transform;
@@ -197,6 +226,8 @@ protected:
     float m_tabWidth;
     LONG m_underlineKind;
     std::shared_ptr<KvVectorPenProperties2> m_underlinePen;
+    KvFloatPoint m_underlineStart;
+    KvFloatPoint m_underlineEnd;
     KvPoint m_shadowOffset;
     KvFloatPoint m_firstGlyphPosition;
     bool m_outlineRender;
