@@ -37,6 +37,8 @@ float KvTextItem2::GetCharacterOffset(int index)
         return 0.0f;
     if (index < m_length) {
         float x = m_advances ? (float)m_advances[index - 1] : 0.0f;
+        // The shared transform may stand at another run's size.
+        UpdateTransform(false);
         if (m_transform)
             m_transform->MultiplyByXSize(x);
         return x;

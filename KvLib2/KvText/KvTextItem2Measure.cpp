@@ -10,7 +10,9 @@ namespace {
 
 // Runs in sub- and superscript are drawn at two thirds of their size.
 const float kScriptSizeFactor = 0.66f;
-const float kItalicSlant = -0.23f;
+// The engine's glyph matrix maps design units with y up, so a slant that leans the tops of the
+// glyphs forward is positive here (a y-down engine writes the same italic as -0.23).
+const float kItalicSlant = 0.23f;
 // The transform manager takes the run's transform parameter as the output resolution; a run
 // that sets none (the default 0) is laid out for the screen, not at zero pixels per point.
 const SHORT kScreenDpi = 96;
@@ -197,9 +199,11 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             }
             if (i == m_length - 1) {
                 right += record->right;
+                // Leaning forward, the top of the text reaches further right and its bottom
+                // (below the baseline) further left.
                 if (slant != 0) {
-                    right += slant * lowest;
-                    left += slant * highest;
+                    right += slant * highest;
+                    left += slant * lowest;
                 }
             } else {
                 right += advance;
@@ -316,6 +320,9 @@ int KvTextItem2::FindBreak(float width, bool atSpaceOnly)
 {
     if (!m_text || m_length < 2)
         return -1;
+    // The width is converted with the shared transform: it must be at this run's size, which
+    // a measured run does not restore by itself.
+    UpdateTransform(false);
     Measure();
     IKvTextTransform* t = m_transform.Get();
     if (!t)

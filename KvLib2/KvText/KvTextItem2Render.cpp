@@ -139,6 +139,10 @@ void KvTextItem2::PlaceGlyphs(float& x, float& y)
 
 KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect&, float)
 {
+    // Runs of one font share its transform: it is brought to this run's size and style, and
+    // made the engine's current type, before the glyphs are placed with its matrix.
+    UpdateTransform(true);
+    Measure();
     const float u = GetUnderlineLength();
     float h = (float)m_boxHeight - m_inkAscent;
     float w = (float)m_boxWidth;

@@ -25,7 +25,7 @@ TEST(KvTextItem2Measure, TheTransformFollowsTheRunsSizeScriptSlantAndOutline)
 
     run->SetItalic(true);
     EXPECT_TRUE(run->UpdateTransform(false));
-    EXPECT_FLOAT_EQ(t->GetSlant(), -0.23f);
+    EXPECT_FLOAT_EQ(t->GetSlant(), 0.23f);  // forward, in the engine's y-up design units
     EXPECT_FALSE(run->UpdateTransform(false));
     run->SetItalic(false);
     run->UpdateTransform(false);
@@ -220,5 +220,14 @@ TEST(KvTextItem2Measure, BreaksFallAtTheLastCharacterOrSpaceThatFits)
     for (auto& c : cases)
         EXPECT_EQ(run->FindBreak(c.units * kGridUnit, c.atSpace), c.index) << c.units << " " << c.atSpace;
     EXPECT_EQ(f.Run(u"a")->FindBreak(1000.0f, false), -1);
+
+    // Another run of the font at another size leaves the shared transform at its size: the
+    // break is still found at this run's own.
+    auto other = f.Run(u"x", 30.0f);
+    other->Measure();
+    EXPECT_EQ(run->FindBreak(1260 * kGridUnit, false), 2);
+    other->Invalidate();
+    other->Measure();
+    EXPECT_FLOAT_EQ(run->GetCharacterOffset(1), 500 * kGridUnit);
     EXPECT_EQ(f.Run(u"  ")->FindBreak(1000.0f, false), -1);
 }

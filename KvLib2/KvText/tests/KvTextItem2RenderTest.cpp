@@ -165,3 +165,29 @@ TEST(KvTextItem2Render, GlyphsStandAtTheirAdvancesAndSpacesAreNotDrawn)
         }
     }
 }
+
+TEST(KvTextItem2Render, ItalicRunsAreDrawnSlanted)
+{
+    KvRichTextFixture f;
+    auto upright = f.Run(u"l"), italic = f.Run(u"l");
+    italic->SetItalic(true);
+    float x = 0, y = 0;
+    upright->Prepare(x, y, KvFloatRect(), 0);
+    x = 0, y = 0;
+    italic->Prepare(x, y, KvFloatRect(), 0);
+    EXPECT_NE(italic->GetTransform()->GetMatrix()[1], 0.0);
+    // The grid letter is a rectangle: slanted, its top row starts right of its bottom row.
+    KvInterfacePtr<IKvAlphaSurface> mask(italic->GetMask());
+    const KvRect area = *mask->GetRect();
+    KvGfxSurfaceDib* dib = mask->LockDib(&area, true, false);
+    auto firstInk = [&](int row) {
+        for (int col = 0; col < dib->pitch; ++col)
+            if (dib->bits[row * dib->pitch + col] < 128)
+                return col;
+        return -1;
+    };
+    const float baseline = italic->GetGlyphPositions()[1];
+    const int top = firstInk((int)(baseline - 700 * kGridUnit + 1)), bottom = firstInk((int)(baseline + 100 * kGridUnit - 1));
+    mask->UnlockDib();
+    EXPECT_GT(top, bottom);
+}
