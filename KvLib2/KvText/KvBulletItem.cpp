@@ -1,5 +1,6 @@
 #include "KvText/KvBulletItem.h"
 
+#include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextTabManager.h"
 
 KV_DEFINE_GUID(IID_IKvBulletItem, 0xCDB8BF1F, 0x298A, 0x44C7, 0xA7, 0x01, 0x28, 0xDE, 0xA9, 0x1F, 0xA3, 0xCF);
@@ -68,12 +69,5 @@ bool KvBulletItem::Merge(IKvTextItem2*)
 
 IKvTextItem2* KvBulletItem::Clone(bool)
 {
-    KvBulletItem* bullet = new (std::nothrow) KvBulletItem;
-    if (!bullet)
-        return nullptr;
-    IKvTextItem2* result = nullptr;
-    if (!bullet->QueryInterface(IID_IKvTextItem2, reinterpret_cast<void**>(&result)))
-        result = nullptr;
-    bullet->Release();
-    return result;
+    return KvHandOverInterface<IKvTextItem2>(new (std::nothrow) KvBulletItem, IID_IKvTextItem2);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextItem2.h"
 #include "KvText/KvTextParagraphItem.h"
 
@@ -49,18 +50,7 @@ KvLineItem2::KvLineItem2()
 
 KvLineItem2::~KvLineItem2()
 {
-    // A paragraph of thousands of lines would recurse as deep through the destructors.
-    while (m_next) {
-        KvLineItem2* next = m_next;
-        if (next->GetRefCount() == 1) {
-            m_next = next->m_next;
-            next->m_next = nullptr;
-            next->Release();
-        } else {
-            m_next = nullptr;
-            next->Release();
-        }
-    }
+    KvReleaseChainWithoutRecursion(m_next, &KvLineItem2::m_next);
     if (m_firstItem) {
         KvTextItem2* first = m_firstItem;
         m_firstItem = nullptr;
@@ -171,22 +161,22 @@ void KvLineItem2::SetParagraph(IKvTextParagraphItem* paragraph)
 
 IKvTextParagraphItem* KvLineItem2::GetParagraph()
 {
-    return m_paragraph ? static_cast<IKvTextParagraphItem*>(m_paragraph) : nullptr;
+    return m_paragraph;
 }
 
 IKvLineItem2* KvLineItem2::GetNext()
 {
-    return m_next ? static_cast<IKvLineItem2*>(m_next) : nullptr;
+    return m_next;
 }
 
 IKvLineItem2* KvLineItem2::GetPrevious()
 {
-    return m_previous ? static_cast<IKvLineItem2*>(m_previous) : nullptr;
+    return m_previous;
 }
 
 IKvTextItem2* KvLineItem2::GetFirstItem()
 {
-    return m_firstItem ? static_cast<IKvTextItem2*>(m_firstItem) : nullptr;
+    return m_firstItem;
 }
 
 IKvLineItem2* KvLineItem2::GetNextLine()

@@ -2,29 +2,12 @@
 
 #include "KvText/KvLineItem2.h"
 #include "KvText/KvNumberedBulletItem.h"
+#include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextItem2.h"
 #include "KvText/KvTextParagraphItem.h"
 #include "KvUtil2/KvTrace.h"
 
 KV_DEFINE_GUID(IID_IKvPaginatedText, 0x583D1DF3, 0xB22F, 0x469E, 0xAE, 0x9A, 0x80, 0x99, 0x8F, 0x61, 0x82, 0x1E);
-
-namespace {
-
-// Builds an object, answers it as the interface asked for and drops the construction
-// reference: the caller receives the one reference. Null when the allocation fails.
-template <class Interface, class Object>
-Interface* Made(Object* object, const GUID& iid)
-{
-    if (!object)
-        return nullptr;
-    Interface* result = nullptr;
-    if (!object->QueryInterface(iid, reinterpret_cast<void**>(&result)))
-        result = nullptr;
-    object->Release();
-    return result;
-}
-
-}  // namespace
 
 KvPaginatedText::KvPaginatedText(IKvTextFontMan* fontManager)
     : m_firstParagraph(nullptr),
@@ -80,7 +63,7 @@ IKvUnknown* KvPaginatedText::Create(LONG_PTR arg)
         KvTrace("Need to pass in the font manager!\n");
         return nullptr;
     }
-    return Made<IKvUnknown>(new (std::nothrow) KvPaginatedText(man), IID_IKvUnknown);
+    return KvHandOverInterface<IKvUnknown>(new (std::nothrow) KvPaginatedText(man), IID_IKvUnknown);
 }
 
 bool KvPaginatedText::QueryInterface(const GUID& iid, void** out)
@@ -92,12 +75,12 @@ bool KvPaginatedText::QueryInterface(const GUID& iid, void** out)
 
 IKvTextParagraphItem* KvPaginatedText::CreateParagraph()
 {
-    return Made<IKvTextParagraphItem>(new (std::nothrow) KvTextParagraphItem, IID_IKvTextParagraphItem);
+    return KvHandOverInterface<IKvTextParagraphItem>(new (std::nothrow) KvTextParagraphItem, IID_IKvTextParagraphItem);
 }
 
 IKvLineItem2* KvPaginatedText::CreateLine()
 {
-    return Made<IKvLineItem2>(new (std::nothrow) KvLineItem2, IID_IKvLineItem2);
+    return KvHandOverInterface<IKvLineItem2>(new (std::nothrow) KvLineItem2, IID_IKvLineItem2);
 }
 
 IKvTextItem2* KvPaginatedText::CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi)
@@ -107,17 +90,17 @@ IKvTextItem2* KvPaginatedText::CreateTextItem(IKvTextItem2* source, bool copyTex
     if (gdi)
         return nullptr;
     KvTextItem2* run = source ? new (std::nothrow) KvTextItem2(source, copyText) : new (std::nothrow) KvTextItem2;
-    return Made<IKvTextItem2>(run, IID_IKvTextItem2);
+    return KvHandOverInterface<IKvTextItem2>(run, IID_IKvTextItem2);
 }
 
 IKvBulletItem* KvPaginatedText::CreateBullet()
 {
-    return Made<IKvBulletItem>(new (std::nothrow) KvBulletItem, IID_IKvBulletItem);
+    return KvHandOverInterface<IKvBulletItem>(new (std::nothrow) KvBulletItem, IID_IKvBulletItem);
 }
 
 IKvNumberedBulletItem* KvPaginatedText::CreateNumberedBullet()
 {
-    return Made<IKvNumberedBulletItem>(new (std::nothrow) KvNumberedBulletItem, IID_IKvNumberedBulletItem);
+    return KvHandOverInterface<IKvNumberedBulletItem>(new (std::nothrow) KvNumberedBulletItem, IID_IKvNumberedBulletItem);
 }
 
 void KvPaginatedText::RenumberBullets()
@@ -158,7 +141,7 @@ void KvPaginatedText::RemoveAllParagraphs()
 
 IKvTextParagraphItem* KvPaginatedText::GetFirstParagraph()
 {
-    return m_firstParagraph ? static_cast<IKvTextParagraphItem*>(m_firstParagraph) : nullptr;
+    return m_firstParagraph;
 }
 
 SHORT KvPaginatedText::SetFirstParagraph(IKvTextParagraphItem* paragraph)

@@ -1,7 +1,9 @@
 #include "KvText/KvTextItem2.h"
 
 #include <cstring>
+#include <string>
 
+#include "KvText/KvRichTextChain.h"
 #include "KvUtil2/KvCpu.h"
 #include "KvUtil2/KvTrace.h"
 #include "platform/win32/KvWinCodePage.h"
@@ -17,15 +19,6 @@ int g_windows2000OrLater = -1;
 KvTextItem2* AsRun(const IKvTextItem2* item)
 {
     return item ? dynamic_cast<KvTextItem2*>(const_cast<IKvTextItem2*>(item)) : nullptr;
-}
-
-size_t UnitLength(const char16_t* text)
-{
-    size_t n = 0;
-    if (text)
-        while (text[n])
-            ++n;
-    return n;
 }
 
 }  // namespace
@@ -86,72 +79,58 @@ KvTextItem2::KvTextItem2()
     InitDefaults();
 }
 
+void KvTextItem2::CopyStyle(const KvTextItem2& source)
+{
+    m_glyphPositioner = source.m_glyphPositioner;
+    SetFont(source.m_font);
+    m_size = source.m_size;
+    m_textFill = source.m_textFill;
+    m_highlightFill = source.m_highlightFill;
+    m_shadowFill = source.m_shadowFill;
+    m_shadowOffset = source.m_shadowOffset;
+    m_transformParameter = source.m_transformParameter;
+    m_offset = source.m_offset;
+    m_line = source.m_line;
+    m_codePage = source.m_codePage;
+    m_bold = source.m_bold;
+    m_italic = source.m_italic;
+    m_outline = source.m_outline;
+    m_underlinePen = source.m_underlinePen;
+    m_underlineKind = source.m_underlineKind;
+    m_glyphMode = source.m_glyphMode;
+}
+
+void KvTextItem2::CopyCharacters(const KvTextItem2& source)
+{
+    if (source.m_text)
+        SetText(source.m_text);
+    m_trailingSpaces = source.m_trailingSpaces;
+    if (m_trailingSpaces && !m_spaceString)
+        MakeSpaceString();
+    m_endTab = source.m_endTab;
+    m_tabWidth = source.m_tabWidth;
+}
+
 KvTextItem2::KvTextItem2(const IKvTextItem2* sourceItem)
 {
     InitDefaults();
-    KvTextItem2* source = AsRun(sourceItem);
-    if (!source)
-        return;
-    m_glyphPositioner = source->m_glyphPositioner;
-    SetFont(source->m_font);
-    m_size = source->m_size;
-    m_textFill = source->m_textFill;
-    m_highlightFill = source->m_highlightFill;
-    m_shadowFill = source->m_shadowFill;
-    m_shadowOffset = source->m_shadowOffset;
-    m_transformParameter = source->m_transformParameter;
-    m_offset = source->m_offset;
-    m_line = source->m_line;
-    SetText(source->m_text);
-    m_trailingSpaces = source->m_trailingSpaces;
-    if (m_trailingSpaces && !m_spaceString)
-        MakeSpaceString();
-    m_endTab = source->m_endTab;
-    m_tabWidth = source->m_tabWidth;
-    m_codePage = source->m_codePage;
-    m_bold = source->m_bold;
-    m_italic = source->m_italic;
-    m_outline = source->m_outline;
-    m_underlinePen = source->m_underlinePen;
-    m_underlineKind = source->m_underlineKind;
-    m_glyphMode = source->m_glyphMode;
+    if (KvTextItem2* source = AsRun(sourceItem)) {
+        CopyStyle(*source);
+        CopyCharacters(*source);
+    }
     Invalidate();
 }
 
 KvTextItem2::KvTextItem2(const IKvTextItem2* sourceItem, bool withText)
 {
     InitDefaults();
-    KvTextItem2* source = AsRun(sourceItem);
-    if (!source)
-        return;
-    m_glyphPositioner = source->m_glyphPositioner;
-    SetFont(source->m_font);
-    m_size = source->m_size;
-    m_textFill = source->m_textFill;
-    m_highlightFill = source->m_highlightFill;
-    m_shadowFill = source->m_shadowFill;
-    m_shadowOffset = source->m_shadowOffset;
-    m_glyphMode = source->m_glyphMode;
-    m_transformParameter = source->m_transformParameter;
-    m_offset = source->m_offset;
-    m_line = source->m_line;
-    m_horizontalScale = source->GetHorizontalScale();
-    m_bold = source->m_bold;
-    m_italic = source->m_italic;
-    m_underlinePen = source->m_underlinePen;
-    m_outline = source->m_outline;
-    m_codePage = source->m_codePage;
-    m_scriptPosition = source->m_scriptPosition;
-    if (withText) {
-        if (source->m_text)
-            SetText(source->m_text);
-        m_trailingSpaces = source->GetTrailingSpaceCount();
-        if (m_trailingSpaces && !m_spaceString)
-            MakeSpaceString();
-        m_endTab = source->m_endTab;
-        m_tabWidth = source->m_tabWidth;
+    if (KvTextItem2* source = AsRun(sourceItem)) {
+        CopyStyle(*source);
+        m_horizontalScale = source->GetHorizontalScale();
+        m_scriptPosition = source->m_scriptPosition;
+        if (withText)
+            CopyCharacters(*source);
     }
-    m_underlineKind = source->m_underlineKind;
     Invalidate();
 }
 
@@ -164,19 +143,7 @@ KvTextItem2::~KvTextItem2()
     m_length = 0;
     if (m_font)
         m_font->RemoveUser();
-    // A chain of thousands of runs would recurse as deep through the destructors: the runs that
-    // only the chain holds are cut loose one at a time.
-    while (m_next) {
-        KvTextItem2* next = m_next;
-        if (next->GetRefCount() == 1) {
-            m_next = next->m_next;
-            next->m_next = nullptr;
-            next->Release();
-        } else {
-            m_next = nullptr;
-            next->Release();
-        }
-    }
+    KvReleaseChainWithoutRecursion(m_next, &KvTextItem2::m_next);
 }
 
 IKvUnknown* KvTextItem2::Create(LONG_PTR)
@@ -245,7 +212,7 @@ void KvTextItem2::SetText(const char16_t* text)
     if (!text || !text[0])
         return;
     MakeSpaceString();
-    StoreUnits(text, (int)UnitLength(text));
+    StoreUnits(text, (int)std::char_traits<char16_t>::length(text));
 }
 
 void KvTextItem2::SetAnsiText(const char* text)
@@ -438,10 +405,10 @@ void KvTextItem2::SetOutline(const bool& outline)
 
 IKvTextItem2* KvTextItem2::GetNext()
 {
-    return m_next ? static_cast<IKvTextItem2*>(m_next) : nullptr;
+    return m_next;
 }
 
 IKvTextItem2* KvTextItem2::GetPrevious()
 {
-    return m_previous ? static_cast<IKvTextItem2*>(m_previous) : nullptr;
+    return m_previous;
 }

@@ -44,6 +44,8 @@ public:
     virtual void PlaceGlyphs(float& x, float& y);
     virtual void DrawMask(const KvRect& rect);
     virtual void UpdateMask();
+    // The glyph box grown by the outline and italic extras: the mask's content before margins.
+    void GetMaskExtent(float& width, float& height);
     void DrawGlyphs();
     float GetUnderlineLength();
     IKvAlphaSurface* GetMask();
@@ -236,6 +238,9 @@ protected:
 
 private:
     void InitDefaults();
+    // What both copying constructors take from their source: the style, and the characters.
+    void CopyStyle(const KvTextItem2& source);
+    void CopyCharacters(const KvTextItem2& source);
     IKvPaginatedText* GetDocument();
     bool SetSpacing(SHORT& field, float pixels);
     // The run whose rendering starts the underline dashes before a change at this run.

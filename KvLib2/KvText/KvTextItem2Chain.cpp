@@ -3,6 +3,7 @@
 // The line keeps its own link to its first run; callers that move that run set it themselves.
 #include <cstring>
 
+#include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextItem2.h"
 
 namespace {
@@ -319,12 +320,5 @@ bool KvTextItem2::Merge(IKvTextItem2* otherItem)
 
 IKvTextItem2* KvTextItem2::Clone(bool withText)
 {
-    KvTextItem2* run = new (std::nothrow) KvTextItem2(this, withText);
-    if (!run)
-        return nullptr;
-    IKvTextItem2* result = nullptr;
-    if (!run->QueryInterface(IID_IKvTextItem2, reinterpret_cast<void**>(&result)))
-        result = nullptr;
-    run->Release();
-    return result;
+    return KvHandOverInterface<IKvTextItem2>(new (std::nothrow) KvTextItem2(this, withText), IID_IKvTextItem2);
 }

@@ -73,18 +73,24 @@ float KvTextItem2::GetUnderlineLength()
     return m_textWidth + m_spacingTotal;
 }
 
+void KvTextItem2::GetMaskExtent(float& width, float& height)
+{
+    height = (float)m_boxHeight - m_inkAscent;
+    width = (float)m_boxWidth;
+    if (m_outline) {
+        const float outlineExtra = m_transform ? m_transform->GetSize() * 0.0416666f : 0.0f;
+        height += outlineExtra;
+        width += outlineExtra;
+    }
+    if (m_italic)
+        width += 0.23f * (float)m_boxHeight;
+}
+
 void KvTextItem2::UpdateMask()
 {
     const float u = GetUnderlineLength();
-    float h = (float)m_boxHeight - m_inkAscent;
-    float w = (float)m_boxWidth;
-    const float outlineExtra = m_transform ? m_transform->GetSize() * 0.0416666f : 0.0f;
-    if (m_outline) {
-        h += outlineExtra;
-        w += outlineExtra;
-    }
-    if (m_italic)
-        w += 0.23f * (float)m_boxHeight;
+    float w, h;
+    GetMaskExtent(w, h);
     if (m_underlinePen && m_line) {
         float t = std::ceil(m_line->GetUnderlineThickness() + m_line->GetUnderlineOffset() + 5.0f + 5.0f);
         if (m_scriptPosition == 2)
@@ -144,15 +150,8 @@ KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect&, float)
     UpdateTransform(true);
     Measure();
     const float u = GetUnderlineLength();
-    float h = (float)m_boxHeight - m_inkAscent;
-    float w = (float)m_boxWidth;
-    const float outlineExtra = m_transform ? m_transform->GetSize() * 0.0416666f : 0.0f;
-    if (m_outline) {
-        h += outlineExtra;
-        w += outlineExtra;
-    }
-    if (m_italic)
-        w += 0.23f * (float)m_boxHeight;
+    float w, h;
+    GetMaskExtent(w, h);
     if (m_underlinePen && m_line) {
         h = std::max(h, std::ceil(m_line->GetUnderlineThickness() + m_line->GetUnderlineOffset() + m_inkAscent));
         w = std::max(w, std::ceil(GetWidth()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "KvText/KvLineItem2.h"
+#include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextItem2.h"
 
 KV_DEFINE_GUID(IID_IKvTextParagraphItem, 0xF8069E25, 0xCC05, 0x4D94, 0x9D, 0xCA, 0x7E, 0x01, 0xB3, 0xA1, 0x9E, 0x61);
@@ -29,18 +30,7 @@ KvTextParagraphItem::~KvTextParagraphItem()
         m_bullet = nullptr;
         bullet->Release();
     }
-    // A long text would recurse once per paragraph through the destructors.
-    while (m_next) {
-        KvTextParagraphItem* next = m_next;
-        if (next->GetRefCount() == 1) {
-            m_next = next->m_next;
-            next->m_next = nullptr;
-            next->Release();
-        } else {
-            m_next = nullptr;
-            next->Release();
-        }
-    }
+    KvReleaseChainWithoutRecursion(m_next, &KvTextParagraphItem::m_next);
     if (m_firstLine) {
         KvLineItem2* line = m_firstLine;
         m_firstLine = nullptr;
@@ -167,17 +157,17 @@ float KvTextParagraphItem::GetAvailableWidth(IKvLineItem2* line, bool useFrameWi
 
 IKvTextParagraphItem* KvTextParagraphItem::GetNext()
 {
-    return m_next ? static_cast<IKvTextParagraphItem*>(m_next) : nullptr;
+    return m_next;
 }
 
 IKvTextParagraphItem* KvTextParagraphItem::GetPrevious()
 {
-    return m_previous ? static_cast<IKvTextParagraphItem*>(m_previous) : nullptr;
+    return m_previous;
 }
 
 IKvLineItem2* KvTextParagraphItem::GetFirstLine()
 {
-    return m_firstLine ? static_cast<IKvLineItem2*>(m_firstLine) : nullptr;
+    return m_firstLine;
 }
 
 void KvTextParagraphItem::SetFirstLine(IKvLineItem2* lineInterface)
