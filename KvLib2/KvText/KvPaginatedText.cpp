@@ -259,48 +259,9 @@ void KvPaginatedText::ReflowParagraph(IKvTextParagraphItem* paragraphInterface)
         if (KvLineItem2* previous = line->GetPreviousObject())
             if (pending)
                 previous->FillLine(&pending);
-        KvLineItem2* at = line;
-        if (pending)
-            line->FillLine(&pending);
-        while (pending) {
-            KvInterfacePtr<IKvLineItem2> made(CreateLine());
-            KvLineItem2* fresh = made ? dynamic_cast<KvLineItem2*>(made.Get()) : nullptr;
-            if (!fresh)
-                break;
-            at->InsertAfter(made);
-            at = fresh;
-            IKvTextItem2* before = pending;
-            // A line that cannot take even one item would be followed by lines without end: it
-            // takes the rest whole, overflowing, and nothing is lost.
-            if (!at->FillLine(&pending) && pending == before) {
-                at->SetFirstItem(pending);
-                pending->Release();
-                pending = nullptr;
-            }
-        }
-        if (pending) {
-            // No line could be made: the rest stays on the last line rather than being lost.
-            IKvTextItem2* last = at->GetFirstItem();
-            if (!last) {
-                at->SetFirstItem(pending);
-            } else {
-                while (last->GetNext())
-                    last = last->GetNext();
-                last->InsertAfter(pending);
-            }
-            pending->Release();
-        }
-        KvLineItem2* following = at->GetNextObject();
-        if (!line->GetFirstItem()) {
-            if (paragraph->GetFirstLine() == static_cast<IKvLineItem2*>(line)) {
-                KvLineItem2* rest = line->DetachNext();
-                paragraph->SetFirstLine(rest);
-                if (rest)
-                    rest->Release();
-            } else {
-                line->Remove();
-            }
-        }
+        KvLineItem2* following = FillLines(line, pending)->GetNextObject();
+        if (!line->GetFirstItem())
+            RemoveLine(line);
         line = following;
     }
     paragraph->AlignLines(nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include "KvText/KvInvalidRect.h"
 #include "KvText/KvRichTextInterfaces.h"
 
+class KvLineItem2;
 class KvTextParagraphItem;
 
 class KvPaginatedText : public virtual IKvPaginatedText, public virtual KvUnknown, public virtual KvInvalidRect {
@@ -27,6 +28,9 @@ public:
     IKvBulletItem* CreateBullet() override;
     IKvNumberedBulletItem* CreateNumberedBullet() override;
     void RenumberBullets() override;
+    void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) override;
+    bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) override;
+    void InsertItems(IKvLineItem2* line, IKvTextItem2* items, IKvLineItem2* followingLine) override;
     float GetLayoutWidth() override { return m_layoutWidth; }
     void GetLayoutSize(KvFloatPoint& out) override { out.Set(m_layoutWidth, m_contentHeight); }
     void SetLayoutWidth(const float& width) override { m_layoutWidth = width; }
@@ -80,6 +84,15 @@ public:
     bool IsTotalHeightValid() const { return m_totalHeightValid; }
 
 private:
+    // Flows the lines after a line up into it; the line where the flow stopped, or null.
+    KvLineItem2* ReflowAfter(KvLineItem2* line);
+    // Fills a line from a pending chain and adds lines behind it for what is left; a line that
+    // cannot take anything takes the rest whole. The last line filled.
+    KvLineItem2* FillLines(KvLineItem2* line, IKvTextItem2*& pending);
+    // Takes a line out of its paragraph; the paragraph's first line moves on when it was that.
+    void RemoveLine(KvLineItem2* line);
+    void RemoveParagraph(KvTextParagraphItem* paragraph);
+
     KvTextParagraphItem* m_firstParagraph;  // counted
     KvInterfacePtr<IKvTextFontMan> m_fontManager;
     KvFloatPoint m_deviceOrigin;

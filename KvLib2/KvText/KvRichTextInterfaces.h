@@ -287,6 +287,9 @@ public:
     virtual void HideCaret() = 0;
     virtual bool IsCaretShown() = 0;
     virtual void RenumberBullets() = 0;
+    virtual void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) = 0;
+    virtual bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) = 0;
+    virtual void InsertItems(IKvLineItem2* line, IKvTextItem2* items, IKvLineItem2* followingLine) = 0;
     virtual void InvalidateLayout(bool remeasure) = 0;
     virtual void SetChanged(bool changed) = 0;
     virtual bool IsChanged() = 0;
