@@ -149,7 +149,7 @@ std::string KvFilterHost::ErrorText(int16 result) const
     case userCanceledErr:
         return "cancelled";
     case memFullErr:
-        return "not enough memory";
+        return "out of memory";
     case filterBadParameters:
         return "the filter asked for an area or plane the image does not have";
     case errReportString:

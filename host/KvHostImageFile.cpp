@@ -59,7 +59,7 @@ std::string ReadFailure(const KvImageReadStatus& status, const char* what)
     case KvImageReadError::BadHeader: return std::string("malformed ") + what + " header" + detail;
     case KvImageReadError::TooLarge: return TooLarge(status.width, status.height);
     case KvImageReadError::NoMemory:
-        return "not enough memory for a " + SizeText(status.width, status.height) + " image";
+        return "out of memory for a " + SizeText(status.width, status.height) + " image";
     case KvImageReadError::Truncated: return std::string("truncated ") + what + " file";
     case KvImageReadError::Corrupt: return std::string("corrupt ") + what + " data" + detail;
     case KvImageReadError::Cancelled:
@@ -73,7 +73,7 @@ bool AllocateHostImage(KvHostImage& image, int32 w, int32 h, int32 planes, std::
     try {
         image.Allocate(w, h, planes);
     } catch (const std::bad_alloc&) {
-        error = "not enough memory for a " + SizeText(w, h) + " image";
+        error = "out of memory for a " + SizeText(w, h) + " image";
         return false;
     }
     return true;
@@ -364,12 +364,19 @@ struct TempOutput {
             errno = ENAMETOOLONG;
             return false;
         }
-        return cleanup.Named([&] {
-            memcpy(g_namedTemp, tmpl.c_str(), tmpl.size() + 1);
-            fd = mkostemps(g_namedTemp, (int)strlen(suffix), O_CLOEXEC);
-            writePath = g_namedTemp;
-            return fd >= 0;
-        });
+        if (!cleanup.Named([&] {
+                memcpy(g_namedTemp, tmpl.c_str(), tmpl.size() + 1);
+                fd = mkostemps(g_namedTemp, (int)strlen(suffix), O_CLOEXEC);
+                writePath = g_namedTemp;
+                return fd >= 0;
+            }))
+            return false;
+        // The writer turns backslashes of the name it is given, as in the system's own file
+        // names; the user's folder may have some, the descriptor's name has none.
+        const std::string viaDescriptor = "/proc/self/fd/" + std::to_string(fd);
+        if (access(viaDescriptor.c_str(), W_OK) == 0)
+            writePath = viaDescriptor;
+        return true;
     }
 
     // Gives the finished file the target's name, replacing what was there in one step.
@@ -509,7 +516,7 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
             why = strerror(errno);
     } catch (const std::bad_alloc&) {
         ok = false;
-        why = "not enough memory";
+        why = "out of memory";
     }
     // Owner first: a change of owner clears the set-id bits that the mode then restores.
     if (ok && replacing && (old.st_uid != geteuid() || old.st_gid != getegid()))

@@ -1,6 +1,7 @@
 #include "host/KvHostProgram.h"
 
 #include "host/KvFilterHost.h"
+#include "host/KvHostEffectList.h"
 #include "host/KvHostImageFile.h"
 #include "host/KvHostProgress.h"
 #include "host/KvHostSettings.h"
@@ -8,6 +9,7 @@
 #include "platform/win32/KvWinKernel.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,7 @@ namespace {
 const char kUsage[] =
     "Usage: lumvero [options] INPUT OUTPUT\n"
     "       lumvero --list-effects\n"
+    "       lumvero --version\n"
     "\n"
     "Runs the Lumvero filter plug-in on INPUT and writes the result to OUTPUT: the headline is\n"
     "drawn in the chosen effect, laid out over the selection (the whole image without one).\n"
@@ -32,7 +35,7 @@ const char kUsage[] =
     "\n"
     "The look: each of these options stores its choice in the plug-in's settings, as choosing it\n"
     "in the plug-in's dialog would, so a later run without the option repeats the last look.\n"
-    "  --text TEXT         the headline (Western characters)\n"
+    "  --text TEXT         the headline, at most 999 characters of the font's code page\n"
     "  --effect NAME       the effect by its name, such as \"Plain Text\" (see --list-effects);\n"
     "                      alone, it also chooses the category the list files it under\n"
     "  --category KEY      the category to choose the effect from, such as Special\n"
@@ -54,6 +57,20 @@ const char kUsage[] =
     "  --progress          show a progress bar on standard error\n"
     "  --cancel-after N    cancel the run once N tiles are done, as a user pressing Escape would\n"
     "  --help              show this text\n"
+    "  --version           show the program's version\n"
+    "\n"
+    "INPUT, OUTPUT and --mask are taken exactly as typed (letter case and backslashes included).\n"
+    "A run that fails or is refused changes no setting.\n"
+    "\n"
+    "The settings live in the registry stand-in, under Software\\Brindlemoor\\Lumvero\\Settings\n"
+    "in the folder $KV_REGISTRY_DIR (default ${XDG_CONFIG_HOME:-~/.config}/kvregistry).\n"
+    "Environment:\n"
+    "  KV_REGISTRY_DIR     the folder of the settings (see above)\n"
+    "  KV_CPU              the processor the drawing routines are chosen for: x87, mmx, 3dnow\n"
+    "                      or sse (default: this machine's)\n"
+    "  KV_FONT_NAME_CACHE  the file that keeps the installed fonts' names between runs\n"
+    "                      (default ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; empty:\n"
+    "                      kept in memory only)\n"
     "\n"
     "Exit status: 0 on success, 2 when the run was cancelled, 1 on any other failure (with the\n"
     "reason on standard error), an effect or category the plug-in does not have included.\n";
@@ -123,6 +140,9 @@ int ParseOptions(int argc, char** argv, Options& o)
         std::string v;
         if (a == "--help" || a == "-h") {
             fputs(kUsage, stdout);
+            return 0;
+        } else if (a == "--version") {
+            printf("lumvero %s\n", KV_HOST_VERSION);
             return 0;
         } else if (a == "--plugin") {
             if (!value(o.plugin))
@@ -207,37 +227,30 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-// The category an effect is filed under, from the list beside the plug-in; empty when the list
-// or the effect is not there.
-std::string CategoryOf(const std::string& plugin, const std::string& effect)
-{
-    std::ifstream in(FolderOf(plugin) + "Effects.txt", std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t tab = line.find('\t');
-        if (tab != std::string::npos && strcasecmp(line.c_str() + tab + 1, effect.c_str()) == 0)
-            return line.substr(0, tab);
-    }
-    return std::string();
-}
+// The list of effects the build writes beside the plug-in.
+std::string EffectListOf(const std::string& plugin) { return FolderOf(plugin) + "Effects.txt"; }
 
-// The effects' build writes their list beside the plug-in.
 int ListEffects(const std::string& plugin)
 {
-    const std::string list = FolderOf(plugin) + "Effects.txt";
-    std::ifstream in(list, std::ios::binary);
-    if (!in)
-        return Fail(list + ": no list of effects beside the plug-in");
-    std::string line;
-    while (std::getline(in, line))
-        printf("%s\n", line.c_str());
-    return 0;
+    const std::string path = EffectListOf(plugin);
+    KvHostEffectList list;
+    std::string error;
+    switch (list.Read(path, error)) {
+    case KvHostEffectList::Status::Missing: return Fail(path + ": no list of effects beside the plug-in");
+    case KvHostEffectList::Status::Refused: return Fail(error);
+    case KvHostEffectList::Status::Read: break;
+    }
+    fwrite(list.Bytes().data(), 1, list.Bytes().size(), stdout);
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : Fail(std::string("cannot write the list: ") + strerror(errno));
 }
 
 }  // namespace
 
 int KvHostProgramMain(int argc, char** argv)
 {
+    // A file-size limit below OUTPUT's size must fail the write with EFBIG, which the writer
+    // reports and cleans up after, instead of killing the host half-way through it.
+    signal(SIGXFSZ, SIG_IGN);
     Options o;
     int parsed = ParseOptions(argc, argv, o);
     if (parsed <= 0)
@@ -246,22 +259,32 @@ int KvHostProgramMain(int argc, char** argv)
         o.plugin = DefaultPlugin();
     if (o.listEffects)
         return ListEffects(o.plugin);
+    std::string error;
+    // The list helps to ask the plug-in for an effect and to explain a refusal; without it the
+    // names go to the plug-in as typed.
+    KvHostEffectList effects;
+    const bool categoryTyped = o.look.category.has_value();
+    if ((o.look.effect || o.look.category) &&
+        effects.Read(EffectListOf(o.plugin), error) == KvHostEffectList::Status::Refused)
+        return Fail(error);
+    if (o.look.category)
+        o.look.category = effects.CategoryKey(*o.look.category);
     // An effect chosen by name alone is chosen in its own category, as the dialog's user would
     // pick the category first.
     if (o.look.effect && !o.look.category) {
-        std::string category = CategoryOf(o.plugin, *o.look.effect);
+        std::string category = effects.CategoryOf(*o.look.effect);
         if (!category.empty())
             o.look.category = category;
     }
     std::vector<KvHostInputName> inputs = {{o.input, "INPUT"}};
     if (!o.mask.empty())
         inputs.push_back({o.mask, "--mask"});
-    std::string error;
     if (!KvCheckHostOutput(o.output, inputs, error))
         return Fail(error);
 
     // Held from before the plug-in starts until after it has ended: the run reads the look this
-    // process stored, whatever runs beside it store meanwhile.
+    // process stored, whatever runs beside it store meanwhile. Every return below but the
+    // successful or cancelled run's puts the settings back as they were.
     KvHostSettings settings;
     if (!settings.Apply(o.look, error))
         return Fail(error);
@@ -316,17 +339,20 @@ int KvHostProgramMain(int argc, char** argv)
             return Fail(host.ErrorText(result) + "; " + o.output + " was not written");
     }
     if (result == userCanceledErr) {
+        // As in the dialog: the look was chosen with OK before the user stopped the render.
+        settings.Keep();
         fprintf(stderr, "lumvero: cancelled; %s was not written\n", o.output.c_str());
         return 2;
     }
     mask = KvHostMask();
     std::string notes;
-    if (!settings.Check(o.look, error, notes))
+    if (!settings.Check(o.look, effects, categoryTyped, error, notes))
         return Fail(error + "; " + o.output + " was not written");
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());
 
     if (!KvWriteHostImage(o.output, image, error))
         return Fail(error);
+    settings.Keep();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "host/KvHostSettings.h"
 
+#include "host/KvHostEffectList.h"
+#include "host/KvHostHeadline.h"
 #include "KvText/KvTextFont.h"
 #include "KvUtil2/KvString.h"
 #include "platform/win32/KvWinCodePage.h"
@@ -30,27 +32,6 @@ bool SetString(const char* name, const std::string& value)
 }
 
 bool SetNumber(const char* name, DWORD value) { return SetValue(name, REG_DWORD, &value, sizeof value); }
-
-// The headline is stored in the Western code page, as the dialog's edit field would hold it.
-bool ToWestern(const std::string& utf8, std::string& out)
-{
-    if (utf8.empty()) {
-        out.clear();
-        return true;
-    }
-    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), (int)utf8.size(), nullptr, 0);
-    if (units <= 0)
-        return false;
-    std::vector<WCHAR> wide((size_t)units);
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), (int)utf8.size(), wide.data(), units);
-    BOOL lost = FALSE;
-    int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), units, nullptr, 0, nullptr, &lost);
-    if (bytes <= 0)
-        return false;
-    out.assign((size_t)bytes, '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), units, out.data(), bytes, nullptr, &lost);
-    return !lost;
-}
 
 bool IsHexColour(const std::string& text)
 {
@@ -84,18 +65,80 @@ KvHostSettings::KvHostSettings()
 
 KvHostSettings::~KvHostSettings()
 {
+    Restore();
     if (m_held)
         KvRegistryReleaseKey(HKEY_CURRENT_USER, kSettingsKey);
 }
 
+std::vector<KvHostSettings::Value> KvHostSettings::ReadAll()
+{
+    std::vector<Value> values;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return values;
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameChars = sizeof name, type = 0, size = 0;
+        if (RegEnumValueA(key, i, name, &nameChars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        Value v{std::string(name, nameChars), type, std::vector<BYTE>(size)};
+        nameChars = sizeof name;
+        if (RegEnumValueA(key, i, name, &nameChars, nullptr, &type, v.data.data(), &size) != ERROR_SUCCESS)
+            break;
+        v.data.resize(size);
+        values.push_back(std::move(v));
+    }
+    RegCloseKey(key);
+    return values;
+}
+
+// Puts back what Apply found, changing only the values that differ, each write being a write of
+// the whole key.
+void KvHostSettings::Restore()
+{
+    if (!m_before)
+        return;
+    const std::vector<Value> before = std::move(*m_before), now = ReadAll();
+    m_before.reset();
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return;
+    auto find = [](const std::vector<Value>& in, const std::string& name) -> const Value* {
+        for (const Value& v : in)
+            if (strcasecmp(v.name.c_str(), name.c_str()) == 0)
+                return &v;
+        return nullptr;
+    };
+    for (const Value& v : now)
+        if (!find(before, v.name))
+            RegDeleteValueA(key, v.name.c_str());
+    for (const Value& v : before) {
+        const Value* current = find(now, v.name);
+        if (!current || current->type != v.type || current->data != v.data)
+            RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), (DWORD)v.data.size());
+    }
+    RegCloseKey(key);
+}
+
 bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
 {
-    std::string western;
-    if (look.text && !ToWestern(*look.text, western)) {
-        error = "--text: \"" + *look.text + "\" has characters outside the Western (1252) code page";
-        return false;
+    if (!m_before)
+        m_before = ReadAll();
+    // The headline is stored in the code page of the font the plug-in will draw it in, as its
+    // dialog hands it over; that font is known once the family and style are.
+    std::string headline;
+    if (look.text) {
+        const std::string family = look.font ? *look.font : ReadString("Current Font Family", "Arial");
+        const std::optional<DWORD> stored = ReadNumber("Current Font Style");
+        const LONG style = look.style ? KvHostStyleWord(*look.style) : stored ? (LONG)*stored : 4;
+        if (!KvHostHeadlineBytes(*look.text, KvFindHostHeadlineFont(family, style), headline, error))
+            return false;
+    } else if (const std::string saved = ReadString("Current Text"); saved.size() > kKvHostHeadlineLimit) {
+        m_notes += "the saved headline has " + std::to_string(saved.size()) + " characters; its first " +
+                   std::to_string(kKvHostHeadlineLimit) + " were drawn, as the dialog's field holds them\n";
     }
-    bool ok = (!look.text || SetString("Current Text", western)) &&
+    bool ok = (!look.text || SetString("Current Text", headline)) &&
               (!look.category || SetString("Current Effect Category", *look.category)) &&
               (!look.effect || SetString("Current Effect", *look.effect)) &&
               (!look.font || SetString("Current Font Family", *look.font)) &&
@@ -108,13 +151,13 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     return ok;
 }
 
-std::string KvHostSettings::ReadString(const char* name)
+std::string KvHostSettings::ReadString(const char* name, const char* fallback)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::string();
+        return fallback;
     DWORD type = 0, size = 0;
-    std::string value;
+    std::string value = fallback;
     if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
         std::vector<char> text(size + 1, '\0');
         if (RegQueryValueExA(key, name, nullptr, &type, (LPBYTE)text.data(), &size) == ERROR_SUCCESS)
@@ -137,23 +180,30 @@ std::optional<DWORD> KvHostSettings::ReadNumber(const char* name)
     return value;
 }
 
-bool KvHostSettings::Check(const KvHostLook& look, std::string& error, std::string& notes)
+bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effects, bool categoryTyped,
+                           std::string& error, std::string& notes)
 {
+    notes += m_notes;
     const std::string category = ReadString("Current Effect Category");
     if (look.category && category != *look.category) {
-        error = "no effect category \"" + *look.category + "\" (see --list-effects)";
+        error = "no effect category \"" + *look.category + "\"" +
+                KvHostNearestNote(effects.NearestCategories(*look.category));
         return false;
     }
     const std::string effect = ReadString("Current Effect");
     if (look.effect && strcasecmp(effect.c_str(), look.effect->c_str()) != 0) {
-        error = "no effect \"" + *look.effect + "\" in the category \"" + category + "\" (see --list-effects)";
+        error = "no effect \"" + *look.effect + "\"" +
+                (categoryTyped ? " in the category \"" + category + "\"" : std::string()) +
+                KvHostNearestNote(effects.NearestEffects(*look.effect, categoryTyped ? category : std::string()));
         return false;
     }
     const std::string family = ReadString("Current Font Family");
     if (look.font && strcasecmp(family.c_str(), look.font->c_str()) != 0)
         notes += "font \"" + *look.font + "\" is not installed; \"" + family + "\" was used\n";
     std::optional<DWORD> style = ReadNumber("Current Font Style");
-    if (look.style && style && *style != (DWORD)KvHostStyleWord(*look.style))
+    // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
+    const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;
+    if (look.style && ((style && *style != (DWORD)KvHostStyleWord(*look.style)) || !styleNamed))
         notes += "\"" + family + "\" has no style \"" + *look.style + "\"; the nearest was used\n";
     return true;
 }

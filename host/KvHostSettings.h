@@ -4,8 +4,11 @@
 
 #include "platform/win32/KvWinTypes.h"
 
+class KvHostEffectList;
+
 #include <optional>
 #include <string>
+#include <vector>
 
 // What the user asked for on the command line; an option not given leaves its setting alone.
 struct KvHostLook {
@@ -33,16 +36,33 @@ public:
     KvHostSettings& operator=(const KvHostSettings&) = delete;
 
     // Stores the options as the dialog would. False with a reason when one cannot be stored.
+    // The settings as they were before are kept: unless Keep() is called, they are put back
+    // when this object ends, so that a run that fails changes no setting.
     bool Apply(const KvHostLook& look, std::string& error);
+    // The run went ahead: what it stored stays.
+    void Keep() { m_before.reset(); }
     // After the run: false with the reason when the plug-in did not take the effect or category
-    // asked for; notes on what it substituted (font family, style) go to `notes`, one a line.
-    bool Check(const KvHostLook& look, std::string& error, std::string& notes);
+    // asked for, naming the nearest ones of the list (and the category only when the user typed
+    // one); notes on what it substituted (font family, style) go to `notes`, one a line.
+    bool Check(const KvHostLook& look, const KvHostEffectList& effects, bool categoryTyped, std::string& error,
+               std::string& notes);
 
-    std::string ReadString(const char* name);
+    // The stored value; `fallback` when it is not stored (as a string).
+    std::string ReadString(const char* name, const char* fallback = "");
     std::optional<DWORD> ReadNumber(const char* name);
 
 private:
+    struct Value {
+        std::string name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    static std::vector<Value> ReadAll();
+    void Restore();
+
     bool m_held = false;
+    std::optional<std::vector<Value>> m_before;
+    std::string m_notes;  // what Apply found to tell after the run
 };
 
 // The style word a font of that style name has ("Bold" 7, "Italic" 0x14 ...).

@@ -1,14 +1,40 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs the main job: the filter host drawing a headline on the
-# sample image, with the result in out/. With arguments, runs the host with those instead (see --help).
+# sample image, with the result in out/. With arguments, runs the host with those instead (see
+# --help); relative paths among them are the caller's, as with any command.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+caller="$PWD"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
 tools/setup.sh
 tools/build.sh
-mkdir -p out
+host="$root/build/bin/lumvero"
 if [ $# -gt 0 ]; then
-  exec build/bin/lumvero "$@"
+  cd "$caller"
+  # OUTPUT is the second of the arguments that are neither options nor their values.
+  output="" positional=0 only=0 listing=0
+  for ((i = 1; i <= $#; i++)); do
+    a="${!i}"
+    if [ $only = 0 ]; then
+      case "$a" in
+        --) only=1; continue ;;
+        --plugin|--mask|--text|--effect|--category|--font|--style|--primary|--secondary|--keep-aspect|--selection|--cancel-after)
+          i=$((i + 1)); continue ;;
+        --help|-h|--version|--list-effects) listing=1; continue ;;
+        -?*) continue ;;
+      esac
+    fi
+    positional=$((positional + 1))
+    [ $positional = 2 ] && output="$a"
+  done
+  status=0
+  "$host" "$@" || status=$?
+  if [ $status = 0 ] && [ -n "$output" ] && [ $listing = 0 ]; then
+    case "$output" in /*) ;; *) output="$caller/$output" ;; esac
+    echo "run: wrote $output"
+  fi
+  exit $status
 fi
-build/bin/lumvero --progress --text "Lumvero" --effect "Steel" \
-  build/samples/sample.png out/headline-sample.png
-echo "run: drew the headline into build/samples/sample.png, result in out/headline-sample.png"
+mkdir -p out
+"$host" --progress --text "Lumvero" --effect "Steel" build/samples/sample.png out/headline-sample.png
+echo "run: drew the headline into build/samples/sample.png, wrote $root/out/headline-sample.png"

@@ -6,6 +6,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation fonts-urw-base35 gsfonts libfontconfig1-dev
+  fonts-misaki fonts-gfs-porson fonts-dejima-mincho
   pngcheck libjpeg-turbo-progs
   clang libclang-rt-14-dev
   libcairo2-dev libpixman-1-dev

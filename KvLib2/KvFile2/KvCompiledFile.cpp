@@ -399,7 +399,12 @@ bool KvCompiledFile::EnumerationStep(void* key, DWORD keyLength)
     DWORD length = KvCodecLoadWord(lengthBytes);
     if (keyLength > length || !ReadAll(m_enumStream, key, keyLength))
         return false;
-    if (!m_enumStream->Seek((LONG)(length - keyLength), KV_SEEK_CURRENT))
+    // The stream's position is 32 bits wide: a record reaching past 4 GiB would wrap it back to
+    // an earlier record (0xFFFFFFFC steps back onto its own length), and the walk would never end.
+    const DWORD rest = length - keyLength;
+    if ((unsigned long long)m_enumStream->GetPosition() + rest > 0xFFFFFFFFull)
+        return false;
+    if (!m_enumStream->Seek((LONG)rest, KV_SEEK_CURRENT))
         throw KvFileErrorException();
     return true;
 }

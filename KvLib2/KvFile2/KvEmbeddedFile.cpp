@@ -1,6 +1,7 @@
 #include "KvFile2/KvEmbeddedFile.h"
 
 #include "KvFile2/KvCodecBits.h"
+#include "platform/win32/KvWinPath.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,7 +33,7 @@ namespace {
 // able to read through its own.
 DWORD ReadTail(const std::string& path, BYTE* tail, DWORD size)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = KvOpenRegularFile(path);
     if (fd < 0)
         return 0;
     off_t end = lseek(fd, 0, SEEK_END);

@@ -1,6 +1,7 @@
 #include "KvFile2/KvWin32File.h"
 
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinPath.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -19,6 +20,7 @@ namespace {
 // among themselves, keyed by device and inode.
 enum : DWORD { kAccessRead = 1, kAccessWrite = 2, kShareRead = 4, kShareWrite = 8 };
 constexpr DWORD kSharingViolation = 32;
+constexpr DWORD kAccessDenied = 5;
 
 struct ShareTable {
     std::mutex lock;
@@ -91,6 +93,16 @@ bool KvWin32File::Open(DWORD flags)
     std::string path = GetNativePath();
     struct stat status;
     bool exists = stat(path.c_str(), &status) == 0;
+    // A named pipe, a device or a folder put where a file belongs would block the open or give
+    // endless reads: only regular files are read. A device may be written to (/dev/null).
+    const bool writeOnly = (flags & KV_FILE_WRITE) && !(flags & KV_FILE_READ);
+    auto refused = [&](const struct stat& st) {
+        return writeOnly ? S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode);
+    };
+    if (exists && refused(status)) {
+        SetLastError(kAccessDenied);
+        return false;
+    }
     if (!(flags & KV_FILE_CREATE)) {
         if (!exists)
             return false;
@@ -105,13 +117,22 @@ bool KvWin32File::Open(DWORD flags)
         SetLastError(kSharingViolation);
         return false;
     }
-    int fd = ::open(path.c_str(), mode | O_CLOEXEC | ((flags & KV_FILE_CREATE) ? O_CREAT | O_TRUNC : 0), 0644);
+    // O_NONBLOCK: what was swapped in since the stat must not block the open either.
+    int fd = ::open(path.c_str(),
+                    mode | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | ((flags & KV_FILE_CREATE) ? O_CREAT | O_TRUNC : 0), 0644);
     if (fd < 0) {
         SetLastError((DWORD)errno);
         return false;
     }
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || (!exists && !ShareAllowed({opened.st_dev, opened.st_ino}, bits))) {
+    const bool known = fstat(fd, &opened) == 0;
+    if (!known || refused(opened)) {
+        ::close(fd);
+        SetLastError(kAccessDenied);
+        return false;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!exists && !ShareAllowed({opened.st_dev, opened.st_ino}, bits)) {
         ::close(fd);
         SetLastError(kSharingViolation);
         return false;

@@ -643,8 +643,10 @@ bool LoadAs(KvImageFileType type, FILE* f, KvImage2* image, const KvImageReadLim
 }
 
 // The file opened for a load into image, which starts without key and alpha; null, with the
-// reason in status, when it cannot be read.
-FILE* OpenForLoad(const char* path, KvImage2* image, KvImageReadStatus& status)
+// reason in status, when it cannot be read. A system path is a Windows one, mapped as every
+// file name of the system is; a native path is a user's, opened exactly as spelt.
+enum class PathForm { System, Native };
+FILE* OpenForLoad(const char* path, KvImage2* image, KvImageReadStatus& status, PathForm form = PathForm::System)
 {
     status = KvImageReadStatus{};
     if (!path || !image) {
@@ -653,7 +655,7 @@ FILE* OpenForLoad(const char* path, KvImage2* image, KvImageReadStatus& status)
     }
     image->SetColourKey(0xFFFFFFFFu);
     image->SetAlpha(false);
-    return KvOpenImageFile(KvOpenablePath(path).c_str(), status);
+    return KvOpenImageFile(form == PathForm::Native ? path : KvOpenablePath(path).c_str(), status);
 }
 
 }  // namespace
@@ -733,7 +735,7 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
                        const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
     direct = false;
-    FILE* f = OpenForLoad(path, image, status);
+    FILE* f = OpenForLoad(path, image, status, PathForm::Native);
     if (!f)
         return false;
     int rows = ReadBmp24Rows(f, target, limits, status);
@@ -753,7 +755,7 @@ bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRo
     if (type == KvImageFileType::Bmp)
         return KvLoadBmpFileInto(path, target, image, direct, limits, status);
     direct = false;
-    FILE* f = OpenForLoad(path, image, status);
+    FILE* f = OpenForLoad(path, image, status, PathForm::Native);
     if (!f)
         return false;
     bool ok = false;

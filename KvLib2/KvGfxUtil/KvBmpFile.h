@@ -43,7 +43,8 @@ bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
 
 // A BMP file as KvLoadImageFileAs loads it, except that a 24-bit uncompressed one goes straight
 // from the file into the target's rows (`direct` then says so and image stays empty): no copy of
-// the file or of a packed block is made on the way.
+// the file or of a packed block is made on the way. These two take a native path, as a user
+// typed it: no backslash is turned and no letter case is looked for.
 bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
                        const KvImageReadLimits& limits, KvImageReadStatus& status);
 // The same for every type: BMP as above; every PNG (RGB, or RGBA with alpha last where it has

@@ -3,6 +3,7 @@
 #include "KvGfxUtil/KvPaletteDither.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinPath.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -441,7 +442,7 @@ bool KvPalette::LoadPalFile(const char* path)
     size_t len = std::strlen(path);
     if (len < 4 || _stricmp(path + len - 4, ".PAL") != 0)
         return false;
-    File f(std::fopen(path, "rb"));
+    File f(KvOpenRegularFileStream(path));
     if (!f)
         return false;
     DWORD id, size, form;
@@ -495,7 +496,7 @@ bool KvPalette::ParseRgbLine(const char* line, PALETTEENTRY* out)
 bool KvPalette::ReadJascPal(const char* path)
 {
     m_valid = 0;
-    File f(std::fopen(path, "rb"));
+    File f(KvOpenRegularFileStream(path));
     if (!f)
         return false;
     char line[80];

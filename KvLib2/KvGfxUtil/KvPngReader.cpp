@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include "KvGfxUtil/KvDIBBuffer.h"
+#include "platform/win32/KvWinPath.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ KvPngReader::KvPngReader() = default;
 KvPngReader::~KvPngReader() = default;
 
 bool KvPngReader::ReadFile(const char* path, ProgressCallback progress) {
-    FILE* file = path ? fopen(path, "rb") : nullptr;
+    FILE* file = path ? KvOpenRegularFileStream(path) : nullptr;
     if (!file) {
         m_dib.reset();
         m_status = KvImageReadStatus{};

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
@@ -78,6 +80,42 @@ std::string NameString(FT_Face face)
     return full + "|" + family + "|" + style + "|0";
 }
 
+// True when every table that the font file's directory lists lies inside the file. FreeType
+// opens an sfnt font (TrueType, OpenType, a collection's first face) from its directory and
+// reads the tables only when they are needed, so a file cut short after them still opens, gives
+// its names and then draws nothing: such a file is no font.
+bool SfntTablesInFile(const std::string& native, long long fileSize)
+{
+    FILE* f = fopen(native.c_str(), "rb");
+    if (!f)
+        return false;
+    auto u32 = [](const unsigned char* p) {
+        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | (uint32_t)p[3];
+    };
+    unsigned char head[12];
+    bool ok = fread(head, 1, sizeof head, f) == sizeof head;
+    uint32_t directory = 0;
+    if (ok && memcmp(head, "ttcf", 4) == 0) {
+        unsigned char first[4];
+        ok = u32(head + 8) > 0 && fread(first, 1, 4, f) == 4;
+        directory = ok ? u32(first) : 0;
+        ok = ok && fseek(f, (long)directory, SEEK_SET) == 0 && fread(head, 1, sizeof head, f) == sizeof head;
+    }
+    const uint32_t version = ok ? u32(head) : 0;
+    if (ok && version != 0x00010000u && memcmp(head, "OTTO", 4) != 0 && memcmp(head, "true", 4) != 0) {
+        fclose(f);
+        return true;  // not an sfnt file (Type 1): FreeType read the whole of it as it opened
+    }
+    const unsigned tables = ok ? (unsigned)(head[4] << 8 | head[5]) : 0;
+    for (unsigned i = 0; ok && i < tables; ++i) {
+        unsigned char record[16];
+        ok = fread(record, 1, sizeof record, f) == sizeof record &&
+             (long long)u32(record + 8) + (long long)u32(record + 12) <= fileSize;
+    }
+    fclose(f);
+    return ok && tables > 0;
+}
+
 bool KindAccepted(const char* kind, SHORT value)
 {
     if (!kind)
@@ -121,6 +159,10 @@ FT_Face OpenFile(FT_Library lib, const char* path)
     if (!path || !*path)
         return nullptr;
     std::string native = KvOpenablePath(path);
+    // FreeType's own open would wait for ever on a named pipe put in a font's place.
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(lib, native.c_str(), 0, &face) != 0)
         return nullptr;
@@ -440,6 +482,9 @@ bool Unhex(std::string_view text, std::string& out)
     return true;
 }
 
+// The first line of the name cache.
+const char kNameCacheVersion[] = "lumvero font-names 2\n";
+
 // The tab-separated fields of a line, as views into it.
 void Fields(std::string_view line, std::vector<std::string_view>& f)
 {
@@ -470,8 +515,11 @@ void KvFontEngine::LoadNameCache()
     if (m_cachePath.empty() || !KvReadWholeFile(m_cachePath, bytes))
         return;
     // Read in place (views into the bytes): the cache holds a line for every font file, and the
-    // whole of it is read at every start.
+    // whole of it is read at every start. A cache of another version (an older one took files
+    // cut short for fonts) is read again from the files.
     const std::string_view all(bytes);
+    if (all.substr(0, sizeof kNameCacheVersion - 1) != kNameCacheVersion)
+        return;
     std::vector<std::string_view> f;
     std::string path, record;
     size_t start = 0;
@@ -505,7 +553,7 @@ bool KvFontEngine::SaveNameCache()
 {
     if (!m_namesDirty || m_cachePath.empty())
         return false;
-    std::string text;
+    std::string text = kNameCacheVersion;
     for (const auto& [path, e] : m_names) {
         text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" + Hex(e.kind) +
                 "\t" + (e.scalable ? "1" : "0") + "\t" + Hex(e.name);
@@ -561,6 +609,8 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
     if (FT_New_Face(m_lib, native.c_str(), 0, &face) == 0) {
         const char* kind = FT_Get_Font_Format(face);
         e.kind = kind ? kind : "";
+        if (FT_IS_SFNT(face) && !SfntTablesInFile(native, e.size))
+            e.kind.clear();  // cut short: kept in the cache as no font
         e.scalable = FT_IS_SCALABLE(face);
         e.ok = !e.kind.empty();
         e.name = NameString(face);

@@ -208,7 +208,8 @@ bool KvTextFont::ReadNames(const char* path, SHORT* option)
     m_nameId = id;
     buffer[sizeof buffer - 1] = 0;
     ParseNames(buffer);
-    return true;
+    // A font without a family name would be filed under "", first in every sorted list.
+    return !m_familyName.IsEmpty();
 }
 
 bool KvTextFont::Refuse()

@@ -1,7 +1,6 @@
 #include "KvText/KvTextFontMan.h"
 
 #include <dirent.h>
-#include <fontconfig/fontconfig.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -13,7 +12,7 @@
 #include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontFamilyMan.h"
 #include "KvUtil2/KvSysFolder.h"
-#include "KvUtil2/KvSharedLibrary.h"
+#include "KvUtil2/KvFontconfig.h"
 #include "KvUtil2/KvTrace.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/win32/KvWinPath.h"
@@ -21,90 +20,9 @@
 KV_DEFINE_GUID(IID_IKvTextFontMan, 0x178FBD6E, 0x79CB, 0x44A5, 0xAB, 0x87, 0xEA, 0x1E, 0xC5, 0x91, 0xBF, 0x66);
 KV_DEFINE_GUID(CLSID_KvTextFontMan, 0x7AC92E27, 0x9AC6, 0x4EF7, 0xBD, 0x3D, 0x47, 0xCF, 0x53, 0x7B, 0xFC, 0x49);
 
-namespace {
-
-// fontconfig, with the XML parser it brings in, is loaded when a name is first looked up
-// through its substitutions rather than with every program and module that links the text
-// library: most runs find their family by its own name, and loading it was a part of every
-// start.
-struct FontconfigApi {
-    FcConfig* (*initLoadConfig)();
-    void (*configDestroy)(FcConfig*);
-    FcPattern* (*patternCreate)();
-    void (*patternDestroy)(FcPattern*);
-    FcBool (*patternAddString)(FcPattern*, const char*, const FcChar8*);
-    FcBool (*configSubstitute)(FcConfig*, FcPattern*, FcMatchKind);
-    void (*defaultSubstitute)(FcPattern*);
-    FcResult (*patternGetString)(const FcPattern*, const char*, int, FcChar8**);
-};
-
-// Null when fontconfig cannot be loaded: names then have no substitutes.
-const FontconfigApi* Fontconfig()
-{
-    static const FontconfigApi* api = []() -> const FontconfigApi* {
-        void* lib = KvOpenSharedLibrary("libfontconfig.so.1", "KvTextFontMan");
-        if (!lib)
-            return nullptr;
-        static FontconfigApi loaded;
-        auto bind = [lib](auto& slot, const char* name) { return KvBindSymbol(lib, slot, name); };
-        if (!bind(loaded.initLoadConfig, "FcInitLoadConfig") || !bind(loaded.configDestroy, "FcConfigDestroy") ||
-            !bind(loaded.patternCreate, "FcPatternCreate") || !bind(loaded.patternDestroy, "FcPatternDestroy") ||
-            !bind(loaded.patternAddString, "FcPatternAddString") ||
-            !bind(loaded.configSubstitute, "FcConfigSubstitute") ||
-            !bind(loaded.defaultSubstitute, "FcDefaultSubstitute") ||
-            !bind(loaded.patternGetString, "FcPatternGetString"))
-            return nullptr;
-        return &loaded;
-    }();
-    return api;
-}
-
-// The family names of a pattern after fontconfig's configuration and default substitutions.
-std::vector<std::string> SubstitutedFamilies(const FontconfigApi& fc, FcConfig* config, const char* name)
-{
-    std::vector<std::string> out;
-    FcPattern* p = fc.patternCreate();
-    if (!p)
-        return out;
-    if (name)
-        fc.patternAddString(p, FC_FAMILY, (const FcChar8*)name);
-    fc.configSubstitute(config, p, FcMatchPattern);
-    fc.defaultSubstitute(p);
-    FcChar8* family = nullptr;
-    for (int i = 0; fc.patternGetString(p, FC_FAMILY, i, &family) == FcResultMatch; ++i)
-        out.emplace_back((const char*)family);
-    fc.patternDestroy(p);
-    return out;
-}
-
-}  // namespace
-
 std::vector<std::string> KvTextFontMan::SubstituteFamilies(const char* name)
 {
-    std::vector<std::string> result;
-    if (!name || !*name)
-        return result;
-    // A configuration of its own, read for this question and dropped after it: only the
-    // substitution rules are needed, not fontconfig's list of fonts.
-    const FontconfigApi* fc = Fontconfig();
-    FcConfig* config = fc ? fc->initLoadConfig() : nullptr;
-    if (!config)
-        return result;
-    const std::vector<std::string> asked = SubstitutedFamilies(*fc, config, name);
-    const std::vector<std::string> defaults = SubstitutedFamilies(*fc, config, nullptr);
-    fc->configDestroy(config);
-    for (const std::string& f : asked) {
-        if (strcasecmp(f.c_str(), name) == 0)
-            continue;
-        bool isDefault = std::any_of(defaults.begin(), defaults.end(),
-                                     [&](const std::string& d) { return strcasecmp(d.c_str(), f.c_str()) == 0; });
-        // The generic names ("serif", "sans-serif") and what follows them are the fall-backs
-        // every unknown name reaches; only the substitutions before them stand for this name.
-        if (isDefault || f == "serif" || f == "sans-serif" || f == "monospace")
-            break;
-        result.push_back(f);
-    }
-    return result;
+    return KvFontconfigSubstitutes(name);
 }
 
 IKvUnknown* KvTextFontMan::Create(LONG_PTR arg)
@@ -451,6 +369,64 @@ IKvUnknown* KvTextFontMan::FindFamily(const char* name)
         if (IKvUnknown* found = FindFamilyExact(substitute.c_str()))
             return found;
     return nullptr;
+}
+
+namespace {
+
+// True when one of the family's fonts was read from the file.
+bool FamilyHoldsFile(IKvTextFontFamilyMan* family, const std::string& file)
+{
+    KvInterfacePtr<IKvDrawObjectMan> fonts;
+    if (file.empty() || !family->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
+        return false;
+    KvPosition pos = nullptr;
+    for (KvInterfacePtr<IKvUnknown> item(fonts->GetFirst(pos)); item;
+         item = KvInterfacePtr<IKvUnknown>(pos ? fonts->GetNext(pos) : nullptr)) {
+        KvInterfacePtr<IKvTextFont> font;
+        if (item->QueryInterface(IID_IKvTextFont, &font) && font && KvOpenablePath(font->GetFileName()) == file)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+IKvUnknown* KvTextFontMan::FindFallbackFamily(const char* name)
+{
+    // What every program here draws for the name: fontconfig's best match among the installed
+    // fonts that are fonts of this list too (found by family name or by file; fontconfig may list
+    // a file the engine refuses).
+    const std::vector<KvFontconfigMatch> matches = KvFontconfigBestMatches(name);
+    for (const KvFontconfigMatch& match : matches) {
+        if (!match.family.empty())
+            if (IKvUnknown* found = FindFamilyExact(match.family.c_str()))
+                return found;
+        for (KvPosition pos = m_objects.GetHeadPosition(); pos;) {
+            IKvUnknown* value = m_objects.GetNext(pos);
+            KvInterfacePtr<IKvTextFontFamilyMan> family;
+            if (value->QueryInterface(IID_IKvTextFontFamilyMan, &family) && family &&
+                FamilyHoldsFile(family, match.file)) {
+                value->AddRef();
+                return value;
+            }
+        }
+    }
+    // Without fontconfig (or when it lists none of these fonts), the first family by name, as
+    // the dialog's sorted font list shows it first.
+    IKvUnknown* first = nullptr;
+    const char* firstName = nullptr;
+    for (KvPosition pos = m_objects.GetHeadPosition(); pos;) {
+        IKvUnknown* value = m_objects.GetNext(pos);
+        KvInterfacePtr<IKvTextFontFamilyMan> family;
+        if (value->QueryInterface(IID_IKvTextFontFamilyMan, &family) && family &&
+            (!first || strcasecmp(family->GetName(), firstName) < 0)) {
+            first = value;
+            firstName = family->GetName();
+        }
+    }
+    if (first)
+        first->AddRef();
+    return first;
 }
 
 void KvTextFontMan::TraceFamilies()

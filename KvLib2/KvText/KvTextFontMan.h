@@ -57,6 +57,10 @@ public:
     // The families fontconfig substitutes for a name, best first, without the machine's
     // defaults that every name falls back to.
     static std::vector<std::string> SubstituteFamilies(const char* name);
+    // The family that stands in for a name no family answers (FindFamily found none): the one
+    // holding fontconfig's match for the name, else the first family by name; null without
+    // families. The caller owns one reference.
+    IKvUnknown* FindFallbackFamily(const char* name);
 
 private:
     explicit KvTextFontMan(IKvDrawText* drawText);

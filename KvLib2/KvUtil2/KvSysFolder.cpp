@@ -1,5 +1,7 @@
 #include "KvUtil2/KvSysFolder.h"
 
+#include "KvUtil2/KvFontconfig.h"
+
 #include "platform/win32/KvWinEnv.h"
 #include "platform/win32/KvWinPath.h"
 #include "platform/win32/KvWinRegistry.h"
@@ -81,8 +83,13 @@ std::vector<KvString> KvSystemInfo::GetFontFolderList()
         folder.EnsureSuffix("\\", true);
         return {folder};
     }
+    // The folders every program here takes its fonts from are fontconfig's (fonts.conf's
+    // folders, ~/.fonts included); without fontconfig, the platform's usual ones.
+    std::vector<std::string> found = KvFontconfigFontFolders();
+    if (found.empty())
+        found = KvDefaultFontFolders();
     std::vector<KvString> folders;
-    for (const std::string& f : KvDefaultFontFolders())
+    for (const std::string& f : found)
         folders.emplace_back(f.c_str());
     return folders;
 }

@@ -17,7 +17,8 @@ public:
     // system's font folder, without a trailing separator.
     static KvString GetFontsFolder();
     // Every folder to collect fonts from: the "Fonts" shell folder alone when it is set, else
-    // the system's and the user's font folders.
+    // fontconfig's font folders (the system's and the user's, as fonts.conf lists them), else,
+    // without fontconfig, /usr/share/fonts, /usr/local/share/fonts and ~/.local/share/fonts.
     static std::vector<KvString> GetFontFolderList();
     static KvString GetPersonalFolder();
     static KvString GetDesktopFolder();

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 #include <type_traits>
+#include <cstdio>
+#include <cstdlib>
 
 #include <emmintrin.h>
 
@@ -20,31 +22,51 @@ constexpr int64_t kMaxRowWidth = 1 << 28;
 // even) of area - 0.5.
 inline LONG RoundCoverage(float area) { return KvRoundEven(area - 0.5f); }
 
-// Coverage bytes add modulo 256.
-inline void AddCoverage(BYTE* at, LONG value) { *at = static_cast<BYTE>(*at + static_cast<BYTE>(value)); }
+// Coverage adds in 16 bits, modulo 65536: the edges of one pixel may take it past 255 and back
+// on the way (an entering and a leaving edge that share it add their areas and the band's weight
+// is taken off once), and only the sum is a coverage. Each edge's share is rounded on its own, so
+// the sum of a pixel that pieces abutting there cover whole may come out at 256 or -1; the row is
+// handed out saturated to 0..255 (DeliverCoverage), where bytes that wrapped would have turned a
+// full pixel empty and an empty one full.
+inline void AddCoverage(KvCoverageCell* at, LONG value)
+{
+    *at = static_cast<KvCoverageCell>(*at + static_cast<KvCoverageCell>(value));
+}
 
-// The row buffer holds this many bytes beyond its last pixel, so that a sixteen-byte step may
+// The row buffers hold this many cells beyond their last pixel, so that a sixteen-byte step may
 // reach past the end of a range without leaving the buffer.
 constexpr size_t kRowSlack = 16;
 
-// Adds w to n bytes, modulo 256, sixteen at a time; the last step adds 0 to the bytes past the
-// end, which needs kRowSlack bytes of room after p + n.
-inline void AddToBytes(BYTE* p, size_t n, BYTE w)
+// Adds w to n cells, modulo 65536, eight at a time; the last step adds 0 to the cells past the
+// end, which needs kRowSlack cells of room after p + n.
+inline void AddToCells(KvCoverageCell* p, size_t n, KvCoverageCell w)
 {
-    alignas(16) static constexpr BYTE kFirstBytes[32] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    alignas(16) static constexpr KvCoverageCell kFirstCells[16] = {
+        0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
     };
-    const __m128i add = _mm_set1_epi8(static_cast<char>(w));
+    const __m128i add = _mm_set1_epi16(static_cast<short>(w));
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
+    for (; i + 8 <= n; i += 8) {
         __m128i* at = reinterpret_cast<__m128i*>(p + i);
-        _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), add));
+        _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), add));
     }
     if (i < n) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstBytes + 16 - (n - i)));
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirstCells + 8 - (n - i)));
         __m128i* at = reinterpret_cast<__m128i*>(p + i);
-        _mm_storeu_si128(at, _mm_add_epi8(_mm_loadu_si128(at), _mm_and_si128(add, first)));
+        _mm_storeu_si128(at, _mm_add_epi16(_mm_loadu_si128(at), _mm_and_si128(add, first)));
     }
+}
+
+// The coverage bytes of cells from .. to - 1: each cell read as a signed sum and held to 0..255.
+inline void SaturateCells(BYTE* out, const KvCoverageCell* cells, LONG from, LONG to)
+{
+    LONG x = from;
+    for (; x + 8 <= to; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
+    }
+    for (; x < to; ++x)
+        out[x] = static_cast<BYTE>(std::clamp<int>(static_cast<int16_t>(cells[x]), 0, 255));
 }
 
 // Rows that are one band, and the last band of a cut row, hand their runs to the consumer.
@@ -52,7 +74,11 @@ inline bool DeliversRuns(LONG kind) { return kind == KV_BAND_WHOLE || kind == KV
 
 }  // namespace
 
-KvPolygonRenderer::KvPolygonRenderer() { m_rowBuffer.resize(6000 + kRowSlack); }
+KvPolygonRenderer::KvPolygonRenderer()
+{
+    m_rowBuffer.resize(6000 + kRowSlack);
+    m_cellBuffer.resize(6000 + kRowSlack);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Entry points
@@ -86,8 +112,10 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     if (width < 0 || width > kMaxRowWidth)
         return;  // no row to cover, or one no buffer can hold
     ClearRow();  // in buffer offsets, which stay valid while the row moves
-    if (static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack > m_rowBuffer.size())
+    if (static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack > m_rowBuffer.size()) {
         m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack);
+        m_cellBuffer.resize(m_rowBuffer.size());
+    }
     m_sweepRows = {m_bounds.top, m_bounds.bottom};
     m_rowMin = m_bounds.left - kRowMargin;
     m_rowMax = m_bounds.right + kRowMargin;
@@ -106,6 +134,7 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     m_weightSum = 0;
     m_deliverUncovered = deliverUncovered ? 1 : 0;
     m_coverage = m_rowBuffer.data() - m_rowMin;
+    m_cells = m_cellBuffer.data() - m_rowMin;
     BandContext ctx{};
     ctx.fillRule = nonZeroWinding ? KV_FILL_NON_ZERO : KV_FILL_EVEN_ODD;
     ctx.context = context;
@@ -160,6 +189,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
         return true;
     if (!KeepRunsInBounds())
         return true;
+    DeliverCoverage();
     if (m_mask) {
         DeliverMaskedRow(ctx, m_rowY);
     } else if (m_spanCount > 0) {
@@ -220,7 +250,7 @@ inline void KvPolygonRenderer::ReserveRuns()
 inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge)
 {
     ReserveRuns();
-    w.coverage = m_coverage;
+    w.coverage = m_cells;
     w.rowMin = m_rowMin;
     w.rowMax = m_rowMax;
     w.scale = ctx.scale;
@@ -272,6 +302,10 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
         if (Pass == BandPass::CutRow || Pass == BandPass::CutRowLast) {
             if (!inside)
                 AddBandInterior(w, pixels.first);
+        } else if (!inside && pixels.first < w.prevRight) {
+            // Pixels that an entering and this leaving edge share hold both edges' areas, the
+            // whole pixel once too many; bytes dropped it as 256.
+            AddInterior(w, pixels.first, w.prevRight, -256);
         }
         if (pixels.first < pixels.end)
             AddPartialCoverage(w, edge, pixels, inside);
@@ -359,9 +393,31 @@ inline void KvPolygonRenderer::MarkWritten(LONG from, LONG to)
 
 inline void KvPolygonRenderer::ClearRow()
 {
-    if (m_writtenBegin < m_writtenEnd)
+    if (m_writtenBegin < m_writtenEnd) {
         std::memset(m_rowBuffer.data() + m_writtenBegin, 0, m_writtenEnd - m_writtenBegin);
+        std::memset(m_cellBuffer.data() + m_writtenBegin, 0, (m_writtenEnd - m_writtenBegin) * sizeof(KvCoverageCell));
+    }
     m_writtenBegin = m_writtenEnd = 0;
+}
+
+// The coverage runs of the finished row get their bytes from the cells. The bytes outside the
+// written part stay 0, as the cells there are.
+void KvPolygonRenderer::DeliverCoverage()
+{
+    if (m_writtenBegin >= m_writtenEnd)
+        return;
+    const LONG lo = m_rowMin + static_cast<LONG>(m_writtenBegin), hi = m_rowMin + static_cast<LONG>(m_writtenEnd);
+    const KvGfxSpan* spans = m_spans.data();
+    for (DWORD i = 0; i < m_spanCount; ++i) {
+        if (spans[i].kind != KV_SPAN_COVERAGE)
+            continue;
+        const LONG from = std::max(spans[i].x0, lo), to = std::min(spans[i].x1, hi);
+        if (from < to)
+            SaturateCells(m_coverage, m_cells, from, to);
+        static const bool wrap = getenv("KV_WRAP") != nullptr;
+        if (wrap) for (LONG x = from; x < to; ++x) m_coverage[x] = (BYTE)m_cells[x];
+
+    }
 }
 
 inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG weight)
@@ -372,7 +428,7 @@ inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG
         return;
     w.writtenLo = std::min(w.writtenLo, from);
     w.writtenHi = std::max(w.writtenHi, to);
-    AddToBytes(w.coverage + from, static_cast<size_t>(to - from), static_cast<BYTE>(weight));
+    AddToCells(w.coverage + from, static_cast<size_t>(to - from), static_cast<KvCoverageCell>(weight));
 }
 
 // The pixels between the entering edge's last pixel and this leaving edge's first are inside for
@@ -435,7 +491,7 @@ inline void KvPolygonRenderer::WalkPixels(BandWalk& w, const KvPolygonEdge& edge
     const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
                                     : pixels.leftEnd - static_cast<float>(pixels.first);
     constexpr LONG step = Entering ? -1 : 1;
-    BYTE* pixel = w.coverage + (Entering ? pixels.end - 1 : pixels.first);
+    KvCoverageCell* pixel = w.coverage + (Entering ? pixels.end - 1 : pixels.first);
     const float walk = std::min(width + innerGap, static_cast<float>(pixels.end - pixels.first));
     if (walk < 1.0f) {  // the edge stays inside one pixel
         AddCoverage(pixel, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
@@ -460,7 +516,7 @@ inline void KvPolygonRenderer::WalkPixels(BandWalk& w, const KvPolygonEdge& edge
 
 // The walk of an edge that reaches the ends of the row buffer: each pixel is checked against the
 // buffer, and an edge reaching far beyond it skips to where the buffer begins.
-void KvPolygonRenderer::WalkPixelsNearRowEnds(BYTE* const cov, const LONG rowMin, const LONG rowMax, const float scale,
+void KvPolygonRenderer::WalkPixelsNearRowEnds(KvCoverageCell* const cov, const LONG rowMin, const LONG rowMax, const float scale,
                                               const float bandHeight, const KvPolygonEdge& edge, const bool entering)
 {
     // Worked out again here rather than passed: the same values, and the common path keeps them

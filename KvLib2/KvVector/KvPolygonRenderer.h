@@ -9,13 +9,17 @@
 //     consumer paints interiors without blending;
 //   - a row cut into bands accumulates them in the coverage row with integer band weights whose
 //     sum over the row is exactly 255, and is delivered as coverage runs after its last band.
-// Coverage bytes add modulo 256; where the two edges of a thin stretch share pixels the interior
-// weight is taken off once so that the sum is the area between them.
+// Coverage sums add in 16-bit cells; where the two edges of a thin stretch share pixels the interior
+// weight is taken off once so that the sum is the area between them. The sums are handed out held
+// to 0..255: edges rounded apart can leave a pixel that abutting pieces cover whole at 256.
 #pragma once
 
 #include "KvVector/KvPolygonRenderBase.h"
 
 class IKvPolygon;
+
+// One pixel's coverage sum while its row is built.
+using KvCoverageCell = uint16_t;
 
 // An 8-bit mask placed over the target: mask[x] for pixel (x, y) is at
 // bits + (y - rect.top) * pitch + (x - rect.left), where rect is the mask's rectangle already
@@ -69,7 +73,7 @@ private:
     // store through the coverage row's byte pointer could otherwise change any member, so every
     // member read after one would be read again.
     struct BandWalk {
-        BYTE* coverage;
+        KvCoverageCell* coverage;
         LONG rowMin, rowMax;
         float scale;
         float bandHeight;
@@ -109,10 +113,11 @@ private:
     [[gnu::always_inline]] static void WalkPixels(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels);
     // The rare path takes values, not the walk: a walk whose address reached a call would live in
     // memory.
-    [[gnu::noinline]] static void WalkPixelsNearRowEnds(BYTE* coverage, LONG rowMin, LONG rowMax, float scale,
+    [[gnu::noinline]] static void WalkPixelsNearRowEnds(KvCoverageCell* coverage, LONG rowMin, LONG rowMax, float scale,
                                                         float bandHeight, const KvPolygonEdge& edge, bool entering);
     void MarkWritten(LONG from, LONG to);
     void ClearRow();
+    void DeliverCoverage();
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
     [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
@@ -121,8 +126,10 @@ private:
     bool KeepRunsInBounds();
     void DeliverMaskedRow(BandContext* ctx, LONG y);
 
-    BYTE* m_coverage = nullptr;  // indexed by absolute x
+    BYTE* m_coverage = nullptr;  // the delivered coverage bytes, indexed by absolute x
     std::vector<BYTE> m_rowBuffer;
+    KvCoverageCell* m_cells = nullptr;  // the row's sums, indexed by absolute x
+    std::vector<KvCoverageCell> m_cellBuffer;
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
     size_t m_writtenBegin = 0, m_writtenEnd = 0;  // row buffer offsets that may be non-zero
     float m_weightCarry = 0.0f;       // rounding error carried to the next band of the row

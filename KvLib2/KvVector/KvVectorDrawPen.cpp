@@ -273,6 +273,7 @@ void KvVectorDrawPen::ContourWalk(IKvPolygon* out, const float* x, const float* 
     KvVDPLineState& st = m_state;
     const int flags = m_info.styleFlags;
     st.curX = x[0], st.curY = y[0];
+    st.haveEndDisc = false;
     KvVDPJoinVertex vertex{x, y, n, st.halfWidth, st.joinExtent, 0, 0};
     DWORD m = n;
     bool closingCurve = false;

@@ -3,7 +3,9 @@
 // stepped along take a run-time square root.
 #include "KvVector/KvVectorStroke.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 namespace {
@@ -137,6 +139,82 @@ void OffsetPolyline(float* fx, float* fy, float* bx, float* by, const float* x, 
     *bx = x[last] + k * dy, *by = y[last] - k * dx;
 }
 
+namespace {
+
+// The unit normal of the chord from point i to i + 1, to its left with y up; 0 for no length.
+void ChordNormal(const float* x, const float* y, int i, double& nx, double& ny)
+{
+    const double dx = static_cast<double>(x[i + 1]) - x[i], dy = static_cast<double>(y[i + 1]) - y[i];
+    const double len = std::sqrt(dx * dx + dy * dy);
+    nx = len > 0.0 ? -dy / len : 0.0;
+    ny = len > 0.0 ? dx / len : 0.0;
+}
+
+// The convex piece around (px, py) spanned by the offsets a and -a, b and -b, in the order that
+// gives it positive area.
+void AddCornerDiamond(IKvPolygon* out, double px, double py, double ax, double ay, double bx, double by)
+{
+    const double cross = ax * by - ay * bx;
+    if (cross == 0.0 || !std::isfinite(cross))
+        return;
+    if (cross < 0.0)
+        bx = -bx, by = -by;
+    float *x, *y;
+    BYTE* t;
+    AddPiece(out, 4, &x, &y, &t);
+    x[0] = static_cast<float>(px + ax), y[0] = static_cast<float>(py + ay);
+    x[1] = static_cast<float>(px + bx), y[1] = static_cast<float>(py + by);
+    x[2] = static_cast<float>(px - ax), y[2] = static_cast<float>(py - ay);
+    x[3] = static_cast<float>(px - bx), y[3] = static_cast<float>(py - by);
+    MarkPiece(t, 4);
+}
+
+}  // namespace
+
+bool RibbonFolds(const float* x, const float* y, int n, float halfWidth)
+{
+    if (n < 3)
+        return false;
+    const double h = halfWidth;
+    double nx0, ny0;
+    ChordNormal(x, y, 0, nx0, ny0);
+    for (int i = 0; i + 1 < n; ++i) {
+        double nx1 = nx0, ny1 = ny0;  // the last point takes the last chord's normal
+        if (i + 2 < n)
+            ChordNormal(x, y, i + 1, nx1, ny1);
+        const double dx = static_cast<double>(x[i + 1]) - x[i], dy = static_cast<double>(y[i + 1]) - y[i];
+        const double ox = h * (nx1 - nx0), oy = h * (ny1 - ny0);
+        // Either side's offset runs against the chord: that side folds back over itself.
+        if ((dx + ox) * dx + (dy + oy) * dy <= 0.0 || (dx - ox) * dx + (dy - oy) * dy <= 0.0)
+            return true;
+        nx0 = nx1, ny0 = ny1;
+    }
+    return false;
+}
+
+void AddFoldedRibbon(IKvPolygon* out, const float* x, const float* y, int n, const float* halfWidth,
+                     const float* ends)
+{
+    const double h = *halfWidth;
+    double pnx = 0.0, pny = 0.0;
+    bool havePrevious = false;
+    for (int i = 0; i + 1 < n; ++i) {
+        double nx, ny;
+        ChordNormal(x, y, i, nx, ny);
+        if (nx == 0.0 && ny == 0.0)
+            continue;
+        AddSegmentQuad(out, &x[i], &y[i], &x[i + 1], &y[i + 1], halfWidth);
+        if (havePrevious)
+            AddCornerDiamond(out, x[i], y[i], h * pnx, h * pny, h * nx, h * ny);
+        else if (ends)
+            AddCornerDiamond(out, x[i], y[i], (ends[0] - ends[2]) / 2.0, (ends[1] - ends[3]) / 2.0, h * nx, h * ny);
+        pnx = nx, pny = ny;
+        havePrevious = true;
+    }
+    if (havePrevious && ends)
+        AddCornerDiamond(out, x[n - 1], y[n - 1], h * pnx, h * pny, (ends[6] - ends[4]) / 2.0, (ends[7] - ends[5]) / 2.0);
+}
+
 void StrokeSegmentPlain(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s)
 {
     if (info->roundEnds)
@@ -151,25 +229,80 @@ void StrokeCurvePlain(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, c
     const int n = s->curve.end;
     if (n < 2)
         return;
+    AddRibbon(out, b, n, &s->halfWidth, e);
+    if (info->roundEnds) {
+        const int f = s->curve.first;
+        if (!(s->haveEndDisc && s->endDiscX == b->x[f] && s->endDiscY == b->y[f] && s->endDiscRadius == s->halfWidth))
+            AddDisc(out, &b->x[f], &b->y[f], &s->halfWidth);
+        AddDisc(out, &b->x[n - 1], &b->y[n - 1], &s->halfWidth);
+        s->haveEndDisc = true;
+        s->endDiscX = b->x[n - 1], s->endDiscY = b->y[n - 1], s->endDiscRadius = s->halfWidth;
+    }
+}
+
+namespace {
+
+// Whether a ribbon side's offsets run against the path anywhere: side[i] is the offset of point i.
+bool SideFolds(const float* sx, const float* sy, const float* x, const float* y, int n)
+{
+    for (int i = 0; i + 1 < n; ++i) {
+        const double dx = static_cast<double>(x[i + 1]) - x[i], dy = static_cast<double>(y[i + 1]) - y[i];
+        if (dx == 0.0 && dy == 0.0)
+            continue;
+        const double ox = static_cast<double>(sx[i + 1]) - sx[i], oy = static_cast<double>(sy[i + 1]) - sy[i];
+        if (ox * dx + oy * dy <= 0.0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void AddRibbon(IKvPolygon* out, const KvVDPPointBuffer* b, int n, const float* halfWidth, const float* e)
+{
+    // Both sides in path order first: a side that folds back over itself (a pen wider than the
+    // curve is round there) would count negatively under non-zero winding and cut a hole where
+    // another piece covers it, so such a ribbon goes out as pieces of positive area instead.
+    thread_local std::vector<float> side;
+    side.resize(4 * static_cast<size_t>(n));
+    float* rx = side.data();
+    float* ry = rx + n;
+    float* lx = ry + n;
+    float* ly = lx + n;
+    OffsetPolyline(rx, ry, lx + n - 1, ly + n - 1, b->x, b->y, n, halfWidth);
+    // backward offsets were written from the end down: put the left side in path order
+    std::reverse(lx, lx + n);
+    std::reverse(ly, ly + n);
+    if (e) {
+        // The end points take the curve's own normals there, as the ends do: offset along the
+        // first or last chord's normal instead, each end would cross itself in a thin bow tie
+        // whose negative half cuts a hairline out of the stroke where the next piece meets it.
+        // An end normal of no length (a control point on its end point) keeps the chord's.
+        if (e[0] != e[2] || e[1] != e[3])
+            rx[0] = e[2], ry[0] = e[3], lx[0] = e[0], ly[0] = e[1];
+        if (e[4] != e[6] || e[5] != e[7])
+            rx[n - 1] = e[4], ry[n - 1] = e[5], lx[n - 1] = e[6], ly[n - 1] = e[7];
+    }
+    if (n >= 2 && (SideFolds(rx, ry, b->x, b->y, n) || SideFolds(lx, ly, b->x, b->y, n))) {
+        AddFoldedRibbon(out, b->x, b->y, n, halfWidth, e);
+        return;
+    }
     const DWORD total = 2 * n + (e ? 4 : 0);
     float *x, *y;
     BYTE* t;
     AddPiece(out, total, &x, &y, &t);
+    const int first = e ? 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        x[first + i] = rx[i], y[first + i] = ry[i];
+        x[total - 1 - first - i] = lx[i], y[total - 1 - first - i] = ly[i];
+    }
     if (e) {
         x[0] = e[2], y[0] = e[3];
-        OffsetPolyline(x + 1, y + 1, x + 2 * n + 2, y + 2 * n + 2, b->x, b->y, n, &s->halfWidth);
         x[n + 1] = e[4], y[n + 1] = e[5];
         x[n + 2] = e[6], y[n + 2] = e[7];
         x[2 * n + 3] = e[0], y[2 * n + 3] = e[1];
-    } else {
-        OffsetPolyline(x, y, x + 2 * n - 1, y + 2 * n - 1, b->x, b->y, n, &s->halfWidth);
     }
     MarkPiece(t, total);
-    if (info->roundEnds) {
-        const int f = s->curve.first;
-        AddDisc(out, &b->x[f], &b->y[f], &s->halfWidth);
-        AddDisc(out, &b->x[n - 1], &b->y[n - 1], &s->halfWidth);
-    }
 }
 
 void StrokeCubic(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, const float* x, const float* y)

@@ -95,6 +95,10 @@ struct KvVDPLineState {
     float prevX = 0.0f, prevY = 0.0f;
     float curX = 0.0f, curY = 0.0f;
     KvVDPPointRun curve;
+    // Where the last round-ended curve put its end disc: the next curve starting there would add
+    // the same disc again, and exactly coincident edges throw the coverage there far off.
+    bool haveEndDisc = false;
+    float endDiscX = 0.0f, endDiscY = 0.0f, endDiscRadius = 0.0f;
 };
 
 // Segments measured along their length are skipped beyond this: a stray point far off the path
@@ -113,6 +117,18 @@ void AddDisc(IKvPolygon* out, const float* cx, const float* cy, const float* rad
 // the last element and move down).
 void OffsetPolyline(float* fx, float* fy, float* bx, float* by, const float* x, const float* y, int n,
                     const float* halfWidth);
+
+// A flattened curve's ribbon: the right-hand offsets forward and the left-hand ones back, with
+// the exact end normals ends[0..7] when given (start left, start right, end right, end left).
+void AddRibbon(IKvPolygon* out, const KvVDPPointBuffer* b, int n, const float* halfWidth, const float* ends);
+// Whether a ribbon over these points would fold back over itself: a side whose offsets run
+// against the path, where the half width exceeds the curve's radius. Under non-zero winding the
+// fold counts negatively and cuts a hole where another piece covers it.
+bool RibbonFolds(const float* x, const float* y, int n, float halfWidth);
+// The same stroke as pieces that each have positive area: one quadrilateral per chord and a
+// corner piece at every point between two chords and at the ends.
+void AddFoldedRibbon(IKvPolygon* out, const float* x, const float* y, int n, const float* halfWidth,
+                     const float* ends);
 
 void StrokeSegmentPlain(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state);
 void StrokeCurvePlain(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* state, const float* ends);

@@ -71,9 +71,28 @@ void StrokeSegmentDashed(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s
     dash.DashSetPhase(t - len);
 }
 
+namespace {
+
+void AddRibbonEnds(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, const float* q)
+{
+    if (info->roundEnds) {
+        float cx = (q[0] + q[2]) / 2, cy = (q[1] + q[3]) / 2;
+        AddDisc(out, &cx, &cy, &s->halfWidth);
+        cx = (q[4] + q[6]) / 2, cy = (q[5] + q[7]) / 2;
+        AddDisc(out, &cx, &cy, &s->halfWidth);
+    }
+}
+
+}  // namespace
+
 void AddRibbonRun(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, KvVDPPointRun run, const float* q)
 {
     const int c = run.end - run.first > 0 ? run.end - run.first : 0;
+    if (c >= 3 && RibbonFolds(run.buffer->x + run.first, run.buffer->y + run.first, c, s->halfWidth)) {
+        AddFoldedRibbon(out, run.buffer->x + run.first, run.buffer->y + run.first, c, &s->halfWidth, q);
+        AddRibbonEnds(out, info, s, q);
+        return;
+    }
     const DWORD n = 2 * c + 4;
     float *x, *y;
     BYTE* t;
@@ -100,12 +119,7 @@ void AddRibbonRun(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, KvVDP
     x[2 * c + 3] = q[0], y[2 * c + 3] = q[1];
     std::memset(t, KV_PT_LINETO, n);
     t[0] = KV_PT_MOVETO_CLOSED;
-    if (info->roundEnds) {
-        float cx = (q[0] + q[2]) / 2, cy = (q[1] + q[3]) / 2;
-        AddDisc(out, &cx, &cy, &s->halfWidth);
-        cx = (q[4] + q[6]) / 2, cy = (q[5] + q[7]) / 2;
-        AddDisc(out, &cx, &cy, &s->halfWidth);
-    }
+    AddRibbonEnds(out, info, s, q);
 }
 
 namespace {

@@ -18,9 +18,16 @@ struct Corner {
 Corner MakeCorner(const KvVDPJoinVertex* v)
 {
     const DWORD n = v->count, i = v->index;
-    const DWORD prev = i == 0 ? n - 1 : i - 1, next = (i + 1) % n;
+    DWORD prev = i == 0 ? n - 1 : i - 1, next = (i + 1) % n;
     Corner c;
     c.vx = v->x[i], c.vy = v->y[i];
+    // A point repeated on the corner gives no direction: the corner is the one between the
+    // nearest points that differ from it. Taken as a segment of no length, it would get a miter
+    // from lines of no direction, a piece that may turn the wrong way round and cut a hole.
+    for (DWORD k = 0; k < n && prev != i && v->x[prev] == c.vx && v->y[prev] == c.vy; ++k)
+        prev = prev == 0 ? n - 1 : prev - 1;
+    for (DWORD k = 0; k < n && next != i && v->x[next] == c.vx && v->y[next] == c.vy; ++k)
+        next = (next + 1) % n;
     const float ax = v->x[prev], ay = v->y[prev], bx = v->x[next], by = v->y[next];
     c.d1x = c.vx - ax, c.d1y = c.vy - ay;
     c.d2x = bx - c.vx, c.d2y = by - c.vy;
@@ -31,7 +38,22 @@ Corner MakeCorner(const KvVDPJoinVertex* v)
     c.o2x = c.d2x * k2, c.o2y = c.d2y * k2;
     const float diff = DirectionAngle(c.d2x + c.d1x, c.d2y + c.d1y) - DirectionAngle(c.d1x, c.d1y);
     c.turns = (diff > 0.0f && diff < 3.1415927f) || (diff > -6.2831855f && diff < -3.1415927f);
+    // Two directions a hair apart can come out as the same float angle, and the piece then turns
+    // the wrong way round: a sliver of negative area that cuts a hairline out of the segments it
+    // lies on. The sign of the corner's cross product decides wherever it is not 0.
+    const double cross = static_cast<double>(c.d1x) * c.d2y - static_cast<double>(c.d1y) * c.d2x;
+    if (cross != 0.0)
+        c.turns = cross < 0.0;
     return c;
+}
+
+// The wedge between the two segment ends is narrower than this at its wide end.
+constexpr double kNegligibleWedge = 1.0 / 64.0;
+
+bool NegligibleTurn(const Corner& c)
+{
+    const double dx = static_cast<double>(c.o1x) - c.o2x, dy = static_cast<double>(c.o1y) - c.o2y;
+    return dx * dx + dy * dy < kNegligibleWedge * kNegligibleWedge;
 }
 
 // The four offset points P1 = V + N1, P2 = V - N2, P3 = V - N1, P4 = V + N2 with the left
@@ -56,12 +78,20 @@ IKvContour* AddOffsetPiece(IKvPolygon* out, const Corner& c, DWORD n, const int 
     const int* order = c.turns ? turnOrder : straightOrder;
     for (int i = 0; i < 4; ++i)
         (*x)[i] = px[order[i]], (*y)[i] = py[order[i]];
+    // A corner that hardly turns (two curves meeting smoothly) has no wedge to fill; its piece
+    // would be a sliver whose edges lie on the two ends already there, and nearly coincident
+    // edges of opposite sense throw the coverage of the pixels they pass through far off. The
+    // piece keeps its place, shrunk to the corner point.
+    if (NegligibleTurn(c))
+        for (int i = 0; i < 4; ++i)
+            (*x)[i] = c.vx, (*y)[i] = c.vy;
     std::memset(t, KV_PT_LINETO, n);
     t[0] = KV_PT_MOVETO_CLOSED;
     return piece;
 }
 
 const int kInOrder[4] = {0, 1, 2, 3};
+
 
 // Where the line through (px, py) with direction (dx, dy) meets the line through (qx, qy) with
 // slope m (vertical when qy is 0 in the caller's sense); parallel lines meet at the corner.
@@ -141,7 +171,7 @@ void JoinMiter(IKvPolygon* out, const KvVDPJoinVertex* v)
     static const int kStraight[4] = {1, 0, 3, 2};
     float *x, *y;
     IKvContour* piece = AddOffsetPiece(out, c, 6, kInOrder, kStraight, &x, &y);
-    if (FloatDistance(c.o1x, c.o2x) < 0xffff) {
+    if (FloatDistance(c.o1x, c.o2x) < 0xffff || NegligibleTurn(c)) {
         piece->SetCountRaw(4);
         return;
     }

@@ -1,5 +1,6 @@
 // The host program end to end: the real binary running the real modules on image files.
 #include "host/KvHostImageFile.h"
+#include "KvHostRunSupport.h"
 #include "KvPSTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,27 +23,10 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string output;  // standard error and output together
-};
+using Outcome = KvHostOutcome;
 
 // Runs a shell command line, standard error with the output.
-Outcome RunCommand(const std::string& commandLine)
-{
-    std::string command = commandLine + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    Outcome o{-1, std::string()};
-    if (!p)
-        return o;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        o.output.append(buffer, n);
-    int raw = pclose(p);
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return o;
-}
+Outcome RunCommand(const std::string& commandLine) { return KvRunHostCommand(commandLine); }
 
 Outcome RunHost(const std::string& arguments)
 {
@@ -368,10 +352,10 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
         EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
     }
     EXPECT_FALSE(Exists(Path("o.png")));
-    // The headline is kept in the Western code page: what it cannot hold is refused, not mangled.
+    // The headline is kept in its font's code page: what it cannot hold is refused, not mangled.
     Outcome o = RunHost(Plugin("KvTestInvert") + "--text '\xCE\xA9mega' " + in + " " + Path("o.png"));
     EXPECT_EQ(o.status, 1) << o.output;
-    EXPECT_NE(o.output.find("Western (1252) code page"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("code page 1252, which cannot hold \"\xCE\xA9\""), std::string::npos) << o.output;
     EXPECT_FALSE(Exists(Path("o.png")));
 }
 
@@ -404,13 +388,22 @@ TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
 TEST_F(KvHostProgram, AWriteThatRunsOutOfRoomSaysWhy)
 {
     std::string in = Write("in.png", Pattern(300, 200, 3));
-    // A file-size limit fails the write as a full disk does, with the system's reason.
-    Outcome o = RunCommand("ulimit -f 4; trap '' XFSZ; exec " + std::string(KV_HOST_PROGRAM) + " " +
-                           Plugin("KvTestInvert") + in + " " + Path("o.bmp"));
-    EXPECT_EQ(o.status, 1) << o.output;
-    EXPECT_NE(o.output.find("o.bmp: cannot write: File too large"), std::string::npos) << o.output;
+    std::ofstream(Path("old.bmp")) << "previous contents";
+    // A file-size limit fails the write as a full disk does, with the system's reason: the host
+    // is not killed by SIGXFSZ, whether or not its caller ignores it.
+    for (const char* trap : {"", "trap '' XFSZ; "}) {
+        for (const char* out : {"o.bmp", "old.bmp"}) {
+            SCOPED_TRACE(std::string(trap) + out);
+            Outcome o = RunCommand(std::string("ulimit -f 4; ") + trap + "exec " + KV_HOST_PROGRAM + " " +
+                                   Plugin("KvTestInvert") + in + " " + Path(out));
+            EXPECT_EQ(o.status, 1) << o.output;
+            EXPECT_NE(o.output.find(std::string(out) + ": cannot write: File too large"), std::string::npos) << o.output;
+            EXPECT_EQ(Lines(o.output), 1u) << o.output;
+        }
+    }
     EXPECT_FALSE(Exists(Path("o.bmp")));
-    EXPECT_EQ(Listing(), "in.png\n");
+    EXPECT_EQ(Slurp(Path("old.bmp")), "previous contents");
+    EXPECT_EQ(Listing(), "in.png\nold.bmp\n");
 }
 
 TEST_F(KvHostProgram, HostsStoppedBySignalsLeaveNothingBehind)
@@ -549,7 +542,7 @@ TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)
     };
     for (const Case& c : {Case{"--effect \"No Such Effect\"", "no effect \"No Such Effect\""},
                           Case{"--category Nowhere", "no effect category \"Nowhere\""},
-                          Case{"--category special", "\"special\""}}) {
+                          Case{"--category specal", "no effect category \"specal\" (nearest: \"Special\""}}) {
         o = RunHost(std::string(c.options) + " " + in + " " + Path("refused.png"));
         EXPECT_EQ(o.status, 1) << c.options;
         EXPECT_NE(o.output.find(c.named), std::string::npos) << o.output;
@@ -672,4 +665,268 @@ TEST_F(KvHostProgram, EveryCataloguedEffectDrawsThroughTheHost)
         w.join();
     for (const std::string& f : failures)
         EXPECT_TRUE(f.empty()) << f;
+}
+
+// ---- the host under faults: its files, its paths, its settings ----
+
+namespace {
+
+// Runs the host with a time limit: a run that waits on a pipe ends with status 124.
+Outcome RunHostLimited(const std::string& arguments)
+{
+    return RunCommand("timeout 30 " + std::string(KV_HOST_PROGRAM) + " " + arguments);
+}
+
+bool Has(const Outcome& o, const std::string& text) { return o.output.find(text) != std::string::npos; }
+
+}  // namespace
+
+// A plug-in folder of its own: the module linked in, the list and the styles copied.
+class KvHostPluginFolder : public KvHostProgram {
+protected:
+    std::string MakeFolder(const std::string& name)
+    {
+        const std::string folder = Path(name);
+        const std::string bin = KV_BIN_DIR;
+        EXPECT_EQ(0, system(("mkdir -p '" + folder + "' && cp -R '" + bin + "/Styles' '" + bin + "/Effects.txt' '" +
+                             folder + "/' && ln -s '" + bin + "/Lumvero.8bf' '" + folder + "/Lumvero.8bf'")
+                                .c_str()));
+        return folder;
+    }
+    static std::string PluginIn(const std::string& folder) { return "--plugin " + folder + "/Lumvero.8bf "; }
+};
+
+TEST_F(KvHostProgram, ACutShortOrPipedModuleIsRefusedInOneLine)
+{
+    std::string in = Write("in.png", Pattern(30, 20, 3));
+    const std::string module = Slurp(std::string(KV_BIN_DIR) + "/Lumvero.8bf");
+    ASSERT_GT(module.size(), 100000u);
+    // Inside the program headers, inside the mapped segments, and one byte short of the end
+    // (the section headers, which are not mapped but end the file).
+    for (size_t keep : {(size_t)100, (size_t)4096, module.size() / 2, module.size() - 1}) {
+        SCOPED_TRACE(keep);
+        std::ofstream(Path("cut.8bf"), std::ios::binary) << module.substr(0, keep);
+        Outcome o = RunHostLimited("--plugin " + Path("cut.8bf") + " " + in + " " + Path("o.png"));
+        EXPECT_EQ(o.status, 1) << o.output;
+        EXPECT_TRUE(Has(o, "cut.8bf: cannot load the plug-in: is cut short")) << o.output;
+        EXPECT_EQ(Lines(o.output), 1u) << o.output;
+    }
+    mkfifo(Path("pipe.8bf").c_str(), 0644);
+    Outcome o = RunHostLimited("--plugin " + Path("pipe.8bf") + " " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_TRUE(Has(o, "pipe.8bf: cannot load the plug-in: is a named pipe, not a module file")) << o.output;
+    EXPECT_EQ(Lines(o.output), 1u) << o.output;
+
+    // The default module beside the program, cut short by an interrupted copy.
+    const std::string host = Path("host");
+    mkdir(host.c_str(), 0755);
+    ASSERT_EQ(0, system(("cp '" + std::string(KV_HOST_PROGRAM) + "' '" + host + "/lumvero'").c_str()));
+    std::ofstream(host + "/Lumvero.8bf", std::ios::binary) << module.substr(0, module.size() / 3);
+    o = RunCommand("timeout 30 " + host + "/lumvero " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_TRUE(Has(o, "Lumvero.8bf: cannot load the plug-in: is cut short")) << o.output;
+    EXPECT_FALSE(Exists(Path("o.png")));
+}
+
+TEST_F(KvHostPluginFolder, PipesInPlaceOfThePluginsFilesAreNeverWaitedOn)
+{
+    std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    const std::string lists = MakeFolder("list-pipe");
+    unlink((lists + "/Effects.txt").c_str());
+    mkfifo((lists + "/Effects.txt").c_str(), 0644);
+    for (const std::string& arguments : {std::string("--list-effects"), "--effect 'Happy Feet' " + in + " " + Path("o.png")}) {
+        Outcome o = RunHostLimited(PluginIn(lists) + arguments);
+        EXPECT_EQ(o.status, 1) << arguments << "\n" << o.output;
+        EXPECT_TRUE(Has(o, "Effects.txt: is not a regular file, not a list of effects")) << o.output;
+        EXPECT_EQ(Lines(o.output), 1u) << o.output;
+    }
+
+    // Pens.ini or a shape as a pipe: the pen falls back, says so naming the file, and the run
+    // ends with its picture.
+    struct Case {
+        const char* file;
+        const char* note;
+    };
+    int round = 0;
+    for (const Case& c : {Case{"Styles/Pens.ini", "Pens.ini: is a named pipe, not a file of pen styles"},
+                          Case{"Styles/Shapes/FootLeft.qzv", "FootLeft.qzv: missing or damaged shape"},
+                          Case{"Styles/Shapes", "FootLeft.qzv: missing or damaged shape"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string folder = MakeFolder("pipe-" + std::to_string(round++));
+        const std::string file = folder + "/" + c.file;
+        ASSERT_EQ(0, system(("rm -rf '" + file + "'").c_str()));
+        mkfifo(file.c_str(), 0644);
+        Outcome o = RunHostLimited(PluginIn(folder) + "--text Ab --effect 'Happy Feet' " + in + " " + Path("feet.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_TRUE(Has(o, c.note)) << o.output;
+        EXPECT_TRUE(Has(o, "the pen style \"Footprints\" is drawn")) << o.output;
+        EXPECT_TRUE(Exists(Path("feet.png")));
+        unlink(Path("feet.png").c_str());
+    }
+}
+
+TEST_F(KvHostPluginFolder, ADamagedListOfEffectsIsRefusedInOneLine)
+{
+    const std::string folder = MakeFolder("plugin");
+    const std::string list = folder + "/Effects.txt";
+    struct Case {
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "Effects.txt: the list of effects is empty"},
+        {"Special\tA\nno tab here\n", "Effects.txt: damaged list of effects (line 2: no category key and tab)"},
+        {"Special\tA\nSpecial\tB", "Effects.txt: damaged list of effects (line 2: cut short)"},
+        {"\tA\n", "(line 1: no category key and tab)"},
+        {"Special\t\n", "(line 1: no effect name)"},
+        {std::string("Special\tA\x01\x02\n", 12), "(line 1: not text)"},
+        {std::string("Spe\0ial\tA\n", 10), "(line 1: not text)"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(list, std::ios::binary) << c.bytes;
+        Outcome o = RunHostLimited(PluginIn(folder) + "--list-effects");
+        EXPECT_EQ(o.status, 1) << c.message << "\n" << o.output;
+        EXPECT_TRUE(Has(o, c.message)) << o.output;
+        EXPECT_EQ(Lines(o.output), 1u) << o.output;
+    }
+    unlink(list.c_str());
+    mkdir(list.c_str(), 0755);
+    Outcome o = RunHostLimited(PluginIn(folder) + "--list-effects");
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_TRUE(Has(o, "Effects.txt: is a folder, not a list of effects")) << o.output;
+
+    // Pens.ini missing: the pen effects still draw, with a note naming it.
+    rmdir(list.c_str());
+    ASSERT_EQ(0, system(("cp '" + std::string(KV_BIN_DIR) + "/Effects.txt' '" + list + "'").c_str()));
+    unlink((folder + "/Styles/Pens.ini").c_str());
+    std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    o = RunHostLimited(PluginIn(folder) + "--text Ab --effect 'Happy Feet' " + in + " " + Path("o.png"));
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_TRUE(Has(o, "plugin/Styles/Pens.ini: missing; the pen style \"Footprints\" is drawn with a plain pen"))
+        << o.output;
+}
+
+TEST_F(KvHostProgram, ARefusedRunChangesNoSetting)
+{
+    std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    Outcome o = RunHost("--text Keep --effect 'Plain Text' --primary red " + in + " " + Path("first.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    const std::string settings = Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg");
+    ASSERT_FALSE(settings.empty());
+    const std::string refused[] = {
+        "--text Oops --effect Fir " + in + " " + Path("r.png"),
+        "--effect Nonsense " + in + " " + Path("r.png"),
+        "--text Other --category Nowhere " + in + " " + Path("r.png"),
+        "--text Other --primary green " + Path("absent.png") + " " + Path("r.png"),
+        "--text Other --font Nimbus " + Plugin("KvTestNoEntry") + in + " " + Path("r.png"),
+        "--text Other --selection 150,0,20,20 " + in + " " + Path("r.png"),
+        "--text Other " + in + " " + Path("no/such/folder/r.png"),
+    };
+    for (const std::string& arguments : refused) {
+        o = RunHost(arguments);
+        EXPECT_EQ(o.status, 1) << arguments << "\n" << o.output;
+    }
+    EXPECT_FALSE(Exists(Path("r.png")));
+    o = RunHost(in + " " + Path("again.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("first.png")).pixels) << "a refused run changed the look";
+    EXPECT_EQ(Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg"), settings);
+}
+
+TEST_F(KvHostProgram, HostPathsAreTakenAsTyped)
+{
+    Write("case.png", Pattern(30, 20, 3));
+    std::string in = Write("in.png", Pattern(30, 20, 3));
+    Write("mask.png", KvFlatImage(30, 20, 255));
+    struct Case {
+        std::string arguments;
+        const char* message;
+    };
+    for (const Case& c : {Case{Path("Case.PNG") + " " + Path("o.png"), "Case.PNG: cannot open"},
+                          Case{"--mask " + Path("MASK.PNG") + " " + in + " " + Path("o.png"), "MASK.PNG: cannot open"},
+                          Case{"'" + Path("a\\b.png") + "' " + Path("o.png"), "a\\b.png: cannot open"}}) {
+        Outcome o = RunHost(Plugin("KvTestInvert") + c.arguments);
+        EXPECT_EQ(o.status, 1) << c.arguments << "\n" << o.output;
+        EXPECT_TRUE(Has(o, c.message)) << o.output;
+    }
+    EXPECT_FALSE(Exists(Path("o.png")));
+
+    // Names with backslashes, in the file and in its folder, are files of their own.
+    ASSERT_EQ(0, rename(in.c_str(), Path("a\\b.png").c_str()));
+    mkdir(Path("x\\y").c_str(), 0755);
+    Outcome o = RunHost(Plugin("KvTestInvert") + "'" + Path("a\\b.png") + "' '" + Path("c\\d.png") + "'");
+    EXPECT_EQ(o.status, 0) << o.output;
+    o = RunHost(Plugin("KvTestInvert") + "'" + Path("a\\b.png") + "' '" + Path("x\\y") + "/o.png'");
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(Read(Path("c\\d.png")).width, 30);
+    EXPECT_EQ(Read(Path("x\\y") + "/o.png").width, 30);
+    // The same through a named temporary file, as on file systems without unnamed ones.
+    KvHostUseNamedTempFilesForTesting(true);
+    std::string error;
+    EXPECT_TRUE(KvWriteHostImage(Path("x\\y") + "/named.png", Pattern(5, 4, 3), error)) << error;
+    KvHostUseNamedTempFilesForTesting(false);
+    EXPECT_EQ(Read(Path("x\\y") + "/named.png").width, 5);
+    EXPECT_FALSE(Exists(Path("c")));
+    EXPECT_FALSE(Exists(Path("x")));
+}
+
+TEST_F(KvHostProgram, NamesNotFoundAreAnsweredWithTheNearestOnes)
+{
+    std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    struct Case {
+        const char* options;
+        int status;
+        const char* message;
+        const char* absent;
+    };
+    const Case cases[] = {
+        {"--effect Neon", 1, "no effect \"Neon\" (nearest: \"Neon Text\", \"NeonFilled\"", "category"},
+        {"--category Special --effect Neon", 1,
+         "no effect \"Neon\" in the category \"Special\" (nearest: \"Neon Text\", \"NeonFilled\"", nullptr},
+        {"--effect Steal", 1, "no effect \"Steal\" (nearest: \"Steel\"", "category"},
+        {"--effect Qqqqqqqq", 1, "no effect \"Qqqqqqqq\" (see --list-effects)", "nearest"},
+        {"--category speciall", 1, "no effect category \"speciall\" (nearest: \"Special\"", nullptr},
+        {"--category special --effect 'neon text'", 0, "", "no effect"},
+        {"--category 'MORE SPECIAL' --effect 'happy feet'", 0, "", "no effect"},
+        {"--style Wobbly", 0, "has no style \"Wobbly\"; the nearest was used", nullptr},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunHost(std::string(c.options) + " " + in + " " + Path("o.png"));
+        EXPECT_EQ(o.status, c.status) << c.options << "\n" << o.output;
+        EXPECT_TRUE(Has(o, c.message)) << c.options << "\n" << o.output;
+        if (c.absent) {
+            EXPECT_FALSE(Has(o, c.absent)) << c.options << "\n" << o.output;
+        }
+        EXPECT_LE(Lines(o.output), 1u) << o.output;
+    }
+    Outcome o = RunHost("--version");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output.rfind("lumvero ", 0), 0u) << o.output;
+    EXPECT_EQ(Lines(o.output), 1u) << o.output;
+}
+
+// tools/run.sh with arguments runs the host from the caller's folder, the project's set-up and
+// build steps stubbed out here.
+TEST_F(KvHostProgram, RunShTakesPathsFromTheCallersFolderAndNamesItsOutput)
+{
+    const std::string root = Path("root"), caller = Path("caller");
+    ASSERT_EQ(0, system(("mkdir -p '" + root + "/tools' '" + root + "/build/bin' '" + caller + "' && cp '" +
+                         KV_SOURCE_DIR + "/tools/run.sh' '" + root + "/tools/' && printf '#!/bin/sh\\n' > '" + root +
+                         "/tools/setup.sh' && cp '" + root + "/tools/setup.sh' '" + root +
+                         "/tools/build.sh' && chmod +x '" + root + "/tools/'*.sh && ln -s '" + KV_HOST_PROGRAM + "' '" +
+                         root + "/build/bin/lumvero'")
+                            .c_str()));
+    Write("caller/in.png", Pattern(30, 20, 3));
+    Outcome o = RunCommand("cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") +
+                           "in.png out.png --progress");
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(Read(caller + "/out.png").width, 30);
+    // The closing line names the file by its full path, wherever the caller is.
+    const std::string last = o.output.substr(o.output.rfind('\n', o.output.size() - 2) + 1);
+    EXPECT_EQ(last.rfind("run: wrote /", 0), 0u) << o.output;
+    EXPECT_GT(last.size(), 16u);
+    EXPECT_EQ(last.substr(last.size() - 16), "/caller/out.png\n") << o.output;
+    o = RunCommand("cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") + "absent.png out2.png");
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_FALSE(Has(o, "run: wrote")) << o.output;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 namespace {
@@ -34,6 +35,7 @@ TEST(KvPSFilterDispatch, ThrownValuesBecomeResultCodes)
         {"host code", [] { throw (int16)-5; }, -5},
         {"cancel", [] { throw (int16)userCanceledErr; }, userCanceledErr},
         {"library exception", [] { throw new KvException; }, -1},
+        {"memory ran out", [] { throw std::bad_alloc(); }, memFullErr},
         {"anything else", [] { throw 42; }, -1},
     };
     for (const Case& c : cases) {

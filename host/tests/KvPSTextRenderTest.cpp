@@ -83,14 +83,16 @@ public:
     KvSurfaceRefusingLibrary() : KvLibraryEntryPoint(nullptr, 0) {}
     bool CreateInstance(const GUID& clsid, const GUID&, void** out, LONG_PTR) override
     {
-        if (!refusing || !KvIsEqualGUID(clsid, CLSID_KvDIBSurface))
+        if (!KvIsEqualGUID(clsid, CLSID_KvDIBSurface) || (!refusing && refuseFirst == 0))
             return false;  // the real libraries answer
+        refuseFirst -= refuseFirst > 0;
         *out = nullptr;
         return true;
     }
     bool CreateObject(const GUID&, IKvUnknown**, LONG_PTR) override { return false; }
 
     bool refusing = false;
+    int refuseFirst = 0;  // the next this many requests are refused whatever `refusing` says
 };
 
 // A tile whose surface cannot be had ends the run out of memory, never with a crash; the tiles
@@ -114,6 +116,27 @@ TEST_F(KvPSTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDon
     };
     EXPECT_GT(changedIn(0, 128), 0u) << "the first tile's headline was lost";
     EXPECT_EQ(changedIn(128, 256), 0u);
+    library->Release();
+    app.ExitInstance();
+}
+
+// A layer of the headline that cannot get its surface ends the run out of memory before any
+// tile is written: a picture without that layer would pass for the effect.
+TEST_F(KvPSTextRenderTest, ALayerWithoutItsSurfaceEndsTheRunOutOfMemoryAndWritesNothing)
+{
+    KvPSTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
+    app.AddLibrary(library);
+    library->refuseFirst = 1;  // the first surface a run asks for is its first layer's
+    KvHostImage image = KvFlatImage(200, 80, 128);
+    const KvHostImage before = image;
+    KvFilterHost host(image);
+    const int16 result = KvRunFilter(app, host);
+    EXPECT_EQ(result, memFullErr);
+    EXPECT_EQ(host.ErrorText(result), "out of memory");
+    EXPECT_EQ(library->refuseFirst, 0) << "no surface was asked for";
+    EXPECT_EQ(image.pixels, before.pixels);
     library->Release();
     app.ExitInstance();
 }

@@ -1,5 +1,6 @@
 #include "platform/gdi/KvGdiImage.h"
 
+#include "platform/win32/KvWinPath.h"
 #include "platform/win32/KvWinResource.h"
 
 #include <cstdio>
@@ -49,7 +50,7 @@ HBITMAP SectionFrom(const BYTE* packed, const BYTE* pixels, const BYTE* end, int
 
 HBITMAP FromFile(const char* path, int cx, int cy)
 {
-    FILE* f = fopen(path, "rb");
+    FILE* f = KvOpenRegularFileStream(path);
     if (!f)
         return nullptr;
     std::vector<BYTE> data;

@@ -1,10 +1,13 @@
 #include "platform/win32/KvWinKernel.h"
 
+#include "platform/win32/KvWinModuleImage.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <strings.h>
@@ -70,6 +73,13 @@ HMODULE LoadLibraryA(LPCSTR path)
     g_moduleError.clear();
     if (!path || !*path) {
         g_moduleError = "empty module path";
+        return nullptr;
+    }
+    // A name without a folder is looked for on the library path; a file named by its path is
+    // checked first, since the loader maps whatever its headers claim.
+    std::string why;
+    if (strchr(path, '/') && !KvCheckModuleImage(path, why)) {
+        g_moduleError = why;
         return nullptr;
     }
     void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);

@@ -153,10 +153,51 @@ bool KvMakeFolders(const std::string& folder)
 
 void KvFailAtomicWritesForTesting(bool fail) { g_failWrites = fail; }
 
+const char* KvNonRegularKind(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return nullptr;
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a device";
+}
+
+int KvOpenRegularFile(const std::string& path, int flags)
+{
+    // O_NONBLOCK makes the open itself return at once on a pipe without a writer; fstat then
+    // tells what was opened.
+    int fd = open(path.c_str(), (flags & O_ACCMODE) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const bool known = fstat(fd, &st) == 0;
+    if (!known || !S_ISREG(st.st_mode)) {
+        const int why = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        close(fd);
+        errno = why;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+FILE* KvOpenRegularFileStream(const std::string& path)
+{
+    const int fd = KvOpenRegularFile(path);
+    FILE* f = fd < 0 ? nullptr : fdopen(fd, "rb");
+    if (fd >= 0 && !f)
+        close(fd);
+    return f;
+}
+
 bool KvReadWholeFile(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = KvOpenRegularFile(path);
     if (fd < 0)
         return false;
     char buf[16384];
@@ -165,8 +206,10 @@ bool KvReadWholeFile(const std::string& path, std::string& bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            const int why = errno;
             close(fd);
             bytes.clear();
+            errno = why;
             return false;
         }
         if (n == 0)

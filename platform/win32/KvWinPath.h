@@ -6,6 +6,7 @@
 
 #include "platform/win32/KvWinTypes.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,19 @@ bool KvWriteFileAtomic(const std::string& nativePath, const std::string& bytes);
 // The permissions for a file written for the user at nativePath: those of the regular file it
 // replaces, else 0666 less the umask, as a shell's redirection or cp gives a new file.
 unsigned KvUserFileMode(const std::string& nativePath);
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file; false when it cannot be opened or read, or is no regular file.
 bool KvReadWholeFile(const std::string& nativePath, std::string& bytes);
+
+// Opens a file for reading (flags: O_RDONLY or O_RDWR, with O_CLOEXEC added) without ever waiting
+// on it: a named pipe, a device, a socket or a folder put where a file was expected is refused,
+// -1 with errno EISDIR for a folder and ENXIO for the others. A regular file's descriptor reads
+// as a blocking one.
+int KvOpenRegularFile(const std::string& nativePath, int flags = 0);
+// What a file that is not a regular file is, for a message: "a folder", "a named pipe",
+// "a socket", "a device"; null for a regular file.
+const char* KvNonRegularKind(unsigned mode);
+// KvOpenRegularFile as a stdio stream opened "rb"; null with errno set when refused.
+FILE* KvOpenRegularFileStream(const std::string& nativePath);
 
 // For tests: every later KvWriteFileAtomic fails after part of the temporary file was written
 // (as a full disk would) until switched off.

@@ -155,7 +155,7 @@ bool ReadSnapshot(const std::string& file, std::string& text, FileSignature& sig
 {
     text.clear();
     sig = FileSignature{};
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = KvOpenRegularFile(file);
     if (fd < 0)
         return errno == ENOENT;
     struct stat st;

@@ -238,7 +238,10 @@ void KvPSTextPlugin::InitParameters()
 
 KvPSPenStylePtr KvPSTextPlugin::FindStyle(const char* name)
 {
-    return penStyles.FindStyle(name);
+    KvPSPenStylePtr style = penStyles.FindStyle(name);
+    // A pen that falls back is told about, naming the file to mend.
+    penStyles.NoteFallback(name, style != nullptr);
+    return style;
 }
 
 KvPSPenStylePtr KvPSTextPlugin::GetStyle(const LONG& index)

@@ -26,6 +26,8 @@ public:
     // ---- life cycle ----
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // The most characters (bytes of the font's code page) the dialog's headline field holds.
+    static constexpr int kHeadlineLimit = 999;
     // Why start-up could not give the filter what it needs (no font engine, no fonts); empty
     // when it did. Start answers the host with this text.
     const KvString& GetStartupError() const { return startupError; }
@@ -132,6 +134,8 @@ private:
     void WriteString(const char* name, const char* value);
     void WriteNumber(const char* name, DWORD value);
     void RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area);
+    // Ends the run when a layer could not get its surface: "out of memory" or "too large".
+    void ThrowLayerFailure();
 
     bool renderForHost = false;
     void* parameterBlock = nullptr;
@@ -157,4 +161,5 @@ private:
     KvString pluginFolder;
     CString profileName;
     KvString startupError;
+    KvString layerFailureText;  // the text a failed layer ends the run with, kept for the host
 };

@@ -3,6 +3,8 @@
 #include "plugin/app/KvPSTextPlugin.h"
 
 #include "plugin/app/KvPSHostTile.h"
+#include "KvText/KvTextFontChoice.h"
+#include "plugin/headline/KvPSLayer.h"
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinRegistry.h"
@@ -56,7 +58,10 @@ void KvPSTextPlugin::RunWithSavedSettings()
     SetSecondaryColour(GetSavedSecondaryColour());
     SetAspect(GetSavedAspect());
     ApplySavedFont();
-    SetText(GetSavedText());
+    // The headline field of the dialog holds no more than this; a longer saved headline (from
+    // another host, or written by hand) is taken as the field would show it.
+    const CString saved = GetSavedText();
+    SetText(CString(saved, std::min(saved.GetLength(), kHeadlineLimit)));
     ApplySavedEffect();
     FilterImage();
 }
@@ -65,36 +70,11 @@ void KvPSTextPlugin::ApplySavedFont()
 {
     if (!fontManager)
         return;
-    KvInterfacePtr<IKvTextFontFamilyMan> family;
-    const CString wanted = GetSavedFontFamily();
-    KvInterfacePtr<IKvUnknown> found(fontManager->FindFamily(wanted));
-    if (found)
-        found->QueryInterface(IID_IKvTextFontFamilyMan, &family);
-    if (!family) {
-        // As the dialog's font list, sorted by name, shows it first.
-        KvPosition pos = nullptr;
-        for (KvInterfacePtr<IKvUnknown> item(fontManager->GetFirst(pos)); item;
-             item = KvInterfacePtr<IKvUnknown>(pos ? fontManager->GetNext(pos) : nullptr)) {
-            KvInterfacePtr<IKvTextFontFamilyMan> candidate;
-            if (!item->QueryInterface(IID_IKvTextFontFamilyMan, &candidate) || !candidate)
-                continue;
-            if (!family || strcasecmp(candidate->GetName(), family->GetName()) < 0)
-                family = candidate;
-        }
-    }
-    if (!family)
-        return;
-    LONG style = GetSavedFontStyle();
-    SHORT id = family->FindBestMatch(&style, false);
-    if (id < 0)
-        return;
-    KvInterfacePtr<IKvDrawObjectMan> fonts;
-    if (!family->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
-        return;
-    KvInterfacePtr<IKvUnknown> object(fonts->GetById(id));
-    KvInterfacePtr<IKvTextFont> chosen;
-    if (object && object->QueryInterface(IID_IKvTextFont, &chosen) && chosen)
-        SetFont(chosen);
+    // A family that is not installed is drawn in what fontconfig chooses for its name, as every
+    // other program here draws it.
+    KvTextFontChoice chosen = KvChooseTextFont(fontManager.Get(), GetSavedFontFamily(), GetSavedFontStyle());
+    if (chosen.font)
+        SetFont(chosen.font);
 }
 
 void KvPSTextPlugin::ApplySavedEffect()
@@ -137,6 +117,7 @@ void KvPSTextPlugin::FilterImage()
 void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area)
 {
     layerMan.Update();
+    ThrowLayerFailure();
     // Where the headline shows nothing the host's pixels stay as they are: most tiles of a large
     // image lie beside the letters.
     if (!layerMan.Reaches(area))
@@ -166,6 +147,20 @@ void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, con
     }
     KvPSComposeOnto(layer.Get(), tile.Get(), area);
     KvPSStoreTile(tile.Get(), *out, area);
+}
+
+void KvPSTextPlugin::ThrowLayerFailure()
+{
+    // A layer left out would give a picture that passes for the effect: the run ends instead.
+    const KvPSLayer* failed = layerMan.GetFailedLayer();
+    if (!failed)
+        return;
+    if (failed->GetFailure() == KvPSLayer::Failure::OutOfMemory)
+        throw (int16)memFullErr;
+    const KvFloatRect& r = failed->GetFailedBounds();
+    layerFailureText.Format("a layer of the headline is too large (%.0f x %.0f pixels; at most 65536 a side)",
+                            (double)r.Width(), (double)r.Height());
+    throw layerFailureText.GetText();
 }
 
 void KvPSTextPlugin::Render(KvPSPixelBuffer*, KvPSPixelBuffer* out, KvRect* area)

@@ -30,6 +30,22 @@ bool KvPSFitsSurface(const KvFloatRect& r)
            std::fabs(r.bottom) < limit;
 }
 
+// Calls fn (the letter, its outline) for each letter of the group that has an outline, while fn
+// answers true.
+template <class Fn>
+void KvPSEachOutline(KvPSTransformedPolygonGroup* group, Fn fn)
+{
+    for (KvPosition pos = group->GetHeadPosition(); pos;) {
+        KvInterfacePtr<IKvPSPolygon> member = group->GetNext(pos);
+        KvInterfacePtr<IKvPSTransformedPolygon> t;
+        if (!member || !member->QueryInterface(IID_IKvPSTransformedPolygon, &t))
+            continue;
+        if (IKvPolygon* outline = t->GetTransformedPolygon())
+            if (!fn(t.Get(), outline))
+                return;
+    }
+}
+
 }  // namespace
 
 KvPSLayer::~KvPSLayer()
@@ -159,13 +175,34 @@ void KvPSLayer::RecreateSurface(const KvRect& ir)
     m_surface = KvPSCreateSurface(ir, 24, true);
 }
 
+bool KvPSLayer::HasLetters()
+{
+    bool found = false;
+    if (m_copy)
+        KvPSEachOutline(m_copy, [&](IKvPSTransformedPolygon*, IKvPolygon* outline) {
+            found = outline->GetPointCount() > 0;
+            return !found;
+        });
+    return found;
+}
+
 void KvPSLayer::Render()
 {
     UpdateBounds();
     if (!m_surfaceValid) {
+        m_failure = Failure::None;
+        // A headline of blanks has no letters: every effect draws nothing, where the
+        // descriptors' fills would otherwise paint their whole bounds.
+        if (!HasLetters()) {
+            DestroySurface();
+            m_surfaceValid = true;
+            m_rendered = false;
+            return;
+        }
         KvFloatRect r(m_bounds.left * m_scaleX, m_bounds.top * m_scaleY, m_bounds.right * m_scaleX,
                       m_bounds.bottom * m_scaleY);
-        const KvRect ir = KvPSFitsSurface(r) ? r.GetOuterRect() : KvRect(0, 0, 0, 0);
+        const bool fits = KvPSFitsSurface(r);
+        const KvRect ir = fits ? r.GetOuterRect() : KvRect(0, 0, 0, 0);
         m_offsetX = KvPSFourDecimals(r.left) - (float)ir.left;
         m_offsetY = KvPSFourDecimals(r.top) - (float)ir.top;
         if (m_offsetX < 0.0f)
@@ -175,6 +212,11 @@ void KvPSLayer::Render()
         RecreateSurface(ir);
         m_surfaceValid = true;
         m_rendered = false;
+        // A layer missing from the picture would pass for a finished one: the owner is told.
+        if (!fits || (!m_surface && ir.Width() > 0 && ir.Height() > 0)) {
+            m_failure = fits ? Failure::OutOfMemory : Failure::TooLarge;
+            m_failedBounds = r;
+        }
     }
     if (!m_surface || m_rendered || !m_descriptor)
         return;
@@ -197,21 +239,15 @@ void KvPSLayer::RenderOutline()
     if (!letters)
         return;
     bool any = false;
-    for (KvPosition pos = m_copy->GetHeadPosition(); pos;) {
-        KvInterfacePtr<IKvPSPolygon> member = m_copy->GetNext(pos);
-        KvInterfacePtr<IKvPSTransformedPolygon> t;
-        if (!member || !member->QueryInterface(IID_IKvPSTransformedPolygon, &t))
-            continue;
-        IKvPolygon* outline = t->GetTransformedPolygon();
-        if (!outline)
-            continue;
+    KvPSEachOutline(m_copy, [&](IKvPSTransformedPolygon* t, IKvPolygon* outline) {
         KvInterfacePtr<IKvPolygon> copy = outline->Clone(false);
         KvFloatPoint p;
         t->GetTransformedPosition(p);
         copy->Offset(p.x, p.y);
         letters->AppendPolygon(copy, false);
         any = true;
-    }
+        return true;
+    });
     if (!any)
         return;
 

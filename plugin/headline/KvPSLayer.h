@@ -35,6 +35,12 @@ public:
     KvPSLayerDescriptor* GetDescriptor() const { return m_descriptor; }
     KvPSTransformedPolygonGroup* GetHeadlineCopy() const { return m_copy; }
     bool IsRendered() const { return m_rendered; }
+    // Why the last Render drew nothing although the headline has letters: its surface could
+    // not be had (memory), or its bounds at the scale reach past what any surface holds.
+    enum class Failure { None, OutOfMemory, TooLarge };
+    Failure GetFailure() const { return m_failure; }
+    // The size asked for when the surface could not be had.
+    const KvFloatRect& GetFailedBounds() const { return m_failedBounds; }
     bool IsSurfaceValid() const { return m_surfaceValid; }
     float GetOffsetX() const { return m_offsetX; }
     float GetOffsetY() const { return m_offsetY; }
@@ -44,6 +50,9 @@ private:
     void ComputeBounds();
     void RecreateSurface(const KvRect& ir);
     void DestroySurface();
+    // True when a letter of the copy has an outline: blanks and glyphs without points leave
+    // nothing to draw, whatever the descriptor would paint under them.
+    bool HasLetters();
 
     KvPSTransformedPolygonGroup* m_copy = nullptr;
     KvPSLayerDescriptor* m_descriptor = nullptr;
@@ -58,4 +67,6 @@ private:
     bool m_transformsApplied = false;
     bool m_rendered = false;
     KvFloatRect m_bounds;
+    Failure m_failure = Failure::None;
+    KvFloatRect m_failedBounds;
 };

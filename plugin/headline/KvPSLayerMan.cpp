@@ -19,6 +19,16 @@ KvPSLayer* KvPSLayerMan::GetLayer(LONG index) const
     return layer;
 }
 
+KvPSLayer* KvPSLayerMan::GetFailedLayer() const
+{
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+        KvPSLayer* layer = m_layers.GetNext(pos);
+        if (layer->GetFailure() != KvPSLayer::Failure::None)
+            return layer;
+    }
+    return nullptr;
+}
+
 void KvPSLayerMan::RemoveLayers()
 {
     while (m_layers.GetCount() > 0)

@@ -52,6 +52,9 @@ public:
     LONG GetLayerCount() const { return m_layers.GetCount(); }
     KvPSLayer* GetLayer(LONG index) const;
     bool IsDirty() const { return m_dirty; }
+    // The first layer, bottom up, whose last render failed for want of a surface (see
+    // KvPSLayer::GetFailure); null when every layer drew what it has.
+    KvPSLayer* GetFailedLayer() const;
 
 private:
     void RemoveLayers();

@@ -1,5 +1,7 @@
 #include "plugin/host/KvPSFilter.h"
 
+#include <new>
+
 #include "platform/win32/KvWinKernel.h"
 
 #include <cstdio>
@@ -86,6 +88,11 @@ void KvPSFilter::Dispatch(int16 selector, FilterRecord* record, int32* dataWord,
         ReenableMainWindow();
         delete e;
         SetResult(-1);
+    } catch (const std::bad_alloc&) {
+        // Memory that ran out anywhere in the filter is the host's "out of memory", not a failure
+        // without a name.
+        ReenableMainWindow();
+        SetResult(memFullErr);
     } catch (...) {
         ReenableMainWindow();
         SetResult(-1);

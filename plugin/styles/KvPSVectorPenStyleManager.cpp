@@ -1,13 +1,18 @@
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include "KvUtil2/KvTrace.h"
 #include "KvUtil2/KvTransform.h"
 #include "KvVector/KvVectorPenItemPolygon.h"
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinPath.h"
 #include "platform/win32/KvWinProfile.h"
 
 namespace {
@@ -28,6 +33,14 @@ bool IsPlainFileName(const char* name)
 std::string Key(const char* base, LONG index)
 {
     return base + std::to_string(index);
+}
+
+std::string Lower(const char* s)
+{
+    std::string out = s ? s : "";
+    for (char& c : out)
+        c = (char)tolower((unsigned char)c);
+    return out;
 }
 
 // Numbers from the profile that are not finite would reach pixels as NaN.
@@ -95,6 +108,7 @@ KvInterfacePtr<IKvVectorPenItem> KvPSVectorPenStyleManager::LoadShapes(const std
         KvInterfacePtr<IKvPolygon> polygon = picture ? picture->GetPolygon(true) : KvInterfacePtr<IKvPolygon>();
         if (!polygon || polygon->GetContourCount() == 0) {
             KV_TRACE("FAILED to load '%s'\n", path.c_str());
+            m_shapeProblems[Lower(section)].push_back(KvToNativePath(path.c_str()));
             continue;
         }
         KV_TRACE("Loaded '%s'\n", path.c_str());
@@ -130,6 +144,7 @@ void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
     }
     AddStyle(m_default, "Default");
 
+    CheckProfile(profile);
     // Some hundred keys of one file: read once for all of them.
     KvProfileSnapshot snapshot(profile.c_str());
     std::vector<char> names(kSectionBufferSize);
@@ -139,8 +154,11 @@ void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
     const char* ini = profile.c_str();
     for (; p < end && *p; p += std::strlen(p) + 1) {
         const char* section = p;
-        if (GetPrivateProfileIntA(section, "Version", 0, ini) != 1)
+        if (GetPrivateProfileIntA(section, "Version", 0, ini) != 1) {
+            if (m_profileProblem.empty())
+                m_profileProblem = std::string("damaged: [") + section + "] is no pen style of version 1; no style from it on is read";
             break;
+        }
         const LONG flags = static_cast<LONG>(GetPrivateProfileIntA(section, "Style", 0, ini));
         float penScale = 1.0f;
         ReadFloat(section, "PenScale", &penScale, ini);
@@ -168,6 +186,53 @@ void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
         AddStyle(style, section);
     }
     m_pictures->SetCentreOnLoad(true);
+}
+
+void KvPSVectorPenStyleManager::CheckProfile(const std::string& profile)
+{
+    m_profileFile = KvOpenablePath(profile.c_str());
+    m_profileProblem.clear();
+    struct stat st;
+    if (stat(m_profileFile.c_str(), &st) != 0) {
+        m_profileProblem = errno == ENOENT ? "missing" : strerror(errno);
+    } else if (const char* kind = KvNonRegularKind(st.st_mode)) {
+        m_profileProblem = std::string("is ") + kind + ", not a file of pen styles";
+    } else {
+        char names[4];
+        if (GetPrivateProfileSectionNamesA(names, sizeof names, profile.c_str()) == 0)
+            m_profileProblem = "damaged or empty: it has no pen styles";
+    }
+}
+
+std::string KvPSVectorPenStyleManager::FallbackNote(const char* name, bool found) const
+{
+    const std::string style = name ? name : "";
+    const std::string drawn = "; the pen style \"" + style + "\" is drawn ";
+    std::string note;
+    auto shapes = m_shapeProblems.find(Lower(name));
+    if (shapes != m_shapeProblems.end()) {
+        for (const std::string& file : shapes->second)
+            note += file + ": missing or damaged shape" + drawn + (found ? "without it\n" : "with a plain pen\n");
+    } else if (!found) {
+        note = m_profileFile + ": " + (m_profileProblem.empty() ? "has no pen style \"" + style + "\"" : m_profileProblem) +
+               drawn + "with a plain pen\n";
+    }
+    return note;
+}
+
+void KvPSVectorPenStyleManager::NoteFallback(const char* name, bool found) const
+{
+    const std::string note = FallbackNote(name, found);
+    if (note.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_notedLock);
+        if (!m_noted.insert(Lower(name)).second)
+            return;
+    }
+    // The program that runs the filter tells its user; the note goes where its own notes go.
+    for (size_t at = 0, end; (end = note.find('\n', at)) != std::string::npos; at = end + 1)
+        fprintf(stderr, "%s: %s\n", program_invocation_short_name, note.substr(at, end - at).c_str());
 }
 
 void KvPSVectorPenStyleManager::Load()

@@ -5,7 +5,10 @@
 // clone what they get.
 #pragma once
 
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,8 +43,23 @@ public:
     // True, with the value set, when the key's text is not empty.
     static bool ReadFloat(const char* section, const char* key, float* value, const char* profile);
 
+    // Why the style asked for by name is not all that Pens.ini describes (the file or a shape
+    // missing or damaged, so that the pen falls back), once per style on standard error; nothing
+    // when the style loaded whole. `found` says whether a style of that name was found.
+    void NoteFallback(const char* name, bool found) const;
+    // The same text, one line per file, without writing it; empty when the style loaded whole.
+    std::string FallbackNote(const char* name, bool found) const;
+
 private:
+    void CheckProfile(const std::string& profile);
+
     std::vector<std::shared_ptr<KvVectorPenStyle>> m_styles;
+    // Pens.ini and what was wrong with it as a whole, and the shape files of each style (by
+    // lower-case section name) that did not load.
+    std::string m_profileFile, m_profileProblem;
+    std::map<std::string, std::vector<std::string>> m_shapeProblems;
+    mutable std::mutex m_notedLock;
+    mutable std::set<std::string> m_noted;
     std::vector<std::string> m_names;
     std::unique_ptr<KvTemplateVectorManager> m_pictures;
     std::shared_ptr<KvVectorPenStyle> m_default;

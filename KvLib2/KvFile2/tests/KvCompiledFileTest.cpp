@@ -174,6 +174,26 @@ TEST_F(KvCompiledFileTest, MemberOffsetsAndLengthsAreChecked)
     EXPECT_THROW(archive->ReadExact(body, 16), KvFileIncompleteReadException);
 }
 
+// Each step of the member walk moves forward: a record length that would wrap the 32-bit
+// position (0xFFFFFFFC steps back onto its own length field) ends the walk.
+TEST_F(KvCompiledFileTest, TheMemberWalkEndsOnRecordsThatWouldWrapThePosition)
+{
+    std::vector<BYTE> header = KvBytes().Bytes(kPlainSignature).Bytes("qzmc").U32(1);
+    for (DWORD length : {0xFFFFFFFCu, 0xFFFFFFF8u, 0xFFFFFFD4u, 0x80000000u}) {
+        SCOPED_TRACE(length);
+        std::vector<BYTE> bytes = KvBytes().Bytes(header).U32(2).U32(0).U32(16).U32(length).U32(0).U32(0).U32(0);
+        ASSERT_EQ(bytes.size(), 52u);
+        KvWriteAll(PathOf("a"), bytes);
+        auto archive = OpenArchive(PathOf("a"));
+        ASSERT_TRUE(archive);
+        DWORD key = 0;
+        int steps = 0;
+        for (bool more = archive->FindFirstMember(&key, 4); more && steps < 100; more = archive->FindNextMember(&key, 4))
+            ++steps;
+        EXPECT_LE(steps, 1);
+    }
+}
+
 TEST_F(KvCompiledFileTest, CompressedKindRoundTripsInBothModes)
 {
     std::vector<BYTE> big = Compressible(300000);

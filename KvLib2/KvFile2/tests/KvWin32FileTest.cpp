@@ -100,6 +100,24 @@ TEST_F(KvWin32FileTest, FailedWritesFollowTheErrorHandler)
     EXPECT_FALSE(file->Write("abc", 3, &written));
 }
 
+// What is no regular file is not read: a named pipe would block the open, a device give endless
+// bytes, a folder nothing. A device may still be written to.
+TEST_F(KvWin32FileTest, OnlyRegularFilesAreRead)
+{
+    ASSERT_EQ(0, mkfifo(PathOf("pipe").c_str(), 0644));
+    ASSERT_EQ(0, mkdir(PathOf("folder").c_str(), 0755));
+    for (const std::string& path : {PathOf("pipe"), PathOf("folder"), std::string("/dev/zero")}) {
+        for (DWORD flags : {(DWORD)KV_FILE_READ, (DWORD)(KV_FILE_READ | KV_FILE_WRITE)}) {
+            KvInterfacePtr<KvWin32File> file(new KvWin32File(path.c_str()));
+            EXPECT_FALSE(file->Open(flags)) << path << " " << flags;
+        }
+    }
+    KvInterfacePtr<KvWin32File> pipe(new KvWin32File(PathOf("pipe").c_str()));
+    EXPECT_FALSE(pipe->Open(KV_FILE_WRITE));
+    KvInterfacePtr<KvWin32File> null(new KvWin32File("/dev/null"));
+    EXPECT_TRUE(null->Open(KV_FILE_WRITE));
+}
+
 TEST_F(KvWin32FileTest, ShortWriteOnAFullFileSystemIsAnError)
 {
     KvInterfacePtr<KvWin32File> full(new KvWin32File("/dev/full"));

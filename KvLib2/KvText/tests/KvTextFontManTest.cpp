@@ -350,3 +350,24 @@ TEST(KvTextFontMan, DrawsAndMeasuresWithTheSelectedFamilysFontAndTransform)
     font->RemoveUser();
     fs::remove_all(dir);
 }
+
+// FreeType opens a TrueType file from its table directory alone, so a file cut short after it
+// still gives its names: the scan checks every table lies in the file, and a font without a
+// family name is no family either.
+TEST(KvTextFontMan, AFileCutShortIsNoFontOfTheScan)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvTextRegistry r;
+    auto dir = TempFolder("cut");
+    std::ifstream in(kDejaVuSans, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t keep : {bytes.size() - 1, bytes.size() / 2, (size_t)2048})
+        std::ofstream(dir / ("cut-" + std::to_string(keep) + ".ttf"), std::ios::binary) << bytes.substr(0, keep);
+    EXPECT_EQ(r.man->AddFontFolder(dir.c_str()), 0);
+    EXPECT_FALSE(Family(r.man, "DejaVu Sans"));
+    EXPECT_FALSE(Family(r.man, ""));
+    fs::copy_file(kDejaVuSans, dir / "whole.ttf");
+    EXPECT_EQ(r.man->AddFontFolder(dir.c_str()), 1);
+    EXPECT_TRUE(Family(r.man, "DejaVu Sans"));
+    fs::remove_all(dir);
+}

@@ -1,7 +1,10 @@
 #include "KvUtil2/KvSysFolder.h"
+#include "KvUtil2/KvFontconfig.h"
 #include "platform/win32/KvWinRegistry.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -54,10 +57,16 @@ const char kShell[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\S
 TEST_F(SysFolderTest, FontsFolderFromTheShellFolderOrTheSystem)
 {
     EXPECT_STREQ("/usr/share/fonts", KvSystemInfo::GetFontsFolder());
+    // fontconfig's folders for this user, the old ~/.fonts among them, as every program here
+    // takes its fonts from.
     std::vector<KvString> all = KvSystemInfo::GetFontFolderList();
-    ASSERT_EQ(3u, all.size());
-    EXPECT_STREQ("/usr/local/share/fonts", all[1]);
-    EXPECT_STREQ("/home/u/.local/share/fonts", all[2]);
+    ASSERT_TRUE(KvFontconfigAvailable());
+    auto listed = [&](const char* folder) {
+        return std::any_of(all.begin(), all.end(), [&](const KvString& f) { return strcmp(f, folder) == 0; });
+    };
+    EXPECT_TRUE(listed("/usr/share/fonts"));
+    EXPECT_TRUE(listed("/home/u/.fonts"));
+    EXPECT_TRUE(listed("/home/u/.local/share/fonts"));
 
     SetShellFolder(HKEY_CURRENT_USER, kShell, "Fonts", "D:\\MyFonts");
     EXPECT_STREQ("D:\\MyFonts\\", KvSystemInfo::GetFontsFolder());

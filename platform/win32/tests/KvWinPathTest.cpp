@@ -1,7 +1,13 @@
 #include "platform/win32/KvWinEnv.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
+#include "platform/win32/KvWinProfile.h"
 #include "platform/win32/tests/KvWinTestFolder.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -75,6 +81,44 @@ TEST(WinPath, DrivesAndSystemFolders)
     EXPECT_EQ("/home/u/Documents", KvDefaultShellFolder("Personal"));
     EXPECT_EQ("/home/u/.config/autostart", KvDefaultShellFolder("Startup"));
     EXPECT_EQ("", KvDefaultShellFolder("Cookies"));
+}
+
+// A pipe, a device or a folder where a file was expected is refused at once, never waited on:
+// the whole-file reader and the profiles built on it answer as for a missing file.
+TEST(WinPath, ReadersRefuseWhatIsNoRegularFile)
+{
+    KvWinTestFolder dir;
+    std::ofstream(dir.Sub("plain.ini")) << "[S]\nK=v\n";
+    ASSERT_EQ(0, mkfifo(dir.Sub("pipe.ini").c_str(), 0644));
+    ASSERT_EQ(0, mkdir(dir.Sub("folder.ini").c_str(), 0755));
+    struct Case {
+        std::string path;
+        int error;  // 0: read
+        const char* kind;
+    };
+    const Case cases[] = {
+        {dir.Sub("plain.ini"), 0, nullptr},
+        {dir.Sub("pipe.ini"), ENXIO, "a named pipe"},
+        {dir.Sub("folder.ini"), EISDIR, "a folder"},
+        {"/dev/zero", ENXIO, "a device"},
+        {dir.Sub("missing.ini"), ENOENT, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes;
+        errno = 0;
+        EXPECT_EQ(KvReadWholeFile(c.path, bytes), c.error == 0);
+        if (c.error) {
+            EXPECT_EQ(errno, c.error);
+        }
+        char value[16];
+        GetPrivateProfileStringA("S", "K", "none", value, sizeof value, c.path.c_str());
+        EXPECT_STREQ(value, c.error ? "none" : "v");
+        struct stat st;
+        if (stat(c.path.c_str(), &st) == 0) {
+            EXPECT_STREQ(KvNonRegularKind(st.st_mode), c.kind);
+        }
+    }
 }
 
 TEST(WinEnv, VariablesFollowTheBufferRules)

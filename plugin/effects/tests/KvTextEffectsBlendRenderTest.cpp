@@ -201,8 +201,8 @@ TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x479c3010d1be66b9, 0xc4f9842ff4ec9173},
-                           {CreateTextEffectCoreBlendOutline, 0x38fd5d0f39bb1531, 0xa8cb21eb08559d20},
+                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x3cb8c822f83438ac, 0xc1d23e0071b02084},
+                           {CreateTextEffectCoreBlendOutline, 0x27a001fecc40485, 0xd9d4e383cac4b9f0},
                            {CreateTextEffectLavaBlendFlatDuo, 0x24b7f8fc8205dd62, 0xbec60cc96e355bde}},
                           48, 16, kRed, kBlue);
 }

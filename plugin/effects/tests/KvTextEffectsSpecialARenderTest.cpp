@@ -91,8 +91,8 @@ TEST_F(TextEffectsSpecialARender, PinnedDigests)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectHardChromeLined04Gold, 0xdd8d362184cb7c34, 0xb4addb865e50e8eb},
+                          {{CreateTextEffectHardChromeLined04Gold, 0x779a1610dfcfc408, 0x97aff567a150ba3},
                            {CreateTextEffectRainbow, 0x3e99e5ebd506f4c3, 0x21e9d0bf8754e989},
-                           {CreateTextEffectGlass, 0xe3eea1a8ae89e2e6, 0xfc6f9c97497ffb04}},
+                           {CreateTextEffectGlass, 0xb233df21caf29bba, 0x34fd2b1fa08bdc0c}},
                           48, 20, kRed, kBlue);
 }

@@ -64,14 +64,23 @@ TEST_F(KvPSLayerTest, BoundsTakeTheExtentAndTheSurfaceCoversThemInWholePixels)
     EXPECT_NEAR(layer.GetOffsetX(), 0.3f, 1e-3f);
     EXPECT_EQ(layer.GetSurface()->GetRect()->right, 11);
 
-    // Bounds that cover no whole pixel give no surface.
+    EXPECT_EQ(layer.GetFailure(), KvPSLayer::Failure::None);
+
+    // Bounds that cover no whole pixel give no surface, and there was nothing to draw.
     layer.SetScale(0.0f, 0.0f);
     layer.Render();
     EXPECT_EQ(layer.GetSurface(), nullptr);
-    // Nor does a scale that would make it larger than any image.
+    EXPECT_EQ(layer.GetFailure(), KvPSLayer::Failure::None);
+    // Nor does a scale that would make it larger than any image: that one is a failure, which
+    // the owner tells rather than showing the effect without the layer.
     layer.SetScale(1e30f, 1.0f);
     layer.Render();
     EXPECT_EQ(layer.GetSurface(), nullptr);
+    EXPECT_EQ(layer.GetFailure(), KvPSLayer::Failure::TooLarge);
+    EXPECT_GT(layer.GetFailedBounds().Width(), 65536.0f);
+    layer.SetScale(1.0f, 1.0f);
+    layer.Render();
+    EXPECT_EQ(layer.GetFailure(), KvPSLayer::Failure::None);
 }
 
 TEST_F(KvPSLayerTest, OnlyChangedInputsRenderAndCallbacksRunOncePerCopy)

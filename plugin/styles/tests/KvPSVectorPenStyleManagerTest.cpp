@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "KvVector/KvPolylineBlockWriter.h"
@@ -165,4 +167,43 @@ TEST_F(KvPSPenStyleLibraryTest, NumbersThatAreNoNumbersDoNotReachTheStyle)
     EXPECT_EQ(n->GetPatternOffset(), 0.0f);
     EXPECT_EQ(n->GetPenScale(), 1.0f);
     EXPECT_EQ(n->GetPattern(), (std::vector<float>{0.0f}));
+}
+
+// A pen that falls back names the file to mend: Pens.ini missing, not a file or damaged, or the
+// shape that did not load; a style that loaded whole has nothing to say.
+TEST_F(KvPSPenStyleLibraryTest, AFallingBackPenNamesTheFileToMend)
+{
+    const std::string profile = m_folder + "Styles/Pens.ini";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* style;
+        std::string note;
+    };
+    const Case cases[] = {
+        {"no profile", [] {}, "Arrow01", profile + ": missing; the pen style \"Arrow01\" is drawn with a plain pen\n"},
+        {"a pipe", [&] { mkfifo(profile.c_str(), 0644); }, "Arrow01",
+         profile + ": is a named pipe, not a file of pen styles; the pen style \"Arrow01\" is drawn with a plain pen\n"},
+        {"empty", [&] { WriteProfile(""); }, "Arrow01",
+         profile + ": damaged or empty: it has no pen styles; the pen style \"Arrow01\" is drawn with a plain pen\n"},
+        {"cut at a section", [&] { WriteProfile("[Good]\nVersion=1\nStyle=1\n[Arro"); }, "Arrow01",
+         profile + ": damaged: [Arro] is no pen style of version 1; no style from it on is read; the pen style "
+                   "\"Arrow01\" is drawn with a plain pen\n"},
+        {"not in the file", [&] { WriteProfile("[Good]\nVersion=1\nStyle=1\n"); }, "Arrow01",
+         profile + ": has no pen style \"Arrow01\"; the pen style \"Arrow01\" is drawn with a plain pen\n"},
+        {"a shape missing", [&] { WriteProfile("[Feet]\nVersion=1\nStyle=8\nItemType=1\nShape0=Gone.qzv\nShape1=Tri.qzv\n"); },
+         "feet", m_folder + "Styles/Shapes/Gone.qzv: missing or damaged shape; the pen style \"feet\" is drawn without it\n"},
+        {"every shape missing", [&] { WriteProfile("[Feet]\nVersion=1\nStyle=8\nItemType=1\nShape0=Gone.qzv\n"); },
+         "Feet", m_folder + "Styles/Shapes/Gone.qzv: missing or damaged shape; the pen style \"Feet\" is drawn with a plain pen\n"},
+        {"whole", [&] { WriteProfile("[Feet]\nVersion=1\nStyle=8\nItemType=1\nShape0=Tri.qzv\n"); }, "Feet", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(profile.c_str());
+        c.make();
+        KvPSVectorPenStyleManager lib;
+        lib.Load(m_folder);
+        EXPECT_EQ(lib.FallbackNote(c.style, lib.FindStyle(c.style) != nullptr), c.note);
+    }
+    unlink(profile.c_str());
 }

@@ -1,0 +1,174 @@
+#include "KvUtil2/KvFontconfig.h"
+
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+
+#include <algorithm>
+
+#include "KvUtil2/KvSharedLibrary.h"
+
+namespace {
+
+// fontconfig, with the XML parser it brings in, is loaded when it is first asked rather than
+// with every program and module that links this library.
+struct FontconfigApi {
+    FcConfig* (*initLoadConfig)();
+    FcConfig* (*initLoadConfigAndFonts)();
+    void (*configDestroy)(FcConfig*);
+    FcStrList* (*configGetFontDirs)(FcConfig*);
+    FcChar8* (*strListNext)(FcStrList*);
+    void (*strListDone)(FcStrList*);
+    FcPattern* (*patternCreate)();
+    void (*patternDestroy)(FcPattern*);
+    FcBool (*patternAddString)(FcPattern*, const char*, const FcChar8*);
+    FcBool (*configSubstitute)(FcConfig*, FcPattern*, FcMatchKind);
+    void (*defaultSubstitute)(FcPattern*);
+    FcResult (*patternGetString)(const FcPattern*, const char*, int, FcChar8**);
+    FcFontSet* (*fontSort)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
+    void (*fontSetDestroy)(FcFontSet*);
+};
+
+// Null when fontconfig cannot be loaded.
+const FontconfigApi* Fontconfig()
+{
+    static const FontconfigApi* api = []() -> const FontconfigApi* {
+        void* lib = KvOpenSharedLibrary("libfontconfig.so.1", "KvFontconfig");
+        if (!lib)
+            return nullptr;
+        static FontconfigApi loaded;
+        auto bind = [lib](auto& slot, const char* name) { return KvBindSymbol(lib, slot, name); };
+        if (!bind(loaded.initLoadConfig, "FcInitLoadConfig") ||
+            !bind(loaded.initLoadConfigAndFonts, "FcInitLoadConfigAndFonts") ||
+            !bind(loaded.configDestroy, "FcConfigDestroy") || !bind(loaded.configGetFontDirs, "FcConfigGetFontDirs") ||
+            !bind(loaded.strListNext, "FcStrListNext") || !bind(loaded.strListDone, "FcStrListDone") ||
+            !bind(loaded.patternCreate, "FcPatternCreate") || !bind(loaded.patternDestroy, "FcPatternDestroy") ||
+            !bind(loaded.patternAddString, "FcPatternAddString") ||
+            !bind(loaded.configSubstitute, "FcConfigSubstitute") ||
+            !bind(loaded.defaultSubstitute, "FcDefaultSubstitute") ||
+            !bind(loaded.patternGetString, "FcPatternGetString") || !bind(loaded.fontSort, "FcFontSort") ||
+            !bind(loaded.fontSetDestroy, "FcFontSetDestroy"))
+            return nullptr;
+        return &loaded;
+    }();
+    return api;
+}
+
+// A configuration of its own for one question, dropped after it.
+class Config {
+public:
+    Config(const FontconfigApi* fc, bool withFonts)
+        : m_fc(fc), m_config(fc ? (withFonts ? fc->initLoadConfigAndFonts() : fc->initLoadConfig()) : nullptr)
+    {
+    }
+    ~Config()
+    {
+        if (m_config)
+            m_fc->configDestroy(m_config);
+    }
+    Config(const Config&) = delete;
+    Config& operator=(const Config&) = delete;
+    FcConfig* Get() const { return m_config; }
+
+private:
+    const FontconfigApi* m_fc;
+    FcConfig* m_config;
+};
+
+// A pattern for the name (none: the defaults alone) after the configuration's and the default
+// substitutions.
+FcPattern* SubstitutedPattern(const FontconfigApi& fc, FcConfig* config, const char* name)
+{
+    FcPattern* p = fc.patternCreate();
+    if (!p)
+        return nullptr;
+    if (name)
+        fc.patternAddString(p, FC_FAMILY, (const FcChar8*)name);
+    fc.configSubstitute(config, p, FcMatchPattern);
+    fc.defaultSubstitute(p);
+    return p;
+}
+
+std::vector<std::string> SubstitutedFamilies(const FontconfigApi& fc, FcConfig* config, const char* name)
+{
+    std::vector<std::string> out;
+    FcPattern* p = SubstitutedPattern(fc, config, name);
+    if (!p)
+        return out;
+    FcChar8* family = nullptr;
+    for (int i = 0; fc.patternGetString(p, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+        out.emplace_back((const char*)family);
+    fc.patternDestroy(p);
+    return out;
+}
+
+}  // namespace
+
+bool KvFontconfigAvailable() { return Fontconfig() != nullptr; }
+
+std::vector<std::string> KvFontconfigFontFolders()
+{
+    std::vector<std::string> folders;
+    const FontconfigApi* fc = Fontconfig();
+    Config config(fc, false);
+    if (!config.Get())
+        return folders;
+    if (FcStrList* list = fc->configGetFontDirs(config.Get())) {
+        while (FcChar8* folder = fc->strListNext(list))
+            folders.emplace_back((const char*)folder);
+        fc->strListDone(list);
+    }
+    return folders;
+}
+
+std::vector<std::string> KvFontconfigSubstitutes(const char* name)
+{
+    std::vector<std::string> result;
+    if (!name || !*name)
+        return result;
+    // Only the substitution rules are needed, not fontconfig's list of fonts.
+    const FontconfigApi* fc = Fontconfig();
+    Config config(fc, false);
+    if (!config.Get())
+        return result;
+    const std::vector<std::string> asked = SubstitutedFamilies(*fc, config.Get(), name);
+    const std::vector<std::string> defaults = SubstitutedFamilies(*fc, config.Get(), nullptr);
+    for (const std::string& f : asked) {
+        if (strcasecmp(f.c_str(), name) == 0)
+            continue;
+        bool isDefault = std::any_of(defaults.begin(), defaults.end(),
+                                     [&](const std::string& d) { return strcasecmp(d.c_str(), f.c_str()) == 0; });
+        // The generic names ("serif", "sans-serif") and what follows them are the fall-backs
+        // every unknown name reaches; only the substitutions before them stand for this name.
+        if (isDefault || f == "serif" || f == "sans-serif" || f == "monospace")
+            break;
+        result.push_back(f);
+    }
+    return result;
+}
+
+std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
+{
+    std::vector<KvFontconfigMatch> matches;
+    const FontconfigApi* fc = Fontconfig();
+    Config config(fc, true);
+    if (!config.Get())
+        return matches;
+    FcPattern* p = SubstitutedPattern(*fc, config.Get(), name && *name ? name : nullptr);
+    if (!p)
+        return matches;
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* sorted = fc->fontSort(config.Get(), p, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < sorted->nfont; ++i) {
+            KvFontconfigMatch match;
+            FcChar8* text = nullptr;
+            if (fc->patternGetString(sorted->fonts[i], FC_FAMILY, 0, &text) == FcResultMatch)
+                match.family = (const char*)text;
+            if (fc->patternGetString(sorted->fonts[i], FC_FILE, 0, &text) == FcResultMatch)
+                match.file = (const char*)text;
+            matches.push_back(std::move(match));
+        }
+        fc->fontSetDestroy(sorted);
+    }
+    fc->patternDestroy(p);
+    return matches;
+}

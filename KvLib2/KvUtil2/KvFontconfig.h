@@ -1,0 +1,28 @@
+// What fontconfig, the font configuration every Linux program shares, says about fonts: the
+// folders that hold them, the families it substitutes for a name and its best match for a name.
+// libfontconfig is opened the first time one of these is asked (it is optional): without it
+// every answer is empty, and callers keep to their own fixed rules.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// True when libfontconfig could be loaded.
+bool KvFontconfigAvailable();
+
+// The user's configured font folders (FcConfigGetFontDirs: fonts.conf's folders, ~/.fonts and
+// ~/.local/share/fonts among them), in fontconfig's order; empty without fontconfig.
+std::vector<std::string> KvFontconfigFontFolders();
+
+// The families fontconfig substitutes for a name, best first, without the machine's defaults
+// that every name falls back to ("Arial" gives "Liberation Sans"; an unknown name gives none).
+std::vector<std::string> KvFontconfigSubstitutes(const char* name);
+
+// fontconfig's choices among the installed fonts for a family name, best first, as every program
+// here would draw it (for a name that is not installed, the machine's default face first): each
+// font's family and file.
+struct KvFontconfigMatch {
+    std::string family;
+    std::string file;
+};
+std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name);

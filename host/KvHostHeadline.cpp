@@ -1,0 +1,152 @@
+#include "host/KvHostHeadline.h"
+
+#include "KvText/KvDraw.h"
+#include "KvText/KvTextFontChoice.h"
+#include "KvText/KvTextFontMan.h"
+#include "platform/win32/KvWinCodePage.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr LONG kSymbolCodePage = 42;
+
+std::string Utf8Of(uint32_t c)
+{
+    std::string s;
+    if (c < 0x80) {
+        s += (char)c;
+    } else if (c < 0x800) {
+        s += (char)(0xC0 | c >> 6);
+        s += (char)(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        s += (char)(0xE0 | c >> 12);
+        s += (char)(0x80 | (c >> 6 & 0x3F));
+        s += (char)(0x80 | (c & 0x3F));
+    } else {
+        s += (char)(0xF0 | c >> 18);
+        s += (char)(0x80 | (c >> 12 & 0x3F));
+        s += (char)(0x80 | (c >> 6 & 0x3F));
+        s += (char)(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// One character (one or two UTF-16 units) in the code page; false when the page lacks it. The
+// bytes must give the same character back, so that no near look-alike stands in for it.
+bool Encode(UINT page, const WCHAR* units, int count, std::string& out)
+{
+    if (page == kSymbolCodePage) {
+        // Symbol fonts map byte b to U+F000 | b; the byte itself is what the user types for it.
+        const WCHAR u = units[0];
+        if (count != 1 || !(u <= 0xFF || (u >= 0xF000 && u <= 0xF0FF)))
+            return false;
+        out += (char)(u & 0xFF);
+        return true;
+    }
+    char bytes[8];
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(page, 0, units, count, bytes, sizeof bytes, nullptr, &usedDefault);
+    if (n <= 0 || usedDefault)
+        return false;
+    WCHAR back[4];
+    if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, n, back, 4) != count)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (back[i] != units[i])
+            return false;
+    out.append(bytes, (size_t)n);
+    return true;
+}
+
+std::string PageName(LONG codePage)
+{
+    return codePage == 0 ? std::string("1252") : std::to_string(codePage);
+}
+
+}  // namespace
+
+KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style)
+{
+    KvHostHeadlineFont found;
+    // An engine and font list of the host's own: the plug-in's start the same way, from the
+    // same folders and the same name cache, and choose the same font.
+    KvDraw* draw = new KvDraw;
+    const LONG setting = 65000;
+    draw->InitEngineEx(setting, nullptr);
+    if (draw->HasEngine()) {
+        KvInterfacePtr<IKvUnknown> made(
+            KvTextFontMan::Create(reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(static_cast<IKvDrawText*>(draw)))));
+        KvInterfacePtr<IKvTextFontMan> man;
+        if (made && made->QueryInterface(IID_IKvTextFontMan, &man) && man) {
+            man->AddSystemFontFolder();
+            KvTextFontChoice choice = KvChooseTextFont(man.Get(), family.c_str(), style);
+            // The code page is read from the font's file when it loads.
+            if (choice.font && choice.font->Reload()) {
+                found.family = choice.font->GetFamilyName();
+                found.style = choice.font->GetStyleName();
+                found.codePage = choice.font->GetCodePage(0);
+                choice.font->Unload();
+            }
+        }
+    }
+    draw->DestroyEngine();
+    draw->Release();
+    return found;
+}
+
+bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font, std::string& bytes,
+                         std::string& error)
+{
+    bytes.clear();
+    if (utf8.empty())
+        return true;
+    const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), (int)utf8.size(), nullptr, 0);
+    if (units <= 0) {
+        error = "--text is not UTF-8 text";
+        return false;
+    }
+    std::vector<WCHAR> wide((size_t)units);
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), (int)utf8.size(), wide.data(), units);
+    // The characters are counted first: a headline the field cannot hold is told at once.
+    size_t characters = 0;
+    for (int i = 0; i < units; ++i)
+        characters += !(wide[(size_t)i] >= 0xDC00 && wide[(size_t)i] <= 0xDFFF);
+    if (characters > kKvHostHeadlineLimit) {
+        error = "--text has " + std::to_string(characters) + " characters; a headline holds at most " +
+                std::to_string(kKvHostHeadlineLimit);
+        return false;
+    }
+    const UINT page = font.codePage == 0 ? CP_ACP : (UINT)font.codePage;
+    std::string missing;
+    int missingCount = 0;
+    for (int i = 0; i < units;) {
+        const bool pair = wide[(size_t)i] >= 0xD800 && wide[(size_t)i] <= 0xDBFF && i + 1 < units;
+        const int count = pair ? 2 : 1;
+        if (!Encode(page, &wide[(size_t)i], count, bytes)) {
+            const uint32_t c = pair ? 0x10000u + ((uint32_t)(wide[(size_t)i] - 0xD800) << 10) +
+                                          (uint32_t)(wide[(size_t)i + 1] - 0xDC00)
+                                    : (uint32_t)wide[(size_t)i];
+            char code[16];
+            snprintf(code, sizeof code, "U+%04X", (unsigned)c);
+            const std::string named = "\"" + Utf8Of(c) + "\" (" + code + ")";
+            if (missing.find(named) == std::string::npos && ++missingCount <= 8)
+                missing += (missing.empty() ? "" : ", ") + named;
+        }
+        i += count;
+    }
+    if (!missing.empty()) {
+        const std::string fontName =
+            font.family.empty() ? std::string("the font") : "the font \"" + font.family + "\"";
+        error = "--text: " + fontName + " has code page " + PageName(font.codePage) + ", which cannot hold " +
+                missing + (missingCount > 8 ? " and more" : "") + " (see the README on fonts for other scripts)";
+        return false;
+    }
+    if (bytes.size() > kKvHostHeadlineLimit) {
+        error = "--text takes " + std::to_string(bytes.size()) + " bytes in code page " + PageName(font.codePage) +
+                "; a headline holds at most " + std::to_string(kKvHostHeadlineLimit);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,304 @@
+// The host program end to end with the user's fonts and headlines: fonts where fontconfig keeps
+// them, files cut short, headlines in the chosen font's code page, their length, blanks, and
+// a layer that cannot be had. Each test runs the real program under a HOME of its own.
+#include "host/KvHostImageFile.h"
+#include "host/KvHostSettings.h"
+#include "KvHostRunSupport.h"
+#include "KvPSTestSupport.h"
+#include "platform/win32/KvWinRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Outcome = KvHostOutcome;
+
+const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
+const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Fonts that report the code page of their script (tools/setup.sh installs them).
+const char kCyrillicFont[] = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf";     // 1251
+const char kGreekFont[] = "/usr/share/fonts/opentype/porson/GFSPorson.otf";            // 1253
+const char kJapaneseFont[] = "/usr/share/fonts/truetype/dejima-mincho/dejima-mincho-r227.ttf";  // 932
+
+class KvHostFont : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = testing::TempDir() + "/kvhostfont-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_dir);
+        fs::create_directories(Home());
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "KV_FONT_NAME_CACHE",
+                                 "KV_REGISTRY_DIR"}) {
+            const char* v = getenv(name);
+            m_saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            unsetenv(name);
+        }
+        setenv("HOME", Home().c_str(), 1);
+        setenv("KV_REGISTRY_DIR", (m_dir + "/registry").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : m_saved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        fs::remove_all(m_dir);
+    }
+    std::string Home() const { return m_dir + "/home"; }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+    Outcome Run(const std::string& arguments) { return KvRunHostCommand(std::string(KV_HOST_PROGRAM) + " " + arguments); }
+    std::string Input(int32 w = 200, int32 h = 60)
+    {
+        std::string error, path = Path("in.png");
+        EXPECT_TRUE(KvWriteHostImage(path, KvFlatImage(w, h, 128), error)) << error;
+        return path;
+    }
+    KvHostImage Read(const std::string& path)
+    {
+        KvHostImage image;
+        std::string error;
+        EXPECT_TRUE(KvReadHostImage(path, image, error)) << error;
+        return image;
+    }
+    // Installs a font file (or its first `keep` bytes) in a folder of the test's HOME.
+    void Install(const char* file, const std::string& folder, const std::string& name, size_t keep = SIZE_MAX)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << file;
+        fs::create_directories(Home() + "/" + folder);
+        std::ofstream(Home() + "/" + folder + "/" + name, std::ios::binary) << bytes.substr(0, std::min(keep, bytes.size()));
+    }
+    std::string StoredText()
+    {
+        KvHostSettings settings;
+        return settings.ReadString("Current Text");
+    }
+
+    std::string m_dir;
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+};
+
+size_t ChangedPixels(const KvHostImage& image)
+{
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < image.pixels.size(); i += (size_t)image.planes)
+        n += image.pixels[i] != 128 || image.pixels[i + 1] != 128 || image.pixels[i + 2] != 128;
+    return n;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    char b[4];
+    for (unsigned char c : bytes) {
+        snprintf(b, sizeof b, "%02X", c);
+        out += b;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A family in ~/.fonts (a folder of fontconfig's, not of the old fixed list) is found; a family
+// that is not installed is drawn in fontconfig's match for it, as every program here draws it.
+TEST_F(KvHostFont, FamiliesAreFoundWhereFontconfigKeepsThemAndAMissingOneIsFontconfigsMatch)
+{
+    Install(kTinyFont, ".fonts", "tiny.ttf");
+    const std::string in = Input();
+    Outcome o = Run("--font Tiny --text A --effect \"Plain Text\" " + in + " " + Path("tiny.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
+    EXPECT_GT(ChangedPixels(Read(Path("tiny.png"))), 100u);
+
+    o = Run("--font \"No Such Family\" --text Ab " + in + " " + Path("missing.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("font \"No Such Family\" is not installed; \"DejaVu Sans\" was used"), std::string::npos)
+        << o.output;
+    EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u);
+}
+
+// Files cut short at any point (an interrupted copy) are no fonts: neither a family of their
+// own nor the stand-in for a missing one.
+TEST_F(KvHostFont, AFontFileCutShortIsNeverAFamilyNorAStandIn)
+{
+    const size_t tinySize = fs::file_size(kTinyFont), dejaVuSize = fs::file_size(kDejaVuSans);
+    for (size_t keep : {tinySize - 1, tinySize * 3 / 4, tinySize / 2, (size_t)300})
+        Install(kTinyFont, ".local/share/fonts", "tiny-" + std::to_string(keep) + ".ttf", keep);
+    for (size_t keep : {dejaVuSize / 2, dejaVuSize / 10, (size_t)4096})
+        Install(kDejaVuSans, ".local/share/fonts", "aaa-" + std::to_string(keep) + ".ttf", keep);
+    const std::string in = Input();
+    Outcome o = Run("--font Tiny --text A " + in + " " + Path("tiny.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("font \"Tiny\" is not installed; \"DejaVu Sans\" was used"), std::string::npos) << o.output;
+
+    o = Run("--font \"No Such Family\" --text Ab " + in + " " + Path("missing.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("\"DejaVu Sans\" was used"), std::string::npos) << o.output;
+    EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u) << "no text was drawn";
+}
+
+// --text is typed in UTF-8 and stored in the code page the chosen font reports, so that the
+// plug-in's own conversion through that code page gives back the characters typed.
+TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)
+{
+    struct Case {
+        const char* file;
+        const char* family;
+        const char* text;
+        const char* bytes;  // the text in the font's code page
+    } cases[] = {
+        {kCyrillicFont, "MisakiGothic", "Привет", "CFF0E8E2E5F2"},                        // 1251
+        {kGreekFont, "GFS Porson", "Καλημέρα", "CAE1EBE7ECDDF1E1"},                      // 1253
+        {kJapaneseFont, "Dejima", "こんにちは", "82B182F182C982BF82CD"},                  // 932
+        {kDejaVuSans, "DejaVu Sans", "Café", "436166E9"},                                // 1252
+    };
+    const std::string in = Input(240, 80);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(fs::exists(c.file)) << c.file << " is missing: run tools/setup.sh";
+        const std::string out = Path(std::string(c.bytes) + ".png");
+        Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" --effect \"Plain Text\" " +
+                        in + " " + out);
+        ASSERT_EQ(o.status, 0) << c.family << ": " << o.output;
+        EXPECT_EQ(o.output, "") << c.family;
+        EXPECT_EQ(Hex(StoredText()), c.bytes) << c.family;
+        EXPECT_GT(ChangedPixels(Read(out)), 100u) << c.family << ": no letters drawn";
+    }
+}
+
+// Only what the font's code page cannot hold is refused, each character named with the font
+// and its code page; a refused headline stores nothing and writes nothing.
+TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
+{
+    const std::string in = Input();
+    ASSERT_EQ(Run("--text Kept " + in + " " + Path("first.png")).status, 0);
+    struct Case {
+        const char* family;
+        const char* text;
+        const char* named;
+    } cases[] = {
+        {"DejaVu Sans", "Cafe Ж", "the font \"DejaVu Sans\" has code page 1252, which cannot hold \"Ж\" (U+0416)"},
+        {"MisakiGothic", "Да Ω", "code page 1251, which cannot hold \"Ω\" (U+03A9)"},
+        {"GFS Porson", "Ωé", "code page 1253, which cannot hold \"é\" (U+00E9)"},
+        {"DejaVu Sans", "🙂🙂x", "\"🙂\" (U+1F642)"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" " + in + " " +
+                        Path("refused.png"));
+        EXPECT_EQ(o.status, 1) << c.text;
+        EXPECT_NE(o.output.find(c.named), std::string::npos) << o.output;
+        EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << o.output;
+        EXPECT_FALSE(fs::exists(Path("refused.png")));
+        EXPECT_EQ(StoredText(), "Kept");
+    }
+}
+
+// As the filter's own font change does, a new font with another code page reads the stored
+// bytes again through its own page: the Cyrillic bytes under a Western font are its letters.
+TEST_F(KvHostFont, TheStoredHeadlineIsReadAgainThroughANewFontsCodePage)
+{
+    const std::string in = Input(240, 80);
+    ASSERT_EQ(Run("--font MisakiGothic --text Привет --effect \"Plain Text\" " + in + " " + Path("ru.png")).status, 0);
+    Outcome o = Run("--font \"DejaVu Sans\" " + in + " " + Path("again.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(Hex(StoredText()), "CFF0E8E2E5F2");
+    o = Run("--text Ïðèâåò " + in + " " + Path("western.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("western.png")).pixels);
+    EXPECT_NE(Read(Path("again.png")).pixels, Read(Path("ru.png")).pixels);
+}
+
+// The headline holds what the dialog's field holds, typed or stored; a longer stored one is
+// drawn as the field would show it, and said so.
+TEST_F(KvHostFont, TheHeadlineIsHeldToTheDialogsLength)
+{
+    const std::string in = Input(320, 200);
+    Outcome o = Run("--text " + std::string(1000, 'x') + " " + in + " " + Path("long.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("--text has 1000 characters; a headline holds at most 999"), std::string::npos) << o.output;
+    EXPECT_FALSE(fs::exists(Path("long.png")));
+    // Characters, not bytes, of UTF-8.
+    std::string wide;
+    for (int i = 0; i < 999; ++i)
+        wide += "é";
+    o = Run("--text " + wide + " " + in + " " + Path("wide.png"));
+    EXPECT_EQ(o.status, 0) << o.output.substr(0, 300);
+
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Brindlemoor\\Lumvero\\Settings", 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::string stored(300000, 'w');
+        ASSERT_EQ(RegSetValueExA(key, "Current Text", 0, REG_SZ, (const BYTE*)stored.c_str(), (DWORD)stored.size() + 1),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    o = Run(in + " " + Path("stored.png"));
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("the saved headline has 300000 characters; its first 999 were drawn"), std::string::npos)
+        << o.output;
+    EXPECT_EQ(StoredText(), std::string(999, 'w'));
+}
+
+// With no letters there is nothing to draw, whatever the effect paints under its letters.
+TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)
+{
+    const std::string in = Input(160, 60);
+    const KvHostImage source = Read(in);
+    for (const char* effect : {"Steel", "SimpleOutline", "Fire", "Plain Text", "Chrome 4 Gold"})
+        for (const char* text : {"\" \"", "\"\"", "\"   \""}) {
+            Outcome o = Run(std::string("--effect \"") + effect + "\" --text " + text + " " + in + " " + Path("out.png"));
+            ASSERT_EQ(o.status, 0) << effect << ": " << o.output;
+            EXPECT_EQ(Read(Path("out.png")).pixels, source.pixels) << effect << " painted a headline of " << text;
+        }
+}
+
+// Under any memory cap a run gives the whole picture or fails saying so: a layer whose surface
+// cannot be had never leaves the effect without it, and memory that runs out anywhere is told as
+// "out of memory" in one line, never an abort.
+TEST_F(KvHostFont, UnderAMemoryCapARunGivesTheWholePictureOrSaysOutOfMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any cap here";
+#endif
+    const std::string in = Input(3000, 2000);
+    Outcome o = Run("--effect Steel --text Ab " + in + " " + Path("whole.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    const KvHostImage whole = Read(Path("whole.png"));
+    int failed = 0, drawn = 0;
+    for (int megabytes : {70, 90, 110, 130, 180, 300}) {
+        const std::string out = Path("capped.png");
+        o = KvRunHostCommand("ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + KV_HOST_PROGRAM + " " + in +
+                             " " + out);
+        const std::string& said = o.output;
+        ASSERT_NE(o.status, -1) << megabytes << " MB: ended by a signal: " << said;
+        if (o.status == 0) {
+            ++drawn;
+            EXPECT_EQ(Read(out).pixels, whole.pixels) << megabytes << " MB: a picture with a layer missing";
+        } else {
+            ++failed;
+            EXPECT_EQ(o.status, 1) << said;
+            EXPECT_NE(said.find("out of memory"), std::string::npos) << megabytes << " MB: " << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_FALSE(fs::exists(out)) << megabytes << " MB";
+        }
+        fs::remove(out);
+    }
+    EXPECT_GT(failed, 0) << "no cap was tight enough to try";
+    EXPECT_GT(drawn, 0) << "no cap was loose enough to draw";
+}
