@@ -260,12 +260,13 @@ LONG KvDraw::SetOutputTarget(void*, const SHORT&, const SHORT&, const SHORT&, co
     return m_engine ? 0 : -1;
 }
 
-LONG KvDraw::SetOutputSurface(void* surface, const SHORT&, const SHORT&, const SHORT&, const SHORT&, const SHORT&,
-                              const SHORT&)
+LONG KvDraw::SetOutputSurface(void* surface, const SHORT&, const SHORT&, const SHORT&, const SHORT&, const SHORT& format,
+                              const SHORT& option)
 {
     if (!m_engine)
         return -1;
-    m_engine->OutputSetSurface(static_cast<const KvDrawSurfaceRecord*>(surface));
+    // Format 8 with option 1 is the rich-text runs' mask: ink written towards 0.
+    m_engine->OutputSetSurface(static_cast<const KvDrawSurfaceRecord*>(surface), format == 8 && option == 1);
     if (m_styleManager)
         m_styleManager->Select(-1);
     return 0;

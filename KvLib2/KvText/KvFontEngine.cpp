@@ -236,6 +236,7 @@ SHORT ClampShort(double v)
 // Coverage spans into the 8-bit surface; overlapping glyphs keep the larger coverage.
 struct SpanTarget {
     KvDrawSurfaceRecord* s;
+    bool inked;
 };
 void PaintSpans(int y, int count, const FT_Span* spans, void* user)
 {
@@ -244,10 +245,17 @@ void PaintSpans(int y, int count, const FT_Span* spans, void* user)
     if (row < 0 || row >= s->height)
         return;
     BYTE* line = s->bits + (ptrdiff_t)row * s->pitch;
+    const bool inked = static_cast<SpanTarget*>(user)->inked;
     for (int i = 0; i < count; ++i) {
         int x0 = std::max<int>(spans[i].x, 0), x1 = std::min<int>(spans[i].x + spans[i].len, s->width);
-        for (int xx = x0; xx < x1; ++xx)
-            line[xx] = std::max<BYTE>(line[xx], spans[i].coverage);
+        if (inked) {
+            const BYTE value = (BYTE)(255 - spans[i].coverage);
+            for (int xx = x0; xx < x1; ++xx)
+                line[xx] = std::min<BYTE>(line[xx], value);
+        } else {
+            for (int xx = x0; xx < x1; ++xx)
+                line[xx] = std::max<BYTE>(line[xx], spans[i].coverage);
+        }
     }
 }
 
@@ -391,6 +399,8 @@ LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
     switch (item) {
     case -2: return f->mapped;
     case 0: return (LONG)f->face->num_glyphs;
+    case 4: return (LONG)f->face->ascender;
+    case 5: return (LONG)f->face->descender;
     case 2:
     case 3: {
         auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2));
@@ -903,7 +913,7 @@ double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* 
                 o.points[k].x = (FT_Pos)std::lround(std::clamp(ox, -1e6, 1e6) * 64);
                 o.points[k].y = (FT_Pos)std::lround(std::clamp(m_surface.height - oy, -1e6, 1e6) * 64);
             }
-            SpanTarget target{&m_surface};
+            SpanTarget target{&m_surface, m_surfaceInked};
             FT_Raster_Params params{};
             params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
             params.gray_spans = PaintSpans;
@@ -984,7 +994,8 @@ int KvFontEngine::OutputSetSize(SHORT width, SHORT height, SHORT depth)
     return 1;
 }
 
-void KvFontEngine::OutputSetSurface(const KvDrawSurfaceRecord* surface)
+void KvFontEngine::OutputSetSurface(const KvDrawSurfaceRecord* surface, bool inked)
 {
     m_surface = surface ? *surface : KvDrawSurfaceRecord{};
+    m_surfaceInked = inked;
 }

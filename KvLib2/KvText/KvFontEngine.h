@@ -111,7 +111,9 @@ public:
 
     // Output.
     int OutputSetSize(SHORT width, SHORT height, SHORT depth);
-    void OutputSetSurface(const KvDrawSurfaceRecord* surface);
+    // Inked output writes 255 - coverage, keeping the smaller value: the coverage masks of rich
+    // text start at 255 (no ink) and glyphs are written towards 0.
+    void OutputSetSurface(const KvDrawSurfaceRecord* surface, bool inked = false);
 
     // The names of font files read before, kept across runs in a cache file (KV_FONT_NAME_CACHE,
     // else ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; an empty KV_FONT_NAME_CACHE keeps it
@@ -194,5 +196,6 @@ private:
     SHORT m_currentStyle = -1;
     KvDrawGlyphMetrics m_metrics{};
     KvDrawSurfaceRecord m_surface{};
+    bool m_surfaceInked = false;
     SHORT m_outWidth = 0, m_outHeight = 0, m_outDepth = 0;
 };

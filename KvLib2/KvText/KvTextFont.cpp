@@ -298,6 +298,11 @@ void KvTextFont::ReadInfo()
     m_engineInfo = info;
     m_emWidth = (USHORT)v[0], m_emHeight = (USHORT)v[1];
     m_xMin = v[2], m_yMin = v[3], m_xMax = v[4], m_yMax = v[5];
+    // Fonts without typographic metrics space their lines by their glyph box.
+    const LONG ascent = m_drawText->GetFontValue(m_id, 4), descent = m_drawText->GetFontValue(m_id, 5);
+    const bool typographic = ascent > 0 && descent <= 0;
+    m_ascent = (SHORT)(typographic ? ascent : m_yMax);
+    m_descent = (SHORT)(typographic ? descent : m_yMin);
     ParseNames(name ? name : "");
 }
 

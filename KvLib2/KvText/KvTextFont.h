@@ -88,6 +88,8 @@ public:
     void Unload() override;
     LONG GetUserCount() override { return m_userCount; }
     bool IsEngineFontLoaded() override { return !m_notLoaded; }
+    SHORT GetAscentUnits() override { return m_ascent; }
+    SHORT GetDescentUnits() override { return m_descent; }
 
 private:
     void SetAltNames(const std::string& rest);
@@ -119,4 +121,6 @@ private:
     DWORD m_codePageRange1;
     DWORD m_codePageRange2;
     bool m_refused;
+    SHORT m_ascent = 0;
+    SHORT m_descent = 0;
 };

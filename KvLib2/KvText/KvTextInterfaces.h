@@ -110,6 +110,9 @@ public:
     virtual void Unload() = 0;
     virtual LONG GetUserCount() = 0;
     virtual bool IsEngineFontLoaded() = 0;
+    // The typographic ascent (positive) and descent (negative, below the baseline), font units.
+    virtual SHORT GetAscentUnits() = 0;
+    virtual SHORT GetDescentUnits() = 0;
 
 protected:
     ~IKvTextFont() = default;

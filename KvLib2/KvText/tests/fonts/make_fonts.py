@@ -5,6 +5,9 @@ tiny.ttf    'A' maps to a square with one quadratic side; the head table's box i
             OS/2 code pages say 932, and name 13 runs to 300 UTF-16 units.
 symbol.ttf  a symbol font: its (3, 0) map holds U+F041, and its code pages set bit 31.
 nomap.ttf   no character map at all.
+grid.ttf    1000 units per em, code page 1252: the space advances 250 with no outline, every
+            other printable ASCII character is the rectangle (50, -100)-(450, 700) advancing 500;
+            ascender 800, descender -200. Widths in tests are exact multiples of these.
 """
 import struct
 
@@ -86,3 +89,50 @@ open("tiny.ttf", "wb").write(make(cmap_format4(3, 1, 0x41), 1 << 17, names))
 open("symbol.ttf", "wb").write(make(cmap_format4(3, 0, 0xF041), 1 << 31,
                                     [(1, "Tiny Symbol"), (2, "Regular"), (4, "Tiny Symbol")], zero_box=False))
 open("nomap.ttf", "wb").write(make(None, 1, [(1, "Tiny Nomap"), (2, "Regular"), (4, "Tiny Nomap")]))
+
+
+def glyph_rect(x0, y0, x1, y1):
+    pts = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+    data = struct.pack(">hhhhh", 1, x0, y0, x1, y1) + struct.pack(">H", len(pts) - 1) + struct.pack(">H", 0)
+    data += bytes([1] * len(pts))
+    x = y = 0
+    xs = ys = b""
+    for px, py in pts:
+        xs += struct.pack(">h", px - x)
+        ys += struct.pack(">h", py - y)
+        x, y = px, py
+    return data + xs + ys
+
+
+def make_grid():
+    first, last = 0x21, 0x7E
+    letters = last - first + 1
+    count = 2 + letters  # .notdef, space, the letters
+    rect = glyph_rect(50, -100, 450, 700)
+    rect += b"\0" * (-len(rect) % 4)
+    glyf = rect + rect * letters  # .notdef is a rectangle too; the space has no outline
+    offsets = [0, len(rect), len(rect)] + [len(rect) * (2 + i) for i in range(letters)]
+    loca = struct.pack(">%dI" % (count + 1), *offsets)
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+                       50, -100, 450, 700, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 500, 0, 0, 450, 1, 0, 0, 0, 0, 0, 0, 0,
+                       count)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">Hh", 500, 50) + struct.pack(">Hh", 250, 0) + struct.pack(">Hh", 500, 50) * letters
+    # one segment 0x20..0x7E mapping c to glyph c - 0x1F, then the closing segment
+    seg = 2
+    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
+    sub += struct.pack(">HH", last, 0xFFFF) + b"\0\0" + struct.pack(">HH", 0x20, 0xFFFF)
+    sub += struct.pack(">HH", (1 - 0x20) & 0xFFFF, 1) + struct.pack(">HH", 0, 0)
+    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 500, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, 0x20, 0x7E)
+    os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", 1, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    names = [(1, "Kv Grid"), (2, "Regular"), (4, "Kv Grid Regular")]
+    return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
+                 "OS/2": os2, "post": post, "name": name_table(names), "cmap": cmap})
+
+
+open("grid.ttf", "wb").write(make_grid())

@@ -1,0 +1,310 @@
+// The interfaces of rich text: the text run (IKvTextItem2) that every item kind answers, and the
+// links a run follows to its line, paragraph and document. Text is UTF-16 (char16_t) throughout;
+// positions inside a run count stored characters, then trailing spaces, then the end tab.
+#pragma once
+
+#include <memory>
+
+#include "KvGfxLib2/KvGfxFillInterfaces.h"
+#include "KvGfxLib2/KvVectorPenProperties2.h"
+#include "KvText/KvTextInterfaces.h"
+#include "KvUtil2/KvRect.h"
+
+KV_DECLARE_GUID(IID_IKvTextItem2);
+KV_DECLARE_GUID(IID_IKvVariableItem);
+KV_DECLARE_GUID(IID_IKvLineItem2);
+KV_DECLARE_GUID(IID_IKvTextParagraphItem);
+KV_DECLARE_GUID(IID_IKvPaginatedText);
+KV_DECLARE_GUID(IID_IKvBulletItem);
+KV_DECLARE_GUID(IID_IKvNumberedBulletItem);
+
+class IKvLineItem2;
+class IKvTextParagraphItem;
+class IKvPaginatedText;
+
+class IKvTextItem2 : public virtual IKvUnknown {
+public:
+    // Text storage and conversion.
+    virtual void SetAnsiText(const char* text) = 0;
+    virtual void SetText(const char16_t* text) = 0;
+    virtual const char16_t* GetText() = 0;
+    virtual const char* GetAnsiText() = 0;
+    virtual void SetFont(IKvTextFont* font) = 0;
+    virtual KvInterfacePtr<IKvTextFont> GetFont() = 0;
+    virtual void SetSize(const float& points) = 0;
+    virtual float GetSize() = 0;
+
+    // Fills and offsets.
+    virtual void SetFill(const KvInterfacePtr<IKvGfxFill>& fill) = 0;
+    virtual KvInterfacePtr<IKvGfxFill>& GetFill() = 0;
+    virtual void SetHighlightFill(const KvInterfacePtr<IKvGfxFill>& fill) = 0;
+    virtual KvInterfacePtr<IKvGfxFill>& GetHighlightFill() = 0;
+    virtual void SetShadowFill(const KvInterfacePtr<IKvGfxFill>& fill) = 0;
+    virtual void SetShadowOffset(const KvPoint& offset) = 0;
+    virtual KvInterfacePtr<IKvGfxFill>& GetShadowFill() = 0;
+    virtual void SetOffset(const float& x, const float& y) = 0;
+    virtual void InvalidateFrom(int index) = 0;
+    virtual bool IsRendered() = 0;
+
+    // Transform and measuring.
+    virtual void SetTransformParameter(const int& value) = 0;
+    virtual int GetTransformParameter() = 0;
+    virtual bool UpdateTransform(bool force) = 0;
+    virtual void Measure() = 0;
+    virtual float GetBounds(KvRect& out) = 0;
+    virtual int GetLength() = 0;
+    virtual bool SetLetterSpacing(float pixels) = 0;
+    virtual bool SetWordSpacing(float pixels) = 0;
+    virtual bool SetHorizontalScale(const float& scale) = 0;
+    virtual float GetHorizontalScale() = 0;
+    virtual void SetBold(const bool& bold) = 0;
+    virtual void SetItalic(const bool& italic) = 0;
+    virtual void SetOutline(const bool& outline) = 0;
+    virtual IKvTextItem2* HitTest(const float& x, int& position, int& offset, float& runX) = 0;
+    virtual int GetTrailingSpaceCount() = 0;
+    virtual float GetSpaceWidth() = 0;
+    virtual int GetSpaceCount() = 0;
+    virtual float GetWidth() = 0;
+    // A new string the caller frees with delete[], or null.
+    virtual char16_t* GetNextWord(SHORT& position, const char16_t* delimiters) = 0;
+    virtual const char16_t* GetSpaceCharacter() = 0;
+    virtual int FindBreak(float width, bool atSpaceOnly) = 0;
+    virtual void Trace(const char16_t* message) = 0;
+    virtual bool ContainsCharacter(char16_t character) = 0;
+    virtual float GetInkWidth() = 0;
+    virtual float GetTextWidth() = 0;
+    virtual float GetCharacterOffset(int index) = 0;
+    virtual void Invalidate() = 0;
+    virtual void ClearRendered() = 0;
+
+    // Chain links.
+    virtual void SetLine(IKvLineItem2* line) = 0;
+    virtual IKvLineItem2* GetLine() = 0;
+    virtual IKvTextItem2* GetNext() = 0;
+    virtual IKvTextItem2* GetPrevious() = 0;
+    virtual IKvTextItem2* GetNextInFlow() = 0;
+    virtual IKvTextItem2* GetPreviousInFlow() = 0;
+    virtual void InsertBefore(IKvTextItem2* item) = 0;
+    virtual void InsertAfter(IKvTextItem2* item) = 0;
+    virtual void Remove() = 0;
+    virtual void Truncate(int keep, bool adjustLine) = 0;
+    virtual void RemoveFirst(int count) = 0;
+    virtual bool Merge(IKvTextItem2* other) = 0;
+    virtual int SplitAtWidth(IKvTextItem2* head, float width, bool atSpaceOnly, bool force) = 0;
+
+    virtual float GetAscent() = 0;
+    virtual float GetDescent() = 0;
+    virtual void MoveToLine(IKvLineItem2* line) = 0;
+    virtual bool IsText() = 0;
+    virtual void SetDocumentChanged(bool changed) = 0;
+    virtual bool IsDocumentChanged() = 0;
+    virtual SHORT GetScriptPosition() = 0;
+    virtual void SetScriptPosition(SHORT position) = 0;
+    virtual bool HasBreakOpportunity() = 0;
+    virtual void ResetSpacing() = 0;
+    virtual float GetNominalExtent() = 0;
+    virtual float GetNominalAdvance() = 0;
+    virtual float GetNominalSpaceWidth() = 0;
+    virtual bool HasEndTab() = 0;
+    virtual void SetEndTab(bool endTab) = 0;
+    virtual void SetTabWidth(float width) = 0;
+    virtual float GetTabWidth() = 0;
+    virtual BYTE GetGlyphMode() = 0;
+    virtual void SetGlyphMode(BYTE mode) = 0;
+    virtual void SetCodePage(int codePage) = 0;
+    // A new run of the same kind and style, holding the one reference.
+    virtual IKvTextItem2* Clone(bool withText) = 0;
+    virtual void SetUnderlinePen(const std::shared_ptr<KvVectorPenProperties2>& pen) = 0;
+
+protected:
+    ~IKvTextItem2() = default;
+};
+
+// The sign in front of a paragraph: a fixed width it reserves and the indent of its content.
+class IKvBulletItem : public virtual IKvTextItem2 {
+public:
+    virtual void SetWidth(float pixels) = 0;
+    virtual void SetIndent(float pixels) = 0;
+
+protected:
+    ~IKvBulletItem() = default;
+};
+
+// A bullet whose text is its paragraph's number in one of eight styles.
+class IKvNumberedBulletItem : public virtual IKvBulletItem {
+public:
+    virtual void SetFormat(int style, const char* prefix, const char* suffix) = 0;
+    virtual void SetNumber(int number) = 0;
+
+protected:
+    ~IKvNumberedBulletItem() = default;
+};
+
+// Answered by the variable items; runs never merge into one.
+class IKvVariableItem : public virtual IKvUnknown {
+public:
+    virtual LONG GetVariableId() = 0;
+
+protected:
+    ~IKvVariableItem() = default;
+};
+
+// One laid-out line: items side by side on one baseline. Descents are stored positive.
+class IKvLineItem2 : public virtual IKvUnknown {
+public:
+    virtual void SetMetrics(const float& ascent, float descent) = 0;
+    virtual float GetAscent() = 0;
+    virtual float GetDescent() = 0;
+    virtual void GetSpacedMetrics(float* ascent, float* descent) = 0;
+    virtual float GetWidth(bool withTabs) = 0;
+    virtual float GetAlignOffset() = 0;
+    virtual float GetLeft() = 0;
+    virtual void SetFlag(bool flag) = 0;
+    virtual void SetParagraph(IKvTextParagraphItem* paragraph) = 0;
+    virtual IKvTextParagraphItem* GetParagraph() = 0;
+    virtual IKvLineItem2* GetNext() = 0;
+    virtual IKvLineItem2* GetPrevious() = 0;
+    virtual IKvLineItem2* GetNextLine() = 0;
+    virtual IKvLineItem2* GetPreviousLine() = 0;
+    virtual IKvTextItem2* GetFirstItem() = 0;
+    virtual void SetFirstItem(IKvTextItem2* chain) = 0;
+    virtual void InsertBefore(IKvLineItem2* line) = 0;
+    virtual void InsertAfter(IKvLineItem2* line) = 0;
+    virtual void Remove() = 0;
+    virtual void InvalidateArea() = 0;
+    virtual void IncludeMetrics(float ascent, float descent) = 0;
+    virtual void MoveToParagraph(IKvTextParagraphItem* paragraph) = 0;
+    virtual void InvalidateItems(bool layout) = 0;
+    virtual void UpdateMetrics() = 0;
+    virtual bool GetBounds(float x, float* y, KvFloatRect* rect, const KvFloatRect* clip) = 0;
+    virtual bool InvalidateRange(int from, int to, int* counter) = 0;
+    virtual void MeasureWidth() = 0;
+    virtual void SetContentWidth(float width) = 0;
+    virtual float GetContentWidth() = 0;
+    virtual float GetFullWidth() = 0;
+    virtual float GetUnderlineOffset() = 0;
+    virtual float GetUnderlineThickness() = 0;
+    virtual int GetRequiredWidth() = 0;
+    virtual void AddLength(int delta) = 0;
+    virtual int GetLength() = 0;
+
+protected:
+    ~IKvLineItem2() = default;
+};
+
+// One paragraph: its formatting, its lines and an optional bullet.
+class IKvTextParagraphItem : public virtual IKvUnknown {
+public:
+    virtual IKvPaginatedText* GetDocument() = 0;
+    virtual void SetDocument(IKvPaginatedText* document) = 0;
+    virtual int GetLeftMargin() = 0;
+    virtual int GetRightMargin() = 0;
+    virtual void SetMargins(int left, int right) = 0;
+    virtual void SetFirstLineIndent(int indent) = 0;
+    virtual void SetHangingIndent(int indent) = 0;
+    virtual void ClearIndent() = 0;
+    virtual int GetFirstLineIndent() = 0;
+    virtual int GetOtherLinesIndent() = 0;
+    virtual void SetSpaceBefore(float space) = 0;
+    virtual void SetSpaceAfter(float space) = 0;
+    virtual float GetSpaceBefore() = 0;
+    virtual float GetSpaceAfter() = 0;
+    virtual void SetLineSpacing(int value, int divisor, bool multiple) = 0;
+    virtual IKvTextParagraphItem* GetNext() = 0;
+    virtual IKvTextParagraphItem* GetPrevious() = 0;
+    virtual void InsertBefore(IKvTextParagraphItem* paragraph) = 0;
+    virtual void InsertAfter(IKvTextParagraphItem* paragraph) = 0;
+    virtual void Remove() = 0;
+    virtual IKvLineItem2* GetFirstLine() = 0;
+    virtual void SetFirstLine(IKvLineItem2* line) = 0;
+    virtual void InvalidateArea() = 0;
+    virtual int GetLineCount() = 0;
+    virtual int GetLength() = 0;
+    virtual bool HasBullet() = 0;
+    virtual void SetBullet(IKvTextItem2* bullet) = 0;
+    virtual IKvTextItem2* GetBullet() = 0;
+    virtual void InvalidateItems(bool layout) = 0;
+    virtual float GetAvailableWidth(IKvLineItem2* line, bool useFrameWidth) = 0;
+    virtual bool InvalidateRange(int from, int to, int* counter) = 0;
+    virtual void SetAlignment(const int& alignment) = 0;
+    virtual int GetAlignment() = 0;
+    virtual void AddRange(int start, int length) = 0;
+    virtual void AdjustRanges(int position, int inserted, int removed) = 0;
+    virtual KvPosition GetFirstRangePosition() = 0;
+    virtual void GetNextRange(KvPosition& position, int& start, int& length) = 0;
+    virtual int GetRangeCount() = 0;
+    virtual void GetRange(int index, int& start, int& length) = 0;
+    virtual void RemoveAllRanges() = 0;
+    virtual void RemoveRangeAt(KvPosition position) = 0;
+    virtual void SetRangeFlag(bool flag) = 0;
+    virtual bool GetRangeFlag() = 0;
+    virtual float GetHeight() = 0;
+    virtual void AddToHeight(float delta) = 0;
+    virtual float GetNextTabPosition(float x) = 0;
+    virtual void SetTabInterval(float interval) = 0;
+    virtual void AddTab(float position, int kind) = 0;
+    virtual void RemoveAllTabs() = 0;
+
+protected:
+    ~IKvTextParagraphItem() = default;
+};
+
+// The document: the factories of its parts, its layout settings and whole-document queries.
+class IKvPaginatedText : public virtual IKvUnknown {
+public:
+    virtual IKvTextParagraphItem* CreateParagraph() = 0;
+    virtual IKvLineItem2* CreateLine() = 0;
+    virtual IKvTextItem2* CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi) = 0;
+    virtual IKvBulletItem* CreateBullet() = 0;
+    virtual IKvNumberedBulletItem* CreateNumberedBullet() = 0;
+    virtual float GetLayoutWidth() = 0;
+    virtual void GetLayoutSize(KvFloatPoint& out) = 0;
+    virtual void SetLayoutWidth(const float& width) = 0;
+    virtual void SetContentHeight(const float& height) = 0;
+    virtual int GetHorizontalMargins() = 0;
+    virtual void SetDeviceOrigin(const KvFloatPoint& origin) = 0;
+    virtual void GetDeviceOrigin(KvFloatPoint& out) = 0;
+    virtual void InvalidateAll() = 0;
+    virtual void AddContentHeight(const float& delta) = 0;
+    virtual float GetContentHeight() = 0;
+    virtual void RemoveAllParagraphs() = 0;
+    virtual IKvTextParagraphItem* GetFirstParagraph() = 0;
+    virtual SHORT SetFirstParagraph(IKvTextParagraphItem* paragraph) = 0;
+    virtual IKvVariableItem* FindVariableItem(LONG id) = 0;
+    virtual IKvTextFontMan* GetFontManager() = 0;
+    virtual LONG CountParagraphs(bool withTextOnly) = 0;
+    virtual void SetDrawPartialLines(bool draw) = 0;
+    virtual bool GetDrawPartialLines() = 0;
+    virtual void SetPageMode(bool pageMode) = 0;
+    virtual bool GetPageMode() = 0;
+    virtual bool SetMargins(LONG left, LONG right, LONG top, LONG bottom, LONG extra1, LONG extra2) = 0;
+    virtual void GetMargins(LONG* left, LONG* right, LONG* top, LONG* bottom) = 0;
+    virtual LONG GetMarginExtra() = 0;
+    virtual bool HasSelection() = 0;
+    virtual bool IsSelectionLocked() = 0;
+    virtual void LockSelection() = 0;
+    virtual void UnlockSelection() = 0;
+    virtual void HideCaret() = 0;
+    virtual bool IsCaretShown() = 0;
+    virtual void RenumberBullets() = 0;
+    virtual void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) = 0;
+    virtual bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) = 0;
+    virtual void InsertItems(IKvLineItem2* line, IKvTextItem2* items, IKvLineItem2* followingLine) = 0;
+    virtual void InvalidateLayout(bool remeasure) = 0;
+    virtual void SetChanged(bool changed) = 0;
+    virtual bool IsChanged() = 0;
+    virtual void SetInvalidationFrozen(bool frozen) = 0;
+    virtual bool IsInvalidationFrozen() = 0;
+    virtual void SetViewRect(const KvRect& rect) = 0;
+    virtual void GetViewRect(KvRect& out) = 0;
+    virtual LONG GetViewWidth() = 0;
+    virtual void InvalidateTotalHeight() = 0;
+    virtual void SetStoredFlag(bool flag) = 0;
+    virtual void SetPenColour(COLORREF colour) = 0;
+    virtual LONG GetCharacterCount() = 0;
+    virtual void SetUserValue(LONG value) = 0;
+    virtual LONG GetUserValue() = 0;
+
+protected:
+    ~IKvPaginatedText() = default;
+};

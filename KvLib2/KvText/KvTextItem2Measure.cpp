@@ -1,0 +1,358 @@
+// The run's transform, its measuring into the advance table, and the two horizontal questions
+// lines ask of it: which half-character lies under an x, and how many characters fit a width.
+#include <cmath>
+#include <cstdlib>
+
+#include "KvText/KvFontEngine.h"
+#include "KvText/KvTextItem2.h"
+
+namespace {
+
+// Runs in sub- and superscript are drawn at two thirds of their size.
+const float kScriptSizeFactor = 0.66f;
+// The engine's glyph matrix maps design units with y up, so a slant that leans the tops of the
+// glyphs forward is positive here (a y-down engine writes the same italic as -0.23).
+const float kItalicSlant = 0.23f;
+// The transform manager takes the run's transform parameter as the output resolution; a run
+// that sets none (the default 0) is laid out for the screen, not at zero pixels per point.
+const SHORT kScreenDpi = 96;
+
+// A transform reached through the manager's object list, or null.
+IKvTextTransform* AsTransform(IKvUnknown* object)
+{
+    IKvTextTransform* t = nullptr;
+    if (object && !object->QueryInterface(IID_IKvTextTransform, reinterpret_cast<void**>(&t)))
+        t = nullptr;
+    return t;
+}
+
+}  // namespace
+
+bool KvTextItem2::UpdateTransform(bool force)
+{
+    if (!m_font)
+        return false;
+    KvInterfacePtr<IKvTextTransformMan> man(m_font->GetTransformMan());
+    if (!man)
+        return false;
+    bool changed = false;
+    const float size = m_scriptPosition == 1 || m_scriptPosition == 2 ? m_size * kScriptSizeFactor : m_size;
+    if (!m_transform) {
+        KvPosition pos = nullptr;
+        KvInterfacePtr<IKvUnknown> first(man->GetFirst(pos));
+        if (!first) {
+            const SHORT zero = 0, parameter = m_transformParameter > 0 ? (SHORT)m_transformParameter : kScreenDpi;
+            m_transform.Attach(man->CreateTransform(size, zero, parameter));
+            force = true;
+        } else {
+            m_transform.Attach(AsTransform(first));
+        }
+        if (!m_transform)
+            return false;
+        changed = true;
+    }
+    IKvTextTransform* t = m_transform.Get();
+    if (t->GetWidthFactor() != m_horizontalScale) {
+        t->SetWidthFactor(m_horizontalScale);
+        changed = true;
+    }
+    if (m_italic != t->HasSlant()) {
+        if (m_italic)
+            t->SetSlant(kItalicSlant);
+        else
+            t->ClearSlant();
+        changed = true;
+    }
+    if (m_bold != t->HasNegativeTypeValue()) {
+        if (m_bold)
+            t->SetTypeValueFromSize();
+        else
+            t->ClearNegativeTypeValue();
+        changed = true;
+    }
+    // The transform keeps its size as a product with the resolution: reading it back may differ
+    // in the last bit, which is no change of size.
+    const float s = size * 1000.0f;
+    if (std::fabs(t->GetSize() * 1000.0f - s) > std::fabs(s) * 1e-6f) {
+        t->SetSize(s * 0.001f);
+        changed = true;
+    }
+    if (!m_font->IsLoaded()) {
+        force = true;
+        changed = true;
+    }
+    if (m_outline) {
+        LONG v = (LONG)(s / 240.0f);
+        if (m_bold)
+            v += std::abs((int)t->GetTypeValue());
+        if (v < 50)
+            v = 50;
+        if (t->GetTypeValue() != v) {
+            const SHORT value = (SHORT)v;
+            t->SetTypeValue(value);
+            changed = true;
+        }
+    } else if (t->GetTypeValue() > 0) {
+        const SHORT zero = 0;
+        t->SetTypeValue(zero);
+        changed = true;
+    }
+    if (force) {
+        bool select = changed;
+        IKvUnknown* current = man->GetSelected();
+        if (current) {
+            if (man->GetSelectedId() != t->GetId())
+                select = true;
+            current->Release();
+        } else {
+            select = true;
+        }
+        if (select)
+            man->SelectObject(t);
+    } else if (changed) {
+        t->UpdateMatrix();
+    }
+    return changed;
+}
+
+void KvTextItem2::Measure()
+{
+    if (m_measured && m_spaceWidth != 0.0f)
+        return;
+    UpdateTransform(true);
+    m_renderInfo.Reset();
+    m_spacingTotal = 0.0f;
+    IKvTextTransform* t = m_transform.Get();
+    if (!m_font || !t)
+        return;
+    m_spaceWidth = (float)((USHORT)m_font->GetSpaceAdvance(nullptr) + t->GetStepValue());
+    m_nominalSpaceWidth = m_spaceWidth;
+    t->MultiplyByXSize(m_spaceWidth);
+    t->MultiplyBySizeScale(m_nominalSpaceWidth);
+    m_spaceSpacing = (float)(m_letterSpacing + m_wordSpacing);
+    t->MultiplyByXSize(m_spaceSpacing);
+    if (m_text && m_length > 0) {
+        KvFloatRect box;
+        const float advance = MeasureGlyphs(box);
+        float left = box.left, top = box.top, width = box.right, height = box.bottom;
+        m_textWidth = advance;
+        m_nominalTextWidth = m_nominalAdvance = advance;
+        t->MultiplyByXSize(m_textWidth);
+        t->MultiplyBySizeScale(m_nominalTextWidth);
+        t->MultiplyBySizeScale(m_nominalAdvance);
+        t->MultiplyByXSize(left);
+        t->MultiplyByXSize(width);
+        t->MultiplyByYSize(top);
+        t->MultiplyByYSize(height);
+        m_inkLeft = left;
+        m_inkAscent = top;
+        m_inkWidth = width;
+        t->MultiplyByXSize(m_spacingTotal);
+        m_boxWidth = (LONG)std::ceil(left + width + m_spacingTotal);
+        m_boxHeight = (LONG)std::ceil(height);
+        if (m_scriptPosition == 2)
+            m_offset.y = -(GetAscent() * 0.5f);
+        else if (m_scriptPosition == 1)
+            m_offset.y = -(GetDescent() * 0.5f);
+        else
+            m_offset.y = 0.0f;
+    } else {
+        m_inkLeft = m_inkWidth = m_inkAscent = m_textWidth = 0.0f;
+        m_boxWidth = m_boxHeight = 0;
+        m_nominalTextWidth = m_nominalAdvance = 0.0f;
+    }
+    m_measured = true;
+    m_rendered = false;
+}
+
+float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
+{
+    FreeTables();
+    m_advances = new LONG[m_length];
+    m_glyphPositions = new float[2 * m_length]();
+    IKvTextTransform* t = m_transform.Get();
+    KvInterfacePtr<IKvDrawText> engine(t->GetDrawText());
+    const float extra = (float)t->GetStepValue();
+    const float slant = t->GetSlant();
+    const float space = (float)(USHORT)m_font->GetSpaceAdvance(nullptr) + extra;
+    const char16_t spaceChar = m_spaceString ? m_spaceString[0] : u' ';
+    float left = 0, lowest = 0, right = 0, highest = 0;
+    float total = 0;
+    for (LONG i = 0; i < m_length; ++i) {
+        const char16_t c = m_text[i];
+        KvDrawGlyphMetrics* record = nullptr;
+        const float advance = c == spaceChar ? 0.0f : (float)(USHORT)t->GetCharAdvance((SHORT)c, &record) + extra;
+        if (c == spaceChar || !record) {
+            right += space;
+            total += space;
+            m_spacingTotal += m_letterSpacing + (c == spaceChar ? m_wordSpacing : 0);
+            if (i == 0)
+                left = 0;
+        } else {
+            if (i == 0) {
+                left = record->left;
+                lowest = record->top;
+                highest = record->bottom;
+            } else {
+                lowest = std::min(lowest, (float)record->top);
+                highest = std::max(highest, (float)record->bottom);
+            }
+            if (i == m_length - 1) {
+                right += record->right;
+                // Leaning forward, the top of the text reaches further right and its bottom
+                // (below the baseline) further left.
+                if (slant != 0) {
+                    right += slant * highest;
+                    left += slant * lowest;
+                }
+            } else {
+                right += advance;
+            }
+            total += advance;
+            m_spacingTotal += m_letterSpacing;
+        }
+        m_advances[i] = (LONG)(total + m_spacingTotal);
+    }
+    inkBox = KvFloatRect(left, highest, right - left, highest - lowest);
+    return total;
+}
+
+float KvTextItem2::GetBounds(KvRect& out)
+{
+    out.left = (LONG)m_offset.x;
+    out.top = (LONG)m_offset.y;
+    out.right = out.left + m_boxWidth;
+    out.bottom = out.top + m_boxHeight;
+    return m_offset.x + m_textWidth;
+}
+
+bool KvTextItem2::SetSpacing(SHORT& field, float pixels)
+{
+    UpdateTransform(false);
+    if (m_transform)
+        m_transform->DivideByXSize(pixels);
+    if ((float)field == pixels)
+        return false;
+    InvalidateFrom(0);
+    Invalidate();
+    field = (SHORT)pixels;
+    return true;
+}
+
+bool KvTextItem2::SetLetterSpacing(float pixels)
+{
+    return SetSpacing(m_letterSpacing, pixels);
+}
+
+bool KvTextItem2::SetWordSpacing(float pixels)
+{
+    return SetSpacing(m_wordSpacing, pixels);
+}
+
+bool KvTextItem2::SetHorizontalScale(const float& scale)
+{
+    if (scale == m_horizontalScale)
+        return false;
+    InvalidateFrom(0);
+    Invalidate();
+    m_horizontalScale = scale;
+    return true;
+}
+
+IKvTextItem2* KvTextItem2::HitTest(const float& x, int& position, int& offset, float& runX)
+{
+    UpdateTransform(false);
+    Measure();
+    const float width = GetWidth();
+    if (!(runX + width > x)) {
+        position += 2 * GetLength();
+        runX += width;
+        return nullptr;
+    }
+    IKvTextTransform* t = m_transform.Get();
+    float px = x, start = runX - 1.0f;
+    if (t) {
+        t->DivideByXSize(px);
+        t->DivideByXSize(start);
+    }
+    float previous = start;
+    if (m_text && m_length > 0 && m_advances) {
+        for (LONG i = 0; i < m_length; ++i) {
+            const float edge = (float)m_advances[i] + start;
+            if (!(px > edge)) {
+                offset = px <= (previous + edge) * 0.5f ? 2 * i + 1 : 2 * i + 2;
+                position += offset;
+                return this;
+            }
+            previous = edge;
+        }
+        offset = 2 * m_length;
+        position += offset;
+    }
+    for (LONG j = 1; j <= m_trailingSpaces; ++j) {
+        float step = (float)(LONG)(m_spaceWidth + m_spaceSpacing);
+        if (t)
+            t->DivideByXSize(step);
+        const float edge = previous + step;
+        if (!(px > edge)) {
+            const int grow = px <= (previous + edge) * 0.5f ? 2 * j - 1 : 2 * j;
+            offset += grow;
+            position += grow;
+            return this;
+        }
+        previous = edge;
+    }
+    offset += 2 * m_trailingSpaces;
+    position += 2 * m_trailingSpaces;
+    if (m_endTab) {
+        float half = m_tabWidth * 0.5f;
+        if (t)
+            t->DivideByXSize(half);
+        if (px > previous + half) {
+            offset += 2;
+            position += 2;
+        }
+    }
+    return this;
+}
+
+int KvTextItem2::FindBreak(float width, bool atSpaceOnly)
+{
+    if (!m_text || m_length < 2)
+        return -1;
+    // The width is converted with the shared transform: it must be at this run's size, which
+    // a measured run does not restore by itself.
+    UpdateTransform(false);
+    Measure();
+    IKvTextTransform* t = m_transform.Get();
+    if (!t)
+        return -1;
+    const float extra = (float)t->GetStepValue();
+    t->DivideByXSize(width);
+    width += extra;
+    KvInterfacePtr<IKvDrawText> engine(t->GetDrawText());
+    const float space = (float)(USHORT)m_font->GetSpaceAdvance(nullptr);
+    const char16_t spaceChar = m_spaceString ? m_spaceString[0] : u' ';
+    float total = 0;
+    int lastSpace = -1;
+    LONG i = 0;
+    for (; i < m_length; ++i) {
+        float right;
+        if (m_text[i] == spaceChar) {
+            right = total + space;
+            total += space;
+            lastSpace = i;
+        } else {
+            KvDrawGlyphMetrics* record = nullptr;
+            const float advance = (float)(USHORT)t->GetCharAdvance((SHORT)m_text[i], &record) + extra;
+            if (!record)
+                continue;
+            right = i == m_length - 1 ? total + record->right : total + advance;
+            total += advance;
+        }
+        if (right > width)
+            break;
+    }
+    --i;
+    return atSpaceOnly ? lastSpace : (int)i;
+}

@@ -1,0 +1,200 @@
+// Rendering a run into its 8-bit coverage mask through the font engine. The mask has a margin
+// of 1 pixel left and right and 5 above and below the glyphs, starts at 255 everywhere and is
+// inked towards 0; it is used again while it covers what is asked.
+#include <cmath>
+#include <cstring>
+
+#include "KvGfxLib2/KvDIBAlphaSurface.h"
+#include "KvText/KvFontEngine.h"
+#include "KvText/KvTextItem2.h"
+
+namespace {
+
+// Positions 1 .. length - 1 from the advance table: x + a·d, y + c·d in single precision.
+void PlaceAll(KvTextItem2& run, float x, float y, float a, float c, float* positions, const LONG* advances, LONG n)
+{
+    positions[0] = x;
+    positions[1] = y;
+    const bool horizontal = a != 0.0f && c == 0.0f;
+    for (LONG i = 1; i < n; ++i) {
+        const float d = (float)advances[i - 1];
+        positions[2 * i] = x + a * d;
+        positions[2 * i + 1] = horizontal ? y : y + c * d;
+    }
+    (void)run;
+}
+
+void Position(KvTextItem2& run, float x, float y)
+{
+    IKvTextTransform* t = run.GetTransform();
+    const LONG n = run.GetText() ? (LONG)std::char_traits<char16_t>::length(run.GetText()) : 0;
+    if (n > 0 && t && run.GetAdvanceTable() && run.GetGlyphPositions()) {
+        const double* m = t->GetMatrix();
+        PlaceAll(run, x, y, (float)m[0], (float)m[2], const_cast<float*>(run.GetGlyphPositions()),
+                 run.GetAdvanceTable(), n);
+        run.DrawGlyphs();
+    }
+}
+
+}  // namespace
+
+// The packed forms compute each position with the same single-precision multiply and add as
+// the x87 member, so all three give the same positions.
+void KvTextGlyphPositionerX87(KvTextItem2& run, float x, float y)
+{
+    Position(run, x, y);
+}
+
+void KvTextGlyphPositioner3DNow(KvTextItem2& run, float x, float y)
+{
+    Position(run, x, y);
+}
+
+void KvTextGlyphPositionerSSE(KvTextItem2& run, float x, float y)
+{
+    Position(run, x, y);
+}
+
+IKvAlphaSurface* KvTextItem2::GetMask()
+{
+    IKvAlphaSurface* mask = m_mask.Get();
+    if (mask)
+        mask->AddRef();
+    return mask;
+}
+
+float KvTextItem2::GetUnderlineLength()
+{
+    if (!m_underlinePen)
+        return 0.0f;
+    for (KvTextItem2* run = m_next; run; run = run->m_next)
+        if (run->m_length != 0)
+            return GetWidth();
+    return m_textWidth + m_spacingTotal;
+}
+
+void KvTextItem2::GetMaskExtent(float& width, float& height)
+{
+    height = (float)m_boxHeight - m_inkAscent;
+    width = (float)m_boxWidth;
+    if (m_outline) {
+        const float outlineExtra = m_transform ? m_transform->GetSize() * 0.0416666f : 0.0f;
+        height += outlineExtra;
+        width += outlineExtra;
+    }
+    if (m_italic)
+        width += 0.23f * (float)m_boxHeight;
+}
+
+void KvTextItem2::UpdateMask()
+{
+    const float u = GetUnderlineLength();
+    float w, h;
+    GetMaskExtent(w, h);
+    if (m_underlinePen && m_line) {
+        float t = std::ceil(m_line->GetUnderlineThickness() + m_line->GetUnderlineOffset() + 5.0f + 5.0f);
+        if (m_scriptPosition == 2)
+            t -= m_offset.y;
+        h = std::max(h, t);
+        w = std::max(w, std::ceil(u));
+    }
+    DrawMask(KvRect(0, 0, (LONG)(std::ceil(w) + 1.0f + 1.0f), (LONG)(std::ceil(h + m_inkAscent) + 5.0f + 5.0f)));
+}
+
+void KvTextItem2::DrawMask(const KvRect& rect)
+{
+    if (!m_transform)
+        return;
+    KvInterfacePtr<IKvDrawText> engine(m_transform->GetDrawText());
+    if (!engine)
+        return;
+    bool reuse = false;
+    if (m_mask) {
+        KvRect common;
+        reuse = common.IntersectRects(*m_mask->GetRect(), rect) && common == rect;
+    }
+    if (!reuse) {
+        KvInterfacePtr<IKvAlphaSurface> mask(static_cast<IKvAlphaSurface*>(new (std::nothrow) KvDIBAlphaSurface));
+        if (!mask || !mask->CreateAligned(rect, 255)) {
+            m_mask.Release();
+            return;
+        }
+        mask->SetOption(1);
+        m_mask = mask;
+    }
+    KvGfxSurfaceDib* dib = m_mask->LockDib(&rect, false, false);
+    if (!dib) {
+        m_mask.Release();
+        return;
+    }
+    const KvRect* area = m_mask->GetRect();
+    const LONG bottom = area->bottom;
+    if (reuse)
+        std::memset(dib->bits, 255, (size_t)bottom * (size_t)dib->pitch);
+    KvDrawSurfaceRecord surface{dib->bits, dib->pitch, bottom, dib->pitch};
+    const SHORT zero = 0, right = (SHORT)dib->pitch, down = (SHORT)bottom, format = 8, option = 1;
+    engine->SetOutputSurface(&surface, zero, zero, right, down, format, option);
+    m_mask->UnlockDib();
+}
+
+void KvTextItem2::PlaceGlyphs(float& x, float& y)
+{
+    UpdateMask();
+    m_glyphPositioner(*this, x + 1.0f, y + 5.0f);
+}
+
+KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect&, float)
+{
+    // Runs of one font share its transform: it is brought to this run's size and style, and
+    // made the engine's current type, before the glyphs are placed with its matrix.
+    UpdateTransform(true);
+    Measure();
+    const float u = GetUnderlineLength();
+    float w, h;
+    GetMaskExtent(w, h);
+    if (m_underlinePen && m_line) {
+        h = std::max(h, std::ceil(m_line->GetUnderlineThickness() + m_line->GetUnderlineOffset() + m_inkAscent));
+        w = std::max(w, std::ceil(GetWidth()));
+    }
+    const float minX = 0, minY = -m_inkAscent, maxX = w, maxY = h;
+    const KvFloatPoint f(x - std::floor(x + minX), y - std::floor(y + minY));
+    if (m_underlinePen && m_line) {
+        m_underlineStart.Set(1.0f, std::ceil(m_line->GetUnderlineOffset()) + 5.0f + m_line->GetUnderlineThickness() / 2.0f);
+        m_underlineEnd.Set(std::ceil(u + 1.0f) + 1.0f, m_underlineStart.y);
+        m_underlineStart += f;
+        m_underlineEnd += f;
+    }
+    m_maskPosition = KvPoint((LONG)(x - f.x - 1.0f), (LONG)(y - f.y - 5.0f));
+    const KvRect rect(0, 0, (LONG)(std::ceil(maxX) - std::floor(minX)) + 3, (LONG)(std::ceil(maxY) - std::floor(minY)) + 11);
+    // A run measured anew holds a reset record, which a drawing at (0, 0) without underline
+    // would match: the rendered flag tells the two apart.
+    if (m_rendered && m_mask && !m_renderInfo.PositionChanged(f) && !m_renderInfo.LengthChanged(u))
+        return m_maskPosition;
+    m_renderInfo.m_position = f;
+    m_renderInfo.m_length = u;
+    DrawMask(rect);
+    m_glyphPositioner(*this, f.x + 1.0f, f.y + 5.0f);
+    m_rendered = true;
+    return m_maskPosition;
+}
+
+void KvTextItem2::DrawGlyphs()
+{
+    if (!m_text || !m_transform || !m_glyphPositions)
+        return;
+    const char16_t space = m_spaceString ? m_spaceString[0] : u' ';
+    KvInterfacePtr<IKvDrawText> engine(m_transform->GetDrawText());
+    if (!engine)
+        return;
+    m_firstGlyphPosition.Set(m_glyphPositions[0], m_glyphPositions[1]);
+    // Another run's transform may have become the engine's current type since this run was
+    // measured: its glyphs are drawn in its own.
+    engine->SelectType(m_transform->GetId());
+    const SHORT rasterMode = 2;
+    engine->SetRasterMode(rasterMode);
+    for (LONG i = 0; i < m_length; ++i) {
+        if (m_text[i] == space)
+            continue;
+        engine->DrawGlyphEx(m_glyphPositions[2 * i], m_glyphPositions[2 * i + 1], (SHORT)m_text[i], m_glyphMode);
+    }
+}

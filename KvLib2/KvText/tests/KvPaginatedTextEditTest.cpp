@@ -1,0 +1,118 @@
+// Putting items back after an edit: flowing a chain into lines, merging lines, dropping empty
+// lines and paragraphs. At 12 points in the grid font a letter is 8 pixels wide, a space 4.
+#include "KvRichTextFixture.h"
+#include "KvText/KvLineItem2.h"
+#include "KvText/KvPaginatedText.h"
+#include "KvText/KvTextParagraphItem.h"
+
+namespace {
+
+struct EditFixture : KvRichTextFixture {
+    EditFixture()
+    {
+        r.app.CreateInstance(CLSID_KvPaginatedText, IID_IKvPaginatedText, &doc,
+                             reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(r.man.Get())));
+    }
+    KvTextParagraphItem* Paragraph()
+    {
+        KvInterfacePtr<IKvTextParagraphItem> p(doc->CreateParagraph());
+        IKvTextParagraphItem* last = doc->GetFirstParagraph();
+        if (!last) {
+            doc->SetFirstParagraph(p);
+        } else {
+            while (last->GetNext())
+                last = last->GetNext();
+            last->InsertAfter(p);
+        }
+        return dynamic_cast<KvTextParagraphItem*>(p.Get());
+    }
+    KvLineItem2* Line(KvTextParagraphItem* p, const char16_t* text)
+    {
+        KvInterfacePtr<IKvLineItem2> line(doc->CreateLine());
+        if (text)
+            line->SetFirstItem(Run(text));
+        if (IKvLineItem2* last = p->GetFirstLine()) {
+            while (last->GetNext())
+                last = last->GetNext();
+            last->InsertAfter(line);
+        } else {
+            p->SetFirstLine(line);
+        }
+        return dynamic_cast<KvLineItem2*>(line.Get());
+    }
+    static std::vector<std::u16string> Lines(IKvTextParagraphItem* p)
+    {
+        std::vector<std::u16string> out;
+        for (IKvLineItem2* line = p->GetFirstLine(); line; line = line->GetNext()) {
+            std::u16string text;
+            for (IKvTextItem2* run = line->GetFirstItem(); run; run = run->GetNext()) {
+                if (run->GetText())
+                    text += run->GetText();
+                text.append((size_t)run->GetTrailingSpaceCount(), u' ');
+            }
+            out.push_back(text);
+        }
+        return out;
+    }
+    KvInterfacePtr<IKvPaginatedText> doc;
+};
+
+using Lines = std::vector<std::u16string>;
+
+}  // namespace
+
+TEST(KvPaginatedTextEdit, InsertedItemsFlowOverAsManyLinesAsTheWidthNeeds)
+{
+    EditFixture f;
+    f.doc->SetLayoutWidth(100);
+    KvTextParagraphItem* p = f.Paragraph();
+    KvLineItem2* line = f.Line(p, nullptr);
+    f.doc->InsertItems(line, f.Run(u"aaaa bbbb cccc dddd eeee"), nullptr);
+    EXPECT_EQ(EditFixture::Lines(p), (Lines{u"aaaa bbbb ", u"cccc dddd ", u"eeee"}));
+
+    // A width narrower than any letter still ends, one letter a line.
+    EditFixture g;
+    g.doc->SetLayoutWidth(-40);
+    KvTextParagraphItem* q = g.Paragraph();
+    g.doc->InsertItems(g.Line(q, nullptr), g.Run(u"abc"), nullptr);
+    EXPECT_EQ(EditFixture::Lines(q).size(), 3u);
+}
+
+TEST(KvPaginatedTextEdit, TheFollowingLineIsLinkedBackAndTheLinesBehindFlowUp)
+{
+    EditFixture f;
+    f.doc->SetLayoutWidth(100);
+    KvTextParagraphItem* p = f.Paragraph();
+    KvLineItem2* line = f.Line(p, u"aaaa ");
+    KvInterfacePtr<IKvLineItem2> following(f.doc->CreateLine());
+    following->SetFirstItem(f.Run(u"cccc dddd"));
+    // The edit put "bbbb " back into the first line; the detached following line returns after it
+    // and flows up as far as it fits.
+    f.doc->InsertItems(line, f.Run(u"bbbb "), following);
+    EXPECT_EQ(EditFixture::Lines(p), (Lines{u"aaaa bbbb ", u"cccc dddd"}));
+    KvTextParagraphItem* alone = f.Paragraph();
+    KvLineItem2* a = f.Line(alone, u"aaaa ");
+    f.Line(alone, u"bb");
+    EXPECT_TRUE(f.doc->MergeLines(a, a->GetNext()));
+    EXPECT_EQ(EditFixture::Lines(alone), (Lines{u"aaaa bb"}));
+    EXPECT_FALSE(f.doc->MergeLines(nullptr, a));
+}
+
+TEST(KvPaginatedTextEdit, EmptyLinesAndParagraphsAreDropped)
+{
+    EditFixture f;
+    KvTextParagraphItem* p = f.Paragraph();
+    f.Line(p, nullptr);
+    f.Line(p, u"ab");
+    f.Line(p, nullptr);
+    f.Line(p, u"cd");
+    KvTextParagraphItem* empty = f.Paragraph();
+    f.Line(empty, nullptr);
+    KvTextParagraphItem* last = f.Paragraph();
+    f.Line(last, u"ef");
+    f.doc->RemoveEmptyLines(nullptr, nullptr);
+    EXPECT_EQ(EditFixture::Lines(p), (Lines{u"ab", u"cd"}));
+    EXPECT_EQ(f.doc->CountParagraphs(false), 2);
+    EXPECT_EQ(f.doc->GetFirstParagraph()->GetNext(), static_cast<IKvTextParagraphItem*>(last));
+    EXPECT_FLOAT_EQ(p->GetLinesHeight(), 2 * 1000 * kGridUnit);
+}
