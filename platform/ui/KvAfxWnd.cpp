@@ -1033,34 +1033,35 @@ void DDX_Radio(CDataExchange* dx, int id, int& value)
     }
 }
 
-void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum)
+namespace {
+
+// A value out of its range: the framework's message, then the exchange fails on its control.
+template <class T>
+void CheckRange(CDataExchange* dx, T value, T minimum, T maximum, const char* format)
 {
     if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
         return;
     CString msg;
-    msg.Format("Please enter an integer between %d and %d.", minimum, maximum);
+    msg.Format(format, minimum, maximum);
     AfxMessageBox(msg, MB_ICONEXCLAMATION);
     dx->Fail();
+}
+
+}  // namespace
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum)
+{
+    CheckRange(dx, value, minimum, maximum, "Please enter an integer between %d and %d.");
 }
 
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum)
 {
-    if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
-        return;
-    CString msg;
-    msg.Format("Please enter an integer between %u and %u.", minimum, maximum);
-    AfxMessageBox(msg, MB_ICONEXCLAMATION);
-    dx->Fail();
+    CheckRange(dx, value, minimum, maximum, "Please enter an integer between %u and %u.");
 }
 
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum)
 {
-    if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
-        return;
-    CString msg;
-    msg.Format("Please enter a number between %g and %g.", minimum, maximum);
-    AfxMessageBox(msg, MB_ICONEXCLAMATION);
-    dx->Fail();
+    CheckRange(dx, value, minimum, maximum, "Please enter a number between %g and %g.");
 }
 
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int count)
