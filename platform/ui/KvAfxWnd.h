@@ -340,8 +340,8 @@ public:
     int SetDlgCtrlID(int id);
     BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-    // An object without a window keeps the state it is given (the filter host's stand-in for
-    // its main window has none).
+    // An object without a window keeps its enabled state itself (the host's main window object
+    // stands for a window the host owns); answers whether it was disabled before.
     BOOL EnableWindow(BOOL enable = TRUE)
     {
         if (!m_hWnd) {
