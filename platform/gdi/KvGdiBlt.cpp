@@ -103,8 +103,7 @@ using namespace kvgdi;
 static POINT Origin(HDC dc)
 {
     KvGdiDC* d = GetDCObject(dc);
-    return d ? POINT{d->viewportOrigin.x + d->deviceOrigin.x, d->viewportOrigin.y + d->deviceOrigin.y}
-             : POINT{0, 0};
+    return d ? TargetOffset(d) : POINT{0, 0};
 }
 
 int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,

@@ -60,7 +60,7 @@ struct Canvas {
         if (!d)
             return;
         target = TargetBitmap(h);
-        origin = POINT{d->viewportOrigin.x + d->deviceOrigin.x, d->viewportOrigin.y + d->deviceOrigin.y};
+        origin = TargetOffset(d);
         clip = ClipRects(h);
         if (KvGdiDrawState* s = State(h))
             rop2 = s->rop2;

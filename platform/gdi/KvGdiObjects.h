@@ -91,6 +91,12 @@ struct KvGdiDC : KvGdiObject {
     std::unique_ptr<KvGdiDCExtension> draw;  // colours, modes and brush origin of the drawing calls
 };
 
+// Logical to target coordinates of a DC: its viewport origin and its device origin together.
+inline POINT TargetOffset(const KvGdiDC* d)
+{
+    return POINT{d->viewportOrigin.x + d->deviceOrigin.x, d->viewportOrigin.y + d->deviceOrigin.y};
+}
+
 // Table operations. Add takes ownership and answers the new handle.
 HGDIOBJ Add(std::unique_ptr<KvGdiObject> object);
 KvGdiObject* Find(HGDIOBJ handle);

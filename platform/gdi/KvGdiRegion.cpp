@@ -435,7 +435,8 @@ BOOL RectVisible(HDC dc, const RECT* rect)
     KvGdiBitmap* b = TargetBitmap(dc);
     if (!d || !rect || !b)
         return FALSE;
-    LONG ox = d->viewportOrigin.x + d->deviceOrigin.x, oy = d->viewportOrigin.y + d->deviceOrigin.y;
+    POINT offset = TargetOffset(d);
+    LONG ox = offset.x, oy = offset.y;
     RECT r{std::max<LONG>(rect->left + ox, 0), std::max<LONG>(rect->top + oy, 0),
            std::min<LONG>(rect->right + ox, b->dib.width), std::min<LONG>(rect->bottom + oy, b->dib.height)};
     if (r.left >= r.right || r.top >= r.bottom)
@@ -463,7 +464,7 @@ KvGdiPlotter::KvGdiPlotter(HDC h) : dc(h)
     if (!d)
         return;
     target = TargetBitmap(h);
-    origin = POINT{d->viewportOrigin.x + d->deviceOrigin.x, d->viewportOrigin.y + d->deviceOrigin.y};
+    origin = TargetOffset(d);
     clip = ClipRects(h);
 }
 

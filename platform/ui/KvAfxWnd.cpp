@@ -2,6 +2,8 @@
 // routing with reflection, CDialog's modal loop and dialog data exchange.
 #include "platform/ui/KvAfxWnd.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -929,25 +931,42 @@ void DDX_Text(CDataExchange* dx, int id, CString& value)
         ::SetWindowTextA(h, value);
 }
 
-void DDX_Text(CDataExchange* dx, int id, int& value)
+namespace {
+
+// A number in an edit: written with format, read back by parse (which answers false for a value
+// out of the type's range); text that is no such number gets complaint and fails the exchange.
+template <class T, class Parse>
+void ExchangeNumber(CDataExchange* dx, int id, T& value, const char* format, const char* complaint, Parse parse)
 {
     HWND h = dx->PrepareEditCtrl(id);
-    if (dx->m_bSaveAndValidate) {
-        CString t = TextOf(h);
-        const char* p = SkipBlanks(t);
-        char* end = nullptr;
-        errno = 0;
-        long long v = std::strtoll(p, &end, 10);
-        if (end == p || *SkipBlanks(end) || errno || v < INT_MIN || v > INT_MAX) {
-            AfxMessageBox("Please enter an integer.", MB_ICONEXCLAMATION);
-            dx->Fail();
-        }
-        value = (int)v;
-    } else {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%d", value);
+    if (!dx->m_bSaveAndValidate) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, format, value);
         ::SetWindowTextA(h, buf);
+        return;
     }
+    CString t = TextOf(h);
+    const char* p = SkipBlanks(t);
+    char* end = nullptr;
+    errno = 0;
+    T v{};
+    bool ok = parse(p, &end, v);
+    if (!ok || end == p || *SkipBlanks(end) || errno) {
+        AfxMessageBox(complaint, MB_ICONEXCLAMATION);
+        dx->Fail();
+    }
+    value = v;
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* dx, int id, int& value)
+{
+    ExchangeNumber(dx, id, value, "%d", "Please enter an integer.", [](const char* p, char** end, int& v) {
+        long long x = std::strtoll(p, end, 10);
+        v = (int)x;
+        return x >= INT_MIN && x <= INT_MAX;
+    });
 }
 
 void DDX_Text(CDataExchange* dx, int id, long& value)
@@ -959,47 +978,22 @@ void DDX_Text(CDataExchange* dx, int id, long& value)
 
 void DDX_Text(CDataExchange* dx, int id, UINT& value)
 {
-    HWND h = dx->PrepareEditCtrl(id);
-    if (dx->m_bSaveAndValidate) {
-        CString t = TextOf(h);
-        const char* p = SkipBlanks(t);
-        char* end = nullptr;
-        errno = 0;
-        if (*p == '-') {
-            AfxMessageBox("Please enter a positive integer.", MB_ICONEXCLAMATION);
-            dx->Fail();
-        }
-        unsigned long long v = std::strtoull(p, &end, 10);
-        if (end == p || *SkipBlanks(end) || errno || v > 0xFFFFFFFFull) {
-            AfxMessageBox("Please enter a positive integer.", MB_ICONEXCLAMATION);
-            dx->Fail();
-        }
-        value = (UINT)v;
-    } else {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%u", value);
-        ::SetWindowTextA(h, buf);
-    }
+    ExchangeNumber(dx, id, value, "%u", "Please enter a positive integer.", [](const char* p, char** end, UINT& v) {
+        *end = const_cast<char*>(p);
+        if (*p == '-')
+            return false;
+        unsigned long long x = std::strtoull(p, end, 10);
+        v = (UINT)x;
+        return x <= 0xFFFFFFFFull;
+    });
 }
 
 void DDX_Text(CDataExchange* dx, int id, double& value)
 {
-    HWND h = dx->PrepareEditCtrl(id);
-    if (dx->m_bSaveAndValidate) {
-        CString t = TextOf(h);
-        const char* p = SkipBlanks(t);
-        char* end = nullptr;
-        double v = std::strtod(p, &end);
-        if (end == p || *SkipBlanks(end)) {
-            AfxMessageBox("Please enter a number.", MB_ICONEXCLAMATION);
-            dx->Fail();
-        }
-        value = v;
-    } else {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.15g", value);
-        ::SetWindowTextA(h, buf);
-    }
+    ExchangeNumber(dx, id, value, "%.15g", "Please enter a number.", [](const char* p, char** end, double& v) {
+        v = std::strtod(p, end);
+        return true;
+    });
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value)
@@ -1033,34 +1027,35 @@ void DDX_Radio(CDataExchange* dx, int id, int& value)
     }
 }
 
-void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum)
+namespace {
+
+// A value out of its range: the framework's message, then the exchange fails on its control.
+template <class T>
+void CheckRange(CDataExchange* dx, T value, T minimum, T maximum, const char* format)
 {
     if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
         return;
     CString msg;
-    msg.Format("Please enter an integer between %d and %d.", minimum, maximum);
+    msg.Format(format, minimum, maximum);
     AfxMessageBox(msg, MB_ICONEXCLAMATION);
     dx->Fail();
+}
+
+}  // namespace
+
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum)
+{
+    CheckRange(dx, value, minimum, maximum, "Please enter an integer between %d and %d.");
 }
 
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum)
 {
-    if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
-        return;
-    CString msg;
-    msg.Format("Please enter an integer between %u and %u.", minimum, maximum);
-    AfxMessageBox(msg, MB_ICONEXCLAMATION);
-    dx->Fail();
+    CheckRange(dx, value, minimum, maximum, "Please enter an integer between %u and %u.");
 }
 
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum)
 {
-    if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
-        return;
-    CString msg;
-    msg.Format("Please enter a number between %g and %g.", minimum, maximum);
-    AfxMessageBox(msg, MB_ICONEXCLAMATION);
-    dx->Fail();
+    CheckRange(dx, value, minimum, maximum, "Please enter a number between %g and %g.");
 }
 
 void DDV_MaxChars(CDataExchange* dx, const CString& value, int count)

@@ -340,8 +340,18 @@ public:
     int SetDlgCtrlID(int id);
     BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
-    BOOL EnableWindow(BOOL enable = TRUE) { return ::EnableWindow(m_hWnd, enable); }
-    BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+    // An object without a window keeps its enabled state itself (the host's main window object
+    // stands for a window the host owns); answers whether it was disabled before.
+    BOOL EnableWindow(BOOL enable = TRUE)
+    {
+        if (!m_hWnd) {
+            BOOL wasDisabled = !m_enabledWithoutWindow;
+            m_enabledWithoutWindow = enable != FALSE;
+            return wasDisabled;
+        }
+        return ::EnableWindow(m_hWnd, enable);
+    }
+    BOOL IsWindowEnabled() const { return m_hWnd ? ::IsWindowEnabled(m_hWnd) : m_enabledWithoutWindow; }
     BOOL IsWindow() const { return ::IsWindow(m_hWnd); }
     BOOL IsChild(const CWnd* window) const { return window && ::IsChild(m_hWnd, window->m_hWnd); }
     BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
@@ -523,6 +533,7 @@ protected:
 private:
     friend struct KvAfxWndAccess;
     bool m_ownsWindow = false;  // made by Create: destroyed with the object
+    bool m_enabledWithoutWindow = true;
 };
 
 // The standard scroll bar control's class (the framework's wrapper; its messages are the

@@ -79,9 +79,30 @@ void SetColour(Chooser& c, COLORREF colour, bool keepHls = false)
     }
 }
 
+void PaintCell(HWND w, HDC dc, Chooser* c)
+{
+    RECT r;
+    GetClientRect(w, &r);
+    FillColour(dc, r, GetSysColor(COLOR_3DFACE));
+    if (c) {
+        int id = GetDlgCtrlID(w);
+        bool selected = CellSelected(*c, id);
+        RECT box = Shrunk(r, 2, 2);
+        if (selected)
+            Frame(dc, Shrunk(r, 1, 1), GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOWTEXT));
+        SunkenEdge(dc, box);
+        FillColour(dc, box, CellColour(*c, id));
+        if (GetFocus() == w)
+            DrawFocusRect(dc, &r);
+    }
+}
+
 LRESULT CALLBACK CellProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     Chooser* c = ChooserOf(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { PaintCell(w, dc, c); }, painted))
+        return painted;
     switch (msg) {
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
@@ -112,28 +133,6 @@ LRESULT CALLBACK CellProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_KILLFOCUS:
         InvalidateRect(w, nullptr, FALSE);
         return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        RECT r;
-        GetClientRect(w, &r);
-        FillColour(dc, r, GetSysColor(COLOR_3DFACE));
-        if (c) {
-            int id = GetDlgCtrlID(w);
-            bool selected = CellSelected(*c, id);
-            RECT box = Shrunk(r, 2, 2);
-            if (selected)
-                Frame(dc, Shrunk(r, 1, 1), GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOWTEXT));
-            SunkenEdge(dc, box);
-            FillColour(dc, box, CellColour(*c, id));
-            if (GetFocus() == w)
-                DrawFocusRect(dc, &r);
-        }
-        EndPaint(w, &ps);
-        return 0;
-    }
     default:
         return DefWindowProc(w, msg, wp, lp);
     }
@@ -176,45 +175,41 @@ bool TrackPick(HWND w, UINT msg, LPARAM lp, Chooser* c, void (*pick)(HWND, Choos
     }
 }
 
+void PaintSpectrum(HWND w, HDC dc, Chooser* c)
+{
+    RECT r;
+    GetClientRect(w, &r);
+    RECT in = r;
+    SunkenEdge(dc, in);
+    // The field is drawn at middle luminance in bands of four pixels.
+    for (int y = in.top; y < in.bottom; y += 4)
+        for (int x = in.left; x < in.right; x += 4) {
+            int hue = (x - in.left) * (kHlsMax - 1) / (Width(in) > 1 ? Width(in) - 1 : 1);
+            int sat = kHlsMax - (y - in.top) * kHlsMax / (Height(in) > 1 ? Height(in) - 1 : 1);
+            RECT b{x, y, x + 4 < in.right ? x + 4 : in.right, y + 4 < in.bottom ? y + 4 : in.bottom};
+            FillColour(dc, b, KvUiHlsToRgb(hue, kHlsMax / 2, sat));
+        }
+    if (c) {
+        // The cross of the chosen hue and saturation.
+        int x = in.left + c->hls.hue * (Width(in) - 1) / (kHlsMax - 1);
+        int y = in.top + (kHlsMax - c->hls.sat) * (Height(in) - 1) / kHlsMax;
+        COLORREF k = RGB(0, 0, 0);
+        FillColour(dc, RECT{x - 9, y - 1, x - 3, y + 2}, k);
+        FillColour(dc, RECT{x + 4, y - 1, x + 10, y + 2}, k);
+        FillColour(dc, RECT{x - 1, y - 9, x + 2, y - 3}, k);
+        FillColour(dc, RECT{x - 1, y + 4, x + 2, y + 10}, k);
+    }
+}
+
 LRESULT CALLBACK SpectrumProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     Chooser* c = ChooserOf(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { PaintSpectrum(w, dc, c); }, painted))
+        return painted;
     if (TrackPick(w, msg, lp, c, SpectrumPick))
         return 0;
-    switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        RECT r;
-        GetClientRect(w, &r);
-        RECT in = r;
-        SunkenEdge(dc, in);
-        // The field is drawn at middle luminance in bands of four pixels.
-        for (int y = in.top; y < in.bottom; y += 4)
-            for (int x = in.left; x < in.right; x += 4) {
-                int hue = (x - in.left) * (kHlsMax - 1) / (Width(in) > 1 ? Width(in) - 1 : 1);
-                int sat = kHlsMax - (y - in.top) * kHlsMax / (Height(in) > 1 ? Height(in) - 1 : 1);
-                RECT b{x, y, x + 4 < in.right ? x + 4 : in.right, y + 4 < in.bottom ? y + 4 : in.bottom};
-                FillColour(dc, b, KvUiHlsToRgb(hue, kHlsMax / 2, sat));
-            }
-        if (c) {
-            // The cross of the chosen hue and saturation.
-            int x = in.left + c->hls.hue * (Width(in) - 1) / (kHlsMax - 1);
-            int y = in.top + (kHlsMax - c->hls.sat) * (Height(in) - 1) / kHlsMax;
-            COLORREF k = RGB(0, 0, 0);
-            FillColour(dc, RECT{x - 9, y - 1, x - 3, y + 2}, k);
-            FillColour(dc, RECT{x + 4, y - 1, x + 10, y + 2}, k);
-            FillColour(dc, RECT{x - 1, y - 9, x + 2, y - 3}, k);
-            FillColour(dc, RECT{x - 1, y + 4, x + 2, y + 10}, k);
-        }
-        EndPaint(w, &ps);
-        return 0;
-    }
-    default:
-        return DefWindowProc(w, msg, wp, lp);
-    }
+    return DefWindowProc(w, msg, wp, lp);
 }
 
 constexpr int kLumBarWidth = 12;
@@ -231,59 +226,55 @@ void LumPick(HWND w, Chooser& c, int, int y)
     Refresh(c);
 }
 
-LRESULT CALLBACK LumProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+void PaintLum(HWND w, HDC dc, Chooser* c)
 {
-    Chooser* c = ChooserOf(w);
-    if (TrackPick(w, msg, lp, c, LumPick))
-        return 0;
-    switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        RECT r;
-        GetClientRect(w, &r);
-        FillColour(dc, r, GetSysColor(COLOR_3DFACE));
-        RECT bar{r.left, r.top, r.left + kLumBarWidth, r.bottom};
-        RECT in = bar;
-        SunkenEdge(dc, in);
-        if (c) {
-            for (int y = in.top; y < in.bottom; y += 2) {
-                int lum = kHlsMax - (y - in.top) * kHlsMax / (Height(in) > 1 ? Height(in) - 1 : 1);
-                FillColour(dc, RECT{in.left, y, in.right, y + 2 < in.bottom ? y + 2 : in.bottom},
-                           KvUiHlsToRgb(c->hls.hue, lum, c->hls.sat));
-            }
-            // The arrow at the chosen luminance, pointing at the bar.
-            int y = in.top + (kHlsMax - c->hls.lum) * (Height(in) - 1) / kHlsMax;
-            for (int k = 0; k < 5; ++k)
-                FillColour(dc, RECT{bar.right + 2 + k, y - k, bar.right + 3 + k, y + k + 1},
-                           GetSysColor(COLOR_WINDOWTEXT));
+    RECT r;
+    GetClientRect(w, &r);
+    FillColour(dc, r, GetSysColor(COLOR_3DFACE));
+    RECT bar{r.left, r.top, r.left + kLumBarWidth, r.bottom};
+    RECT in = bar;
+    SunkenEdge(dc, in);
+    if (c) {
+        for (int y = in.top; y < in.bottom; y += 2) {
+            int lum = kHlsMax - (y - in.top) * kHlsMax / (Height(in) > 1 ? Height(in) - 1 : 1);
+            FillColour(dc, RECT{in.left, y, in.right, y + 2 < in.bottom ? y + 2 : in.bottom},
+                       KvUiHlsToRgb(c->hls.hue, lum, c->hls.sat));
         }
-        EndPaint(w, &ps);
-        return 0;
-    }
-    default:
-        return DefWindowProc(w, msg, wp, lp);
+        // The arrow at the chosen luminance, pointing at the bar.
+        int y = in.top + (kHlsMax - c->hls.lum) * (Height(in) - 1) / kHlsMax;
+        for (int k = 0; k < 5; ++k)
+            FillColour(dc, RECT{bar.right + 2 + k, y - k, bar.right + 3 + k, y + k + 1},
+                       GetSysColor(COLOR_WINDOWTEXT));
     }
 }
 
-LRESULT CALLBACK SampleProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+LRESULT CALLBACK LumProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     Chooser* c = ChooserOf(w);
-    if (msg == WM_ERASEBKGND)
-        return 1;
-    if (msg != WM_PAINT)
-        return DefWindowProc(w, msg, wp, lp);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { PaintLum(w, dc, c); }, painted))
+        return painted;
+    if (TrackPick(w, msg, lp, c, LumPick))
+        return 0;
+    return DefWindowProc(w, msg, wp, lp);
+}
+
+void PaintSample(HWND w, HDC dc, Chooser* c)
+{
     RECT r;
     GetClientRect(w, &r);
     RECT in = r;
     SunkenEdge(dc, in);
     FillColour(dc, in, c ? c->colour : GetSysColor(COLOR_3DFACE));
-    EndPaint(w, &ps);
-    return 0;
+}
+
+LRESULT CALLBACK SampleProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    Chooser* c = ChooserOf(w);
+    LRESULT painted;
+    if (PaintMessage(w, msg, wp, [&](HDC dc) { PaintSample(w, dc, c); }, painted))
+        return painted;
+    return DefWindowProc(w, msg, wp, lp);
 }
 
 // Global classes, as the standard controls' are: a fresh headless screen keeps them.

@@ -433,13 +433,8 @@ void TrackNonClient(HWND window, int hit, POINT start)
         if (Window* w = W(window))
             w->frameDirty = true;
     }
-    for (;;) {
-        MSG msg;
-        if (!PeekAny(&msg, nullptr, 0, 0, true)) {
-            if (!WaitInput(50))
-                break;
-            continue;
-        }
+    MSG msg;
+    while (TakeMessage(&msg)) {
         if (!W(window) || GetCapture() != window)
             break;
         if (msg.message == WM_MOUSEMOVE || msg.message == WM_LBUTTONUP) {

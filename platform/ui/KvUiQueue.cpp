@@ -112,14 +112,7 @@ HWND HitWindow(POINT p, LRESULT& hit)
 
 void PushReady(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    MSG m{};
-    m.hwnd = window;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = Now();
-    m.pt = S().cursor;
-    Q().ready.push_back(m);
+    Q().ready.push_back(MakeMessage(window, message, wParam, lParam));
 }
 
 LPARAM ClientPoint(HWND window, POINT screen)
@@ -541,6 +534,28 @@ bool PeekAny(MSG* msg, HWND filter, UINT min, UINT max, bool remove)
     return false;
 }
 
+MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MSG m{};
+    m.hwnd = window;
+    m.message = message;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = Now();
+    m.pt = S().cursor;
+    return m;
+}
+
+bool TakeMessage(MSG* msg)
+{
+    for (;;) {
+        if (PeekAny(msg, nullptr, 0, 0, true))
+            return true;
+        if (!WaitInput(50))
+            return false;
+    }
+}
+
 bool WaitInput(DWORD timeoutMs)
 {
     if (Q().closed)
@@ -608,14 +623,7 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             PostMessageA(t, message, wParam, lParam);
         return TRUE;
     }
-    MSG m{};
-    m.hwnd = window;
-    m.message = message;
-    m.wParam = wParam;
-    m.lParam = lParam;
-    m.time = Now();
-    m.pt = S().cursor;
-    S().posted.push_back(m);
+    S().posted.push_back(MakeMessage(window, message, wParam, lParam));
     return TRUE;
 }
 
@@ -990,13 +998,8 @@ BOOL DragDetect(HWND window, POINT point)
     ClientToScreen(window, &start);
     SetCapture(window);
     BOOL dragged = FALSE;
-    for (;;) {
-        MSG msg;
-        if (!PeekAny(&msg, nullptr, 0, 0, true)) {
-            if (!WaitInput(50))
-                break;
-            continue;
-        }
+    MSG msg;
+    while (TakeMessage(&msg)) {
         if (msg.message == WM_MOUSEMOVE) {
             POINT p = msg.pt;
             if (std::abs(p.x - start.x) > GetSystemMetrics(SM_CXDRAG) / 2 ||

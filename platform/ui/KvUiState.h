@@ -130,6 +130,10 @@ bool PeekAny(MSG* msg, HWND filter, UINT min, UINT max, bool remove);
 // Waits for input (headless: runs the idle script once). False when nothing more can come: the
 // script is done, or the display was closed.
 bool WaitInput(DWORD timeoutMs);
+// The next message for a loop of the layer's own (tracking, drag detection); false when no
+// more input can come.
+bool TakeMessage(MSG* msg);
+MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 HDC WindowDCHook(HWND window);
 HRGN VisibleRegion(HWND window, bool frame, bool clipChildren);
 void EnsureDesktopWindow();

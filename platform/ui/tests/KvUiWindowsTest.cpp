@@ -136,6 +136,31 @@ TEST_F(KvUiTest, ChildrenClipToTheirParentAndSiblingsWithClipSiblings)
     EXPECT_EQ(0, Count(top, WM_PAINT));
 }
 
+TEST_F(KvUiTest, AWindowDcCannotPaintOutsideTheVisiblePartEvenWithItsOwnClip)
+{
+    HWND top = Solid(nullptr, 0, 0, 200, 200, RGB(0, 0, 255), WS_VISIBLE | WS_CLIPCHILDREN);
+    HWND child = Solid(top, 50, 50, 40, 40, RGB(0, 0, 255), WS_VISIBLE | WS_CLIPSIBLINGS);
+    HWND over = Solid(top, 70, 50, 40, 40, RGB(0, 255, 0), WS_VISIBLE | WS_CLIPSIBLINGS);
+    SetWindowPos(over, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    KvUiPump();
+    HDC dc = GetDC(child);
+    HRGN wide = CreateRectRgn(-100, -100, 300, 300);
+    SelectClipRgn(dc, wide);  // the DC's own clip cannot widen what the window shows
+    DeleteObject(wide);
+    RECT everything{-100, -100, 300, 300};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &everything, red);
+    DeleteObject(red);
+    POINT origin{0, 0};
+    ClientToScreen(child, &origin);
+    EXPECT_EQ(50, origin.x);
+    ReleaseDC(child, dc);
+    EXPECT_EQ(kRed, Pixel(55, 55));     // the child's own visible part
+    EXPECT_EQ(kGreen, Pixel(75, 55));   // the sibling above it
+    EXPECT_EQ(kBlue, Pixel(45, 45));    // the parent around it
+    EXPECT_EQ(0x008080u, Pixel(250, 10));
+}
+
 TEST_F(KvUiTest, SetRedrawOffHoldsPaintingBack)
 {
     HWND w = Solid(nullptr, 0, 0, 50, 50, RGB(255, 0, 0));

@@ -1,0 +1,241 @@
+// GDI text through FreeType (metrics, extents, DrawText's layout flags, opaque cells) and the
+// classic-look helpers (edges, focus rectangles, system colours).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/gdi/KvGdi.h"
+#include "platform/gdi/KvGdiDraw.h"
+#include "platform/gdi/KvGdiRegion.h"
+#include "platform/gdi/KvGdiText.h"
+#include "platform/gdi/KvGdiUser.h"
+
+namespace {
+
+// A 32-bit memory DC of w x h, white, with the dialog font selected.
+struct Canvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ oldBitmap = nullptr;
+    HFONT font = nullptr;
+    int w, h;
+    Canvas(int width, int height) : w(width), h(height)
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+        oldBitmap = SelectObject(dc, bitmap);
+        RECT all{0, 0, w, h};
+        FillRect(dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+        font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        SelectObject(dc, font);
+    }
+    ~Canvas()
+    {
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(font);
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    // The box of pixels that are not white; empty when there are none.
+    RECT Ink(RECT within) const
+    {
+        RECT box{within.right, within.bottom, within.left, within.top};
+        for (int y = within.top; y < within.bottom; ++y)
+            for (int x = within.left; x < within.right; ++x)
+                if ((GetPixel(dc, x, y) & 0xFFFFFF) != 0xFFFFFF) {
+                    box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x + 1);
+                    box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return box;
+    }
+    RECT Ink() const { return Ink(RECT{0, 0, w, h}); }
+};
+
+bool Empty(const RECT& r)
+{
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+TEST(KvGdiText, WindowsFacesResolveToInstalledFontsWithConsistentMetrics)
+{
+    EXPECT_NE(std::string(), kvgdi::FontFileForFace("MS Sans Serif", false, false));
+    EXPECT_NE(std::string(), kvgdi::FontFileForFace("No Such Face At All", false, false));  // a fallback
+    Canvas c(10, 10);
+    TEXTMETRIC tm{};
+    ASSERT_TRUE(GetTextMetrics(c.dc, &tm));
+    EXPECT_EQ(tm.tmAscent + tm.tmDescent, tm.tmHeight);
+    EXPECT_GE(tm.tmHeight, 11);  // a negative height asks for the em: the cell is taller
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    EXPECT_EQ(tm.tmInternalLeading, tm.tmHeight - 11);
+    char face[LF_FACESIZE];
+    GetTextFace(c.dc, sizeof face, face);
+    EXPECT_STREQ("MS Sans Serif", face);
+    LOGFONT lf{};
+    EXPECT_EQ((int)sizeof lf, GetObject(c.font, sizeof lf, &lf));
+    EXPECT_EQ(-11, lf.lfHeight);
+    // A positive height asks for the cell.
+    HFONT cell = CreateFont(20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(c.dc, cell);
+    GetTextMetrics(c.dc, &tm);
+    EXPECT_NEAR(20, tm.tmHeight, 1);
+    SelectObject(c.dc, old);
+    DeleteObject(cell);
+}
+
+TEST(KvGdiText, ExtentsAddUpAndFitCountsWhatFits)
+{
+    Canvas c(10, 10);
+    SIZE a, b, ab, none;
+    GetTextExtentPoint32(c.dc, "W", 1, &a);
+    GetTextExtentPoint32(c.dc, "i", 1, &b);
+    GetTextExtentPoint32(c.dc, "Wi", 2, &ab);
+    GetTextExtentPoint32(c.dc, "", 0, &none);
+    EXPECT_EQ(a.cx + b.cx, ab.cx);
+    EXPECT_GT(a.cx, b.cx);
+    EXPECT_EQ(0, none.cx);
+    const char* text = "iiiiWWWW";
+    INT dx[8] = {};
+    SIZE all;
+    struct Case {
+        int max;
+        int fit;
+    } cases[] = {{0, 0}, {4 * b.cx, 4}, {4 * b.cx + a.cx - 1, 4}, {4 * b.cx + a.cx, 5}, {100000, 8}};
+    for (const Case& k : cases) {
+        INT fit = -1;
+        ASSERT_TRUE(GetTextExtentExPoint(c.dc, text, 8, k.max, &fit, dx, &all));
+        EXPECT_EQ(k.fit, fit) << "max " << k.max;
+    }
+    EXPECT_EQ(all.cx, 4 * b.cx + 4 * a.cx);
+    EXPECT_EQ(4 * b.cx, dx[3]);
+    EXPECT_FALSE(GetTextExtentPoint32(c.dc, nullptr, 3, &all));
+}
+
+TEST(KvGdiText, DrawTextLaysOutLinesAlignmentsPrefixesAndEllipses)
+{
+    Canvas c(200, 80);
+    TEXTMETRIC tm;
+    GetTextMetrics(c.dc, &tm);
+    SIZE ext;
+    GetTextExtentPoint32(c.dc, "Hello", 5, &ext);
+
+    RECT r{0, 0, 200, 0};
+    EXPECT_EQ(tm.tmHeight, DrawText(c.dc, "Hello", -1, &r, DT_CALCRECT | DT_SINGLELINE));
+    EXPECT_EQ(ext.cx, r.right);
+    // Word breaks: three words that fit one per line take three lines.
+    RECT narrow{0, 0, ext.cx + 2, 0};
+    EXPECT_EQ(3 * tm.tmHeight, DrawText(c.dc, "Hello Hello Hello", -1, &narrow, DT_CALCRECT | DT_WORDBREAK));
+    // "&&" is one ampersand, "&H" underlines H and takes no room.
+    SIZE amp;
+    GetTextExtentPoint32(c.dc, "&", 1, &amp);
+    RECT p{0, 0, 200, 0};
+    DrawText(c.dc, "a&&b", -1, &p, DT_CALCRECT | DT_SINGLELINE);
+    SIZE ab;
+    GetTextExtentPoint32(c.dc, "a&b", 3, &ab);
+    EXPECT_EQ(ab.cx, p.right);
+    RECT q{0, 0, 200, 0};
+    DrawText(c.dc, "&Hello", -1, &q, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_EQ(ext.cx, q.right);
+
+    // Right alignment puts the ink at the right edge; centring in the middle.
+    SetBkMode(c.dc, TRANSPARENT);
+    RECT box{0, 0, 200, 20};
+    DrawText(c.dc, "Hello", -1, &box, DT_RIGHT | DT_SINGLELINE);
+    RECT ink = c.Ink();
+    EXPECT_GE(ink.right, 200 - 2);
+    EXPECT_GE(ink.left, 200 - ext.cx - 1);
+    RECT fill{0, 0, 200, 80};
+    FillRect(c.dc, &fill, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    DrawText(c.dc, "Hello", -1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ink = c.Ink();
+    EXPECT_NEAR(100, (ink.left + ink.right) / 2, 3);
+    EXPECT_NEAR(10, (ink.top + ink.bottom) / 2, 4);
+
+    // The underline of a prefixed letter sits under the baseline.
+    FillRect(c.dc, &fill, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    RECT line{0, 0, 200, 40};
+    DrawText(c.dc, "&Hello", -1, &line, DT_SINGLELINE | DT_NOCLIP);
+    RECT under = c.Ink(RECT{0, tm.tmAscent + 1, 200, tm.tmAscent + 2});
+    EXPECT_FALSE(Empty(under));
+    EXPECT_LE(under.right, ext.cx / 4 + 2);  // under the H only
+
+    // Without DT_NOCLIP nothing lands outside the rectangle; an end ellipsis fits inside it.
+    FillRect(c.dc, &fill, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    RECT small{10, 10, 40, 30};
+    DrawText(c.dc, "Hello Hello Hello", -1, &small, DT_SINGLELINE);
+    ink = c.Ink();
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 40);
+    RECT e{0, 0, 40, 0};
+    DrawText(c.dc, "Hello Hello Hello", -1, &e, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
+    EXPECT_LE(e.right, 40);
+}
+
+TEST(KvGdiText, OpaqueModeFillsTheCellAndTransparentLeavesIt)
+{
+    Canvas c(60, 30);
+    TEXTMETRIC tm;
+    GetTextMetrics(c.dc, &tm);
+    SetBkColor(c.dc, RGB(255, 0, 0));
+    SetTextColor(c.dc, RGB(0, 0, 255));
+    SetBkMode(c.dc, OPAQUE);
+    TextOut(c.dc, 0, 0, "i", 1);
+    EXPECT_EQ(RGB(255, 0, 0), GetPixel(c.dc, 0, tm.tmHeight - 1));  // the cell's corner
+    EXPECT_EQ(RGB(255, 255, 255), GetPixel(c.dc, 0, tm.tmHeight + 1));
+    SetBkMode(c.dc, TRANSPARENT);
+    TextOut(c.dc, 30, 0, "i", 1);
+    EXPECT_EQ(RGB(255, 255, 255), GetPixel(c.dc, 30, tm.tmHeight - 1));
+    RECT ink = c.Ink(RECT{30, 0, 60, 30});
+    EXPECT_FALSE(Empty(ink));
+    EXPECT_EQ(RGB(0, 0, 255), GetPixel(c.dc, ink.left, ink.bottom - 1) & 0xFFFFFF);
+}
+
+TEST(KvGdiUser, EdgesUseTheClassicColoursAndFocusRectanglesUndoThemselves)
+{
+    Canvas c(20, 20);
+    RECT r{0, 0, 10, 10};
+    DrawEdge(c.dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    EXPECT_EQ(GetSysColor(COLOR_3DLIGHT), GetPixel(c.dc, 0, 0));
+    EXPECT_EQ(GetSysColor(COLOR_3DDKSHADOW), GetPixel(c.dc, 9, 9));
+    EXPECT_EQ(GetSysColor(COLOR_3DDKSHADOW), GetPixel(c.dc, 9, 0));  // bottom-right wins the corners
+    EXPECT_EQ(GetSysColor(COLOR_3DHIGHLIGHT), GetPixel(c.dc, 1, 1));
+    EXPECT_EQ(GetSysColor(COLOR_3DSHADOW), GetPixel(c.dc, 8, 8));
+    EXPECT_EQ(2, r.left);
+    EXPECT_EQ(8, r.bottom);
+    EXPECT_EQ(0xC0C0C0u, GetSysColor(COLOR_3DFACE));
+    EXPECT_EQ(RGB(0, 0, 128), GetSysColor(COLOR_ACTIVECAPTION));
+
+    RECT f{10, 10, 20, 20};
+    COLORREF before = GetPixel(c.dc, 10, 10);
+    DrawFocusRect(c.dc, &f);
+    EXPECT_NE(before, GetPixel(c.dc, 10, 10));
+    EXPECT_EQ(before, GetPixel(c.dc, 11, 10));  // dotted
+    DrawFocusRect(c.dc, &f);
+    EXPECT_EQ(before, GetPixel(c.dc, 10, 10));
+}
+
+TEST(KvGdiUser, SaveAndRestoreBringBackColoursFontAndClip)
+{
+    Canvas c(20, 20);
+    SetTextColor(c.dc, RGB(1, 2, 3));
+    int level = SaveDC(c.dc);
+    EXPECT_EQ(1, level);
+    SetTextColor(c.dc, RGB(9, 9, 9));
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    IntersectClipRect(c.dc, 0, 0, 5, 5);
+    EXPECT_FALSE(PtVisible(c.dc, 10, 10));
+    EXPECT_TRUE(RestoreDC(c.dc, -1));
+    EXPECT_EQ(RGB(1, 2, 3), GetTextColor(c.dc));
+    EXPECT_EQ(c.font, GetCurrentObject(c.dc, OBJ_FONT));
+    EXPECT_TRUE(PtVisible(c.dc, 10, 10));
+    EXPECT_FALSE(RestoreDC(c.dc, -1));  // nothing left to restore
+}
+
+}  // namespace
