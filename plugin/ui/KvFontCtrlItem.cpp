@@ -210,9 +210,9 @@ KvInterfacePtr<IKvAlphaSurface> KvFontCtrlItem::RenderSample(const CRect& r, con
         return map;
     map.Attach(made);
     const KvRect rect(r.left, r.top, r.right, r.bottom);
-    // This system's engine paints coverage (255 full ink) rather than dark text on white, so the
-    // map starts empty and needs no inversion afterwards.
-    if (!map->CreateAligned(rect, 0))
+    // The engine writes the glyphs' ink towards 0 into an 8-bit output of option 1: the map starts
+    // all 255 and is turned into coverage (255 full) once the text is drawn.
+    if (!map->CreateAligned(rect, 255))
         return KvInterfacePtr<IKvAlphaSurface>();
     const float size = (float)r.Height() * 0.75f;
     const LONG baseline = (LONG)size;
@@ -252,6 +252,12 @@ KvInterfacePtr<IKvAlphaSurface> KvFontCtrlItem::RenderSample(const CRect& r, con
         engine->DrawTextW(m_textX, baseline, option, sample.c_str(), current);
         ClearOutput(engine.Get());
         ReleaseFont();
+        const LONG rows = dib->area.bottom - dib->area.top;
+        for (LONG y = 0; y < rows; ++y) {
+            BYTE* row = dib->bits + static_cast<ptrdiff_t>(y) * dib->pitch;
+            for (LONG x = 0; x < dib->pitch; ++x)
+                row[x] = static_cast<BYTE>(255 - row[x]);
+        }
     } catch (...) {
         ReleaseFont();
         throw;
