@@ -171,27 +171,6 @@ void AddCornerDiamond(IKvPolygon* out, double px, double py, double ax, double a
 
 }  // namespace
 
-bool RibbonFolds(const float* x, const float* y, int n, float halfWidth)
-{
-    if (n < 3)
-        return false;
-    const double h = halfWidth;
-    double nx0, ny0;
-    ChordNormal(x, y, 0, nx0, ny0);
-    for (int i = 0; i + 1 < n; ++i) {
-        double nx1 = nx0, ny1 = ny0;  // the last point takes the last chord's normal
-        if (i + 2 < n)
-            ChordNormal(x, y, i + 1, nx1, ny1);
-        const double dx = static_cast<double>(x[i + 1]) - x[i], dy = static_cast<double>(y[i + 1]) - y[i];
-        const double ox = h * (nx1 - nx0), oy = h * (ny1 - ny0);
-        // Either side's offset runs against the chord: that side folds back over itself.
-        if ((dx + ox) * dx + (dy + oy) * dy <= 0.0 || (dx - ox) * dx + (dy - oy) * dy <= 0.0)
-            return true;
-        nx0 = nx1, ny0 = ny1;
-    }
-    return false;
-}
-
 void AddFoldedRibbon(IKvPolygon* out, const float* x, const float* y, int n, const float* halfWidth,
                      const float* ends)
 {
@@ -258,35 +237,45 @@ bool SideFolds(const float* sx, const float* sy, const float* x, const float* y,
 
 }  // namespace
 
-void AddRibbon(IKvPolygon* out, const KvVDPPointBuffer* b, int n, const float* halfWidth, const float* e)
+bool RibbonSides(const float* x, const float* y, int n, const float* halfWidth, const float* ends,
+                 std::vector<float>& sides)
 {
-    // Both sides in path order first: a side that folds back over itself (a pen wider than the
-    // curve is round there) would count negatively under non-zero winding and cut a hole where
-    // another piece covers it, so such a ribbon goes out as pieces of positive area instead.
-    thread_local std::vector<float> side;
-    side.resize(4 * static_cast<size_t>(n));
-    float* rx = side.data();
+    sides.resize(4 * static_cast<size_t>(n));
+    float* rx = sides.data();
     float* ry = rx + n;
     float* lx = ry + n;
     float* ly = lx + n;
-    OffsetPolyline(rx, ry, lx + n - 1, ly + n - 1, b->x, b->y, n, halfWidth);
+    OffsetPolyline(rx, ry, lx + n - 1, ly + n - 1, x, y, n, halfWidth);
     // backward offsets were written from the end down: put the left side in path order
     std::reverse(lx, lx + n);
     std::reverse(ly, ly + n);
-    if (e) {
+    if (ends) {
         // The end points take the curve's own normals there, as the ends do: offset along the
         // first or last chord's normal instead, each end would cross itself in a thin bow tie
         // whose negative half cuts a hairline out of the stroke where the next piece meets it.
         // An end normal of no length (a control point on its end point) keeps the chord's.
-        if (e[0] != e[2] || e[1] != e[3])
-            rx[0] = e[2], ry[0] = e[3], lx[0] = e[0], ly[0] = e[1];
-        if (e[4] != e[6] || e[5] != e[7])
-            rx[n - 1] = e[4], ry[n - 1] = e[5], lx[n - 1] = e[6], ly[n - 1] = e[7];
+        if (ends[0] != ends[2] || ends[1] != ends[3])
+            rx[0] = ends[2], ry[0] = ends[3], lx[0] = ends[0], ly[0] = ends[1];
+        if (ends[4] != ends[6] || ends[5] != ends[7])
+            rx[n - 1] = ends[4], ry[n - 1] = ends[5], lx[n - 1] = ends[6], ly[n - 1] = ends[7];
     }
-    if (n >= 2 && (SideFolds(rx, ry, b->x, b->y, n) || SideFolds(lx, ly, b->x, b->y, n))) {
+    return n >= 2 && (SideFolds(rx, ry, x, y, n) || SideFolds(lx, ly, x, y, n));
+}
+
+void AddRibbon(IKvPolygon* out, const KvVDPPointBuffer* b, int n, const float* halfWidth, const float* e)
+{
+    // A side that folds back over itself (a pen wider than the curve is round there) would count
+    // negatively under non-zero winding and cut a hole where another piece covers it, so such a
+    // ribbon goes out as pieces of positive area instead.
+    thread_local std::vector<float> sides;
+    if (RibbonSides(b->x, b->y, n, halfWidth, e, sides)) {
         AddFoldedRibbon(out, b->x, b->y, n, halfWidth, e);
         return;
     }
+    const float* rx = sides.data();
+    const float* ry = rx + n;
+    const float* lx = ry + n;
+    const float* ly = lx + n;
     const DWORD total = 2 * n + (e ? 4 : 0);
     float *x, *y;
     BYTE* t;

@@ -4,6 +4,8 @@
 // area (counter-clockwise with y up), so that one non-zero fill paints the whole stroke.
 #pragma once
 
+#include <vector>
+
 #include "KvVector/KvContour.h"
 #include "KvVector/KvPolygon.h"
 
@@ -121,10 +123,12 @@ void OffsetPolyline(float* fx, float* fy, float* bx, float* by, const float* x, 
 // A flattened curve's ribbon: the right-hand offsets forward and the left-hand ones back, with
 // the exact end normals ends[0..7] when given (start left, start right, end right, end left).
 void AddRibbon(IKvPolygon* out, const KvVDPPointBuffer* b, int n, const float* halfWidth, const float* ends);
-// Whether a ribbon over these points would fold back over itself: a side whose offsets run
-// against the path, where the half width exceeds the curve's radius. Under non-zero winding the
-// fold counts negatively and cuts a hole where another piece covers it.
-bool RibbonFolds(const float* x, const float* y, int n, float halfWidth);
+// A ribbon's two sides in path order into `sides` (right x, right y, left x, left y, n each), the
+// end points on the end normals ends[0..7] when given; answers whether a side folds back over
+// itself (its offsets run against the path where the half width exceeds the curve's radius).
+// Under non-zero winding the fold counts negatively and cuts a hole where another piece covers it.
+bool RibbonSides(const float* x, const float* y, int n, const float* halfWidth, const float* ends,
+                 std::vector<float>& sides);
 // The same stroke as pieces that each have positive area: one quadrilateral per chord and a
 // corner piece at every point between two chords and at the ends.
 void AddFoldedRibbon(IKvPolygon* out, const float* x, const float* y, int n, const float* halfWidth,

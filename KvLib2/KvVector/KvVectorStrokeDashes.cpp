@@ -3,6 +3,7 @@
 // these routines only with a pattern that advances (some entry non-zero), so the walks end.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "KvVector/KvVectorStroke.h"
 
@@ -88,7 +89,8 @@ void AddRibbonEnds(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, cons
 void AddRibbonRun(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, KvVDPPointRun run, const float* q)
 {
     const int c = run.end - run.first > 0 ? run.end - run.first : 0;
-    if (c >= 3 && RibbonFolds(run.buffer->x + run.first, run.buffer->y + run.first, c, s->halfWidth)) {
+    thread_local std::vector<float> sides;
+    if (c >= 3 && RibbonSides(run.buffer->x + run.first, run.buffer->y + run.first, c, &s->halfWidth, nullptr, sides)) {
         AddFoldedRibbon(out, run.buffer->x + run.first, run.buffer->y + run.first, c, &s->halfWidth, q);
         AddRibbonEnds(out, info, s, q);
         return;
