@@ -13,19 +13,7 @@
 
 namespace {
 
-class KvAfxFileDialogs : public KvCtlTest {
-protected:
-    void SetUp() override
-    {
-        KvCtlTest::SetUp();
-        m_root = testing::TempDir() + "/kvui-afx-" + std::to_string(getpid());
-        mkdir(m_root.c_str(), 0700);
-        mkdir((m_root + "/sub").c_str(), 0700);
-        std::ofstream(m_root + "/a.bmp") << "x";
-        std::ofstream(m_root + "/notes.txt") << "x";
-    }
-    std::string m_root;
-};
+class KvAfxFileDialogs : public KvCtlFolderTest {};
 
 // A child template beside the list, as an image dialog with a preview pane uses it.
 const KvDialogItem kChildItems[] = {

@@ -12,20 +12,7 @@
 
 namespace {
 
-class KvUiFileDialogs : public KvCtlTest {
-protected:
-    void SetUp() override
-    {
-        KvCtlTest::SetUp();
-        m_root = testing::TempDir() + "/kvui-files-" + std::to_string(getpid());
-        mkdir(m_root.c_str(), 0700);
-        mkdir((m_root + "/sub").c_str(), 0700);
-        std::ofstream(m_root + "/a.bmp") << "x";
-        std::ofstream(m_root + "/notes.txt") << "x";
-        std::ofstream(m_root + "/sub/b.png") << "x";
-    }
-    std::string m_root;
-};
+class KvUiFileDialogs : public KvCtlFolderTest {};
 
 const char kFilter[] = "Images\0*.bmp;*.png\0All files\0*.*\0";
 

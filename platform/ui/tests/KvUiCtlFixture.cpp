@@ -1,5 +1,10 @@
 #include "KvUiCtlFixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
 namespace {
 
 LRESULT CALLBACK ParentProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
@@ -178,4 +183,16 @@ void KvCtlTest::Script(std::vector<std::function<void()>> steps)
         (*all)[(*at)++]();
         return true;
     });
+}
+
+void KvCtlFolderTest::SetUp()
+{
+    KvCtlTest::SetUp();
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_root = ::testing::TempDir() + "/kvui-" + test->test_suite_name() + "-" + std::to_string(getpid());
+    mkdir(m_root.c_str(), 0700);
+    mkdir((m_root + "/sub").c_str(), 0700);
+    std::ofstream(m_root + "/a.bmp") << "x";
+    std::ofstream(m_root + "/notes.txt") << "x";
+    std::ofstream(m_root + "/sub/b.png") << "x";
 }

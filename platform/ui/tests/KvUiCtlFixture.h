@@ -47,3 +47,11 @@ protected:
 
     HWND m_parent = nullptr;
 };
+
+// A control test with a folder of its own for the file dialogs: sub/ (holding b.png), a.bmp and
+// notes.txt.
+class KvCtlFolderTest : public KvCtlTest {
+protected:
+    void SetUp() override;
+    std::string m_root;
+};
