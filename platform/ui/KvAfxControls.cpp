@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -24,6 +25,17 @@ bool ReflectOwnerDraw(C& control, UINT message, LPARAM lParam, LRESULT* result)
     if (result)
         *result = TRUE;
     return true;
+}
+
+// A list item's text read into a buffer of the length its list reports (below 0: no such item).
+template <class Read>
+CString ItemText(int length, Read read)
+{
+    if (length < 0)
+        return CString();
+    std::string buffer((size_t)length + 1, '\0');
+    read(buffer.data());
+    return CString(buffer.c_str());
 }
 
 }  // namespace
@@ -52,14 +64,7 @@ BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
 
 void CListBox::GetText(int index, CString& out) const
 {
-    int n = GetTextLen(index);
-    if (n < 0) {
-        out.Empty();
-        return;
-    }
-    std::string buffer((size_t)n + 1, '\0');
-    GetText(index, buffer.data());
-    out = buffer.c_str();
+    out = ItemText(GetTextLen(index), [&](LPSTR buffer) { GetText(index, buffer); });
 }
 
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -71,14 +76,7 @@ BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 
 void CComboBox::GetLBText(int index, CString& out) const
 {
-    int n = GetLBTextLen(index);
-    if (n < 0) {
-        out.Empty();
-        return;
-    }
-    std::string buffer((size_t)n + 1, '\0');
-    GetLBText(index, buffer.data());
-    out = buffer.c_str();
+    out = ItemText(GetLBTextLen(index), [&](LPSTR buffer) { GetLBText(index, buffer); });
 }
 
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
