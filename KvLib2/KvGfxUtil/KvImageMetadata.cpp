@@ -338,9 +338,9 @@ bool KvExifRewrite(std::vector<uint8_t>& tiff, const KvExifChanges& changes)
         }
     }
     if (changes.dropThumbnail) {
-        uint16_t count;
-        t.Ifd(ifd0, count);
-        t.Put32(ifd0 + 2 + 12 * (size_t)count, 0);
+        uint16_t count = 0;
+        if (t.Ifd(ifd0, count))
+            t.Put32(ifd0 + 2 + 12 * (size_t)count, 0);
     }
     return true;
 }

@@ -211,8 +211,9 @@ TEST_F(KvHostMetadata, AJpegPhotosMetadataReachesEveryOutputThatCanHoldIt)
         // The EXIF stays, true of the picture written; its preview of the unfiltered image goes.
         EXPECT_EQ(Exif("-Make -Orientation# -ExifImageWidth -ExifImageHeight -ThumbnailLength", out),
                   c.exif ? "Lumvero Test\n1\n24\n16\n-\n" : "-\n-\n-\n-\n-\n");
-        if (!c.exif)
+        if (!c.exif) {
             EXPECT_NE(r.text.find("a BMP file has no place for \"Comment\", \"EXIF\""), std::string::npos) << r.text;
+        }
     }
     // And back: the PNG's metadata reaches a JPEG as it was, the BMP's a PNG.
     Shell r = Host(Path("out.png") + " " + Path("again.jpg"));
