@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (binaries in build/bin).
+# Configures and builds the project into build/ (binaries in build/bin); KV_JOBS caps the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache, where present, lets several checkouts of the tree share their compilations.
@@ -9,4 +9,4 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "${KV_JOBS:-$(nproc)}"
