@@ -14,7 +14,7 @@
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
-#include "plugin/effects/KvPSTextEffectCreators.h"
+#include "plugin/effects/KvTextEffectCategories.h"
 #include "plugin/effects/KvTextEffectsBasic.h"
 #include "plugin/effects/KvTextEffectsMarble.h"
 #include "plugin/effects/KvTextEffectsTexture.h"

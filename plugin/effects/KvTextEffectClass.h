@@ -1,6 +1,7 @@
 // The form of every fixed-recipe effect class: KvTextEffect<Name>, derived from KvPSTextEffect
 // with no data of its own, whose constructor sets the display name and thumbnail id and runs
-// its own Build once, and its creator CreateTextEffect<Name>.
+// its own Build once, and its creator CreateTextEffect<Name>. The catalogue's lists
+// (KvTextEffectCategories.h) name every class; its family file gives its recipe.
 #pragma once
 
 #include <new>
@@ -21,34 +22,33 @@ KvPSTextEffect* KvCreateTextEffect() noexcept
     }
 }
 
-// The class and its creator's declaration, without the closing semicolon.
-#define KV_TEXT_EFFECT_CLASS(Name)                     \
-    class KvTextEffect##Name : public KvPSTextEffect { \
-    public:                                            \
-        KvTextEffect##Name();                          \
-        void Build() override;                         \
-    };                                                 \
-    KvPSTextEffect* CreateTextEffect##Name()
+// The class and its creator's declaration, from the class's catalogue line.
+#define KV_DECLARE_TEXT_EFFECT(Name, displayName, thumbnail) \
+    class KvTextEffect##Name : public KvPSTextEffect {      \
+    public:                                                 \
+        KvTextEffect##Name();                               \
+        void Build() override;                              \
+    };                                                      \
+    KvPSTextEffect* CreateTextEffect##Name();
 
-#define KV_DECLARE_TEXT_EFFECT(Name) KV_TEXT_EFFECT_CLASS(Name);
-
-// The members and creator of a class declared with KV_TEXT_EFFECT_CLASS; BUILD is the body of
-// its Build.
-#define KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, BUILD)       \
-    KvTextEffect##Name::KvTextEffect##Name()                              \
-    {                                                                     \
-        SetThumbnailId(thumbnail);                                        \
-        SetDisplayName(displayName);                                      \
-        KvTextEffect##Name::Build();                                      \
-    }                                                                     \
-    void KvTextEffect##Name::Build() { BUILD; }                           \
+// The constructor and the creator of a class, from its catalogue line: the constructor sets the
+// thumbnail id and display name and runs the class's own Build once.
+#define KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail)                                       \
+    KvTextEffect##Name::KvTextEffect##Name()                                                       \
+    {                                                                                              \
+        SetThumbnailId(thumbnail);                                                                 \
+        SetDisplayName(displayName);                                                               \
+        KvTextEffect##Name::Build();                                                               \
+    }                                                                                              \
     KvPSTextEffect* CreateTextEffect##Name() { return KvCreateTextEffect<KvTextEffect##Name>(); }
 
-// The class's members and creator; the variable part is the recipe, its layers bottom first.
-#define KV_DEFINE_TEXT_EFFECT(Name, displayName, thumbnail, ...) \
-    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendLayers(*this, {__VA_ARGS__}))
+// The Build of a class declared from the catalogue; BUILD is its body.
+#define KV_TEXT_EFFECT_BUILD(Name, BUILD) \
+    void KvTextEffect##Name::Build() { BUILD; }
+
+// A class's recipe, its layers bottom first.
+#define KV_DEFINE_TEXT_EFFECT(Name, ...) KV_TEXT_EFFECT_BUILD(Name, KvAppendLayers(*this, {__VA_ARGS__}))
 
 // The same, for a recipe given as an expression: a span of rows, or the rows of a family's shared
 // recipe and the family's bitmap (KvAppendLayers).
-#define KV_DEFINE_TEXT_EFFECT_ROWS(Name, displayName, thumbnail, ...) \
-    KV_TEXT_EFFECT_MEMBERS(Name, displayName, thumbnail, KvAppendLayers(*this, __VA_ARGS__))
+#define KV_DEFINE_TEXT_EFFECT_ROWS(Name, ...) KV_TEXT_EFFECT_BUILD(Name, KvAppendLayers(*this, __VA_ARGS__))

@@ -32,14 +32,14 @@ constexpr KvLayerRecipe CustomImageGlow(LONG spread)
 }  // namespace
 
 // Recipes, bottom layer first.
-KV_DEFINE_TEXT_EFFECT(Plain, "Plain Text", 1011, {.filled = true})
-KV_DEFINE_TEXT_EFFECT(Outline, "Outline Text", 1010, {.width = 3.0f})
-KV_DEFINE_TEXT_EFFECT(Neon, "Neon Text", 1015,
+KV_DEFINE_TEXT_EFFECT(Plain, {.filled = true})
+KV_DEFINE_TEXT_EFFECT(Outline, {.width = 3.0f})
+KV_DEFINE_TEXT_EFFECT(Neon,
                       {.width = 6.0f, .glowSpread = 0, .glowBlur = 5, .glowStrength = 255},
                       {.width = 6.0f, .lightness = 0.5f},
                       {.width = 3.0f},
                       {.width = 1.5f, .lightness = 4.0f})
-KV_DEFINE_TEXT_EFFECT(Bevelled, "Bevelled Text", 1023,
+KV_DEFINE_TEXT_EFFECT(Bevelled,
                       {.width = 4.5f,
                        .paint = kGradient,
                        .angle = 315,
@@ -51,8 +51,8 @@ KV_DEFINE_TEXT_EFFECT(Bevelled, "Bevelled Text", 1023,
                        .fillCallback = KvPSFillBands080to120,
                        .colours = KvLayerColours::One},
                       {.width = 1.5f, .paint = KvLayerPaint::Colour2})
-KV_DEFINE_TEXT_EFFECT(Pipe, "Pipe", 1389, PipeStroke(6.0f, 0.5f), PipeStroke(3.75f, 0.0f), PipeStroke(1.5f, 1.8f))
-KV_DEFINE_TEXT_EFFECT(PipeFilled, "Pipe Filled", 1390,
+KV_DEFINE_TEXT_EFFECT(Pipe, PipeStroke(6.0f, 0.5f), PipeStroke(3.75f, 0.0f), PipeStroke(1.5f, 1.8f))
+KV_DEFINE_TEXT_EFFECT(PipeFilled,
                       {.filled = true,
                        .paint = kGradient,
                        .angle = 315,
@@ -64,15 +64,15 @@ KV_DEFINE_TEXT_EFFECT(PipeFilled, "Pipe Filled", 1390,
                        .fillCallback = KvPSFillBlack,
                        .letters = KvPSLetterOffset1},
                       PipeStroke(6.0f, 0.5f), PipeStroke(3.75f, 0.0f), PipeStroke(1.5f, 1.8f))
-KV_DEFINE_TEXT_EFFECT(PlainGradient, "PlainGradient", 1386,
+KV_DEFINE_TEXT_EFFECT(PlainGradient,
                       {.filled = true,
                        .paint = kGradient,
                        .angle = 315,
                        .fillCallback = KvPSFillBands080to120,
                        .colours = KvLayerColours::One})
-KV_DEFINE_TEXT_EFFECT(FlaredText, "Plain Flared", 1269,
+KV_DEFINE_TEXT_EFFECT(FlaredText,
                       {.filled = true, .paint = KvLayerPaint::Colour2, .glowSpread = 5, .glowBlur = 5,
                        .glowStrength = 255},
                       {.filled = true})
-KV_DEFINE_TEXT_EFFECT(AlphaFlaredText, "Alpha Flared", 1050, CustomImageGlow(5))
-KV_DEFINE_TEXT_EFFECT(AlphaGlowText, "Alpha Glow", 1051, CustomImageGlow(1))
+KV_DEFINE_TEXT_EFFECT(AlphaFlaredText, CustomImageGlow(5))
+KV_DEFINE_TEXT_EFFECT(AlphaGlowText, CustomImageGlow(1))

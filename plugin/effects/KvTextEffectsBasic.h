@@ -2,10 +2,9 @@
 // changes and glow, two of them with the user's custom image as blend pattern.
 #pragma once
 
-#include "plugin/effects/KvTextEffectClass.h"
+#include "plugin/effects/KvTextEffectCategories.h"
 
+// The family's members, which its tests walk; their names and thumbnails stand in the catalogue.
 #define KV_BASIC_EFFECTS(X) \
     X(Plain) X(Outline) X(Neon) X(Bevelled) X(Pipe) X(PipeFilled) X(PlainGradient) X(FlaredText) \
     X(AlphaFlaredText) X(AlphaGlowText)
-
-KV_BASIC_EFFECTS(KV_DECLARE_TEXT_EFFECT)

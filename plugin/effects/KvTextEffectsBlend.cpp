@@ -3,8 +3,7 @@
 namespace {
 
 const KvBlendFamily kFamilies[] = {
-#define KV_BLEND_FAMILY_ROW(Family, blendId, placement, thumbnail, firstThumbnailId, entry) \
-    {#Family, blendId, KvBlendPlacement::placement, KvBlendThumbnail::thumbnail, firstThumbnailId, entry},
+#define KV_BLEND_FAMILY_ROW(Family, blendId, placement) {blendId, KvBlendPlacement::placement},
     KV_BLEND_FAMILIES(KV_BLEND_FAMILY_ROW)
 #undef KV_BLEND_FAMILY_ROW
 };
@@ -30,27 +29,12 @@ bool KvBlendFamily::Tiles(KvBlendKind kind) const
     return true;
 }
 
-LONG KvBlendFamily::ThumbnailId(KvBlendKind kind) const
-{
-    switch (thumbnail) {
-    case KvBlendThumbnail::Shared:
-        return firstThumbnailId;
-    case KvBlendThumbnail::PerKind:
-        return firstThumbnailId + KvGetBlendKindInfo(kind).thumbnailOffset;
-    case KvBlendThumbnail::KindPicture:
-        return KvGetBlendKindInfo(kind).kindThumbnailId;
-    }
-    return firstThumbnailId;
-}
-
 const KvBlendFamily& KvGetBlendFamily(KvBlendFamilyId family)
 {
     return kFamilies[static_cast<int>(family)];
 }
 
-#define KV_DEFINE_BLEND_MEMBER(Family, Kind)                                                        \
-    KV_TEXT_EFFECT_MEMBERS(Family##Kind, #Family #Kind,                                             \
-                           KvGetBlendFamily(KvBlendFamilyId::Family).ThumbnailId(KvBlendKind::Kind), \
-                           AppendMemberLayers(*this, KvBlendFamilyId::Family, KvBlendKind::Kind))
+#define KV_DEFINE_BLEND_MEMBER(Family, Kind) \
+    KV_TEXT_EFFECT_BUILD(Family##Kind, AppendMemberLayers(*this, KvBlendFamilyId::Family, KvBlendKind::Kind))
 #define KV_DEFINE_BLEND_FAMILY(Family, ...) KV_BLEND_MEMBERS_OF(KV_DEFINE_BLEND_MEMBER, Family)
 KV_BLEND_FAMILIES(KV_DEFINE_BLEND_FAMILY)

@@ -5,13 +5,13 @@
 namespace {
 
 const KvBlendKindInfo kKinds[KvBlendKindCount] = {
-    // suffix                 category key        layers  thumbnail offset  kind picture
-    {"BlendFlat",           "Blend",           1, 0, 1040},
-    {"BlendFlatOutline",    "BlendLined",      2, 2, 1041},
-    {"BlendOutline",        "BlendOutline",    1, 4, 1042},
-    {"BlendFlatDuo",        "BlendDuo",        2, 1, 1048},
-    {"BlendFlatOutlineDuo", "BlendDuoLined",   3, 3, 1049},
-    {"BlendOutlineDuo",     "BlendDuoOutline", 2, 5, 1046},
+    // suffix                 category key        layers
+    {"BlendFlat",           "Blend",           1},
+    {"BlendFlatOutline",    "BlendLined",      2},
+    {"BlendOutline",        "BlendOutline",    1},
+    {"BlendFlatDuo",        "BlendDuo",        2},
+    {"BlendFlatOutlineDuo", "BlendDuoLined",   3},
+    {"BlendOutlineDuo",     "BlendDuoOutline", 2},
 };
 
 // The thin outline drawn over a flat pattern layer, and the band that outline kinds paint.

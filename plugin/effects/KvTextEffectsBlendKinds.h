@@ -24,11 +24,6 @@ struct KvBlendKindInfo {
     const char* suffix;       // the end of every member's class and display name
     const char* categoryKey;  // the catalogue table that files the kind's members
     int layerCount;
-    // Members of a family with a thumbnail per kind count their ids in this order, which is not
-    // the order of the kinds.
-    int thumbnailOffset;
-    // The picture of the kind itself, shown by members whose family has no thumbnail of its own.
-    LONG kindThumbnailId;
 };
 
 const KvBlendKindInfo& KvGetBlendKindInfo(KvBlendKind kind);

@@ -3,8 +3,9 @@
 // MarbleGradient, MarbleGradientOutline and MarbleBevelledEdge are offered by no category.
 #pragma once
 
-#include "plugin/effects/KvTextEffectClass.h"
+#include "plugin/effects/KvTextEffectCategories.h"
 
+// The family's members, which its tests walk; their names and thumbnails stand in the catalogue.
 #define KV_MARBLE_EFFECTS(X)                                                                   \
     X(MarbleFlat) X(MarbleFlatOutline) X(MarbleOutline) X(MarbleGradient) X(MarbleGradientOutline) \
     X(MarbleBevel) X(MarbleBevelledEdge) X(MarbleBevelledGilded)                               \
@@ -13,8 +14,6 @@
     X(CustomTextureGradientOutline)                                                            \
     X(CustomBlendFlat) X(CustomBlendFlatOutline) X(CustomBlendOutline) X(CustomBlendFlatDuo)   \
     X(CustomBlendFlatOutlineDuo) X(CustomBlendOutlineDuo)
-
-KV_MARBLE_EFFECTS(KV_DECLARE_TEXT_EFFECT)
 
 // The marble relief texture.
 constexpr LONG KvMarbleTextureId = 1018;

@@ -156,7 +156,7 @@ TEST(KvPSTextEffectCatalogue, TextureFamiliesInFamilyOrder)
 {
     KvEffectTestApp env;
     static const char* const families[] = {
-#define KV_FAMILY_NAME(family, texture, thumbnail, flatSuffix) #family,
+#define KV_FAMILY_NAME(family, texture) #family,
         KV_TEXTURE_FAMILIES(KV_FAMILY_NAME)
 #undef KV_FAMILY_NAME
     };

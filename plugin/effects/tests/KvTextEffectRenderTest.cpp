@@ -35,7 +35,7 @@ std::vector<Named> AllEffects()
 {
     return {
 #define KV_CREATOR(name) {#name, CreateTextEffect##name},
-#define KV_FAMILY_CREATORS(family, texture, thumbnail, flatSuffix)                                       \
+#define KV_FAMILY_CREATORS(family, texture)                                                              \
     {#family "TextureFlat", CreateTextEffect##family##TextureFlat},                                      \
         {#family "TextureFlatOutline", CreateTextEffect##family##TextureFlatOutline},                    \
         {#family "TextureOutline", CreateTextEffect##family##TextureOutline},                            \

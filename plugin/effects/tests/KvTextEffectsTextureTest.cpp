@@ -98,7 +98,7 @@ TEST(KvTextEffectsTexture, EveryPictureTheRecipesNameExists)
     KvEffectTestApp env;
     KvPSTextEffect* (*const creators[])() = {
 #define KV_CREATOR(name) CreateTextEffect##name,
-#define KV_FAMILY_CREATORS(family, texture, thumbnail, flatSuffix)                               \
+#define KV_FAMILY_CREATORS(family, texture)                                                      \
     CreateTextEffect##family##TextureFlat, CreateTextEffect##family##TextureFlatOutline,         \
         CreateTextEffect##family##TextureOutline, CreateTextEffect##family##TextureBevel,
         KV_BASIC_EFFECTS(KV_CREATOR) KV_MARBLE_EFFECTS(KV_CREATOR) KV_TEXTURE_FAMILIES(KV_FAMILY_CREATORS)
