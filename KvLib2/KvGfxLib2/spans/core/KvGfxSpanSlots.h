@@ -82,6 +82,18 @@ constexpr bool KvGfxSpanSlotsInOrder(const int (&slots)[N])
     static_assert(0 KV_GFX_SPAN_COUNT(list) == (count), #list ": one line per slot"); \
     static_assert(KvGfxSpanSlotsInOrder({list(rule, rule, rule)}), #list ": lines in the order of the slot rule")
 
+// The regular products a table builds its lines from: one line in the four formats in column
+// order (555, 565, 24, 32), as lines of their own, or as ALIAS lines that read the routine of the
+// same format under other variant and processor tokens.
+#define KV_GFX_SPAN_FORMATS(LINE, family, variant, cpu)                                   \
+    LINE(family, variant, 555, cpu) LINE(family, variant, 565, cpu) LINE(family, variant, 24, cpu) \
+    LINE(family, variant, 32, cpu)
+#define KV_GFX_SPAN_FORMATS_ALIAS(ALIAS, family, variant, cpu, toVariant, toCpu)        \
+    ALIAS(family, variant, 555, cpu, toVariant, 555, toCpu)                             \
+    ALIAS(family, variant, 565, cpu, toVariant, 565, toCpu)                             \
+    ALIAS(family, variant, 24, cpu, toVariant, 24, toCpu)                               \
+    ALIAS(family, variant, 32, cpu, toVariant, 32, toCpu)
+
 // The layout several families share: an x87 half of four formats, then an MMX half in which the
 // 16-bit formats have no member of their own. The slot of a routine is then
 // KvGfxSpanHalfSlot(mmx, KvGfxFormatIndex).

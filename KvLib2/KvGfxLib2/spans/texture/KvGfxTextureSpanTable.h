@@ -6,8 +6,9 @@
 //
 // Every line names a routine by its tokens (KvGfxSpanSlots.h): the family token is the sub-table's
 // kind (TexSpanNearest, TexSpanBilinear, ...), the variant its mode, then format and processor.
-// The slot rules below are checked against the lists when this header compiles, so a line out of
-// place does not build. Each SLOT line is its kind's Line<Mode, Format, Cpu> (the mask family:
+// The texture lists are products over the kinds' sub-tables and modes (every sub-table has the
+// same twenty lines); the slot rules below are checked against them when this header compiles,
+// so a line out of place does not build. Each SLOT line is its kind's Line<Mode, Format, Cpu> (the mask family:
 // Line<Cpu>), described once in KvGfxTexSpanLine.h.
 #pragma once
 
@@ -77,365 +78,34 @@ struct PolicySrcDstAlphaBoth { static constexpr int mode = 4; static constexpr b
 
 }  // namespace KvGfxTexSpan
 
-// The 340 slots in table order: SLOT(kind, mode, format, processor).
-#define KV_GFX_TEX_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
-    /* sub-table 0: TexSpanNearest X87 */ \
-    SLOT (TexSpanNearest,                 ,                555, X87  ) \
-    SLOT (TexSpanNearest,                 ,                565, X87  ) \
-    SLOT (TexSpanNearest,                 ,                24,  X87  ) \
-    SLOT (TexSpanNearest,                 ,                32,  X87  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        555, X87  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        565, X87  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        24,  X87  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        32,  X87  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        555, X87  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        565, X87  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        24,  X87  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        32,  X87  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     555, X87  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     565, X87  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     24,  X87  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     32,  X87  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
-    /* sub-table 1: TexSpanBilinear X87 */ \
-    SLOT (TexSpanBilinear,                ,                555, X87  ) \
-    SLOT (TexSpanBilinear,                ,                565, X87  ) \
-    SLOT (TexSpanBilinear,                ,                24,  X87  ) \
-    SLOT (TexSpanBilinear,                ,                32,  X87  ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,        555, X87  ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,        565, X87  ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,        24,  X87  ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,        32,  X87  ) \
-    SLOT (TexSpanBilinear,                DstAlpha,        555, X87  ) \
-    SLOT (TexSpanBilinear,                DstAlpha,        565, X87  ) \
-    SLOT (TexSpanBilinear,                DstAlpha,        24,  X87  ) \
-    SLOT (TexSpanBilinear,                DstAlpha,        32,  X87  ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha,     555, X87  ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha,     565, X87  ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha,     24,  X87  ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha,     32,  X87  ) \
-    ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
-    ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
-    ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
-    ALIAS(TexSpanBilinear,                SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
-    /* sub-table 2: TexSpanTranslateNearest X87 */ \
-    SLOT (TexSpanTranslateNearest,        ,                555, X87  ) \
-    SLOT (TexSpanTranslateNearest,        ,                565, X87  ) \
-    SLOT (TexSpanTranslateNearest,        ,                24,  X87  ) \
-    SLOT (TexSpanTranslateNearest,        ,                32,  X87  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        555, X87  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        565, X87  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        24,  X87  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        32,  X87  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        555, X87  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        565, X87  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        24,  X87  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        32,  X87  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     555, X87  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     565, X87  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     24,  X87  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     32,  X87  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
-    /* sub-table 3: TexSpanNearestOpacity X87 */ \
-    SLOT (TexSpanNearestOpacity,          ,                555, X87  ) \
-    SLOT (TexSpanNearestOpacity,          ,                565, X87  ) \
-    SLOT (TexSpanNearestOpacity,          ,                24,  X87  ) \
-    SLOT (TexSpanNearestOpacity,          ,                32,  X87  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        555, X87  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        565, X87  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        24,  X87  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        32,  X87  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        555, X87  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        565, X87  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        24,  X87  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        32,  X87  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     555, X87  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     565, X87  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     24,  X87  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     32,  X87  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
-    /* sub-table 4: TexSpanTranslateNearestOpacity X87 */ \
-    SLOT (TexSpanTranslateNearestOpacity, ,                555, X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                565, X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                24,  X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                32,  X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        555, X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        565, X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        555, X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        565, X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        24,  X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        32,  X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  X87  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  X87  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, X87,   SrcDstAlpha, 555, X87  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, X87,   SrcDstAlpha, 565, X87  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  X87,   SrcDstAlpha, 24,  X87  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  X87,   SrcDstAlpha, 32,  X87  ) \
-    /* sub-table 5: TexSpanNearest MMX */ \
-    SLOT (TexSpanNearest,                 ,                555, MMX  ) \
-    SLOT (TexSpanNearest,                 ,                565, MMX  ) \
-    SLOT (TexSpanNearest,                 ,                24,  MMX  ) \
-    SLOT (TexSpanNearest,                 ,                32,  MMX  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        555, MMX  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        565, MMX  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        24,  MMX  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        32,  MMX  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        555, MMX  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        565, MMX  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        24,  MMX  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        32,  MMX  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     555, MMX  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     565, MMX  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     24,  MMX  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     32,  MMX  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
-    /* sub-table 6: TexSpanTranslateNearest MMX */ \
-    SLOT (TexSpanTranslateNearest,        ,                555, MMX  ) \
-    SLOT (TexSpanTranslateNearest,        ,                565, MMX  ) \
-    SLOT (TexSpanTranslateNearest,        ,                24,  MMX  ) \
-    SLOT (TexSpanTranslateNearest,        ,                32,  MMX  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        555, MMX  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        565, MMX  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        24,  MMX  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        32,  MMX  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        555, MMX  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        565, MMX  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        24,  MMX  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        32,  MMX  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     555, MMX  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     565, MMX  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     24,  MMX  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     32,  MMX  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
-    /* sub-table 7: TexSpanNearestOpacity MMX */ \
-    SLOT (TexSpanNearestOpacity,          ,                555, MMX  ) \
-    SLOT (TexSpanNearestOpacity,          ,                565, MMX  ) \
-    SLOT (TexSpanNearestOpacity,          ,                24,  MMX  ) \
-    SLOT (TexSpanNearestOpacity,          ,                32,  MMX  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        555, MMX  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        565, MMX  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        24,  MMX  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        32,  MMX  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        555, MMX  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        565, MMX  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        24,  MMX  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        32,  MMX  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     555, MMX  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     565, MMX  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     24,  MMX  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     32,  MMX  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
-    /* sub-table 8: TexSpanTranslateNearestOpacity MMX */ \
-    SLOT (TexSpanTranslateNearestOpacity, ,                555, MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                565, MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                24,  MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                32,  MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        555, MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        565, MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        555, MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        565, MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        24,  MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        32,  MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  MMX  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  MMX  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, MMX,   SrcDstAlpha, 555, MMX  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, MMX,   SrcDstAlpha, 565, MMX  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  MMX,   SrcDstAlpha, 24,  MMX  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  MMX,   SrcDstAlpha, 32,  MMX  ) \
-    /* sub-table 9: TexSpanNearest 3DNow */ \
-    SLOT (TexSpanNearest,                 ,                555, 3DNow) \
-    SLOT (TexSpanNearest,                 ,                565, 3DNow) \
-    SLOT (TexSpanNearest,                 ,                24,  3DNow) \
-    SLOT (TexSpanNearest,                 ,                32,  3DNow) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        555, 3DNow) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        565, 3DNow) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        24,  3DNow) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        32,  3DNow) \
-    SLOT (TexSpanNearest,                 DstAlpha,        555, 3DNow) \
-    SLOT (TexSpanNearest,                 DstAlpha,        565, 3DNow) \
-    SLOT (TexSpanNearest,                 DstAlpha,        24,  3DNow) \
-    SLOT (TexSpanNearest,                 DstAlpha,        32,  3DNow) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     555, 3DNow) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     565, 3DNow) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     24,  3DNow) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     32,  3DNow) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
-    /* sub-table 10: TexSpanTranslateNearest 3DNow */ \
-    SLOT (TexSpanTranslateNearest,        ,                555, 3DNow) \
-    SLOT (TexSpanTranslateNearest,        ,                565, 3DNow) \
-    SLOT (TexSpanTranslateNearest,        ,                24,  3DNow) \
-    SLOT (TexSpanTranslateNearest,        ,                32,  3DNow) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        555, 3DNow) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        565, 3DNow) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        24,  3DNow) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        32,  3DNow) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        555, 3DNow) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        565, 3DNow) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        24,  3DNow) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        32,  3DNow) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     555, 3DNow) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     565, 3DNow) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     24,  3DNow) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     32,  3DNow) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
-    /* sub-table 11: TexSpanNearestOpacity 3DNow */ \
-    SLOT (TexSpanNearestOpacity,          ,                555, 3DNow) \
-    SLOT (TexSpanNearestOpacity,          ,                565, 3DNow) \
-    SLOT (TexSpanNearestOpacity,          ,                24,  3DNow) \
-    SLOT (TexSpanNearestOpacity,          ,                32,  3DNow) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        555, 3DNow) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        565, 3DNow) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        24,  3DNow) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        32,  3DNow) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        555, 3DNow) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        565, 3DNow) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        24,  3DNow) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        32,  3DNow) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     555, 3DNow) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     565, 3DNow) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     24,  3DNow) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     32,  3DNow) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
-    /* sub-table 12: TexSpanTranslateNearestOpacity 3DNow */ \
-    SLOT (TexSpanTranslateNearestOpacity, ,                555, 3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                565, 3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                24,  3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                32,  3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        555, 3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        565, 3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        555, 3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        565, 3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        24,  3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        32,  3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, 3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, 3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  3DNow) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  3DNow) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, 3DNow, SrcDstAlpha, 555, 3DNow) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, 3DNow, SrcDstAlpha, 565, 3DNow) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  3DNow, SrcDstAlpha, 24,  3DNow) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  3DNow, SrcDstAlpha, 32,  3DNow) \
-    /* sub-table 13: TexSpanNearest SSE */ \
-    SLOT (TexSpanNearest,                 ,                555, SSE  ) \
-    SLOT (TexSpanNearest,                 ,                565, SSE  ) \
-    SLOT (TexSpanNearest,                 ,                24,  SSE  ) \
-    SLOT (TexSpanNearest,                 ,                32,  SSE  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        555, SSE  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        565, SSE  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        24,  SSE  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,        32,  SSE  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        555, SSE  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        565, SSE  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        24,  SSE  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,        32,  SSE  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     555, SSE  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     565, SSE  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     24,  SSE  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha,     32,  SSE  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
-    ALIAS(TexSpanNearest,                 SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
-    /* sub-table 14: TexSpanTranslateNearest SSE */ \
-    SLOT (TexSpanTranslateNearest,        ,                555, SSE  ) \
-    SLOT (TexSpanTranslateNearest,        ,                565, SSE  ) \
-    SLOT (TexSpanTranslateNearest,        ,                24,  SSE  ) \
-    SLOT (TexSpanTranslateNearest,        ,                32,  SSE  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        555, SSE  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        565, SSE  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        24,  SSE  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,        32,  SSE  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        555, SSE  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        565, SSE  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        24,  SSE  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,        32,  SSE  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     555, SSE  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     565, SSE  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     24,  SSE  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha,     32,  SSE  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
-    ALIAS(TexSpanTranslateNearest,        SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
-    /* sub-table 15: TexSpanNearestOpacity SSE */ \
-    SLOT (TexSpanNearestOpacity,          ,                555, SSE  ) \
-    SLOT (TexSpanNearestOpacity,          ,                565, SSE  ) \
-    SLOT (TexSpanNearestOpacity,          ,                24,  SSE  ) \
-    SLOT (TexSpanNearestOpacity,          ,                32,  SSE  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        555, SSE  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        565, SSE  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        24,  SSE  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,        32,  SSE  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        555, SSE  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        565, SSE  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        24,  SSE  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,        32,  SSE  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     555, SSE  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     565, SSE  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     24,  SSE  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha,     32,  SSE  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
-    ALIAS(TexSpanNearestOpacity,          SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
-    /* sub-table 16: TexSpanTranslateNearestOpacity SSE */ \
-    SLOT (TexSpanTranslateNearestOpacity, ,                555, SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                565, SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                24,  SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,                32,  SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        555, SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        565, SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        24,  SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,        32,  SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        555, SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        565, SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        24,  SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,        32,  SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     555, SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     565, SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     24,  SSE  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha,     32,  SSE  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 555, SSE,   SrcDstAlpha, 555, SSE  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 565, SSE,   SrcDstAlpha, 565, SSE  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 24,  SSE,   SrcDstAlpha, 24,  SSE  ) \
-    ALIAS(TexSpanTranslateNearestOpacity, SrcDstAlphaBoth, 32,  SSE,   SrcDstAlpha, 32,  SSE  ) \
+// A kind's four modes of its own in the four formats (mode * 4 + format).
+#define KV_GFX_TEX_SPAN_MODES(SLOT, kind, cpu)                                          \
+    KV_GFX_SPAN_FORMATS(SLOT, kind, , cpu) KV_GFX_SPAN_FORMATS(SLOT, kind, SrcAlpha, cpu) \
+    KV_GFX_SPAN_FORMATS(SLOT, kind, DstAlpha, cpu) KV_GFX_SPAN_FORMATS(SLOT, kind, SrcDstAlpha, cpu)
+// A sub-table of 20: the four modes, then mode 4 (SrcDstAlphaBoth) reading mode 3's routines.
+#define KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, kind, cpu) \
+    KV_GFX_TEX_SPAN_MODES(SLOT, kind, cpu)                      \
+    KV_GFX_SPAN_FORMATS_ALIAS(ALIAS, kind, SrcDstAlphaBoth, cpu, SrcDstAlpha, cpu)
+
+// The 340 slots in table order, sub-table by sub-table: kind and processor.
+#define KV_GFX_TEX_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB)                                          \
+    /* 0  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanNearest,                 X87)   \
+    /* 1  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanBilinear,                X87)   \
+    /* 2  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanTranslateNearest,        X87)   \
+    /* 3  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanNearestOpacity,          X87)   \
+    /* 4  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanTranslateNearestOpacity, X87)   \
+    /* 5  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanNearest,                 MMX)   \
+    /* 6  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanTranslateNearest,        MMX)   \
+    /* 7  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanNearestOpacity,          MMX)   \
+    /* 8  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanTranslateNearestOpacity, MMX)   \
+    /* 9  */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanNearest,                 3DNow) \
+    /* 10 */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanTranslateNearest,        3DNow) \
+    /* 11 */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanNearestOpacity,          3DNow) \
+    /* 12 */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanTranslateNearestOpacity, 3DNow) \
+    /* 13 */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanNearest,                 SSE)   \
+    /* 14 */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanTranslateNearest,        SSE)   \
+    /* 15 */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanNearestOpacity,          SSE)   \
+    /* 16 */ KV_GFX_TEX_SPAN_SUBTABLE_LINES(SLOT, ALIAS, TexSpanTranslateNearestOpacity, SSE)
 
 // The directories in order (X87, MMX, 3DNow, SSE), each its five kinds in KvGfxTexSpanKind order:
 // SUBTABLE(processor, kind) reads the sub-table of that kind and processor; SHARED(processor,
@@ -470,11 +140,7 @@ struct PolicySrcDstAlphaBoth { static constexpr int mode = 4; static constexpr b
     SLOT(MaskSpan, , , SSE)
 
 // The bump-map renderers by format: X87 routines on every processor.
-#define KV_GFX_BUMP_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) \
-    SLOT(BumpSpan, , 555, X87) \
-    SLOT(BumpSpan, , 565, X87) \
-    SLOT(BumpSpan, , 24,  X87) \
-    SLOT(BumpSpan, , 32,  X87)
+#define KV_GFX_BUMP_SPAN_SLOTS(SLOT, ALIAS, NONE, STUB) KV_GFX_SPAN_FORMATS(SLOT, BumpSpan, , X87)
 
 enum { KvGfxMaskSpanCount = 4, KvGfxBumpSpanCount = 4 };
 
@@ -495,189 +161,25 @@ extern const char* const KvGfxBumpSpanNames[KvGfxBumpSpanCount];
 // with the packed arithmetic; 3DNow! and SSE hold the nearest code of their processor) and the
 // filtered members with constant opacity of the x87 and MMX processors (the other processors'
 // are the nearest opacity routines under a second name: KvGfxTexSpanTwins.h).
-#define KV_GFX_TEX_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
-    SLOT (TexSpanNearest,                 ,            555, Stub  ) \
-    SLOT (TexSpanNearest,                 ,            565, Stub  ) \
-    SLOT (TexSpanNearest,                 ,            24,  Stub  ) \
-    SLOT (TexSpanNearest,                 ,            32,  Stub  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,    555, Stub  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,    565, Stub  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,    24,  Stub  ) \
-    SLOT (TexSpanNearest,                 SrcAlpha,    32,  Stub  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,    555, Stub  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,    565, Stub  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,    24,  Stub  ) \
-    SLOT (TexSpanNearest,                 DstAlpha,    32,  Stub  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha, 555, Stub  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha, 565, Stub  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha, 24,  Stub  ) \
-    SLOT (TexSpanNearest,                 SrcDstAlpha, 32,  Stub  ) \
-    SLOT (TexSpanNearestOpacity,          ,            555, Stub  ) \
-    SLOT (TexSpanNearestOpacity,          ,            565, Stub  ) \
-    SLOT (TexSpanNearestOpacity,          ,            24,  Stub  ) \
-    SLOT (TexSpanNearestOpacity,          ,            32,  Stub  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,    555, Stub  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,    565, Stub  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,    24,  Stub  ) \
-    SLOT (TexSpanNearestOpacity,          SrcAlpha,    32,  Stub  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,    555, Stub  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,    565, Stub  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,    24,  Stub  ) \
-    SLOT (TexSpanNearestOpacity,          DstAlpha,    32,  Stub  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 555, Stub  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 565, Stub  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 24,  Stub  ) \
-    SLOT (TexSpanNearestOpacity,          SrcDstAlpha, 32,  Stub  ) \
-    SLOT (TexSpanTranslateNearest,        ,            555, Stub  ) \
-    SLOT (TexSpanTranslateNearest,        ,            565, Stub  ) \
-    SLOT (TexSpanTranslateNearest,        ,            24,  Stub  ) \
-    SLOT (TexSpanTranslateNearest,        ,            32,  Stub  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,    555, Stub  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,    565, Stub  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,    24,  Stub  ) \
-    SLOT (TexSpanTranslateNearest,        SrcAlpha,    32,  Stub  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,    555, Stub  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,    565, Stub  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,    24,  Stub  ) \
-    SLOT (TexSpanTranslateNearest,        DstAlpha,    32,  Stub  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 555, Stub  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 565, Stub  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 24,  Stub  ) \
-    SLOT (TexSpanTranslateNearest,        SrcDstAlpha, 32,  Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,            555, Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,            565, Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,            24,  Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, ,            32,  Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    555, Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    565, Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    24,  Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcAlpha,    32,  Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    555, Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    565, Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    24,  Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, DstAlpha,    32,  Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 555, Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 565, Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 24,  Stub  ) \
-    SLOT (TexSpanTranslateNearestOpacity, SrcDstAlpha, 32,  Stub  ) \
-    SLOT (TexSpanBilinear,                ,            555, MMX   ) \
-    SLOT (TexSpanBilinear,                ,            565, MMX   ) \
-    SLOT (TexSpanBilinear,                ,            24,  MMX   ) \
-    SLOT (TexSpanBilinear,                ,            32,  MMX   ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    555, MMX   ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    565, MMX   ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    24,  MMX   ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    32,  MMX   ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    555, MMX   ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    565, MMX   ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    24,  MMX   ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    32,  MMX   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, MMX   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, MMX   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  MMX   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  MMX   ) \
-    SLOT (TexSpanBilinear,                ,            555, 3DNow ) \
-    SLOT (TexSpanBilinear,                ,            565, 3DNow ) \
-    SLOT (TexSpanBilinear,                ,            24,  3DNow ) \
-    SLOT (TexSpanBilinear,                ,            32,  3DNow ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    555, 3DNow ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    565, 3DNow ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    24,  3DNow ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    32,  3DNow ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    555, 3DNow ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    565, 3DNow ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    24,  3DNow ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    32,  3DNow ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, 3DNow ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, 3DNow ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  3DNow ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  3DNow ) \
-    SLOT (TexSpanBilinear,                ,            555, Stub  ) \
-    SLOT (TexSpanBilinear,                ,            565, Stub  ) \
-    SLOT (TexSpanBilinear,                ,            24,  Stub  ) \
-    SLOT (TexSpanBilinear,                ,            32,  Stub  ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    555, Stub  ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    565, Stub  ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    24,  Stub  ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    32,  Stub  ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    555, Stub  ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    565, Stub  ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    24,  Stub  ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    32,  Stub  ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, Stub  ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, Stub  ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  Stub  ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  Stub  ) \
-    SLOT (TexSpanBilinear,                ,            555, SSE   ) \
-    SLOT (TexSpanBilinear,                ,            565, SSE   ) \
-    SLOT (TexSpanBilinear,                ,            24,  SSE   ) \
-    SLOT (TexSpanBilinear,                ,            32,  SSE   ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    555, SSE   ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    565, SSE   ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    24,  SSE   ) \
-    SLOT (TexSpanBilinear,                SrcAlpha,    32,  SSE   ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    555, SSE   ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    565, SSE   ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    24,  SSE   ) \
-    SLOT (TexSpanBilinear,                DstAlpha,    32,  SSE   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 555, SSE   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 565, SSE   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 24,  SSE   ) \
-    SLOT (TexSpanBilinear,                SrcDstAlpha, 32,  SSE   ) \
-    SLOT (TexSpanBilinearOpacity,         ,            555, X87   ) \
-    SLOT (TexSpanBilinearOpacity,         ,            565, X87   ) \
-    SLOT (TexSpanBilinearOpacity,         ,            24,  X87   ) \
-    SLOT (TexSpanBilinearOpacity,         ,            32,  X87   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    555, X87   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    565, X87   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    24,  X87   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    32,  X87   ) \
-    SLOT (TexSpanBilinearOpacity,         DstAlpha,    555, X87   ) \
-    SLOT (TexSpanBilinearOpacity,         DstAlpha,    565, X87   ) \
-    SLOT (TexSpanBilinearOpacity,         DstAlpha,    24,  X87   ) \
-    SLOT (TexSpanBilinearOpacity,         DstAlpha,    32,  X87   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 555, X87   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 565, X87   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 24,  X87   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 32,  X87   ) \
-    SLOT (TexSpanBilinearOpacity,         ,            555, MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         ,            565, MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         ,            24,  MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         ,            32,  MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    555, MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    565, MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    24,  MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcAlpha,    32,  MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         DstAlpha,    555, MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         DstAlpha,    565, MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         DstAlpha,    24,  MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         DstAlpha,    32,  MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 555, MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 565, MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 24,  MMX   ) \
-    SLOT (TexSpanBilinearOpacity,         SrcDstAlpha, 32,  MMX   )
+#define KV_GFX_TEX_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB)               \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanNearest,                 Stub)  \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanNearestOpacity,          Stub)  \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanTranslateNearest,        Stub)  \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanTranslateNearestOpacity, Stub)  \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanBilinear,                MMX)   \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanBilinear,                3DNow) \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanBilinear,                Stub)  \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanBilinear,                SSE)   \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanBilinearOpacity,         X87)   \
+    KV_GFX_TEX_SPAN_MODES(SLOT, TexSpanBilinearOpacity,         MMX)
 
 // The effect members no selection returns: the alpha mask's empty slot, and the bump map's other
 // processors (the X87 code under their names) and empty slot.
 #define KV_GFX_MASK_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
     SLOT(MaskSpan, , , Stub)
-#define KV_GFX_BUMP_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB) \
-    SLOT(BumpSpan, , 555, MMX) \
-    SLOT(BumpSpan, , 565, MMX) \
-    SLOT(BumpSpan, , 24,  MMX) \
-    SLOT(BumpSpan, , 32,  MMX) \
-    SLOT(BumpSpan, , 555, 3DNow) \
-    SLOT(BumpSpan, , 565, 3DNow) \
-    SLOT(BumpSpan, , 24,  3DNow) \
-    SLOT(BumpSpan, , 32,  3DNow) \
-    SLOT(BumpSpan, , 555, Stub) \
-    SLOT(BumpSpan, , 565, Stub) \
-    SLOT(BumpSpan, , 24,  Stub) \
-    SLOT(BumpSpan, , 32,  Stub) \
-    SLOT(BumpSpan, , 555, SSE) \
-    SLOT(BumpSpan, , 565, SSE) \
-    SLOT(BumpSpan, , 24,  SSE) \
-    SLOT(BumpSpan, , 32,  SSE)
+#define KV_GFX_BUMP_SPAN_MEMBERS(SLOT, ALIAS, NONE, STUB)                            \
+    KV_GFX_SPAN_FORMATS(SLOT, BumpSpan, , MMX) KV_GFX_SPAN_FORMATS(SLOT, BumpSpan, , 3DNow) \
+    KV_GFX_SPAN_FORMATS(SLOT, BumpSpan, , Stub) KV_GFX_SPAN_FORMATS(SLOT, BumpSpan, , SSE)
 
 enum { KvGfxTexSpanMemberCount = 160, KvGfxEffectSpanMemberCount = 17 };
 KV_GFX_MAP_SPAN_DECLARE_LIST(KV_GFX_TEX_SPAN_MEMBERS)
