@@ -9,7 +9,7 @@
 #include "KvPSVectorDrawing.h"
 #include "KvPSColour.h"
 #include "KvPSGlow.h"
-#include "KvUtil2/KvCpu.h"
+#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 
 #include <algorithm>
 #include <vector>
@@ -271,7 +271,8 @@ void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
     if (blur != 0) {
         try {
             const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
-            if (KvCpuHasMMX())
+            // The blur takes its half from the one processor directory, as the span families do.
+            if (KvGfxSpanUsesMMX())
                 KvBlurMaskMMX(spreadPlane, layer, r, r, kernel);
             else
                 KvBlurMask(spreadPlane, layer, r, r, kernel);

@@ -4,6 +4,18 @@
 // composite "over" an alpha plane (KvGfxSpanBlend::Composite) runs on the planes with the bytes
 // of the scalar rule. The lanes of a step stand in the order the in-lane unpacks give them:
 // pixels 0-3, 8-11 | 4-7, 12-15.
+//
+// Why this file and KvGfxSpanWide512.h (and the colour and blit families' wide steps over them,
+// BlendBytes and BlendBytes512 among them) write each step per width, rather than once over a
+// lane-width policy: GCC gives a function, template or not, the target of the region it is
+// written in, so one body cannot both run on an AVX2-only processor and use AVX-512
+// instructions; each width's body has to stand in its own target region, and a shared template
+// would have to be a macro. Beyond that the two share the rules (the bytes of
+// KvGfxSpanBlend::Composite, checked per pixel against the scalar rule at every level by the same
+// tests) more than the steps: the lanes stand in in-lane unpack order here and in pixel order
+// there; planes come and go by shuffle and unpack chains here and by one two-register byte
+// permute there; the reciprocal is a float division here and a table lookup there; a carry is a
+// compare-and-max here and a mask compare with a masked add there.
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"

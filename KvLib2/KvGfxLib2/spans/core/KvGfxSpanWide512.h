@@ -3,6 +3,9 @@
 // pixel order. The channels of 24- and 32-bit pixels go into planes of 16-bit lanes and back by
 // one byte permute each, and the reciprocal of the composited alpha is looked up in the table
 // itself (four two-register word permutes), so a step has no division and no shuffle chains.
+//
+// The steps are written here and not over a lane-width policy shared with KvGfxSpanWide.h: the
+// reason stands at the top of that file.
 #pragma once
 
 #include "KvGfxLib2/spans/core/KvGfxReciprocalTable.h"
