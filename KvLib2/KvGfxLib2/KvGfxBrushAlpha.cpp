@@ -60,8 +60,13 @@ bool KvGfxBrushAlpha::FillPolygon(IKvGfxDrawTarget* target, IKvPolygon* polygon,
     context.targetInverted = TargetInverted(target);
     KvGfxSpanCallback callback = ChooseCallback(m_alphaFill, KvGfxSpanUsesMMX());
     if (callback)
-        KvGfxRenderPolygon(m_renderer, callback, &context, polygon, transform, params, rendererFlag,
-                           m_alphaFill->fillRule, m_alphaFill->outsideRuns, nullptr, nullptr);
+        KvGfxRenderPolygon({.renderer = m_renderer,
+                            .polygon = polygon,
+                            .transform = transform,
+                            .params = params,
+                            .nonZeroWinding = rendererFlag != 0,
+                            .uncoveredRuns = m_alphaFill->outsideRuns != 0},
+                           callback, &context);
     context.destAlpha = nullptr;
     return true;
 }

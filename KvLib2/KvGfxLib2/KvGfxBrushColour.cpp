@@ -93,8 +93,14 @@ bool KvGfxBrushColour::Fill(IKvGfxDrawTarget* target, IKvPolygon* polygon, BYTE 
     if (sections)
         KvGfxRenderSections(m_renderer, callback, &m_context, coverage, offset, params, fill->fillRule);
     else
-        KvGfxRenderPolygon(m_renderer, callback, &m_context, polygon, transform, params, rendererFlag,
-                           fill->fillRule, 0, mask, maskOffset);
+        KvGfxRenderPolygon({.renderer = m_renderer,
+                            .polygon = polygon,
+                            .transform = transform,
+                            .params = params,
+                            .nonZeroWinding = rendererFlag != 0,
+                            .mask = mask,
+                            .maskOffset = maskOffset},
+                           callback, &m_context);
     fill->opacity = saved;
     return true;
 }

@@ -2,16 +2,14 @@
 
 // The renderer takes the draw parameters (and the mask plane) itself, so these only pass the
 // call through; the interface is not const-correct, and it never writes to what it is given.
-void KvGfxRenderPolygon(IKvPolygonRenderer* renderer, KvGfxSpanCallback callback, void* context,
-                        IKvPolygon* polygon, const KvMatrixList* transform, const KvGfxDrawParams* params,
-                        BYTE rendererFlag, BYTE fillRule, BYTE outsideRuns, IKvAlphaSurface* mask,
-                        const KvPoint* maskOffset)
+// No renderer reads the interface's seventh argument, which gets 0.
+void KvGfxRenderPolygon(const KvGfxPolygonRequest& request, KvGfxSpanCallback callback, void* context)
 {
-    if (!renderer)
+    if (!request.renderer)
         return;
-    renderer->RenderAntiAliased(callback, context, polygon, const_cast<KvMatrixList*>(transform),
-                                const_cast<KvGfxDrawParams*>(params), rendererFlag, fillRule, outsideRuns, mask,
-                                const_cast<KvPoint*>(maskOffset));
+    request.renderer->RenderAntiAliased(callback, context, request.polygon, const_cast<KvMatrixList*>(request.transform),
+                                        const_cast<KvGfxDrawParams*>(request.params), request.nonZeroWinding, 0,
+                                        request.uncoveredRuns, request.mask, const_cast<KvPoint*>(request.maskOffset));
 }
 
 void KvGfxRenderSections(IKvPolygonRenderer* renderer, KvGfxSpanCallback callback, void* context,

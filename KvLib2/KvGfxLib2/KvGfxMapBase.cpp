@@ -116,8 +116,11 @@ void KvGfxMapBase::Render(KvGfxMapRenderContext* context, KvGfxMapSpanRenderer r
         return;
     if (context->sourceKind == KvGfxMapSourcePolygon && context->polygon) {
         points.SortByY();
-        KvGfxRenderPolygon(m_renderer, &KvGfxMapBase::OnScanLine, &state, context->polygon, nullptr,
-                           context->drawParams, context->renderFlag, context->fillRule, 0, nullptr, nullptr);
+        KvGfxRenderPolygon({.renderer = m_renderer,
+                            .polygon = context->polygon,
+                            .params = context->drawParams,
+                            .nonZeroWinding = context->renderFlag != 0},
+                           &KvGfxMapBase::OnScanLine, &state);
     } else if (context->sourceKind == KvGfxMapSourceCoverage) {
         points.SortByY();
         const KvPoint origin(0, 0);

@@ -81,7 +81,9 @@ public:
     void SubtractRect(const KvRect& r);
     bool IntersectRect(const KvRect& r);
     void Invert();
-    void CombineRect(const KvRect& r, int mode);
+    // How CombineRect joins the rectangle to the bands.
+    enum class Combine { Union, Subtract, Intersect };
+    void CombineRect(const KvRect& r, Combine mode);
 
     void Offset(const KvPoint& d);
     void Inflate(int dl, int dt, int dr, int db);

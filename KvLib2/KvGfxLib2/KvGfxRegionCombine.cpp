@@ -25,14 +25,14 @@ KvGfxRegionBand* FullWidthBand(LONG top, LONG bottom, KvGfxRegionBand* next)
 
 } // namespace
 
-void KvGfxRegion::CombineRect(const KvRect& r, int mode)
+void KvGfxRegion::CombineRect(const KvRect& r, Combine mode)
 {
     KvGfxRegionBand* first = m_bands;
     while (first && !RowsOverlap(first, r))
         first = first->next;
 
     if (!first) {
-        if (mode == 0) {
+        if (mode == Combine::Union) {
             KvGfxRegionBand* n = InsertBand(r.top, r.bottom);
             n->AddSpan(r.left, r.right);
             KvGfxRegionBand* before = Previous(n);
@@ -43,7 +43,7 @@ void KvGfxRegion::CombineRect(const KvRect& r, int mode)
                 n->bottom = n->next->bottom;
                 RemoveAfter(n, n->next);
             }
-        } else if (mode == 2) {
+        } else if (mode == Combine::Intersect) {
             SetEmpty();
         }
         SettleKind();
@@ -65,11 +65,11 @@ void KvGfxRegion::CombineRect(const KvRect& r, int mode)
         SplitBand(last, r.bottom);
     KvGfxRegionBand* stop = last->next;
 
-    if (mode == 2) {
+    if (mode == Combine::Intersect) {
         while (m_bands != first)
             RemoveAfter(nullptr, m_bands);
     }
-    if (mode == 0) {
+    if (mode == Combine::Union) {
         for (KvGfxRegionBand* b = first; b != last && b->next; b = b->next) {
             KvGfxRegionBand* n = b->next;
             if (b->bottom < n->top) {
@@ -87,9 +87,9 @@ void KvGfxRegion::CombineRect(const KvRect& r, int mode)
     for (KvGfxRegionBand* b = first; b != stop;) {
         bool empty = b->top == b->bottom;
         if (!empty) {
-            if (mode == 0)
+            if (mode == Combine::Union)
                 b->AddSpan(r.left, r.right);
-            else if (mode == 1)
+            else if (mode == Combine::Subtract)
                 b->SubtractSpan(r.left, r.right, &empty);
             else
                 b->ClipSpans(r.left, r.right, &empty);
@@ -104,7 +104,7 @@ void KvGfxRegion::CombineRect(const KvRect& r, int mode)
             b = b->next;
         }
     }
-    if (mode == 2) {
+    if (mode == Combine::Intersect) {
         if (keep) {
             FreeBands(keep->next);
             keep->next = nullptr;
@@ -132,7 +132,7 @@ void KvGfxRegion::UnionRect(const KvRect& r)
     if (m_kind == Empty)
         SetRect(clipped);
     else
-        CombineRect(clipped, 0);
+        CombineRect(clipped, Combine::Union);
 }
 
 void KvGfxRegion::SubtractRect(const KvRect& r)
@@ -141,7 +141,7 @@ void KvGfxRegion::SubtractRect(const KvRect& r)
         return;
     if (m_kind == Infinite)
         SetRect(FinitePlane());
-    CombineRect(r, 1);
+    CombineRect(r, Combine::Subtract);
 }
 
 bool KvGfxRegion::IntersectRect(const KvRect& r)
@@ -206,14 +206,14 @@ void KvGfxRegion::Union(const KvGfxRegion& other)
     if (other.m_kind == Simple) {
         KvRect b = *other.GetBounds();
         if (b.Width() != 0 && b.Height() != 0)
-            CombineRect(b, 0);
+            CombineRect(b, Combine::Union);
         return;
     }
     int n = 0;
     const KvRect* rects = other.GetRects(&n);
     std::vector<KvRect> copy(rects, rects + n);
     for (const KvRect& r : copy)
-        CombineRect(r, 0);
+        CombineRect(r, Combine::Union);
 }
 
 void KvGfxRegion::Subtract(const KvGfxRegion& other)
@@ -231,7 +231,7 @@ void KvGfxRegion::Subtract(const KvGfxRegion& other)
         SetRect(FinitePlane());
     for (const KvRect& r : copy)
         if (r.Width() > 0 && r.Height() > 0)
-            CombineRect(r, 1);
+            CombineRect(r, Combine::Subtract);
 }
 
 void KvGfxRegion::IntersectBands(const KvGfxRegion& other)

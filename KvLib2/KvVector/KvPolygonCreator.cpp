@@ -8,6 +8,9 @@ KV_DEFINE_GUID(CLSID_KvPolygonCreator, 0x5790C2EF, 0xFD14, 0x48F1, 0xBF, 0x60, 0
 
 namespace {
 
+// The point types, short for the tables below.
+constexpr BYTE kMove = KV_PT_MOVETO_CLOSED, kOpen = KV_PT_MOVETO_OPEN, kLine = KV_PT_LINETO, kCubic = KV_PT_CUBIC;
+
 constexpr float kTwoPi = 6.2831855f;
 
 struct Pt {
@@ -102,8 +105,8 @@ void KvPolygonCreator::SetRoundedRectangle(KvInterfacePtr<IKvContour>& contour, 
                         {R - rx, B},      {R - kx, B},      {R, B - ky},      {R, B - ry},
                         {R, T + ry},      {R, T + ky},      {R - kx, T},      {R - rx, T},
                         {L + rx, T},      {L + kx, T},      {L, T + ky},      {L, T + ry}};
-    static const BYTE types[16] = {0x10, 0x18, 0x18, 0x14, 0x14, 0x18, 0x18, 0x14,
-                                   0x14, 0x18, 0x18, 0x14, 0x14, 0x18, 0x18, 0x14};
+    static const BYTE types[16] = {kMove, kCubic, kCubic, kLine, kLine, kCubic, kCubic, kLine,
+                                   kLine, kCubic, kCubic, kLine, kLine, kCubic, kCubic, kLine};
     for (int i = 0; i < 16; ++i) {
         x[i] = pts[i].x;
         y[i] = pts[i].y;
@@ -133,7 +136,8 @@ void KvPolygonCreator::BuildEllipse(KvInterfacePtr<IKvPolygon>& polygon, const K
     float cx = (L + R) / 2, cy = (T + B) / 2;
     const Pt pts[13] = {{L, cy},      {L, B - ky}, {L + kx, B}, {cx, B},     {R - kx, B}, {R, B - ky}, {R, cy},
                         {R, T + ky},  {R - kx, T}, {cx, T},     {L + kx, T}, {L, T + ky}, {L, cy}};
-    const BYTE types[13] = {0x10, 0x18, 0x18, 0x14, 0x18, 0x18, 0x14, 0x18, 0x18, 0x14, 0x18, 0x18, 0x14};
+    const BYTE types[13] = {kMove,  kCubic, kCubic, kLine,  kCubic, kCubic, kLine,
+                            kCubic, kCubic, kLine,  kCubic, kCubic, kLine};
     AddEditablePoints(polygon, pts, types, 13);
 }
 
@@ -237,7 +241,7 @@ void KvPolygonCreator::BuildCornerBand(KvInterfacePtr<IKvPolygon>& polygon, cons
         {{iR, iB}, {iL, iB}, {iL, iT}, {oL, oT}, {oL, oB}, {oR, oB}},
         {{iR, iT}, {iR, iB}, {iL, iB}, {oL, oB}, {oR, oB}, {oR, oT}},
     };
-    static const BYTE types[6] = {0x10, 0x14, 0x14, 0x14, 0x14, 0x14};
+    static const BYTE types[6] = {kMove, kLine, kLine, kLine, kLine, kLine};
     // The contour is added whatever the kind; an unknown kind leaves it empty.
     KvInterfacePtr<IKvContour> contour = polygon->NewContourEx(true);
     if (!contour.IsValid() || kind > 7)
@@ -246,10 +250,10 @@ void KvPolygonCreator::BuildCornerBand(KvInterfacePtr<IKvPolygon>& polygon, cons
         contour->AddPoint(bands[kind][i].x, bands[kind][i].y, types[i]);
 }
 
-void KvPolygonCreator::BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect, DWORD kind,
+void KvPolygonCreator::BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect, KvCurveKind kind,
                                   const float& spacing)
 {
-    if (!polygon.IsValid() || kind > 4)
+    if (!polygon.IsValid() || kind > KvCurveSpiral)
         return;
     KvFloatRect r = Normalized(rect);
     float L = r.left, T = r.top, R = r.right, B = r.bottom;
@@ -259,13 +263,14 @@ void KvPolygonCreator::BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvF
     float* y;
     BYTE* t;
 
-    if (kind == 0) {
+    if (kind == KvCurveClosedEllipse) {
         float rx = (R - L) / 2, ry = (B - T) / 2;
         float cx = L + rx, cy = T + ry;
         float kx = 0.55f * rx, ky = 0.55f * ry;
         const Pt pts[12] = {{cx, T},      {cx + kx, T}, {R, cy - ky}, {R, cy},      {R, cy + ky}, {cx + kx, B},
                             {cx, B},      {cx - kx, B}, {L, cy + ky}, {L, cy},      {L, cy - ky}, {cx - kx, T}};
-        static const BYTE types[12] = {0x10, 0x18, 0x18, 0x14, 0x18, 0x18, 0x14, 0x18, 0x18, 0x14, 0x18, 0x18};
+        static const BYTE types[12] = {kMove, kCubic, kCubic, kLine, kCubic, kCubic,
+                                       kLine, kCubic, kCubic, kLine, kCubic, kCubic};
         if (!AddPlainContour(polygon, 12, x, y, t))
             return;
         for (int i = 0; i < 12; ++i) {
@@ -282,37 +287,37 @@ void KvPolygonCreator::BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvF
     };
     auto k = [](int v) { return v * 550 / 1000; };
     std::vector<IPt> pts;
-    if (kind == 1) {
-        IPt p0{Trunc(L), Trunc(B), 0x11}, p1{Trunc(hx + L), Trunc(T), 0x14}, p2{Trunc(R), Trunc(B), 0x14};
+    if (kind == KvCurveArch) {
+        IPt p0{Trunc(L), Trunc(B), kOpen}, p1{Trunc(hx + L), Trunc(T), kLine}, p2{Trunc(R), Trunc(B), kLine};
         pts = {p0,
-               {p0.x, p0.y - k(hy), 0x18},
-               {p1.x - k(hx), p1.y, 0x18},
+               {p0.x, p0.y - k(hy), kCubic},
+               {p1.x - k(hx), p1.y, kCubic},
                p1,
-               {p1.x + k(hx), p1.y, 0x18},
-               {p2.x, p0.y - k(hy), 0x18},
+               {p1.x + k(hx), p1.y, kCubic},
+               {p2.x, p0.y - k(hy), kCubic},
                p2};
-    } else if (kind == 2) {
-        IPt p0{Trunc(L), Trunc(T), 0x11}, p1{Trunc(R), Trunc(hy + T), 0x14}, p2{Trunc(L), Trunc(B), 0x14};
+    } else if (kind == KvCurveSideArch) {
+        IPt p0{Trunc(L), Trunc(T), kOpen}, p1{Trunc(R), Trunc(hy + T), kLine}, p2{Trunc(L), Trunc(B), kLine};
         pts = {p0,
-               {p0.x + k(hx), p0.y, 0x18},
-               {p1.x, p1.y - k(hy), 0x18},
+               {p0.x + k(hx), p0.y, kCubic},
+               {p1.x, p1.y - k(hy), kCubic},
                p1,
-               {p1.x, p1.y + k(hy), 0x18},
-               {p0.x + k(hx), p2.y, 0x18},
+               {p1.x, p1.y + k(hy), kCubic},
+               {p0.x + k(hx), p2.y, kCubic},
                p2};
-    } else if (kind == 3) {
-        IPt p0{Trunc(L), Trunc(hy + T), 0x11}, p1{Trunc((hx >> 1) + L), Trunc(T), 0x14};
+    } else if (kind == KvCurveWave) {
+        IPt p0{Trunc(L), Trunc(hy + T), kOpen}, p1{Trunc((hx >> 1) + L), Trunc(T), kLine};
         int p2x = Trunc(hx + L);
-        IPt p3{Trunc(R - (hx >> 1)), Trunc(B), 0x14}, p4{Trunc(R), Trunc(hy + T), 0x14};
+        IPt p3{Trunc(R - (hx >> 1)), Trunc(B), kLine}, p4{Trunc(R), Trunc(hy + T), kLine};
         pts = {p0,
-               {p0.x + (hx >> 3), p0.y - (hy >> 1), 0x18},
-               {p1.x - (hx >> 2), p1.y, 0x18},
+               {p0.x + (hx >> 3), p0.y - (hy >> 1), kCubic},
+               {p1.x - (hx >> 2), p1.y, kCubic},
                p1,
-               {p2x, p1.y, 0x18},
-               {p2x, p3.y, 0x18},
+               {p2x, p1.y, kCubic},
+               {p2x, p3.y, kCubic},
                p3,
-               {p3.x + (hx >> 2), p3.y, 0x18},
-               {p4.x - (hx >> 3), p0.y + (hy >> 1), 0x18},
+               {p3.x + (hx >> 2), p3.y, kCubic},
+               {p4.x - (hx >> 3), p0.y + (hy >> 1), kCubic},
                p4};
     } else {
         int radius = hx < hy ? hx : hy;
@@ -336,15 +341,15 @@ void KvPolygonCreator::BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvF
             int X = Trunc(std::cos((double)angle) * rad + hx + L);
             int Y = Trunc(std::sin((double)angle) * rad + hy + T);
             if (i == 0) {
-                pts.push_back({X, Y, 0x11});
+                pts.push_back({X, Y, kOpen});
             } else if (i % 2 == 1) {
-                pts.push_back({Trunc((X - xp) * 0.55 + xp), yp, 0x18});
-                pts.push_back({X, Trunc((yp - Y) * 0.55 + Y), 0x18});
-                pts.push_back({X, Y, 0x14});
+                pts.push_back({Trunc((X - xp) * 0.55 + xp), yp, kCubic});
+                pts.push_back({X, Trunc((yp - Y) * 0.55 + Y), kCubic});
+                pts.push_back({X, Y, kLine});
             } else {
-                pts.push_back({xp, Trunc((Y - yp) * 0.55 + yp), 0x18});
-                pts.push_back({Trunc((xp - X) * 0.55 + X), Y, 0x18});
-                pts.push_back({X, Y, 0x14});
+                pts.push_back({xp, Trunc((Y - yp) * 0.55 + yp), kCubic});
+                pts.push_back({Trunc((xp - X) * 0.55 + X), Y, kCubic});
+                pts.push_back({X, Y, kLine});
             }
             xp = X;
             yp = Y;

@@ -7,6 +7,15 @@
 KV_DECLARE_GUID(IID_IKvPolygonCreator);
 KV_DECLARE_GUID(CLSID_KvPolygonCreator);
 
+// The curves of BuildCurve; a kind past the spiral adds no contour.
+enum KvCurveKind : DWORD {
+    KvCurveClosedEllipse = 0,
+    KvCurveArch = 1,
+    KvCurveSideArch = 2,
+    KvCurveWave = 3,
+    KvCurveSpiral = 4,  // reads the spacing
+};
+
 class IKvPolygonCreator : public virtual IKvUnknown {
 public:
     virtual void BuildRectangle(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect) = 0;
@@ -17,8 +26,7 @@ public:
     virtual void BuildRegularPolygon(KvInterfacePtr<IKvPolygon>& polygon, DWORD unused, DWORD corners) = 0;
     // Outer points on radius 50, inner on 25 (15 for three points); the unused ones are not read.
     virtual void BuildStar(KvInterfacePtr<IKvPolygon>& polygon, DWORD unused, DWORD points, DWORD unused2) = 0;
-    // Kind 0 closed ellipse, 1 arch, 2 side arch, 3 wave, 4 spiral (reads the spacing).
-    virtual void BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect, DWORD kind,
+    virtual void BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect, KvCurveKind kind,
                             const float& spacing) = 0;
     // Writes the 16 points of a rounded rectangle into a contour that has at least 16.
     virtual void SetRoundedRectangle(KvInterfacePtr<IKvContour>& contour, const KvFloatRect& rect,
@@ -47,7 +55,7 @@ public:
     void BuildEllipse(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect) override;
     void BuildRegularPolygon(KvInterfacePtr<IKvPolygon>& polygon, DWORD unused, DWORD corners) override;
     void BuildStar(KvInterfacePtr<IKvPolygon>& polygon, DWORD unused, DWORD points, DWORD unused2) override;
-    void BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect, DWORD kind,
+    void BuildCurve(KvInterfacePtr<IKvPolygon>& polygon, const KvFloatRect& rect, KvCurveKind kind,
                     const float& spacing) override;
     void SetRoundedRectangle(KvInterfacePtr<IKvContour>& contour, const KvFloatRect& rect, const KvFloatPoint& radii,
                              bool setTypes) override;

@@ -88,7 +88,7 @@ TEST_F(PolygonRenderGDITest, UntransformedIssuesMovesLinesAndCubicPieces)
 TEST_F(PolygonRenderGDITest, ClosingCurveEndsAtTheFirstPoint)
 {
     KvPolygonCreator creator;
-    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 40), 0, 0);  // 12 points, closing curve
+    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 40), KvCurveClosedEllipse, 0);  // 12 points, closing curve
     std::vector<POINT> p;
     std::vector<BYTE> t;
     Issued(p, t);

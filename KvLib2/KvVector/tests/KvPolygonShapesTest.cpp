@@ -157,12 +157,12 @@ TEST_F(ShapesTest, FramesAndCornerBands)
 TEST_F(ShapesTest, CurveKinds)
 {
     KvFloatRect flipped(100, 50, 0, 0);  // normalised first
-    creator.BuildCurve(polygon, flipped, 1, 0);
-    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 50), 3, 0);
-    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 50), 5, 0);
-    creator.BuildCurve(polygon, KvFloatRect(10, 10, 10, 10), 4, 0);
-    creator.BuildCurve(polygon, KvFloatRect(0, 0, 40, 40), 4, -1);
-    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 40), 0, 0);
+    creator.BuildCurve(polygon, flipped, KvCurveArch, 0);
+    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 50), KvCurveWave, 0);
+    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 50), KvCurveKind(5), 0);
+    creator.BuildCurve(polygon, KvFloatRect(10, 10, 10, 10), KvCurveSpiral, 0);
+    creator.BuildCurve(polygon, KvFloatRect(0, 0, 40, 40), KvCurveSpiral, -1);
+    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 40), KvCurveClosedEllipse, 0);
     auto c = Contours(polygon);
     ASSERT_EQ(c.size(), 5u);  // kind 5 adds nothing
 
@@ -258,7 +258,7 @@ TEST_F(HitTestTest, CurvesOpenContoursAndOddTypes)
 {
     // The closed ellipse of the curve builder closes with its curve: a point just inside the
     // left-top arc but outside the chord from the last control point is inside.
-    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 100), 0, 0);
+    creator.BuildCurve(polygon, KvFloatRect(0, 0, 100, 100), KvCurveClosedEllipse, 0);
     EXPECT_TRUE(Inside(50, 50));
     EXPECT_TRUE(Inside(20, 20));
     EXPECT_FALSE(Inside(5, 5));
