@@ -36,11 +36,13 @@ const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 // 64 KiB each, tables, comments.
 constexpr uint64_t kHeaderAllowance = uint64_t(16) << 20;
 
-KvJpegSource* SourceOf(j_decompress_ptr cinfo) {
+KvJpegSource* SourceOf(j_decompress_ptr cinfo)
+{
     return reinterpret_cast<KvJpegSource*>(cinfo->src);
 }
 
-void InitSource(j_decompress_ptr cinfo) {
+void InitSource(j_decompress_ptr cinfo)
+{
     KvJpegSource* src = SourceOf(cinfo);
     src->pub.next_input_byte = src->file ? src->block : src->data;
     src->pub.bytes_in_buffer = src->file ? 0 : src->size;
@@ -49,14 +51,15 @@ void InitSource(j_decompress_ptr cinfo) {
     src->ended = false;
 }
 
-boolean FillInputBuffer(j_decompress_ptr cinfo) {
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
     KvJpegSource* src = SourceOf(cinfo);
     if (src->file && !src->ended && src->consumed < src->readLimit) {
         uint64_t room = src->readLimit - src->consumed;
-        size_t n = fread(src->block, 1, room < sizeof src->block ? size_t(room) : sizeof src->block,
-                         src->file);
+        size_t n = fread(src->block, 1, room < sizeof src->block ? size_t(room) : sizeof src->block, src->file);
         if (n > 0) {
-            if (src->consumed == 0) src->firstByte = src->block[0];
+            if (src->consumed == 0)
+                src->firstByte = src->block[0];
             src->consumed += n;
             src->pub.next_input_byte = src->block;
             src->pub.bytes_in_buffer = n;
@@ -69,20 +72,25 @@ boolean FillInputBuffer(j_decompress_ptr cinfo) {
     return TRUE;
 }
 
-void SkipInputData(j_decompress_ptr cinfo, long count) {
-    if (count <= 0) return;
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    if (count <= 0)
+        return;
     KvJpegSource* src = SourceOf(cinfo);
     size_t n = static_cast<size_t>(count);
     while (n > src->pub.bytes_in_buffer && !src->ended) {
         n -= src->pub.bytes_in_buffer;
         FillInputBuffer(cinfo);
     }
-    if (n > src->pub.bytes_in_buffer) n = src->pub.bytes_in_buffer;
+    if (n > src->pub.bytes_in_buffer)
+        n = src->pub.bytes_in_buffer;
     src->pub.next_input_byte += n;
     src->pub.bytes_in_buffer -= n;
 }
 
-void TermSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr)
+{
+}
 
 // Everything a decode hands the codec, as plain data: the frames that arm the error jump hold
 // nothing else, so returning through the jump skips no destructor.
@@ -91,33 +99,42 @@ struct KvJpegDecodeJob {
     KvJpegErrorManager err;
     KvJpegSource src;
     bool created;
-    bool cmyk;            // rows come as CMYK and are converted through `scratch`
+    bool cmyk;  // rows come as CMYK and are converted through `scratch`
     BYTE* scratch;
-    BYTE* firstRow;       // image row 0
-    ptrdiff_t stride;     // from one image row to the next
-    int targetBytes;      // bytes per pixel of the destination
-    bool redFirst;        // the destination takes red, green, blue
-    bool saveMarkers;     // the markers that carry metadata are kept
+    BYTE* firstRow;    // image row 0
+    ptrdiff_t stride;  // from one image row to the next
+    int targetBytes;   // bytes per pixel of the destination
+    bool redFirst;     // the destination takes red, green, blue
+    bool saveMarkers;  // the markers that carry metadata are kept
 };
 
 // Adobe writes CMYK inverted (0 = full ink); other writers store it plainly. Blue first unless
 // redFirst.
-void CmykRowToBgr(const BYTE* in, BYTE* out, JDIMENSION width, int outBytes, bool inverted, bool redFirst) {
+void CmykRowToBgr(const BYTE* in, BYTE* out, JDIMENSION width, int outBytes, bool inverted, bool redFirst)
+{
     const int blue = redFirst ? 2 : 0, red = 2 - blue;
     for (JDIMENSION x = 0; x < width; ++x, in += 4, out += outBytes) {
         unsigned c = in[0], m = in[1], y = in[2], k = in[3];
-        if (!inverted) { c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k; }
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
         out[blue] = static_cast<BYTE>(y * k / 255);
         out[1] = static_cast<BYTE>(m * k / 255);
         out[red] = static_cast<BYTE>(c * k / 255);
-        if (outBytes == 4) out[3] = 0xFF;
+        if (outBytes == 4)
+            out[3] = 0xFF;
     }
 }
 
-bool ReadHeader(KvJpegDecodeJob* job, int targetBits) {
+bool ReadHeader(KvJpegDecodeJob* job, int targetBits)
+{
     j_decompress_ptr cinfo = &job->cinfo;
     cinfo->err = KvJpegInitErrorManager(&job->err);
-    if (setjmp(job->err.jump)) return false;
+    if (setjmp(job->err.jump))
+        return false;
     jpeg_create_decompress(cinfo);
     job->created = true;
     job->src.pub.init_source = InitSource;
@@ -138,7 +155,8 @@ bool ReadHeader(KvJpegDecodeJob* job, int targetBits) {
 
     job->cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     if (job->cmyk) {
-        if (targetBits == 8) return false;
+        if (targetBits == 8)
+            return false;
         cinfo->out_color_space = JCS_CMYK;
     } else if (targetBits == 8) {
         cinfo->out_color_space = JCS_GRAYSCALE;
@@ -149,17 +167,20 @@ bool ReadHeader(KvJpegDecodeJob* job, int targetBits) {
     return true;
 }
 
-bool ReadPixels(KvJpegDecodeJob* job) {
+bool ReadPixels(KvJpegDecodeJob* job)
+{
     j_decompress_ptr cinfo = &job->cinfo;
-    if (setjmp(job->err.jump)) return false;
+    if (setjmp(job->err.jump))
+        return false;
     jpeg_start_decompress(cinfo);
     while (cinfo->output_scanline < cinfo->output_height) {
         BYTE* row = job->firstRow + job->stride * static_cast<ptrdiff_t>(cinfo->output_scanline);
         JSAMPROW target = job->cmyk ? job->scratch : row;
-        if (jpeg_read_scanlines(cinfo, &target, 1) != 1) return false;
+        if (jpeg_read_scanlines(cinfo, &target, 1) != 1)
+            return false;
         if (job->cmyk)
-            CmykRowToBgr(job->scratch, row, cinfo->output_width, job->targetBytes,
-                         cinfo->saw_Adobe_marker, job->redFirst);
+            CmykRowToBgr(job->scratch, row, cinfo->output_width, job->targetBytes, cinfo->saw_Adobe_marker,
+                         job->redFirst);
     }
     jpeg_finish_decompress(cinfo);
     return true;
@@ -168,30 +189,37 @@ bool ReadPixels(KvJpegDecodeJob* job) {
 // Destroys the codec object however the decode ends.
 struct KvJpegDecodeGuard {
     KvJpegDecodeJob* job;
-    ~KvJpegDecodeGuard() {
-        if (job->created) jpeg_destroy_decompress(&job->cinfo);
+    ~KvJpegDecodeGuard()
+    {
+        if (job->created)
+            jpeg_destroy_decompress(&job->cinfo);
     }
 };
 
 // Why a decode that jumped out failed, from where the data stood.
-KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader) {
-    if (job.src.ended && job.src.consumed == 0) return KvImageReadError::Empty;
+KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader)
+{
+    if (job.src.ended && job.src.consumed == 0)
+        return KvImageReadError::Empty;
     // A lone 0xFF is the start of a JPEG cut short; any other first bytes are not one.
     if (inHeader && job.err.pub.msg_code == JERR_NO_SOI &&
         !(job.src.ended && job.src.consumed == 1 && job.src.firstByte == 0xFF))
         return KvImageReadError::NotThisFormat;
-    if (job.src.ended) return KvImageReadError::Truncated;
+    if (job.src.ended)
+        return KvImageReadError::Truncated;
     return inHeader ? KvImageReadError::BadHeader : KvImageReadError::Corrupt;
 }
 
-bool Starts(const jpeg_marker_struct* m, const char* tag, size_t n) {
+bool Starts(const jpeg_marker_struct* m, const char* tag, size_t n)
+{
     return m->data_length >= n && memcmp(m->data, tag, n) == 0;
 }
 
 // The metadata of the markers the header kept: the first EXIF block, the profile put together
 // from its numbered pieces, every comment, and the JFIF density.
-void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta) {
-    static const char kExif[] = "Exif\0";  // and a pad byte
+void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
+{
+    static const char kExif[] = "Exif\0";      // and a pad byte
     static const char kIcc[] = "ICC_PROFILE";  // with its terminating zero
     std::vector<const jpeg_marker_struct*> pieces;
     bool iccBroken = false;
@@ -200,11 +228,14 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
         if (m->marker == JPEG_APP0 + 1 && Starts(m, kExif, 6) && meta.exif.empty()) {
             meta.exif.assign(m->data + 6, m->data + m->data_length);
         } else if (m->marker == JPEG_APP0 + 2 && Starts(m, kIcc, sizeof kIcc)) {
-            if (m->data_length < sizeof kIcc + 2) iccBroken = true;
-            else pieces.push_back(m);
+            if (m->data_length < sizeof kIcc + 2)
+                iccBroken = true;
+            else
+                pieces.push_back(m);
         } else if (m->marker == JPEG_COM) {
             size_t n = m->data_length;
-            while (n > 0 && m->data[n - 1] == 0) --n;  // C strings' terminators, as some writers add
+            while (n > 0 && m->data[n - 1] == 0)
+                --n;  // C strings' terminators, as some writers add
             if (n > 0 && text + n <= kKvImageTextBudget) {
                 meta.comments.emplace_back(reinterpret_cast<const char*>(m->data), n);
                 text += n;
@@ -217,11 +248,15 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
         std::vector<const jpeg_marker_struct*> order(count + 1, nullptr);
         for (const jpeg_marker_struct* m : pieces) {
             unsigned seq = m->data[sizeof kIcc], of = m->data[sizeof kIcc + 1];
-            if (of != count || seq == 0 || seq > count || order[seq]) iccBroken = true;
-            else order[seq] = m;
+            if (of != count || seq == 0 || seq > count || order[seq])
+                iccBroken = true;
+            else
+                order[seq] = m;
         }
-        for (unsigned i = 1; i <= count && !iccBroken; ++i) iccBroken = !order[i];
-        if (count == 0) iccBroken = true;
+        for (unsigned i = 1; i <= count && !iccBroken; ++i)
+            iccBroken = !order[i];
+        if (count == 0)
+            iccBroken = true;
         if (!iccBroken)
             for (unsigned i = 1; i <= count; ++i)
                 meta.icc.insert(meta.icc.end(), order[i]->data + sizeof kIcc + 2,
@@ -243,20 +278,23 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
 
 }  // namespace
 
-bool KvJpegDecoder::Decode(const BYTE* data, DWORD size, KvDIBBuffer* out) {
+bool KvJpegDecoder::Decode(const BYTE* data, DWORD size, KvDIBBuffer* out)
+{
     return Run(data, size, nullptr, out, nullptr);
 }
 
-bool KvJpegDecoder::DecodeFile(FILE* file, KvDIBBuffer* out) {
+bool KvJpegDecoder::DecodeFile(FILE* file, KvDIBBuffer* out)
+{
     return Run(nullptr, 0, file, out, nullptr);
 }
 
-bool KvJpegDecoder::DecodeFileInto(FILE* file, const KvImageRowsTarget& target) {
+bool KvJpegDecoder::DecodeFileInto(FILE* file, const KvImageRowsTarget& target)
+{
     return Run(nullptr, 0, file, nullptr, &target);
 }
 
-bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* out,
-                        const KvImageRowsTarget* target) {
+bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* out, const KvImageRowsTarget* target)
+{
     m_status = KvImageReadStatus{};
     m_truncated = false;
     if ((!data && !file) || (!out && !target)) {
@@ -312,8 +350,7 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
             }
         } else if (out->IsEmpty()) {
             out->Create(static_cast<LONG>(width), static_cast<LONG>(height), 24, nullptr);
-        } else if (out->GetWidth() != static_cast<LONG>(width) ||
-                   KvDIBBuffer::AbsHeight(out->GetHeight()) != height) {
+        } else if (out->GetWidth() != static_cast<LONG>(width) || KvDIBBuffer::AbsHeight(out->GetHeight()) != height) {
             m_status.Fail(KvImageReadError::BadHeader, "the image's size differs from the buffer's");
             return false;
         }

@@ -33,12 +33,15 @@ constexpr size_t kMarkerBytes = 65533;
 
 // The metadata's markers, after the JFIF header: EXIF first, as its readers look for it, then
 // the profile in numbered pieces, then the comments (a long one over several markers).
-void WriteMetadataMarkers(j_compress_ptr cinfo, const KvImageMetadata& meta) {
+void WriteMetadataMarkers(j_compress_ptr cinfo, const KvImageMetadata& meta)
+{
     static const JOCTET kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
     if (!meta.exif.empty() && meta.exif.size() + sizeof kExif <= kMarkerBytes) {
         jpeg_write_m_header(cinfo, JPEG_APP0 + 1, static_cast<unsigned>(sizeof kExif + meta.exif.size()));
-        for (JOCTET b : kExif) jpeg_write_m_byte(cinfo, b);
-        for (uint8_t b : meta.exif) jpeg_write_m_byte(cinfo, b);
+        for (JOCTET b : kExif)
+            jpeg_write_m_byte(cinfo, b);
+        for (uint8_t b : meta.exif)
+            jpeg_write_m_byte(cinfo, b);
     }
     if (!meta.icc.empty())
         jpeg_write_icc_profile(cinfo, meta.icc.data(), static_cast<unsigned>(meta.icc.size()));
@@ -51,14 +54,17 @@ void WriteMetadataMarkers(j_compress_ptr cinfo, const KvImageMetadata& meta) {
 }
 
 // 0: written; 1: the file could not be created; 2: the codec failed.
-int Compress(KvJpegEncodeJob* job) {
+int Compress(KvJpegEncodeJob* job)
+{
     j_compress_ptr cinfo = &job->cinfo;
     cinfo->err = KvJpegInitErrorManager(&job->err);
-    if (setjmp(job->err.jump)) return 2;
+    if (setjmp(job->err.jump))
+        return 2;
     jpeg_create_compress(cinfo);
     job->created = true;
     job->file = fopen(job->path, "wb");
-    if (!job->file) return 1;
+    if (!job->file)
+        return 1;
     jpeg_stdio_dest(cinfo, job->file);
     cinfo->image_width = job->width;
     cinfo->image_height = job->height;
@@ -82,19 +88,21 @@ int Compress(KvJpegEncodeJob* job) {
         cinfo->X_density = static_cast<UINT16>(job->resolution);
         cinfo->Y_density = static_cast<UINT16>(job->resolution);
     }
-    if (job->progressive) jpeg_simple_progression(cinfo);
+    if (job->progressive)
+        jpeg_simple_progression(cinfo);
     jpeg_start_compress(cinfo, TRUE);
-    if (job->meta) WriteMetadataMarkers(cinfo, *job->meta);
+    if (job->meta)
+        WriteMetadataMarkers(cinfo, *job->meta);
     while (cinfo->next_scanline < cinfo->image_height) {
-        JSAMPROW row = const_cast<BYTE*>(job->firstRow) +
-                       job->stride * static_cast<ptrdiff_t>(cinfo->next_scanline);
+        JSAMPROW row = const_cast<BYTE*>(job->firstRow) + job->stride * static_cast<ptrdiff_t>(cinfo->next_scanline);
         if (job->rows) {
             (*job->rows)(static_cast<LONG>(cinfo->next_scanline), job->scratch);
             row = job->scratch;
             // A 32-bit row gives the codec its first three bytes a pixel, as GetPixel reads them.
             if (job->sourceBytes == 4)
                 for (JDIMENSION x = 0; x < job->width; ++x)
-                    for (int c = 0; c < 3; ++c) row[3 * x + c] = row[4 * x + c];
+                    for (int c = 0; c < 3; ++c)
+                        row[3 * x + c] = row[4 * x + c];
         }
         jpeg_write_scanlines(cinfo, &row, 1);
     }
@@ -104,14 +112,18 @@ int Compress(KvJpegEncodeJob* job) {
 
 struct KvJpegEncodeGuard {
     KvJpegEncodeJob* job;
-    ~KvJpegEncodeGuard() {
-        if (job->created) jpeg_destroy_compress(&job->cinfo);
-        if (job->file) fclose(job->file);
+    ~KvJpegEncodeGuard()
+    {
+        if (job->created)
+            jpeg_destroy_compress(&job->cinfo);
+        if (job->file)
+            fclose(job->file);
     }
 };
 
 // A 24-bit copy of any other source, same width and stored height, through GetPixel.
-void CopyTo24Bits(const KvDIBBuffer& source, KvDIBBuffer& copy) {
+void CopyTo24Bits(const KvDIBBuffer& source, KvDIBBuffer& copy)
+{
     copy.Create(source.GetWidth(), source.GetHeight(), 24, nullptr);
     const LONG width = source.GetWidth();
     const LONG height = static_cast<LONG>(KvDIBBuffer::AbsHeight(source.GetHeight()));
@@ -127,12 +139,14 @@ void CopyTo24Bits(const KvDIBBuffer& source, KvDIBBuffer& copy) {
 }
 
 // Compresses the job's rows at these settings and closes the file.
-bool Finish(KvJpegEncodeJob& job, int quality, bool progressive, LONG resolution, const KvImageMetadata* meta) {
+bool Finish(KvJpegEncodeJob& job, int quality, bool progressive, LONG resolution, const KvImageMetadata* meta)
+{
     job.meta = meta;
     job.quality = quality;
     job.progressive = progressive;
     job.resolution = resolution;
-    if (Compress(&job) != 0) return false;
+    if (Compress(&job) != 0)
+        return false;
     FILE* file = job.file;
     job.file = nullptr;
     return fclose(file) == 0;
@@ -141,9 +155,10 @@ bool Finish(KvJpegEncodeJob& job, int quality, bool progressive, LONG resolution
 }  // namespace
 
 bool KvJpegEncoder::EncodeRows(LONG width, LONG height, int bitCount,
-                              const std::function<void(LONG y, BYTE* row)>& rows, int quality,
-                              const char* path) {
-    if (!rows || !path || width <= 0 || height <= 0 || (bitCount != 24 && bitCount != 32)) return false;
+                               const std::function<void(LONG y, BYTE* row)>& rows, int quality, const char* path)
+{
+    if (!rows || !path || width <= 0 || height <= 0 || (bitCount != 24 && bitCount != 32))
+        return false;
     std::vector<BYTE> scratch(KvDIBBuffer::RowBytesOf(width, bitCount));
     KvJpegEncodeJob job{};
     KvJpegEncodeGuard guard{&job};
@@ -156,9 +171,9 @@ bool KvJpegEncoder::EncodeRows(LONG width, LONG height, int bitCount,
     return Finish(job, quality, m_progressive != 0, m_resolution, m_metadata);
 }
 
-bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path) {
-    if (!source || source->IsEmpty() || !path || source->GetWidth() <= 0 ||
-        source->GetHeight() == 0)
+bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path)
+{
+    if (!source || source->IsEmpty() || !path || source->GetWidth() <= 0 || source->GetHeight() == 0)
         return false;
     KvDIBBuffer converted;
     const KvDIBBuffer* rows = source;

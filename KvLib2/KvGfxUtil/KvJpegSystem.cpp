@@ -34,14 +34,14 @@ const char* const kJpegMessages[] = {
     nullptr};
 #undef JMESSAGE
 
-void FormatMessage(j_common_ptr cinfo, char* buffer) {
+void FormatMessage(j_common_ptr cinfo, char* buffer)
+{
     jpeg_error_mgr* err = cinfo->err;
     int code = err->msg_code;
     const char* format = nullptr;
     if (code > 0 && code <= err->last_jpeg_message)
         format = err->jpeg_message_table[code];
-    else if (err->addon_message_table && code >= err->first_addon_message &&
-             code <= err->last_addon_message)
+    else if (err->addon_message_table && code >= err->first_addon_message && code <= err->last_addon_message)
         format = err->addon_message_table[code - err->first_addon_message];
     if (!format) {
         err->msg_parm.i[0] = code;
@@ -49,7 +49,8 @@ void FormatMessage(j_common_ptr cinfo, char* buffer) {
     }
     bool stringParameter = false;
     for (const char* p = format; *p; ++p)
-        if (p[0] == '%' && p[1] == 's') stringParameter = true;
+        if (p[0] == '%' && p[1] == 's')
+            stringParameter = true;
     const int* i = err->msg_parm.i;
     if (stringParameter)
         snprintf(buffer, JMSG_LENGTH_MAX, format, err->msg_parm.s);
@@ -57,35 +58,41 @@ void FormatMessage(j_common_ptr cinfo, char* buffer) {
         snprintf(buffer, JMSG_LENGTH_MAX, format, i[0], i[1], i[2], i[3], i[4], i[5], i[6], i[7]);
 }
 
-void OutputMessage(j_common_ptr cinfo) {
+void OutputMessage(j_common_ptr cinfo)
+{
     char buffer[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, buffer);
     fprintf(stderr, "%s\n", buffer);
 }
 
 // Warnings (level -1) are shown once per image unless tracing is on; trace messages by level.
-void EmitMessage(j_common_ptr cinfo, int level) {
+void EmitMessage(j_common_ptr cinfo, int level)
+{
     jpeg_error_mgr* err = cinfo->err;
     if (level < 0) {
-        if (err->num_warnings == 0 || err->trace_level >= 3) (*err->output_message)(cinfo);
+        if (err->num_warnings == 0 || err->trace_level >= 3)
+            (*err->output_message)(cinfo);
         ++err->num_warnings;
     } else if (err->trace_level >= level) {
         (*err->output_message)(cinfo);
     }
 }
 
-void ResetErrorManager(j_common_ptr cinfo) {
+void ResetErrorManager(j_common_ptr cinfo)
+{
     cinfo->err->num_warnings = 0;
     cinfo->err->msg_code = 0;
 }
 
-void StandardErrorExit(j_common_ptr cinfo) {
+void StandardErrorExit(j_common_ptr cinfo)
+{
     (*cinfo->err->output_message)(cinfo);
     jpeg_destroy(cinfo);
     exit(EXIT_FAILURE);
 }
 
-void KvJpegErrorExit(j_common_ptr cinfo) {
+void KvJpegErrorExit(j_common_ptr cinfo)
+{
     KvJpegErrorManager* err = reinterpret_cast<KvJpegErrorManager*>(cinfo->err);
     (*cinfo->err->format_message)(cinfo, err->message);
     longjmp(err->jump, 1);
@@ -93,7 +100,8 @@ void KvJpegErrorExit(j_common_ptr cinfo) {
 
 // Warnings and traces are kept, never written to the process's standard error: the program
 // that uses the codec decides what its user sees.
-void KvJpegKeepMessage(j_common_ptr cinfo, int level) {
+void KvJpegKeepMessage(j_common_ptr cinfo, int level)
+{
     KvJpegErrorManager* err = reinterpret_cast<KvJpegErrorManager*>(cinfo->err);
     if (level < 0 && err->pub.num_warnings++ == 0)
         (*cinfo->err->format_message)(cinfo, err->warning);
@@ -101,7 +109,8 @@ void KvJpegKeepMessage(j_common_ptr cinfo, int level) {
 
 }  // namespace
 
-jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err) {
+jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err)
+{
     jpeg_std_error(&err->pub);
     err->pub.error_exit = KvJpegErrorExit;
     err->pub.emit_message = KvJpegKeepMessage;
@@ -110,7 +119,8 @@ jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err) {
     return &err->pub;
 }
 
-extern "C" KV_JPEG_LOCAL jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* err) {
+extern "C" KV_JPEG_LOCAL jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* err)
+{
     err->error_exit = StandardErrorExit;
     err->emit_message = EmitMessage;
     err->output_message = OutputMessage;
@@ -127,7 +137,8 @@ extern "C" KV_JPEG_LOCAL jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* err) {
     return err;
 }
 
-KvJpegMemoryStats KvJpegGetMemoryStats() {
+KvJpegMemoryStats KvJpegGetMemoryStats()
+{
     return {g_memInitCalls.load(), g_backingStoresOpened.load(), g_backingStoresOpen.load()};
 }
 
@@ -142,10 +153,10 @@ constexpr size_t KvJpegTempNameLength = 64;
 struct backing_store_struct;
 typedef backing_store_struct* backing_store_ptr;
 struct backing_store_struct {
-    void (*read_backing_store)(j_common_ptr cinfo, backing_store_ptr info, void* buffer,
-                               long file_offset, long byte_count);
-    void (*write_backing_store)(j_common_ptr cinfo, backing_store_ptr info, void* buffer,
-                                long file_offset, long byte_count);
+    void (*read_backing_store)(j_common_ptr cinfo, backing_store_ptr info, void* buffer, long file_offset,
+                               long byte_count);
+    void (*write_backing_store)(j_common_ptr cinfo, backing_store_ptr info, void* buffer, long file_offset,
+                                long byte_count);
     void (*close_backing_store)(j_common_ptr cinfo, backing_store_ptr info);
     FILE* temp_file;
     char temp_name[KvJpegTempNameLength];
@@ -153,34 +164,49 @@ struct backing_store_struct {
 static_assert(sizeof(backing_store_struct) == 3 * sizeof(void*) + sizeof(FILE*) + 64,
               "backing-store record must keep the codec's layout");
 
-KV_JPEG_LOCAL void* jpeg_get_small(j_common_ptr, size_t size) { return malloc(size); }
-KV_JPEG_LOCAL void jpeg_free_small(j_common_ptr, void* object, size_t) { free(object); }
-KV_JPEG_LOCAL void* jpeg_get_large(j_common_ptr, size_t size) { return malloc(size); }
-KV_JPEG_LOCAL void jpeg_free_large(j_common_ptr, void* object, size_t) { free(object); }
+KV_JPEG_LOCAL void* jpeg_get_small(j_common_ptr, size_t size)
+{
+    return malloc(size);
+}
+KV_JPEG_LOCAL void jpeg_free_small(j_common_ptr, void* object, size_t)
+{
+    free(object);
+}
+KV_JPEG_LOCAL void* jpeg_get_large(j_common_ptr, size_t size)
+{
+    return malloc(size);
+}
+KV_JPEG_LOCAL void jpeg_free_large(j_common_ptr, void* object, size_t)
+{
+    free(object);
+}
 
 // What is left of the budget. Never negative: an unsigned difference that wrapped would tell
 // the manager that unlimited memory is free and defeat the budget.
-KV_JPEG_LOCAL size_t jpeg_mem_available(j_common_ptr cinfo, size_t, size_t,
-                                        size_t alreadyAllocated) {
+KV_JPEG_LOCAL size_t jpeg_mem_available(j_common_ptr cinfo, size_t, size_t, size_t alreadyAllocated)
+{
     size_t budget = static_cast<size_t>(cinfo->mem->max_memory_to_use);
     return alreadyAllocated < budget ? budget - alreadyAllocated : 0;
 }
 
-static void KvJpegReadBackingStore(j_common_ptr cinfo, backing_store_ptr info, void* buffer,
-                                   long offset, long count) {
-    if (fseek(info->temp_file, offset, SEEK_SET) != 0) ERREXIT(cinfo, JERR_TFILE_SEEK);
+static void KvJpegReadBackingStore(j_common_ptr cinfo, backing_store_ptr info, void* buffer, long offset, long count)
+{
+    if (fseek(info->temp_file, offset, SEEK_SET) != 0)
+        ERREXIT(cinfo, JERR_TFILE_SEEK);
     if (fread(buffer, 1, static_cast<size_t>(count), info->temp_file) != static_cast<size_t>(count))
         ERREXIT(cinfo, JERR_TFILE_READ);
 }
 
-static void KvJpegWriteBackingStore(j_common_ptr cinfo, backing_store_ptr info, void* buffer,
-                                    long offset, long count) {
-    if (fseek(info->temp_file, offset, SEEK_SET) != 0) ERREXIT(cinfo, JERR_TFILE_SEEK);
+static void KvJpegWriteBackingStore(j_common_ptr cinfo, backing_store_ptr info, void* buffer, long offset, long count)
+{
+    if (fseek(info->temp_file, offset, SEEK_SET) != 0)
+        ERREXIT(cinfo, JERR_TFILE_SEEK);
     if (fwrite(buffer, 1, static_cast<size_t>(count), info->temp_file) != static_cast<size_t>(count))
         ERREXIT(cinfo, JERR_TFILE_WRITE);
 }
 
-static void KvJpegCloseBackingStore(j_common_ptr, backing_store_ptr info) {
+static void KvJpegCloseBackingStore(j_common_ptr, backing_store_ptr info)
+{
     fclose(info->temp_file);
     info->temp_file = nullptr;
     unlink(info->temp_name);
@@ -189,19 +215,22 @@ static void KvJpegCloseBackingStore(j_common_ptr, backing_store_ptr info) {
 
 // The file is made by mkstemp, which creates it exclusively with a unique name, and opened through
 // the descriptor it returns, so no other process can slip a file or link in under the name.
-KV_JPEG_LOCAL void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr info, long) {
+KV_JPEG_LOCAL void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr info, long)
+{
     const char* folder = getenv("TMPDIR");
-    if (!folder || !*folder) folder = "/tmp";
+    if (!folder || !*folder)
+        folder = "/tmp";
     size_t folderLength = strlen(folder);
     bool slash = folder[folderLength - 1] == '/';
-    int n = snprintf(info->temp_name, sizeof info->temp_name, "%s%s%sXXXXXX", folder,
-                     slash ? "" : "/", KvJpegTempPrefix);
+    int n =
+        snprintf(info->temp_name, sizeof info->temp_name, "%s%s%sXXXXXX", folder, slash ? "" : "/", KvJpegTempPrefix);
     if (n < 0 || static_cast<size_t>(n) >= sizeof info->temp_name) {
         info->temp_name[0] = '\0';
         ERREXITS(cinfo, JERR_TFILE_CREATE, "(path too long)");
     }
     int fd = mkstemp(info->temp_name);
-    if (fd < 0) ERREXITS(cinfo, JERR_TFILE_CREATE, info->temp_name);
+    if (fd < 0)
+        ERREXITS(cinfo, JERR_TFILE_CREATE, info->temp_name);
     info->temp_file = fdopen(fd, "w+b");
     if (!info->temp_file) {
         close(fd);
@@ -215,11 +244,14 @@ KV_JPEG_LOCAL void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr
     g_backingStoresOpen.fetch_add(1);
 }
 
-KV_JPEG_LOCAL long jpeg_mem_init(j_common_ptr) {
+KV_JPEG_LOCAL long jpeg_mem_init(j_common_ptr)
+{
     g_memInitCalls.fetch_add(1);
     return KvJpegMemoryBudget;
 }
 
-KV_JPEG_LOCAL void jpeg_mem_term(j_common_ptr) {}
+KV_JPEG_LOCAL void jpeg_mem_term(j_common_ptr)
+{
+}
 
 }  // extern "C"

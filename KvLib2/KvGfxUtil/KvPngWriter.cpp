@@ -25,10 +25,10 @@ struct KvPngWriteJob {
     png_uint_32 width;
     png_uint_32 height;
     int colourType;
-    bool stripFiller;         // 32-bit rows written as RGB
-    const BYTE* firstRow;     // image row 0 (top), when rows go to libpng as stored
+    bool stripFiller;      // 32-bit rows written as RGB
+    const BYTE* firstRow;  // image row 0 (top), when rows go to libpng as stored
     ptrdiff_t stride;
-    const KvDIBBuffer* convertFrom;  // otherwise each row is converted into `scratch`
+    const KvDIBBuffer* convertFrom;           // otherwise each row is converted into `scratch`
     const KvPngWriter::RowSource* rowSource;  // or asked of the caller into `scratch`
     BYTE* scratch;
     KvPngWriter::ProgressCallback progress;
@@ -42,25 +42,30 @@ struct KvPngWriteJob {
     char warning[128];
 };
 
-void OnError(png_structp png, png_const_charp message) {
+void OnError(png_structp png, png_const_charp message)
+{
     KvPngWriteJob* job = static_cast<KvPngWriteJob*>(png_get_error_ptr(png));
     snprintf(job->message, sizeof job->message, "%s", message ? message : "");
     png_longjmp(png, 1);
 }
 
 // libpng's last word, for the note when it refuses the profile.
-void OnWarning(png_structp png, png_const_charp message) {
+void OnWarning(png_structp png, png_const_charp message)
+{
     KvPngWriteJob* job = static_cast<KvPngWriteJob*>(png_get_error_ptr(png));
     snprintf(job->warning, sizeof job->warning, "%s", message ? message : "");
 }
 
-bool ValidUtf8(const std::string& s) {
+bool ValidUtf8(const std::string& s)
+{
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
+        if (n == 0 || i + n > s.size())
+            return false;
         for (size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
         i += n;
     }
     return true;
@@ -69,23 +74,29 @@ bool ValidUtf8(const std::string& s) {
 // The chunks that follow the header: the EXIF, the text chunks as the reader kept them (less
 // the two this writer makes), and the comments as text where no text chunk carried them:
 // plain for ASCII and Latin-1, international for UTF-8.
-std::vector<KvImageTextChunk> ChunksOf(const KvImageMetadata& meta) {
+std::vector<KvImageTextChunk> ChunksOf(const KvImageMetadata& meta)
+{
     std::vector<KvImageTextChunk> chunks;
-    if (!meta.exif.empty()) chunks.push_back({"eXIf", meta.exif});
+    if (!meta.exif.empty())
+        chunks.push_back({"eXIf", meta.exif});
     bool haveComment = false;
     for (const KvImageTextChunk& text : meta.pngTexts) {
         const std::string key = text.Keyword();
-        if (key == "Software" || key == "Creation Time") continue;
+        if (key == "Software" || key == "Creation Time")
+            continue;
         haveComment = haveComment || key == "Comment";
         chunks.push_back(text);
     }
-    if (haveComment) return chunks;
+    if (haveComment)
+        return chunks;
     for (const std::string& comment : meta.comments) {
         std::string body;
         for (char c : comment)
-            if (c != '\0') body += c;  // text chunks end at a zero
+            if (c != '\0')
+                body += c;  // text chunks end at a zero
         bool ascii = true;
-        for (char c : body) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        for (char c : body)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
         const bool international = !ascii && ValidUtf8(body);
         // Keyword, its zero; for iTXt no compression, method 0, no language nor translation.
         std::string data = international ? std::string("Comment\0\0\0\0\0", 12) : std::string("Comment\0", 8);
@@ -96,7 +107,8 @@ std::vector<KvImageTextChunk> ChunksOf(const KvImageMetadata& meta) {
 }
 
 // One image row of a source that libpng cannot take as stored, as blue, green, red bytes.
-void ConvertRow(const KvDIBBuffer& source, LONG y, BYTE* out) {
+void ConvertRow(const KvDIBBuffer& source, LONG y, BYTE* out)
+{
     const LONG width = source.GetWidth();
     for (LONG x = 0; x < width; ++x, out += 3) {
         COLORREF c = source.GetPixel(x, y);
@@ -106,13 +118,18 @@ void ConvertRow(const KvDIBBuffer& source, LONG y, BYTE* out) {
     }
 }
 
-png_uint_32 PelsPerMeter(LONG value) { return value > 0 ? static_cast<png_uint_32>(value) : 0; }
+png_uint_32 PelsPerMeter(LONG value)
+{
+    return value > 0 ? static_cast<png_uint_32>(value) : 0;
+}
 
 // 0: written; 1: libpng failed; 2: cancelled by the callback.
-int WriteImage(KvPngWriteJob* job) {
+int WriteImage(KvPngWriteJob* job)
+{
     png_structp png = job->png;
     png_infop info = job->info;
-    if (setjmp(png_jmpbuf(png))) return 1;
+    if (setjmp(png_jmpbuf(png)))
+        return 1;
     png_init_io(png, job->file);
     png_set_filter(png, 0, PNG_FILTER_NONE | PNG_FILTER_SUB | PNG_FILTER_PAETH);
     png_set_compression_level(png, -1);
@@ -138,7 +155,8 @@ int WriteImage(KvPngWriteJob* job) {
         const KvImageMetadata& meta = *job->meta;
         // libpng's reader refuses an iCCP chunk under 92 bytes ("too short"), which a small
         // profile compressed can give: small ones are stored as they are.
-        if (!meta.icc.empty() && meta.icc.size() < 1024) png_set_text_compression_level(png, 0);
+        if (!meta.icc.empty() && meta.icc.size() < 1024)
+            png_set_text_compression_level(png, 0);
         if (!meta.icc.empty()) {
             job->warning[0] = '\0';
             png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, meta.icc.data(),
@@ -157,7 +175,8 @@ int WriteImage(KvPngWriteJob* job) {
             png_write_chunk(png, reinterpret_cast<png_const_bytep>(chunk.type.c_str()), chunk.data.data(),
                             chunk.data.size());
     png_set_bgr(png);
-    if (job->stripFiller) png_set_filler(png, 0, PNG_FILLER_AFTER);
+    if (job->stripFiller)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
     png_set_flush(png, kFlushRows);
     for (png_uint_32 i = 0; i < job->height; ++i) {
         const BYTE* row = job->firstRow + job->stride * static_cast<ptrdiff_t>(i);
@@ -178,20 +197,25 @@ int WriteImage(KvPngWriteJob* job) {
 
 struct KvPngWriteGuard {
     KvPngWriteJob* job;
-    ~KvPngWriteGuard() {
-        if (job->png) png_destroy_write_struct(&job->png, job->info ? &job->info : nullptr);
-        if (job->file) fclose(job->file);
+    ~KvPngWriteGuard()
+    {
+        if (job->png)
+            png_destroy_write_struct(&job->png, job->info ? &job->info : nullptr);
+        if (job->file)
+            fclose(job->file);
     }
 };
 
 // Opens the file and writes the job's image; the caller's guard frees what this made.
-bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta, std::vector<std::string>* notes) {
+bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta, std::vector<std::string>* notes)
+{
     // A fixed creation time is shown in UTC, so that the file is the same wherever it is made.
     time_t now = meta && meta->creationTime ? static_cast<time_t>(*meta->creationTime) : time(nullptr);
     tm when{};
-    const bool shown = meta && meta->creationTime ? gmtime_r(&now, &when) != nullptr
-                                                  : localtime_r(&now, &when) != nullptr;
-    if (!shown || !asctime_r(&when, job.creationTime)) job.creationTime[0] = '\0';
+    const bool shown =
+        meta && meta->creationTime ? gmtime_r(&now, &when) != nullptr : localtime_r(&now, &when) != nullptr;
+    if (!shown || !asctime_r(&when, job.creationTime))
+        job.creationTime[0] = '\0';
     std::vector<KvImageTextChunk> chunks;
     if (meta) {
         chunks = ChunksOf(*meta);
@@ -200,14 +224,19 @@ bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta,
     }
 
     job.file = fopen(path, "wb");
-    if (!job.file) return false;
+    if (!job.file)
+        return false;
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
-    if (!job.png) return false;
+    if (!job.png)
+        return false;
     job.info = png_create_info_struct(job.png);
-    if (!job.info) return false;
+    if (!job.info)
+        return false;
     const int written = WriteImage(&job);
-    if (job.iccRefused && notes) notes->push_back(std::string("the colour profile was left out: ") + job.warning);
-    if (written != 0) return false;
+    if (job.iccRefused && notes)
+        notes->push_back(std::string("the colour profile was left out: ") + job.warning);
+    if (written != 0)
+        return false;
     FILE* file = job.file;
     job.file = nullptr;
     return fclose(file) == 0;
@@ -215,21 +244,34 @@ bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta,
 
 }  // namespace
 
-bool KvPngWriter::Write(const char* path, ProgressCallback progress) {
-    if (m_rows) return WriteRows(path, progress);
+bool KvPngWriter::Write(const char* path, ProgressCallback progress)
+{
+    if (m_rows)
+        return WriteRows(path, progress);
     const BITMAPINFO* info = m_info;
     const BYTE* bits = m_bits;
     if (!info && bits) {
         info = reinterpret_cast<const BITMAPINFO*>(bits);
         bits = bits + KvDIBBuffer::HeaderSizeOf(info->bmiHeader);
     }
-    if (!info || !bits || !path) return false;
+    if (!info || !bits || !path)
+        return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
-    if (h.biWidth <= 0 || h.biHeight == 0) return false;
-    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS) return false;
+    if (h.biWidth <= 0 || h.biHeight == 0)
+        return false;
+    if (h.biCompression != BI_RGB && h.biCompression != BI_BITFIELDS)
+        return false;
     switch (h.biBitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
     }
 
     // A view of the caller's pixels, for row addresses and for converting other depths.
@@ -244,8 +286,8 @@ bool KvPngWriter::Write(const char* path, ProgressCallback progress) {
     job.xPelsPerMeter = PelsPerMeter(h.biXPelsPerMeter);
     job.yPelsPerMeter = PelsPerMeter(h.biYPelsPerMeter);
     job.firstRow = source.GetImageRow(0);
-    job.stride = h.biHeight > 0 ? -static_cast<ptrdiff_t>(source.GetRowBytes())
-                                : static_cast<ptrdiff_t>(source.GetRowBytes());
+    job.stride =
+        h.biHeight > 0 ? -static_cast<ptrdiff_t>(source.GetRowBytes()) : static_cast<ptrdiff_t>(source.GetRowBytes());
     std::vector<BYTE> scratch;
     if (h.biBitCount == 32) {
         job.colourType = m_alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
@@ -262,7 +304,8 @@ bool KvPngWriter::Write(const char* path, ProgressCallback progress) {
     return WriteJob(job, path, m_metadata, m_notes);
 }
 
-bool KvPngWriter::WriteRows(const char* path, ProgressCallback progress) {
+bool KvPngWriter::WriteRows(const char* path, ProgressCallback progress)
+{
     if (!path || m_rowWidth <= 0 || m_rowHeight <= 0 || (m_rowBitCount != 24 && m_rowBitCount != 32))
         return false;
     KvPngWriteJob job{};

@@ -19,14 +19,16 @@ public:
 
     // The image to write: a header with its colour table and separate bits, or (info null) a
     // whole packed DIB in `bits`.
-    void SetBitmap(const BITMAPINFO* info, const BYTE* bits) {
+    void SetBitmap(const BITMAPINFO* info, const BYTE* bits)
+    {
         m_info = info;
         m_bits = bits;
     }
     // Rows asked for one at a time instead of a bitmap: `rows` fills image row y (0 the top) of
     // a 24- or 32-bit BI_RGB DIB of this size, without resolution. It must outlive Write.
     using RowSource = std::function<void(LONG y, BYTE* row)>;
-    void SetRows(LONG width, LONG height, int bitCount, const RowSource* rows) {
+    void SetRows(LONG width, LONG height, int bitCount, const RowSource* rows)
+    {
         m_rowWidth = width;
         m_rowHeight = height;
         m_rowBitCount = bitCount;
@@ -36,7 +38,8 @@ public:
     // known, in place of the bitmap's), EXIF (eXIf), text chunks as stored and comments, and
     // its "Creation Time" may be fixed. What libpng refuses is left out, with a note in `notes`
     // when given. Both must outlive Write.
-    void SetMetadata(const KvImageMetadata* metadata, std::vector<std::string>* notes = nullptr) {
+    void SetMetadata(const KvImageMetadata* metadata, std::vector<std::string>* notes = nullptr)
+    {
         m_metadata = metadata;
         m_notes = notes;
     }
