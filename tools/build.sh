@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/ (binaries in build/bin); KV_JOBS caps the parallel jobs.
+# Configures and builds the project into build/ (binaries in build/bin); KV_JOBS caps the parallel jobs,
+# KV_WERROR=ON makes warnings errors (CI).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache, where present, lets several checkouts of the tree share their compilations.
@@ -8,5 +9,5 @@ if command -v ccache >/dev/null 2>&1; then
   export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(cd .. && pwd)}"
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR="${KV_WERROR:-OFF}" "${launcher[@]}" >/dev/null
 cmake --build build --parallel "${KV_JOBS:-$(nproc)}"

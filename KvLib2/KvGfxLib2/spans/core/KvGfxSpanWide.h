@@ -25,7 +25,15 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define KV_GFX_SPAN_WIDE 1
 
+// GCC 12's AVX-512 headers start some intrinsics (_mm512_broadcast_i64x4, _mm512_castsi512_si256)
+// from a deliberately undefined vector, which -Wuninitialized reports wherever they are inlined.
+// The warnings are located in the headers, so ignoring them over this include silences only
+// those and keeps the warning for our own code.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 namespace KvGfxSpanWide {
 
