@@ -111,9 +111,9 @@ bool WritePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
         rgb[i * 3 + 2] = (uint8_t)pixels[i];
     }
     const std::filesystem::path p(path);
-    std::string folder = p.parent_path().string();
-    if (folder.empty())
-        folder = ".";
+    // Built whole rather than assigned ".": GCC 12 reports a false -Wrestrict overlap for that
+    // assignment (its own string code, inlined), which would fail a build with warnings as errors.
+    const std::string folder = p.parent_path().empty() ? std::string(".") : p.parent_path().string();
     return KvWriteReviewPng(folder, p.stem().string(), width, height, rgb.data());
 }
 
