@@ -19,7 +19,7 @@
 namespace {
 
 // The effect and colours the product's name is shown in.
-const char kNameEffect[] = "Steel";
+const char kNameEffect[] = "Plastic";
 constexpr COLORREF kNamePrimary = RGB(255, 200, 60), kNameSecondary = RGB(20, 30, 74);
 
 std::vector<uint8_t> Text(const char* s)
@@ -56,9 +56,11 @@ int main(int argc, char** argv)
     int result = 1;
     {
         KvEffectHeadline headline;
-        std::unique_ptr<KvPSTextEffect> effect = KvMakeCatalogueEffect(kNameEffect);
+        const bool opened = headline.Open(argv[4], u"Lumvero");
+        // Made once the headline's libraries are registered: effects read their pictures through them.
+        std::unique_ptr<KvPSTextEffect> effect = opened ? KvMakeCatalogueEffect(kNameEffect) : nullptr;
         KvControlPicture aboutName, bannerName;
-        if (!headline.Open(argv[4], u"Lumvero")) {
+        if (!opened) {
             fprintf(stderr, "%s: cannot be read as a font\n", argv[4]);
         } else if (!effect) {
             fprintf(stderr, "no effect is named \"%s\"\n", kNameEffect);

@@ -1,10 +1,13 @@
 // Screenshots of the dialog's parts on the headless screen, for a person to look at: the About
-// box, and the image file dialog with a picture selected in its preview pane.
+// box, the image file dialog with a picture selected in its preview pane, and the banner with
+// the dialog's icon.
 //   KvDialogPartsShots OUT_FOLDER/ PICTURE
-// writes OUT_FOLDER/about-box.png and OUT_FOLDER/image-file-dialog.png; PICTURE is copied into a
-// scratch folder beside a picture with a transparent part, and is the one selected.
+// writes OUT_FOLDER/about-box.png, OUT_FOLDER/image-file-dialog.png and OUT_FOLDER/banner.png;
+// PICTURE is copied into a scratch folder beside a picture with a transparent part, and is the
+// one selected.
 #include "KvGfxUtil/KvImageFileWriter.h"
 #include "platform/ui/KvUiDisplay.h"
+#include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/KvPSImageFileDialog.h"
 #include "plugin/ui/KvPSTextAbout.h"
 
@@ -89,11 +92,23 @@ int main(int argc, char** argv)
                    KvUiKey(VK_ESCAPE, {}, false);
                }});
     ok = dialog.DoModal() == IDCANCEL && ok;
+
+    // The banner (bitmap 1255) and the icon (1294) as the main dialog's statics show them.
+    HWND strip = ::CreateWindowExA(0, WC_STATICA, "", WS_POPUP | WS_VISIBLE, 0, 0, 520, 80, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ::CreateWindowExA(0, WC_STATICA, MAKEINTRESOURCEA(1255), WS_CHILD | WS_VISIBLE | SS_BITMAP, 4, 4, 0, 0, strip,
+                      nullptr, AfxGetResourceHandle(), nullptr);
+    // The window layer's LoadImage reads bitmaps only: icons come through the control library.
+    HWND icon = ::CreateWindowExA(0, WC_STATICA, "", WS_CHILD | WS_VISIBLE | SS_ICON, 484, 12, 32, 32, strip, nullptr,
+                                  nullptr, nullptr);
+    ::SendMessage(icon, STM_SETICON, (WPARAM)KvCtlLoadIcon(1294), 0);
+    ok = KvUiSaveScreenshot(strip, (out + "banner.png").c_str()) && ok;
+    ::DestroyWindow(strip);
     fs::remove_all(scratch, ec);
     if (!ok) {
         fprintf(stderr, "the screenshots could not all be taken\n");
         return 1;
     }
-    printf("%sabout-box.png\n%simage-file-dialog.png\n", out.c_str(), out.c_str());
+    printf("%sabout-box.png\n%simage-file-dialog.png\n%sbanner.png\n", out.c_str(), out.c_str(), out.c_str());
     return 0;
 }
