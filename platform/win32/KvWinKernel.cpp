@@ -95,6 +95,11 @@ void* GetProcAddress(HMODULE module, LPCSTR name)
     g_moduleError.clear();
     if (!module || !name)
         return nullptr;
+    // An ordinal (an integer in the name's place): shared objects have no numbered exports.
+    if ((uintptr_t)name >> 16 == 0) {
+        g_moduleError = "exports have no ordinals";
+        return nullptr;
+    }
     dlerror();
     void* sym = dlsym(module, name);
     if (!sym) {

@@ -25,6 +25,7 @@ DWORD GetTickCount();
 // ---- modules ----
 // HMODULE is the dlopen handle; a null module means the main program.
 HMODULE LoadLibraryA(LPCSTR path);
+// An ordinal in the name's place (MAKEINTRESOURCEA) finds nothing: shared objects export by name.
 void* GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 // The module that contains the given address (dladdr), as a handle usable with GetModuleFileNameA.
