@@ -1,6 +1,7 @@
 #include "KvGfxLib2/KvGfxCaret.h"
 
 #include "KvGfxLib2/IKvGfxDC.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "platform/ui/KvUiWindows.h"
 
 #include <algorithm>
@@ -8,24 +9,6 @@
 namespace {
 
 const int kR2Not = 6;
-
-// The target's device context with its alpha companion, given back at the end of the scope.
-class CaretDCScope {
-public:
-    explicit CaretDCScope(IKvGfxDrawTarget* target) : m_owner(target), m_dc(target ? target->GetDC(true) : nullptr) {}
-    ~CaretDCScope()
-    {
-        if (m_dc)
-            m_owner->ReleaseDC(m_dc);
-    }
-    CaretDCScope(const CaretDCScope&) = delete;
-    CaretDCScope& operator=(const CaretDCScope&) = delete;
-    IKvGfxDC* Get() const { return m_dc; }
-
-private:
-    IKvGfxDCOwner* m_owner;
-    IKvGfxDC* m_dc;
-};
 
 } // namespace
 
@@ -108,7 +91,7 @@ void KvGfxCaret::Draw(IKvGfxDrawTarget* target, KvGfxDrawParams&)
 {
     if (!m_lit)
         return;
-    CaretDCScope scope(target);
+    KvGfxSurfaceDCLock scope(target, KvGfxDCAlpha::WithAlpha);
     IKvGfxDC* dc = scope.Get();
     if (!dc)
         return;

@@ -8,6 +8,8 @@
 #include "KvGfxTreeTestObjects.h"
 #include "platform/ui/KvUiWindows.h"
 
+#include <cstring>
+
 namespace {
 
 class TestImage : public virtual IKvGfxCursorImage, public virtual KvUnknown {
@@ -182,6 +184,48 @@ TEST_F(CursorCaret, LitCaretInvertsThePixelsUnderItsLine)
     caret->Draw(surface, params);  // a second pass puts the pixels back
     EXPECT_EQ(pixel(5, 8), 0u);
     caret->Close();
+}
+
+TEST(KvGfxSurfaceDibPixels, ReadAndWriteOnePixelAtEachDepth)
+{
+    BYTE bytes[16];
+    memset(bytes, 0xAB, sizeof(bytes));
+    KvGfxPixelFormat rgb24;
+    rgb24.SetFromBitCount(24, false);
+    KvGfxSurfaceDib dib24(rgb24, bytes, 8, KvRect(0, 0, 2, 2), 0);
+    dib24.SetPixel(1, 0, RGB(0x11, 0x22, 0x33));
+    EXPECT_EQ(dib24.GetPixel(1, 0), (COLORREF)RGB(0x11, 0x22, 0x33));
+    // Only the three bytes of that pixel change.
+    EXPECT_EQ(bytes[2], 0xAB);
+    EXPECT_EQ(bytes[3], 0x33);
+    EXPECT_EQ(bytes[5], 0x11);
+    EXPECT_EQ(bytes[6], 0xAB);
+
+    WORD words[2] = {0xF800, 0x001F};
+    KvGfxPixelFormat rgb565;
+    rgb565.SetFromBitCount(16, true);
+    KvGfxSurfaceDib dib16(rgb565, reinterpret_cast<BYTE*>(words), 4, KvRect(0, 0, 2, 1), 0);
+    EXPECT_EQ(dib16.GetPixel(0, 0), (COLORREF)RGB(0xF8, 0, 0));
+    EXPECT_EQ(dib16.GetPixel(1, 0), (COLORREF)RGB(0, 0, 0xF8));
+
+    BYTE indexed[4] = {7, 0x80, 0, 0};
+    KvGfxPixelFormat grey;
+    grey.SetFromBitCount(8, false);
+    EXPECT_EQ(KvGfxSurfaceDib(grey, indexed, 4, KvRect(0, 0, 1, 1), 0).GetPixel(0, 0), 0x01000007u);
+    KvGfxPixelFormat mono;
+    mono.SetFromBitCount(1, false);
+    KvGfxSurfaceDib bits(mono, indexed + 1, 4, KvRect(0, 0, 8, 1), 0);
+    EXPECT_EQ(bits.GetPixel(0, 0), 0x01000001u);
+    EXPECT_EQ(bits.GetPixel(1, 0), 0x01000000u);
+
+    BYTE copy[16] = {};
+    KvGfxSurfaceDib target(rgb24, copy, 8, KvRect(0, 0, 2, 2), 0);
+    target.CopyPixels(dib24);
+    EXPECT_EQ(memcmp(copy, bytes, 16), 0);
+    memset(copy, 0, sizeof(copy));
+    dib24.CopyRectTo(target, KvRect(1, 0, 2, 1), KvRect(0, 1, 1, 2));
+    EXPECT_EQ(target.GetPixel(0, 1), (COLORREF)RGB(0x11, 0x22, 0x33));
+    EXPECT_EQ(copy[0], 0);
 }
 
 } // namespace
