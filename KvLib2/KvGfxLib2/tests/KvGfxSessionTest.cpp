@@ -23,7 +23,12 @@ public:
     void EnableOffscreenCopy() override { SetUpdateMode(2); }
     void Close() override { KvGfxDrawContextGroup::Close(); }
     using KvGfxDrawContextGroup::Update;
-    void Update(const KvRect*, bool drawOnly, bool) override { updates.push_back(drawOnly); }
+    void Update(const KvRect*, bool drawOnly, bool) override
+    {
+        updates.push_back(drawOnly);
+        if (throwOnUpdate)
+            throw new KvGfxException(__FILE__, __LINE__);
+    }
     void SetOrigin(const KvPoint& p) override { origin = p; }
     const KvPoint& GetOrigin() override { return origin; }
     void GetPixelFormat(DDPIXELFORMAT* out) override
@@ -60,6 +65,7 @@ public:
     KvPoint origin;
     std::vector<bool> updates;
     std::vector<std::pair<bool, bool>> backBufferCalls;
+    bool throwOnUpdate = false;
     bool videoBackBufferWorks = true;
     bool systemBackBufferWorks = true;
     KvGfxRegion visible;
@@ -246,6 +252,13 @@ TEST_F(Session, InitCreatesTheDisplayAndClosesItAgain)
     s->Update(1);
     EXPECT_FALSE(s->Cursor()->IsVisible());
     EXPECT_EQ(s->screen->updates, std::vector<bool>{true});
+    s->RedrawRect(RECT{0, 0, 10, 10});
+    EXPECT_EQ(s->screen->updates.back(), false);
+
+    // A failing frame reaches no further than the session.
+    s->screen->throwOnUpdate = true;
+    EXPECT_NO_THROW(s->Update(0));
+    s->screen->throwOnUpdate = false;
 
     s->CreateCaret(true);
     KvInterfacePtr<IKvGfxCaret> caret;
