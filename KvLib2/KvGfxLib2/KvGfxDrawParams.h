@@ -7,9 +7,10 @@ class KvGfxDrawParams {
 public:
     // Brushes take the bounds of *clip without testing it: a record must have its clip set
     // (often at one of its own two regions) before it reaches a brush.
-    explicit KvGfxDrawParams(KvGfxRegion* clipRegion = nullptr) : clip(clipRegion), opacity(255) {}
+    explicit KvGfxDrawParams(KvGfxRegion* clipRegion = nullptr) : clip(clipRegion), opacity(255), fill(0) {}
     KvGfxDrawParams(const KvGfxDrawParams& other)
-        : clip(other.clip), first(other.first), second(other.second), opacity(other.opacity)
+        : clip(other.clip), first(other.first), second(other.second), opacity(other.opacity),
+          fill(other.fill)
     {
     }
     KvGfxDrawParams& operator=(const KvGfxDrawParams&) = delete;
@@ -27,4 +28,6 @@ public:
     KvGfxRegion first;
     KvGfxRegion second;
     LONG opacity;  // 0..255; 255 is opaque
+    // 1: the drawn object fills its own area (a group tells its children in modes 0 and 1).
+    BYTE fill;
 };

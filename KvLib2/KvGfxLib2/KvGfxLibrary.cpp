@@ -4,6 +4,8 @@
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxDC.h"
+#include "KvGfxLib2/KvGfxDrawContextHost.h"
+#include "KvGfxLib2/KvGfxSession.h"
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
 #include "KvGfxLib2/KvGfxBrushAlpha.h"
 #include "KvGfxLib2/KvGfxBrushAlphaEffect.h"
@@ -66,8 +68,8 @@ KvLibraryEntryPoint* g_gfxLibrary = nullptr;
 } // namespace
 
 const KvClassTableEntry KvGfxClassTable[KvGfxClassCount + 1] = {
-    {&CLSID_KvGfxSession, CreateScreenClass},
-    {&CLSID_KvGfxDrawContextHost, CreateScreenClass},
+    {&CLSID_KvGfxSession, KvCreateGfxSession},
+    {&CLSID_KvGfxDrawContextHost, KvCreateDrawContextHost},
     {&CLSID_KvDIBAlphaSurface, CreateDIBAlphaSurface},
     {&CLSID_KvDIBSurface, CreateDIBSurface},
     {&CLSID_KvDXSurface, CreateScreenClass},

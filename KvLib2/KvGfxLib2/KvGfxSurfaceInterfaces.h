@@ -203,18 +203,6 @@ protected:
     ~IKvDIBAlphaSurface() = default;
 };
 
-// What a surface needs of a graphics session. Sessions belong to screen presentation; the
-// filter never makes one, so surfaces only test for it.
-class IKvGfxSession : public virtual IKvUnknown {
-public:
-    virtual HWND GetWindow() = 0;
-    virtual void GetPixelFormat(KvGfxPixelFormat* out) = 0;
-    virtual LONG GetSessionValue() = 0;
-
-protected:
-    ~IKvGfxSession() = default;
-};
-
 // Bridges that give the storage-freeing Destroy slots their own names (see the top of the file).
 class KvGfxSurfaceDestroySlot : public virtual IKvGfxSurface {
 public:
@@ -233,3 +221,6 @@ public:
 protected:
     ~KvAlphaSurfaceDestroySlot() = default;
 };
+
+// The session's interface needs the surface interfaces above.
+#include "KvGfxLib2/KvGfxSessionInterfaces.h"

@@ -224,6 +224,9 @@ void DropPaintState(Window& w)
     if (w.update)
         DeleteObject(w.update);
     w.update = nullptr;
+    if (w.shape)
+        DeleteObject(w.shape);
+    w.shape = nullptr;
 }
 
 namespace {

@@ -1025,6 +1025,11 @@ UINT GetDoubleClickTime()
     return 500;
 }
 
+UINT GetCaretBlinkTime()
+{
+    return 530;
+}
+
 BOOL ClipCursor(const RECT*)
 {
     return TRUE;

@@ -43,6 +43,7 @@ struct Window {
     bool destroying = false;
     bool redraw = true;
     HRGN update = nullptr;  // client coordinates; null or empty: nothing to paint
+    HRGN shape = nullptr;   // SetWindowRgn's region, window coordinates; owned by the window
     bool erase = false;
     bool frameDirty = false;
     bool internalPaint = false;

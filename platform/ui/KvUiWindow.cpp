@@ -1103,6 +1103,27 @@ BOOL IsIconic(HWND window)
     return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
 }
 
+int SetWindowRgn(HWND window, HRGN region, BOOL redraw)
+{
+    Window* w = W(window);
+    if (!w)
+        return 0;
+    if (w->shape && w->shape != region)
+        DeleteObject(w->shape);
+    w->shape = region;
+    if (redraw)
+        InvalidateRect(window, nullptr, TRUE);
+    return 1;
+}
+
+int GetWindowRgn(HWND window, HRGN region)
+{
+    Window* w = W(window);
+    if (!w || !w->shape || !region)
+        return ERROR;
+    return CombineRgn(region, w->shape, nullptr, RGN_COPY);
+}
+
 BOOL IsZoomed(HWND window)
 {
     Window* w = W(window);

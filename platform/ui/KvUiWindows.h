@@ -356,6 +356,11 @@ BOOL IsWindowEnabled(HWND window);
 BOOL GetClientRect(HWND window, RECT* rect);  // (0, 0, width, height) of the client area
 BOOL GetWindowRect(HWND window, RECT* rect);  // screen coordinates, frame included
 BOOL ClientToScreen(HWND window, POINT* point);
+// The window's shape: the window takes the region over (null removes the shape); GetWindowRgn
+// copies it into region and answers its kind (NULLREGION, SIMPLEREGION, COMPLEXREGION), ERROR
+// when the window has none. The shape is kept for its readers; painting is not clipped to it.
+int SetWindowRgn(HWND window, HRGN region, BOOL redraw);
+int GetWindowRgn(HWND window, HRGN region);
 BOOL ScreenToClient(HWND window, POINT* point);
 // Answers the offset: LOWORD the x, HIWORD the y (of the last point, signed 16 bits each).
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
@@ -857,6 +862,8 @@ BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);
 BOOL DragDetect(HWND window, POINT point);
 UINT GetDoubleClickTime();
+// Milliseconds between the two phases of a blinking caret (the system's 530 ms).
+UINT GetCaretBlinkTime();
 BOOL ClipCursor(const RECT* rect);
 
 struct TRACKMOUSEEVENT {

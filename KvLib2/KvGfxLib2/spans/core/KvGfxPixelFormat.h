@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "KvUtil2/KvRect.h"
 #include "platform/win32/KvWinTypes.h"
@@ -210,6 +211,72 @@ struct KvGfxSurfaceDib {
     {
         bitIndex = 7 - ((x - area.left) & 7);
         return GetPixelAddress(x, y);
+    }
+
+    // One pixel as a colour (red in the low byte). 8 bits: the palette index with 0x01000000
+    // added; 1 bit: 0x01000001 set, 0x01000000 clear; other depths below 8 bits give 0.
+    COLORREF GetPixel(int x, int y) const
+    {
+        int bit = 0;
+        const BYTE* p = GetPixelAddress(x, y, bit);
+        switch (format.bitsPerPixel) {
+        case 1:
+            return ((*p >> bit) & 1) ? 0x01000001u : 0x01000000u;
+        case 8:
+            return 0x01000000u | *p;
+        case 16:
+        case 24:
+        case 32: {
+            DWORD v = ReadPixel(p);
+            return (format.PixelToRed(v) & 0xFF) | ((format.PixelToGreen(v) & 0xFF) << 8) |
+                   ((format.PixelToBlue(v) & 0xFF) << 16);
+        }
+        default:
+            return 0;
+        }
+    }
+    // Writes the three channels of an RGB pixel of 16, 24 or 32 bits; only that pixel's bytes
+    // change (bits outside the channel masks keep their value).
+    void SetPixel(int x, int y, COLORREF colour) const
+    {
+        if (format.bitsPerPixel != 16 && format.bitsPerPixel != 24 && format.bitsPerPixel != 32)
+            return;
+        BYTE* p = GetPixelAddress(x, y);
+        DWORD v = ReadPixel(p);
+        format.PackRed(v, colour & 0xFF);
+        format.PackGreen(v, (colour >> 8) & 0xFF);
+        format.PackBlue(v, (colour >> 16) & 0xFF);
+        for (int i = 0; i < format.bitsPerPixel / 8; ++i)
+            p[i] = (BYTE)(v >> (8 * i));
+    }
+    // The whole locked area in one block; both records describe the same area and format.
+    void CopyPixels(const KvGfxSurfaceDib& source) const
+    {
+        LONG rows = area.bottom - area.top;
+        LONG bytes = pitch < 0 ? -pitch : pitch;
+        if (rows <= 0)
+            return;
+        // A bottom-up record's block begins at its last row.
+        const BYTE* from = source.pitch < 0 ? source.bits + static_cast<ptrdiff_t>(rows - 1) * source.pitch : source.bits;
+        BYTE* to = pitch < 0 ? bits + static_cast<ptrdiff_t>(rows - 1) * pitch : bits;
+        memcpy(to, from, static_cast<size_t>(rows) * bytes);
+    }
+    // The source rectangle row by row to the destination rectangle's top-left corner.
+    void CopyRectTo(KvGfxSurfaceDib& destination, const KvRect& sourceRect, const KvRect& destinationRect) const
+    {
+        size_t rowBytes = static_cast<size_t>(sourceRect.right - sourceRect.left) * format.bitsPerPixel / 8;
+        for (LONG y = sourceRect.top; y < sourceRect.bottom; ++y)
+            memcpy(destination.GetPixelAddress(destinationRect.left, destinationRect.top + (y - sourceRect.top)),
+                   GetPixelAddress(sourceRect.left, y), rowBytes);
+    }
+
+private:
+    DWORD ReadPixel(const BYTE* p) const
+    {
+        DWORD v = 0;
+        for (int i = 0; i < format.bitsPerPixel / 8 && i < 4; ++i)
+            v |= (DWORD)p[i] << (8 * i);
+        return v;
     }
 };
 
