@@ -3,10 +3,15 @@
 // pixels and a space 4.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "KvTextRegistry.h"
+#include "KvText/KvLineItem2.h"
+#include "KvText/KvPaginatedText.h"
 #include "KvText/KvTextItem2.h"
+#include "KvText/KvTextParagraphItem.h"
 
 inline std::string KvFixtureFont(const char* name)
 {
@@ -37,3 +42,61 @@ struct KvRichTextFixture {
 
 // Font units of the grid font at 12 points, in pixels.
 constexpr float kGridUnit = 0.016f;
+
+// A document in the fixture font with paragraphs and lines built by hand.
+struct KvDocumentFixture : KvRichTextFixture {
+    KvDocumentFixture()
+    {
+        r.app.CreateInstance(CLSID_KvPaginatedText, IID_IKvPaginatedText, &doc,
+                             reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(r.man.Get())));
+    }
+    KvTextParagraphItem* Paragraph()
+    {
+        KvInterfacePtr<IKvTextParagraphItem> p(doc->CreateParagraph());
+        IKvTextParagraphItem* last = doc->GetFirstParagraph();
+        if (!last) {
+            doc->SetFirstParagraph(p);
+        } else {
+            while (last->GetNext())
+                last = last->GetNext();
+            last->InsertAfter(p);
+        }
+        return dynamic_cast<KvTextParagraphItem*>(p.Get());
+    }
+    KvLineItem2* Line(KvTextParagraphItem* p, const char16_t* text)
+    {
+        KvInterfacePtr<IKvLineItem2> line(doc->CreateLine());
+        if (text)
+            line->SetFirstItem(Run(text));
+        if (IKvLineItem2* last = p->GetFirstLine()) {
+            while (last->GetNext())
+                last = last->GetNext();
+            last->InsertAfter(line);
+        } else {
+            p->SetFirstLine(line);
+        }
+        return dynamic_cast<KvLineItem2*>(line.Get());
+    }
+    static std::vector<std::u16string> Lines(IKvTextParagraphItem* p)
+    {
+        std::vector<std::u16string> out;
+        for (IKvLineItem2* line = p->GetFirstLine(); line; line = line->GetNext()) {
+            std::u16string text;
+            for (IKvTextItem2* run = line->GetFirstItem(); run; run = run->GetNext()) {
+                if (run->GetText())
+                    text += run->GetText();
+                text.append((size_t)run->GetTrailingSpaceCount(), u' ');
+            }
+            out.push_back(text);
+        }
+        return out;
+    }
+    // One paragraph per text, its runs flowed into lines of the layout width.
+    void Build(std::initializer_list<const char16_t*> paragraphs)
+    {
+        for (const char16_t* text : paragraphs)
+            doc->InsertItems(Line(Paragraph(), nullptr), Run(text), nullptr);
+    }
+    KvPaginatedText* Document() { return dynamic_cast<KvPaginatedText*>(doc.Get()); }
+    KvInterfacePtr<IKvPaginatedText> doc;
+};
