@@ -7,6 +7,7 @@
 #include "KvText/KvRichTextInterfaces.h"
 
 class KvLineItem2;
+class KvTextItem2;
 class KvTextParagraphItem;
 
 class KvPaginatedText : public virtual IKvPaginatedText, public virtual KvUnknown, public virtual KvInvalidRect {
@@ -31,6 +32,7 @@ public:
     void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) override;
     bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) override;
     void InsertItems(IKvLineItem2* line, IKvTextItem2* items, IKvLineItem2* followingLine) override;
+    IKvTextItem2* DeleteText(IKvLineItem2** followingLine, IKvTextItem2* item, int offset, int count) override;
     float GetLayoutWidth() override { return m_layoutWidth; }
     void GetLayoutSize(KvFloatPoint& out) override { out.Set(m_layoutWidth, m_contentHeight); }
     void SetLayoutWidth(const float& width) override { m_layoutWidth = width; }
@@ -143,6 +145,11 @@ private:
     // Takes a line out of its paragraph; the paragraph's first line moves on when it was that.
     void RemoveLine(KvLineItem2* line);
     void RemoveParagraph(KvTextParagraphItem* paragraph);
+    // Drops an item that an edit left without characters, with a line or paragraph it leaves
+    // empty; the first item of a paragraph stays. True when the item went.
+    bool RemoveEmptiedItem(KvTextItem2* item);
+    // Takes the lines after a line out of its paragraph for the caller (null when none).
+    KvLineItem2* DetachFollowingLines(KvLineItem2* line);
 
     KvTextParagraphItem* m_firstParagraph;  // counted
     KvInterfacePtr<IKvTextFontMan> m_fontManager;

@@ -330,6 +330,11 @@ public:
     virtual void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) = 0;
     virtual bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) = 0;
     virtual void InsertItems(IKvLineItem2* line, IKvTextItem2* items, IKvLineItem2* followingLine) = 0;
+    // Removes count characters from the offset of an item on (count 0 splits its line there).
+    // Returns the chain cut off behind the edit point on its line and stores in *followingLine
+    // the lines that followed the edited line, taken out of the paragraph; each holds one
+    // reference for the caller, who hands them to InsertItems and then releases them.
+    virtual IKvTextItem2* DeleteText(IKvLineItem2** followingLine, IKvTextItem2* item, int offset, int count) = 0;
     virtual void InvalidateLayout(bool remeasure) = 0;
     virtual void SetChanged(bool changed) = 0;
     virtual bool IsChanged() = 0;
