@@ -123,6 +123,10 @@ public:
     void DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
                        const KvRect* clip) override;
     bool GetInvalidRect(KvFloatRect* out, const KvFloatRect* view) override;
+    void DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                             const KvRect* dcClip) override;
+    void SetRangeColour(COLORREF colour) override { m_rangeColour = colour; }
+    COLORREF GetRangeColour() override { return m_rangeColour; }
     using KvInvalidRect::GetInvalidRect;
 
     // Breaks a paragraph's items into lines again: each line first offers its items to the line
@@ -179,4 +183,5 @@ private:
     bool m_storedFlag;
     LONG m_userValue;
     COLORREF m_penColour;
+    COLORREF m_rangeColour = 0x0000FF;
 };

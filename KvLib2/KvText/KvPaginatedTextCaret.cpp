@@ -359,3 +359,13 @@ bool KvPaginatedText::GetInvalidRect(KvFloatRect* out, const KvFloatRect* view)
     }
     return out->right > out->left && out->bottom > out->top;
 }
+
+void KvPaginatedText::DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip,
+                                          const KvMatrixList* transform, const KvRect* dcClip)
+{
+    const float x = (float)m_leftMargin - m_scrollPosition.x;
+    float y = (float)m_topMargin + m_topOffset - m_scrollPosition.y;
+    for (IKvTextParagraphItem* p = GetFirstParagraph(); p; p = p->GetNext())
+        if (p->DrawRangeUnderlines(surface, clip, transform, dcClip, x, &y))
+            break;
+}

@@ -284,6 +284,10 @@ public:
                                   bool lastParagraph, bool insideOnly) = 0;
     // The paragraph's and its lines' invalid areas in document coordinates; true when any.
     virtual bool GetInvalidRect(float x, float* y, KvFloatRect* out, const KvFloatRect* clip) = 0;
+    // Underlines the flagged ranges with a wavy line; true when the paragraph reaches the
+    // bottom of the clip.
+    virtual bool DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                                     const KvRect* dcClip, float x, float* y) = 0;
 
 protected:
     ~IKvTextParagraphItem() = default;
@@ -397,6 +401,11 @@ public:
     virtual void DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
                                const KvRect* clip) = 0;
     virtual bool GetInvalidRect(KvFloatRect* out, const KvFloatRect* view) = 0;
+    // The wavy underlines of the paragraphs' flagged ranges, in the range colour.
+    virtual void DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                                     const KvRect* dcClip) = 0;
+    virtual void SetRangeColour(COLORREF colour) = 0;
+    virtual COLORREF GetRangeColour() = 0;
 
 protected:
     ~IKvPaginatedText() = default;

@@ -92,6 +92,10 @@ public:
     IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* side, float x, float* y,
                           bool lastParagraph, bool insideOnly) override;
     bool GetInvalidRect(float x, float* y, KvFloatRect* out, const KvFloatRect* clip) override;
+    bool DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                             const KvRect* dcClip, float x, float* y) override;
+    // A wavy line of steps 2 long, alternating 1 to each side, from one point to another.
+    static void DrawZigzag(IKvGfxDC* dc, const KvFloatPoint* from, const KvFloatPoint* to);
     using KvInvalidRect::GetInvalidRect;
     float GetGapAbove() const { return GapAbove(); }
 

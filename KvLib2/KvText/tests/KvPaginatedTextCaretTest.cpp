@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
@@ -243,4 +244,42 @@ TEST(KvPaginatedTextCaret, TheSelectionInvertsItsCharactersAndDrawnTwiceRestores
     f.doc->SetSelectionHidden(true);
     f.doc->DrawSelection(view, nullptr, &kView, &kView);
     EXPECT_EQ(InkedRows(view), before);
+}
+
+TEST(KvPaginatedTextCaret, FlaggedRangesGetAWavyUnderlineUnderTheirOwnCharacters)
+{
+    KvDocumentFixture f;
+    f.doc->SetLayoutWidth(200);
+    f.Build({u"abcdefgh"});
+    // Characters 1 and 2 ('b' and 'c'), and character 5 alone.
+    f.doc->GetFirstParagraph()->AddRange(2, 2);
+    f.doc->GetFirstParagraph()->AddRange(10, 1);
+    auto view = WhiteView();
+    f.doc->DrawRangeUnderlines(view, &kView, nullptr, &kView);
+    std::set<int> columns;
+    int top = 1000, bottom = -1;
+    {
+        KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(view.Get()), kView, KvGfxAccess::ReadOnly);
+        for (LONG y = 0; y < kView.bottom; ++y) {
+            const BYTE* row = lock.Get()->GetPixelAddress(0, y);
+            for (LONG x = 0; x < kView.right; ++x)
+                if (row[4 * x + 2] != 255 || row[4 * x] != 255) {
+                    columns.insert((int)x);
+                    top = std::min(top, (int)y), bottom = std::max(bottom, (int)y);
+                }
+        }
+    }
+    // Below the baseline (12.8), within the line's descent, zigzagging over three rows.
+    EXPECT_GE(top, 12);
+    EXPECT_LE(bottom, 17);
+    EXPECT_GE(bottom - top, 2);
+    ASSERT_FALSE(columns.empty());
+    // The device context draws one pixel left of the text's coordinates, as it does for the
+    // selection: the ranges keep their lengths and the gap between them.
+    const int left = *columns.begin();
+    EXPECT_NEAR(left, 8, 1);
+    EXPECT_EQ(*columns.rbegin() - left, 40);
+    EXPECT_TRUE(columns.count(left + 16));
+    EXPECT_FALSE(columns.count(left + 24));
+    EXPECT_TRUE(columns.count(left + 32));
 }
