@@ -145,12 +145,7 @@ const KvRect kView(0, 0, 200, 120);
 
 KvInterfacePtr<KvDIBSurface> WhiteView()
 {
-    KvInterfacePtr<KvDIBSurface> s(new KvDIBSurface());
-    EXPECT_TRUE(static_cast<IKvDIBSurface*>(s.Get())->Create(kView, 32));
-    KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), kView, KvGfxAccess::ReadWrite);
-    for (LONG y = 0; y < kView.bottom; ++y)
-        std::memset(lock.Get()->GetPixelAddress(0, y), 255, (size_t)kView.right * 4);
-    return s;
+    return KvWhiteSurface(kView);
 }
 
 // Rows that hold a pixel other than white, and the darkest blue value of each.
@@ -171,9 +166,7 @@ std::vector<int> InkedRows(KvDIBSurface* s)
 
 KvInterfacePtr<IKvGfxFill> Black()
 {
-    KvInterfacePtr<KvGfxFillColour> fill(new KvGfxFillColour());
-    fill->SetColour(0);
-    return KvInterfacePtr<IKvGfxFill>(static_cast<IKvGfxFill*>(fill.Get()), true);
+    return KvColourFill(0);
 }
 
 void Paint(KvDocumentFixture& f, IKvGfxDrawTarget* target)

@@ -3,10 +3,14 @@
 // pixels and a space 4.
 #pragma once
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxFillColour.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvTextRegistry.h"
 #include "KvText/KvLineItem2.h"
 #include "KvText/KvPaginatedText.h"
@@ -100,3 +104,30 @@ struct KvDocumentFixture : KvRichTextFixture {
     KvPaginatedText* Document() { return dynamic_cast<KvPaginatedText*>(doc.Get()); }
     KvInterfacePtr<IKvPaginatedText> doc;
 };
+
+// A glyph positioner that counts how often a run draws its glyphs.
+inline int g_kvPositionerCalls = 0;
+inline void KvCountingPositioner(KvTextItem2& run, float x, float y)
+{
+    ++g_kvPositionerCalls;
+    KvTextGlyphPositionerX87(run, x, y);
+}
+
+// A 32-bit colour surface over the rectangle, every pixel white.
+inline KvInterfacePtr<KvDIBSurface> KvWhiteSurface(const KvRect& area)
+{
+    KvInterfacePtr<KvDIBSurface> s(new KvDIBSurface());
+    if (!static_cast<IKvDIBSurface*>(s.Get())->Create(area, 32))
+        return KvInterfacePtr<KvDIBSurface>();
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), area, KvGfxAccess::ReadWrite);
+    for (LONG y = area.top; y < area.bottom; ++y)
+        std::memset(lock.Get()->GetPixelAddress(area.left, y), 255, (size_t)(area.right - area.left) * 4);
+    return s;
+}
+
+inline KvInterfacePtr<IKvGfxFill> KvColourFill(COLORREF colour)
+{
+    KvInterfacePtr<KvGfxFillColour> fill(new KvGfxFillColour());
+    fill->SetColour(colour);
+    return KvInterfacePtr<IKvGfxFill>(static_cast<IKvGfxFill*>(fill.Get()), true);
+}

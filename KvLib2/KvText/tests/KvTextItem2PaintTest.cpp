@@ -17,19 +17,12 @@ const KvRect kPage(0, 0, 120, 60);
 
 KvInterfacePtr<KvDIBSurface> WhitePage()
 {
-    KvInterfacePtr<KvDIBSurface> s(new KvDIBSurface());
-    EXPECT_TRUE(static_cast<IKvDIBSurface*>(s.Get())->Create(kPage, 32));
-    KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), kPage, KvGfxAccess::ReadWrite);
-    for (LONG y = 0; y < kPage.bottom; ++y)
-        std::memset(lock.Get()->GetPixelAddress(0, y), 255, (size_t)kPage.right * 4);
-    return s;
+    return KvWhiteSurface(kPage);
 }
 
 KvInterfacePtr<IKvGfxFill> Colour(COLORREF c)
 {
-    KvInterfacePtr<KvGfxFillColour> fill(new KvGfxFillColour());
-    fill->SetColour(c);
-    return KvInterfacePtr<IKvGfxFill>(static_cast<IKvGfxFill*>(fill.Get()), true);
+    return KvColourFill(c);
 }
 
 // The pixels that are no longer white.
@@ -46,21 +39,14 @@ std::set<std::pair<int, int>> Painted(KvDIBSurface* s)
     return out;
 }
 
-int g_drawings = 0;
-void CountingPositioner(KvTextItem2& run, float x, float y)
-{
-    ++g_drawings;
-    KvTextGlyphPositionerX87(run, x, y);
-}
-
 }  // namespace
 
 TEST(KvTextItem2Paint, ASecondPassOnAnUnchangedRunOnlyAdvances)
 {
     KvRichTextFixture f;
     auto run = f.Run(u"abc");
-    run->SetGlyphPositionerForTesting(CountingPositioner);
-    g_drawings = 0;
+    run->SetGlyphPositionerForTesting(KvCountingPositioner);
+    g_kvPositionerCalls = 0;
     float x = 10.25f, y = 30.0f;
     run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
     EXPECT_FLOAT_EQ(x, 10.25f + 24.0f);
@@ -68,13 +54,13 @@ TEST(KvTextItem2Paint, ASecondPassOnAnUnchangedRunOnlyAdvances)
     const KvPoint at = *run->GetMaskPosition();
     x = 10.25f;
     run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
-    EXPECT_EQ(g_drawings, 1);
+    EXPECT_EQ(g_kvPositionerCalls, 1);
     EXPECT_FLOAT_EQ(x, 10.25f + 24.0f);
     // After a style change the pass renders again.
     run->SetBold(true);
     x = 10.25f;
     run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
-    EXPECT_EQ(g_drawings, 2);
+    EXPECT_EQ(g_kvPositionerCalls, 2);
     EXPECT_EQ(run->GetMaskPosition()->y, at.y);
 }
 
