@@ -223,6 +223,9 @@ protected:
     KvPoint m_maskPosition;
     bool m_measured;
     bool m_rendered;
+    // The mask shows the glyphs of the current measurement, at the position and underline
+    // length the render information holds: a pass that only moved the run re-uses it.
+    bool m_maskCurrent = false;
     KvInterfacePtr<IKvTextTransform> m_transform;
     float m_inkLeft;
     float m_inkWidth;

@@ -16,7 +16,7 @@ void KvTextItem2::SetUnderline(int kind)
     else if (!m_underlinePen)
         m_underlinePen = std::make_shared<KvVectorPenProperties2>();
     m_underlineKind = kind;
-    m_rendered = false;
+    m_rendered = m_maskCurrent = false;
 }
 
 void KvTextItem2::Render(float& x, float& y, const KvMatrixList* placement, LONG, const KvFloatRect& clip,
@@ -30,6 +30,7 @@ void KvTextItem2::Render(float& x, float& y, const KvMatrixList* placement, LONG
         if (m_length == 0 && !underlinedSpaces) {
             m_mask.Release();
             m_renderInfo.Reset();
+            m_maskCurrent = false;
         } else {
             const KvFloatPoint origin = GetOrigin();
             KvFloatPoint pen(x + m_offset.x + origin.x, y + m_offset.y + origin.y);

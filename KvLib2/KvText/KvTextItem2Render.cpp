@@ -171,8 +171,9 @@ KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect& clip, float 
     m_maskPosition = KvPoint((LONG)(x - f.x - 1.0f), (LONG)(y - f.y - 5.0f));
     const KvRect rect(0, 0, (LONG)(std::ceil(maxX) - std::floor(minX)) + 3, (LONG)(std::ceil(maxY) - std::floor(minY)) + 11);
     // A run measured anew holds a reset record, which a drawing at (0, 0) without underline
-    // would match: the rendered flag tells the two apart.
-    if (m_rendered && m_mask && !m_renderInfo.PositionChanged(f) && !m_renderInfo.LengthChanged(u))
+    // would match: the mask's own flag tells the two apart, so that a run the text around it
+    // only moved keeps its mask.
+    if (m_maskCurrent && m_mask && !m_renderInfo.PositionChanged(f) && !m_renderInfo.LengthChanged(u))
         return m_maskPosition;
     m_renderInfo.m_position = f;
     m_renderInfo.m_length = u;
@@ -181,6 +182,7 @@ KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect& clip, float 
     DrawMask(rect);
     m_glyphPositioner(*this, f.x + 1.0f, f.y + 5.0f);
     m_rendered = true;
+    m_maskCurrent = m_mask.Get() != nullptr;
     return m_maskPosition;
 }
 

@@ -56,11 +56,22 @@ TEST(KvTextItem2Paint, ASecondPassOnAnUnchangedRunOnlyAdvances)
     run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
     EXPECT_EQ(g_kvPositionerCalls, 1);
     EXPECT_FLOAT_EQ(x, 10.25f + 24.0f);
+    // Text around it moved the run by whole pixels: the mask follows without a new drawing;
+    // another fractional part draws again.
+    run->ClearRendered();
+    x = 17.25f;
+    run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
+    EXPECT_EQ(g_kvPositionerCalls, 1);
+    EXPECT_EQ(run->GetMaskPosition()->x, at.x + 7);
+    run->ClearRendered();
+    x = 17.75f;
+    run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
+    EXPECT_EQ(g_kvPositionerCalls, 2);
     // After a style change the pass renders again.
     run->SetBold(true);
     x = 10.25f;
     run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
-    EXPECT_EQ(g_kvPositionerCalls, 2);
+    EXPECT_EQ(g_kvPositionerCalls, 3);
     EXPECT_EQ(run->GetMaskPosition()->y, at.y);
 }
 
