@@ -1,8 +1,10 @@
-// Writes a page of laid-out rich text as a PNG, for a person to look at: a heading, paragraphs
-// in every alignment, a small table on tab stops, numbered bullets in every style and mixed
-// fonts and sizes. The document lays the text out and every run renders its own mask; this
-// program only places the masks on the page in the runs' colours.
+// Writes a page of laid-out rich text as a PNG, for a person to look at: a heading with a
+// shadow, paragraphs in every alignment, a small table on tab stops, numbered bullets in every
+// style, mixed fonts and sizes, highlights, solid and dashed underlines, a wavy range underline,
+// a selection and the caret. The document lays the text out and draws it onto a colour
+// surface through its own passes; this program only builds the text and writes the pixels.
 //   build/bin/KvRichTextPage out/rich-text-page.png
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,9 @@
 
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxFillColour.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxUtil/KvPngWriter.h"
 #include "KvText/KvDraw.h"
 #include "KvText/KvDrawLibrary.h"
@@ -26,31 +31,18 @@ namespace {
 
 const int kWidth = 820, kHeight = 1160, kMargin = 50;
 
-struct Page {
-    std::vector<BYTE> rgb = std::vector<BYTE>((size_t)kWidth * kHeight * 3, 255);
-    // Paints the mask's ink in a colour, the mask's top-left at (left, top).
-    void Composite(IKvAlphaSurface* mask, KvPoint at, COLORREF colour)
-    {
-        if (!mask)
-            return;
-        const KvRect area = *mask->GetRect();
-        KvGfxSurfaceDib* dib = mask->LockDib(&area, true, false);
-        if (!dib)
-            return;
-        const BYTE c[3] = {(BYTE)(colour >> 16), (BYTE)(colour >> 8), (BYTE)colour};  // B, G, R
-        for (LONG row = 0; row < area.bottom; ++row)
-            for (LONG col = 0; col < dib->pitch; ++col) {
-                const int x = at.x + col, y = at.y + row;
-                if (x < 0 || y < 0 || x >= kWidth || y >= kHeight)
-                    continue;
-                const int ink = 255 - dib->bits[row * dib->pitch + col];
-                BYTE* p = &rgb[((size_t)y * kWidth + x) * 3];
-                for (int k = 0; k < 3; ++k)
-                    p[k] = (BYTE)((p[k] * (255 - ink) + c[k] * ink + 127) / 255);
-            }
-        mask->UnlockDib();
-    }
-};
+KvInterfacePtr<IKvGfxFill> Colour(COLORREF c)
+{
+    KvInterfacePtr<KvGfxFillColour> fill(new KvGfxFillColour());
+    fill->SetColour(c);
+    return KvInterfacePtr<IKvGfxFill>(static_cast<IKvGfxFill*>(fill.Get()), true);
+}
+
+// COLORREF is 0x00BBGGRR.
+COLORREF Rgb(int r, int g, int b)
+{
+    return (COLORREF)(r | (g << 8) | (b << 16));
+}
 
 struct Style {
     IKvTextFont* font;
@@ -58,6 +50,9 @@ struct Style {
     COLORREF colour = 0x202020;
     bool bold = false, italic = false;
     SHORT script = 0;
+    COLORREF highlight = (COLORREF)-1;
+    int underline = 0;
+    bool shadow = false;
 };
 
 class PageBuilder {
@@ -74,7 +69,15 @@ public:
         run->SetScriptPosition(s.script);
         run->SetText(text);
         run->SetEndTab(endTab);
-        m_colours.push_back({run.Get(), s.colour});
+        run->SetFill(Colour(s.colour));
+        if (s.highlight != (COLORREF)-1)
+            run->SetHighlightFill(Colour(s.highlight));
+        if (s.underline)
+            run->SetUnderline(s.underline);
+        if (s.shadow) {
+            run->SetShadowFill(Colour(Rgb(190, 190, 200)));
+            run->SetShadowOffset(KvPoint(2, 2));
+        }
         return run;
     }
 
@@ -110,60 +113,40 @@ public:
             dynamic_cast<KvPaginatedText*>(m_doc)->ReflowParagraph(p);
     }
 
-    COLORREF ColourOf(IKvTextItem2* run) const
-    {
-        for (auto& c : m_colours)
-            if (c.first == run)
-                return c.second;
-        return 0x202020;
-    }
-
 private:
     IKvPaginatedText* m_doc;
     IKvTextParagraphItem* m_last = nullptr;
-    std::vector<std::pair<IKvTextItem2*, COLORREF>> m_colours;
 };
 
-// Places every run's mask where the layout puts it: paragraphs top down with their gaps, each
-// line at its left edge and baseline, the bullet in front of a paragraph's first line.
-void Draw(IKvPaginatedText* doc, const PageBuilder& builder, Page& page)
+// The document's passes in order: render the runs, paint highlights, shadows and glyphs, the
+// wavy range underlines, then invert the selection; the caret is a bar over its rectangle.
+bool Draw(IKvPaginatedText* doc, KvDIBSurface* surface, LONG caretPosition)
 {
-    float y = kMargin;
-    IKvTextParagraphItem* previous = nullptr;
-    for (IKvTextParagraphItem* p = doc->GetFirstParagraph(); p; p = p->GetNext()) {
-        const float gap = previous ? p->GetSpaceBefore() - previous->GetSpaceAfter() : p->GetSpaceBefore();
-        y += gap > 0 ? gap : 0;
-        for (IKvLineItem2* line = p->GetFirstLine(); line; line = line->GetNext()) {
-            float ascent = 0, descent = 0;
-            line->GetSpacedMetrics(&ascent, &descent);
-            const float baseline = y + ascent;
-            float x = kMargin + line->GetLeft();
-            auto place = [&](IKvTextItem2* item) {
-                auto* run = dynamic_cast<KvTextItem2*>(item);
-                run->Measure();
-                float px = x + run->GetOffset().x, py = baseline + run->GetOffset().y;
-                const KvPoint at = run->Prepare(px, py, KvFloatRect(), 0);
-                KvInterfacePtr<IKvAlphaSurface> mask(run->GetMask());
-                page.Composite(mask, at, builder.ColourOf(item));
-                x += run->GetWidth();
-            };
-            if (!line->GetPrevious() && p->GetBullet()) {
-                IKvTextItem2* bullet = p->GetBullet();
-                auto* run = dynamic_cast<KvTextItem2*>(bullet);
-                run->Measure();
-                float px = x + run->GetOffset().x, py = baseline;
-                const KvPoint at = run->Prepare(px, py, KvFloatRect(), 0);
-                KvInterfacePtr<IKvAlphaSurface> mask(run->GetMask());
-                page.Composite(mask, at, 0x1060A0);
-                x += bullet->GetWidth();
-            }
-            for (IKvTextItem2* item = line->GetFirstItem(); item; item = item->GetNext())
-                place(item);
-            y = baseline + descent;
-        }
-        y += p->GetSpaceAfter();
-        previous = p;
+    const KvRect page(0, 0, kWidth, kHeight);
+    IKvGfxDrawTarget* target = surface;
+    {
+        KvGfxSurfaceDibLock lock(target, page, KvGfxAccess::ReadWrite);
+        if (!lock.Get())
+            return false;
+        for (LONG y = 0; y < kHeight; ++y)
+            memset(lock.Get()->GetPixelAddress(0, y), 255, (size_t)kWidth * 4);
     }
+    doc->Draw(nullptr, &page, 0);
+    doc->DrawHighlightsAndShadows(target, nullptr, 0, page);
+    doc->DrawRangeUnderlines(target, &page, nullptr, &page);
+    doc->DrawSelection(target, nullptr, &page, &page);
+    // The page shows both: the selection stays drawn while the caret moves elsewhere.
+    doc->SetCaret(caretPosition);
+    LONG caret = 0;
+    if (doc->GetCaret(&caret)) {
+        KvRect r;
+        doc->GetCaretRect(&r, caret, false, false);
+        KvGfxSurfaceDibLock lock(target, page, KvGfxAccess::ReadWrite);
+        for (LONG y = std::max<LONG>(0, r.top); y < std::min<LONG>(kHeight, r.bottom); ++y)
+            for (LONG x = std::max<LONG>(0, r.left); x < std::min<LONG>(kWidth, r.left + 2); ++x)
+                memset(lock.Get()->GetPixelAddress(x, y), 0, 3);
+    }
+    return true;
 }
 
 IKvTextFont* LoadFont(IKvTextFontMan* man, const char* path)
@@ -204,9 +187,13 @@ int main(int argc, char** argv)
         if (man && sans && serif && mono &&
             app.CreateInstance(CLSID_KvPaginatedText, IID_IKvPaginatedText, &doc,
                                reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(man.Get())))) {
-            doc->SetLayoutWidth((float)(kWidth - 2 * kMargin));
+            doc->SetLayoutWidth((float)kWidth);
+            doc->SetMargins(kMargin, kMargin, kMargin, kMargin, 0, 0);
+            doc->SetViewRect(KvRect(0, 0, kWidth, kHeight));
             PageBuilder b(doc);
-            const Style heading{serif, 26, 0x203060, true}, body{sans, 11}, small{sans, 9, 0x505050},
+            Style heading{serif, 26, Rgb(0x30, 0x40, 0x80), true};
+            heading.shadow = true;
+            const Style body{sans, 11}, small{sans, 9, 0x505050},
                 emphasis{serif, 13, 0x802020, false, true}, code{mono, 10, 0x206020};
             const char16_t* lorem =
                 u"Text runs measure their glyphs in font units and lines break them at spaces, so "
@@ -249,6 +236,7 @@ int main(int argc, char** argv)
                 bullet->SetFont(sans);
                 bullet->SetSize(11);
                 bullet->SetFormat(style, prefixes[style], suffixes[style]);
+                bullet->SetFill(Colour(Rgb(0x10, 0x60, 0xA0)));
                 bullet->SetWidth(40);
                 bullet->SetIndent(4);
                 p->SetBullet(bullet);
@@ -262,6 +250,7 @@ int main(int argc, char** argv)
                 bullet->SetFont(sans);
                 bullet->SetSize(11);
                 bullet->SetText(u"\u2022");
+                bullet->SetFill(Colour(Rgb(0x10, 0x60, 0xA0)));
                 p->SetBullet(bullet);
                 p->SetMargins(20, 0);
             }
@@ -274,6 +263,21 @@ int main(int argc, char** argv)
                          b.Run(body, u"O on one line, laid out on a common baseline with the line's largest "
                                      u"ascent and descent.")},
                         KvTextParagraphItem::AlignLeft);
+            Style marker = body, solid = body, dashed = body, longDashed = body;
+            marker.highlight = Rgb(255, 236, 120);
+            solid.underline = 1;
+            dashed.underline = 2;
+            longDashed.underline = 3;
+            solid.colour = dashed.colour = longDashed.colour = Rgb(0x10, 0x40, 0x90);
+            const std::u16string before = u"Runs paint their own boxes and underlines: ";
+            const std::u16string after = u" text. A misspelt wurd is flagged with a wavy line under its letters.";
+            KvTextParagraphItem* marked = b.Paragraph(
+                {b.Run(body, before.c_str()), b.Run(marker, u"highlighted"), b.Run(body, u", "),
+                 b.Run(solid, u"underlined"), b.Run(body, u", "), b.Run(dashed, u"dashed"), b.Run(body, u" and "),
+                 b.Run(longDashed, u"long-dashed"), b.Run(body, after.c_str())},
+                KvTextParagraphItem::AlignLeft, 6, 6);
+            const std::u16string whole = before + u"highlighted, underlined, dashed and long-dashed" + after;
+            marked->AddRange(2 * (int)whole.find(u"wurd"), 4);
             // Numbered before the layout: a bullet widens for its text and never narrows again.
             doc->RenumberBullets();
             b.Reflow();
@@ -288,10 +292,33 @@ int main(int argc, char** argv)
                         fprintf(stderr, "line content %.2f widths %.2f layout %.2f left %.2f\n", line->GetContentWidth(), sum,
                                 nominal, line->GetLeft());
                     }
-            Page page;
-            Draw(doc, b, page);
+            // A selection in the left-aligned paragraph and the caret in the centred one.
+            LONG starts[16] = {0};
+            {
+                int k = 0;
+                LONG at = 0;
+                for (IKvTextParagraphItem* p = doc->GetFirstParagraph(); p && k < 16; p = p->GetNext(), ++k) {
+                    starts[k] = at;
+                    at += p->GetLength();
+                }
+            }
+            doc->SetCaretAndAnchor(2 * (starts[1] + 14));
+            doc->ExtendSelection(2 * (starts[1] + 60));
+            KvInterfacePtr<KvDIBSurface> surface(new KvDIBSurface());
+            if (!static_cast<IKvDIBSurface*>(surface.Get())->Create(KvRect(0, 0, kWidth, kHeight), 32) ||
+                !Draw(doc, surface, 2 * (starts[3] + 40))) {
+                fprintf(stderr, "cannot draw the page\n");
+                doc->RemoveAllParagraphs();
+                app.Shutdown();
+                draw->Release();
+                return 1;
+            }
+            KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(surface.Get()), KvRect(0, 0, kWidth, kHeight),
+                                     KvGfxAccess::ReadOnly);
             const KvPngWriter::RowSource rows24 = [&](LONG y, BYTE* row) {
-                memcpy(row, &page.rgb[(size_t)y * kWidth * 3], (size_t)kWidth * 3);
+                const BYTE* from = lock.Get()->GetPixelAddress(0, y);
+                for (LONG x = 0; x < kWidth; ++x)
+                    memcpy(row + 3 * x, from + 4 * x, 3);
             };
             KvPngWriter writer;
             writer.SetRows(kWidth, kHeight, 24, &rows24);

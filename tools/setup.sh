@@ -9,7 +9,7 @@ packages=(
   fonts-misaki fonts-gfs-porson fonts-dejima-mincho
   pngcheck libjpeg-turbo-progs imagemagick libimage-exiftool-perl
   clang libclang-rt-14-dev
-  libcairo2-dev libpixman-1-dev
+  libcairo2-dev libpixman-1-dev libpango1.0-dev
   libcurl4-openssl-dev
   libsdl2-dev xvfb xdotool
 )

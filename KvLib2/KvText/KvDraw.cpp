@@ -255,9 +255,12 @@ LONG KvDraw::SetOutputSize(const SHORT& width, const SHORT& height, const SHORT&
     return m_engine->OutputSetSize(width, height, depth) ? 0 : 1;
 }
 
-LONG KvDraw::SetOutputTarget(void*, const SHORT&, const SHORT&, const SHORT&, const SHORT&)
+LONG KvDraw::SetOutputTarget(void* target, const SHORT& x0, const SHORT& y0, const SHORT& x1, const SHORT& y1)
 {
-    return m_engine ? 0 : -1;
+    if (!m_engine)
+        return -1;
+    m_engine->OutputSetTarget(static_cast<const KvDrawSurfaceRecord*>(target), x0, y0, x1, y1);
+    return 0;
 }
 
 LONG KvDraw::SetOutputSurface(void* surface, const SHORT&, const SHORT&, const SHORT&, const SHORT&, const SHORT& format,
@@ -336,13 +339,19 @@ IKvDrawStyleMan* KvDraw::GetStyleManager()
     return p;
 }
 
-LONG KvDraw::RenderToBuffer(const SHORT&, void*, const LONG&, const LONG&, void* record, bool)
+LONG KvDraw::RenderToBuffer(const SHORT& mode, void* rect, const LONG& x, const LONG& y, void* record, bool)
 {
     if (!m_engine)
         return -1;
-    // The engine renders into the output surface only; an asked-for buffer stays empty.
-    if (record)
-        memset(record, 0, sizeof(void*));
+    // The mode names the character; the record receives a new buffer of its coverage and the
+    // rectangle, when given, the buffer's place on the output.
+    KvDrawBufferRecord* out = static_cast<KvDrawBufferRecord*>(record);
+    if (!out)
+        return 1;
+    if (!m_engine->RenderToBuffer((USHORT)mode, (double)x, (double)y, out))
+        return 1;
+    if (KvDrawTextBox* box = static_cast<KvDrawTextBox*>(rect))
+        *box = KvDrawTextBox{out->x, out->y, out->x + out->width, out->y + out->height};
     return 0;
 }
 
@@ -356,9 +365,20 @@ LONG KvDraw::FreeBuffer(void* buffer)
     }
 }
 
-LONG KvDraw::SetHorizontalScale(const double&) { return m_engine ? 0 : -1; }
+LONG KvDraw::SetHorizontalScale(const double& factor)
+{
+    if (!m_engine)
+        return -1;
+    return m_engine->SetHorizontalScale(factor) ? 0 : 1;
+}
 LONG KvDraw::SetRenderValue(const double&) { return m_engine ? 0 : -1; }
-LONG KvDraw::SetRasterMode(const SHORT&) { return m_engine ? 0 : -1; }
+LONG KvDraw::SetRasterMode(const SHORT& mode)
+{
+    if (!m_engine)
+        return -1;
+    m_engine->SetRasterMode(mode);
+    return 0;
+}
 LONG KvDraw::SetQualityFactor(const float&) { return m_engine ? 0 : -1; }
 LONG KvDraw::SetEffectDirection(const SHORT&, const SHORT&) { return m_engine ? 0 : -1; }
 

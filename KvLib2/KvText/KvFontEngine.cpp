@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TYPE1_TABLES_H
 #include FT_FONT_FORMATS_H
+#include FT_STROKER_H
 
 #include <algorithm>
 #include <climits>
@@ -237,24 +238,34 @@ SHORT ClampShort(double v)
 struct SpanTarget {
     KvDrawSurfaceRecord* s;
     bool inked;
+    const LONG* clip;  // x0, y0, x1, y1; null for the whole surface
+    bool aliased;
 };
 void PaintSpans(int y, int count, const FT_Span* spans, void* user)
 {
-    KvDrawSurfaceRecord* s = static_cast<SpanTarget*>(user)->s;
+    const SpanTarget* target = static_cast<SpanTarget*>(user);
+    KvDrawSurfaceRecord* s = target->s;
     int row = s->height - 1 - y;
     if (row < 0 || row >= s->height)
         return;
+    const LONG* c = target->clip;
+    if (c && (row < c[1] || row >= c[3]))
+        return;
     BYTE* line = s->bits + (ptrdiff_t)row * s->pitch;
-    const bool inked = static_cast<SpanTarget*>(user)->inked;
+    const bool inked = target->inked;
+    const int left = c ? std::max<int>(0, c[0]) : 0, right = c ? std::min<int>(s->width, c[2]) : s->width;
     for (int i = 0; i < count; ++i) {
-        int x0 = std::max<int>(spans[i].x, 0), x1 = std::min<int>(spans[i].x + spans[i].len, s->width);
+        int x0 = std::max<int>(spans[i].x, left), x1 = std::min<int>(spans[i].x + spans[i].len, right);
+        BYTE coverage = spans[i].coverage;
+        if (target->aliased)
+            coverage = coverage >= 128 ? 255 : 0;
         if (inked) {
-            const BYTE value = (BYTE)(255 - spans[i].coverage);
+            const BYTE value = (BYTE)(255 - coverage);
             for (int xx = x0; xx < x1; ++xx)
                 line[xx] = std::min<BYTE>(line[xx], value);
         } else {
             for (int xx = x0; xx < x1; ++xx)
-                line[xx] = std::max<BYTE>(line[xx], spans[i].coverage);
+                line[xx] = std::max<BYTE>(line[xx], coverage);
         }
     }
 }
@@ -880,7 +891,7 @@ double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, K
             const double xs[2] = {pen + cb.xMin, pen + cb.xMax}, ys[2] = {(double)cb.yMin, (double)cb.yMax};
             for (double X : xs)
                 for (double Y : ys) {
-                    double ox = t->m[0] * X + t->m[1] * Y, oy = -(t->m[2] * X + t->m[3] * Y);
+                    double ox = m_horizontalScale * (t->m[0] * X + t->m[1] * Y), oy = -(t->m[2] * X + t->m[3] * Y);
                     l = std::min(l, ox), r = std::max(r, ox), tp = std::min(tp, oy), b = std::max(b, oy);
                 }
         }
@@ -888,7 +899,7 @@ double KvFontEngine::TextMeasure(SHORT typeId, const char16_t* text, size_t n, K
     }
     if (box && r >= l)
         *box = KvDrawTextBox{(LONG)std::floor(l), (LONG)std::floor(tp), (LONG)std::ceil(r), (LONG)std::ceil(b)};
-    return pen * t->m[0];
+    return pen * t->m[0] * m_horizontalScale;
 }
 
 double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* text, size_t n, LONG extra)
@@ -906,24 +917,115 @@ double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* 
             continue;
         if (m_surface.bits && m_surface.width > 0 && m_surface.height > 0) {
             FT_Outline& o = f->face->glyph->outline;
-            // Design units to 26.6 output pixels, y up from the surface's bottom row.
-            for (int k = 0; k < o.n_points; ++k) {
-                double X = o.points[k].x + pen, Y = o.points[k].y;
-                double ox = x + t->m[0] * X + t->m[1] * Y, oy = y - (t->m[2] * X + t->m[3] * Y);
-                o.points[k].x = (FT_Pos)std::lround(std::clamp(ox, -1e6, 1e6) * 64);
-                o.points[k].y = (FT_Pos)std::lround(std::clamp(m_surface.height - oy, -1e6, 1e6) * 64);
-            }
-            SpanTarget target{&m_surface, m_surfaceInked};
-            FT_Raster_Params params{};
-            params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-            params.gray_spans = PaintSpans;
-            params.user = &target;
-            params.clip_box = {0, 0, m_surface.width, m_surface.height};
-            FT_Outline_Render(m_lib, &o, &params);
+            PlaceOutline(&o, *t, pen, x, y, m_surface.height);
+            RasterOutline(&o, *t, &m_surface, m_surfaceInked, m_clip[2] > m_clip[0] ? m_clip : nullptr);
         }
         pen += (double)f->face->glyph->advance.x + extra;
     }
-    return pen * t->m[0];
+    return pen * t->m[0] * m_horizontalScale;
+}
+
+void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height)
+{
+    FT_Outline& o = *static_cast<FT_Outline*>(outline);
+    // Design units to 26.6 output pixels, y up from the surface's bottom row; the horizontal
+    // scale widens about the pen position.
+    const double hs = m_horizontalScale;
+    for (int k = 0; k < o.n_points; ++k) {
+        double X = o.points[k].x + pen, Y = o.points[k].y;
+        double ox = x + hs * (t.m[0] * X + t.m[1] * Y), oy = y - (t.m[2] * X + t.m[3] * Y);
+        o.points[k].x = (FT_Pos)std::lround(std::clamp(ox, -1e6, 1e6) * 64);
+        o.points[k].y = (FT_Pos)std::lround(std::clamp(height - oy, -1e6, 1e6) * 64);
+    }
+    if (t.value < 0)
+        FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
+}
+
+void KvFontEngine::RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked,
+                                 const LONG* clip)
+{
+    FT_Outline* o = static_cast<FT_Outline*>(outline);
+    SpanTarget target{surface, inked, clip, m_rasterMode == 0};
+    FT_Raster_Params params{};
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = PaintSpans;
+    params.user = &target;
+    params.clip_box = {0, 0, surface->width, surface->height};
+    if (t.value <= 0) {
+        FT_Outline_Render(m_lib, o, &params);
+        return;
+    }
+    // A positive effect value draws the glyph as its outline, stroked that wide.
+    FT_Stroker stroker = nullptr;
+    if (FT_Stroker_New(m_lib, &stroker) != 0)
+        return;
+    FT_Stroker_Set(stroker, (FT_Fixed)std::lround(t.value * 64 / 200.0), FT_STROKER_LINECAP_ROUND,
+                   FT_STROKER_LINEJOIN_ROUND, 0);
+    FT_Outline stroked{};
+    FT_UInt points = 0, contours = 0;
+    if (FT_Stroker_ParseOutline(stroker, o, false) == 0 && FT_Stroker_GetCounts(stroker, &points, &contours) == 0 &&
+        FT_Outline_New(m_lib, points, (FT_Int)contours, &stroked) == 0) {
+        stroked.n_points = 0;
+        stroked.n_contours = 0;
+        FT_Stroker_Export(stroker, &stroked);
+        FT_Outline_Render(m_lib, &stroked, &params);
+        FT_Outline_Done(m_lib, &stroked);
+    }
+    FT_Stroker_Done(stroker);
+}
+
+bool KvFontEngine::RenderToBuffer(USHORT code, double x, double y, KvDrawBufferRecord* record)
+{
+    if (!record)
+        return false;
+    *record = KvDrawBufferRecord{};
+    const Type* t = FindType(m_currentType);
+    Font* f = t ? FindFont(t->font) : nullptr;
+    if (!f)
+        return false;
+    const unsigned glyph = GlyphIndex(*f, code);
+    if (!glyph || !LoadDesign(*f, glyph))
+        return false;
+    FT_Outline& o = f->face->glyph->outline;
+    // Placed on an output whose bottom row is y = 0 of FreeType, then measured: the buffer
+    // covers the control box grown by a pixel for the effect and the anti-aliasing.
+    const LONG big = 1 << 16;
+    PlaceOutline(&o, *t, 0.0, x, y, big);
+    FT_BBox box;
+    FT_Outline_Get_CBox(&o, &box);
+    const LONG grow = 1 + (t->value > 0 ? (LONG)std::ceil(t->value / 200.0) : 0);
+    const LONG left = (LONG)std::floor(box.xMin / 64.0) - grow, right = (LONG)std::ceil(box.xMax / 64.0) + grow;
+    const LONG bottom = (LONG)std::floor(box.yMin / 64.0) - grow, top = (LONG)std::ceil(box.yMax / 64.0) + grow;
+    const LONG width = right - left, height = top - bottom;
+    if (box.xMax <= box.xMin || width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        return false;
+    BYTE* bits = static_cast<BYTE*>(calloc((size_t)width * (size_t)height, 1));
+    if (!bits)
+        return false;
+    FT_Outline_Translate(&o, -left * 64, -bottom * 64);
+    KvDrawSurfaceRecord surface{bits, width, height, width};
+    RasterOutline(&o, *t, &surface, false, nullptr);
+    record->x = left;
+    record->y = big - top;
+    record->width = width;
+    record->height = height;
+    record->buffer = bits;
+    record->size = width * height;
+    return true;
+}
+
+bool KvFontEngine::SetHorizontalScale(double factor)
+{
+    if (!(factor > 0.0) || !std::isfinite(factor))
+        return false;
+    m_horizontalScale = factor;
+    return true;
+}
+
+void KvFontEngine::OutputSetTarget(const KvDrawSurfaceRecord* surface, SHORT x0, SHORT y0, SHORT x1, SHORT y1)
+{
+    OutputSetSurface(surface, false);
+    m_clip[0] = x0, m_clip[1] = y0, m_clip[2] = x1, m_clip[3] = y1;
 }
 
 int KvFontEngine::GlyphDraw(USHORT code, double x, double y)
@@ -998,4 +1100,5 @@ void KvFontEngine::OutputSetSurface(const KvDrawSurfaceRecord* surface, bool ink
 {
     m_surface = surface ? *surface : KvDrawSurfaceRecord{};
     m_surfaceInked = inked;
+    m_clip[0] = m_clip[1] = m_clip[2] = m_clip[3] = 0;
 }

@@ -21,6 +21,18 @@ struct KvDrawSurfaceRecord {
     LONG pitch;
 };
 
+// What RenderToBuffer hands back: a buffer the engine allocated (free it with FreeBuffer) of
+// width x height 8-bit coverage values (0 none, 255 full), whose top-left pixel lies at (x, y)
+// of the output; size is width x height bytes.
+struct KvDrawBufferRecord {
+    LONG x;
+    LONG y;
+    LONG width;
+    LONG height;
+    BYTE* buffer;
+    LONG size;
+};
+
 // The text box of a measure: output pixels, y down.
 struct KvDrawTextBox {
     LONG left, top, right, bottom;
@@ -114,6 +126,18 @@ public:
     // Inked output writes 255 - coverage, keeping the smaller value: the coverage masks of rich
     // text start at 255 (no ink) and glyphs are written towards 0.
     void OutputSetSurface(const KvDrawSurfaceRecord* surface, bool inked = false);
+    // The output surface with a clip rectangle of its pixels (x1, y1 exclusive).
+    void OutputSetTarget(const KvDrawSurfaceRecord* surface, SHORT x0, SHORT y0, SHORT x1, SHORT y1);
+    // Renders one character of the current type with its pen at (x, y) into a new buffer that
+    // covers its ink; false (and an empty record) when the character leaves no ink.
+    bool RenderToBuffer(USHORT code, double x, double y, KvDrawBufferRecord* record);
+    // Widens every glyph about its pen position; a factor that is not a positive finite
+    // number is refused.
+    bool SetHorizontalScale(double factor);
+    double GetHorizontalScale() const { return m_horizontalScale; }
+    // 0 draws without anti-aliasing (coverage cut at one half); any other mode anti-aliases.
+    void SetRasterMode(SHORT mode) { m_rasterMode = mode; }
+    SHORT GetRasterMode() const { return m_rasterMode; }
 
     // The names of font files read before, kept across runs in a cache file (KV_FONT_NAME_CACHE,
     // else ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; an empty KV_FONT_NAME_CACHE keeps it
@@ -197,5 +221,14 @@ private:
     KvDrawGlyphMetrics m_metrics{};
     KvDrawSurfaceRecord m_surface{};
     bool m_surfaceInked = false;
+    LONG m_clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of the surface; x1 <= x0 for none
+    double m_horizontalScale = 1.0;
+    SHORT m_rasterMode = 2;
+    // Places the loaded glyph's outline at a pen position in 26.6 pixels of an output of the
+    // given height (y up from its bottom row), with the type's effect: a negative value
+    // emboldens, a positive one strokes the outline that wide (hundredths of a pixel).
+    void PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height);
+    // Renders a placed outline into a surface record through the clip.
+    void RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked, const LONG* clip);
     SHORT m_outWidth = 0, m_outHeight = 0, m_outDepth = 0;
 };

@@ -71,6 +71,15 @@ public:
     int GetRequiredWidth() override;
     void AddLength(int delta) override { m_length += delta; }
     int GetLength() override { return m_length; }
+    bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) override;
+    void Render(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
+    bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                       const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y, int* counter,
+                       float extra) override;
+    IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* offset, float x, float* y,
+                          bool clampToLastLine, bool suppressClamp) override;
+    // The indent and alignment offset the line adds to its paragraph's margin.
+    float GetIndentAndAlignment();
 
     // Cuts the chain behind this line; the caller takes over the reference on the line returned.
     KvLineItem2* DetachNext();

@@ -7,6 +7,7 @@
 #include "KvText/KvRichTextInterfaces.h"
 
 class KvLineItem2;
+class KvTextItem2;
 class KvTextParagraphItem;
 
 class KvPaginatedText : public virtual IKvPaginatedText, public virtual KvUnknown, public virtual KvInvalidRect {
@@ -31,6 +32,7 @@ public:
     void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) override;
     bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) override;
     void InsertItems(IKvLineItem2* line, IKvTextItem2* items, IKvLineItem2* followingLine) override;
+    IKvTextItem2* DeleteText(IKvLineItem2** followingLine, IKvTextItem2* item, int offset, int count) override;
     float GetLayoutWidth() override { return m_layoutWidth; }
     void GetLayoutSize(KvFloatPoint& out) override { out.Set(m_layoutWidth, m_contentHeight); }
     void SetLayoutWidth(const float& width) override { m_layoutWidth = width; }
@@ -65,7 +67,11 @@ public:
     bool IsChanged() override { return m_changed; }
     void SetInvalidationFrozen(bool frozen) override { m_invalidationFrozen = frozen; }
     bool IsInvalidationFrozen() override { return m_invalidationFrozen; }
-    void SetViewRect(const KvRect& rect) override { m_viewRect = rect; }
+    void SetViewRect(const KvRect& rect) override
+    {
+        m_viewRect = rect;
+        UpdateVerticalAlignment();
+    }
     void GetViewRect(KvRect& out) override { out = m_viewRect; }
     LONG GetViewWidth() override { return m_viewRect.right - m_viewRect.left; }
     void InvalidateTotalHeight() override { m_totalHeightValid = false; }
@@ -74,6 +80,54 @@ public:
     LONG GetCharacterCount() override;
     void SetUserValue(LONG value) override { m_userValue = value; }
     LONG GetUserValue() override { return m_userValue; }
+
+    void SetScrollPosition(const KvFloatPoint& position) override;
+    void GetScrollPosition(KvFloatPoint& out) override { out = m_scrollPosition; }
+    void SetVerticalAlignment(SHORT alignment) override;
+    float GetTopOffset() override { return m_topOffset; }
+    float GetTotalHeight() override;
+    void UpdateVerticalAlignment() override;
+    bool GetLineExtent(LONG line, float* top, float* height) override;
+    bool GetParagraphExtent(LONG paragraph, float* top, float* height) override;
+    float GetParagraphAscent(LONG paragraph) override;
+    LONG GetFirstVisibleLine(bool* exact) override;
+    bool ScrollLinesUp(LONG count) override;
+    bool ScrollLinesDown(LONG count, LONG viewHeight) override;
+    bool ScrollParagraphUp() override;
+    bool ScrollParagraphDown(LONG viewHeight) override;
+    bool ScrollPageUp(LONG viewHeight) override;
+    bool ScrollPageDown(LONG viewHeight) override;
+    bool ScrollToLine(LONG line, LONG viewHeight) override;
+    bool ScrollToPosition(LONG position, LONG viewHeight, LONG viewWidth) override;
+
+    IKvTextItem2* FindItemAtPosition(LONG position, LONG* itemStart) override;
+    void ItemFromPosition(IKvTextItem2** item, LONG* position) override;
+    IKvTextItem2* HitTest(float x, float y, LONG* position, LONG* second, bool insideOnly) override;
+    void GetCaretRect(KvRect* out, LONG position, bool withoutDescent, bool characterWidth) override;
+    void SetCaretAndAnchor(LONG position) override;
+    void SetCaret(LONG position) override;
+    bool GetCaret(LONG* position) override;
+    void ExtendSelection(LONG position) override;
+    void ClearSelection() override;
+    bool GetSelection(LONG* start, LONG* end) override;
+    bool GetAnchor(LONG* anchor) override;
+    bool GetSelectionActiveEnd(LONG* position) override;
+    void SaveSelectionState(LONG* anchor, LONG* a, LONG* b, bool keepLock) override;
+    void RestoreSelectionState(LONG anchor, LONG a, LONG b, bool keepLock) override;
+    void SetSelectionHidden(bool hidden) override { m_selectionHidden = hidden; }
+    bool InvalidateCharacters(LONG first, LONG last) override;
+
+    void Draw(const KvMatrixList* transform, const KvRect* clip, LONG option) override;
+    void DrawHighlightsAndShadows(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused,
+                                  const KvRect& clip) override;
+    void DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                       const KvRect* clip) override;
+    bool GetInvalidRect(KvFloatRect* out, const KvFloatRect* view) override;
+    void DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                             const KvRect* dcClip) override;
+    void SetRangeColour(COLORREF colour) override { m_rangeColour = colour; }
+    COLORREF GetRangeColour() override { return m_rangeColour; }
+    using KvInvalidRect::GetInvalidRect;
 
     // Breaks a paragraph's items into lines again: each line first offers its items to the line
     // before it, then takes what fits itself, and new lines take what is left; lines left
@@ -84,6 +138,9 @@ public:
     bool IsTotalHeightValid() const { return m_totalHeightValid; }
 
 private:
+    // Scrolls to a value: the old area and the new layout are both invalid.
+    void ScrollToY(float y);
+    float UsableHeight(LONG viewHeight) const { return (float)viewHeight - (float)(m_topMargin + m_bottomMargin); }
     // Flows the lines after a line up into it; the line where the flow stopped, or null.
     KvLineItem2* ReflowAfter(KvLineItem2* line);
     // Fills a line from a pending chain and adds lines behind it for what is left; a line that
@@ -92,6 +149,11 @@ private:
     // Takes a line out of its paragraph; the paragraph's first line moves on when it was that.
     void RemoveLine(KvLineItem2* line);
     void RemoveParagraph(KvTextParagraphItem* paragraph);
+    // Drops an item that an edit left without characters, with a line or paragraph it leaves
+    // empty; the first item of a paragraph stays. True when the item went.
+    bool RemoveEmptiedItem(KvTextItem2* item);
+    // Takes the lines after a line out of its paragraph for the caller (null when none).
+    KvLineItem2* DetachFollowingLines(KvLineItem2* line);
 
     KvTextParagraphItem* m_firstParagraph;  // counted
     KvInterfacePtr<IKvTextFontMan> m_fontManager;
@@ -121,4 +183,5 @@ private:
     bool m_storedFlag;
     LONG m_userValue;
     COLORREF m_penColour;
+    COLORREF m_rangeColour = 0x0000FF;
 };

@@ -35,3 +35,11 @@ Interface* KvHandOverInterface(Object* object, const GUID& iid)
     object->Release();
     return result;
 }
+
+// The object behind a chain link's interface (the chains hold only their own classes); null
+// for a null link.
+template <class Object, class Interface>
+Object* KvChainObject(Interface* link)
+{
+    return link ? dynamic_cast<Object*>(link) : nullptr;
+}

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
+#include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 #include "KvGfxLib2/KvVectorPenProperties2.h"
 #include "KvText/KvTextInterfaces.h"
 #include "KvUtil2/KvRect.h"
@@ -21,6 +22,8 @@ KV_DECLARE_GUID(IID_IKvNumberedBulletItem);
 class IKvLineItem2;
 class IKvTextParagraphItem;
 class IKvPaginatedText;
+class IKvPolygon;
+class KvMatrixList;
 
 class IKvTextItem2 : public virtual IKvUnknown {
 public:
@@ -115,6 +118,17 @@ public:
     // A new run of the same kind and style, holding the one reference.
     virtual IKvTextItem2* Clone(bool withText) = 0;
     virtual void SetUnderlinePen(const std::shared_ptr<KvVectorPenProperties2>& pen) = 0;
+    // 0 none, 1 solid, 2 short dashes, 3 long dashes.
+    virtual void SetUnderline(int kind) = 0;
+
+    // The render pass: places the run at the pen position (x, y), renders its mask when anything
+    // that shapes it changed, and advances x by the run's width. The placement list may be null.
+    virtual void Render(float& x, float& y, const KvMatrixList* placement, LONG unused, const KvFloatRect& clip,
+                        float extraWidth, bool outlineRender) = 0;
+    // The paint passes after a render pass: the box behind the text, the shadow, the glyphs.
+    virtual void DrawHighlight(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
+    virtual void DrawShadow(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
+    virtual void DrawText(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
 
 protected:
     ~IKvTextItem2() = default;
@@ -188,6 +202,19 @@ public:
     virtual void AddLength(int delta) = 0;
     virtual int GetLength() = 0;
 
+    // Drawing and hit testing, with *y running from the line's top to its bottom. Draw renders
+    // the items at x (margin, indent and alignment included); the others take x with the
+    // paragraph's margin only (and the bullet's advance on a paragraph's first line).
+    virtual bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) = 0;
+    // Paints the rendered items' glyphs; clears the line's invalid area.
+    virtual void Render(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
+    // Inverts what a selection of characters covers; true when the selection ends on this line.
+    virtual bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                               const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
+                               int* counter, float extra) = 0;
+    virtual IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* offset, float x, float* y,
+                                  bool clampToLastLine, bool suppressClamp) = 0;
+
 protected:
     ~IKvLineItem2() = default;
 };
@@ -245,6 +272,23 @@ public:
     virtual void AddTab(float position, int kind) = 0;
     virtual void RemoveAllTabs() = 0;
 
+    // Drawing and hit testing with *y running from the paragraph's top (before its gap) to its
+    // bottom; x is the left edge of the text column.
+    virtual bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) = 0;
+    // The closing paint pass of its bullet and lines; clears the paragraph's invalid area.
+    virtual void FinishDraw(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
+    virtual bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                               const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
+                               int* counter) = 0;
+    virtual IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* side, float x, float* y,
+                                  bool lastParagraph, bool insideOnly) = 0;
+    // The paragraph's and its lines' invalid areas in document coordinates; true when any.
+    virtual bool GetInvalidRect(float x, float* y, KvFloatRect* out, const KvFloatRect* clip) = 0;
+    // Underlines the flagged ranges with a wavy line; true when the paragraph reaches the
+    // bottom of the clip.
+    virtual bool DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                                     const KvRect* dcClip, float x, float* y) = 0;
+
 protected:
     ~IKvTextParagraphItem() = default;
 };
@@ -290,6 +334,11 @@ public:
     virtual void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) = 0;
     virtual bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) = 0;
     virtual void InsertItems(IKvLineItem2* line, IKvTextItem2* items, IKvLineItem2* followingLine) = 0;
+    // Removes count characters from the offset of an item on (count 0 splits its line there).
+    // Returns the chain cut off behind the edit point on its line and stores in *followingLine
+    // the lines that followed the edited line, taken out of the paragraph; each holds one
+    // reference for the caller, who hands them to InsertItems and then releases them.
+    virtual IKvTextItem2* DeleteText(IKvLineItem2** followingLine, IKvTextItem2* item, int offset, int count) = 0;
     virtual void InvalidateLayout(bool remeasure) = 0;
     virtual void SetChanged(bool changed) = 0;
     virtual bool IsChanged() = 0;
@@ -304,6 +353,59 @@ public:
     virtual LONG GetCharacterCount() = 0;
     virtual void SetUserValue(LONG value) = 0;
     virtual LONG GetUserValue() = 0;
+
+    // Geometry and scrolling. Heights passed in are the view's; the usable height leaves out the
+    // top and bottom margins. The scroll operations answer whether they moved the text.
+    virtual void SetScrollPosition(const KvFloatPoint& position) = 0;
+    virtual void GetScrollPosition(KvFloatPoint& out) = 0;
+    virtual void SetVerticalAlignment(SHORT alignment) = 0;
+    virtual float GetTopOffset() = 0;
+    virtual float GetTotalHeight() = 0;
+    virtual void UpdateVerticalAlignment() = 0;
+    virtual bool GetLineExtent(LONG line, float* top, float* height) = 0;
+    virtual bool GetParagraphExtent(LONG paragraph, float* top, float* height) = 0;
+    virtual float GetParagraphAscent(LONG paragraph) = 0;
+    virtual LONG GetFirstVisibleLine(bool* exact) = 0;
+    virtual bool ScrollLinesUp(LONG count) = 0;
+    virtual bool ScrollLinesDown(LONG count, LONG viewHeight) = 0;
+    virtual bool ScrollParagraphUp() = 0;
+    virtual bool ScrollParagraphDown(LONG viewHeight) = 0;
+    virtual bool ScrollPageUp(LONG viewHeight) = 0;
+    virtual bool ScrollPageDown(LONG viewHeight) = 0;
+    virtual bool ScrollToLine(LONG line, LONG viewHeight) = 0;
+    virtual bool ScrollToPosition(LONG position, LONG viewHeight, LONG viewWidth) = 0;
+
+    // Half-character positions, the caret and the selection.
+    virtual IKvTextItem2* FindItemAtPosition(LONG position, LONG* itemStart) = 0;
+    virtual void ItemFromPosition(IKvTextItem2** item, LONG* position) = 0;
+    virtual IKvTextItem2* HitTest(float x, float y, LONG* position, LONG* second, bool insideOnly) = 0;
+    virtual void GetCaretRect(KvRect* out, LONG position, bool withoutDescent, bool characterWidth) = 0;
+    virtual void SetCaretAndAnchor(LONG position) = 0;
+    virtual void SetCaret(LONG position) = 0;
+    virtual bool GetCaret(LONG* position) = 0;
+    virtual void ExtendSelection(LONG position) = 0;
+    virtual void ClearSelection() = 0;
+    virtual bool GetSelection(LONG* start, LONG* end) = 0;
+    virtual bool GetAnchor(LONG* anchor) = 0;
+    virtual bool GetSelectionActiveEnd(LONG* position) = 0;
+    virtual void SaveSelectionState(LONG* anchor, LONG* a, LONG* b, bool keepLock) = 0;
+    virtual void RestoreSelectionState(LONG anchor, LONG a, LONG b, bool keepLock) = 0;
+    virtual void SetSelectionHidden(bool hidden) = 0;
+    virtual bool InvalidateCharacters(LONG first, LONG last) = 0;
+
+    // Drawing: the render pass, the highlight and shadow paint with the closing text paint,
+    // the selection, and the invalid area inside a view.
+    virtual void Draw(const KvMatrixList* transform, const KvRect* clip, LONG option) = 0;
+    virtual void DrawHighlightsAndShadows(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused,
+                                          const KvRect& clip) = 0;
+    virtual void DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                               const KvRect* clip) = 0;
+    virtual bool GetInvalidRect(KvFloatRect* out, const KvFloatRect* view) = 0;
+    // The wavy underlines of the paragraphs' flagged ranges, in the range colour.
+    virtual void DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                                     const KvRect* dcClip) = 0;
+    virtual void SetRangeColour(COLORREF colour) = 0;
+    virtual COLORREF GetRangeColour() = 0;
 
 protected:
     ~IKvPaginatedText() = default;

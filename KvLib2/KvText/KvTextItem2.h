@@ -9,6 +9,7 @@
 #include "KvText/KvRichTextInterfaces.h"
 #include "KvText/KvTextRenderInfo.h"
 #include "KvUtil2/KvString.h"
+#include "KvVector/KvPolygon.h"
 
 class KvTextItem2;
 
@@ -126,6 +127,20 @@ public:
     void MoveToLine(IKvLineItem2* line) override;
     IKvTextItem2* Clone(bool withText) override;
     void SetUnderlinePen(const std::shared_ptr<KvVectorPenProperties2>& pen) override { m_underlinePen = pen; }
+    void SetUnderline(int kind) override;
+    void Render(float& x, float& y, const KvMatrixList* placement, LONG unused, const KvFloatRect& clip,
+                float extraWidth, bool outlineRender) override;
+    void DrawHighlight(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
+    void DrawShadow(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
+    void DrawText(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
+    // The box behind the run on its line, in mask pixels before the mask margins.
+    void GetBoxCorners(KvFloatPoint corners[4], float x, const KvFloatRect& clip, float extraWidth);
+    void BuildBoxPolygon(const KvFloatPoint& fraction, float x, const KvFloatRect& clip, float extraWidth);
+    void SetBoxPolygon(const KvFloatPoint corners[4]);
+    IKvPolygon* GetBoxPolygon() const { return m_boxPolygon.Get(); }
+    LONG GetUnderlineKind() const { return m_underlineKind; }
+    // Inks the underline band into the mask between the underline start and end.
+    void DrawUnderline(float thickness);
     float GetAscent() override;
     float GetDescent() override;
     bool IsText() override { return true; }
@@ -203,10 +218,14 @@ protected:
     KvInterfacePtr<IKvGfxFill> m_textFill;
     KvInterfacePtr<IKvGfxFill> m_highlightFill;
     KvInterfacePtr<IKvGfxFill> m_shadowFill;
+    KvInterfacePtr<IKvPolygon> m_boxPolygon;
     KvInterfacePtr<IKvAlphaSurface> m_mask;
     KvPoint m_maskPosition;
     bool m_measured;
     bool m_rendered;
+    // The mask shows the glyphs of the current measurement, at the position and underline
+    // length the render information holds: a pass that only moved the run re-uses it.
+    bool m_maskCurrent = false;
     KvInterfacePtr<IKvTextTransform> m_transform;
     float m_inkLeft;
     float m_inkWidth;

@@ -121,6 +121,7 @@ void KvTextItem2::Measure()
         return;
     UpdateTransform(true);
     m_renderInfo.Reset();
+    m_maskCurrent = false;
     m_spacingTotal = 0.0f;
     IKvTextTransform* t = m_transform.Get();
     if (!m_font || !t)

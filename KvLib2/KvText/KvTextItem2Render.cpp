@@ -1,6 +1,7 @@
 // Rendering a run into its 8-bit coverage mask through the font engine. The mask has a margin
 // of 1 pixel left and right and 5 above and below the glyphs, starts at 255 everywhere and is
 // inked towards 0; it is used again while it covers what is asked.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -34,6 +35,9 @@ void Position(KvTextItem2& run, float x, float y)
                  run.GetAdvanceTable(), n);
         run.DrawGlyphs();
     }
+    // A run without characters still underlines its trailing spaces.
+    if (IKvLineItem2* line = run.GetLine())
+        run.DrawUnderline(std::max(1.0f, line->GetUnderlineThickness()));
 }
 
 }  // namespace
@@ -143,7 +147,7 @@ void KvTextItem2::PlaceGlyphs(float& x, float& y)
     m_glyphPositioner(*this, x + 1.0f, y + 5.0f);
 }
 
-KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect&, float)
+KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect& clip, float extraWidth)
 {
     // Runs of one font share its transform: it is brought to this run's size and style, and
     // made the engine's current type, before the glyphs are placed with its matrix.
@@ -167,14 +171,18 @@ KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect&, float)
     m_maskPosition = KvPoint((LONG)(x - f.x - 1.0f), (LONG)(y - f.y - 5.0f));
     const KvRect rect(0, 0, (LONG)(std::ceil(maxX) - std::floor(minX)) + 3, (LONG)(std::ceil(maxY) - std::floor(minY)) + 11);
     // A run measured anew holds a reset record, which a drawing at (0, 0) without underline
-    // would match: the rendered flag tells the two apart.
-    if (m_rendered && m_mask && !m_renderInfo.PositionChanged(f) && !m_renderInfo.LengthChanged(u))
+    // would match: the mask's own flag tells the two apart, so that a run the text around it
+    // only moved keeps its mask.
+    if (m_maskCurrent && m_mask && !m_renderInfo.PositionChanged(f) && !m_renderInfo.LengthChanged(u))
         return m_maskPosition;
     m_renderInfo.m_position = f;
     m_renderInfo.m_length = u;
+    if (m_highlightFill)
+        BuildBoxPolygon(f, x, clip, extraWidth);
     DrawMask(rect);
     m_glyphPositioner(*this, f.x + 1.0f, f.y + 5.0f);
     m_rendered = true;
+    m_maskCurrent = m_mask.Get() != nullptr;
     return m_maskPosition;
 }
 

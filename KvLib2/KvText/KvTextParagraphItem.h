@@ -84,6 +84,20 @@ public:
     void SetTabInterval(float interval) override;
     void AddTab(float position, int kind) override;
     void RemoveAllTabs() override { m_tabs.RemoveAll(); }
+    bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) override;
+    void FinishDraw(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
+    bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                       const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
+                       int* counter) override;
+    IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* side, float x, float* y,
+                          bool lastParagraph, bool insideOnly) override;
+    bool GetInvalidRect(float x, float* y, KvFloatRect* out, const KvFloatRect* clip) override;
+    bool DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                             const KvRect* dcClip, float x, float* y) override;
+    // A wavy line of steps 2 long, alternating 1 to each side, from one point to another.
+    static void DrawZigzag(IKvGfxDC* dc, const KvFloatPoint* from, const KvFloatPoint* to);
+    using KvInvalidRect::GetInvalidRect;
+    float GetGapAbove() const { return GapAbove(); }
 
     float GetLinesHeight() const { return m_height; }
     KvTextTabManager& GetTabs() { return m_tabs; }

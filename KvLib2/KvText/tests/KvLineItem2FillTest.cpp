@@ -35,20 +35,7 @@ struct FillFixture : KvRichTextFixture {
         dynamic_cast<KvPaginatedText*>(doc.Get())->ReflowParagraph(paragraph);
     }
     // Each line's text, the runs joined, trailing spaces shown.
-    std::vector<std::u16string> Lines()
-    {
-        std::vector<std::u16string> out;
-        for (IKvLineItem2* line = paragraph->GetFirstLine(); line; line = line->GetNext()) {
-            std::u16string text;
-            for (IKvTextItem2* run = line->GetFirstItem(); run; run = run->GetNext()) {
-                if (run->GetText())
-                    text += run->GetText();
-                text.append((size_t)run->GetTrailingSpaceCount(), u' ');
-            }
-            out.push_back(text);
-        }
-        return out;
-    }
+    std::vector<std::u16string> Lines() { return KvDocumentFixture::Lines(paragraph); }
     KvLineItem2* Line(int index)
     {
         IKvLineItem2* line = paragraph->GetFirstLine();

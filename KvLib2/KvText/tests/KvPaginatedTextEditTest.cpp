@@ -1,61 +1,10 @@
 // Putting items back after an edit: flowing a chain into lines, merging lines, dropping empty
 // lines and paragraphs. At 12 points in the grid font a letter is 8 pixels wide, a space 4.
 #include "KvRichTextFixture.h"
-#include "KvText/KvLineItem2.h"
-#include "KvText/KvPaginatedText.h"
-#include "KvText/KvTextParagraphItem.h"
 
 namespace {
 
-struct EditFixture : KvRichTextFixture {
-    EditFixture()
-    {
-        r.app.CreateInstance(CLSID_KvPaginatedText, IID_IKvPaginatedText, &doc,
-                             reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(r.man.Get())));
-    }
-    KvTextParagraphItem* Paragraph()
-    {
-        KvInterfacePtr<IKvTextParagraphItem> p(doc->CreateParagraph());
-        IKvTextParagraphItem* last = doc->GetFirstParagraph();
-        if (!last) {
-            doc->SetFirstParagraph(p);
-        } else {
-            while (last->GetNext())
-                last = last->GetNext();
-            last->InsertAfter(p);
-        }
-        return dynamic_cast<KvTextParagraphItem*>(p.Get());
-    }
-    KvLineItem2* Line(KvTextParagraphItem* p, const char16_t* text)
-    {
-        KvInterfacePtr<IKvLineItem2> line(doc->CreateLine());
-        if (text)
-            line->SetFirstItem(Run(text));
-        if (IKvLineItem2* last = p->GetFirstLine()) {
-            while (last->GetNext())
-                last = last->GetNext();
-            last->InsertAfter(line);
-        } else {
-            p->SetFirstLine(line);
-        }
-        return dynamic_cast<KvLineItem2*>(line.Get());
-    }
-    static std::vector<std::u16string> Lines(IKvTextParagraphItem* p)
-    {
-        std::vector<std::u16string> out;
-        for (IKvLineItem2* line = p->GetFirstLine(); line; line = line->GetNext()) {
-            std::u16string text;
-            for (IKvTextItem2* run = line->GetFirstItem(); run; run = run->GetNext()) {
-                if (run->GetText())
-                    text += run->GetText();
-                text.append((size_t)run->GetTrailingSpaceCount(), u' ');
-            }
-            out.push_back(text);
-        }
-        return out;
-    }
-    KvInterfacePtr<IKvPaginatedText> doc;
-};
+using EditFixture = KvDocumentFixture;
 
 using Lines = std::vector<std::u16string>;
 

@@ -8,26 +8,9 @@
 
 namespace {
 
-struct DocumentFixture : KvRichTextFixture {
-    DocumentFixture()
-    {
-        r.app.CreateInstance(CLSID_KvPaginatedText, IID_IKvPaginatedText, &doc,
-                             reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(r.man.Get())));
-    }
+struct DocumentFixture : KvDocumentFixture {
     // A paragraph appended to the document's chain (the chain holds it).
-    KvTextParagraphItem* AddParagraph()
-    {
-        KvInterfacePtr<IKvTextParagraphItem> p(doc->CreateParagraph());
-        IKvTextParagraphItem* last = doc->GetFirstParagraph();
-        if (!last) {
-            doc->SetFirstParagraph(p);
-        } else {
-            while (last->GetNext())
-                last = last->GetNext();
-            last->InsertAfter(p);
-        }
-        return dynamic_cast<KvTextParagraphItem*>(p.Get());
-    }
+    KvTextParagraphItem* AddParagraph() { return Paragraph(); }
     // A line holding the runs, made the paragraph's first line or appended to its lines.
     KvLineItem2* AddLine(KvTextParagraphItem* paragraph, std::initializer_list<const char16_t*> texts)
     {
@@ -51,7 +34,6 @@ struct DocumentFixture : KvRichTextFixture {
         }
         return dynamic_cast<KvLineItem2*>(line.Get());
     }
-    KvInterfacePtr<IKvPaginatedText> doc;
 };
 
 }  // namespace

@@ -3,10 +3,19 @@
 // pixels and a space 4.
 #pragma once
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxFillColour.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvTextRegistry.h"
+#include "KvText/KvLineItem2.h"
+#include "KvText/KvPaginatedText.h"
 #include "KvText/KvTextItem2.h"
+#include "KvText/KvTextParagraphItem.h"
 
 inline std::string KvFixtureFont(const char* name)
 {
@@ -37,3 +46,88 @@ struct KvRichTextFixture {
 
 // Font units of the grid font at 12 points, in pixels.
 constexpr float kGridUnit = 0.016f;
+
+// A document in the fixture font with paragraphs and lines built by hand.
+struct KvDocumentFixture : KvRichTextFixture {
+    KvDocumentFixture()
+    {
+        r.app.CreateInstance(CLSID_KvPaginatedText, IID_IKvPaginatedText, &doc,
+                             reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(r.man.Get())));
+    }
+    KvTextParagraphItem* Paragraph()
+    {
+        KvInterfacePtr<IKvTextParagraphItem> p(doc->CreateParagraph());
+        IKvTextParagraphItem* last = doc->GetFirstParagraph();
+        if (!last) {
+            doc->SetFirstParagraph(p);
+        } else {
+            while (last->GetNext())
+                last = last->GetNext();
+            last->InsertAfter(p);
+        }
+        return dynamic_cast<KvTextParagraphItem*>(p.Get());
+    }
+    KvLineItem2* Line(KvTextParagraphItem* p, const char16_t* text)
+    {
+        KvInterfacePtr<IKvLineItem2> line(doc->CreateLine());
+        if (text)
+            line->SetFirstItem(Run(text));
+        if (IKvLineItem2* last = p->GetFirstLine()) {
+            while (last->GetNext())
+                last = last->GetNext();
+            last->InsertAfter(line);
+        } else {
+            p->SetFirstLine(line);
+        }
+        return dynamic_cast<KvLineItem2*>(line.Get());
+    }
+    static std::vector<std::u16string> Lines(IKvTextParagraphItem* p)
+    {
+        std::vector<std::u16string> out;
+        for (IKvLineItem2* line = p->GetFirstLine(); line; line = line->GetNext()) {
+            std::u16string text;
+            for (IKvTextItem2* run = line->GetFirstItem(); run; run = run->GetNext()) {
+                if (run->GetText())
+                    text += run->GetText();
+                text.append((size_t)run->GetTrailingSpaceCount(), u' ');
+            }
+            out.push_back(text);
+        }
+        return out;
+    }
+    // One paragraph per text, its runs flowed into lines of the layout width.
+    void Build(std::initializer_list<const char16_t*> paragraphs)
+    {
+        for (const char16_t* text : paragraphs)
+            doc->InsertItems(Line(Paragraph(), nullptr), Run(text), nullptr);
+    }
+    KvPaginatedText* Document() { return dynamic_cast<KvPaginatedText*>(doc.Get()); }
+    KvInterfacePtr<IKvPaginatedText> doc;
+};
+
+// A glyph positioner that counts how often a run draws its glyphs.
+inline int g_kvPositionerCalls = 0;
+inline void KvCountingPositioner(KvTextItem2& run, float x, float y)
+{
+    ++g_kvPositionerCalls;
+    KvTextGlyphPositionerX87(run, x, y);
+}
+
+// A 32-bit colour surface over the rectangle, every pixel white.
+inline KvInterfacePtr<KvDIBSurface> KvWhiteSurface(const KvRect& area)
+{
+    KvInterfacePtr<KvDIBSurface> s(new KvDIBSurface());
+    if (!static_cast<IKvDIBSurface*>(s.Get())->Create(area, 32))
+        return KvInterfacePtr<KvDIBSurface>();
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), area, KvGfxAccess::ReadWrite);
+    for (LONG y = area.top; y < area.bottom; ++y)
+        std::memset(lock.Get()->GetPixelAddress(area.left, y), 255, (size_t)(area.right - area.left) * 4);
+    return s;
+}
+
+inline KvInterfacePtr<IKvGfxFill> KvColourFill(COLORREF colour)
+{
+    KvInterfacePtr<KvGfxFillColour> fill(new KvGfxFillColour());
+    fill->SetColour(colour);
+    return KvInterfacePtr<IKvGfxFill>(static_cast<IKvGfxFill*>(fill.Get()), true);
+}

@@ -56,12 +56,6 @@ Gray FreeTypeRendering(const std::string& path, float pixelsPerEm, const std::u1
     return g;
 }
 
-int g_positionerCalls = 0;
-void CountingPositioner(KvTextItem2& run, float x, float y)
-{
-    ++g_positionerCalls;
-    KvTextGlyphPositionerX87(run, x, y);
-}
 
 }  // namespace
 
@@ -108,19 +102,19 @@ TEST(KvTextItem2Render, APositionMovedByWholePixelsOnlyMovesTheMask)
 {
     KvRichTextFixture f;
     auto run = f.Run(u"ab");
-    run->SetGlyphPositionerForTesting(CountingPositioner);
+    run->SetGlyphPositionerForTesting(KvCountingPositioner);
     run->Measure();
-    g_positionerCalls = 0;
+    g_kvPositionerCalls = 0;
     float x = 10.25f, y = 20.0f;
     const KvPoint first = run->Prepare(x, y, KvFloatRect(), 0);
     x = 11.25f;
     const KvPoint second = run->Prepare(x, y, KvFloatRect(), 0);
-    EXPECT_EQ(g_positionerCalls, 1);
+    EXPECT_EQ(g_kvPositionerCalls, 1);
     EXPECT_EQ(second.x, first.x + 1);
     EXPECT_EQ(second.y, first.y);
     x = 11.5f;
     run->Prepare(x, y, KvFloatRect(), 0);
-    EXPECT_EQ(g_positionerCalls, 2);
+    EXPECT_EQ(g_kvPositionerCalls, 2);
     // A run measured anew renders again even at a position that matches the reset record.
     run->Invalidate();
     run->Measure();
@@ -128,7 +122,7 @@ TEST(KvTextItem2Render, APositionMovedByWholePixelsOnlyMovesTheMask)
     run->Prepare(x, y, KvFloatRect(), 0);
     x = 0, y = 0;
     run->Prepare(x, y, KvFloatRect(), 0);
-    EXPECT_GE(g_positionerCalls, 3);
+    EXPECT_GE(g_kvPositionerCalls, 3);
 }
 
 TEST(KvTextItem2Render, GlyphsStandAtTheirAdvancesAndSpacesAreNotDrawn)

@@ -1,0 +1,176 @@
+// A line's drawing passes and hit test. Each advances *y from the line's top to its bottom so
+// that a paragraph only chains the calls of its lines.
+#include <cmath>
+
+#include "KvGfxLib2/IKvGfxDC.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvText/KvLineItem2.h"
+#include "KvText/KvRichTextChain.h"
+#include "KvText/KvTextItem2.h"
+#include "KvText/KvTextParagraphItem.h"
+#include "KvUtil2/KvMatrixList.h"
+#include "platform/gdi/KvGdiDraw.h"
+
+namespace {
+
+KvTextItem2* NextRun(KvTextItem2* run)
+{
+    return KvChainObject<KvTextItem2>(run->GetNext());
+}
+
+}  // namespace
+
+float KvLineItem2::GetIndentAndAlignment()
+{
+    if (!m_paragraph)
+        return m_alignOffset;
+    const int indent = m_previous ? m_paragraph->GetOtherLinesIndent() : m_paragraph->GetFirstLineIndent();
+    return m_alignOffset + (float)indent;
+}
+
+bool KvLineItem2::Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context)
+{
+    const float top = *y, baseline = top + m_spacedAscent, bottom = baseline + m_spacedDescent;
+    IKvPaginatedText* document = Document();
+    const bool partial = !document || document->GetDrawPartialLines();
+    bool cut = false;
+    if (clip) {
+        if ((float)clip->top >= top + 0.1f && (float)clip->top <= bottom)
+            cut = true;
+        if ((float)clip->bottom >= top && (LONG)bottom >= clip->bottom)
+            cut = true;
+    }
+    const bool visible = !clip || ((float)clip->top <= bottom && (float)clip->bottom >= top);
+    if (m_firstItem && visible && (partial || !cut)) {
+        const KvFloatRect none(0, 0, 0, 0);
+        float penX = x, penY = baseline;
+        for (KvTextItem2* item = m_firstItem; item; item = NextRun(item)) {
+            item->Measure();
+            item->Render(penX, penY, transform, context, none, 0.0f, false);
+        }
+    }
+    *y = bottom;
+    return false;
+}
+
+void KvLineItem2::Render(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip)
+{
+    for (KvTextItem2* item = m_firstItem; item && item->IsRendered(); item = NextRun(item))
+        item->DrawText(target, polygon, unused, clip);
+    ClearInvalidRect();
+}
+
+bool KvLineItem2::DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                                const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
+                                int* counter, float extra)
+{
+    x += GetIndentAndAlignment();
+    const bool lastOfText = !m_next && (!m_paragraph || !m_paragraph->GetNext());
+    float h = m_spacedAscent + (lastOfText ? m_descent : m_spacedDescent) + extra;
+    if (!m_next && m_paragraph)
+        h += m_paragraph->GetSpaceAfter();
+    float topCut = 0.0f;
+    if (clip) {
+        if ((float)clip->top >= *y + 0.001f && (float)clip->top <= *y + h)
+            topCut = (float)clip->top - *y;
+        if ((float)clip->bottom >= *y && (LONG)(*y + h) >= clip->bottom)
+            h = (float)clip->bottom - *y;
+    }
+    if (!m_firstItem || !m_firstItem->IsRendered()) {
+        *counter += m_length;
+    } else {
+        KvTextItem2* item = m_firstItem;
+        if (item->GetLength() == 0 && NextRun(item)) {
+            x += item->GetWidth();
+            item = NextRun(item);
+        }
+        bool haveStart = false, haveEnd = false;
+        float start = 0.0f, end = 0.0f;
+        if (selectionStart <= *counter)
+            haveStart = true, start = x;
+        for (; item; item = NextRun(item)) {
+            const int n = item->GetLength();
+            *counter += n;
+            if (!haveStart && selectionStart < *counter) {
+                item->UpdateTransform(true);
+                start = x + item->GetCharacterOffset(selectionStart - (*counter - n));
+                haveStart = true;
+            }
+            if (selectionEnd <= *counter) {
+                item->UpdateTransform(true);
+                end = x + item->GetCharacterOffset(selectionEnd - (*counter - n));
+                haveEnd = true;
+                break;
+            }
+            x += NextRun(item) ? item->GetWidth() : item->GetTextWidth();
+        }
+        if (haveStart) {
+            if (!haveEnd)
+                end = x;
+            KvFloatPoint origin;
+            if (IKvPaginatedText* document = Document())
+                document->GetDeviceOrigin(origin);
+            const float left = start + origin.x, top = *y + topCut + origin.y, right = end + 3.0f + origin.x,
+                        bottom = *y + h + 1.0f + origin.y;
+            KvFloatPoint corners[4] = {{left, top}, {right - 1.0f, top}, {right - 1.0f, bottom - 1.0f},
+                                       {left, bottom - 1.0f}};
+            if (transform)
+                transform->TransformPoints(corners, 4);
+            KvPoint points[4];
+            for (int i = 0; i < 4; ++i)
+                points[i] = KvPoint((LONG)corners[i].x, (LONG)corners[i].y);
+            KvGfxSurfaceDCLock lock(target, KvGfxDCAlpha::WithAlpha);
+            if (IKvGfxDC* dc = lock.Get()) {
+                if (dcClip)
+                    dc->SetClipRect(*dcClip);
+                dc->SelectBrushRGB(255, 255, 255);
+                dc->SelectStockPen();
+                // Inverting makes the selection its own eraser: drawn twice it restores the image.
+                const int previous = SetROP2(dc->GetHDC(), R2_NOT);
+                dc->Polygon(points, 4);
+                SetROP2(dc->GetHDC(), previous);
+            }
+        }
+    }
+    if (selectionEnd <= *counter)
+        return true;
+    *y += h;
+    return false;
+}
+
+IKvTextItem2* KvLineItem2::HitTest(const KvFloatPoint* point, int* position, int* offset, float x, float* y,
+                                   bool clampToLastLine, bool suppressClamp)
+{
+    *y += m_spacedAscent + m_spacedDescent;
+    const bool lastOfParagraph = !m_next;
+    if (!(point->y < *y) && !(clampToLastLine && lastOfParagraph && !suppressClamp)) {
+        *position += 2 * m_length;
+        return nullptr;
+    }
+    x += GetIndentAndAlignment();
+    *offset = -1;
+    KvTextItem2* item = m_firstItem;
+    while (item && !item->IsText()) {
+        x += item->GetWidth();
+        item = NextRun(item);
+    }
+    if (!item)
+        return nullptr;
+    if (x > point->x) {
+        if (item->GetLength() != 0)
+            *position += 1;
+        return item;
+    }
+    KvTextItem2* last = item;
+    for (; item; item = NextRun(item)) {
+        last = item;
+        if (item->HitTest(point->x, *position, *offset, x) == item)
+            return item;
+    }
+    if (lastOfParagraph) {
+        const bool single = m_firstItem == last && last->GetLength() == 0;
+        if (!clampToLastLine || single)
+            *position += 1;
+    }
+    return last;
+}
