@@ -585,9 +585,10 @@ KvArtImage DotScreen(const Entry& e, int across, int rows, float radius, float s
 
 KvArtImage ScreenLarge(const Entry& e) { return DotScreen(e, 2, 2, 2.6f, 1.6f, 0, 255); }
 KvArtImage ScreenPrint(const Entry& e) { return DotScreen(e, 2, 4, 1.4f, 1.3f, 0, 255); }
-// Only the white spots keep the layer, so they are large, leaving narrow black gaps between
-// them, and a headline drawn through them still reads as its letters.
-KvArtImage Spotted(const Entry& e) { return DotScreen(e, 2, 2, 13.5f, 2.0f, 255, 0); }
+// Only the white spots keep the layer, so they cover over a third of it, leaving narrow black
+// gaps, and a headline drawn through them still reads as its letters; six to the tile keep
+// them small enough for small letters as well.
+KvArtImage Spotted(const Entry& e) { return DotScreen(e, 3, 2, 10.0f, 2.0f, 255, 0); }
 KvArtImage SpottedSmall(const Entry& e) { return DotScreen(e, 4, 4, 3.6f, 1.6f, 255, 0); }
 
 // Smoke: thin bands along a few level lines of a twisted noise field, brighter where a slow

@@ -438,7 +438,7 @@ TEST(Artwork, LightBlotchesAreManyAndCoverEnough)
     EXPECT_LE(scratches.share, 0.55) << "scratches, not a solid face";
 
     const Blotches spots = LightBlotches(Resource(1131), true);
-    EXPECT_EQ(spots.count, 4) << "four round spots per tile, apart";
+    EXPECT_EQ(spots.count, 6) << "six round spots per tile, apart";
     EXPECT_GE(spots.share, 0.4);
 }
 
@@ -511,7 +511,7 @@ TEST(Artwork, PicturesAreTheSameWhicheverCompilerDrewThem)
         {1114, 0xe1d52dec}, {1115, 0xdfbab44d}, {1116, 0xe3eb7723}, {1117, 0x2f29e4f7}, {1118, 0xee737115},
         {1119, 0x6398a545}, {1120, 0xf2ba380b}, {1121, 0x4bcf976b}, {1122, 0x04d771c5}, {1123, 0x34c8f1c5},
         {1124, 0x4c2715c5}, {1125, 0xef889bc5}, {1126, 0x39945995}, {1127, 0x4b8163bd}, {1128, 0x1d141a83},
-        {1129, 0x700bf395}, {1130, 0xd31fba93}, {1131, 0xcac486f5}, {1132, 0x7852584d}, {1133, 0x673bd785},
+        {1129, 0x700bf395}, {1130, 0xd31fba93}, {1131, 0x40fc9245}, {1132, 0x7852584d}, {1133, 0x673bd785},
         {1134, 0x4053e67f}, {1204, 0x615e741f}, {1206, 0xc8c5ba3b}, {1208, 0xec75dd65}, {1209, 0xd3c687e5},
         {1210, 0x1f514095}, {1211, 0x6c75a0c8}, {1214, 0xb7f31b1d}, {1215, 0x38fdd581}, {1218, 0x708d8945},
         {1223, 0x68e533a5}, {1229, 0x0154990d}, {1230, 0x1e34029f}, {1234, 0x78a575e3}, {1241, 0xa3f9886e},
