@@ -585,7 +585,10 @@ KvArtImage DotScreen(const Entry& e, int across, int rows, float radius, float s
 
 KvArtImage ScreenLarge(const Entry& e) { return DotScreen(e, 2, 2, 2.6f, 1.6f, 0, 255); }
 KvArtImage ScreenPrint(const Entry& e) { return DotScreen(e, 2, 4, 1.4f, 1.3f, 0, 255); }
-KvArtImage Spotted(const Entry& e) { return DotScreen(e, 2, 2, 8.5f, 2.0f, 255, 0); }
+// Only the white spots keep the layer, so they cover over a third of it, leaving narrow black
+// gaps, and a headline drawn through them still reads as its letters; six to the tile keep
+// them small enough for small letters as well.
+KvArtImage Spotted(const Entry& e) { return DotScreen(e, 3, 2, 10.0f, 2.0f, 255, 0); }
 KvArtImage SpottedSmall(const Entry& e) { return DotScreen(e, 4, 4, 3.6f, 1.6f, 255, 0); }
 
 // Smoke: thin bands along a few level lines of a twisted noise field, brighter where a slow
@@ -634,10 +637,13 @@ KvArtImage WaveH(const Entry& e)
 KvArtImage Clouds(const Entry& e)
 {
     KvArtField f(e.width, e.height);
-    f.Fill([&](int x, int y) { return Noise(x, y, e.width, e.height, 9, 2, 5, 191); });
+    // Stretched over the whole headline, so the blotches are small enough that every letter
+    // meets clouds and sky both: a couple of dozen across, not a handful. The clouds keep a
+    // white layer over the sky's colour, so they take a little over a third of the picture.
+    f.Fill([&](int x, int y) { return Noise(x, y, e.width, e.height, 22, 5, 4, 191); });
     KvArtImage im = KvArtEqualise(f, 0, 255);
     for (uint8_t& p : im.pixels)
-        p = KvArtGrey(KvArtSmoothStep(0.35f, 0.65f, p / 255.0f));
+        p = KvArtGrey(KvArtSmoothStep(0.5f, 0.78f, p / 255.0f));
     return im;
 }
 
@@ -769,16 +775,66 @@ KvArtImage ZigZag(const Entry& e)
     return im;
 }
 
+// The tile is small and repeats across the whole headline, so it holds many blotches of mixed
+// size and bent outline, placed off any row or column, rather than a few large ones: the eye
+// then finds no single shape that marks out the repeat. Each blotch is a bent ellipse whose
+// field wraps at the tile's edges; the outline is where the summed fields cross their median.
 KvArtImage Camouflage(const Entry& e)
 {
+    struct Blot { float x, y, rx, ry, turn; };
+    KvArtRandom rnd(231);
+    std::vector<Blot> blots;
+    // Centres by best candidate: each the farthest of several random places from the centres
+    // already placed, measured across the tile's wrap, so they spread evenly on no lattice.
+    auto wrapped = [&](float ax, float ay, float bx, float by) {
+        float dx = std::fabs(ax - bx), dy = std::fabs(ay - by);
+        dx = std::min(dx, e.width - dx);
+        dy = std::min(dy, e.height - dy);
+        return dx * dx + dy * dy;
+    };
+    for (int i = 0; i < 15; ++i) {
+        float x = 0, y = 0, best = -1;
+        for (int k = 0; k < 24; ++k) {
+            const float cx = rnd.Range(0, e.width), cy = rnd.Range(0, e.height);
+            float nearest = 1e9f;
+            for (const Blot& b : blots)
+                nearest = std::min(nearest, wrapped(cx, cy, b.x, b.y));
+            if (nearest > best) {
+                best = nearest;
+                x = cx;
+                y = cy;
+            }
+        }
+        const float r = rnd.Range(3.5f, 7.5f), stretch = rnd.Range(1.0f, 1.8f), turn = rnd.Range(0, kPi);
+        blots.push_back({x, y, r * stretch, r / stretch, turn});
+    }
     KvArtField f(e.width, e.height);
-    f.Fill([&](int x, int y) { return Noise(x, y, e.width, e.height, 3, 3, 3, 231); });
+    f.Fill([&](int x, int y) {
+        const float bend = 3.0f * (Noise(x, y, e.width, e.height, 5, 5, 2, 232) - 0.5f);
+        float sum = 0.0f;
+        for (const Blot& b : blots)
+            for (int oy = -1; oy <= 1; ++oy)
+                for (int ox = -1; ox <= 1; ++ox) {
+                    const float dx = x + 0.5f - b.x - ox * e.width + bend, dy = y + 0.5f - b.y - oy * e.height - bend;
+                    const float c = std::cos(b.turn), s = std::sin(b.turn);
+                    const float u = (dx * c + dy * s) / b.rx, v = (dy * c - dx * s) / b.ry;
+                    sum += std::exp(-(u * u + v * v));
+                }
+        return sum;
+    });
     std::vector<float> sorted = f.values;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
     float median = sorted[sorted.size() / 2];
+    // The grey edge is a pixel or two wide: the band of the field around its median that the
+    // mean slope of the field crosses in that distance.
+    double slope = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x)
+            slope += std::fabs(f.At((x + 1) % e.width, y) - f.At(x, y));
+    const float soft = float(slope / f.values.size()) * 0.9f;
     KvArtImage im(e.width, e.height);
     for (size_t i = 0; i < im.pixels.size(); ++i)
-        im.pixels[i] = KvArtGrey(KvArtSmoothStep(median - 0.02f, median + 0.02f, f.values[i]));
+        im.pixels[i] = KvArtGrey(KvArtSmoothStep(median - soft, median + soft, f.values[i]));
     return im;
 }
 
@@ -829,19 +885,21 @@ KvArtImage Blossoms(const Entry& e)
     return im;
 }
 
+// The crayon is stretched over the whole layer, so its hatching runs out to every edge: a margin
+// would cut away the ends of the first and last letters. The marks are drawn on a larger sheet
+// and cut down, so strokes that start outside the picture ink its edges as densely as its middle.
 KvArtImage Crayon(const Entry& e)
 {
-    KvArtImage marks(e.width, e.height, 0);
-    DrawStrokes(marks, {2600, 30, 110, -1.05f, 0.12f, 2.0f, 4.5f, 190, 255, 0.4f, 0.9f, false}, 251);
+    const int margin = 60;
+    KvArtImage marks(e.width + 2 * margin, e.height + 2 * margin, 0);
+    const int count = int(2600.0f * marks.width * marks.height / (float(e.width) * e.height));
+    DrawStrokes(marks, {count, 30, 110, -1.05f, 0.12f, 2.0f, 4.5f, 190, 255, 0.4f, 0.9f, false}, 251);
     KvArtImage im(e.width, e.height);
     for (int y = 0; y < e.height; ++y)
         for (int x = 0; x < e.width; ++x) {
-            float fx = (x + 0.5f) / e.width, fy = (y + 0.5f) / e.height;
-            float ragged = 0.06f * (Noise(x, y, e.width, e.height, 12, 6, 3, 252) - 0.5f);
-            float inside = std::min({fx - 0.05f, 0.95f - fx, fy - 0.08f, 0.92f - fy}) + ragged;
             float grain = Noise(x, y, e.width, e.height, 300, 120, 1, 253);
             float wax = KvArtSmoothStep(0.25f, 0.6f, grain);
-            im.At(x, y) = KvArtGrey(KvArtSmoothStep(0.0f, 0.01f, inside) * wax * marks.At(x, y) / 255.0f);
+            im.At(x, y) = KvArtGrey(wax * marks.At(x + margin, y + margin) / 255.0f);
         }
     return im;
 }
@@ -892,16 +950,18 @@ KvArtImage GlassBands(const Entry& e)
 }
 
 // Goo: a white mass above a wavy shore, with blobs and drips that run into it as metaballs do,
-// so they meet the mass and one another in soft curves.
+// so they meet the mass and one another in soft curves. The picture is stretched over the
+// layer, and the white keeps the letters: the shore lies low, about where the letters stand on
+// their baseline, so the goo melts their feet and leaves their bodies whole.
 KvArtImage Gloob(const Entry& e)
 {
     struct Goo { float x, y, length, radius; };  // a drip from (x, y) down by length; 0 for a blob
-    auto shore = [&](float x) { return e.height * (0.4f + 0.24f * (KvArtFbm(x * 9 / e.width, 0.5f, 9, 1, 3, 292) - 0.5f)); };
+    auto shore = [&](float x) { return e.height * (0.66f + 0.24f * (KvArtFbm(x * 9 / e.width, 0.5f, 9, 1, 3, 292) - 0.5f)); };
     KvArtRandom rnd(291);
     std::vector<Goo> goo;
     for (int i = 0; i < 16; ++i) {
         float x = rnd.Range(0, e.width);
-        goo.push_back({x, shore(x), rnd.Range(0.1f, 0.4f) * e.height, rnd.Range(7, 16)});
+        goo.push_back({x, shore(x), rnd.Range(0.1f, 0.3f) * e.height, rnd.Range(7, 16)});
     }
     for (int i = 0; i < 22; ++i) {
         float x = rnd.Range(0, e.width);
@@ -971,9 +1031,11 @@ KvArtImage DarkScratches(const Entry& e)
     return Strokes(e, 255, {650, 20, 260, 0.0f, kPi, 0.6f, 1.6f, 0, 90, 0.35f, 1.0f, false}, 311);
 }
 
+// Only the light scratches keep the layer that this picture blends, so they are drawn densely
+// enough that the letters read as a mass of scratches rather than a few stray lines.
 KvArtImage LightScratches(const Entry& e)
 {
-    return Strokes(e, 0, {1300, 20, 360, 0.0f, kPi, 0.5f, 1.4f, 170, 255, 0.35f, 1.0f, false}, 312);
+    return Strokes(e, 0, {4000, 20, 360, 0.0f, kPi, 0.6f, 1.6f, 170, 255, 0.45f, 1.0f, false}, 312);
 }
 
 KvArtImage PenStrokes(const Entry& e)
@@ -981,19 +1043,34 @@ KvArtImage PenStrokes(const Entry& e)
     return Strokes(e, 0, {5200, 30, 150, -0.8f, 0.25f, 1.5f, 3.0f, 200, 255, 0.6f, 1.0f, false}, 321);
 }
 
+// Fine parallel hatching at one slant over the whole picture, as a pen lays it: each line a run
+// of strokes of its own length and pressure with small gaps, each stroke a little off the line
+// and off its slant, so the lines stay parallel without looking ruled.
 KvArtImage Hatching(const Entry& e)
 {
     KvArtImage im(e.width, e.height, 0);
-    // Patches of short parallel lines, each patch a slant of its own, laid over one another.
     KvArtRandom rnd(331);
-    for (int patch = 0; patch < 700; ++patch) {
-        float x = rnd.Range(-60, e.width), y = rnd.Range(-20, e.height + 40), a = -0.85f + rnd.Range(-0.12f, 0.12f);
-        float len = rnd.Range(30, 70), dx = std::cos(a), dy = std::sin(a);
-        int lines = 6 + int(rnd.Next() % 8);
-        for (int k = 0; k < lines; ++k) {
-            float ox = x - dy * 4.5f * k + rnd.Range(-1, 1), oy = y + dx * 4.5f * k;
-            float l = len * rnd.Range(0.8f, 1.1f);
-            KvArtStroke(im, ox, oy, ox + l * dx, oy + l * dy, 1.1f, 255, rnd.Range(0.6f, 1.0f));
+    const float a = -0.8f, dx = std::cos(a), dy = std::sin(a), nx = -dy, ny = dx;
+    const float spacing = 6.5f;
+    // The lines' offsets along the normal and their extent along the slant, so that together
+    // they cover every corner of the picture.
+    const float corners[4][2] = {{0, 0}, {float(e.width), 0}, {0, float(e.height)}, {float(e.width), float(e.height)}};
+    float lo = 1e9f, hi = -1e9f, from = 1e9f, to = -1e9f;
+    for (const auto& c : corners) {
+        lo = std::min(lo, c[0] * nx + c[1] * ny);
+        hi = std::max(hi, c[0] * nx + c[1] * ny);
+        from = std::min(from, c[0] * dx + c[1] * dy);
+        to = std::max(to, c[0] * dx + c[1] * dy);
+    }
+    for (float k = lo - spacing; k <= hi + spacing; k += spacing) {
+        for (float t = from - rnd.Range(0, 60); t < to;) {
+            const float length = rnd.Range(40, 170), shift = rnd.Range(-1.2f, 1.2f), tilt = rnd.Range(-0.04f, 0.04f);
+            const float x0 = (k + shift) * nx + t * dx, y0 = (k + shift) * ny + t * dy;
+            const float x1 = x0 + length * std::cos(a + tilt), y1 = y0 + length * std::sin(a + tilt);
+            const float width = rnd.Range(1.8f, 2.6f);
+            const auto grey = uint8_t(rnd.Range(200, 255));
+            KvArtStroke(im, x0, y0, x1, y1, width, grey, rnd.Range(0.7f, 1.0f));
+            t += length + rnd.Range(-6, 10);
         }
     }
     return im;

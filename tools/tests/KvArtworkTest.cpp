@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <utility>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -319,11 +321,12 @@ std::pair<double, double> Ink(const KvArtImage& im, int across, int down)
 
 // Stretched over a headline, the even scribbles ink every part of every letter, so no stretch
 // of a stroke (a block of the picture's 24 x 8 grid) is bare: the loops as well as the pen
-// strokes and the cross-hatching (the crayon and the hatching are patchy by design). The blossoms are tiled at their own size and at a half and a quarter: a letter
-// anywhere on the picture meets flowers, so no block of 8 x 2 is bare either.
+// strokes, the fine hatching and the cross-hatching (the crayon is patchy by design). The
+// blossoms are tiled at their own size and at a half and a quarter: a letter anywhere on the
+// picture meets flowers, so no block of 8 x 2 is bare either.
 TEST(Artwork, ScribblesAndBlossomsLeaveNoBarePatches)
 {
-    for (int id : {1338, 1341, 1342}) {
+    for (int id : {1338, 1340, 1341, 1342}) {
         auto [least, all] = Ink(Resource(id), 24, 8);
         EXPECT_GE(least, 0.08) << id;
         EXPECT_GE(all, 0.2) << id;
@@ -331,6 +334,140 @@ TEST(Artwork, ScribblesAndBlossomsLeaveNoBarePatches)
     auto [least, all] = Ink(Resource(1310), 8, 2);
     EXPECT_GE(least, 0.15);
     EXPECT_NEAR(all, 0.35, 0.1);
+}
+
+// The share of light pixels (at least mid grey) in columns x0..x1 and rows y0..y1, ends excluded.
+double LightShare(const KvArtImage& im, int x0, int y0, int x1, int y1)
+{
+    long light = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            light += im.At(x, y) >= 128;
+    return double(light) / (double(x1 - x0) * (y1 - y0));
+}
+
+// A stretched blend picture covers the layer from edge to edge, and its light parts keep the
+// letters: a crayon block with a margin cuts off the ends of the first and last letters, and
+// goo whose shore stands high cuts away the lower half of every letter.
+TEST(Artwork, StretchedBlendsKeepTheLettersTheyCover)
+{
+    KvArtImage crayon = Resource(1311);
+    ASSERT_FALSE(crayon.pixels.empty());
+    const double all = LightShare(crayon, 0, 0, crayon.width, crayon.height);
+    const int cw = crayon.width / 50, rh = crayon.height / 50;
+    EXPECT_GE(LightShare(crayon, 0, 0, cw, crayon.height), all * 0.7) << "first columns";
+    EXPECT_GE(LightShare(crayon, crayon.width - cw, 0, crayon.width, crayon.height), all * 0.7) << "last columns";
+    EXPECT_GE(LightShare(crayon, 0, 0, crayon.width, rh), all * 0.7) << "first rows";
+    EXPECT_GE(LightShare(crayon, 0, crayon.height - rh, crayon.width, crayon.height), all * 0.7) << "last rows";
+
+    // The first dark row of each column of the goo: never above the middle, mostly in the
+    // lower third where the letters stand on their baseline; the bottom row is black.
+    KvArtImage goo = Resource(1330);
+    ASSERT_FALSE(goo.pixels.empty());
+    std::vector<int> shore;
+    for (int x = 0; x < goo.width; ++x) {
+        int y = 0;
+        while (y < goo.height && goo.At(x, y) >= 128)
+            ++y;
+        shore.push_back(y);
+    }
+    std::sort(shore.begin(), shore.end());
+    EXPECT_GE(shore.front(), goo.height * 0.55);
+    EXPECT_GE(shore[shore.size() / 2], goo.height * 0.7);
+    EXPECT_LE(LightShare(goo, 0, goo.height - 1, goo.width, goo.height), 0.1);
+}
+
+// The light blotches of a picture, 4-connected, across the wrap for a tile.
+struct Blotches {
+    int count = 0;
+    double largest = 0, share = 0;  // fractions of the picture
+};
+
+Blotches LightBlotches(const KvArtImage& im, bool wrap)
+{
+    Blotches b;
+    std::vector<bool> seen(im.pixels.size());
+    std::vector<size_t> stack;
+    long light = 0;
+    for (size_t start = 0; start < im.pixels.size(); ++start) {
+        if (im.pixels[start] < 128 || seen[start])
+            continue;
+        long size = 0;
+        seen[start] = true;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const size_t i = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = int(i % im.width), y = int(i / im.width);
+            const std::pair<int, int> around[] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (auto [nx, ny] : around) {
+                if (wrap) {
+                    nx = (nx + im.width) % im.width;
+                    ny = (ny + im.height) % im.height;
+                } else if (nx < 0 || ny < 0 || nx >= im.width || ny >= im.height) {
+                    continue;
+                }
+                const size_t j = size_t(ny) * im.width + nx;
+                if (im.pixels[j] >= 128 && !seen[j]) {
+                    seen[j] = true;
+                    stack.push_back(j);
+                }
+            }
+        }
+        ++b.count;
+        light += size;
+        b.largest = std::max(b.largest, double(size) / im.pixels.size());
+    }
+    b.share = double(light) / im.pixels.size();
+    return b;
+}
+
+// Blend pictures whose light parts alone keep a layer must keep enough of the letters to read:
+// the clouds are many and small (a handful of large ones turns whole letters white), the
+// scratches dense, the spots large.
+TEST(Artwork, LightBlotchesAreManyAndCoverEnough)
+{
+    const Blotches clouds = LightBlotches(Resource(1211), false);
+    EXPECT_GE(clouds.count, 25);
+    EXPECT_LE(clouds.largest, 0.12);
+    EXPECT_NEAR(clouds.share, 0.37, 0.08);
+
+    const Blotches scratches = LightBlotches(Resource(1334), false);
+    EXPECT_GE(scratches.share, 0.25);
+    EXPECT_LE(scratches.share, 0.55) << "scratches, not a solid face";
+
+    const Blotches spots = LightBlotches(Resource(1131), true);
+    EXPECT_EQ(spots.count, 6) << "six round spots per tile, apart";
+    EXPECT_GE(spots.share, 0.4);
+}
+
+// The camouflage tile repeats across every letter, so it must hold no shape large or regular
+// enough to mark out the repeat: shifted by more than a blotch's width, in any direction, the
+// tile hardly correlates with itself.
+TEST(Artwork, CamouflageTileShowsNoPeriodOfItsOwn)
+{
+    KvArtImage im = Resource(1273);
+    ASSERT_FALSE(im.pixels.empty());
+    double mean = 0, variance = 0;
+    for (uint8_t p : im.pixels)
+        mean += p;
+    mean /= double(im.pixels.size());
+    for (uint8_t p : im.pixels)
+        variance += (p - mean) * (p - mean);
+    double worst = 0;
+    for (int dy = 0; dy <= im.height / 2; ++dy)
+        for (int dx = -im.width / 2; dx <= im.width / 2; ++dx) {
+            if (std::max(std::abs(dx), dy) < 10)
+                continue;
+            double sum = 0;
+            for (int y = 0; y < im.height; ++y)
+                for (int x = 0; x < im.width; ++x)
+                    sum += (im.At(x, y) - mean) *
+                           (im.At((x + dx + im.width) % im.width, (y + dy) % im.height) - mean);
+            worst = std::max(worst, std::fabs(sum / variance));
+        }
+    EXPECT_LT(worst, 0.3);
 }
 
 struct Range { int id, lo, hi; int levels; };  // levels 0: any number of greys
@@ -374,18 +511,18 @@ TEST(Artwork, PicturesAreTheSameWhicheverCompilerDrewThem)
         {1114, 0xe1d52dec}, {1115, 0xdfbab44d}, {1116, 0xe3eb7723}, {1117, 0x2f29e4f7}, {1118, 0xee737115},
         {1119, 0x6398a545}, {1120, 0xf2ba380b}, {1121, 0x4bcf976b}, {1122, 0x04d771c5}, {1123, 0x34c8f1c5},
         {1124, 0x4c2715c5}, {1125, 0xef889bc5}, {1126, 0x39945995}, {1127, 0x4b8163bd}, {1128, 0x1d141a83},
-        {1129, 0x700bf395}, {1130, 0xd31fba93}, {1131, 0xa67e3465}, {1132, 0x7852584d}, {1133, 0x673bd785},
+        {1129, 0x700bf395}, {1130, 0xd31fba93}, {1131, 0x40fc9245}, {1132, 0x7852584d}, {1133, 0x673bd785},
         {1134, 0x4053e67f}, {1204, 0x615e741f}, {1206, 0xc8c5ba3b}, {1208, 0xec75dd65}, {1209, 0xd3c687e5},
-        {1210, 0x1f514095}, {1211, 0x47e4d0f9}, {1214, 0xb7f31b1d}, {1215, 0x38fdd581}, {1218, 0x708d8945},
+        {1210, 0x1f514095}, {1211, 0x6c75a0c8}, {1214, 0xb7f31b1d}, {1215, 0x38fdd581}, {1218, 0x708d8945},
         {1223, 0x68e533a5}, {1229, 0x0154990d}, {1230, 0x1e34029f}, {1234, 0x78a575e3}, {1241, 0xa3f9886e},
         {1243, 0xf8351152}, {1247, 0x8ea202c5}, {1270, 0x15cf42cd}, {1271, 0x9b178509}, {1272, 0x816eeb15},
-        {1273, 0x6e411460}, {1274, 0xd7573d55}, {1275, 0x0f6cf293}, {1276, 0x9bdcf4ed}, {1277, 0x87dd952d},
+        {1273, 0x0503f12b}, {1274, 0xd7573d55}, {1275, 0x0f6cf293}, {1276, 0x9bdcf4ed}, {1277, 0x87dd952d},
         {1278, 0x24a48f0d}, {1298, 0x9e2f8db5}, {1299, 0x74466fed}, {1308, 0x5b8580ad}, {1309, 0x453684b5},
-        {1310, 0x6f6cac7d}, {1311, 0x84e4aa50}, {1312, 0x7903f028}, {1313, 0x8cf3ca78}, {1314, 0x0caff262},
+        {1310, 0x6f6cac7d}, {1311, 0x07ba8e4d}, {1312, 0x7903f028}, {1313, 0x8cf3ca78}, {1314, 0x0caff262},
         {1315, 0xc8db2f11}, {1316, 0x7de88929}, {1318, 0xdf8e0689}, {1319, 0x2fbd82d4}, {1321, 0xc719cdfe},
         {1322, 0x786246a4}, {1324, 0xb3b36070}, {1325, 0xd937c34d}, {1327, 0xab4ee599}, {1328, 0x859f9b39},
-        {1329, 0x9fe87d0a}, {1330, 0xb08c9e22}, {1331, 0xca8bd6e0}, {1332, 0x87b22783}, {1333, 0x19edefaf},
-        {1334, 0x8fe8f416}, {1335, 0x1a547351}, {1336, 0x7f4f77ee}, {1338, 0xa4cfdb44}, {1340, 0x788db0d0},
+        {1329, 0x9fe87d0a}, {1330, 0xa00e6889}, {1331, 0xca8bd6e0}, {1332, 0x87b22783}, {1333, 0x19edefaf},
+        {1334, 0x11dbc5cb}, {1335, 0x1a547351}, {1336, 0x7f4f77ee}, {1338, 0xa4cfdb44}, {1340, 0xcdd9d8ce},
         {1341, 0x7a9bfd36}, {1342, 0x9c9d5069}, {1350, 0xa96bc81b},
     };
     std::set<int> seen;

@@ -25,6 +25,7 @@ struct Picture {
     std::vector<BYTE> alpha = std::vector<BYTE>(size_t(kW) * kH);
     std::vector<DWORD> texture = std::vector<DWORD>(size_t(kTex) * kTex);
     std::vector<BYTE> heights = std::vector<BYTE>(size_t(kTex) * kTex);
+    std::vector<BYTE> bumps = std::vector<BYTE>(size_t(kTex) * kTex);
 };
 
 struct Job {
@@ -70,6 +71,9 @@ TEST(KvGfxTexSpanPicture, EachFamilyPaintsAGlyph)
             const BYTE r = BYTE(150 + 100 * t), g = BYTE(90 + 60 * std::cos(j * 0.3)), b = BYTE(120 - 100 * t);
             pic.texture[size_t(j) * kTex + i] = (DWORD(r) << 16) | (DWORD(g) << 8) | b;
             pic.heights[size_t(j) * kTex + i] = BYTE(128 + 120 * std::sin(i * 0.4) * std::sin(j * 0.4));
+            // Round bumps that all stand above the neutral height, so the bump-mapped glyph is
+            // lighter than its grey ground everywhere and no stroke of it fades into the ground.
+            pic.bumps[size_t(j) * kTex + i] = BYTE(180 + 72 * std::fabs(std::sin(i * 0.4) * std::sin(j * 0.4)));
         }
     // A checked background; the bump-map panel shades a flat grey.
     const auto background = [](int x, int y) -> DWORD {
@@ -112,7 +116,7 @@ TEST(KvGfxTexSpanPicture, EachFamilyPaintsAGlyph)
         job.ctx.uMax = job.ctx.vMax = kTex - 1;
         job.ctx.texBits = reinterpret_cast<BYTE*>(pic.texture.data());
         job.ctx.texPitch = kTex * 4;
-        job.ctx.texAlphaBits = pic.heights.data();
+        job.ctx.texAlphaBits = p == 4 ? pic.bumps.data() : pic.heights.data();
         job.ctx.texAlphaPitch = kTex;
         job.ctx.params = &strength;
         job.ctx.transparency = p == 3 ? 128 : 0;
@@ -133,8 +137,9 @@ TEST(KvGfxTexSpanPicture, EachFamilyPaintsAGlyph)
             job.f = -(job.d * ox + job.e * oy) + (p == 1 ? 14.0f : 4.0f);
         }
         if (panels[p].mask) {
-            // A layer over the panel's middle band, faded through the mask inside the glyphs.
-            for (int y = p / 3 * kPanelH + 40; y < p / 3 * kPanelH + 110; ++y)
+            // A layer over the panel, faded through the mask inside the glyphs; it reaches from
+            // above the ascender to below the descender, so no part of a glyph falls outside it.
+            for (int y = p / 3 * kPanelH + 8; y < (p / 3 + 1) * kPanelH - 4; ++y)
                 for (int x = p % 3 * kPanelW + 10; x < (p % 3 + 1) * kPanelW - 10; ++x)
                     pic.alpha[size_t(y) * kW + x] = 255;
             job.ctx.texAlphaBits = pic.heights.data();

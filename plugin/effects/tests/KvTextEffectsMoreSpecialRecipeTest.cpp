@@ -312,6 +312,44 @@ TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
     }
 }
 
+// The crayon picture is stretched over the whole headline, so the hatching must reach its
+// first and last letters: each end of the headline's box holds nearly as much ink as the
+// plain letters there (a margin in the picture leaves those columns bare).
+TEST_F(KvSpecialBRenderFixture, Scribble1InksBothEndsOfTheHeadline)
+{
+    const LONG width = 480, height = 96;
+    auto inkPerColumn = [&](KvPSTextEffect* created) {
+        std::unique_ptr<KvPSTextEffect> effect(created);
+        item = MakeItem(u"Summer Sale");
+        KvComposeEffect(man, item, *effect, width, height, 0x2060C0, 0x40D0F0);
+        std::vector<int> columns(width, 0);
+        IKvGfxSurface* surface = man.GetSurface().Get();
+        EXPECT_TRUE(surface);
+        for (LONG y = 0; surface && y < height; ++y)
+            for (LONG x = 0; x < width; ++x)
+                columns[x] += KvPSReadPixel(surface, x, y).alpha > 64;
+        man.Clear();
+        return columns;
+    };
+    const std::vector<int> plain = inkPerColumn(CreateTextEffectPlain());
+    const std::vector<int> scribble = inkPerColumn(CreateTextEffectScribble1());
+    LONG first = 0, last = width - 1;
+    while (first < last && !plain[first])
+        ++first;
+    while (last > first && !plain[last])
+        --last;
+    ASSERT_GT(last - first, width / 2) << "the headline spans the picture";
+    const LONG band = (last - first) / 25;
+    for (LONG from : {first, last - band + 1}) {
+        int letters = 0, hatched = 0;
+        for (LONG x = from; x < from + band; ++x) {
+            letters += plain[x];
+            hatched += scribble[x];
+        }
+        EXPECT_GE(hatched, letters / 4) << "columns " << from << " to " << from + band - 1;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllOneOffs, SpecialBRenders, testing::ValuesIn(kRecipes),
                          [](const testing::TestParamInfo<Recipe>& info) { return ParamName(info.param); });
 
