@@ -661,7 +661,8 @@ TEST_F(KvHostProgram, EveryCataloguedEffectDrawsThroughTheHost)
 // The drawing spreads its bands over threads: the bytes must not depend on how many there are.
 TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
 {
-    std::string in = Write("in.png", Pattern(1400, 700, 3));
+    const KvHostImage source = Pattern(1400, 700, 3);
+    std::string in = Write("in.png", source);
     for (const char* effect : {"Echo", "Neon Text"}) {
         std::string one = Path("one.png"), eight = Path("eight.png");
         const std::string look = std::string("--text Lumvero --effect '") + effect + "' ";
@@ -669,8 +670,10 @@ TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
         ASSERT_EQ(a.status, 0) << a.output;
         Outcome b = RunHost(look + "--threads 8 " + in + " " + eight);
         ASSERT_EQ(b.status, 0) << b.output;
-        EXPECT_NE(Slurp(one), Slurp(Path("in.png"))) << effect << " drew nothing";
-        EXPECT_TRUE(Slurp(one) == Slurp(eight)) << effect;
+        // The pixels, not the files: a PNG carries the time it was written.
+        const KvHostImage single = Read(one);
+        EXPECT_FALSE(single.pixels == source.pixels) << effect << " drew nothing";
+        EXPECT_TRUE(single.pixels == Read(eight).pixels) << effect;
     }
 }
 

@@ -89,7 +89,9 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
     // window or an edge column stays inside it; the window maxima are kept likewise padded.
     const LONG pad = 2 * R;
     const size_t padded = (size_t)(width + 2 * pad);
-    const long grain = std::max<long>(16, 65536 / std::max<LONG>(1, width));
+    // A band reads R rows beyond each of its edges: bands of at least 8R rows keep that below a
+    // quarter of the work.
+    const long grain = std::max<long>(std::max<long>(16, 8 * (long)R), 65536 / std::max<LONG>(1, width));
     KvForEachBand(area.top, area.bottom, grain, [&](long bandTop, long bandBottom) {
         const LONG top = (LONG)bandTop, bottom = (LONG)bandBottom;
         std::vector<BYTE> row(padded, 0), windows[2] = {std::vector<BYTE>(padded, 0), std::vector<BYTE>(padded, 0)},
