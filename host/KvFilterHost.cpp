@@ -50,26 +50,15 @@ bool IsEmpty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
 constexpr Fixed kOne = 1 << 16;
 
-// `count` pixels of `n` bytes from pixels of `stride` bytes: one copy when whole pixels move.
-inline void CopyPlanes(uint8_t* dst, const uint8_t* src, int32 count, int32 n, int32 stride)
+// `count` pixels' `n` bytes from pixels of `srcStride` bytes to pixels of `dstStride` bytes (the
+// other bytes of a wider pixel left alone): one copy when whole pixels move.
+inline void MovePlanes(uint8_t* dst, int32 dstStride, const uint8_t* src, int32 srcStride, int32 count, int32 n)
 {
-    if (n == stride) {
+    if (n == srcStride && n == dstStride) {
         memcpy(dst, src, (size_t)count * n);
         return;
     }
-    for (int32 x = 0; x < count; ++x, dst += n, src += stride)
-        for (int32 p = 0; p < n; ++p)
-            dst[p] = src[p];
-}
-
-// The inverse: `n` bytes a pixel into pixels of `stride` bytes, the other bytes left alone.
-inline void PutPlanes(uint8_t* dst, const uint8_t* src, int32 count, int32 n, int32 stride)
-{
-    if (n == stride) {
-        memcpy(dst, src, (size_t)count * n);
-        return;
-    }
-    for (int32 x = 0; x < count; ++x, dst += stride, src += n)
+    for (int32 x = 0; x < count; ++x, dst += dstStride, src += srcStride)
         for (int32 p = 0; p < n; ++p)
             dst[p] = src[p];
 }
@@ -270,7 +259,7 @@ bool KvFilterHost::CommitOutput()
                                 (uint8_t)(o + ((v - o) * mr[x] + (v >= o ? 127 : -127)) / 255);
                         }
                 } else {
-                    PutPlanes(line + m_out.lo, s, count, n, planes);
+                    MovePlanes(line + m_out.lo, planes, s, n, count, n);
                 }
                 run = line;
             }
@@ -323,8 +312,8 @@ int16 KvFilterHost::AdvanceState()
                 // block kept aside.
                 for (int32 x0 = r.left; x0 < r.right;) {
                     const int32 x1 = std::min<int32>(r.right, ((x0 >> kBlockShift) + 1) << kBlockShift);
-                    CopyPlanes(dst + (size_t)(x0 - r.left) * n, SourcePixel(x0, sy) + rec.inLoPlane, x1 - x0, n,
-                               m_image.planes);
+                    MovePlanes(dst + (size_t)(x0 - r.left) * n, n, SourcePixel(x0, sy) + rec.inLoPlane,
+                               m_image.planes, x1 - x0, n);
                     x0 = x1;
                 }
                 continue;
@@ -347,8 +336,8 @@ int16 KvFilterHost::AdvanceState()
         if (m_copySource) {
             for (int32 y = r.top; y < r.bottom; ++y) {
                 uint8_t* dst = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
-                CopyPlanes(dst, m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane, w, n,
-                           m_image.planes);
+                MovePlanes(dst, n, m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane,
+                           m_image.planes, w, n);
             }
         }
         m_out.rect = r;
