@@ -2,8 +2,9 @@
 // the same run (the counter "xPlain"), with the pen styles installed beside the programs: ten
 // effects of different make (plain, a gradient bevel, chrome, a relief texture, a blend, a
 // pen-style outline, a glow, the seven-layer echo, ransom, a scribble) and a few more, then
-// every catalogued effect by its place ("Catalogue/<key>/<display name>"). The goal is every
-// effect within 10 times the plain one.
+// every catalogued effect by its place ("Catalogue/<key>/<display name>"). Each timed render is
+// paired with a render of Plain Text, and "xPlain" is the effect's total over Plain's. The goal is
+// every effect within 10 times the plain one.
 //   bin/KvTextEffectBench --benchmark_filter=-Catalogue    (the chosen ones only)
 #include <benchmark/benchmark.h>
 
@@ -60,18 +61,6 @@ double RenderSeconds(KvPSTextEffect* prototype)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double PlainSeconds()
-{
-    static const double seconds = [] {
-        std::unique_ptr<KvPSTextEffect> plain(CreateTextEffectPlain());
-        double best = 1e9;
-        for (int i = 0; i < 5; ++i)
-            best = std::min(best, RenderSeconds(plain.get()));
-        return best;
-    }();
-    return seconds;
-}
-
 void Effect(benchmark::State& state, KvPSTextEffect* (*create)())
 {
     if (!Shared().headline.item) {
@@ -79,14 +68,19 @@ void Effect(benchmark::State& state, KvPSTextEffect* (*create)())
         return;
     }
     std::unique_ptr<KvPSTextEffect> effect(create());
+    static KvPSTextEffect* const plain = CreateTextEffectPlain();  // lives to the end of the run
     RenderSeconds(effect.get());  // untimed: the first render also reads the pictures it uses
-    double total = 0;
+    RenderSeconds(plain);
+    // Plain Text is rendered beside every timed render, so that both see the same state of the
+    // machine (caches, clock, the load of other programs) and the ratio does not drift with it.
+    double total = 0, plainTotal = 0;
     for (auto _ : state) {
         const double s = RenderSeconds(effect.get());
         state.SetIterationTime(s);
         total += s;
+        plainTotal += RenderSeconds(plain);  // outside the manual time
     }
-    state.counters["xPlain"] = total / double(state.iterations()) / PlainSeconds();
+    state.counters["xPlain"] = total / plainTotal;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "platform/win32/KvHugePages.h"
+
 struct KvPIHandleBlock {
     std::vector<char> bytes;
     int locks = 0;
@@ -48,6 +50,19 @@ bool IsEmpty(const Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
 constexpr Fixed kOne = 1 << 16;
 
+// `count` pixels' `n` bytes from pixels of `srcStride` bytes to pixels of `dstStride` bytes (the
+// other bytes of a wider pixel left alone): one copy when whole pixels move.
+inline void MovePlanes(uint8_t* dst, int32 dstStride, const uint8_t* src, int32 srcStride, int32 count, int32 n)
+{
+    if (n == srcStride && n == dstStride) {
+        memcpy(dst, src, (size_t)count * n);
+        return;
+    }
+    for (int32 x = 0; x < count; ++x, dst += dstStride, src += srcStride)
+        for (int32 p = 0; p < n; ++p)
+            dst[p] = src[p];
+}
+
 }  // namespace
 
 void KvHostImage::Allocate(int32 w, int32 h, int32 p)
@@ -55,7 +70,13 @@ void KvHostImage::Allocate(int32 w, int32 h, int32 p)
     width = w;
     height = h;
     planes = p;
-    pixels.assign((size_t)w * (size_t)h * (size_t)p, 0);
+    const size_t bytes = (size_t)w * (size_t)h * (size_t)p;
+    pixels.clear();
+    pixels.shrink_to_fit();
+    pixels.reserve(bytes);
+    // The fill below is the picture's first touch: in huge pages where the system has them.
+    KvAdviseHugePages(pixels.data(), bytes);
+    pixels.assign(bytes, 0);
 }
 
 KvFilterHost::KvFilterHost(KvHostImage& image, const KvHostMask* mask, const VRect* selection)
@@ -207,35 +228,46 @@ bool KvFilterHost::CommitOutput()
     const Rect& r = m_out.rect;
     const int32 n = m_out.hi - m_out.lo + 1, w = r.right - r.left, planes = m_image.planes;
     const bool masked = m_record.autoMask && m_mask;
-    m_line.resize((size_t)w * planes);
+    // Whole pixels written unmasked are compared and copied straight from the output; any other
+    // output is first laid over the run's pixels as they are.
+    const bool direct = !masked && n == planes;
+    m_line.resize((size_t)std::min(w, kBlockSide) * planes);
     uint8_t* line = m_line.data();
     for (int32 y = r.top; y < r.bottom; ++y) {
         const uint8_t* src = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
         uint8_t* dst = m_image.Row(y) + (size_t)r.left * planes;
         const uint8_t* m = masked ? m_mask->bytes.data() + (size_t)y * m_mask->width + r.left : nullptr;
-        // The row as the output leaves it; then only the blocks whose pixels it changes are
+        // A run at a time within one block: only the blocks whose pixels the output changes are
         // written, each kept aside first.
-        memcpy(line, dst, (size_t)w * planes);
-        for (int32 x = 0; x < w; ++x) {
-            const uint8_t* orig = m ? SourcePixel(r.left + x, y) + m_out.lo : nullptr;
-            for (int32 p = 0; p < n; ++p) {
-                uint8_t v = src[x * n + p];
-                if (m) {
-                    // The host applies the selection itself unless the filter takes it over.
-                    int32 o = orig[p];
-                    v = (uint8_t)(o + ((v - o) * m[x] + (v >= o ? 127 : -127)) / 255);
-                }
-                line[x * planes + m_out.lo + p] = v;
-            }
-        }
         for (int32 x0 = r.left; x0 < r.right;) {
             const int32 x1 = std::min<int32>(r.right, ((x0 >> kBlockShift) + 1) << kBlockShift);
-            const size_t at = (size_t)(x0 - r.left) * planes, bytes = (size_t)(x1 - x0) * planes;
-            if (memcmp(line + at, dst + at, bytes) != 0) {
+            const int32 count = x1 - x0, at = x0 - r.left;
+            const size_t bytes = (size_t)count * planes;
+            uint8_t* d = dst + (size_t)at * planes;
+            const uint8_t* s = src + (size_t)at * n;
+            const uint8_t* run = s;
+            if (!direct) {
+                memcpy(line, d, bytes);
+                if (m) {
+                    // The host applies the selection itself unless the filter takes it over.
+                    const uint8_t* orig = SourcePixel(x0, y) + m_out.lo;
+                    const uint8_t* mr = m + at;
+                    for (int32 x = 0; x < count; ++x)
+                        for (int32 p = 0; p < n; ++p) {
+                            const int32 v = s[x * n + p], o = orig[x * planes + p];
+                            line[x * planes + m_out.lo + p] =
+                                (uint8_t)(o + ((v - o) * mr[x] + (v >= o ? 127 : -127)) / 255);
+                        }
+                } else {
+                    MovePlanes(line + m_out.lo, planes, s, n, count, n);
+                }
+                run = line;
+            }
+            if (memcmp(run, d, bytes) != 0) {
                 size_t block = (size_t)(y >> kBlockShift) * m_blockColumns + (size_t)(x0 >> kBlockShift);
                 if (!m_saved[block] && !SaveBlock(block))
                     return false;
-                memcpy(dst + at, line + at, bytes);
+                memcpy(d, run, bytes);
             }
             x0 = x1;
         }
@@ -275,6 +307,17 @@ int16 KvFilterHost::AdvanceState()
         for (int32 y = r.top; y < r.bottom; ++y) {
             int32 sy = std::min(y * inFactor, m_image.height - 1);
             uint8_t* dst = m_in.bytes.data() + (size_t)(y - r.top) * w * n;
+            if (inFactor == 1) {
+                // Whole runs within one block, which lie side by side in the image or in the
+                // block kept aside.
+                for (int32 x0 = r.left; x0 < r.right;) {
+                    const int32 x1 = std::min<int32>(r.right, ((x0 >> kBlockShift) + 1) << kBlockShift);
+                    MovePlanes(dst + (size_t)(x0 - r.left) * n, n, SourcePixel(x0, sy) + rec.inLoPlane,
+                               m_image.planes, x1 - x0, n);
+                    x0 = x1;
+                }
+                continue;
+            }
             for (int32 x = 0; x < w; ++x) {
                 int32 sx = std::min((r.left + x) * inFactor, m_image.width - 1);
                 memcpy(dst + (size_t)x * n, SourcePixel(sx, sy) + rec.inLoPlane, (size_t)n);
@@ -293,9 +336,8 @@ int16 KvFilterHost::AdvanceState()
         if (m_copySource) {
             for (int32 y = r.top; y < r.bottom; ++y) {
                 uint8_t* dst = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
-                const uint8_t* s = m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane;
-                for (int32 x = 0; x < w; ++x)
-                    memcpy(dst + (size_t)x * n, s + (size_t)x * m_image.planes, (size_t)n);
+                MovePlanes(dst, n, m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane,
+                           m_image.planes, w, n);
             }
         }
         m_out.rect = r;
@@ -312,8 +354,14 @@ int16 KvFilterHost::AdvanceState()
         const Rect& r = rec.maskRect;
         int32 w = r.right - r.left;
         m_maskBuffer.bytes.resize((size_t)w * (r.bottom - r.top));
+        const bool rows = maskFactor == 1 && r.right <= m_mask->width && r.bottom <= m_mask->height;
         for (int32 y = r.top; y < r.bottom; ++y) {
             int32 sy = std::min(y * maskFactor, m_mask->height - 1);
+            if (rows) {
+                memcpy(m_maskBuffer.bytes.data() + (size_t)(y - r.top) * w,
+                       m_mask->bytes.data() + (size_t)y * m_mask->width + r.left, (size_t)w);
+                continue;
+            }
             for (int32 x = 0; x < w; ++x) {
                 int32 sx = std::min((r.left + x) * maskFactor, m_mask->width - 1);
                 m_maskBuffer.bytes[(size_t)(y - r.top) * w + x] = m_mask->bytes[(size_t)sy * m_mask->width + sx];

@@ -56,6 +56,8 @@ const char kUsage[] =
     "                      is read by its luminance\n"
     "  --progress          show a progress bar on standard error\n"
     "  --cancel-after N    cancel the run once N tiles are done, as a user pressing Escape would\n"
+    "  --threads N         the threads the drawing may use, 1 to 256 (default: the processors\n"
+    "                      this program may run on); the output is the same for every N\n"
     "  --help              show this text\n"
     "  --version           show the program's version\n"
     "\n"
@@ -68,6 +70,7 @@ const char kUsage[] =
     "  KV_REGISTRY_DIR     the folder of the settings (see above)\n"
     "  KV_CPU              the processor the drawing routines are chosen for: x87, mmx, 3dnow\n"
     "                      or sse (default: this machine's)\n"
+    "  KV_THREADS          as --threads, which takes its place\n"
     "  KV_FONT_NAME_CACHE  the file that keeps the installed fonts' names between runs\n"
     "                      (default ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; empty:\n"
     "                      kept in memory only)\n"
@@ -82,6 +85,7 @@ struct Options {
     bool progress = false;
     bool listEffects = false;
     int cancelAfter = -1;
+    std::string threads;
     KvHostLook look;
 };
 
@@ -192,6 +196,13 @@ int ParseOptions(int argc, char** argv, Options& o)
             if (!ParseInt(v.c_str(), 0, 1 << 30, n))
                 return Fail("--cancel-after wants a tile count of 0 or more"), -1;
             o.cancelAfter = (int)n;
+        } else if (a == "--threads") {
+            long n;
+            if (!value(v))
+                return -1;
+            if (!ParseInt(v.c_str(), 1, 256, n))
+                return Fail("--threads wants a count from 1 to 256"), -1;
+            o.threads = v;
         } else if (a.size() > 1 && a[0] == '-' && a != "--") {
             return Fail("unknown option " + a + " (see --help)"), -1;
         } else {
@@ -257,6 +268,9 @@ int KvHostProgramMain(int argc, char** argv)
         return parsed == 0 ? 0 : 1;
     if (o.plugin.empty())
         o.plugin = DefaultPlugin();
+    // The plug-in reads its thread count from the environment when it first draws.
+    if (!o.threads.empty())
+        setenv("KV_THREADS", o.threads.c_str(), 1);
     if (o.listEffects)
         return ListEffects(o.plugin);
     std::string error;

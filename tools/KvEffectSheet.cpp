@@ -11,6 +11,9 @@
 //   KvEffectSheet pick BIN_FOLDER/ FONT.ttf OUTPUT.png #RRGGBB[/dark] NAME...
 //     the named effects only, in that order, over "Lumvero" in the given colour 1, on one sheet
 //     (over a dark checkerboard with "/dark").
+//   KvEffectSheet digests BIN_FOLDER/ FONT.ttf WIDTHxHEIGHT
+//     one line per catalogued effect: its category, name and a digest of the composed surface's
+//     colour and alpha bytes at that size, so that speed work can show every effect unchanged.
 // BIN_FOLDER holds Styles/Pens.ini and Styles/Shapes/, as beside the plug-in.
 #include <cstdio>
 #include <cstring>
@@ -254,6 +257,40 @@ bool WriteThumbnails(KvEffectHeadline& headline, const std::vector<Catalogued>& 
                                   bitmaps);
 }
 
+// FNV-1a over the colour bytes and the alpha bytes of every row, in the primary colour.
+bool WriteDigests(KvEffectHeadline& headline, const std::vector<Catalogued>& catalogue, LONG w, LONG h)
+{
+    for (const Catalogued& c : catalogue) {
+        KvPSLayerMan man;
+        man.SetTextItem(headline.item);
+        man.SetPrimaryColour(0x2060D0);
+        man.SetSecondaryColour(0x803010);
+        man.SetSize(KvRect(0, 0, w, h));
+        man.SetEffect(c.effect->Clone());
+        man.Update();
+        uint64_t digest = 0xcbf29ce484222325ull;
+        auto add = [&](const BYTE* p, size_t n) {
+            for (size_t i = 0; i < n; ++i)
+                digest = (digest ^ p[i]) * 0x100000001b3ull;
+        };
+        KvInterfacePtr<IKvGfxSurface> surface = man.GetSurface();
+        if (surface) {
+            const KvRect r = *surface->GetRect();
+            KvGfxSurfaceDibLock colour(surface, r, KvGfxAccess::ReadOnly);
+            KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(surface.Get()), r, KvGfxAccess::ReadOnly);
+            if (colour.Get() && alpha.Get())
+                for (LONG y = r.top; y < r.bottom; ++y) {
+                    add(colour.Get()->GetPixelAddress(r.left, y), size_t(r.right - r.left) * 3);
+                    add(alpha.Get()->GetPixelAddress(r.left, y), size_t(r.right - r.left));
+                }
+        }
+        printf("%s/%s %016llx\n", TextEffectCategoryKeys[c.category], c.effect->GetDisplayName().GetText(),
+               (unsigned long long)digest);
+        fflush(stdout);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -261,13 +298,17 @@ int main(int argc, char** argv)
     const bool sheets = (argc == 5 || argc == 6) && !std::strcmp(argv[1], "sheets");
     const bool thumbnails = argc == 6 && !std::strcmp(argv[1], "thumbnails");
     const bool pick = argc >= 7 && !std::strcmp(argv[1], "pick");
+    long dw = 0, dh = 0;
+    const bool digests =
+        argc == 5 && !std::strcmp(argv[1], "digests") && std::sscanf(argv[4], "%ldx%ld", &dw, &dh) == 2 && dw > 0 && dh > 0;
     unsigned rgb = 0;
-    if (!sheets && !thumbnails && !(pick && std::sscanf(argv[5], "#%6x", &rgb) == 1)) {
+    if (!sheets && !thumbnails && !digests && !(pick && std::sscanf(argv[5], "#%6x", &rgb) == 1)) {
         fprintf(stderr,
                 "usage: %s sheets BIN_FOLDER/ FONT.ttf OUT_FOLDER/ [CATEGORY_KEY]\n"
                 "       %s thumbnails BIN_FOLDER/ FONT.ttf DATA.bin OUTPUT.cpp\n"
-                "       %s pick BIN_FOLDER/ FONT.ttf OUTPUT.png #RRGGBB[/dark] NAME...\n",
-                argv[0], argv[0], argv[0]);
+                "       %s pick BIN_FOLDER/ FONT.ttf OUTPUT.png #RRGGBB[/dark] NAME...\n"
+                "       %s digests BIN_FOLDER/ FONT.ttf WIDTHxHEIGHT\n",
+                argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     std::string bin = argv[2];
@@ -288,7 +329,9 @@ int main(int argc, char** argv)
     if (!BuildCatalogue(catalogue))
         return 1;
     bool ok;
-    if (sheets) {
+    if (digests) {
+        ok = WriteDigests(headline, catalogue, LONG(dw), LONG(dh));
+    } else if (sheets) {
         LabelWriter labels;
         std::string out = argv[4];
         if (out.empty() || out.back() != '/')

@@ -166,6 +166,22 @@ private:
     DWORD m_base = 0;
 };
 
+// The length of the run two positions have in common, at most `limit`: eight bytes at a time.
+inline DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD from, DWORD limit)
+{
+    DWORD n = from;
+    for (; n + 8 <= limit; n += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + n, 8);
+        memcpy(&y, b + n, 8);
+        if (x != y)
+            return n + (DWORD)(__builtin_ctzll(x ^ y) >> 3);
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
+
 Candidate KvCodecCompressor::ChooseMatch(DWORD p) const
 {
     Candidate best;
@@ -174,21 +190,35 @@ Candidate KvCodecCompressor::ChooseMatch(DWORD p) const
     DWORD remaining = m_length - p;
     DWORD minimum = 2;
     int steps = 0;
-    for (DWORD c = m_head[PairAt(p)]; c != kNoPosition && steps < kMaxChainSteps;
-         c = m_older[c & m_ringMask], ++steps) {
-        if (c >= p)
+    const BYTE* const here = m_in + p;
+    // The next call looks one position on: its first link and bytes are fetched meanwhile.
+    if (p + 3 <= m_length) {
+        const DWORD ahead = m_head[PairAt(p + 1)];
+        if (ahead != kNoPosition) {
+            __builtin_prefetch(m_older + (ahead & m_ringMask));
+            __builtin_prefetch(m_in + ahead + 2);
+        }
+    }
+    for (DWORD c = m_head[PairAt(p)]; c != kNoPosition && steps < kMaxChainSteps; ++steps) {
+        const DWORD next = m_older[c & m_ringMask];
+        // The next link and its bytes are fetched while this candidate is looked at.
+        if (next != kNoPosition) {
+            __builtin_prefetch(m_older + (next & m_ringMask));
+            __builtin_prefetch(m_in + next + minimum - 1);
+        }
+        const DWORD at = c;
+        c = next;
+        if (at >= p)
             continue;
-        DWORD offset = p - c;
+        DWORD offset = p - at;
         if (offset > m_window)
             break;
         // The byte that ends the wanted length first: most candidates fail there.
-        if (minimum > remaining || m_in[c + minimum - 1] != m_in[p + minimum - 1])
+        const BYTE* there = m_in + at;
+        if (minimum > remaining || there[minimum - 1] != here[minimum - 1])
             continue;
-        DWORD length = 0;
-        while (length + 4 <= remaining && memcmp(m_in + c + length, m_in + p + length, 4) == 0)
-            length += 4;
-        while (length < remaining && m_in[c + length] == m_in[p + length])
-            ++length;
+        // Every position on the chain starts with the same byte pair.
+        DWORD length = CommonLength(there, here, 2, remaining);
         if (length < minimum)
             continue;
         minimum = length;

@@ -1,5 +1,7 @@
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 
+#include "platform/win32/KvHugePages.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -113,6 +115,7 @@ bool KvDIBAlphaSurface::Allocate(const KvRect& rect, StorageKind kind)
         } else {
             size_t bytes = (size_t)h.biWidth * (size_t)(height + 1);
             m_bits = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
+            KvAdviseHugePages(m_bits, bytes);
             ok = m_bits != nullptr;
         }
     }

@@ -1,6 +1,7 @@
 #include "KvGfxUtil/KvBlurKernel.h"
 
 #include "KvGfxUtil/KvImage2.h"
+#include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
 #include <vector>
@@ -76,6 +77,13 @@ const KvBlurKernel* KvImageBlurKernels()
 
 namespace {
 
+// Rows of the blur are independent (it never writes what it reads): bands of them go to the
+// workers, each band large enough to pay for a thread.
+long BlurRowGrain(const KvRect& area)
+{
+    return std::max<long>(8, 65536 / std::max<long>(1, area.Width()));
+}
+
 BYTE BlurPixel(const KvBlurPlane& source, const KvRect& s, LONG x, LONG y,
                const KvBlurKernel& kernel)
 {
@@ -105,9 +113,11 @@ void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination,
 {
     if (kernel.GetSum() <= 0)
         return;
-    for (LONG y = area.top; y < area.bottom; ++y)
-        for (LONG x = area.left; x < area.right; ++x)
-            *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
+    KvForEachBand(area.top, area.bottom, BlurRowGrain(area), [&](long top, long bottom) {
+        for (LONG y = (LONG)top; y < (LONG)bottom; ++y)
+            for (LONG x = area.left; x < area.right; ++x)
+                *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
+    });
 }
 
 namespace {
@@ -169,25 +179,27 @@ void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
     // The packed run reads cells without rectangle tests, so it is taken only where the area
     // lies inside the source horizontally (its one caller passes the same rectangle twice).
     bool horizontalInside = area.left >= sourceRect.left && area.right <= sourceRect.right;
-    std::vector<WORD> sums;
-    for (LONG y = area.top; y < area.bottom; ++y) {
-        bool interior = area.Width() > 4 && horizontalInside && y - halfW >= sourceRect.top &&
-                        y + halfW < sourceRect.bottom;
-        bool runDone = false;
-        for (LONG x = area.left; x < area.right;) {
-            LONG r = area.right - halfW - x;
-            if (interior && !runDone && x - area.left >= halfW && r >= 4) {
-                // Whole groups of four pixels, the rest one by one as at the row's ends.
-                const LONG count = r / 4 * 4;
-                KvBlurPackedRun(source, destination, x, y, count, kernel, sums);
-                x += count;
-                runDone = true;
-                continue;
+    KvForEachBand(area.top, area.bottom, BlurRowGrain(area), [&](long top, long bottom) {
+        std::vector<WORD> sums;
+        for (LONG y = (LONG)top; y < (LONG)bottom; ++y) {
+            bool interior = area.Width() > 4 && horizontalInside && y - halfW >= sourceRect.top &&
+                            y + halfW < sourceRect.bottom;
+            bool runDone = false;
+            for (LONG x = area.left; x < area.right;) {
+                LONG r = area.right - halfW - x;
+                if (interior && !runDone && x - area.left >= halfW && r >= 4) {
+                    // Whole groups of four pixels, the rest one by one as at the row's ends.
+                    const LONG count = r / 4 * 4;
+                    KvBlurPackedRun(source, destination, x, y, count, kernel, sums);
+                    x += count;
+                    runDone = true;
+                    continue;
+                }
+                *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
+                ++x;
             }
-            *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
-            ++x;
         }
-    }
+    });
 }
 
 void KvMakeReliefMap(KvImage2& image)

@@ -240,7 +240,7 @@ TEST_F(KvHostProgram, HelpDocumentsEveryOption)
     EXPECT_EQ(o.status, 0);
     for (const char* option : {"--plugin", "--selection", "--mask", "--progress", "--cancel-after", "--help", "--text",
                                "--effect", "--category", "--font", "--style", "--primary", "--secondary",
-                               "--keep-aspect", "--list-effects", "later run without the option repeats"})
+                               "--keep-aspect", "--list-effects", "--threads", "later run without the option repeats"})
         EXPECT_NE(o.output.find(option), std::string::npos) << option;
 }
 
@@ -336,7 +336,8 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
     for (const char* option : {"--selection ' 1,2,3,4'", "--selection '1,+2,3,4'", "--selection '1,2,3, 4'",
                                "--selection '1,2,3,4 '", "--cancel-after +4", "--cancel-after ' 4'",
                                "--primary '#12345G'", "--primary '#1234567'", "--secondary purple",
-                               "--keep-aspect maybe", "--effect ''"}) {
+                               "--keep-aspect maybe", "--effect ''", "--threads 0", "--threads +2",
+                               "--threads 257"}) {
         Outcome o = RunHost(Plugin("KvTestInvert") + option + " " + in + " " + Path("o.png"));
         EXPECT_EQ(o.status, 1) << option << "\n" << o.output;
         EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
@@ -655,6 +656,25 @@ TEST_F(KvHostProgram, EveryCataloguedEffectDrawsThroughTheHost)
         w.join();
     for (const std::string& f : failures)
         EXPECT_TRUE(f.empty()) << f;
+}
+
+// The drawing spreads its bands over threads: the bytes must not depend on how many there are.
+TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
+{
+    const KvHostImage source = Pattern(1400, 700, 3);
+    std::string in = Write("in.png", source);
+    for (const char* effect : {"Echo", "Neon Text"}) {
+        std::string one = Path("one.png"), eight = Path("eight.png");
+        const std::string look = std::string("--text Lumvero --effect '") + effect + "' ";
+        Outcome a = RunHost(look + "--threads 1 " + in + " " + one);
+        ASSERT_EQ(a.status, 0) << a.output;
+        Outcome b = RunHost(look + "--threads 8 " + in + " " + eight);
+        ASSERT_EQ(b.status, 0) << b.output;
+        // The pixels, not the files: a PNG carries the time it was written.
+        const KvHostImage single = Read(one);
+        EXPECT_FALSE(single.pixels == source.pixels) << effect << " drew nothing";
+        EXPECT_TRUE(single.pixels == Read(eight).pixels) << effect;
+    }
 }
 
 // ---- the host under faults: its files, its paths, its settings ----

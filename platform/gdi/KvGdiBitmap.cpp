@@ -1,6 +1,8 @@
 // Bitmaps: DIB sections, device bitmaps (DIBs in the device's format) and row transfer.
 #include "platform/gdi/KvGdiObjects.h"
 
+#include "platform/win32/KvHugePages.h"
+
 #include <cstdlib>
 #include <new>
 
@@ -118,6 +120,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     b->storage = static_cast<BYTE*>(std::calloc(b->dib.ImageBytes() ? b->dib.ImageBytes() : 1, 1));
     if (!b->storage)
         return nullptr;
+    KvAdviseHugePages(b->storage, b->dib.ImageBytes());
     b->dib.bits = b->storage;
     kept->biSizeImage = (DWORD)b->dib.ImageBytes();
     b->isSection = true;

@@ -1,5 +1,7 @@
 #include "KvPSGlow.h"
 
+#include "KvUtil2/KvWorkers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -87,65 +89,80 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
     // window or an edge column stays inside it; the window maxima are kept likewise padded.
     const LONG pad = 2 * R;
     const size_t padded = (size_t)(width + 2 * pad);
-    std::vector<BYTE> row(padded, 0), windows[2] = {std::vector<BYTE>(padded, 0), std::vector<BYTE>(padded, 0)},
-                                       contribution(padded, 0);
-    BYTE* v = row.data() + pad;  // v[x - scan.left]
-    for (LONG y = scan.top; y < scan.bottom; ++y) {
-        const BYTE* a = source.At(scan.left, y);
-        LONG lo = width, hi = -1;
-        for (LONG x = 0; x < width; ++x) {
-            const BYTE value = q == 255 ? a[x] : (BYTE)((a[x] * q) >> 8);
-            v[x] = value;
-            if (value != 0) {
-                lo = std::min(lo, x);
-                hi = x;
-            }
-        }
-        if (hi < 0)
-            continue;
-        // What the row gives reaches R beyond its first and last source pixel.
-        const LONG from = lo - R, n = hi - lo + 1 + 2 * R;
-        const BYTE* __restrict s = v + from;
-        BYTE* __restrict c = contribution.data() + pad + from;
-        // The plateaus narrow as j grows, so the rows go from j = R in, each window one pixel
-        // wider than the last: w_p[x] = max(w_p-1[x - 1], w_p-1[x], w_p-1[x + 1]). A window is
-        // needed a little beyond the row's reach, for the next wider one.
-        const LONG wfrom = from - R, wn = n + 2 * R;
-        int current = 0, which = 0;
-        std::copy_n(v + wfrom, (size_t)wn, windows[0].data() + pad + wfrom);
-        auto widen = [&](int p) {
-            while (current < p) {
-                const BYTE* __restrict in = windows[which].data() + pad;
-                BYTE* __restrict out = windows[1 - which].data() + pad;
-                ++current;
-                const LONG reach = R - current;  // where the widened window still counts
-                for (LONG x = from - reach; x < from + n + reach; ++x)
-                    out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
-                which = 1 - which;
-            }
+    // A band reads R rows beyond each of its edges: bands of at least 8R rows keep that below a
+    // quarter of the work.
+    const long grain = std::max<long>(std::max<long>(16, 8 * (long)R), 65536 / std::max<LONG>(1, width));
+    KvForEachBand(area.top, area.bottom, grain, [&](long bandTop, long bandBottom) {
+        const LONG top = (LONG)bandTop, bottom = (LONG)bandBottom;
+        std::vector<BYTE> row(padded, 0), windows[2] = {std::vector<BYTE>(padded, 0), std::vector<BYTE>(padded, 0)},
+                                           contribution(padded, 0);
+        BYTE* v = row.data() + pad;  // v[x - scan.left]
+        // Each band of destination rows takes every source row that reaches it and writes only its
+        // own rows: the largest value a pixel receives does not depend on how rows are shared out.
+        const auto inBand = [&](LONG y) { return y >= top && y < bottom; };
+        const auto raise = [&](LONG y, LONG left, const BYTE* c, LONG n) {
+            if (inBand(y))
+                KvPSRaiseRow(destination.At(left, y), c, n);
         };
-        for (LONG j = R; j >= 1; --j) {
-            const KvPSDiscRow& dr = disc[(size_t)j];
-            if (dr.plateau > 0) {
-                widen(dr.plateau);
-                const BYTE* __restrict w = windows[which].data() + pad + from;
-                for (LONG x = 0; x < n; ++x)
-                    c[x] = std::max(s[x], (BYTE)(w[x] - (w[x] != 0)));
-            } else {
-                std::copy_n(s, (size_t)n, c);
+        for (LONG y = std::max(scan.top, top - R); y < std::min(scan.bottom, bottom + R); ++y) {
+            const BYTE* a = source.At(scan.left, y);
+            LONG lo = width, hi = -1;
+            for (LONG x = 0; x < width; ++x) {
+                const BYTE value = q == 255 ? a[x] : (BYTE)((a[x] * q) >> 8);
+                v[x] = value;
+                if (value != 0) {
+                    lo = std::min(lo, x);
+                    hi = x;
+                }
             }
-            for (const auto& [i, weight] : dr.edge) {
-                const BYTE* __restrict left = s - i;
-                const BYTE* __restrict right = s + i;
-                const int k = weight;
-                for (LONG x = 0; x < n; ++x)
-                    c[x] = std::max(c[x], (BYTE)((std::max(left[x], right[x]) * k) >> 8));
+            if (hi < 0)
+                continue;
+            // What the row gives reaches R beyond its first and last source pixel.
+            const LONG from = lo - R, n = hi - lo + 1 + 2 * R;
+            const BYTE* __restrict s = v + from;
+            BYTE* __restrict c = contribution.data() + pad + from;
+            // The plateaus narrow as j grows, so the rows go from j = R in, each window one pixel
+            // wider than the last: w_p[x] = max(w_p-1[x - 1], w_p-1[x], w_p-1[x + 1]). A window is
+            // needed a little beyond the row's reach, for the next wider one.
+            const LONG wfrom = from - R, wn = n + 2 * R;
+            int current = 0, which = 0;
+            std::copy_n(v + wfrom, (size_t)wn, windows[0].data() + pad + wfrom);
+            auto widen = [&](int p) {
+                while (current < p) {
+                    const BYTE* __restrict in = windows[which].data() + pad;
+                    BYTE* __restrict out = windows[1 - which].data() + pad;
+                    ++current;
+                    const LONG reach = R - current;  // where the widened window still counts
+                    for (LONG x = from - reach; x < from + n + reach; ++x)
+                        out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
+                    which = 1 - which;
+                }
+            };
+            for (LONG j = R; j >= 1; --j) {
+                if (!inBand(y - j) && !inBand(y + j))
+                    continue;  // the windows are widened later all the same
+                const KvPSDiscRow& dr = disc[(size_t)j];
+                if (dr.plateau > 0) {
+                    widen(dr.plateau);
+                    const BYTE* __restrict w = windows[which].data() + pad + from;
+                    for (LONG x = 0; x < n; ++x)
+                        c[x] = std::max(s[x], (BYTE)(w[x] - (w[x] != 0)));
+                } else {
+                    std::copy_n(s, (size_t)n, c);
+                }
+                for (const auto& [i, weight] : dr.edge) {
+                    const BYTE* __restrict left = s - i;
+                    const BYTE* __restrict right = s + i;
+                    const int k = weight;
+                    for (LONG x = 0; x < n; ++x)
+                        c[x] = std::max(c[x], (BYTE)((std::max(left[x], right[x]) * k) >> 8));
+                }
+                raise(y - j, scan.left + from, c, n);
+                raise(y + j, scan.left + from, c, n);
             }
-            KvPSRaiseRow(destination.At(scan.left + from, y - j), c, n);
-            KvPSRaiseRow(destination.At(scan.left + from, y + j), c, n);
+            // Along the row itself every pixel within R takes the full value.
+            widen((int)R);
+            raise(y, scan.left + from, windows[which].data() + pad + from, n);
         }
-        // Along the row itself every pixel within R takes the full value.
-        widen((int)R);
-        KvPSRaiseRow(destination.At(scan.left + from, y), windows[which].data() + pad + from, n);
-    }
+    });
 }

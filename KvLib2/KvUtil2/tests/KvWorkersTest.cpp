@@ -1,0 +1,49 @@
+#include "KvUtil2/KvWorkers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+TEST(KvWorkers, BandsCoverTheRangeOnceInOrderedPieces)
+{
+    EXPECT_GE(KvWorkerCount(), 1);
+    struct Case {
+        long begin, end, grain;
+    };
+    for (const Case& c : {Case{0, 0, 1}, Case{5, 6, 1}, Case{-7, 993, 1}, Case{0, 1000, 300}, Case{0, 1000, 5000},
+                          Case{10, 17, 0}}) {
+        std::vector<std::atomic<int>> seen((size_t)(c.end - c.begin + 1));
+        std::atomic<int> bands{0};
+        KvForEachBand(c.begin, c.end, c.grain, [&](long from, long to) {
+            EXPECT_LT(from, to);
+            EXPECT_TRUE(c.grain <= 1 || to - from >= c.grain || (from == c.begin && to == c.end));
+            for (long i = from; i < to; ++i)
+                ++seen[(size_t)(i - c.begin)];
+            ++bands;
+        });
+        for (long i = c.begin; i < c.end; ++i)
+            EXPECT_EQ(seen[(size_t)(i - c.begin)], 1) << i;
+        EXPECT_LE(bands, KvWorkerCount());
+    }
+}
+
+TEST(KvWorkers, AFailingBandIsThrownAfterEveryBandHasEnded)
+{
+    std::atomic<long> done{0};
+    EXPECT_THROW(KvForEachBand(0, 64, 1,
+                               [&](long from, long to) {
+                                   if (from == 0)
+                                       throw std::runtime_error("band");
+                                   done += to - from;
+                               }),
+                 std::runtime_error);
+    // Every other band ran to its end before the call returned.
+    long first = 64;
+    KvForEachBand(0, 64, 1, [&](long from, long to) {
+        if (from == 0)
+            first = to;
+    });
+    EXPECT_EQ(done, 64 - first);
+}
