@@ -1,6 +1,10 @@
 #include "KvApp/KvLibraryEntryPoint.h"
 
+#include "platform/win32/KvModuleEnd.h"
+
 #include <mutex>
+#include <utility>
+#include <vector>
 
 KV_DEFINE_GUID(IID_IKvLibraryEntryPoint, 0x1623E7D7, 0xB178, 0x46C4, 0xA2, 0x5E, 0x2C, 0xF0, 0x5F, 0xDB, 0xB7, 0xB5);
 
@@ -71,16 +75,48 @@ bool KvLibraryEntryPoint::QueryInterface(const GUID& iid, void** out)
     return KvUnknown::QueryInterface(iid, out);
 }
 
+namespace {
+
+std::mutex g_entryGuard;
+// The library objects made by the entry functions of this module. Callers after the first keep
+// references they never give back, so the count never says when to free them: they go with
+// the module, when no registry of it is left to ask them.
+std::vector<KvLibraryEntryPoint**>* g_madeLibraries;
+
+void ReleaseLibraries()
+{
+    std::vector<KvLibraryEntryPoint**>* made;
+    {
+        std::lock_guard<std::mutex> lock(g_entryGuard);
+        made = std::exchange(g_madeLibraries, nullptr);
+    }
+    if (!made)
+        return;
+    for (KvLibraryEntryPoint** instance : *made)
+        delete std::exchange(*instance, nullptr);
+    delete made;
+}
+
+}  // namespace
+
 IKvLibraryEntryPoint* KvGetLibraryEntryPoint(KvLibraryEntryPoint*& instance,
                                              const KvClassTableEntry* table, LONG count)
 {
     // Registries of several threads may ask for a library at the same time.
-    static std::mutex guard;
-    std::lock_guard<std::mutex> lock(guard);
+    std::lock_guard<std::mutex> lock(g_entryGuard);
     if (instance) {
         instance->AddRef();
         return instance;
     }
     instance = new (std::nothrow) KvLibraryEntryPoint(table, count, true);
+    if (instance) {
+        if (!g_madeLibraries) {
+            g_madeLibraries = new (std::nothrow) std::vector<KvLibraryEntryPoint**>;
+            if (g_madeLibraries)
+                KvAtModuleEnd(ReleaseLibraries);
+        }
+        if (g_madeLibraries)
+            g_madeLibraries->push_back(&instance);
+    }
     return instance;
 }

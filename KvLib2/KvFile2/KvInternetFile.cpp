@@ -1,4 +1,5 @@
 #include "KvFile2/KvInternetFile.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include "KvApp/KvApp.h"
 #include "KvUtil2/KvSplitPath.h"
@@ -28,8 +29,7 @@ struct Registry {
 };
 Registry& Downloads()
 {
-    static Registry* registry = new Registry;  // outlives every static file object
-    return *registry;
+    return KvModuleSingleton<Registry, Registry>();  // outlives every static file object
 }
 
 int OpenTemporaryFile()

@@ -1,4 +1,5 @@
 #include "KvGfxUtil/KvImage2.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include "KvGfxUtil/KvBlurKernel.h"
 #include "KvGfxUtil/KvDIBSection.h"
@@ -78,8 +79,7 @@ void KvImage2::KvPalettePlus::BuildLookupExceptKey()
 
 KvImage2::KvPalettePlus& KvImage2::GetDefaultPalette()
 {
-    static KvPalettePlus* palette = new KvPalettePlus;  // lives until the module unloads
-    return *palette;
+    return KvModuleSingleton<KvPalettePlus, KvPalettePlus>();  // lives until the module unloads
 }
 
 const KvBlurKernel& KvImage2::GetBlurKernel(int index)

@@ -268,12 +268,19 @@ TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)
         }
 }
 
+// gcc names the address sanitizer with a macro, clang only through __has_feature.
+#if defined(__has_feature)
+#define KV_CLANG_ADDRESS_SANITIZER __has_feature(address_sanitizer)
+#else
+#define KV_CLANG_ADDRESS_SANITIZER 0
+#endif
+
 // Under any memory cap a run gives the whole picture or fails saying so: a layer whose surface
 // cannot be had never leaves the effect without it, and memory that runs out anywhere is told as
 // "out of memory" in one line, never an abort.
 TEST_F(KvHostFont, UnderAMemoryCapARunGivesTheWholePictureOrSaysOutOfMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || KV_CLANG_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer reserves more address space than any cap here";
 #endif
     const std::string in = Input(3000, 2000);

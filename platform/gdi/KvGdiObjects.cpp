@@ -1,5 +1,6 @@
 // The handle table and the pixel formats shared by every GDI operation.
 #include "platform/gdi/KvGdiObjects.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -18,8 +19,8 @@ struct Table {
 
 Table& TheTable()
 {
-    static Table* table = new Table;  // never destroyed: handles may be released at exit
-    return *table;
+    // Freed only at the module's end, after every static object that may still release a handle.
+    return KvModuleSingleton<Table, Table>();
 }
 
 int MaskShift(DWORD mask)

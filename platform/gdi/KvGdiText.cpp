@@ -10,6 +10,7 @@
 // platform's non-antialiased text. Cell metrics follow the platform's TrueType rules: the cell
 // height is the font's Windows ascent plus descent, a negative lfHeight asks for the em size.
 #include "platform/gdi/KvGdiText.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -93,8 +94,7 @@ FT_Library Library()
 
 std::mutex& TextLock()
 {
-    static std::mutex* m = new std::mutex;
-    return *m;
+    return KvModuleSingleton<std::mutex, struct FontTextLock>();
 }
 
 void ScanFolder(const std::string& dir, int depth, std::map<std::string, std::vector<FontFile>>& out)

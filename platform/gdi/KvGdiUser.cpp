@@ -1,6 +1,7 @@
 // System colours of the classic look, 3D edges, focus rectangles, frame controls, icons and the
 // DC state stack.
 #include "platform/gdi/KvGdiUser.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,8 +54,7 @@ HBRUSH g_brushes[KV_COLOR_COUNT] = {};
 
 std::mutex& ColourLock()
 {
-    static std::mutex* m = new std::mutex;
-    return *m;
+    return KvModuleSingleton<std::mutex, struct SystemColourLock>();
 }
 
 void Line(HDC dc, int x0, int y0, int x1, int y1, COLORREF c)
@@ -145,13 +145,11 @@ struct SavedState {
 
 std::mutex& SaveLock()
 {
-    static std::mutex* m = new std::mutex;
-    return *m;
+    return KvModuleSingleton<std::mutex, struct SavedStateLock>();
 }
 std::vector<std::pair<HDC, std::vector<SavedState>>>& SaveStacks()
 {
-    static auto* v = new std::vector<std::pair<HDC, std::vector<SavedState>>>;
-    return *v;
+    return KvModuleSingleton<std::vector<std::pair<HDC, std::vector<SavedState>>>, SavedState>();
 }
 
 }  // namespace

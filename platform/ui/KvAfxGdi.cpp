@@ -1,5 +1,6 @@
 // The framework's geometry, GDI object and device context classes over the software GDI.
 #include "platform/ui/KvAfxGdi.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <map>
 #include <memory>
@@ -51,8 +52,7 @@ struct TempObjects {
 
 TempObjects& Temps()
 {
-    static auto* t = new TempObjects;
-    return *t;
+    return KvModuleSingleton<TempObjects, TempObjects>();
 }
 
 std::unique_ptr<CGdiObject> WrapperFor(HGDIOBJ h)

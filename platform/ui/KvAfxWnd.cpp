@@ -13,15 +13,13 @@
 
 #include "platform/ui/KvAfxWin.h"
 #include "platform/ui/KvUiState.h"
+#include "platform/win32/KvModuleEnd.h"
 #include "platform/win32/KvWinResource.h"
 
 namespace {
 
-std::map<HWND, CWnd*>& Permanent()
-{
-    static auto* m = new std::map<HWND, CWnd*>;
-    return *m;
-}
+// The maps outlive every window object of the module: static windows detach from them at its end.
+std::map<HWND, CWnd*>& Permanent() { return KvModuleSingleton<std::map<HWND, CWnd*>, struct PermanentWindows>(); }
 
 std::map<HWND, std::unique_ptr<CWnd>>& Temporary()
 {
@@ -29,11 +27,7 @@ std::map<HWND, std::unique_ptr<CWnd>>& Temporary()
     return *m;
 }
 
-std::vector<MSG>& CurrentMessages()
-{
-    static auto* v = new std::vector<MSG>;
-    return *v;
-}
+std::vector<MSG>& CurrentMessages() { return KvModuleSingleton<std::vector<MSG>, struct CurrentMessageStack>(); }
 
 CWnd* g_pendingCreate = nullptr;
 

@@ -7,6 +7,7 @@
 // at 96 dpi; its base units are 6 x 12 against the platform's 6 x 13, so dialogs come out the same
 // width and a little (one pixel in thirteen) shorter.
 #include "platform/ui/KvUiState.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,8 +30,7 @@ struct TemplateEntry {
 
 std::vector<TemplateEntry>& Templates()
 {
-    static auto* v = new std::vector<TemplateEntry>;
-    return *v;
+    return KvModuleSingleton<std::vector<TemplateEntry>, TemplateEntry>();
 }
 
 std::string TemplateKey(LPCSTR name)
@@ -1046,8 +1046,7 @@ struct BoxState {
 
 std::map<HWND, BoxState>& Boxes()
 {
-    static auto* m = new std::map<HWND, BoxState>;
-    return *m;
+    return KvModuleSingleton<std::map<HWND, BoxState>, BoxState>();
 }
 
 INT_PTR BoxProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)

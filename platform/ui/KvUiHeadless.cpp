@@ -1,6 +1,7 @@
 // The headless display: an in-memory screen, scripted input and a clock that moves only when the
 // caller advances it; screenshots of the screen or of one window.
 #include "platform/ui/KvUiState.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <png.h>
 
@@ -34,8 +35,7 @@ private:
 
 std::function<bool()>& IdleScript()
 {
-    static auto* f = new std::function<bool()>;
-    return *f;
+    return KvModuleSingleton<std::function<bool()>, struct HeadlessIdleScript>();
 }
 
 void Install(std::unique_ptr<KvUiDisplay> display)

@@ -3,6 +3,7 @@
 // DCs over the screen bitmap, BeginPaint/EndPaint, and the frame and caption of the classic look
 // that DefWindowProc paints and hit-tests.
 #include "platform/ui/KvUiState.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -480,8 +481,7 @@ void TrackNonClient(HWND window, int hit, POINT start)
 
 std::vector<KvUiDefWindowProcHook>& DefHooks()
 {
-    static auto* v = new std::vector<KvUiDefWindowProcHook>;
-    return *v;
+    return KvModuleSingleton<std::vector<KvUiDefWindowProcHook>, struct DefWindowProcHooks>();
 }
 
 }  // namespace

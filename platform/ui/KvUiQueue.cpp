@@ -3,6 +3,7 @@
 // then), WM_PAINT and WM_TIMER made on demand; focus, activation, capture, the key state,
 // cursors, system metrics and the monitor.
 #include "platform/ui/KvUiState.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,8 +31,7 @@ struct InputQueue {
 
 InputQueue& Q()
 {
-    static InputQueue* q = new InputQueue;
-    return *q;
+    return KvModuleSingleton<InputQueue, InputQueue>();
 }
 
 bool InRange(UINT message, UINT min, UINT max)

@@ -1,4 +1,5 @@
 #include "platform/win32/KvWinProfile.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include "platform/win32/KvWinPath.h"
 
@@ -122,8 +123,7 @@ struct ProfileCache {
 };
 ProfileCache& Cache()
 {
-    static ProfileCache* cache = new ProfileCache;
-    return *cache;
+    return KvModuleSingleton<ProfileCache, ProfileCache>();
 }
 
 bool SameTime(const struct timespec& a, const struct timespec& b)

@@ -23,6 +23,7 @@
 // copy to the modules, so that what the program writes before a module's call is what the module
 // reads, and held views and key handles are the same for both.
 #include "platform/win32/KvWinRegistry.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
@@ -102,10 +103,9 @@ struct RegistryState {
 
 RegistryState& State()
 {
-    // Kept to the end of the process: a module writes its settings while it unloads, after the
+    // Kept to the module's end: a module writes its settings while it unloads, after the
     // namespace-scope objects of its copy of this file would be gone.
-    static RegistryState* state = new RegistryState;
-    return *state;
+    return KvModuleSingleton<RegistryState, RegistryState>();
 }
 
 std::string Lower(const std::string& s)
