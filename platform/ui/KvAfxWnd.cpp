@@ -82,8 +82,10 @@ void OnCreateHook(HWND window)
         return;
     w->PreSubclassWindow();
     WNDPROC old = (WNDPROC)SetWindowLongPtrA(window, GWL_WNDPROC, (LONG_PTR)&CWnd::AfxWndProc);
+    // The member is protected; named through a class derived from CWnd it is reached on any
+    // window object, without pretending the object is of that class.
     struct Access : CWnd {
-        static void SetSuper(CWnd* c, WNDPROC p) { static_cast<Access*>(c)->m_pfnSuper = p; }
+        static void SetSuper(CWnd* c, WNDPROC p) { c->*(&Access::m_pfnSuper) = p; }
     };
     Access::SetSuper(w, old);
 }

@@ -662,3 +662,18 @@ void KvUiShowSystemMenu(HWND window)
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN, wr.left + border,
                    wr.top + border + GetSystemMetrics(SM_CYCAPTION), 0, window, nullptr);
 }
+
+namespace kvui {
+
+void DropSystemMenu(HWND window)
+{
+    auto& menus = SystemMenus();
+    auto it = menus.find(window);
+    if (it == menus.end())
+        return;
+    HMENU menu = it->second;
+    menus.erase(it);
+    DestroyMenu(menu);
+}
+
+}  // namespace kvui

@@ -122,6 +122,7 @@ void InvalidateWhole(HWND window, bool frame);
 void SendPaints();                            // WM_NCPAINT pending frames (part of painting)
 HWND NextPaintWindow(HWND filter);
 void DropPaintState(Window& w);
+void DropSystemMenu(HWND window);  // a destroyed window's system menu goes with it
 void PresentAll();
 
 // queue

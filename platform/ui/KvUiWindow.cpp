@@ -627,6 +627,7 @@ BOOL DestroyWindow(HWND window)
     if (s.capture && IsDescendant(window, s.capture))
         ReleaseCapture();
     SendDestroy(window);
+    DropSystemMenu(window);
     FreeWindow(window);
     if (wasActive) {
         s.active = nullptr;
