@@ -57,6 +57,7 @@ void BM_SessionUpdate(benchmark::State& state)
         state.SkipWithError("the session does not open this mode");
         return;
     }
+    session->WindowMoved();
     KvInterfacePtr<IKvOffscreen> offscreen;
     session->GetOffscreen(offscreen);
     if (!offscreen) {

@@ -128,6 +128,7 @@ public:
             std::fprintf(stderr, "the session did not open mode %d\n", m_mode);
             return false;
         }
+        m_session->WindowMoved();  // the window's place, as its WM_MOVE would tell
         KvInterfacePtr<IKvOffscreen> offscreen;
         m_session->GetOffscreen(offscreen);
         if (!offscreen) {

@@ -187,15 +187,17 @@ void KvGfxDrawContextGroup::UpdateFastSurface(const KvGfxRegion* limit)
         return;
     }
     KvGfxRegion part = m_fastPending;
-    if (limit && !part.Intersect(*limit))
-        return;
+    if (limit)
+        part.Intersect(*limit);
     if (part.IsEmpty())
         return;
-    KvGfxRegion pending = m_fastPending;
-    if (pending.IntersectRect(*m_fastSurface->GetRect()) && m_backingSurface) {
+    // Only what lies on the fast surface can be copied (an infinite pending region included).
+    KvGfxRegion copy = part;
+    copy.IntersectRect(*m_fastSurface->GetRect());
+    if (!copy.IsEmpty() && m_backingSurface) {
         KvInterfacePtr<IKvGfxDrawTarget> target = m_fastSurface->GetColourTarget();
         KvMatrixList identity;
-        m_backingSurface->BlitTransformed(target.Get(), m_backingSurface->GetRect(), &identity, &part, 255,
+        m_backingSurface->BlitTransformed(target.Get(), m_backingSurface->GetRect(), &identity, &copy, 255,
                                           KvBlitSourceOpaque);
     }
     m_fastPending.Subtract(part);

@@ -144,6 +144,7 @@ void KvGfxScreen::RefreshBackingSurface()
     if (g_refreshing)
         return;
     RefreshGuard guard;
+    GetLayoutBounds();
     KvInterfacePtr<IKvGfxSession> session = GetOwner();
     if (!session)
         return;
@@ -179,6 +180,11 @@ void KvGfxScreen::RefreshBackingSurface()
             m_backingSurface = m_fastSurface;
             m_fastSurface.Release();
         }
+    }
+    // The primary kept aside follows the window too: copies into it are clipped to it.
+    if (m_fastSurface && !(*m_fastSurface->GetRect() == GetLayoutBounds())) {
+        bool recreated = false;
+        m_fastSurface->Resize(GetLayoutBounds(), &recreated);
     }
     if (IKvGfxSurface* primary = PrimarySurface()) {
         KvInterfacePtr<IKvGfxPrimarySurface> p;
@@ -332,6 +338,7 @@ void KvGfxScreen::ComposeCursor(const KvGfxRegion& cursorArea, const KvGfxDirtyR
 
 void KvGfxScreen::Update(const KvRect* clip, bool drawOnly, bool copySourceSurfaces)
 {
+    GetLayoutBounds();  // a new layout (the window's size) asks for the surfaces to follow
     if (m_surfaceRefresh)
         RefreshBackingSurface();
     if (m_updateSet.IsEmpty() || !m_backingSurface)

@@ -4,7 +4,9 @@
 // surfaces and failed restores end in a correct frame, and nothing is left locked or alive.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "KvGfxLib2/KvDIBSurface.h"
@@ -124,6 +126,7 @@ protected:
         KvUiPump();
         session = KvInterfacePtr<IKvGfxSession>(new KvGfxSession(), false);
         ASSERT_TRUE(session->Init(window, mode, -1));
+        session->WindowMoved();  // what the window's WM_MOVE tells the session
         session->GetOffscreen(offscreen);
         session->GetScreen(screen);
         ASSERT_TRUE(offscreen && screen);
@@ -211,6 +214,8 @@ TEST_F(ScreenPathTest, EveryOutputModePresentsTheSameFrame)
         first->MoveTo(KvFloatPoint(70, 60));  // a move: only its old and new places are drawn
         session->Update(0);
         shots.push_back(Shot());
+        if (getenv("KV_SCREEN_DUMP"))
+            KvUiSaveScreenshot(nullptr, (std::string("/tmp/sdd/mode") + std::to_string(mode) + ".png").c_str());
         EXPECT_EQ(Differ(shots.back(), Expected(KvPoint(70, 60), KvPoint(50, 50))), 0u);
         Stop();
         EXPECT_EQ(KvDDrawLiveSurfaces(), 0);
@@ -226,9 +231,12 @@ TEST_F(ScreenPathTest, BackBufferInAWindowPresentsByCopy)
     session->Update(0);
     second->MoveTo(KvFloatPoint(0, 0));
     session->Update(0);
+    if (getenv("KV_SCREEN_DUMP"))
+        KvUiSaveScreenshot(nullptr, "/tmp/sdd/back.png");
     EXPECT_EQ(Differ(Shot(), Expected(KvPoint(20, 30), KvPoint(0, 0))), 0u);
     // Video memory exhausted: the back buffer goes to system memory.
     KvDDrawFailVideoMemory(true);
+    ASSERT_TRUE(screen->SetBackBuffer(false, false));
     ASSERT_TRUE(screen->SetBackBuffer(true, true));
     EXPECT_TRUE(screen->GetBackBuffer(&video));
     EXPECT_FALSE(video);
