@@ -139,13 +139,20 @@ public:
         m_scene = new KvScreenDemoScene(parent, m_session.Get(), KvRect(0, 0, m_o.width, m_o.height), 10,
                                         m_o.height / 4);
         m_session->SetSoftwareCursor(true, false, false);
+        KvInterfacePtr<IKvGfxCursor> cursor;
+        m_session->GetCursor(cursor);
+        if (cursor) {
+            KvDemoArrow* arrow = new KvDemoArrow();
+            cursor->SetImage(arrow);
+            arrow->Release();
+        }
         m_session->CreateCaret(true);
         KvInterfacePtr<IKvGfxCaret> caret;
         m_session->GetCaret(caret);
         if (caret) {
             caret->SetLine(KvPoint(m_o.width / 2, m_o.height - 60), KvPoint(m_o.width / 2, m_o.height - 30));
             caret->SetWidth(2);
-            caret->Show(false);
+            caret->Show(true);  // lit; it blinks only as the clock moves
         }
         return true;
     }

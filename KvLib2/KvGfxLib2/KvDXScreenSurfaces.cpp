@@ -336,7 +336,18 @@ void KvDXOverlaySurface::CreateWithFormat(const KvRect& rect, LONG formatIndex)
     m_counted = true;
 }
 
-void KvDXOverlaySurface::Create(const KvRect& rect) { CreateOverlay(rect, KvDXOverlayFormats[3]); }
+// The overlay of a screen holds the tree's own pixels: it takes the screen's format, so that the
+// tree blends into it as into every other mode's surface (the blend routines work within one
+// depth; a 24-bit overlay under a 32-bit screen would take its alpha-blended pixels wrongly).
+void KvDXOverlaySurface::Create(const KvRect& rect)
+{
+    DDPIXELFORMAT screen = KvDXOverlayFormats[3];
+    DDSURFACEDESC mode = EmptyDesc();
+    KvComPtr<IDirectDraw2> dd = DirectDraw();
+    if (dd && dd->GetDisplayMode(&mode) == DD_OK && mode.ddpfPixelFormat.dwRGBBitCount != 0)
+        screen = mode.ddpfPixelFormat;
+    CreateOverlay(rect, screen);
+}
 
 void KvDXOverlaySurface::CreateOverlay(const KvRect& rect, const DDPIXELFORMAT& format)
 {

@@ -193,3 +193,38 @@ void KvScreenDemoScene::SetFrame(int frame)
         m_items[i]->MoveTo(KvFloatPoint((float)p.x, (float)p.y));
     }
 }
+
+// ---- the cursor ----
+
+KvDemoArrow::KvDemoArrow()
+{
+    const int w = 13, h = 20;
+    m_picture = NewDib(KvRect(0, 0, w, h), true);
+    KvInterfacePtr<IKvAlphaSurface> alpha = m_picture->GetAlphaSurface();
+    if (alpha)
+        alpha->FillRect(KvRect(0, 0, w, h), 0);
+    m_picture->FillRectSolid(KvRect(0, 0, w, h), RGB(10, 10, 10));
+    for (int y = 0; y < h; ++y) {
+        // The arrow widens by one pixel a row down to its barb, then keeps a narrow tail.
+        const int width = y < 14 ? y + 1 : (y < 18 ? 4 : 3);
+        const int left = y < 14 ? 0 : 3 + (y - 14) / 2;
+        if (alpha)
+            alpha->FillRect(KvRect(left, y, left + width, y + 1), 255);
+        if (width > 2 && y > 1 && y < h - 1)
+            m_picture->FillRectSolid(KvRect(left + 1, y, left + width - 1, y + 1), RGB(255, 255, 255));
+    }
+}
+
+bool KvDemoArrow::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvGfxCursorImage>(this, iid, IID_IKvGfxCursorImage, out))
+        return true;
+    return KvUnknown::QueryInterface(iid, out);
+}
+
+void KvDemoArrow::Draw(IKvGfxDrawTarget* target, const KvRect& sourceRect, const KvMatrixList& transform,
+                       KvGfxDrawParams& params)
+{
+    KvMatrixList matrices = transform;
+    m_picture->BlitTransformedEx(target, &sourceRect, &matrices, &params, 0);
+}

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "KvGfxLib2/KvGfxCursor.h"
 #include "KvGfxLib2/KvGfxDrawContext.h"
 #include "KvGfxLib2/KvGfxSurface.h"
 
@@ -25,6 +26,21 @@ public:
 private:
     KvInterfacePtr<IKvGfxSurface> m_picture;
     bool m_opaque;
+};
+
+// The software cursor's picture: an arrow with a dark outline, its shape in its alpha plane.
+class KvDemoArrow : public virtual IKvGfxCursorImage, public virtual KvUnknown {
+public:
+    KvDemoArrow();
+    bool QueryInterface(const GUID& iid, void** out) override;
+    void Draw(IKvGfxDrawTarget* target, const KvRect& sourceRect, const KvMatrixList& transform,
+              KvGfxDrawParams& params) override;
+    void GetRect(KvRect* out) override { *out = *m_picture->GetRect(); }
+    void Attach() override {}
+    void Detach() override {}
+
+private:
+    KvInterfacePtr<IKvGfxSurface> m_picture;
 };
 
 class KvScreenDemoScene {
