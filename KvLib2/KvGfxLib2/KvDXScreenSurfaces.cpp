@@ -85,21 +85,9 @@ void KvDXPrimaryWindowedSurface::Create(const KvRect& rect)
 
 IKvGfxDC* KvDXPrimaryWindowedSurface::GetDC(bool withAlpha)
 {
-    if (m_dc) {
-        ++m_dcUses;
-        return m_dc;
-    }
-    if (!m_surface)
-        ThrowLost();
-    HDC hdc = nullptr;
-    HRESULT hr = m_surface->GetDC(&hdc);
-    if (hr == DDERR_SURFACELOST)
-        ThrowLost();
-    if (hr != DD_OK || !hdc)
-        return nullptr;
     // A KvGfxDC subtracts its origin: library point p lands at p - rectangle corner + window
-    // origin on the screen.
-    return MakeDC(hdc, KvPoint(m_rect.left - m_origin.x, m_rect.top - m_origin.y), withAlpha);
+    // origin on the screen. No pixel lock is ended first and alpha suppression is not read.
+    return LendDC(KvPoint(m_rect.left - m_origin.x, m_rect.top - m_origin.y), withAlpha);
 }
 
 KvGfxSurfaceDib* KvDXPrimaryWindowedSurface::LockDib(const KvRect&, bool readOnly)

@@ -482,11 +482,8 @@ IKvGfxDC* KvDXSurface::MakeDC(HDC hdc, const KvPoint& origin, bool withAlpha)
     return m_dc;
 }
 
-IKvGfxDC* KvDXSurface::GetDC(bool withAlpha)
+IKvGfxDC* KvDXSurface::LendDC(const KvPoint& origin, bool withAlpha)
 {
-    EndLock();
-    if (m_alphaSuppression == 1)
-        withAlpha = false;
     if (m_dc) {
         ++m_dcUses;
         return m_dc;
@@ -499,7 +496,15 @@ IKvGfxDC* KvDXSurface::GetDC(bool withAlpha)
         ThrowLost();
     if (hr != DD_OK || !hdc)
         return nullptr;
-    return MakeDC(hdc, m_rect.TopLeft(), withAlpha);
+    return MakeDC(hdc, origin, withAlpha);
+}
+
+IKvGfxDC* KvDXSurface::GetDC(bool withAlpha)
+{
+    EndLock();
+    if (m_alphaSuppression == 1)
+        withAlpha = false;
+    return LendDC(m_rect.TopLeft(), withAlpha);
 }
 
 void KvDXSurface::ReleaseDC(IKvGfxDC*)

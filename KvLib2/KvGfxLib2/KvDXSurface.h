@@ -4,6 +4,8 @@
 // surfaces. The primary, offscreen, flipping and overlay surfaces derive from it.
 #pragma once
 
+#include <memory>
+
 #include "KvGfxLib2/KvComPtr.h"
 #include "KvGfxLib2/KvGfxSurface.h"
 #include "platform/ddraw/KvDDraw.h"
@@ -50,6 +52,20 @@ public:
 private:
     KvInterfacePtr<IKvGfxSurface> m_surface;
 };
+
+// A group's reaction to a lost surface it holds: the one named is destroyed and let go, and the
+// group's surfaces are to be made again at their next use.
+inline void KvDropLostSurface(const KvDXSurfaceLostException& lost, KvInterfacePtr<IKvGfxSurface>& backing,
+                              KvInterfacePtr<IKvGfxSurface>& fast, BYTE& refresh)
+{
+    for (KvInterfacePtr<IKvGfxSurface>* held : {std::addressof(backing), std::addressof(fast)})
+        if (*held && lost.Names(held->Get())) {
+            (*held)->Destroy();
+            held->Release();
+            refresh = 1;
+            return;
+        }
+}
 
 // Thrown by value when a lost surface has nothing left to restore.
 class KvDXSurfaceRestoreFailedException {
@@ -127,6 +143,8 @@ protected:
     [[noreturn]] void ThrowInitFailed() { throw KvGfxSurfaceInitFailedException(Self()); }
     [[noreturn]] void ThrowLost() { throw KvDXSurfaceLostException(Self()); }
     IKvGfxDC* MakeDC(HDC hdc, const KvPoint& origin, bool withAlpha);
+    // The held DC once more, or a new one on the DirectDraw surface's device context.
+    IKvGfxDC* LendDC(const KvPoint& origin, bool withAlpha);
     void FillFourCC(const KvRect& rect, COLORREF colour, DWORD fourCC);
 
     KvComPtr<IDirectDrawSurface2> m_surface;

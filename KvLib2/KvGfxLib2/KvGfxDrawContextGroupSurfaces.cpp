@@ -165,15 +165,7 @@ void KvGfxDrawContextGroup::DrawComposite(IKvGfxDrawTarget* target, const KvMatr
         }
         m_backingSurface->BlitTransformedEx(target, r, matrices, &work, 0);
     } catch (const KvDXSurfaceLostException& lost) {
-        if (lost.Names(m_backingSurface.Get())) {
-            m_backingSurface->Destroy();
-            m_backingSurface.Release();
-            m_surfaceRefresh = 1;
-        } else if (m_fastSurface && lost.Names(m_fastSurface.Get())) {
-            m_fastSurface->Destroy();
-            m_fastSurface.Release();
-            m_surfaceRefresh = 1;
-        }
+        KvDropLostSurface(lost, m_backingSurface, m_fastSurface, m_surfaceRefresh);
         throw;
     }
 }

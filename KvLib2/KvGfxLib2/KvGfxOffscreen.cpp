@@ -166,15 +166,7 @@ void KvGfxOffscreen::DrawComposite(IKvGfxDrawTarget* target, const KvMatrixList*
     try {
         m_backingSurface->BlitAt(target, m_backingSurface->GetRect(), p, params.clip, 255, 1);
     } catch (const KvDXSurfaceLostException& lost) {
-        if (lost.Names(m_backingSurface.Get())) {
-            m_backingSurface->Destroy();
-            m_backingSurface.Release();
-            m_surfaceRefresh = 1;
-        } else if (m_fastSurface && lost.Names(m_fastSurface.Get())) {
-            m_fastSurface->Destroy();
-            m_fastSurface.Release();
-            m_surfaceRefresh = 1;
-        }
+        KvDropLostSurface(lost, m_backingSurface, m_fastSurface, m_surfaceRefresh);
         throw;
     }
 }

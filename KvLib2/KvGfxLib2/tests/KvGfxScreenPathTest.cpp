@@ -4,9 +4,7 @@
 // surfaces and failed restores end in a correct frame, and nothing is left locked or alive.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "KvGfxLib2/KvDIBSurface.h"
@@ -214,8 +212,6 @@ TEST_F(ScreenPathTest, EveryOutputModePresentsTheSameFrame)
         first->MoveTo(KvFloatPoint(70, 60));  // a move: only its old and new places are drawn
         session->Update(0);
         shots.push_back(Shot());
-        if (getenv("KV_SCREEN_DUMP"))
-            KvUiSaveScreenshot(nullptr, (std::string("/tmp/sdd/mode") + std::to_string(mode) + ".png").c_str());
         EXPECT_EQ(Differ(shots.back(), Expected(KvPoint(70, 60), KvPoint(50, 50))), 0u);
         Stop();
         EXPECT_EQ(KvDDrawLiveSurfaces(), 0);
@@ -231,8 +227,6 @@ TEST_F(ScreenPathTest, BackBufferInAWindowPresentsByCopy)
     session->Update(0);
     second->MoveTo(KvFloatPoint(0, 0));
     session->Update(0);
-    if (getenv("KV_SCREEN_DUMP"))
-        KvUiSaveScreenshot(nullptr, "/tmp/sdd/back.png");
     EXPECT_EQ(Differ(Shot(), Expected(KvPoint(20, 30), KvPoint(0, 0))), 0u);
     // Video memory exhausted: the back buffer goes to system memory.
     KvDDrawFailVideoMemory(true);
@@ -557,7 +551,7 @@ TEST_F(ScreenPathTest, OpaqueSpansBecomeFewRectangles)
     ASSERT_TRUE(surface && surface->HasAlphaSurface());
     KvInterfacePtr<IKvAlphaSurface> alpha = surface->GetAlphaSurface();
     alpha->FillRect(KvRect(0, 0, kW, kH), 0);
-    alpha->FillRect(KvRect(10, 10, 50, 20), 255);  // ten full rows
+    alpha->FillRect(KvRect(10, 10, 50, 20), 255);  // ten rows of one run each
     alpha->FillRect(KvRect(30, 14, 31, 15), 254);  // one value short of opaque
     alpha->FillRect(KvRect(100, 30, kW, 31), 255); // a run reaching the rectangle's end
     HRGN h = CreateRectRgn(0, 0, 0, 0);
