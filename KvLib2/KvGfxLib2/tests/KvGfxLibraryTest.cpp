@@ -60,7 +60,7 @@ TEST(KvGfxLibrary, CreatesSurfacesPlanesAndDCsByClassId)
     // The screen path's DirectDraw surfaces are made too, without storage until created.
     KvInterfacePtr<IKvGfxSurface> dx;
     ASSERT_TRUE(app.CreateInstance(CLSID_KvDXSurface, IID_IKvGfxSurface, &dx));
-    EXPECT_EQ(dx->GetRect()->Width(), 0);
+    EXPECT_TRUE(dx->GetRect()->IsEmpty());
     KvInterfacePtr<IKvGfxSurface> overlay;
     EXPECT_TRUE(app.CreateInstance(CLSID_KvDXOverlaySurface, IID_IKvGfxSurface, &overlay));
 }
