@@ -192,6 +192,7 @@ void KvGfxScreen::RefreshBackingSurface()
             p->SetOrigin(m_origin);
     }
     ShowOverlay();
+    m_surfaceBounds = GetLayoutBounds();
     m_updateSet.Clear();
     m_updateSet.SetAll();
     m_fastPending.SetInfinite();
@@ -338,7 +339,12 @@ void KvGfxScreen::ComposeCursor(const KvGfxRegion& cursorArea, const KvGfxDirtyR
 
 void KvGfxScreen::Update(const KvRect* clip, bool drawOnly, bool copySourceSurfaces)
 {
-    GetLayoutBounds();  // a new layout (the window's size) asks for the surfaces to follow
+    // A new layout asks for the surfaces to follow; a layout that came out the same as the one
+    // the surfaces were made for (children moved inside the window) leaves them as they are.
+    const KvRect bounds = GetLayoutBounds();
+    if (m_surfaceRefresh && m_backingSurface && bounds == m_surfaceBounds &&
+        (m_fastSurface.IsValid() == (m_useBackBuffer != 0)))
+        m_surfaceRefresh = 0;
     if (m_surfaceRefresh)
         RefreshBackingSurface();
     if (m_updateSet.IsEmpty() || !m_backingSurface)

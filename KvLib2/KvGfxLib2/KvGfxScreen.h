@@ -64,4 +64,5 @@ private:
     KvGfxRegion m_visibleRegion;
     KvInterfacePtr<IKvGfxSurface> m_cursorSurface;
     KvGfxRegion m_cursorRegion;
+    KvRect m_surfaceBounds;  // the layout the surfaces were last made for
 };
