@@ -623,6 +623,7 @@ private:
         DWORD shown;
     };
     std::vector<Covered> m_covered;
+    std::vector<Covered> m_previousCovered;
 };
 
 class DirectDraw final : public IDirectDraw2 {
@@ -1146,8 +1147,10 @@ void Surface::ComposeOverlay()
     kvgdi::KvGdiBitmap* screen = Screen();
     if (!(m_caps & DDSCAPS_OVERLAY) || !screen || !screen->dib.bits)
         return;
-    std::vector<Covered> before;
+    // The two lists trade places each time, so that their storage is kept from frame to frame.
+    std::vector<Covered>& before = m_previousCovered;
     before.swap(m_covered);
+    m_covered.clear();
     // Pixels covered by the last composition count as the primary's own value beneath.
     BYTE* base = screen->dib.Row(0);
     const LONG rowBytes = (LONG)screen->dib.rowBytes;
