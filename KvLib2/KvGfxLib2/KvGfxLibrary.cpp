@@ -3,6 +3,7 @@
 
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvDXScreenSurfaces.h"
 #include "KvGfxLib2/KvGfxDC.h"
 #include "KvGfxLib2/KvGfxDrawContextHost.h"
 #include "KvGfxLib2/KvGfxSession.h"
@@ -32,11 +33,17 @@ KV_DEFINE_GUID(CLSID_KvDXOverlaySurface, 0x40FA5F8B, 0xF89F, 0x4895, 0x87, 0xEA,
 
 namespace {
 
-// Screen presentation (sessions, draw-context hosts, DirectDraw surfaces) does not exist yet:
-// creating those classes answers no object.
-IKvUnknown* CreateScreenClass(LONG_PTR)
+// The screen path's DirectDraw surfaces take the creation argument as their graphics session.
+IKvUnknown* CreateDXSurface(LONG_PTR arg)
 {
-    return nullptr;
+    KvDXSurface* s = new (std::nothrow) KvDXSurface(nullptr, reinterpret_cast<IKvGfxSession*>(arg));
+    return s ? static_cast<IKvUnknown*>(s->Self()) : nullptr;
+}
+
+IKvUnknown* CreateDXOverlaySurface(LONG_PTR arg)
+{
+    KvDXOverlaySurface* s = new (std::nothrow) KvDXOverlaySurface(nullptr, reinterpret_cast<IKvGfxSession*>(arg));
+    return s ? static_cast<IKvUnknown*>(s->Self()) : nullptr;
 }
 
 IKvUnknown* CreateDIBAlphaSurface(LONG_PTR)
@@ -72,8 +79,8 @@ const KvClassTableEntry KvGfxClassTable[KvGfxClassCount + 1] = {
     {&CLSID_KvGfxDrawContextHost, KvCreateDrawContextHost},
     {&CLSID_KvDIBAlphaSurface, CreateDIBAlphaSurface},
     {&CLSID_KvDIBSurface, CreateDIBSurface},
-    {&CLSID_KvDXSurface, CreateScreenClass},
-    {&CLSID_KvDXOverlaySurface, CreateScreenClass},
+    {&CLSID_KvDXSurface, CreateDXSurface},
+    {&CLSID_KvDXOverlaySurface, CreateDXOverlaySurface},
     {&CLSID_KvGfxTextureMapper2, KvCreateClass<KvGfxTextureMapper2>},
     {&CLSID_KvGfxGraduatedFill, KvCreateClass<KvGfxGraduatedFill>},
     {&CLSID_KvGfxBrushColour, KvCreateClass<KvGfxBrushColour>},

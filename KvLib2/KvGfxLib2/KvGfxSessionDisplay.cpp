@@ -4,20 +4,24 @@
 #include "KvGfxLib2/KvGfxSession.h"
 
 #include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvDXScreenSurfaces.h"
+#include "KvGfxLib2/KvGDISurface.h"
 #include "KvGfxLib2/KvGfxCaret.h"
 #include "KvGfxLib2/KvGfxCursor.h"
+#include "KvGfxLib2/KvGfxOffscreen.h"
+#include "KvGfxLib2/KvGfxScreen.h"
 #include "KvGfxLib2/KvGfxScreenInterfaces.h"
 
 #include <cstring>
 
 KvInterfacePtr<IKvGfxScreen> KvGfxSession::NewScreen()
 {
-    return KvInterfacePtr<IKvGfxScreen>();
+    return KvInterfacePtr<IKvGfxScreen>(static_cast<IKvGfxScreen*>(new KvGfxScreen(this)));
 }
 
-KvInterfacePtr<IKvOffscreen> KvGfxSession::NewOffscreen(IKvGfxDrawContextParent*)
+KvInterfacePtr<IKvOffscreen> KvGfxSession::NewOffscreen(IKvGfxDrawContextParent* parent)
 {
-    return KvInterfacePtr<IKvOffscreen>();
+    return KvInterfacePtr<IKvOffscreen>(static_cast<IKvOffscreen*>(new KvGfxOffscreen(parent, this)));
 }
 
 KvInterfacePtr<IKvGfxCursor> KvGfxSession::NewCursor(IKvGfxDrawContextParent* parent)
@@ -32,7 +36,7 @@ KvInterfacePtr<IKvGfxCaret> KvGfxSession::NewCaret(IKvGfxDrawContextParent* pare
 
 KvInterfacePtr<IKvGfxSurface> KvGfxSession::NewGDISurface()
 {
-    return KvInterfacePtr<IKvGfxSurface>();
+    return KvInterfacePtr<IKvGfxSurface>(static_cast<IKvGfxSurface*>(new KvGDISurface(nullptr, this)));
 }
 
 KvInterfacePtr<IKvGfxSurface> KvGfxSession::NewDIBSurface()
@@ -42,11 +46,23 @@ KvInterfacePtr<IKvGfxSurface> KvGfxSession::NewDIBSurface()
 
 KvInterfacePtr<IKvGfxSurface> KvGfxSession::NewDXSurface()
 {
-    return KvInterfacePtr<IKvGfxSurface>();
+    return KvInterfacePtr<IKvGfxSurface>((new KvDXSurface(nullptr, this))->Self());
 }
 
+// Without a screen, a one-pixel primary surface tells the display's format.
 void KvGfxSession::ProbeScreenPixelFormat(DDPIXELFORMAT* out)
 {
     memset(out, 0, sizeof(*out));
     out->dwSize = sizeof(DDPIXELFORMAT);
+    if (!m_activeDirectDraw)
+        return;
+    KvDXPrimaryWindowedSurface* probe = new KvDXPrimaryWindowedSurface(nullptr, this);
+    KvInterfacePtr<IKvGfxSurface> holder(probe->Self());
+    try {
+        holder->Create(KvRect(0, 0, 1, 1));
+        if (IDirectDrawSurface2* dd = probe->GetDDSurface())
+            dd->GetPixelFormat(out);
+    } catch (const KvGfxSurfaceInitFailedException&) {
+    }
+    holder->Destroy();
 }

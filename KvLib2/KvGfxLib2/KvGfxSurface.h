@@ -6,6 +6,7 @@
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 
 class IKvGfxFillTexture;
+class IKvDXSurface;
 class KvGfxDrawParams;
 
 // Thrown by value when a surface cannot make its storage.
@@ -86,6 +87,8 @@ protected:
                     LONG flags);
     void BlitBlend(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement, const KvRect& clip,
                    LONG opacity, LONG flags);
+    bool BlitDirectDraw(IKvDXSurface* source, IKvDXSurface* dest, const KvRect& sourceRect, const KvRect& placement,
+                        const KvRect& area);
     void BlitToYuv(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvRect& destRect, const KvRect& clip);
     bool SourceAlphaCounts(LONG flags) const
     {

@@ -623,6 +623,7 @@ private:
         DWORD shown;
     };
     std::vector<Covered> m_covered;
+    std::vector<Covered> m_previousCovered;
 };
 
 class DirectDraw final : public IDirectDraw2 {
@@ -1146,8 +1147,10 @@ void Surface::ComposeOverlay()
     kvgdi::KvGdiBitmap* screen = Screen();
     if (!(m_caps & DDSCAPS_OVERLAY) || !screen || !screen->dib.bits)
         return;
-    std::vector<Covered> before;
+    // The two lists trade places each time, so that their storage is kept from frame to frame.
+    std::vector<Covered>& before = m_previousCovered;
     before.swap(m_covered);
+    m_covered.clear();
     // Pixels covered by the last composition count as the primary's own value beneath.
     BYTE* base = screen->dib.Row(0);
     const LONG rowBytes = (LONG)screen->dib.rowBytes;
@@ -1168,6 +1171,9 @@ void Surface::ComposeOverlay()
         return;
     const int bytes = BytesPerPixel(m_format);
     const bool yuv = (m_format.dwFlags & DDPF_FOURCC) != 0;
+    const bool plain32 = !yuv && bytes == 4 && m_format.dwRBitMask == 0xFF0000 && m_format.dwGBitMask == 0xFF00 &&
+                         m_format.dwBBitMask == 0xFF;
+    m_covered.reserve((size_t)(d.right - d.left) * (size_t)(d.bottom - d.top));
     for (LONG y = d.top; y < d.bottom; ++y) {
         LONG sy = m_overlaySource.top + (LONG)(((long long)(y - m_overlayDest.top) * sh) / dh);
         if (sy < 0 || sy >= m_buf->height)
@@ -1186,7 +1192,9 @@ void Surface::ComposeOverlay()
             if (sx < 0 || sx >= m_buf->width)
                 continue;
             DWORD rgb;
-            if (yuv) {
+            if (plain32) {
+                rgb = reinterpret_cast<const DWORD*>(srow)[sx] & 0xFFFFFF;
+            } else if (yuv) {
                 const BYTE* pair = srow + (size_t)(sx & ~1) * 2;
                 int y0, y1, u, v;
                 if (m_format.dwFourCC == KV_FOURCC_UYVY) {

@@ -57,7 +57,12 @@ TEST(KvGfxLibrary, CreatesSurfacesPlanesAndDCsByClassId)
     const GUID unknown = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     KvInterfacePtr<IKvUnknown> none;
     EXPECT_FALSE(app.CreateInstance(unknown, IID_IKvUnknown, &none));
-    EXPECT_FALSE(app.CreateInstance(CLSID_KvDXSurface, IID_IKvUnknown, &none));
+    // The screen path's DirectDraw surfaces are made too, without storage until created.
+    KvInterfacePtr<IKvGfxSurface> dx;
+    ASSERT_TRUE(app.CreateInstance(CLSID_KvDXSurface, IID_IKvGfxSurface, &dx));
+    EXPECT_TRUE(dx->GetRect()->IsEmpty());
+    KvInterfacePtr<IKvGfxSurface> overlay;
+    EXPECT_TRUE(app.CreateInstance(CLSID_KvDXOverlaySurface, IID_IKvGfxSurface, &overlay));
 }
 
 } // namespace

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The screen demo in a real window under an Xvfb of its own: the cards move for a while, the demo
+# reads back what the window shows, checks it against the window layer's screen and writes it to
+# SHOT. Exits 77 (skipped) where Xvfb is missing or no display starts.
+#   screen_demo_xvfb_test.sh DEMO SHOT
+set -uo pipefail
+demo=${1:?usage: screen_demo_xvfb_test.sh DEMO SHOT}
+shot=${2:?usage: screen_demo_xvfb_test.sh DEMO SHOT}
+skip() { echo "SKIPPED: $*"; exit 77; }
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/setup.sh installs xvfb)"
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number no other server holds; a display is up once its socket exists.
+display=
+for n in $(seq 141 190); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
+done
+[ -n "$display" ] || skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
+export DISPLAY=$display
+export SDL_VIDEODRIVER=x11
+
+mkdir -p "$(dirname "$shot")"
+for mode in 1 0; do
+  "$demo" --window --mode "$mode" --frames 40 --shot "$work/window-$mode.png" >"$work/demo.log" 2>&1
+  status=$?
+  [ "$status" -eq 3 ] && { cat "$work/demo.log"; skip "the demo could open no real window on $display"; }
+  [ "$status" -eq 0 ] || { cat "$work/demo.log"; echo "the windowed demo failed in mode $mode ($status)"; exit 1; }
+  [ -s "$work/window-$mode.png" ] || { echo "the windowed demo wrote no screenshot in mode $mode"; exit 1; }
+done
+cp "$work/window-1.png" "$shot"
+echo "screenshot: $shot"
