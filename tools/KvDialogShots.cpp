@@ -68,9 +68,9 @@ CPoint CentreOf(CWnd* window)
     return r.CenterPoint();
 }
 
+// The list is not scrolled: the items named here are in its first page, as in the real window.
 CPoint ListItemCentre(CWnd* list, int index)
 {
-    list->SendMessage(LB_SETTOPINDEX, (WPARAM)index);
     RECT r{};
     list->SendMessage(LB_GETITEMRECT, (WPARAM)index, (LPARAM)&r);
     CPoint p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -133,7 +133,8 @@ int Shots(ScriptedPlugin& app, const std::string& folder)
     app.steps.push_back([&](KvPSTextDialog& d) {
         CWnd* headline = d.GetDlgItem(1034);
         Click(CentreOf(headline));
-        KvUiKey('A', {VK_CONTROL});
+        KvUiKey(VK_END);
+        KvUiKey(VK_HOME, {VK_SHIFT});
         KvUiType("Lumvero");
         KvUiAdvanceClock(300);
         ChooseCategoryAndEffect(d);

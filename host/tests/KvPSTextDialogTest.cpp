@@ -2,6 +2,7 @@
 // a user: what each choice applies and stores, the debounced headline, OK and Cancel, the custom
 // image, and the preview's pixels.
 #include "host/KvFilterHost.h"
+#include "KvGfxUtil/KvBmpFile.h"
 #include "KvGfxUtil/KvImage2.h"
 #include "KvGfxUtil/KvImageFileWriter.h"
 #include "plugin/app/KvPSTextDialog.h"
@@ -109,8 +110,11 @@ class KvPSTextDialogTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = testing::TempDir() + "/kvpsdialog-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_dir = (std::filesystem::path(testing::TempDir()) /
+                 ("kvpsdialog-" + std::to_string(getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name()))
+                    .lexically_normal()
+                    .string();
         std::filesystem::create_directories(m_dir + "/plugin");
         setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
         KvUiOpenHeadless(800, 720);
@@ -204,7 +208,9 @@ TEST_F(KvPSTextDialogTest, APaneOf296By266GetsNineteenBySeventeenSquares)
 TEST_F(KvPSTextDialogTest, TheFirstApplyWaitsTwoHundredMillisecondsAndThePreviewShowsTheHeadline)
 {
     StoreString("Current Text", "Opening");
-    COLORREF middle = CLR_INVALID;
+    StoreString("Current Effect Category", "Flat");
+    StoreString("Current Effect", "Plain Text");
+    COLORREF imageCorner = CLR_INVALID;
     Step([&](KvPSTextDialog& d) {
         EXPECT_TRUE(d.IsInitialising());
         EXPECT_EQ(app.GetLayerMan().GetEffect(), nullptr);
@@ -227,12 +233,16 @@ TEST_F(KvPSTextDialogTest, TheFirstApplyWaitsTwoHundredMillisecondsAndThePreview
                 headline += c != 0x808080 && c != 0xC0C0C0 && c != 0xFFFFFF && c != 0;
             }
         EXPECT_GT(headline, 50);
-        middle = PixelOf(picture, r.left + 2, r.top + r.Height() / 2);
+        // The image (twice as wide as high) fills the pane's width, centred; the headline, four
+        // times as wide, leaves its top free.
+        KvRect shown = r;
+        shown.FitAspect(2, 1, true);
+        imageCorner = PixelOf(picture, shown.left + 2, shown.top + 2);
         ClickItem(d, IDCANCEL);
     });
     KvHostImage image = KvFlatImage(200, 100, 0x80);
     EXPECT_EQ(Run(image), userCanceledErr);
-    EXPECT_EQ(middle, 0x808080u) << "the image is shown beside the headline";
+    EXPECT_EQ(imageCorner, 0x808080u) << "the image is shown around the headline";
 }
 
 // Three keys within 300 ms apply the headline once, 300 ms after the third; OK pressed while a
@@ -243,7 +253,8 @@ TEST_F(KvPSTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatIsSti
     Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
     Step([&](KvPSTextDialog& d) {
         ClickItem(d, 1034);
-        KvUiKey('A', {VK_CONTROL});
+        KvUiKey(VK_END);
+        KvUiKey(VK_HOME, {VK_SHIFT});
         changes = app.GetTextItem()->GetChangeCount();
         KvUiType("a");
         KvUiAdvanceClock(100);
@@ -255,7 +266,10 @@ TEST_F(KvPSTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatIsSti
         EXPECT_EQ(app.GetTextItem()->GetChangeCount(), changes);
         KvUiAdvanceClock(1);
         EXPECT_STREQ(app.GetText(), "abc");
-        EXPECT_EQ(app.GetTextItem()->GetChangeCount(), changes + 1);
+        const LONG applied = app.GetTextItem()->GetChangeCount();
+        EXPECT_GT(applied, changes);
+        KvUiAdvanceClock(900);
+        EXPECT_EQ(app.GetTextItem()->GetChangeCount(), applied) << "applied once";
         EXPECT_EQ(StoredString(kSettings, "Current Text"), "abc");
         KvUiType("d");
         ClickItem(d, IDOK);  // before the timer

@@ -75,7 +75,7 @@ finish() {
 
 open_dialog "$work/out.png"
 click "$(at headline)"
-xdotool key --window "$window" ctrl+a
+xdotool key --window "$window" End shift+Home
 xdotool type --window "$window" --delay 60 "Xvfb Hello"
 sleep 1
 click "$(at category)"
