@@ -307,6 +307,13 @@ TEST_F(KvPSTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)
         EXPECT_STREQ(app.GetLayerMan().GetEffect()->GetDisplayName(), first->GetDisplayName());
         ClickListItem(d, 1013, 1);
         EXPECT_STREQ(app.GetLayerMan().GetEffect()->GetDisplayName(), second->GetDisplayName());
+        // The layer manager stepped the progress bar through its layers and back to the start.
+        auto* progress = static_cast<CProgressCtrl*>(d.GetDlgItem(1030));
+        int low = -1, high = -1;
+        progress->GetRange(low, high);
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, (int)app.GetLayerMan().GetLayerCount() + 1);
+        EXPECT_EQ(progress->GetPos(), 0);
         EXPECT_EQ(StoredString(kSettings, "Current Effect"), (const char*)second->GetDisplayName());
         EXPECT_NE(previewRow(d), row) << "the preview shows the new effect";
         row = previewRow(d);
@@ -351,6 +358,17 @@ TEST_F(KvPSTextDialogTest, CancelLeavesTheImageAndSavesTheCustomFileAndHistories
 {
     Step([&](KvPSTextDialog& d) {
         KvUiAdvanceClock(250);
+        // The system menu ends with a separator and the About item.
+        CMenu* menu = d.GetSystemMenu(FALSE);
+        ASSERT_TRUE(menu);
+        const int items = (int)menu->GetMenuItemCount();
+        char text[64] = "";
+        menu->GetMenuString(items - 1, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "About Lumvero...");
+        EXPECT_EQ(menu->GetMenuItemID(items - 1), KvPSTextDialog::kAboutCommand);
+        // There is no help on this platform: Help does nothing and the dialog stays.
+        ClickItem(d, ID_HELP);
+        EXPECT_TRUE(d.IsWindowVisible());
         CWnd* custom = d.GetDlgItem(1042);
         custom->SetWindowText("typed.png");
         ClickItem(d, IDCANCEL);
