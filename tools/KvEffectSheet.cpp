@@ -21,12 +21,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxUtil/KvReviewPng.h"
 #include "platform/win32/KvWinResource.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
-#include "plugin/headline/KvPSLayerMan.h"
 #include "tools/effecthost/KvEffectHeadline.h"
+#include "tools/effecthost/KvEffectRender.h"
 #include "tools/effecthost/KvInstalledStylesHost.h"
 #include "tools/resourcepack/KvResourcePack.h"
 
@@ -53,33 +52,20 @@ struct Picture {
 Picture Render(KvPSTransformedPolygonGroup* headline, KvPSTextEffect* prototype, LONG w, LONG h, bool checker,
                COLORREF primary = kPrimaryColour)
 {
-    KvPSLayerMan man;
-    man.SetKeepAspect(true);
-    man.SetTextItem(headline);
-    man.SetPrimaryColour(primary);
-    man.SetSecondaryColour(kSecondaryColour);
-    man.SetSize(KvRect(0, 0, w, h));
-    man.SetEffect(prototype->Clone());
-    man.Update();
     Picture out(w, h, 255);
-    KvInterfacePtr<IKvGfxSurface> surface = man.GetSurface();
-    if (!surface)
-        return out;
-    const KvRect r = *surface->GetRect();
-    KvGfxSurfaceDibLock colour(surface, r, KvGfxAccess::ReadOnly);
-    KvGfxSurfaceLock alpha(static_cast<IKvGfxDrawTarget*>(surface.Get()), r, KvGfxAccess::ReadOnly);
-    if (!colour.Get() || !alpha.Get())
+    const std::vector<uint32_t> composed = KvRenderEffectPixels(headline, prototype, w, h, primary, kSecondaryColour);
+    if (composed.empty())
         return out;
     for (LONG y = 0; y < h; ++y)
         for (LONG x = 0; x < w; ++x) {
-            const BYTE* p = colour.Get()->GetPixelAddress(r.left + x, r.top + y);
-            const int a = *alpha.Get()->GetPixelAddress(r.left + x, r.top + y);
+            const uint32_t p = composed[size_t(y) * size_t(w) + size_t(x)];
+            const int a = int(p >> 24);
             const int bg = !checker          ? kThumbnailGround
                            : g_darkChecker ? (((x / 8 + y / 8) & 1) ? 0x30 : 0x48)
                                            : (((x / 8 + y / 8) & 1) ? 0xCC : 0xFF);
             uint8_t* o = out.At(x, y);
-            for (int c = 0; c < 3; ++c)  // the surface holds blue, green, red
-                o[c] = uint8_t((p[2 - c] * a + bg * (255 - a)) / 255);
+            for (int c = 0; c < 3; ++c)  // red, green, blue
+                o[c] = uint8_t((int((p >> (16 - 8 * c)) & 0xFF) * a + bg * (255 - a)) / 255);
         }
     return out;
 }

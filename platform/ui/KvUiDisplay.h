@@ -92,6 +92,8 @@ int KvUiPump();
 // when it has no more steps; a modal loop left with nothing to do and no script ends its dialog
 // with IDCANCEL (message boxes with their cancel answer), logged, rather than hang.
 void KvUiSetIdleScript(std::function<bool()> script);
+// The same script as a list of steps, one taken each time (false after the last).
+void KvUiSetIdleSteps(std::vector<std::function<void()>> steps);
 
 // A closer look for tests.
 // Screenshot of the screen (null window) or of one window (its window rectangle as it appears on

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
 #include "platform/gdi/KvGdiObjects.h"
 
@@ -301,6 +302,18 @@ void KvUiType(const char* text, bool pump)
 void KvUiSetIdleScript(std::function<bool()> script)
 {
     IdleScript() = std::move(script);
+}
+
+void KvUiSetIdleSteps(std::vector<std::function<void()>> steps)
+{
+    auto at = std::make_shared<size_t>(0);
+    auto all = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+    KvUiSetIdleScript([at, all] {
+        if (*at >= all->size())
+            return false;
+        (*all)[(*at)++]();
+        return true;
+    });
 }
 
 std::vector<uint32_t> KvUiCapture(HWND window, int* width, int* height)

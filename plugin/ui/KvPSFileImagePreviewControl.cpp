@@ -3,6 +3,8 @@
 #include "KvGfxUtil/KvBmpFile.h"
 #include "plugin/ui/KvCtlDraw.h"
 
+#include <cstdlib>
+
 KvPSFileImagePreviewControl::KvPSFileImagePreviewControl()
     : m_colours(KvSysColourTable::Get()), m_painter(this)
 {
@@ -30,7 +32,7 @@ KvRect KvPSFileImagePreviewControl::FitRect(LONG width, LONG height) const
     CRect client;
     GetClientRect(&client);
     KvRect fit(client.left + 2, client.top + 2, client.right - 2, client.bottom - 2);
-    fit.FitAspect(width, height < 0 ? -height : height, true);
+    fit.FitAspect(width, std::abs(height), true);
     return fit;
 }
 
@@ -89,9 +91,11 @@ void KvPSFileImagePreviewControl::OnPaint()
     GetClientRect(&frame);
     KvDrawFrame3D(dc, KVFRAME_SUNKEN, frame, m_colours);
     if (KvImage2* image = m_image.Get()) {
+        // The scaled picture may be stored bottom-up (a negative height here).
+        const LONG height = std::abs(image->GetHeight());
         KvRect fit(frame.left, frame.top, frame.right, frame.bottom);
-        fit.FitAspect(image->GetWidth(), image->GetHeight(), true);
-        const KvRect whole(0, 0, image->GetWidth(), image->GetHeight());
+        fit.FitAspect(image->GetWidth(), height, true);
+        const KvRect whole(0, 0, image->GetWidth(), height);
         image->Draw(dc->GetSafeHdc(), fit, whole, image->GetColourKey(), face, 0);
     }
     m_painter.Blit(&paint, &invalid);

@@ -127,6 +127,86 @@ KvControlPicture KvDrawPickerCursor(int* hotX, int* hotY)
     return cursor;
 }
 
+namespace {
+
+uint32_t Mix(uint32_t a, uint32_t b, int t, int range)
+{
+    uint32_t out = 0xFF000000;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int ca = int((a >> shift) & 0xFF), cb = int((b >> shift) & 0xFF);
+        out |= uint32_t(ca + (cb - ca) * t / range) << shift;
+    }
+    return out;
+}
+
+// Lays picture over canvas at (x, y) by its alpha.
+void Over(KvControlPicture& canvas, const KvControlPicture& picture, int x0, int y0)
+{
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const int cx = x0 + x, cy = y0 + y;
+            if (cx < 0 || cy < 0 || cx >= canvas.width || cy >= canvas.height)
+                continue;
+            const uint32_t p = picture.At(x, y);
+            uint32_t& c = canvas.pixels[size_t(cy) * canvas.width + cx];
+            c = Mix(c, p | 0xFF000000, int(p >> 24), 255);
+        }
+}
+
+KvControlPicture Blank(int width, int height)
+{
+    KvControlPicture p;
+    p.width = width;
+    p.height = height;
+    p.pixels.assign(size_t(width) * height, 0xFF000000);
+    return p;
+}
+
+constexpr uint32_t kNavy = 0xFF141E4A, kBlue = 0xFF2E4C9A, kPanel = 0xFFECEEF4, kRule = 0xFF7C93CC;
+
+}  // namespace
+
+KvControlPicture KvDrawDialogIcon()
+{
+    KvControlPicture p = Blank(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            // A tile with rounded corners (radius 6), lighter towards its top.
+            const int dx = x < 6 ? 6 - x : x > 25 ? x - 25 : 0, dy = y < 6 ? 6 - y : y > 25 ? y - 25 : 0;
+            uint32_t c = dx * dx + dy * dy > 36 ? 0 : Mix(kBlue, kNavy, y, 31);
+            const bool stem = x >= 9 && x <= 14 && y >= 6 && y <= 25, foot = x >= 9 && x <= 24 && y >= 21 && y <= 25;
+            if (c && (stem || foot))
+                c = 0xFFFFFFFF;
+            else if (c && x >= 19 && x <= 23 && y >= 6 && y <= 10 && (x - 21) * (x - 21) + (y - 8) * (y - 8) <= 5)
+                c = 0xFFFFC83C;  // a gold spark
+            p.pixels[size_t(y) * 32 + x] = c;
+        }
+    return p;
+}
+
+KvControlPicture KvDrawAboutBackground(const KvControlPicture& name)
+{
+    KvControlPicture p = Blank(kAboutWidth, kAboutHeight);
+    for (int y = 0; y < kAboutHeight; ++y)
+        for (int x = 0; x < kAboutWidth; ++x)
+            p.pixels[size_t(y) * kAboutWidth + x] = y < kAboutPanelTop - 2 ? Mix(kNavy, kBlue, y, kAboutPanelTop)
+                                                    : y < kAboutPanelTop ? kRule
+                                                                         : kPanel;
+    Over(p, name, (kAboutWidth - name.width) / 2, (kAboutPanelTop - 2 - name.height) / 2);
+    return p;
+}
+
+KvControlPicture KvDrawBanner(const KvControlPicture& name)
+{
+    KvControlPicture p = Blank(kBannerWidth, kBannerHeight);
+    for (int y = 0; y < kBannerHeight; ++y)
+        for (int x = 0; x < kBannerWidth; ++x)
+            p.pixels[size_t(y) * kBannerWidth + x] =
+                y >= kBannerHeight - 2 ? kRule : Mix(kNavy, kBlue, x, kBannerWidth);
+    Over(p, name, 10, (kBannerHeight - 2 - name.height) / 2);
+    return p;
+}
+
 std::vector<uint8_t> KvPackedDib24(const KvControlPicture& p)
 {
     const uint32_t rowBytes = (uint32_t(p.width) * 3 + 3) & ~3u;

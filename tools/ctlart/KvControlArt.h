@@ -24,6 +24,21 @@ KvControlPicture KvDrawPickerIcon();
 // Cursor 1012, the pipette at 32 x 32 with its hot spot at the tip.
 KvControlPicture KvDrawPickerCursor(int* hotX, int* hotY);
 
+// The dialog's icon (1294), 32 x 32: a white L on a rounded dark-blue tile.
+KvControlPicture KvDrawDialogIcon();
+
+// The pictures around the product's name, which the build renders in one of the effects (a
+// picture with straight alpha, of the size below). The About box's background (bitmap 1293,
+// the box's 200 x 123 dialog units): the name on a dark-blue field over a light panel that the
+// box's three lines of text are written on. The main dialog's banner (bitmap 1255, its 316 x 37
+// dialog units): the name at the left of a dark-blue band.
+constexpr int kAboutWidth = 300, kAboutHeight = 184, kAboutPanelTop = 134;
+constexpr int kAboutNameWidth = 280, kAboutNameHeight = 112;
+constexpr int kBannerWidth = 474, kBannerHeight = 55;
+constexpr int kBannerNameWidth = 190, kBannerNameHeight = 47;
+KvControlPicture KvDrawAboutBackground(const KvControlPicture& name);
+KvControlPicture KvDrawBanner(const KvControlPicture& name);
+
 // A 24-bit bottom-up packed DIB of an opaque picture.
 std::vector<uint8_t> KvPackedDib24(const KvControlPicture& picture);
 
