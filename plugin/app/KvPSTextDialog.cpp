@@ -172,11 +172,12 @@ BOOL KvPSTextDialog::OnInitDialog()
     styleCombo.SendMessage(CB_SETITEMHEIGHT, (WPARAM)-1, kStyleFieldHeight);
     firstApplyTimer = SetTimer(kFirstApplyTimer, kFirstApplyDelay);
     swapButton.SetBitmap(1347);
+    // The window opens in the middle of the screen at its full height, so that it still fits
+    // when the custom-image group shows.
+    CenterWindow();
     ShowCustomImageGroup(false, false, false);
     static const int blurItems[] = {1051, 1050, 0};
     ShowControls(blurItems, false);
-    // A real screen has room around the dialog; the window opens in its middle.
-    CenterWindow();
     if (pressOkWhenOpen)
         PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return TRUE;

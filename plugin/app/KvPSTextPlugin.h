@@ -111,7 +111,7 @@ public:
     // The screen of the real window: the dialog in its middle with room around it for the colour
     // popup, the font list and the file dialog.
     static constexpr int kDialogScreenWidth = 820;
-    static constexpr int kDialogScreenHeight = 720;
+    static constexpr int kDialogScreenHeight = 700;
     // The run with the dialog: in a real window when the environment asks for one (see
     // KvUiOpenRequestedDisplay), else on the headless screen with OK pressed as it opens. False
     // when the user cancelled.
