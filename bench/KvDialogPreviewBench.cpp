@@ -61,7 +61,7 @@ Session& Shared()
 void HeadlineChangeInPlainText(benchmark::State& state)
 {
     Session& s = Shared();
-    s.app.SetEffect(s.Find("Special", "Plain Text")->Clone());
+    s.app.SetEffect(s.Find("Flat", "Plain Text")->Clone());
     int n = 0;
     for (auto _ : state) {
         s.app.SetText((n++ & 1) ? "Summer Sale" : "Winter Sale");
@@ -93,7 +93,7 @@ void EffectChangeToTheMedianEffect(benchmark::State& state)
         std::sort(times.begin(), times.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         return times[times.size() / 2].second;
     }();
-    KvPSTextEffect* plain = s.Find("Special", "Plain Text");
+    KvPSTextEffect* plain = s.Find("Flat", "Plain Text");
     for (auto _ : state) {
         state.PauseTiming();
         s.app.SetEffect(plain->Clone());
