@@ -33,20 +33,28 @@ void* KvHtmlHelpLoader::Resolve()
     return m_function;
 }
 
-HWND HtmlHelpA(HWND caller, const char* file, UINT command, DWORD_PTR data)
+namespace {
+
+// Forwards to the control's export, or answers 0 when there is none.
+template <class Char>
+HWND Forward(KvHtmlHelpLoader& loader, HWND caller, const Char* file, UINT command, DWORD_PTR data)
 {
-    static KvHtmlHelpLoader loader(14);
-    typedef HWND (*Entry)(HWND, const char*, UINT, DWORD_PTR);
+    typedef HWND (*Entry)(HWND, const Char*, UINT, DWORD_PTR);
     if (void* f = loader.Resolve())
         return reinterpret_cast<Entry>(f)(caller, file, command, data);
     return nullptr;
 }
 
+}  // namespace
+
+HWND HtmlHelpA(HWND caller, const char* file, UINT command, DWORD_PTR data)
+{
+    static KvHtmlHelpLoader loader(14);
+    return Forward(loader, caller, file, command, data);
+}
+
 HWND HtmlHelpW(HWND caller, const wchar_t* file, UINT command, DWORD_PTR data)
 {
     static KvHtmlHelpLoader loader(15);
-    typedef HWND (*Entry)(HWND, const wchar_t*, UINT, DWORD_PTR);
-    if (void* f = loader.Resolve())
-        return reinterpret_cast<Entry>(f)(caller, file, command, data);
-    return nullptr;
+    return Forward(loader, caller, file, command, data);
 }

@@ -175,14 +175,7 @@ COLORREF KvCtlTest::Pixel(HWND w, int x, int y)
 
 void KvCtlTest::Script(std::vector<std::function<void()>> steps)
 {
-    auto at = std::make_shared<size_t>(0);
-    auto all = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-    KvUiSetIdleScript([at, all] {
-        if (*at >= all->size())
-            return false;
-        (*all)[(*at)++]();
-        return true;
-    });
+    KvUiSetIdleSteps(std::move(steps));
 }
 
 void KvCtlFolderTest::SetUp()
