@@ -54,6 +54,8 @@ const char kUsage[] =
     "  --mask FILE         an 8-bit grey selection mask of the image's size (0 unselected,\n"
     "                      255 selected, values between partly selected); a colour image\n"
     "                      is read by its luminance\n"
+    "  --dialog            choose the look in the plug-in's dialog, in a window on the display;\n"
+    "                      OK draws it into the image, Cancel or closing the window writes nothing\n"
     "  --progress          show a progress bar on standard error\n"
     "  --cancel-after N    cancel the run once N tiles are done, as a user pressing Escape would\n"
     "  --threads N         the threads the drawing may use, 1 to 256 (default: the processors\n"
@@ -83,6 +85,7 @@ struct Options {
     std::string input, output, mask;
     std::optional<VRect> selection;
     bool progress = false;
+    bool dialog = false;
     bool listEffects = false;
     int cancelAfter = -1;
     std::string threads;
@@ -156,6 +159,8 @@ int ParseOptions(int argc, char** argv, Options& o)
                 return -1;
         } else if (a == "--progress") {
             o.progress = true;
+        } else if (a == "--dialog") {
+            o.dialog = true;
         } else if (a == "--list-effects") {
             o.listEffects = true;
         } else if (a == "--text" || a == "--effect" || a == "--category" || a == "--font" || a == "--style") {
@@ -299,6 +304,17 @@ int KvHostProgramMain(int argc, char** argv)
     // Held from before the plug-in starts until after it has ended: the run reads the look this
     // process stored, whatever runs beside it store meanwhile. Every return below but the
     // successful or cancelled run's puts the settings back as they were.
+    if (o.dialog) {
+        // Told before anything is read: without a display the dialog has nowhere to open.
+        const char* x11 = getenv("DISPLAY");
+        const char* wayland = getenv("WAYLAND_DISPLAY");
+        if ((!x11 || !*x11) && (!wayland || !*wayland) && !getenv("SDL_VIDEODRIVER"))
+            return Fail("--dialog needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+        // The plug-in's window layer opens a real window when its environment asks for one.
+        setenv("KV_UI_DISPLAY", "sdl", 1);
+    } else {
+        unsetenv("KV_UI_DISPLAY");
+    }
     KvHostSettings settings;
     if (!settings.Apply(o.look, error))
         return Fail(error);
@@ -363,7 +379,8 @@ int KvHostProgramMain(int argc, char** argv)
     }
     mask = KvHostMask();
     std::string notes;
-    if (!settings.Check(o.look, effects, categoryTyped, error, notes))
+    // In the dialog the user may have chosen otherwise than the options: the choice is the user's.
+    if (!o.dialog && !settings.Check(o.look, effects, categoryTyped, error, notes))
         return Fail(error + "; " + o.output + " was not written");
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());

@@ -14,6 +14,9 @@ namespace {
 
 // Where the plug-in keeps its settings (its registry key, profile and section).
 const char kSettingsKey[] = "Software\\Brindlemoor\\Lumvero\\Settings";
+// What a run may change and a refused run puts back: the settings and the dialog's histories.
+const char* const kKeptKeys[] = {kSettingsKey, "Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText",
+                                 "Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroCustom"};
 
 bool SetValue(const char* name, DWORD type, const void* data, DWORD size)
 {
@@ -70,11 +73,11 @@ KvHostSettings::~KvHostSettings()
         KvRegistryReleaseKey(HKEY_CURRENT_USER, kSettingsKey);
 }
 
-std::vector<KvHostSettings::Value> KvHostSettings::ReadAll()
+std::vector<KvHostSettings::Value> KvHostSettings::ReadAll(const char* keyPath)
 {
     std::vector<Value> values;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return values;
     for (DWORD i = 0;; ++i) {
         char name[16384];
@@ -98,11 +101,20 @@ void KvHostSettings::Restore()
 {
     if (!m_before)
         return;
-    const std::vector<Value> before = std::move(*m_before), now = ReadAll();
+    const std::vector<std::vector<Value>> before = std::move(*m_before);
     m_before.reset();
+    for (size_t k = 0; k < before.size(); ++k)
+        RestoreKey(kKeptKeys[k], before[k]);
+}
+
+void KvHostSettings::RestoreKey(const char* keyPath, const std::vector<Value>& before)
+{
+    const std::vector<Value> now = ReadAll(keyPath);
+    if (before.empty() && now.empty())
+        return;
     HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                        &key, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
         return;
     auto find = [](const std::vector<Value>& in, const std::string& name) -> const Value* {
         for (const Value& v : in)
@@ -123,8 +135,11 @@ void KvHostSettings::Restore()
 
 bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
 {
-    if (!m_before)
-        m_before = ReadAll();
+    if (!m_before) {
+        m_before.emplace();
+        for (const char* keyPath : kKeptKeys)
+            m_before->push_back(ReadAll(keyPath));
+    }
     // The headline is stored in the code page of the font the plug-in will draw it in, as its
     // dialog hands it over; that font is known once the family and style are.
     std::string headline;

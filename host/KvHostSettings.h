@@ -36,8 +36,8 @@ public:
     KvHostSettings& operator=(const KvHostSettings&) = delete;
 
     // Stores the options as the dialog would. False with a reason when one cannot be stored.
-    // The settings as they were before are kept: unless Keep() is called, they are put back
-    // when this object ends, so that a run that fails changes no setting.
+    // The settings as they were before (the dialog's histories too) are kept: unless Keep() is
+    // called, they are put back when this object ends, so that a run that fails changes no setting.
     bool Apply(const KvHostLook& look, std::string& error);
     // The run went ahead: what it stored stays.
     void Keep() { m_before.reset(); }
@@ -57,11 +57,12 @@ private:
         DWORD type;
         std::vector<BYTE> data;
     };
-    static std::vector<Value> ReadAll();
+    static std::vector<Value> ReadAll(const char* keyPath);
     void Restore();
+    static void RestoreKey(const char* keyPath, const std::vector<Value>& before);
 
     bool m_held = false;
-    std::optional<std::vector<Value>> m_before;
+    std::optional<std::vector<std::vector<Value>>> m_before;  // per kept key
     std::string m_notes;  // what Apply found to tell after the run
 };
 

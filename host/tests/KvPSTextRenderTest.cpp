@@ -122,13 +122,24 @@ TEST_F(KvPSTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDon
 
 // A layer of the headline that cannot get its surface ends the run out of memory before any
 // tile is written: a picture without that layer would pass for the effect.
+// The plug-in whose final render finds the first surface it asks for refused.
+class KvRefusedRenderTextPlugin : public KvPSTextPlugin {
+public:
+    KvSurfaceRefusingLibrary* library = nullptr;
+    void FilterImage() override
+    {
+        library->refuseFirst = 1;  // the first surface a render asks for is its first layer's
+        KvPSTextPlugin::FilterImage();
+    }
+};
+
 TEST_F(KvPSTextRenderTest, ALayerWithoutItsSurfaceEndsTheRunOutOfMemoryAndWritesNothing)
 {
-    KvPSTextPlugin app;
+    KvRefusedRenderTextPlugin app;
     ASSERT_TRUE(app.InitInstance());
     KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
     app.AddLibrary(library);
-    library->refuseFirst = 1;  // the first surface a run asks for is its first layer's
+    app.library = library;
     KvHostImage image = KvFlatImage(200, 80, 128);
     const KvHostImage before = image;
     KvFilterHost host(image);

@@ -118,3 +118,9 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
 bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* height);
 // Back to a headless screen of the same size (closes the SDL window; the windows stay).
 void KvUiCloseDisplay();
+// The display a program is asked for through its environment, for a program that cannot be told
+// otherwise (a plug-in under a host): KV_UI_DISPLAY=sdl asks for a real window. Answers 1 when
+// the real window was opened (as KvUiOpenSdlDisplay), 0 when none was asked for (the headless
+// screen stays), -1 when one was asked for and none could be opened (error says why).
+#define KV_UI_DISPLAY_VARIABLE "KV_UI_DISPLAY"
+int KvUiOpenRequestedDisplay(int width, int height, const char* title, std::string* error);

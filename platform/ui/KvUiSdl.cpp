@@ -3,6 +3,9 @@
 // Under Xvfb it runs with SDL_VIDEODRIVER=x11.
 #include "platform/ui/KvUiState.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #ifdef KV_UI_HAVE_SDL
 
 #include <SDL.h>
@@ -279,3 +282,11 @@ bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* heigh
 }
 
 #endif
+
+int KvUiOpenRequestedDisplay(int width, int height, const char* title, std::string* error)
+{
+    const char* wanted = getenv(KV_UI_DISPLAY_VARIABLE);
+    if (!wanted || strcmp(wanted, "sdl") != 0)
+        return 0;
+    return KvUiOpenSdlDisplay(width, height, title, error) ? 1 : -1;
+}

@@ -254,6 +254,8 @@ int KvRand()
 
 void KvSrand(unsigned int seed) { g_randState = seed; }
 
+unsigned int KvRandState() { return g_randState; }
+
 LONG KvFtol(double v)
 {
     if (!(v > -2147483649.0 && v < 2147483648.0))

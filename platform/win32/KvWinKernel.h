@@ -59,6 +59,9 @@ void SetLastError(DWORD code);
 #define KV_RAND_MAX 0x7FFF
 int KvRand();
 void KvSrand(unsigned int seed);
+// The generator's state, as KvSrand takes it back: a caller that draws for a trial (a preview)
+// leaves the sequence as it found it.
+unsigned int KvRandState();
 
 // Float to integer by truncation towards zero, as the run time's conversion does.
 // Out-of-range values and NaN give the "integer indefinite" value 0x80000000.

@@ -12,6 +12,8 @@
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinKernel.h"
+#include "plugin/ui/KvHtmlHelp.h"
+#include "plugin/ui/KvPSTextAbout.h"
 
 
 namespace {
@@ -25,6 +27,11 @@ IKvLibraryEntryPoint* (*const kLibraries[])() = {KvGfxLibrary, GetDrawLibraryEnt
 bool g_librariesHandedOut = false;
 
 }  // namespace
+
+// The dialogs' Help buttons reach the application object.
+BEGIN_MESSAGE_MAP(KvPSTextPlugin, KvPSFilter)
+    ON_COMMAND(ID_HELP, OnHelp)
+END_MESSAGE_MAP()
 
 KvPSTextPlugin::KvPSTextPlugin() = default;
 
@@ -222,12 +229,17 @@ LONG KvPSTextPlugin::GetEffectCount(const CString& key)
 
 void KvPSTextPlugin::OnHelp()
 {
-    // Help files (HTML Help) do not exist on this platform.
+    // No HTML Help control exists on this platform: the loader fails once and for good, and the
+    // command does nothing, as it does on a system without one.
+    KvString file = pluginFolder;
+    file += "Lumvero.chm";
+    HtmlHelpA(nullptr, file, HH_DISPLAY_TOC, 0);
 }
 
 void KvPSTextPlugin::About()
 {
-    // The About box needs a screen; the command-line host has none.
+    KvPSTextAbout about(nullptr);
+    about.DoModal();
 }
 
 void KvPSTextPlugin::InitParameters()

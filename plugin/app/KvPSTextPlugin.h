@@ -15,6 +15,8 @@
 #include "plugin/host/KvPSFilter.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
 
+class CProgressCtrl;
+class KvPSTextDialog;
 class KvPSTextEffect;
 class KvPSTextItem;
 
@@ -96,17 +98,24 @@ public:
     // holds length + 1 units and ends with 0 after what the conversion produced.
     static int ConvertText(IKvTextFont* font, char16_t* out, const char* text, int length);
 
+    // The dialog's links and notice: settings of the product, with our own defaults.
+    CString GetFontsLinkAddress();
+    CString GetMakerNotice();
+    CString GetMakerWebAddress();
+
     void SetCustomStretch(bool stretch) { customStretch = stretch; }
     void SetCustomInvert(bool invert) { customInvert = invert; }
     int32 GetCustomBlur() const { return customBlur; }
     void SetCustomBlur(int32 blur) { customBlur = blur; }
 
-    // The run without the dialog: what the dialog does when it opens and the user presses OK at
-    // once. The saved settings are applied in the dialog's order (colours and aspect; font family
-    // by name, else the first family in name order, and the style nearest the saved one; the
-    // headline; the category and effect by saved name, else the first of the list), then the
-    // headline is rendered into the image.
-    void RunWithSavedSettings();
+    // The screen of the real window: the dialog in its middle with room around it for the colour
+    // popup, the font list and the file dialog.
+    static constexpr int kDialogScreenWidth = 820;
+    static constexpr int kDialogScreenHeight = 700;
+    // The run with the dialog: in a real window when the environment asks for one (see
+    // KvUiOpenRequestedDisplay), else on the headless screen with OK pressed as it opens. False
+    // when the user cancelled.
+    bool RunDialog();
 
     // The selection's copy of the composed image with its alpha weighted by the mask; null when
     // the surface cannot be made.
@@ -121,16 +130,29 @@ public:
     KvRect GetSelectionBounds() override { return selectionBounds; }
     bool IsRenderingForHost() override { return renderForHost; }
     void UpdateProgress(LONG done, LONG total) override { KvPSFilter::UpdateProgress(done, total); }
-    void SetProgressRange(LONG, LONG) override {}
-    void SetProgressPos(LONG) override {}
+    void SetProgressRange(LONG low, LONG high) override;
+    void SetProgressPos(LONG pos) override;
+    // The dialog's progress bar, which the layer manager steps while it renders; null when the
+    // dialog closes.
+    void SetProgressCtrl(CProgressCtrl* bar) { progressCtrl = bar; }
     KvString GetModuleFolder() override { return pluginFolder; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // Sets the dialog up before it runs; on the headless screen, OK is pressed as it opens. Tests
+    // script the dialog here instead.
+    virtual void PrepareDialog(KvPSTextDialog& dialog, bool headless);
 
 private:
     int CategoryIndex(const CString& key) const;
-    void ApplySavedFont();
-    void ApplySavedEffect();
     // The headline item takes the headline converted through the current font.
     void ConvertAndSetText();
+    // The layer manager brought up to date. Before the final render (the dialog's preview) the
+    // random draws of the letter effects are given back, so the final render draws the same
+    // sequence whatever the preview drew.
+    void UpdateLayers();
     void WriteString(const char* name, const char* value);
     void WriteNumber(const char* name, DWORD value);
     void RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area);
@@ -162,4 +184,5 @@ private:
     CString profileName;
     KvString startupError;
     KvString layerFailureText;  // the text a failed layer ends the run with, kept for the host
+    CProgressCtrl* progressCtrl = nullptr;
 };

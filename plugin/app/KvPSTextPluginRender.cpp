@@ -3,11 +3,12 @@
 #include "plugin/app/KvPSTextPlugin.h"
 
 #include "plugin/app/KvPSHostTile.h"
-#include "KvText/KvTextFontChoice.h"
 #include "plugin/headline/KvPSLayer.h"
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinRegistry.h"
+#include "platform/ui/KvUiDisplay.h"
+#include "plugin/app/KvPSTextDialog.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -45,60 +46,38 @@ void KvPSTextPlugin::Start()
     startFilterRect = GetFilterRect();
     bool solid = false;
     KvPSFilter::GetSelectionBounds(selectionBounds, solid);
-    // The dialog needs a screen; on this platform the run goes on as if it opened and its OK were
-    // pressed at once.
-    RunWithSavedSettings();
-}
-
-void KvPSTextPlugin::RunWithSavedSettings()
-{
-    SettingsHold hold(CString("Software\\") + m_pszRegistryKey + "\\" + m_pszProfileName + "\\" + section);
-    // What the dialog applies as it opens, then what its first-apply timer applies.
-    SetPrimaryColour(GetSavedPrimaryColour());
-    SetSecondaryColour(GetSavedSecondaryColour());
-    SetAspect(GetSavedAspect());
-    ApplySavedFont();
-    // The headline field of the dialog holds no more than this; a longer saved headline (from
-    // another host, or written by hand) is taken as the field would show it.
-    const CString saved = GetSavedText();
-    SetText(CString(saved, std::min(saved.GetLength(), kHeadlineLimit)));
-    ApplySavedEffect();
+    if (!RunDialog())
+        throw (int16)userCanceledErr;
     FilterImage();
 }
 
-void KvPSTextPlugin::ApplySavedFont()
+bool KvPSTextPlugin::RunDialog()
 {
-    if (!fontManager)
-        return;
-    // A family that is not installed is drawn in what fontconfig chooses for its name, as every
-    // other program here draws it.
-    KvTextFontChoice chosen = KvChooseTextFont(fontManager.Get(), GetSavedFontFamily(), GetSavedFontStyle());
-    if (chosen.font)
-        SetFont(chosen.font);
+    SettingsHold hold(CString("Software\\") + m_pszRegistryKey + "\\" + m_pszProfileName + "\\" + section);
+    std::string error;
+    const int display = KvUiOpenRequestedDisplay(kDialogScreenWidth, kDialogScreenHeight, "Lumvero", &error);
+    if (display < 0) {
+        layerFailureText = ("no display to show the dialog on (" + error + ")").c_str();
+        throw layerFailureText.GetText();
+    }
+    INT_PTR answer;
+    {
+        KvPSTextDialog dialog(this);
+        PrepareDialog(dialog, display == 0);
+        answer = dialog.DoModal();
+    }
+    if (display > 0)
+        KvUiCloseDisplay();
+    if (answer == -1)
+        throw "the dialog could not be made";
+    return answer == IDOK;
 }
 
-void KvPSTextPlugin::ApplySavedEffect()
+void KvPSTextPlugin::PrepareDialog(KvPSTextDialog& dialog, bool headless)
 {
-    // A category is taken when the catalogue has effects under it, else the first category.
-    CString key = GetSavedCategory();
-    if (!GetFirstEffect(key))
-        key = TextEffectCategoryKeys[0];
-    if (key != GetSavedCategory())
-        SetEffectCategory(key);
-    const CString wanted = GetSavedEffect();
-    KvPSTextEffect* chosen = nullptr;
-    KvPosition pos = GetFirstEffect(key);
-    while (pos) {
-        KvPSTextEffect* effect = GetNextEffect(pos, key);
-        if (!chosen)
-            chosen = effect;  // the first of the list, unless the saved name is found
-        if (effect && strcasecmp(effect->GetDisplayName(), wanted) == 0) {
-            chosen = effect;
-            break;
-        }
-    }
-    if (chosen)
-        SetEffect(chosen->Clone());
+    // Nobody sees the headless screen: the run does what the dialog does when it opens and OK is
+    // pressed at once.
+    dialog.SetPressOkWhenOpen(headless);
 }
 
 void KvPSTextPlugin::FilterImage()
@@ -116,7 +95,7 @@ void KvPSTextPlugin::FilterImage()
 
 void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area)
 {
-    layerMan.Update();
+    UpdateLayers();
     ThrowLayerFailure();
     // Where the headline shows nothing the host's pixels stay as they are: most tiles of a large
     // image lie beside the letters.

@@ -5,6 +5,9 @@
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinCodePage.h"
+#include "platform/win32/KvWinKernel.h"
+#include "platform/ui/KvAfxControls.h"
+#include "plugin/ui/KvPSTextAbout.h"
 
 #include <vector>
 
@@ -35,6 +38,45 @@ COLORREF KvPSTextPlugin::GetSavedSecondaryColour()
 }
 
 bool KvPSTextPlugin::GetSavedAspect() { return GetProfileInt(section, "Current Aspect", 1) != 0; }
+
+CString KvPSTextPlugin::GetFontsLinkAddress()
+{
+    return GetProfileString(section, "Fonts Link", "https://www.brindlemoor.example/Resources/Res_MyFonts.shtml");
+}
+
+// The same settings as the About box's lines.
+CString KvPSTextPlugin::GetMakerNotice() { return GetProfileString(section, "About Notice", KvPSTextAbout::kDefaultNotice); }
+
+CString KvPSTextPlugin::GetMakerWebAddress()
+{
+    return GetProfileString(section, "Web Site Name", KvPSTextAbout::kDefaultSiteName);
+}
+
+void KvPSTextPlugin::UpdateLayers()
+{
+    if (renderForHost) {
+        layerMan.Update();
+        return;
+    }
+    const unsigned int state = KvRandState();
+    layerMan.Update();
+    KvSrand(state);
+}
+
+void KvPSTextPlugin::SetProgressRange(LONG low, LONG high)
+{
+    if (progressCtrl && progressCtrl->m_hWnd)
+        progressCtrl->SetRange32((int)low, (int)high);
+}
+
+void KvPSTextPlugin::SetProgressPos(LONG pos)
+{
+    if (!progressCtrl || !progressCtrl->m_hWnd)
+        return;
+    progressCtrl->SetPos((int)pos);
+    // The dialog waits while the layers render: the bar shows each step as it is made.
+    progressCtrl->UpdateWindow();
+}
 
 void KvPSTextPlugin::WriteString(const char* name, const char* value)
 {
@@ -81,7 +123,7 @@ void KvPSTextPlugin::SetText(const char* newText)
         return;
     text = newText;
     ConvertAndSetText();
-    layerMan.Update();
+    UpdateLayers();
     WriteString("Current Text", newText);
 }
 
@@ -97,7 +139,7 @@ void KvPSTextPlugin::SetFont(KvInterfacePtr<IKvTextFont> newFont)
         ConvertAndSetText();
     if (textItem)
         textItem->SetFont(font.Get());
-    layerMan.Update();
+    UpdateLayers();
     if (font) {
         WriteString("Current Font Family", font->GetFamilyName());
         WriteNumber("Current Font Style", (DWORD)(LONG)font->GetStyleWord());
@@ -107,21 +149,21 @@ void KvPSTextPlugin::SetFont(KvInterfacePtr<IKvTextFont> newFont)
 void KvPSTextPlugin::SetAspect(bool keep)
 {
     layerMan.SetKeepAspect(keep);
-    layerMan.Update();
+    UpdateLayers();
     WriteNumber("Current Aspect", keep ? 1 : 0);
 }
 
 void KvPSTextPlugin::SetPrimaryColour(COLORREF colour)
 {
     layerMan.SetPrimaryColour(colour);
-    layerMan.Update();
+    UpdateLayers();
     WriteNumber("Current Primary Colour", colour);
 }
 
 void KvPSTextPlugin::SetSecondaryColour(COLORREF colour)
 {
     layerMan.SetSecondaryColour(colour);
-    layerMan.Update();
+    UpdateLayers();
     WriteNumber("Current Secondary Colour", colour);
 }
 
@@ -131,7 +173,7 @@ void KvPSTextPlugin::SetEffect(KvPSTextEffect* effect)
         return;  // a clone that could not be made
     KvString name = effect->GetDisplayName();
     layerMan.SetEffect(effect);
-    layerMan.Update();
+    UpdateLayers();
     WriteString("Current Effect", name);
 }
 

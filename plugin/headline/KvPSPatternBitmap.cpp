@@ -106,28 +106,6 @@ bool KvPSLoadBitmapResource(LONG id, KvDIBBuffer& out)
     return true;
 }
 
-// The folder of the custom image: the plug-in's own, or the user's data folder when the user may
-// not write beside the plug-in (where the dialog then keeps "Texture.bmp").
-std::string KvPSCustomImageFolder()
-{
-    std::string folder = (const char*)KvPSGetHeadlineHost()->GetModuleFolder();
-    if (folder.empty())
-        folder = "./";
-    if (folder.back() != '/')
-        folder += '/';
-    if (access(folder.c_str(), W_OK) == 0)
-        return folder;
-    const char* xdg = getenv("XDG_DATA_HOME");
-    std::string data;
-    if (xdg && *xdg == '/') {
-        data = xdg;
-    } else {
-        const char* home = getenv("HOME");
-        data = std::string(home ? home : "") + "/.local/share";
-    }
-    return data + "/lumvero/";
-}
-
 void KvPSStretch(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect& r)
 {
     const LONG w = r.Width(), h = r.Height();
@@ -182,6 +160,28 @@ KvInterfacePtr<IKvGfxSurface> KvPSPatternSurface(const KvPSGreyPattern& pattern,
 }
 
 }  // namespace
+
+// The folder of the custom image: the plug-in's own, or the user's data folder when the user may
+// not write beside the plug-in (where the dialog then keeps "Texture.bmp").
+std::string KvPSCustomImageFolder()
+{
+    std::string folder = (const char*)KvPSGetHeadlineHost()->GetModuleFolder();
+    if (folder.empty())
+        folder = "./";
+    if (folder.back() != '/')
+        folder += '/';
+    if (access(folder.c_str(), W_OK) == 0)
+        return folder;
+    const char* xdg = getenv("XDG_DATA_HOME");
+    std::string data;
+    if (xdg && *xdg == '/') {
+        data = xdg;
+    } else {
+        const char* home = getenv("HOME");
+        data = std::string(home ? home : "") + "/.local/share";
+    }
+    return data + "/lumvero/";
+}
 
 KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const KvRect* rect, bool invert)
 {

@@ -25,6 +25,8 @@ public:
     bool HasSample() const { return (bool)m_sample; }
     bool IsFontLoaded();
     IKvTextFont* GetFont() const { return m_font.Get(); }
+    // A counted copy of the family the item lists.
+    KvInterfacePtr<IKvTextFontFamilyMan> GetFamily() const { return m_family; }
 
     void AcquireFont();
     void ReleaseFont();

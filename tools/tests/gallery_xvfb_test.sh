@@ -20,23 +20,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number no other server holds.
-display=
-for n in $(seq 87 140); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x960x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1 && { display=":$n"; break; }
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
-done
-[ -n "$display" ] || skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
-export DISPLAY=$display
-export SDL_VIDEODRIVER=x11
+. "$(dirname "$0")/kv_xvfb.sh"
+kv_start_xvfb "$work/xvfb.log" || skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
+display=$DISPLAY
 
 # The input, in the gallery's window coordinates (the window shows the layer's whole screen).
 # The events script names the same steps for the headless run.

@@ -1,0 +1,458 @@
+#include "plugin/app/KvPSTextDialog.h"
+
+#include "KvApp/KvApp.h"
+#include "KvText/KvTextFontChoice.h"
+#include "KvUtil2/KvSplitPath.h"
+#include "plugin/app/KvPSDialogResources.h"
+#include "plugin/app/KvPSTextPlugin.h"
+#include "plugin/headline/KvPSPatternBitmap.h"
+#include "plugin/headline/KvPSTextEffect.h"
+#include "plugin/ui/KvCtlResources.h"
+#include "plugin/ui/KvPSTextAbout.h"
+
+#include <algorithm>
+#include <strings.h>
+
+namespace {
+
+// The colour selectors show a palette with a custom colour and the screen picker.
+constexpr DWORD kColourSelectorFlags = 23;
+constexpr int kStyleFieldHeight = 18;
+
+const struct {
+    const char* display;
+    const char* key;
+} kCategoryNames[] = {
+    {"Blend Lined", "BlendLined"},         {"Blend Outline", "BlendOutline"},
+    {"Blend Duo", "BlendDuo"},             {"Blend Duo Lined", "BlendDuoLined"},
+    {"Blend Duo Outline", "BlendDuoOutline"},
+};
+
+const char* const kCategoryList[] = {"Special", "More Special", "Custom", "Metallic", "Flat", "Lined", "Outline",
+                                     "Bevel", "Blend", "Blend Lined", "Blend Outline", "Blend Duo", "Blend Duo Lined",
+                                     "Blend Duo Outline"};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(KvPSTextDialog, CDialog)
+    ON_BN_CLICKED(1043, OnBrowse)
+    ON_BN_CLICKED(1024, OnAspect)
+    ON_BN_CLICKED(1049, OnInvert)
+    ON_BN_CLICKED(1048, OnStretch)
+    ON_BN_CLICKED(1047, OnTile)
+    ON_BN_CLICKED(1052, OnSwapColours)
+    ON_CBN_EDITCHANGE(1034, OnHeadlineChange)
+    ON_CBN_SELCHANGE(1034, OnHeadlineChange)
+    ON_EN_CHANGE(1034, OnHeadlineChange)
+    ON_CBN_SELCHANGE(1023, OnFontStyleChange)
+    ON_CBN_SELCHANGE(1042, ApplyCustomImage)
+    ON_CBN_SELCHANGE(1015, OnFontFamilyChange)
+    ON_LBN_SELCHANGE(1013, OnEffectChange)
+    ON_LBN_SELCHANGE(1027, OnCategoryChange)
+    ON_STN_CLICKED(1054, OnBannerClicked)
+    ON_WM_HSCROLL()
+    ON_WM_SYSCOMMAND()
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+KvPSTextDialog::KvPSTextDialog(KvPSTextPlugin* app)
+    : CDialog(kTemplateId, nullptr),
+      application(app),
+      primaryColour(kColourSelectorFlags),
+      secondaryColour(kColourSelectorFlags),
+      fontCombo(app->GetFontManager().Get()),
+      customImageCombo("LumveroCustom"),
+      headlineCombo("LumveroText"),
+      fontsLink(true),
+      preview(app)
+{
+    KvPSRegisterDialogResources();
+}
+
+KvPSTextDialog::~KvPSTextDialog()
+{
+    if (icon)
+        ::DestroyIcon(icon);
+}
+
+CString KvPSTextDialog::ConvertCategoryName(const CString& text)
+{
+    for (const auto& pair : kCategoryNames) {
+        if (strcasecmp(text, pair.display) == 0)
+            return pair.key;
+        if (strcasecmp(text, pair.key) == 0)
+            return pair.display;
+    }
+    return text;
+}
+
+void KvPSTextDialog::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Control(dx, 1050, blurSlider);
+    DDX_Control(dx, 1049, invertButton);
+    DDX_Control(dx, 1047, tileButton);
+    DDX_Control(dx, 1048, stretchButton);
+    DDX_Control(dx, 1042, customImageCombo);
+    DDX_Control(dx, 1034, headlineCombo);
+    DDX_Control(dx, 1015, fontCombo);
+    DDX_Control(dx, 1013, effectList);
+    DDX_Control(dx, 1021, preview);
+    DDX_Control(dx, 1019, primaryColour);
+    DDX_Control(dx, 1020, secondaryColour);
+    DDX_Control(dx, 1027, categoryList);
+    DDX_Control(dx, 1030, progressBar);
+    DDX_Control(dx, 1033, fontsLink);
+    DDX_Control(dx, 1023, styleCombo);
+    DDX_Control(dx, 1024, aspectButton);
+    DDX_Control(dx, 1052, swapButton);
+}
+
+BOOL KvPSTextDialog::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (CMenu* menu = GetSystemMenu(FALSE)) {
+        const CString about = KvCtlLoadString(KvPSAboutMenuString);
+        if (!about.IsEmpty()) {
+            menu->AppendMenu(MF_SEPARATOR);
+            menu->AppendMenu(MF_STRING, kAboutCommand, about);
+        }
+    }
+    icon = (HICON)::LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCEA(1294), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE);
+    if (icon) {
+        SendMessage(WM_SETICON, 1, (LPARAM)icon);
+        SendMessage(WM_SETICON, 0, (LPARAM)icon);
+    }
+    application->SetProgressCtrl(&progressBar);
+    initialising = true;
+    texturePath = CString(KvPSCustomImageFolder().c_str()) + "Texture.bmp";
+    InitMakerTexts();
+
+    FillCategoryList();
+    const CString savedKey = application->GetSavedCategory();
+    int category = categoryList.FindStringExact(-1, ConvertCategoryName(savedKey));
+    categoryList.SetCurSel(category < 0 ? 0 : category);
+    if (FillEffectList(savedKey) == 0) {
+        // A saved key the catalogue does not know (written in another letter case, or by hand):
+        // the category shown is the one listed, as the user would take it.
+        CString shown;
+        categoryList.GetText(categoryList.GetCurSel(), shown);
+        const CString key = ConvertCategoryName(shown);
+        if (FillEffectList(key) != 0)
+            application->SetEffectCategory(key);
+    }
+    const int effect = effectList.FindStringExact(-1, application->GetSavedEffect());
+    effectList.SetCurSel(effect < 0 ? 0 : effect);
+
+    // The list fills on its second call (the first gives the box the styles it draws with).
+    fontCombo.Init();
+    fontCombo.Init();
+    SelectSavedFontFamily();
+
+    // The field holds what the filter can draw: a longer saved headline is taken as far as it goes.
+    headlineCombo.LimitText(KvPSTextPlugin::kHeadlineLimit);
+    CString saved = application->GetSavedText();
+    if (saved.GetLength() > KvPSTextPlugin::kHeadlineLimit)
+        saved = CString(saved, KvPSTextPlugin::kHeadlineLimit);
+    headlineCombo.SetText(saved, true);
+    headlineCombo.SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+
+    InitCustomImageGroup();
+
+    primaryColour.SetColour(application->GetSavedPrimaryColour(), true);
+    application->SetPrimaryColour(primaryColour.GetColourValue());
+    secondaryColour.SetColour(application->GetSavedSecondaryColour(), true);
+    application->SetSecondaryColour(secondaryColour.GetColourValue());
+    const bool aspect = application->GetSavedAspect();
+    aspectButton.SetCheck(aspect ? BST_CHECKED : BST_UNCHECKED);
+    application->SetAspect(aspect);
+
+    preview.Render();
+    styleCombo.SendMessage(CB_SETITEMHEIGHT, (WPARAM)-1, kStyleFieldHeight);
+    firstApplyTimer = SetTimer(kFirstApplyTimer, kFirstApplyDelay);
+    swapButton.SetBitmap(1347);
+    // The window opens in the middle of the screen at its full height, so that it still fits
+    // when the custom-image group shows.
+    CenterWindow();
+    ShowCustomImageGroup(false, false, false);
+    static const int blurItems[] = {1051, 1050, 0};
+    ShowControls(blurItems, false);
+    if (pressOkWhenOpen)
+        PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return TRUE;
+}
+
+void KvPSTextDialog::InitMakerTexts()
+{
+    fontsLink.SetURL(application->GetFontsLinkAddress());
+    fontsLink.SetWindowText("Need more fonts?");
+    fontsLink.SetTipText("Click to search MyFonts");
+    SetDlgItemText(1036, application->GetMakerNotice());
+    SetDlgItemText(1032, application->GetMakerWebAddress());
+}
+
+void KvPSTextDialog::SelectSavedFontFamily()
+{
+    const CString family = application->GetSavedFontFamily();
+    int index = fontCombo.FindStringExact(-1, family);
+    if (index < 0) {
+        // "Arial" and the other names the filter asks for are drawn in fontconfig's choice for
+        // them, as the run without the dialog draws them.
+        KvTextFontChoice chosen =
+            KvChooseTextFont(application->GetFontManager().Get(), family, application->GetSavedFontStyle());
+        if (chosen.family)
+            index = fontCombo.FindStringExact(-1, chosen.family->GetName());
+    }
+    fontCombo.SetCurSel(index < 0 ? 0 : index);
+}
+
+BOOL KvPSTextDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    COLORREF colour = 0;
+    if (wParam == 1019) {
+        if (primaryColour.GetColour(colour))
+            application->SetPrimaryColour(colour);
+        preview.Render();
+    } else if (wParam == 1020) {
+        if (secondaryColour.GetColour(colour))
+            application->SetSecondaryColour(colour);
+        preview.Render();
+    }
+    return CDialog::OnNotify(wParam, lParam, result);
+}
+
+void KvPSTextDialog::OnTimer(UINT_PTR id) { OnTimerEvent(id); }
+
+void KvPSTextDialog::OnTimerEvent(UINT_PTR id)
+{
+    if (headlineTimer && id == headlineTimer) {
+        KillTimer(headlineTimer);
+        headlineTimer = 0;
+        ApplyHeadline();
+    } else if (firstApplyTimer && id == firstApplyTimer) {
+        initialising = false;
+        KillTimer(firstApplyTimer);
+        firstApplyTimer = 0;
+        OnFontFamilyChange();
+        ApplyHeadline();
+        OnEffectChange();
+    }
+}
+
+void KvPSTextDialog::ApplyPending()
+{
+    if (firstApplyTimer)
+        OnTimerEvent(firstApplyTimer);
+    if (headlineTimer)
+        OnTimerEvent(headlineTimer);
+}
+
+void KvPSTextDialog::OnHeadlineChange()
+{
+    if (headlineTimer)
+        KillTimer(headlineTimer);
+    headlineTimer = SetTimer(kHeadlineTimer, kHeadlineDelay);
+}
+
+void KvPSTextDialog::ApplyHeadline()
+{
+    if (initialising)
+        return;
+    CString text;
+    headlineCombo.GetText(text);
+    application->SetText(text);
+    preview.Render();
+}
+
+void KvPSTextDialog::OnFontFamilyChange()
+{
+    const int index = fontCombo.GetCurSel();
+    if (index >= 0)
+        if (KvFontCtrlItem* item = fontCombo.GetItem(index))
+            fontFamily = item->GetFamily();
+    FillFontStyles();
+    preview.Render();
+}
+
+void KvPSTextDialog::FillFontStyles()
+{
+    styleCombo.ResetContent();
+    if (fontFamily) {
+        KvInterfacePtr<IKvDrawObjectMan> fonts;
+        if (fontFamily->QueryInterface(IID_IKvDrawObjectMan, &fonts) && fonts) {
+            KvPosition pos = nullptr;
+            for (KvInterfacePtr<IKvUnknown> object(fonts->GetFirst(pos)); object;
+                 object = KvInterfacePtr<IKvUnknown>(pos ? fonts->GetNext(pos) : nullptr)) {
+                KvInterfacePtr<IKvTextFont> font;
+                if (!object->QueryInterface(IID_IKvTextFont, &font) || !font)
+                    continue;
+                const int item = styleCombo.AddString(font->GetStyleName());
+                if (item >= 0)
+                    styleCombo.SetItemDataPtr(item, font.Get());
+                if (!pos)
+                    break;
+            }
+        }
+    }
+    // A new family keeps the style of the font in use; before the first font, the saved one.
+    int styleWord = application->GetSavedFontStyle();
+    CString styleName = "Regular";
+    if (KvInterfacePtr<IKvTextFont> current = application->GetFont()) {
+        styleWord = current->GetStyleWord();
+        styleName = current->GetStyleName();
+    }
+    ApplyFont(styleWord);
+    if (KvInterfacePtr<IKvTextFont> applied = application->GetFont())
+        styleName = applied->GetStyleName();
+    const int found = styleCombo.FindStringExact(-1, styleName);
+    styleCombo.SetCurSel(found < 0 ? 0 : found);
+}
+
+void KvPSTextDialog::ApplyFont(int styleWord)
+{
+    if (!fontFamily)
+        return;
+    LONG style = (LONG)(SHORT)styleWord;
+    const SHORT id = fontFamily->FindBestMatch(&style, false);
+    KvInterfacePtr<IKvDrawObjectMan> fonts;
+    if (id < 0 || !fontFamily->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
+        return;
+    KvInterfacePtr<IKvUnknown> object(fonts->GetById(id));
+    KvInterfacePtr<IKvTextFont> font;
+    if (!object || !object->QueryInterface(IID_IKvTextFont, &font) || !font)
+        return;
+    application->SetFont(font);
+    preview.Render();
+}
+
+void KvPSTextDialog::OnFontStyleChange()
+{
+    const int index = styleCombo.GetCurSel();
+    if (index < 0)
+        return;
+    KvInterfacePtr<IKvTextFont> font(static_cast<IKvTextFont*>(styleCombo.GetItemDataPtr(index)), true);
+    ApplyFont(font ? font->GetStyleWord() : 4);
+    preview.Render();
+}
+
+void KvPSTextDialog::FillCategoryList()
+{
+    for (const char* name : kCategoryList)
+        categoryList.AddString(name);
+}
+
+void KvPSTextDialog::OnCategoryChange()
+{
+    const int index = categoryList.GetCurSel();
+    if (index < 0)
+        return;
+    CString display;
+    categoryList.GetText(index, display);
+    const CString key = ConvertCategoryName(display);
+    FillEffectList(key);
+    application->SetEffectCategory(key);
+    effectList.SetCurSel(0);
+    if (!initialising)
+        OnEffectChange();
+}
+
+int KvPSTextDialog::FillEffectList(const CString& key)
+{
+    while (effectList.GetCount() != 0)
+        effectList.DeleteString(0);
+    KvPosition pos = application->GetFirstEffect(key);
+    if (pos)
+        effectList.SetCategory(key);
+    while (pos) {
+        KvPSTextEffect* effect = application->GetNextEffect(pos, key);
+        if (!effect)
+            break;
+        const int item = effectList.AddString(effect->GetDisplayName());
+        if (item >= 0)
+            effectList.SetItemDataPtr(item, effect);
+    }
+    return effectList.GetCount();
+}
+
+void KvPSTextDialog::OnEffectChange()
+{
+    const int index = effectList.GetCurSel();
+    if (index < 0)
+        return;
+    auto* effect = static_cast<KvPSTextEffect*>(effectList.GetItemDataPtr(index));
+    if (!effect)
+        return;
+    application->SetEffect(effect->Clone());
+    preview.Render();
+    ShowCustomImageGroup(effect->UsesPrimaryColour(), effect->UsesSecondaryColour(), effect->UsesCustomImage());
+}
+
+void KvPSTextDialog::OnAspect()
+{
+    application->SetAspect(aspectButton.GetCheck() == BST_CHECKED);
+    preview.Render();
+}
+
+void KvPSTextDialog::OnSwapColours()
+{
+    COLORREF c1 = 0, c2 = 0;
+    primaryColour.GetColour(c1);
+    secondaryColour.GetColour(c2);
+    primaryColour.SetColour(c2, true);
+    secondaryColour.SetColour(c1, true);
+    application->SetPrimaryColour(c2);
+    application->SetSecondaryColour(c1);
+    preview.Render();
+}
+
+void KvPSTextDialog::RunAbout()
+{
+    KvPSTextAbout about(nullptr);
+    about.DoModal();
+}
+
+void KvPSTextDialog::OnBannerClicked() { RunAbout(); }
+
+void KvPSTextDialog::OnSysCommand(UINT id, LPARAM lParam)
+{
+    if ((id & 0xFFF0) == kAboutCommand)
+        RunAbout();
+    else
+        Default();
+    (void)lParam;
+}
+
+void KvPSTextDialog::OnOK()
+{
+    // What the user typed or chose last is what OK renders, timer or no timer.
+    ApplyPending();
+    SaveSettings();
+    CDialog::OnOK();
+}
+
+void KvPSTextDialog::OnCancel()
+{
+    SaveSettings();
+    CDialog::OnCancel();
+}
+
+void KvPSTextDialog::OnDestroy()
+{
+    // Closing the window otherwise (the window manager's close button, the display going away)
+    // is Cancel: the dialog saves what Cancel saves.
+    if (!settingsSaved)
+        SaveSettings();
+    application->SetProgressCtrl(nullptr);
+    CDialog::OnDestroy();
+}
+
+void KvPSTextDialog::SaveSettings()
+{
+    settingsSaved = true;
+    CString custom;
+    customImageCombo.GetText(custom);
+    application->WriteProfileString("Settings", "Custom File", custom);
+    headlineCombo.SaveHistory();
+    customImageCombo.SaveHistory();
+}

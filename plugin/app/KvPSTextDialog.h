@@ -1,0 +1,128 @@
+// The filter's modal dialog: the headline with its history, font family and style, two colours
+// and Swap, the aspect box, the effect categories and the effect thumbnails, the custom-image
+// group and the preview. It keeps no settings of its own: every choice goes to one setter of the
+// application object, which applies it, brings the layers up to date and writes the setting; the
+// dialog then redraws the preview. Typing is debounced (300 ms), and the font, headline and
+// effect are applied once, 200 ms after the dialog opens.
+#pragma once
+
+#include "plugin/app/KvPSTextPreview.h"
+#include "plugin/ui/KvBitmapButton2.h"
+#include "plugin/ui/KvColourSelector.h"
+#include "plugin/ui/KvComboFontCtrl.h"
+#include "plugin/ui/KvHistoryEditCombo.h"
+#include "plugin/ui/KvHyperLink.h"
+#include "plugin/ui/KvPSImageListBox.h"
+
+class KvPSTextPlugin;
+
+class KvPSTextDialog : public CDialog {
+public:
+    explicit KvPSTextDialog(KvPSTextPlugin* application);
+    ~KvPSTextDialog() override;
+
+    enum : UINT { kTemplateId = 1008 };
+    enum : UINT_PTR { kHeadlineTimer = 0x401, kFirstApplyTimer = 0x402 };
+    enum : UINT { kHeadlineDelay = 300, kFirstApplyDelay = 200 };
+    enum : UINT { kAboutCommand = 0x0010 };
+
+    // Display name to catalogue key and back, for the five names that differ ("Blend Duo Lined"
+    // and "BlendDuoLined"), letter case ignored; any other text unchanged.
+    static CString ConvertCategoryName(const CString& text);
+
+    // Presses OK as soon as the dialog is open (the command-line run on a screen nobody sees).
+    void SetPressOkWhenOpen(bool press) { pressOkWhenOpen = press; }
+
+    // What a test looks at.
+    KvPSTextPreview& GetPreview() { return preview; }
+    bool IsInitialising() const { return initialising; }
+    const CString& GetTexturePath() const { return texturePath; }
+
+    virtual void OnTimerEvent(UINT_PTR id);
+
+    // ---- handlers ----
+    void OnHeadlineChange();
+    void ApplyHeadline();
+    void OnFontFamilyChange();
+    void FillFontStyles();
+    void ApplyFont(int styleWord);
+    void OnFontStyleChange();
+    void FillCategoryList();
+    void OnCategoryChange();
+    int FillEffectList(const CString& key);
+    void OnEffectChange();
+    void OnAspect();
+    void OnSwapColours();
+    void OnBannerClicked();
+    void SaveSettings();
+
+    // ---- the custom-image group ----
+    void ShowCustomImageGroup(bool usesPrimary, bool usesSecondary, bool usesCustomImage);
+    void OnBrowse();
+    void OnTile();
+    void OnStretch();
+    void OnInvert();
+    void ApplyCustomImage();
+    void ShowControls(const int* ids, bool show);
+    void MoveControls(const int* ids, int dx, int dy);
+    void EnableControls(const int* ids, bool enable);
+
+protected:
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+    afx_msg void OnDestroy();
+
+    DECLARE_MESSAGE_MAP()
+
+    // Set-up of the custom-image group as the dialog opens.
+    void InitCustomImageGroup();
+    // The saved family in the font list: by name, else the family fontconfig gives for the name
+    // (as the filter's run without the dialog takes it), else the first.
+    void SelectSavedFontFamily();
+    // The maker's notice, web address and the fonts link from their settings.
+    void InitMakerTexts();
+    // Applies what is still waiting for a timer (the first apply, a typed headline), so that OK
+    // renders what the user sees.
+    void ApplyPending();
+    void RunAbout();
+
+    KvPSTextPlugin* application;
+    HICON icon = nullptr;
+    bool initialising = false;
+    CButton aspectButton;
+    CButton invertButton;
+    CButton stretchButton;
+    CButton tileButton;
+    CComboBox styleCombo;
+    CListBox categoryList;
+    CProgressCtrl progressBar;
+    CSliderCtrl blurSlider;
+    KvColourSelector primaryColour;
+    KvColourSelector secondaryColour;
+    KvComboFontCtrl fontCombo;
+    KvHistoryEditCombo customImageCombo;
+    KvHistoryEditCombo headlineCombo;
+    KvHyperLink fontsLink;
+    KvPSImageListBox effectList;
+    KvPSTextPreview preview;
+    KvBitmapButton2 swapButton;
+    KvInterfacePtr<IKvTextFontFamilyMan> fontFamily;
+    UINT_PTR headlineTimer = 0;
+    UINT_PTR firstApplyTimer = 0;
+    CString texturePath;
+    bool pressOkWhenOpen = false;
+    bool settingsSaved = false;
+
+    // The layout of the custom-image group, measured on the first change of each opening.
+    int groupShown = -1;
+    bool groupFirstChange = true;
+    int fullHeight = 0;
+    int groupHeight = 0;
+};

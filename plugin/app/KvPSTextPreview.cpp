@@ -1,0 +1,235 @@
+#include "plugin/app/KvPSTextPreview.h"
+
+#include "KvApp/KvApp.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxLib2/KvGfxRegion.h"
+#include "plugin/app/KvPSTextPlugin.h"
+
+#include <algorithm>
+
+namespace {
+
+KvInterfacePtr<IKvGfxSurface> NewDIBSurface(LONG alphaMode, const KvRect& rect, bool create)
+{
+    KvInterfacePtr<IKvDIBSurface> dib;
+    KvApp* app = KvGetApp();
+    if (!app || !app->CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, &dib) || !dib)
+        return KvInterfacePtr<IKvGfxSurface>();
+    KvInterfacePtr<IKvGfxSurface> surface;
+    if (!dib->QueryInterface(IID_IKvGfxSurface, &surface) || !surface)
+        return KvInterfacePtr<IKvGfxSurface>();
+    surface->SetAlphaMode(alphaMode);
+    if (create && !dib->Create(rect, 24))
+        return KvInterfacePtr<IKvGfxSurface>();
+    return surface;
+}
+
+KvInterfacePtr<IKvDIBSurface> DIBOf(IKvGfxSurface* surface)
+{
+    KvInterfacePtr<IKvDIBSurface> dib;
+    if (surface)
+        surface->QueryInterface(IID_IKvDIBSurface, &dib);
+    return dib;
+}
+
+void DestroySurface(KvInterfacePtr<IKvGfxSurface>& surface)
+{
+    if (surface) {
+        surface->Destroy();
+        surface.Release();
+    }
+}
+
+// The smaller of the two axis ratios; the vertical one when they are equal.
+float FitScale(float destWidth, float destHeight, float width, float height)
+{
+    const float sx = destWidth / width, sy = destHeight / height;
+    return sx < sy ? sx : sy;
+}
+
+}  // namespace
+
+KvGfxDCLock::KvGfxDCLock(IKvGfxDCOwner* dcOwner, bool withAlpha) : owner(dcOwner, true)
+{
+    if (owner)
+        dc = owner->GetDC(withAlpha);
+}
+
+KvGfxDCLock::~KvGfxDCLock()
+{
+    if (owner)
+        owner->ReleaseDC(dc);
+}
+
+BEGIN_MESSAGE_MAP(KvPSTextPreview, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+KvPSTextPreview::KvPSTextPreview(KvPSTextPlugin* app) : application(app) {}
+
+KvPSTextPreview::~KvPSTextPreview()
+{
+    DestroySurface(offscreen);
+    DestroySurface(source);
+}
+
+void KvPSTextPreview::ComputeFit(const KvRect& c)
+{
+    const KvFloatRect sel(application->GetSelectionBounds());
+    selection = sel.GetOuterRect();
+    // A selection without area (a host that gave none) is laid out over the whole pane.
+    if (sel.Width() <= 0.0f || sel.Height() <= 0.0f) {
+        application->SetTextRect(c);
+        return;
+    }
+    const float s = FitScale((float)c.Width(), (float)c.Height(), sel.Width(), sel.Height());
+    KvFloatRect fit(sel.left * s, sel.top * s, sel.right * s, sel.bottom * s);
+    fit.Offset(-fit.left, -fit.top);
+    fit.Offset(((float)c.Width() - fit.Width()) / 2.0f, ((float)c.Height() - fit.Height()) / 2.0f);
+    application->SetTextRect(fit.GetOuterRect());
+}
+
+void KvPSTextPreview::CreateOffscreenSurface()
+{
+    created = true;
+    CRect client;
+    GetClientRect(&client);
+    const KvRect c(0, 0, client.Width(), client.Height());
+    ComputeFit(c);
+    offscreen = NewDIBSurface(0, c, true);
+    // The framework reads the host image at the step that fits the filter area into the pane:
+    // the pane needs no more pixels than it shows.
+    // Outside a host's run (no host record) there is no image to read: the pane shows the
+    // checkerboard, the frame and the headline.
+    if (c.Width() <= 0 || c.Height() <= 0 || !application->GetFilterRecord())
+        return;
+    application->SetViewSize(c.Width(), c.Height());
+    KvImage2* image = application->GetSourceImage();
+    if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
+        return;
+    sourceFactor = std::max<int32>(application->GetZoomFactor(), 1);
+    DestroySurface(source);
+    KvInterfacePtr<IKvGfxSurface> temporary = NewDIBSurface(1, c, false);
+    KvInterfacePtr<IKvDIBSurface> temporaryDib = DIBOf(temporary.Get());
+    if (!temporaryDib || !temporaryDib->AttachDIBBuffer(image))
+        return;
+    const KvRect r = *temporary->GetRect();
+    source = NewDIBSurface(1, r, true);
+    if (source) {
+        KvGfxPixelFormat format;
+        temporary->GetPixelFormat(&format);
+        if (format.bitsPerPixel == 32) {
+            temporary->CopyTo24AndAlpha(source);
+        } else {
+            if (KvInterfacePtr<IKvAlphaSurface> alpha = temporary->GetAlphaSurface())
+                alpha->FillRect(r, 255);
+            KvGfxRegion clip(r);
+            temporary->StretchBlit(source.Get(), &r, &r, &clip, 255, 0);
+        }
+        // The proxy covers the visible part of the image divided by the factor.
+        const KvRect& visible = application->GetVisibleRect();
+        source->Offset(KvPoint(visible.left / sourceFactor, visible.top / sourceFactor));
+    }
+    temporary->Destroy();
+}
+
+void KvPSTextPreview::DrawCheckerboard(const KvRect& r)
+{
+    KvGfxDCLock lock(offscreen.Get(), true);
+    IKvGfxDC* dc = lock.GetDC();
+    if (!dc)
+        return;
+    for (LONG i = 0; i <= r.Width() / kSquare; ++i)
+        for (LONG j = 0; j <= r.Height() / kSquare; ++j) {
+            const COLORREF colour = (j % 2 + i) % 2 == 0 ? kSquareGrey : kSquareWhite;
+            dc->SelectPenIndirect(1, colour, PS_SOLID);
+            dc->SelectBrush(colour);
+            dc->Rectangle(KvRect(kSquare * i, kSquare * j, kSquare * i + kSquare, kSquare * j + kSquare));
+        }
+}
+
+void KvPSTextPreview::DrawSource(const KvRect& r)
+{
+    if (!source || selection.Width() <= 0 || selection.Height() <= 0)
+        return;
+    const KvFloatRect d(r), e(selection);
+    const float dcx = (d.left + d.right) * 0.5f, dcy = (d.top + d.bottom) * 0.5f;
+    const float ecx = (e.left + e.right) * 0.5f, ecy = (e.top + e.bottom) * 0.5f;
+    const float s = FitScale(d.Width(), d.Height(), e.Width(), e.Height());
+    // The part of the image the pane shows, in image coordinates, then in the proxy's.
+    KvFloatRect from = d.OffsetCopy(-dcx, -dcy);
+    from.Set(from.left / s + ecx, from.top / s + ecy, from.right / s + ecx, from.bottom / s + ecy);
+    const float f = (float)sourceFactor;
+    KvFloatRect proxy(from.left / f, from.top / f, from.right / f, from.bottom / f);
+    proxy.Intersect(KvFloatRect(*source->GetRect()));
+    KvFloatRect to(proxy.left * f, proxy.top * f, proxy.right * f, proxy.bottom * f);
+    to.Set((to.left - ecx) * s + dcx, (to.top - ecy) * s + dcy, (to.right - ecx) * s + dcx,
+           (to.bottom - ecy) * s + dcy);
+    const KvRect sourceRect = proxy.GetOuterRect(), destRect = to.GetOuterRect();
+    if (sourceRect.Width() <= 0 || sourceRect.Height() <= 0)
+        return;
+    KvGfxRegion clip(r);
+    source->StretchBlit(offscreen.Get(), &sourceRect, &destRect, &clip, 255, 0);
+}
+
+void KvPSTextPreview::DrawFrame(const KvRect& r)
+{
+    if (selection.Width() <= 0 || selection.Height() <= 0)
+        return;
+    KvGfxDCLock lock(offscreen.Get(), true);
+    IKvGfxDC* dc = lock.GetDC();
+    if (!dc)
+        return;
+    dc->SelectPenIndirect(1, 0x000000, PS_DOT);
+    dc->SelectStockBrush();
+    KvRect frame = r;
+    frame.FitAspect(selection.Width(), selection.Height(), true);
+    dc->Rectangle(frame);
+}
+
+void KvPSTextPreview::DrawHeadline()
+{
+    KvInterfacePtr<IKvGfxSurface> layers = application->GetLayerMan().GetSurface();
+    if (!layers || !layers->GetRect())
+        return;
+    const KvRect l = *layers->GetRect();
+    KvGfxRegion clip(l);
+    layers->BlitAt(offscreen.Get(), &l, KvPoint(0, 0), &clip, 255, 0);
+}
+
+void KvPSTextPreview::Render()
+{
+    if (!created)
+        CreateOffscreenSurface();
+    if (!offscreen || !offscreen->GetRect())
+        return;
+    const KvRect r = *offscreen->GetRect();
+    DrawCheckerboard(r);
+    DrawSource(r);
+    DrawFrame(r);
+    DrawHeadline();
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void KvPSTextPreview::OnPaint()
+{
+    if (!created)
+        CreateOffscreenSurface();
+    PAINTSTRUCT paint;
+    CDC* dc = BeginPaint(&paint);
+    if (!dc)
+        return;
+    dc->FillSolidRect(&paint.rcPaint, ::GetSysColor(COLOR_WINDOW));
+    if (offscreen && offscreen->GetRect()) {
+        const KvRect r = *offscreen->GetRect();
+        KvGfxDCLock lock(offscreen.Get(), true);
+        if (IKvGfxDC* surfaceDC = lock.GetDC()) {
+            CRect client;
+            GetClientRect(&client);
+            ::BitBlt(dc->GetSafeHdc(), 0, 0, client.Width(), client.Height(), surfaceDC->GetHDC(), r.left, r.top,
+                     SRCCOPY);
+        }
+    }
+    EndPaint(&paint);
+}

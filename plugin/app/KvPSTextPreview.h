@@ -1,0 +1,64 @@
+// The dialog's preview pane: a grey and white checkerboard, the host image around the selection
+// scaled so that the selection fills the pane, a dotted frame where the selection lies, and the
+// layer manager's composed headline on top. The picture is composed into an offscreen surface
+// by Render; painting only copies it to the window.
+#pragma once
+
+#include "KvGfxLib2/IKvGfxDC.h"
+#include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
+#include "KvUtil2/KvRect.h"
+#include "plugin/ui/KvAfx.h"
+
+class KvPSTextPlugin;
+
+// Scoped GDI access to a surface: the device context of the owner, given back when the lock goes.
+class KvGfxDCLock {
+public:
+    KvGfxDCLock(IKvGfxDCOwner* owner, bool withAlpha);
+    ~KvGfxDCLock();
+    KvGfxDCLock(const KvGfxDCLock&) = delete;
+    KvGfxDCLock& operator=(const KvGfxDCLock&) = delete;
+    IKvGfxDC* GetDC() const { return dc; }
+
+private:
+    KvInterfacePtr<IKvGfxDCOwner> owner;
+    IKvGfxDC* dc = nullptr;
+};
+
+class KvPSTextPreview : public CWnd {
+public:
+    explicit KvPSTextPreview(KvPSTextPlugin* application);
+    ~KvPSTextPreview() override;
+
+    // Composes the picture again from the current state and invalidates the window.
+    virtual void Render();
+
+    // What a test looks at: the composed picture and the selection's place in it.
+    IKvGfxSurface* GetOffscreen() const { return offscreen.Get(); }
+    bool IsCreated() const { return created; }
+
+    static constexpr int kSquare = 16;
+    static constexpr COLORREF kSquareGrey = 0xC0C0C0;
+    static constexpr COLORREF kSquareWhite = 0xFFFFFF;
+
+protected:
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void CreateOffscreenSurface();
+    void ComputeFit(const KvRect& client);
+    void DrawCheckerboard(const KvRect& r);
+    void DrawSource(const KvRect& r);
+    void DrawFrame(const KvRect& r);
+    void DrawHeadline();
+
+    KvInterfacePtr<IKvGfxSurface> offscreen;
+    KvInterfacePtr<IKvGfxSurface> source;
+    KvPSTextPlugin* application;
+    bool created = false;
+    KvRect selection;
+    // The source surface holds the framework's source image: the visible part of the image read
+    // at 1 / sourceFactor, placed at its image position divided by the factor.
+    int sourceFactor = 1;
+};
