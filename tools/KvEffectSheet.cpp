@@ -24,9 +24,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxUtil/KvReviewPng.h"
 #include "platform/win32/KvWinResource.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
+#include "plugin/headline/KvPSLayerMan.h"
 #include "tools/effecthost/KvEffectHeadline.h"
 #include "tools/effecthost/KvEffectRender.h"
 #include "tools/effecthost/KvInstalledStylesHost.h"

@@ -2,6 +2,7 @@
 
 #include "platform/win32/KvModuleEnd.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -22,6 +23,16 @@ LONG CountLeadingPairs(const KvClassTableEntry* table)
 
 }  // namespace
 
+namespace {
+
+std::mutex g_entryGuard;
+// The library objects made by the entry functions of this module. Callers after the first keep
+// references they never give back, so the count never says when to free them: they go with
+// the module, when no registry of it is left to ask them.
+std::vector<KvLibraryEntryPoint**>* g_madeLibraries;
+
+}  // namespace
+
 // The flag told the original compiler which constructor builds the virtual bases; C++ does
 // that by itself, so it is accepted and ignored.
 KvLibraryEntryPoint::KvLibraryEntryPoint(const KvClassTableEntry* table, LONG count, bool /*mostDerived*/)
@@ -34,6 +45,13 @@ KvLibraryEntryPoint::~KvLibraryEntryPoint()
 {
     m_table = nullptr;
     m_count = 0;
+    // Released to nothing before the module's end: the entry function makes a new one when next
+    // asked, and the end does not free this one again.
+    std::lock_guard<std::mutex> lock(g_entryGuard);
+    if (g_madeLibraries)
+        for (KvLibraryEntryPoint** instance : *g_madeLibraries)
+            if (*instance == this)
+                *instance = nullptr;
 }
 
 void KvLibraryEntryPoint::SetClassTable(const KvClassTableEntry* table, LONG count)
@@ -77,12 +95,6 @@ bool KvLibraryEntryPoint::QueryInterface(const GUID& iid, void** out)
 
 namespace {
 
-std::mutex g_entryGuard;
-// The library objects made by the entry functions of this module. Callers after the first keep
-// references they never give back, so the count never says when to free them: they go with
-// the module, when no registry of it is left to ask them.
-std::vector<KvLibraryEntryPoint**>* g_madeLibraries;
-
 void ReleaseLibraries()
 {
     std::vector<KvLibraryEntryPoint**>* made;
@@ -115,7 +127,8 @@ IKvLibraryEntryPoint* KvGetLibraryEntryPoint(KvLibraryEntryPoint*& instance,
             if (g_madeLibraries)
                 KvAtModuleEnd(ReleaseLibraries);
         }
-        if (g_madeLibraries)
+        if (g_madeLibraries &&
+            std::find(g_madeLibraries->begin(), g_madeLibraries->end(), &instance) == g_madeLibraries->end())
             g_madeLibraries->push_back(&instance);
     }
     return instance;

@@ -11,8 +11,6 @@
 namespace {
 KvGfxOffscreen::UpdateLayeredWindowFn g_updateLayeredWindow = nullptr;
 
-bool IsOffscreenDX(IKvGfxSurface* s) { return dynamic_cast<KvDXOffscreenSurface*>(s) != nullptr; }
-
 void AddRect(HRGN h, LONG l, LONG t, LONG r, LONG b)
 {
     HRGN part = CreateRectRgn(l, t, r, b);

@@ -4,6 +4,7 @@
 #include "host/KvHostImageFile.h"
 #include "KvHostTestFiles.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -131,6 +132,9 @@ protected:
     {
         m_dir = testing::TempDir() + "/kvmeta-" + std::to_string(getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A process id comes round again: what an earlier run of that id left must not be read.
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::remove_all(m_dir + ".registry");
         mkdir(m_dir.c_str(), 0755);
         setenv("KV_REGISTRY_DIR", (m_dir + ".registry").c_str(), 1);
         setenv("KV_TEST_FILTER", "copy", 1);

@@ -4,6 +4,7 @@
 #include "KvHostTestFiles.h"
 #include "KvPSTestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -68,6 +69,9 @@ protected:
     {
         m_dir = testing::TempDir() + "/kvhost-" + std::to_string(getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A process id comes round again: what an earlier run of that id left must not be read.
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::remove_all(Registry());
         mkdir(m_dir.c_str(), 0755);
         // Each test's runs keep their settings in a registry of their own, beside its folder.
         setenv("KV_REGISTRY_DIR", Registry().c_str(), 1);

@@ -2,6 +2,7 @@
 #include "host/KvFilterHost.h"
 #include "host/KvPluginModule.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -38,6 +39,8 @@ public:
     void SetUp() override
     {
         m_dir = testing::TempDir() + "/kvmodule-registry-" + std::to_string(getpid());
+        // A process id comes round again: what an earlier run of that id left must not be read.
+        std::filesystem::remove_all(m_dir);
         setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
     }
     void TearDown() override { unsetenv("KV_REGISTRY_DIR"); }

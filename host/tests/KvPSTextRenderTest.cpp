@@ -6,6 +6,7 @@
 
 #include "KvPSTestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,6 +21,8 @@ protected:
     {
         m_dir = testing::TempDir() + "/kvpsrender-" + std::to_string(getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A process id comes round again: what an earlier run of that id left must not be read.
+        std::filesystem::remove_all(m_dir);
         setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
     }
     void TearDown() override { unsetenv("KV_REGISTRY_DIR"); }

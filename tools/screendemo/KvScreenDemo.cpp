@@ -34,7 +34,7 @@ void KvDemoPicture::Update(DWORD mask)
         GetBounds(&bounds);
         m_info.coverage.SetRect(bounds);
         m_info.coverageKind = 0;
-        m_info.flags = m_opaque ? KvRenderOpaque : 0;
+        m_info.flags = m_opaque ? DWORD(KvRenderOpaque) : DWORD(0);
     }
     m_info.dirtyMask = 0;
 }

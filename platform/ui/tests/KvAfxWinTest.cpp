@@ -1,6 +1,7 @@
 #include "platform/ui/KvAfxWin.h"
 #include "platform/win32/KvWinRegistry.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -36,6 +37,8 @@ protected:
     {
         std::string dir = testing::TempDir() + "/kvafx-" + std::to_string(getpid()) + "-" +
                           testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A process id comes round again: what an earlier run of that id left must not be read.
+        std::filesystem::remove_all(dir);
         mkdir(dir.c_str(), 0700);
         setenv("KV_REGISTRY_DIR", dir.c_str(), 1);
         ASSERT_STREQ(KvRegistryFolder(), dir.c_str());

@@ -8,6 +8,7 @@
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinRegistry.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,6 +47,8 @@ protected:
     {
         m_dir = testing::TempDir() + "/kvpsapp-" + std::to_string(getpid()) + "-" +
                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A process id comes round again: what an earlier run of that id left must not be read.
+        std::filesystem::remove_all(m_dir);
         setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
     }
     void TearDown() override
@@ -53,6 +56,8 @@ protected:
         if (started)
             app.ExitInstance();
         unsetenv("KV_REGISTRY_DIR");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_dir, ignored);
     }
     void StartUp()
     {
