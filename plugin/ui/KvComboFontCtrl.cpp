@@ -67,6 +67,10 @@ KvComboFontCtrl::KvComboFontCtrl(IKvTextFontMan* fontManager) : m_fontManager(fo
 
 KvComboFontCtrl::~KvComboFontCtrl()
 {
+    // A window still standing goes now, while this object can still take back the items it
+    // hung on the list (the base's destructor would destroy it too late for that).
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        DestroyWindow();
     delete m_surface;
     m_fallbackFont.Release();
     m_fontManager.Release();
