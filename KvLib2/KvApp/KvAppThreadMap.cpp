@@ -17,22 +17,11 @@ KvAppThreadMap::~KvAppThreadMap()
     RemoveAll();
 }
 
-namespace {
-
-KvAppThreadMap* g_threadMap = nullptr;
-
-}  // namespace
-
 KvAppThreadMap& KvAppThreadMap::Instance()
 {
     // Outlives every registry of the module: a registry destroyed at the module's end still
     // forgets its threads here.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_threadMap = new KvAppThreadMap;
-        KvAtModuleEnd([] { delete std::exchange(g_threadMap, nullptr); });
-    });
-    return *g_threadMap;
+    return KvModuleSingleton<KvAppThreadMap, KvAppThreadMap>();
 }
 
 UINT KvAppThreadMap::HashKey(DWORD key)

@@ -28,18 +28,8 @@ struct ShareTable {
     std::mutex lock;
     std::multimap<std::pair<unsigned long long, unsigned long long>, DWORD> opens;
 };
-ShareTable* g_shares = nullptr;
-
-ShareTable& Shares()
-{
-    // Outlives every static file object.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_shares = new ShareTable;
-        KvAtModuleEnd([] { delete std::exchange(g_shares, nullptr); });
-    });
-    return *g_shares;
-}
+// Outlives every static file object.
+ShareTable& Shares() { return KvModuleSingleton<ShareTable, ShareTable>(); }
 
 DWORD ShareBits(DWORD flags)
 {

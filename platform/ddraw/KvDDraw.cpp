@@ -1,5 +1,6 @@
 #include "platform/ddraw/KvDDraw.h"
 
+#include <initializer_list>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -228,25 +229,14 @@ struct Buffer {
     size_t Bytes() const { return (size_t)pitch * (size_t)height; }
 };
 
-// ---- clipper ----
+// ---- reference counting ----
 
-class Clipper final : public IDirectDrawClipper {
+// The counting every object of the library shares: one reference at creation, freed with the
+// last; a query answers the interfaces listed.
+template <class Interface>
+class Counted : public Interface {
 public:
-    Clipper() { ++M().liveClippers; }
-    ~Clipper() { --M().liveClippers; }
-
-    HRESULT QueryInterface(REFIID iid, void** out) override
-    {
-        if (!out)
-            return E_INVALIDARG;
-        if (SameGuid(iid, IID_IUnknown) || SameGuid(iid, IID_IDirectDrawClipper)) {
-            *out = static_cast<IDirectDrawClipper*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
+    virtual ~Counted() = default;
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override
     {
@@ -254,6 +244,37 @@ public:
         if (n == 0)
             delete this;
         return n;
+    }
+
+protected:
+    HRESULT Answer(REFIID iid, void** out, std::initializer_list<const GUID*> answered)
+    {
+        if (!out)
+            return E_INVALIDARG;
+        for (const GUID* id : answered)
+            if (SameGuid(iid, *id)) {
+                *out = static_cast<Interface*>(this);
+                AddRef();
+                return S_OK;
+            }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+
+private:
+    ULONG m_refs = 1;
+};
+
+// ---- clipper ----
+
+class Clipper final : public Counted<IDirectDrawClipper> {
+public:
+    Clipper() { ++M().liveClippers; }
+    ~Clipper() { --M().liveClippers; }
+
+    HRESULT QueryInterface(REFIID iid, void** out) override
+    {
+        return Answer(iid, out, {&IID_IUnknown, &IID_IDirectDrawClipper});
     }
 
     HRESULT GetClipList(RECT* clip, RGNDATA* data, DWORD* size) override
@@ -355,7 +376,6 @@ public:
     }
 
 private:
-    ULONG m_refs = 1;
     HWND m_window = nullptr;
     bool m_hasList = false;
     std::vector<RECT> m_list;
@@ -368,31 +388,14 @@ struct Chain {
     bool lost = false;
 };
 
-class Surface final : public IDirectDrawSurface2 {
+class Surface final : public Counted<IDirectDrawSurface2> {
 public:
     Surface(DirectDraw* owner, const DDSURFACEDESC& desc, DWORD caps, const DDPIXELFORMAT& format);
     ~Surface();
 
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
-        if (!out)
-            return E_INVALIDARG;
-        if (SameGuid(iid, IID_IUnknown) || SameGuid(iid, IID_IDirectDrawSurface) ||
-            SameGuid(iid, IID_IDirectDrawSurface2)) {
-            *out = static_cast<IDirectDrawSurface2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
+        return Answer(iid, out, {&IID_IUnknown, &IID_IDirectDrawSurface, &IID_IDirectDrawSurface2});
     }
 
     HRESULT AddAttachedSurface(IDirectDrawSurface*) override { return DDERR_CANNOTATTACHSURFACE; }
@@ -593,7 +596,6 @@ private:
     HRESULT Fill(const std::vector<RECT>& clip, const RECT& dest, DWORD colour);
     void ClipFor(const RECT& dest, std::vector<RECT>& out) const;
 
-    ULONG m_refs = 1;
     DirectDraw* m_owner;
     DWORD m_caps;
     DDPIXELFORMAT m_format;
@@ -626,30 +628,14 @@ private:
     std::vector<Covered> m_previousCovered;
 };
 
-class DirectDraw final : public IDirectDraw2 {
+class DirectDraw final : public Counted<IDirectDraw2> {
 public:
     DirectDraw() { ++M().liveObjects; }
     ~DirectDraw() { --M().liveObjects; }
 
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
-        if (!out)
-            return E_INVALIDARG;
-        if (SameGuid(iid, IID_IUnknown) || SameGuid(iid, IID_IDirectDraw) || SameGuid(iid, IID_IDirectDraw2)) {
-            *out = static_cast<IDirectDraw2*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
+        return Answer(iid, out, {&IID_IUnknown, &IID_IDirectDraw, &IID_IDirectDraw2});
     }
 
     HRESULT CreateClipper(DWORD, IDirectDrawClipper** out, IUnknown* outer) override
@@ -753,7 +739,6 @@ private:
                            (m.overlays ? DDSCAPS_OVERLAY : 0);
     }
 
-    ULONG m_refs = 1;
     HWND m_window = nullptr;
     bool m_exclusive = false;
 };

@@ -28,18 +28,8 @@ struct ScreenState {
     KvGdiWindowDCHook windowHook = nullptr;
 };
 
-ScreenState* g_screen = nullptr;
-
-ScreenState& Screen()
-{
-    // Outlives every device context of the module.
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_screen = new ScreenState;
-        KvAtModuleEnd([] { delete std::exchange(g_screen, nullptr); });
-    });
-    return *g_screen;
-}
+// Outlives every device context of the module.
+ScreenState& Screen() { return KvModuleSingleton<ScreenState, ScreenState>(); }
 
 void ResetSystemPalette(std::vector<PALETTEENTRY>& pal)
 {

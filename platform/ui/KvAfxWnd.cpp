@@ -1364,12 +1364,7 @@ CString& CStringList::GetNext(POSITION& pos)
     return n->data;
 }
 
-const CString& CStringList::GetNext(POSITION& pos) const
-{
-    Node* n = (Node*)pos;
-    pos = (POSITION)n->next;
-    return n->data;
-}
+const CString& CStringList::GetNext(POSITION& pos) const { return const_cast<CStringList*>(this)->GetNext(pos); }
 
 CString& CStringList::GetPrev(POSITION& pos)
 {
@@ -1378,12 +1373,7 @@ CString& CStringList::GetPrev(POSITION& pos)
     return n->data;
 }
 
-const CString& CStringList::GetPrev(POSITION& pos) const
-{
-    Node* n = (Node*)pos;
-    pos = (POSITION)n->prev;
-    return n->data;
-}
+const CString& CStringList::GetPrev(POSITION& pos) const { return const_cast<CStringList*>(this)->GetPrev(pos); }
 
 CString& CStringList::GetAt(POSITION pos) { return ((Node*)pos)->data; }
 const CString& CStringList::GetAt(POSITION pos) const { return ((Node*)pos)->data; }
