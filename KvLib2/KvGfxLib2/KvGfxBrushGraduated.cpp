@@ -8,7 +8,7 @@
 KvGfxBrushGraduated::KvGfxBrushGraduated()
 {
     if (KvApp* app = KvGetApp())
-        app->GetSingleton(CLSID_KvGfxGraduatedFill, IID_IKvGfxGraduatedFill, &m_selector, 0, true);
+        app->GetSingleton(CLSID_KvGfxGradientMapper, IID_IKvGfxGradientMapper, &m_selector, 0, true);
 }
 
 KvGfxBrushGraduated::~KvGfxBrushGraduated() { m_selector = nullptr; }

@@ -4,7 +4,7 @@
 
 #include "KvGfxLib2/KvGfxBrushMapBase.h"
 #include "KvGfxLib2/KvGfxFillGraduated.h"
-#include "KvGfxLib2/KvGfxGraduatedFill.h"
+#include "KvGfxLib2/KvGfxGradientMapper.h"
 
 class KvGfxFillGraduated;
 
@@ -23,7 +23,7 @@ public:
 
 private:
     KvGfxFillGraduated* m_graduatedFill = nullptr;
-    KvInterfacePtr<IKvGfxGraduatedFill> m_selector;
+    KvInterfacePtr<IKvGfxGradientMapper> m_selector;
     KvGfxGradientDescriptor m_descriptor;
     int m_lastIndex = -1;
 };

@@ -20,11 +20,11 @@
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvGfxFillGraduated.h"
 #include "KvGfxLib2/KvGfxFillTexture.h"
-#include "KvGfxLib2/KvGfxGraduatedFill.h"
+#include "KvGfxLib2/KvGfxGradientMapper.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
 
 KV_DECLARE_GUID(CLSID_KvGfxTextureMapper2);
-KV_DECLARE_GUID(CLSID_KvGfxGraduatedFill);
+KV_DECLARE_GUID(CLSID_KvGfxGradientMapper);
 
 KV_DEFINE_GUID(CLSID_KvGfxSession, 0xA0A3DB30, 0x966F, 0x4995, 0x8B, 0x8F, 0xCD, 0x20, 0x53, 0x1A, 0xD8, 0x0E);
 KV_DEFINE_GUID(CLSID_KvGfxDrawContextHost, 0x8B0BF8D6, 0xF328, 0x41B5, 0x87, 0xE6, 0x34, 0x86, 0x46, 0x71, 0x3F, 0x45);
@@ -82,7 +82,7 @@ const KvClassTableEntry KvGfxClassTable[KvGfxClassCount + 1] = {
     {&CLSID_KvDXSurface, CreateDXSurface},
     {&CLSID_KvDXOverlaySurface, CreateDXOverlaySurface},
     {&CLSID_KvGfxTextureMapper2, KvCreateClass<KvGfxTextureMapper2>},
-    {&CLSID_KvGfxGraduatedFill, KvCreateClass<KvGfxGraduatedFill>},
+    {&CLSID_KvGfxGradientMapper, KvCreateClass<KvGfxGradientMapper>},
     {&CLSID_KvGfxBrushColour, KvCreateClass<KvGfxBrushColour>},
     {&CLSID_KvGfxBrushAlpha, KvCreateClass<KvGfxBrushAlpha>},
     {&CLSID_KvGfxBrushGraduated, KvCreateClass<KvGfxBrushGraduated>},

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/KvFilterHost.h"
-#include "plugin/host/KvPSFilter.h"
+#include "plugin/framework/KvPSFilter.h"
 
 #include <algorithm>
 #include <functional>

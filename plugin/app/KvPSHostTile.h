@@ -6,7 +6,7 @@
 
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 #include "KvUtil2/KvRect.h"
-#include "plugin/host/KvPSPixelBuffer.h"
+#include "plugin/framework/KvPSPixelBuffer.h"
 
 // A 24-bit surface with an alpha plane over the area, made through the registry; null when the
 // registry cannot make it or its storage cannot be had.

@@ -12,7 +12,7 @@
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSHeadlineHost.h"
 #include "plugin/headline/KvPSLayerMan.h"
-#include "plugin/host/KvPSFilter.h"
+#include "plugin/framework/KvPSFilter.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
 
 class CProgressCtrl;

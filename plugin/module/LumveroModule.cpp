@@ -1,6 +1,6 @@
 // The Lumvero plug-in module: its application object, its start-up and its entry.
 #include "plugin/app/KvPSTextPlugin.h"
-#include "plugin/host/KvPSEntry.h"
+#include "plugin/framework/KvPSEntry.h"
 
 namespace {
 

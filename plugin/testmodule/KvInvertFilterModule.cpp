@@ -7,7 +7,7 @@
 //   other          Start throws something else
 //   params:N       the filter asks for an N-byte parameter block
 //   copy           the tile loop runs but nothing is changed: the output is the source
-#include "plugin/host/KvPSEntry.h"
+#include "plugin/framework/KvPSEntry.h"
 #include "platform/win32/KvWinResource.h"
 
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvGfxFillGraduated.h"
-#include "KvGfxLib2/KvGfxGraduatedFill.h"
+#include "KvGfxLib2/KvGfxGradientMapper.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
 #include "KvUtil2/KvCpu.h"
@@ -49,16 +49,16 @@ TEST(KvGfxBrushChoice, ColourRoutineByFormatAlphaOpacityBlendAndProcessor)
 
 TEST(KvGfxBrushChoice, GradientRendererByShapeAlphaAndOpacity)
 {
-    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(32, KvGfxGradientRadial, false, false), 19);
-    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(32, KvGfxGradientRadial, false, true), 91);
+    EXPECT_EQ(KvGfxGradientMapper::GetSpanIndex(32, KvGfxGradientRadial, false, false), 19);
+    EXPECT_EQ(KvGfxGradientMapper::GetSpanIndex(32, KvGfxGradientRadial, false, true), 91);
     EXPECT_STREQ(KvGfxGradSpanName(91), "GradSpanRadialOpacity32X87");
     EXPECT_STREQ(KvGfxGradSpanName(0), "GradSpanLinear555X87");
     EXPECT_STREQ(KvGfxGradSpanName(7), "GradSpanLinearDstAlpha32X87");
     EXPECT_STREQ(KvGfxGradSpanName(143), "GradSpanSquaredRingsOpacityDstAlpha32X87");
     // Shapes from records outside the table and depths without a column choose nothing.
-    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(32, 9, false, false), -1);
-    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(32, -1, false, false), -1);
-    EXPECT_EQ(KvGfxGraduatedFill::GetSpanIndex(8, 0, false, false), -1);
+    EXPECT_EQ(KvGfxGradientMapper::GetSpanIndex(32, 9, false, false), -1);
+    EXPECT_EQ(KvGfxGradientMapper::GetSpanIndex(32, -1, false, false), -1);
+    EXPECT_EQ(KvGfxGradientMapper::GetSpanIndex(8, 0, false, false), -1);
 }
 
 TEST(KvGfxBrushChoice, TextureRendererByProcessorPlacementOpacityFilterAndPlanes)
@@ -114,8 +114,8 @@ TEST(KvGfxBrushChoice, MapRenderersFollowTheForcedProcessor)
     KvGfxFillTestApp env;
     KvInterfacePtr<IKvGfxTextureMapper2> mapper;
     ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxTextureMapper2, IID_IKvGfxTextureMapper2, &mapper));
-    KvInterfacePtr<IKvGfxGraduatedFill> gradients;
-    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxGraduatedFill, IID_IKvGfxGraduatedFill, &gradients));
+    KvInterfacePtr<IKvGfxGradientMapper> gradients;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvGfxGradientMapper, IID_IKvGfxGradientMapper, &gradients));
     KvGfxPixelFormat f565;
     f565.SetFromBitCount(16, true);
     KvGfxSurfaceDib plane, dest(f565, nullptr, 0, KvRect(0, 0, 1, 1), 0);

@@ -145,8 +145,8 @@ TEST(KvGfxMapGeometry, PerspectiveLinesGoInSixteenPixelPieces)
 TEST(KvGfxMapGeometry, GradientBrushWalksTheStripLineByLine)
 {
     KvGfxFillTestApp env;
-    KvInterfacePtr<IKvGfxGraduatedFill> grad;
-    ASSERT_TRUE(env.app.GetSingleton(CLSID_KvGfxGraduatedFill, IID_IKvGfxGraduatedFill, &grad, 0, true));
+    KvInterfacePtr<IKvGfxGradientMapper> grad;
+    ASSERT_TRUE(env.app.GetSingleton(CLSID_KvGfxGradientMapper, IID_IKvGfxGradientMapper, &grad, 0, true));
 
     // A translated quad: texture (0, 0, 16, 8) placed at (4, 2); u = x - 4 + 0.5 at pixel centres.
     KvGfxMapPointData points;

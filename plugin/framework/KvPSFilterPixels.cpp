@@ -1,6 +1,6 @@
 // Pixel exchange with the host: the host callbacks, area reads at a sampling factor, the
 // selection-mask scan and the tiled filtering loop.
-#include "plugin/host/KvPSFilter.h"
+#include "plugin/framework/KvPSFilter.h"
 
 #include <cstring>
 

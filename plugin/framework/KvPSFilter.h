@@ -8,8 +8,8 @@
 #include "KvGfxUtil/KvImage2.h"
 #include "KvUtil2/KvRect.h"
 #include "platform/host/KvPIFilter.h"
-#include "plugin/host/KvPSPixelBuffer.h"
-#include "plugin/host/KvPSPlugin.h"
+#include "plugin/framework/KvPSPixelBuffer.h"
+#include "plugin/framework/KvPSPlugin.h"
 
 typedef void* HCURSOR;
 

@@ -1,4 +1,4 @@
-#include "plugin/host/KvPSFilter.h"
+#include "plugin/framework/KvPSFilter.h"
 
 #include <new>
 

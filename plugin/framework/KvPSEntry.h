@@ -1,7 +1,7 @@
 // The module's one export: every host call goes to the application object's Dispatch.
 #pragma once
 
-#include "plugin/host/KvPSFilter.h"
+#include "plugin/framework/KvPSFilter.h"
 
 #define KV_PS_PLUGIN_ENTRY(application)                                                          \
     extern "C" __attribute__((visibility("default"))) void PluginMain(                            \

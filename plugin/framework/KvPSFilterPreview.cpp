@@ -1,6 +1,6 @@
 // Reduced copies of the host image for a preview, read through the host's sampling at a zoom step
 // that fits the filter area into the view.
-#include "plugin/host/KvPSFilter.h"
+#include "plugin/framework/KvPSFilter.h"
 
 #include "KvGfxUtil/KvPalette.h"
 

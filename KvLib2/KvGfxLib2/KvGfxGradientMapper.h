@@ -1,4 +1,5 @@
-// The gradient renderer selector: the map rasteriser plus the gradient renderer table
+// The gradient mapper: the renderer chooser of the gradient fill (KvGfxFillGraduated), as the
+// texture mapper is the texture fill's. The map rasteriser plus the gradient renderer table
 // (KvGfxGradSpanTable, 144 renderers at opacity * 72 + shape * 8 + (destination alpha ? 4 : 0) +
 // format).
 #pragma once
@@ -6,18 +7,18 @@
 #include "KvGfxLib2/KvGfxMapBase.h"
 #include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
 
-KV_DECLARE_GUID(IID_IKvGfxGraduatedFill);
-KV_DECLARE_GUID(CLSID_KvGfxGraduatedFill);
+KV_DECLARE_GUID(IID_IKvGfxGradientMapper);
+KV_DECLARE_GUID(CLSID_KvGfxGradientMapper);
 
-class IKvGfxGraduatedFill : public virtual IKvGfxMapBase {
+class IKvGfxGradientMapper : public virtual IKvGfxMapBase {
 public:
     virtual KvGfxMapSpanRenderer GetSpanRenderer(LONG depth, LONG shape, bool destAlpha, bool constantOpacity) = 0;
 
 protected:
-    ~IKvGfxGraduatedFill() = default;
+    ~IKvGfxGradientMapper() = default;
 };
 
-class KvGfxGraduatedFill : public KvGfxMapBase, public virtual IKvGfxGraduatedFill {
+class KvGfxGradientMapper : public KvGfxMapBase, public virtual IKvGfxGradientMapper {
 public:
     bool QueryInterface(const GUID& iid, void** out) override;
     KvGfxMapSpanRenderer GetSpanRenderer(LONG depth, LONG shape, bool destAlpha, bool constantOpacity) override;

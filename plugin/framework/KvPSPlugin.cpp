@@ -1,4 +1,4 @@
-#include "plugin/host/KvPSPlugin.h"
+#include "plugin/framework/KvPSPlugin.h"
 
 #include "platform/win32/KvWinPath.h"
 
