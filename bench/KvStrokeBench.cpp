@@ -1,14 +1,20 @@
 // Stroking the flattened outlines of a 20-letter headline at 200 px: building the stroke polygon,
 // and building plus filling it into an 8-bit coverage buffer, for a 1-unit plain pen, an 8-unit
 // round-join pen and a dashed pen; beside cairo stroking the same polylines into an A8 surface
-// with the same widths, joins and dashes (when built with cairo).
+// with the same widths, joins and dashes (when built with cairo). The stroke goes into the polygon
+// type the drawing engine strokes into, which refills its contours from one draw to the next; the
+// counter "allocations" is what one stroke asks of the heap once that polygon has its contours.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "KvLib2/KvVector/tests/KvGlyphOutlines.h"
 #include "bench/KvBenchCoverage.h"
+#include "KvVector/KvPolygonBuffered.h"
 #include "KvVector/KvPolygonRenderer.h"
 #include "KvVector/KvPolygonWalk.h"
 #include "KvVector/KvVectorDrawPen.h"
@@ -16,6 +22,25 @@
 #ifdef KV_BENCH_CAIRO
 #include <cairo.h>
 #endif
+
+// Every allocation of the program is counted: the benchmarks read the count around their loops.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+namespace {
+std::atomic<long> g_allocations{0};
+void* CountedAllocation(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+void* operator new(std::size_t size) { return CountedAllocation(size); }
+void* operator new[](std::size_t size) { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -90,7 +115,8 @@ KvVDPStrokeSettings Pen(int kind)
 }
 
 // What both of our benchmarks start from: the shared headline, the argument's pen, a stroker at
-// scale 1 and an empty polygon for the stroke; the benchmark is skipped without a font.
+// scale 1 and the drawing engine's kind of path for the stroke, stroked once so that it holds its
+// contours; the benchmark is skipped without a font.
 struct Stroking {
     const Headline* h = Shared();
     const KvVDPStrokeSettings pen;
@@ -102,20 +128,32 @@ struct Stroking {
         if (!h)
             state.SkipWithError("no font");
         stroker.SetScale(1.0f);
-        out.Attach(new KvPolygon);
+        out.Attach(new KvPolygonBuffered);
+        if (h)
+            stroker.Stroke(out, h->flat, pen);
     }
 };
+
+// Heap allocations per iteration of the loop that ran between the two counts.
+void ReportAllocations(benchmark::State& state, long before)
+{
+    const long n = g_allocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocations"] = state.iterations() ? static_cast<double>(n) / state.iterations() : 0.0;
+}
 
 void BM_LumveroStrokeBuild(benchmark::State& state)
 {
     Stroking s(state);
     if (!s.h)
         return;
+    const long before = g_allocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
         s.out->RemoveAll();
         s.stroker.Stroke(s.out, s.h->flat, s.pen);
         benchmark::DoNotOptimize(s.out->GetContourCount());
     }
+    ReportAllocations(state, before);
+    state.counters["contours"] = s.out->GetContourCount();
 }
 
 void BM_LumveroStrokeFill(benchmark::State& state)
@@ -126,6 +164,7 @@ void BM_LumveroStrokeFill(benchmark::State& state)
     const KvRect clip(0, 0, s.h->width, s.h->height);
     KvBenchCoverage c(s.h->width, s.h->height);
     KvPolygonRenderer renderer;
+    const long before = g_allocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
         std::memset(c.pixels.data(), 0, c.pixels.size());
         s.out->RemoveAll();
@@ -133,6 +172,7 @@ void BM_LumveroStrokeFill(benchmark::State& state)
         renderer.RenderClipped(&KvBenchCoverage::Write, &c, s.out, nullptr, &clip, 1, 1, 0);
         benchmark::DoNotOptimize(c.pixels.data());
     }
+    ReportAllocations(state, before);
 }
 
 #ifdef KV_BENCH_CAIRO

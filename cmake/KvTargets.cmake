@@ -17,14 +17,22 @@ function(kv_library)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
-    add_executable(${KV_NAME}_tests ${tests})
-    target_link_libraries(${KV_NAME}_tests PRIVATE ${KV_NAME} ${KV_TEST_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+    kv_test_program(${KV_NAME}_tests SOURCES ${tests} LIBS ${KV_NAME} ${KV_TEST_DEPS})
     target_compile_definitions(${KV_NAME}_tests PRIVATE
       KV_SOURCE_DIR="${KV_SOURCE_DIR}" KV_TESTDATA_DIR="${KV_TESTDATA_DIR}")
-    gtest_discover_tests(${KV_NAME}_tests
-      WORKING_DIRECTORY ${KV_SOURCE_DIR}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS unit)
   endif()
+endfunction()
+
+# kv_test_program(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest program, its tests registered with CTest under the label unit: the test program of
+# a library, or one that has a program to itself because it replaces the allocation functions.
+function(kv_test_program name)
+  cmake_parse_arguments(KV "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${KV_SOURCES})
+  target_link_libraries(${name} PRIVATE ${KV_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${KV_SOURCE_DIR}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS unit)
 endfunction()

@@ -261,9 +261,18 @@ KvArtImage BrushedSteel(const Entry& e)
 
 KvArtImage BrushedGrain(const Entry& e) { return Streaks(e, 3, 100, 2, 32, 52, 220); }
 
+// Stretched over the whole layer, a streak that runs the picture's width becomes a band across
+// every letter. So the streaks are a tenth to a third of the width long and drift up and down
+// along their length, and each row of the picture passes through light and dark streaks alike.
 KvArtImage SoftStreaks(const Entry& e, int lo, int hi)
 {
-    KvArtImage im = Streaks(e, 3, 14, 4, 33, lo, hi);
+    KvArtField f(e.width, e.height);
+    f.Fill([&](int x, int y) {
+        const float drift = Noise(x, y, e.width, e.height, 3, 1, 2, 34) - 0.5f;
+        const float u = (x + 0.5f) * 9 / e.width, v = (y + 0.5f) * 14 / e.height + 6.0f * drift;
+        return KvArtFbm(u, v, 9, 14, 4, 33);
+    });
+    KvArtImage im = KvArtEqualise(f, lo, hi);
     KvArtQuantise(im, lo, hi, (hi - lo) / 8 + 1);
     return im;
 }
@@ -775,56 +784,39 @@ KvArtImage ZigZag(const Entry& e)
     return im;
 }
 
-// The tile is small and repeats across the whole headline, so it holds many blotches of mixed
-// size and bent outline, placed off any row or column, rather than a few large ones: the eye
-// then finds no single shape that marks out the repeat. Each blotch is a bent ellipse whose
-// field wraps at the tile's edges; the outline is where the summed fields cross their median.
+// The tile is small and repeats at its own size over letters many times its height. What makes a
+// repeat read is the tile's coarse structure: a side darker than the other, a large blotch, a
+// clear patch, each coming back every 50 pixels. So the field is a sum of waves that fit the
+// tile and have between three and six periods across it, nothing coarser: the blotches are a
+// dozen pixels across, as many light as dark, and every quarter of the tile holds its share of
+// both. The outline is where the field crosses its median, softened over a pixel or two.
 KvArtImage Camouflage(const Entry& e)
 {
-    struct Blot { float x, y, rx, ry, turn; };
-    KvArtRandom rnd(231);
-    std::vector<Blot> blots;
-    // Centres by best candidate: each the farthest of several random places from the centres
-    // already placed, measured across the tile's wrap, so they spread evenly on no lattice.
-    auto wrapped = [&](float ax, float ay, float bx, float by) {
-        float dx = std::fabs(ax - bx), dy = std::fabs(ay - by);
-        dx = std::min(dx, e.width - dx);
-        dy = std::min(dy, e.height - dy);
-        return dx * dx + dy * dy;
-    };
-    for (int i = 0; i < 15; ++i) {
-        float x = 0, y = 0, best = -1;
-        for (int k = 0; k < 24; ++k) {
-            const float cx = rnd.Range(0, e.width), cy = rnd.Range(0, e.height);
-            float nearest = 1e9f;
-            for (const Blot& b : blots)
-                nearest = std::min(nearest, wrapped(cx, cy, b.x, b.y));
-            if (nearest > best) {
-                best = nearest;
-                x = cx;
-                y = cy;
-            }
+    struct Wave { int kx, ky; float amplitude, phase; };
+    KvArtRandom rnd(233);
+    std::vector<Wave> waves;
+    for (int ky = 0; ky <= 6; ++ky)
+        for (int kx = -6; kx <= 6; ++kx) {
+            if (ky == 0 && kx <= 0)
+                continue;  // one of each pair of opposite waves
+            const float k = std::sqrt(float(kx * kx + ky * ky));
+            if (k < 3.0f || k > 6.0f)
+                continue;
+            const float phase = rnd.Range(0, kTwoPi);
+            const float amplitude = rnd.Range(0.6f, 1.0f) / k;
+            waves.push_back({kx, ky, amplitude, phase});
         }
-        const float r = rnd.Range(3.5f, 7.5f), stretch = rnd.Range(1.0f, 1.8f), turn = rnd.Range(0, kPi);
-        blots.push_back({x, y, r * stretch, r / stretch, turn});
-    }
     KvArtField f(e.width, e.height);
     f.Fill([&](int x, int y) {
-        const float bend = 3.0f * (Noise(x, y, e.width, e.height, 5, 5, 2, 232) - 0.5f);
+        const float u = (x + 0.5f) / e.width, v = (y + 0.5f) / e.height;
         float sum = 0.0f;
-        for (const Blot& b : blots)
-            for (int oy = -1; oy <= 1; ++oy)
-                for (int ox = -1; ox <= 1; ++ox) {
-                    const float dx = x + 0.5f - b.x - ox * e.width + bend, dy = y + 0.5f - b.y - oy * e.height - bend;
-                    const float c = std::cos(b.turn), s = std::sin(b.turn);
-                    const float u = (dx * c + dy * s) / b.rx, v = (dy * c - dx * s) / b.ry;
-                    sum += std::exp(-(u * u + v * v));
-                }
+        for (const Wave& w : waves)
+            sum += w.amplitude * std::cos(kTwoPi * (w.kx * u + w.ky * v) + w.phase);
         return sum;
     });
     std::vector<float> sorted = f.values;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    float median = sorted[sorted.size() / 2];
+    const float median = sorted[sorted.size() / 2];
     // The grey edge is a pixel or two wide: the band of the field around its median that the
     // mean slope of the field crosses in that distance.
     double slope = 0;
@@ -892,13 +884,13 @@ KvArtImage Crayon(const Entry& e)
 {
     const int margin = 60;
     KvArtImage marks(e.width + 2 * margin, e.height + 2 * margin, 0);
-    const int count = int(2600.0f * marks.width * marks.height / (float(e.width) * e.height));
-    DrawStrokes(marks, {count, 30, 110, -1.05f, 0.12f, 2.0f, 4.5f, 190, 255, 0.4f, 0.9f, false}, 251);
+    const int count = int(3400.0f * marks.width * marks.height / (float(e.width) * e.height));
+    DrawStrokes(marks, {count, 30, 110, -1.05f, 0.12f, 2.0f, 4.5f, 190, 255, 0.6f, 1.0f, false}, 251);
     KvArtImage im(e.width, e.height);
     for (int y = 0; y < e.height; ++y)
         for (int x = 0; x < e.width; ++x) {
             float grain = Noise(x, y, e.width, e.height, 300, 120, 1, 253);
-            float wax = KvArtSmoothStep(0.25f, 0.6f, grain);
+            float wax = KvArtSmoothStep(0.15f, 0.5f, grain);
             im.At(x, y) = KvArtGrey(wax * marks.At(x + margin, y + margin) / 255.0f);
         }
     return im;
@@ -949,31 +941,41 @@ KvArtImage GlassBands(const Entry& e)
     });
 }
 
-// Goo: a white mass above a wavy shore, with blobs and drips that run into it as metaballs do,
-// so they meet the mass and one another in soft curves. The picture is stretched over the
-// layer, and the white keeps the letters: the shore lies low, about where the letters stand on
-// their baseline, so the goo melts their feet and leaves their bodies whole.
+// Goo: a white mass above a wavy shore, with drips that hang from it and end in a bead, and drops
+// fallen from some of them, all run together as metaballs do, so they meet in soft curves. The
+// picture is stretched over the layer, and the white keeps the letters: the shore lies low,
+// about where the letters stand on their baseline. A thin letter sees only a narrow slice of the
+// picture, in which a plain shore is a straight cut; the drips are close enough that nearly
+// every slice as wide as a thin stroke holds one, so a thin letter still looks as if it were
+// melting. A headline is wider for its height than the picture, so the stretch widens what it
+// shows: the drips and drops are drawn narrower than they are long, to come out round.
 KvArtImage Gloob(const Entry& e)
 {
-    struct Goo { float x, y, length, radius; };  // a drip from (x, y) down by length; 0 for a blob
-    auto shore = [&](float x) { return e.height * (0.66f + 0.24f * (KvArtFbm(x * 9 / e.width, 0.5f, 9, 1, 3, 292) - 0.5f)); };
-    KvArtRandom rnd(291);
+    struct Goo { float x, y, length, radius, weight; };  // a drip from (x, y) down by length; 0 for a drop
+    auto shore = [&](float x) { return e.height * (0.68f + 0.2f * (KvArtFbm(x * 9 / e.width, 0.5f, 9, 1, 3, 292) - 0.5f)); };
+    KvArtRandom rnd(293);
     std::vector<Goo> goo;
-    for (int i = 0; i < 16; ++i) {
-        float x = rnd.Range(0, e.width);
-        goo.push_back({x, shore(x), rnd.Range(0.1f, 0.3f) * e.height, rnd.Range(7, 16)});
+    // One drip to each of 40 equal stretches of the shore, anywhere within it: spread out, so
+    // that no stretch of a headline melts while the next stays cut.
+    const int drips = 40;
+    for (int i = 0; i < drips; ++i) {
+        const float x = (i + rnd.Range(0.1f, 0.9f)) * e.width / drips, length = rnd.Range(0.1f, 0.26f) * e.height;
+        const float radius = rnd.Range(6, 11);
+        const float top = shore(x);
+        goo.push_back({x, top, length, radius, 0.5f});
+        goo.push_back({x, top + length, 0, radius * 1.3f, 0.6f});  // the bead at its end
+        if (rnd.Uniform() < 0.5f) {
+            const float gap = rnd.Range(2.4f, 3.6f) * radius, r = rnd.Range(0.8f, 1.1f) * radius;
+            goo.push_back({x + rnd.Range(-2, 2), top + length + gap, 0, r, 0.7f});
+        }
     }
-    for (int i = 0; i < 22; ++i) {
-        float x = rnd.Range(0, e.width);
-        goo.push_back({x, shore(x) + rnd.Range(0, 20), 0, rnd.Range(10, 26)});
-    }
+    constexpr float kNarrow = 1.0f / 0.6f;  // across a drip, distances count this much more
     return Shade(e, [&](int x, int y) {
         float px = x + 0.5f, py = y + 0.5f;
-        float field = std::exp((shore(px) - py) / 12.0f);
+        float field = std::exp((shore(px) - py) / 10.0f);
         for (const Goo& g : goo) {
-            float dy = py - std::clamp(py, g.y, g.y + g.length);
-            float d2 = (px - g.x) * (px - g.x) + dy * dy;
-            field += g.radius * g.radius / std::max(d2, 1.0f) * (g.length > 0 ? 0.5f : 0.7f);
+            float dx = (px - g.x) * kNarrow, dy = py - std::clamp(py, g.y, g.y + g.length);
+            field += g.radius * g.radius / std::max(dx * dx + dy * dy, 1.0f) * g.weight;
         }
         return KvArtSmoothStep(0.8f, 1.3f, field);
     });
@@ -1067,9 +1069,9 @@ KvArtImage Hatching(const Entry& e)
             const float length = rnd.Range(40, 170), shift = rnd.Range(-1.2f, 1.2f), tilt = rnd.Range(-0.04f, 0.04f);
             const float x0 = (k + shift) * nx + t * dx, y0 = (k + shift) * ny + t * dy;
             const float x1 = x0 + length * std::cos(a + tilt), y1 = y0 + length * std::sin(a + tilt);
-            const float width = rnd.Range(1.8f, 2.6f);
-            const auto grey = uint8_t(rnd.Range(200, 255));
-            KvArtStroke(im, x0, y0, x1, y1, width, grey, rnd.Range(0.7f, 1.0f));
+            const float width = rnd.Range(3.0f, 3.8f);
+            const auto grey = uint8_t(rnd.Range(210, 255));
+            KvArtStroke(im, x0, y0, x1, y1, width, grey, rnd.Range(0.85f, 1.0f));
             t += length + rnd.Range(-6, 10);
         }
     }

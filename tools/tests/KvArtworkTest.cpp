@@ -360,8 +360,11 @@ TEST(Artwork, StretchedBlendsKeepTheLettersTheyCover)
     EXPECT_GE(LightShare(crayon, 0, 0, crayon.width, rh), all * 0.7) << "first rows";
     EXPECT_GE(LightShare(crayon, 0, crayon.height - rh, crayon.width, crayon.height), all * 0.7) << "last rows";
 
-    // The first dark row of each column of the goo: never above the middle, mostly in the
-    // lower third where the letters stand on their baseline; the bottom row is black.
+    // Where the white mass ends in each column of the goo: never above the middle, mostly in the
+    // lower third where the letters stand on their baseline; the bottom row is black. A thin
+    // letter sees one narrow slice: in nearly every slice as wide as a thin stroke (2% of the
+    // picture) the edge drops by a drip's length somewhere, or the letter reads as cut along a
+    // wavy line rather than melting.
     KvArtImage goo = Resource(1330);
     ASSERT_FALSE(goo.pixels.empty());
     std::vector<int> shore;
@@ -371,10 +374,58 @@ TEST(Artwork, StretchedBlendsKeepTheLettersTheyCover)
             ++y;
         shore.push_back(y);
     }
+    const int slice = goo.width / 50;
+    int dripping = 0, slices = 0;
+    for (int x0 = 0; x0 + slice <= goo.width; x0 += slice / 2, ++slices) {
+        auto [lo, hi] = std::minmax_element(shore.begin() + x0, shore.begin() + x0 + slice);
+        dripping += *hi - *lo >= goo.height / 12;
+    }
+    EXPECT_GE(double(dripping) / slices, 0.8);
     std::sort(shore.begin(), shore.end());
     EXPECT_GE(shore.front(), goo.height * 0.55);
     EXPECT_GE(shore[shore.size() / 2], goo.height * 0.7);
     EXPECT_LE(LightShare(goo, 0, goo.height - 1, goo.width, goo.height), 0.1);
+}
+
+// The scribbles are stretched over the layer and seen through at every size; on a small
+// headline the pattern's lines merge and what is left is its mean grey. The crayon and the fine
+// hatching are light enough on the whole for small letters to read in colour 1, not faint.
+TEST(Artwork, StretchedScribblesAreLightEnoughToReadSmall)
+{
+    for (int id : {1311, 1340}) {
+        const KvArtImage im = Resource(id);
+        ASSERT_FALSE(im.pixels.empty()) << id;
+        double mean = 0;
+        for (uint8_t p : im.pixels)
+            mean += p;
+        EXPECT_GE(mean / im.pixels.size() / 255.0, 0.4) << id;
+    }
+}
+
+// The soft streaks are stretched over the layer, ten times or more in height: a streak that ran
+// the picture's width would lie across every letter as a band. Each row passes through light and
+// dark streaks alike, so the rows' means explain little of the picture's variance.
+TEST(Artwork, StretchedStreaksDoNotBandTheLetters)
+{
+    for (int id : {1208, 1209, 1210}) {
+        const KvArtImage im = Resource(id);
+        ASSERT_FALSE(im.pixels.empty()) << id;
+        double mean = 0;
+        for (uint8_t p : im.pixels)
+            mean += p;
+        mean /= double(im.pixels.size());
+        double total = 0, rows = 0;
+        for (int y = 0; y < im.height; ++y) {
+            double row = 0;
+            for (int x = 0; x < im.width; ++x) {
+                row += im.At(x, y);
+                total += (im.At(x, y) - mean) * (im.At(x, y) - mean);
+            }
+            row /= im.width;
+            rows += (row - mean) * (row - mean) * im.width;
+        }
+        EXPECT_LE(rows / total, 0.25) << id;
+    }
 }
 
 // The light blotches of a picture, 4-connected, across the wrap for a tile.
@@ -442,9 +493,9 @@ TEST(Artwork, LightBlotchesAreManyAndCoverEnough)
     EXPECT_GE(spots.share, 0.4);
 }
 
-// The camouflage tile repeats across every letter, so it must hold no shape large or regular
-// enough to mark out the repeat: shifted by more than a blotch's width, in any direction, the
-// tile hardly correlates with itself.
+// The camouflage tile repeats at its own size across every letter, so it must hold no shape large
+// or regular enough to mark out the repeat: shifted by more than a blotch's width, in any
+// direction, the tile hardly correlates with itself, and it has next to no coarse structure.
 TEST(Artwork, CamouflageTileShowsNoPeriodOfItsOwn)
 {
     KvArtImage im = Resource(1273);
@@ -468,6 +519,26 @@ TEST(Artwork, CamouflageTileShowsNoPeriodOfItsOwn)
             worst = std::max(worst, std::fabs(sum / variance));
         }
     EXPECT_LT(worst, 0.3);
+
+    // Coarse structure is what comes back at every repeat: a darker half, a large blotch, a bare
+    // patch. The waves of one or two periods across the tile hold almost none of its variance.
+    double coarse = 0, all = 0;
+    for (int ky = -im.height / 2; ky < im.height / 2; ++ky)
+        for (int kx = -im.width / 2; kx < im.width / 2; ++kx) {
+            if (kx == 0 && ky == 0)
+                continue;
+            double re = 0, imag = 0;
+            for (int y = 0; y < im.height; ++y)
+                for (int x = 0; x < im.width; ++x) {
+                    const double a = 2 * 3.14159265358979 * (double(kx) * x / im.width + double(ky) * y / im.height);
+                    re += (im.At(x, y) - mean) * std::cos(a);
+                    imag -= (im.At(x, y) - mean) * std::sin(a);
+                }
+            all += re * re + imag * imag;
+            if (std::max(std::abs(kx), std::abs(ky)) <= 2)
+                coarse += re * re + imag * imag;
+        }
+    EXPECT_LT(coarse / all, 0.06);
 }
 
 struct Range { int id, lo, hi; int levels; };  // levels 0: any number of greys
@@ -512,17 +583,17 @@ TEST(Artwork, PicturesAreTheSameWhicheverCompilerDrewThem)
         {1119, 0x6398a545}, {1120, 0xf2ba380b}, {1121, 0x4bcf976b}, {1122, 0x04d771c5}, {1123, 0x34c8f1c5},
         {1124, 0x4c2715c5}, {1125, 0xef889bc5}, {1126, 0x39945995}, {1127, 0x4b8163bd}, {1128, 0x1d141a83},
         {1129, 0x700bf395}, {1130, 0xd31fba93}, {1131, 0x40fc9245}, {1132, 0x7852584d}, {1133, 0x673bd785},
-        {1134, 0x4053e67f}, {1204, 0x615e741f}, {1206, 0xc8c5ba3b}, {1208, 0xec75dd65}, {1209, 0xd3c687e5},
-        {1210, 0x1f514095}, {1211, 0x6c75a0c8}, {1214, 0xb7f31b1d}, {1215, 0x38fdd581}, {1218, 0x708d8945},
+        {1134, 0x4053e67f}, {1204, 0x615e741f}, {1206, 0xc8c5ba3b}, {1208, 0x78589335}, {1209, 0x7cce9145},
+        {1210, 0xb88413e5}, {1211, 0x6c75a0c8}, {1214, 0xb7f31b1d}, {1215, 0x38fdd581}, {1218, 0x708d8945},
         {1223, 0x68e533a5}, {1229, 0x0154990d}, {1230, 0x1e34029f}, {1234, 0x78a575e3}, {1241, 0xa3f9886e},
         {1243, 0xf8351152}, {1247, 0x8ea202c5}, {1270, 0x15cf42cd}, {1271, 0x9b178509}, {1272, 0x816eeb15},
-        {1273, 0x0503f12b}, {1274, 0xd7573d55}, {1275, 0x0f6cf293}, {1276, 0x9bdcf4ed}, {1277, 0x87dd952d},
+        {1273, 0xb50f875b}, {1274, 0xd7573d55}, {1275, 0x0f6cf293}, {1276, 0x9bdcf4ed}, {1277, 0x87dd952d},
         {1278, 0x24a48f0d}, {1298, 0x9e2f8db5}, {1299, 0x74466fed}, {1308, 0x5b8580ad}, {1309, 0x453684b5},
-        {1310, 0x6f6cac7d}, {1311, 0x07ba8e4d}, {1312, 0x7903f028}, {1313, 0x8cf3ca78}, {1314, 0x0caff262},
+        {1310, 0x6f6cac7d}, {1311, 0x9b05c378}, {1312, 0x7903f028}, {1313, 0x8cf3ca78}, {1314, 0x0caff262},
         {1315, 0xc8db2f11}, {1316, 0x7de88929}, {1318, 0xdf8e0689}, {1319, 0x2fbd82d4}, {1321, 0xc719cdfe},
         {1322, 0x786246a4}, {1324, 0xb3b36070}, {1325, 0xd937c34d}, {1327, 0xab4ee599}, {1328, 0x859f9b39},
-        {1329, 0x9fe87d0a}, {1330, 0xa00e6889}, {1331, 0xca8bd6e0}, {1332, 0x87b22783}, {1333, 0x19edefaf},
-        {1334, 0x11dbc5cb}, {1335, 0x1a547351}, {1336, 0x7f4f77ee}, {1338, 0xa4cfdb44}, {1340, 0xcdd9d8ce},
+        {1329, 0x9fe87d0a}, {1330, 0x01f30bef}, {1331, 0xca8bd6e0}, {1332, 0x87b22783}, {1333, 0x19edefaf},
+        {1334, 0x11dbc5cb}, {1335, 0x1a547351}, {1336, 0x7f4f77ee}, {1338, 0xa4cfdb44}, {1340, 0xef8ff222},
         {1341, 0x7a9bfd36}, {1342, 0x9c9d5069}, {1350, 0xa96bc81b},
     };
     std::set<int> seen;

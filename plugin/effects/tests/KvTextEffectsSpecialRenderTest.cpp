@@ -91,8 +91,8 @@ TEST_F(TextEffectsSpecialARender, PinnedDigests)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectHardChromeLined04Gold, 0x779a1610dfcfc408, 0x97aff567a150ba3},
+                          {{CreateTextEffectHardChromeLined04Gold, 0x9777dd6ef647b792, 0x36b23e50a8d2ba13},
                            {CreateTextEffectRainbow, 0x3e99e5ebd506f4c3, 0x21e9d0bf8754e989},
-                           {CreateTextEffectGlass, 0xb233df21caf29bba, 0x34fd2b1fa08bdc0c}},
+                           {CreateTextEffectGlass, 0xbf82f762abaeb1be, 0xc80651f1f02ddc87}},
                           48, 20, kRed, kBlue);
 }
