@@ -1,5 +1,6 @@
 #include "KvText/KvPaginatedText.h"
 
+#include "KvText/KvGDITextItem.h"
 #include "KvText/KvLineItem2.h"
 #include "KvText/KvNumberedBulletItem.h"
 #include "KvText/KvRichTextChain.h"
@@ -83,14 +84,21 @@ IKvLineItem2* KvPaginatedText::CreateLine()
     return KvHandOverInterface<IKvLineItem2>(new (std::nothrow) KvLineItem2, IID_IKvLineItem2);
 }
 
+namespace {
+
+template <class Run, class Interface, class Source>
+Interface* NewRun(Source* source, bool copyText, const GUID& iid)
+{
+    Run* run = source ? new (std::nothrow) Run(source, copyText) : new (std::nothrow) Run;
+    return KvHandOverInterface<Interface>(run, iid);
+}
+
+}  // namespace
+
 IKvTextItem2* KvPaginatedText::CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi)
 {
-    // Runs drawn through GDI are a kind of their own, not part of this build: asking for one
-    // gets nothing rather than a run that would draw otherwise than asked.
-    if (gdi)
-        return nullptr;
-    KvTextItem2* run = source ? new (std::nothrow) KvTextItem2(source, copyText) : new (std::nothrow) KvTextItem2;
-    return KvHandOverInterface<IKvTextItem2>(run, IID_IKvTextItem2);
+    return gdi ? NewRun<KvGDITextItem, IKvTextItem2>(source, copyText, IID_IKvTextItem2)
+               : NewRun<KvTextItem2, IKvTextItem2>(source, copyText, IID_IKvTextItem2);
 }
 
 IKvBulletItem* KvPaginatedText::CreateBullet()
