@@ -6,6 +6,7 @@
 #include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextItem2.h"
 #include "KvText/KvTextParagraphItem.h"
+#include "KvText/KvVariableItem.h"
 #include "KvUtil2/KvTrace.h"
 
 KV_DEFINE_GUID(IID_IKvPaginatedText, 0x583D1DF3, 0xB22F, 0x469E, 0xAE, 0x9A, 0x80, 0x99, 0x8F, 0x61, 0x82, 0x1E);
@@ -101,6 +102,13 @@ IKvTextItem2* KvPaginatedText::CreateTextItem(IKvTextItem2* source, bool copyTex
                : NewRun<KvTextItem2, IKvTextItem2>(source, copyText, IID_IKvTextItem2);
 }
 
+IKvVariableItem* KvPaginatedText::CreateVariableItem(IKvVariableItem* source, bool copyText, bool gdi)
+{
+    const IKvTextItem2* from = source;
+    return gdi ? NewRun<KvGDIVariableItem, IKvVariableItem>(from, copyText, IID_IKvVariableItem)
+               : NewRun<KvVariableItem, IKvVariableItem>(from, copyText, IID_IKvVariableItem);
+}
+
 IKvBulletItem* KvPaginatedText::CreateBullet()
 {
     return KvHandOverInterface<IKvBulletItem>(new (std::nothrow) KvBulletItem, IID_IKvBulletItem);
@@ -178,7 +186,7 @@ IKvVariableItem* KvPaginatedText::FindVariableItem(LONG id)
                 if (!item->QueryInterface(IID_IKvVariableItem, reinterpret_cast<void**>(&variable)))
                     continue;
                 // The item stays alive through its line: the reference asked for is given back.
-                const bool match = variable->GetVariableId() == id;
+                const bool match = variable->GetVariable() == id;
                 variable->Release();
                 if (match)
                     return variable;

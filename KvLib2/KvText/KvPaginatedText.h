@@ -26,6 +26,7 @@ public:
     IKvTextParagraphItem* CreateParagraph() override;
     IKvLineItem2* CreateLine() override;
     IKvTextItem2* CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi) override;
+    IKvVariableItem* CreateVariableItem(IKvVariableItem* source, bool copyText, bool gdi) override;
     IKvBulletItem* CreateBullet() override;
     IKvNumberedBulletItem* CreateNumberedBullet() override;
     void RenumberBullets() override;
