@@ -276,3 +276,31 @@ TEST(KvPaginatedTextCaret, FlaggedRangesGetAWavyUnderlineUnderTheirOwnCharacters
     EXPECT_FALSE(columns.count(left + 24));
     EXPECT_TRUE(columns.count(left + 32));
 }
+
+TEST(KvPaginatedTextCaret, RangeUnderlinesTakeTheDocumentsPenColour)
+{
+    KvDocumentFixture f;
+    f.doc->SetLayoutWidth(200);
+    f.Build({u"abcdefgh"});
+    f.doc->GetFirstParagraph()->AddRange(2, 4);
+    EXPECT_EQ(f.doc->GetRangeColour(), 255u);
+    f.doc->SetPenColour(RGB(0, 255, 0));
+    EXPECT_EQ(f.doc->GetRangeColour(), (COLORREF)RGB(0, 255, 0));
+    auto view = WhiteView();
+    f.doc->DrawRangeUnderlines(view, &kView, nullptr, &kView);
+    int inked = 0;
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(view.Get()), kView, KvGfxAccess::ReadOnly);
+    for (LONG y = 0; y < kView.bottom; ++y) {
+        const BYTE* row = lock.Get()->GetPixelAddress(0, y);
+        for (LONG x = 0; x < kView.right; ++x) {
+            const BYTE* p = row + 4 * x;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                continue;
+            ++inked;
+            EXPECT_EQ(p[0], 0);
+            EXPECT_EQ(p[1], 255);
+            EXPECT_EQ(p[2], 0);
+        }
+    }
+    EXPECT_GT(inked, 10);
+}
