@@ -9,6 +9,7 @@
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 #include "KvText/KvRichTextChain.h"
+#include "KvUtil2/KvMatrixList.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiDraw.h"
 #include "platform/gdi/KvGdiText.h"
@@ -410,16 +411,20 @@ void KvGDITextItem::PrepareAlphaSurface(const KvRect& rect)
     m_mask->UnlockDib();
 }
 
-void KvGDITextItem::Render(float& x, float& y, const KvMatrixList*, LONG, const KvFloatRect& clip, float extraWidth,
-                           bool outlineRender)
+void KvGDITextItem::Render(float& x, float& y, const KvMatrixList* placement, LONG, const KvFloatRect& clip,
+                           float extraWidth, bool outlineRender)
 {
     m_outlineRender = outlineRender;
     if (!m_rendered) {
         // A run drawn before anything measured it gets its font and metrics here.
         Measure();
         const KvFloatPoint origin = GetOrigin();
-        const float penX = x + m_offset.x + origin.x;
-        float penY = y + m_offset.y + origin.y;
+        KvFloatPoint pen(x + m_offset.x + origin.x, y + m_offset.y + origin.y);
+        // GDI draws upright text: the placement moves the pen, as it does for every run.
+        if (placement)
+            placement->TransformPoints(&pen, 1);
+        const float penX = pen.x;
+        float penY = pen.y;
         const float fraction = penY - std::floor(penY);
         penY = std::floor(penY);
         const TEXTMETRICA& tm = m_metrics;

@@ -11,6 +11,8 @@
 #include "KvTextRegistry.h"
 #include "KvText/KvGDITextItem.h"
 #include "KvText/KvTextFont.h"
+#include "KvUtil2/KvMatrix4x4.h"
+#include "KvUtil2/KvMatrixList.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiDraw.h"
 #include "platform/gdi/KvGdiText.h"
@@ -346,6 +348,15 @@ TEST(KvGDITextItem, DrawsItsTextIntoItsMaskAsGDIDrawsIt)
     float x2 = 0, y2 = 0;
     run->Render(x2, y2, nullptr, 0, KvFloatRect(), 0.0f, false);
     EXPECT_EQ(*run->GetMaskPosition(), KvPoint(10, 20 - (tm.tmAscent - tm.tmExternalLeading)));
+    // A placement moves the pen as for any run.
+    KvMatrix4x4 shift;
+    KvMatrix4x4::SetTranslation(shift, 30.0f, 40.0f);
+    const KvMatrixList placement(shift);
+    auto placed = f.Run(u"Hi");
+    float px = 10.25f, py = 20.0f;
+    placed->Render(px, py, &placement, 0, KvFloatRect(), 0.0f, false);
+    EXPECT_EQ(*placed->GetMaskPosition(), KvPoint(40, 60 - (tm.tmAscent - tm.tmExternalLeading)));
+    EXPECT_EQ(px, 10.25f + placed->GetWidth());
     // Nothing to draw: no mask, the pen still moves over the spaces.
     auto spaces = f.Run(u"  ");
     float x3 = 0, y3 = 0;
