@@ -304,3 +304,36 @@ TEST(KvPaginatedTextCaret, RangeUnderlinesTakeTheDocumentsPenColour)
     }
     EXPECT_GT(inked, 10);
 }
+
+TEST(KvPaginatedTextCaret, RangeUnderlinesFollowTheDeviceOriginAndSkipCutLinesUnlessAsked)
+{
+    KvDocumentFixture f;
+    f.doc->SetLayoutWidth(200);
+    f.Build({u"abcdefgh"});
+    f.doc->GetFirstParagraph()->AddRange(2, 4);
+    auto plain = WhiteView();
+    f.doc->DrawRangeUnderlines(plain, &kView, nullptr, &kView);
+    const std::vector<int> rows = InkedRows(plain);
+    ASSERT_FALSE(rows.empty());
+
+    f.doc->SetDeviceOrigin(KvFloatPoint(0, 20));
+    auto moved = WhiteView();
+    f.doc->DrawRangeUnderlines(moved, &kView, nullptr, &kView);
+    // The zigzag's end points are truncated after the origin is added: the underline lies
+    // just above a whole row, so the move may round into the next.
+    const std::vector<int> lower = InkedRows(moved);
+    ASSERT_EQ(lower.size(), rows.size());
+    EXPECT_NEAR(lower.front() - rows.front(), 20, 1);
+    f.doc->SetDeviceOrigin(KvFloatPoint(0, 0));
+
+    // The clip's top cuts the line (0 to 16) above its baseline (12.8).
+    const KvRect cut(0, 5, 200, 120);
+    f.doc->SetDrawPartialLines(false);
+    auto skipped = WhiteView();
+    f.doc->DrawRangeUnderlines(skipped, &cut, nullptr, &kView);
+    EXPECT_TRUE(InkedRows(skipped).empty());
+    f.doc->SetDrawPartialLines(true);
+    auto drawn = WhiteView();
+    f.doc->DrawRangeUnderlines(drawn, &cut, nullptr, &kView);
+    EXPECT_EQ(InkedRows(drawn), rows);
+}
