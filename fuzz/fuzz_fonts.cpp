@@ -26,8 +26,9 @@ KvDraw* Draw()
 
 void Font(const uint8_t* data, size_t size, SHORT format)
 {
-    KvReferencedData* source = new KvReferencedData;
-    source->SetData(data, (LONG)size);
+    KvReferencedData* source = KvReferencedData::CopyOf(data, size);
+    if (!source)
+        return;
     KvInterfacePtr<IKvTextFont> font(KvTextFont::CreateFromMemory(Draw(), source, format, -format));
     source->Release();
     if (!font)

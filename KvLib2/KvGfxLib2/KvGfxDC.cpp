@@ -5,6 +5,13 @@
 #include "platform/gdi/KvGdiDraw.h"
 #include "platform/gdi/KvGdiPath.h"
 #include "platform/gdi/KvGdiRegion.h"
+#include "platform/gdi/KvGdiText.h"
+
+// The platform spells its text functions as macros over their A forms; the device-context
+// pair's methods of the same names are meant here.
+#undef GetTextMetrics
+#undef DrawText
+#undef TextOut
 
 namespace {
 constexpr COLORREF kWhite = 0xFFFFFF;
@@ -419,7 +426,8 @@ void KvGfxDC::FillSolidRectLTRB(int l, int t, int r, int b, COLORREF colour)
     FillSolidRect(KvRect(l, t, r, b), colour);
 }
 
-// ---- text: this GDI has no text output yet; the calls draw nothing and measure nothing ----
+// ---- text: fonts, metrics and extents come from the pair's GDI; text drawn through the pair
+// itself draws nothing (callers draw on GetHDC or GetAlphaHDC) ----
 
 void KvGfxDC::SelectFont(HFONT font)
 {
@@ -432,10 +440,15 @@ void KvGfxDC::SelectFont(HFONT font)
             ::SelectObject(dc, font);
 }
 
-void KvGfxDC::CreateAndSelectFont(const LOGFONTA*)
+void KvGfxDC::CreateAndSelectFont(const LOGFONTA* font)
 {
     if (m_fontOwned)
         RestoreFont();
+    HFONT created = font ? ::CreateFontIndirectA(font) : nullptr;
+    if (!created)
+        return;
+    SelectFont(created);
+    m_fontOwned = 1;
 }
 
 void KvGfxDC::RestoreFont()
@@ -451,9 +464,15 @@ void KvGfxDC::RestoreFont()
     m_fontOwned = 0;
 }
 
-BOOL KvGfxDC::GetTextMetrics(TEXTMETRICA*)
+HDC KvGfxDC::MeasuringDC()
 {
-    return FALSE;
+    return m_colour ? m_colour : m_alpha;
+}
+
+BOOL KvGfxDC::GetTextMetrics(TEXTMETRICA* out)
+{
+    HDC dc = MeasuringDC();
+    return dc && out ? ::GetTextMetricsA(dc, out) : FALSE;
 }
 
 void KvGfxDC::DrawText(const char*, KvRect*, UINT) {}
@@ -472,16 +491,21 @@ void KvGfxDC::TextOutMasked(int, int, const char*, int, KvPoint* size)
         size->Set(0, 0);
 }
 
-void KvGfxDC::GetTextExtent(const char*, int, KvPoint& size)
+void KvGfxDC::GetTextExtent(const char* text, int count, KvPoint& size)
 {
-    size.Set(0, 0);
+    GetTextExtentEx(text, count, -1, nullptr, nullptr, size);
 }
 
-void KvGfxDC::GetTextExtentEx(const char*, int, int, int* fit, int*, KvPoint& size)
+void KvGfxDC::GetTextExtentEx(const char* text, int count, int maxExtent, int* fit, int* dx, KvPoint& size)
 {
-    if (fit)
-        *fit = 0;
-    size.Set(0, 0);
+    SIZE measured{0, 0};
+    HDC dc = MeasuringDC();
+    if (!dc || !::GetTextExtentExPointA(dc, text, count, maxExtent, fit, dx, &measured)) {
+        measured = SIZE{0, 0};
+        if (fit)
+            *fit = 0;
+    }
+    size.Set(measured.cx, measured.cy);
 }
 
 void KvGfxDC::SetTextJustification(int, int) {}

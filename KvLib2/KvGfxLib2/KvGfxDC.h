@@ -92,6 +92,8 @@ public:
     void Rectangle2(const KvRect& rect) override { Rectangle(rect); }
 
 private:
+    // The device context that text is measured on: the colour one, else the alpha one.
+    HDC MeasuringDC();
     void DropPens();
     void DropBrushes();
     void SelectPenPair(HPEN colourPen, HPEN alphaPen);

@@ -1,10 +1,12 @@
 #include "KvText/KvPaginatedText.h"
 
+#include "KvText/KvGDITextItem.h"
 #include "KvText/KvLineItem2.h"
 #include "KvText/KvNumberedBulletItem.h"
 #include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextItem2.h"
 #include "KvText/KvTextParagraphItem.h"
+#include "KvText/KvVariableItem.h"
 #include "KvUtil2/KvTrace.h"
 
 KV_DEFINE_GUID(IID_IKvPaginatedText, 0x583D1DF3, 0xB22F, 0x469E, 0xAE, 0x9A, 0x80, 0x99, 0x8F, 0x61, 0x82, 0x1E);
@@ -83,14 +85,28 @@ IKvLineItem2* KvPaginatedText::CreateLine()
     return KvHandOverInterface<IKvLineItem2>(new (std::nothrow) KvLineItem2, IID_IKvLineItem2);
 }
 
+namespace {
+
+template <class Run, class Interface, class Source>
+Interface* NewRun(Source* source, bool copyText, const GUID& iid)
+{
+    Run* run = source ? new (std::nothrow) Run(source, copyText) : new (std::nothrow) Run;
+    return KvHandOverInterface<Interface>(run, iid);
+}
+
+}  // namespace
+
 IKvTextItem2* KvPaginatedText::CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi)
 {
-    // Runs drawn through GDI are a kind of their own, not part of this build: asking for one
-    // gets nothing rather than a run that would draw otherwise than asked.
-    if (gdi)
-        return nullptr;
-    KvTextItem2* run = source ? new (std::nothrow) KvTextItem2(source, copyText) : new (std::nothrow) KvTextItem2;
-    return KvHandOverInterface<IKvTextItem2>(run, IID_IKvTextItem2);
+    return gdi ? NewRun<KvGDITextItem, IKvTextItem2>(source, copyText, IID_IKvTextItem2)
+               : NewRun<KvTextItem2, IKvTextItem2>(source, copyText, IID_IKvTextItem2);
+}
+
+IKvVariableItem* KvPaginatedText::CreateVariableItem(IKvVariableItem* source, bool copyText, bool gdi)
+{
+    const IKvTextItem2* from = source;
+    return gdi ? NewRun<KvGDIVariableItem, IKvVariableItem>(from, copyText, IID_IKvVariableItem)
+               : NewRun<KvVariableItem, IKvVariableItem>(from, copyText, IID_IKvVariableItem);
 }
 
 IKvBulletItem* KvPaginatedText::CreateBullet()
@@ -170,7 +186,7 @@ IKvVariableItem* KvPaginatedText::FindVariableItem(LONG id)
                 if (!item->QueryInterface(IID_IKvVariableItem, reinterpret_cast<void**>(&variable)))
                     continue;
                 // The item stays alive through its line: the reference asked for is given back.
-                const bool match = variable->GetVariableId() == id;
+                const bool match = variable->GetVariable() == id;
                 variable->Release();
                 if (match)
                     return variable;

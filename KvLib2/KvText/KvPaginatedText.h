@@ -26,6 +26,7 @@ public:
     IKvTextParagraphItem* CreateParagraph() override;
     IKvLineItem2* CreateLine() override;
     IKvTextItem2* CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi) override;
+    IKvVariableItem* CreateVariableItem(IKvVariableItem* source, bool copyText, bool gdi) override;
     IKvBulletItem* CreateBullet() override;
     IKvNumberedBulletItem* CreateNumberedBullet() override;
     void RenumberBullets() override;
@@ -76,6 +77,8 @@ public:
     LONG GetViewWidth() override { return m_viewRect.right - m_viewRect.left; }
     void InvalidateTotalHeight() override { m_totalHeightValid = false; }
     void SetStoredFlag(bool flag) override { m_storedFlag = flag; }
+    // The colour of the one-pixel pen that paragraphs draw with through a device context: the
+    // wavy range underlines. Both setters set it.
     void SetPenColour(COLORREF colour) override { m_penColour = colour; }
     LONG GetCharacterCount() override;
     void SetUserValue(LONG value) override { m_userValue = value; }
@@ -125,8 +128,8 @@ public:
     bool GetInvalidRect(KvFloatRect* out, const KvFloatRect* view) override;
     void DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
                              const KvRect* dcClip) override;
-    void SetRangeColour(COLORREF colour) override { m_rangeColour = colour; }
-    COLORREF GetRangeColour() override { return m_rangeColour; }
+    void SetRangeColour(COLORREF colour) override { m_penColour = colour; }
+    COLORREF GetRangeColour() override { return m_penColour; }
     using KvInvalidRect::GetInvalidRect;
 
     // Breaks a paragraph's items into lines again: each line first offers its items to the line
@@ -183,5 +186,4 @@ private:
     bool m_storedFlag;
     LONG m_userValue;
     COLORREF m_penColour;
-    COLORREF m_rangeColour = 0x0000FF;
 };

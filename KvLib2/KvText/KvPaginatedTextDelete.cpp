@@ -25,7 +25,7 @@ LONG VariableIdOf(IKvTextItem2* item, bool* isVariable)
     *isVariable = item && item->QueryInterface(IID_IKvVariableItem, reinterpret_cast<void**>(&variable)) && variable;
     if (!*isVariable)
         return 0;
-    const LONG id = variable->GetVariableId();
+    const LONG id = variable->GetVariable();
     variable->Release();
     return id;
 }

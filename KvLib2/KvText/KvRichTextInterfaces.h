@@ -154,10 +154,13 @@ protected:
     ~IKvNumberedBulletItem() = default;
 };
 
-// Answered by the variable items; runs never merge into one.
-class IKvVariableItem : public virtual IKvUnknown {
+// A run that carries the application's identifier of a value, found again by it to set its
+// text; variable runs never merge into one.
+class IKvVariableItem : public virtual IKvTextItem2 {
 public:
-    virtual LONG GetVariableId() = 0;
+    // Nothing is invalidated: the identifier does not show.
+    virtual void SetVariable(LONG id) = 0;
+    virtual LONG GetVariable() = 0;
 
 protected:
     ~IKvVariableItem() = default;
@@ -301,6 +304,9 @@ public:
     virtual IKvTextItem2* CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi) = 0;
     virtual IKvBulletItem* CreateBullet() = 0;
     virtual IKvNumberedBulletItem* CreateNumberedBullet() = 0;
+    // A KvGDIVariableItem when gdi is set, else a KvVariableItem; a copy of the source's style
+    // (and its text when asked) and identifier when there is a source.
+    virtual IKvVariableItem* CreateVariableItem(IKvVariableItem* source, bool copyText, bool gdi) = 0;
     virtual float GetLayoutWidth() = 0;
     virtual void GetLayoutSize(KvFloatPoint& out) = 0;
     virtual void SetLayoutWidth(const float& width) = 0;

@@ -8,8 +8,6 @@
 #include "platform/win32/KvWinCodePage.h"
 
 KV_DEFINE_GUID(IID_IKvTextFont, 0x9A8B4EBF, 0x7929, 0x486A, 0x9C, 0x8B, 0x0D, 0xBD, 0xD2, 0xD8, 0xA2, 0xD1);
-KV_DEFINE_GUID(IID_IKvReferencedData, 0x4C1D2A10, 0x6B1E, 0x4F0A, 0x9E, 0x51, 0x2D, 0x7A, 0x3C, 0x88, 0x0B, 0x61);
-KV_DEFINE_GUID(CLSID_KvReferencedData, 0x0049ADB1, 0x5864, 0x4CBD, 0xB1, 0x1E, 0xDC, 0xED, 0x8C, 0xFE, 0xF6, 0x51);
 
 namespace {
 
@@ -64,21 +62,6 @@ IKvTextFontMan* ThreadFontManager()
 }
 
 }  // namespace
-
-void KvReferencedData::SetData(const void* data, LONG size)
-{
-    if (data && size > 0)
-        m_bytes.assign(static_cast<const char*>(data), (size_t)size);
-    else
-        m_bytes.clear();
-}
-
-bool KvReferencedData::QueryInterface(const GUID& iid, void** out)
-{
-    if (KvAnswerInterface<IKvReferencedData>(this, iid, IID_IKvReferencedData, out))
-        return true;
-    return KvUnknown::QueryInterface(iid, out);
-}
 
 KvTextFont::KvTextFont(IKvDrawText* drawText)
     : m_altNameCount(0),
@@ -315,7 +298,7 @@ bool KvTextFont::LoadFromMemory(IKvReferencedData* source, SHORT engineFormat, S
     SHORT keep = 1;
     SHORT id = -1;
     if (m_drawText && source)
-        id = m_drawText->AddFontFromMemory(engineFormat, source->GetData(), source->GetSize(), &keep);
+        id = m_drawText->AddFontFromMemory(engineFormat, source->GetData(), (LONG)source->GetValue(), &keep);
     SetId(id);
     if (id != -1 && (engineFormat == 3 || engineFormat == -3)) {
         m_codePageRange1 = (DWORD)m_drawText->GetFontValue(id, 2);
@@ -349,7 +332,7 @@ void KvTextFont::ParseNames(const char* names)
         } const table[] = {{1, &m_familyName}, {4, &m_fullName}, {2, &m_styleName}};
         for (const auto& t : table) {
             char buffer[kNameBuffer];
-            LONG rc = m_source ? m_drawText->GetFontNameString(m_source->GetData(), m_source->GetSize(), buffer, t.id)
+            LONG rc = m_source ? m_drawText->GetFontNameString(m_source->GetData(), (LONG)m_source->GetValue(), buffer, t.id)
                                : m_drawText->GetFontFileNameString(m_fileName, buffer, t.id);
             KvString text;
             if (rc == 0 && ToAnsi(buffer, text))

@@ -6,23 +6,11 @@
 #include <string>
 
 #include "KvText/KvDrawObject.h"
+#include "KvText/KvReferencedData.h"
 #include "KvText/KvTextInterfaces.h"
 #include "KvText/KvTextTransform.h"
 #include "KvUtil2/KvCriticalSection.h"
 #include "KvUtil2/KvString.h"
-
-// Counted bytes: a font loaded from memory keeps its source while the engine may read it.
-class KvReferencedData : public KvUnknown, public virtual IKvReferencedData {
-public:
-    KvReferencedData() = default;
-    void SetData(const void* data, LONG size) override;
-    const void* GetData() override { return m_bytes.empty() ? nullptr : m_bytes.data(); }
-    LONG GetSize() override { return (LONG)m_bytes.size(); }
-    bool QueryInterface(const GUID& iid, void** out) override;
-
-private:
-    std::string m_bytes;
-};
 
 class KvTextFont : public KvDrawObject, public virtual IKvTextFont {
 public:

@@ -14,11 +14,14 @@ KV_DECLARE_GUID(CLSID_KvTextFontMan);
 KV_DECLARE_GUID(IID_IKvReferencedData);
 KV_DECLARE_GUID(CLSID_KvReferencedData);
 
+// A counted block of memory and a 32-bit value kept with it. SetData replaces both without
+// freeing the block held before; the last reference frees the block with the global delete
+// operator, so a block handed over comes from the global new operator.
 class IKvReferencedData : public virtual IKvUnknown {
 public:
-    virtual void SetData(const void* data, LONG size) = 0;
-    virtual const void* GetData() = 0;
-    virtual LONG GetSize() = 0;
+    virtual void SetData(void* data, DWORD value) = 0;
+    virtual void* GetData() = 0;
+    virtual DWORD GetValue() = 0;
 
 protected:
     ~IKvReferencedData() = default;

@@ -187,6 +187,8 @@ public:
     const KvPoint& GetShadowOffset() const { return m_shadowOffset; }
 
 protected:
+    // The document reached through line and paragraph; null outside one.
+    IKvPaginatedText* GetDocument();
     // Frees the text and the space string and leaves the run empty.
     void ClearText();
     void MakeSpaceString();
@@ -260,7 +262,6 @@ private:
     // What both copying constructors take from their source: the style, and the characters.
     void CopyStyle(const KvTextItem2& source);
     void CopyCharacters(const KvTextItem2& source);
-    IKvPaginatedText* GetDocument();
     bool SetSpacing(SHORT& field, float pixels);
     // The run whose rendering starts the underline dashes before a change at this run.
     KvTextItem2* UnderlineRestart(KvTextItem2* from, KvTextItem2** before);

@@ -25,7 +25,7 @@ IKvUnknown* KvCreateNotBuiltYet(LONG_PTR)
 const KvClassTableEntry kTextClassTable[] = {
     {&CLSID_KvTextFontMan, KvTextFontMan::Create},
     {&CLSID_KvPaginatedText, KvPaginatedText::Create},
-    {&CLSID_KvReferencedData, KvCreateClass<KvReferencedData>},
+    {&CLSID_KvReferencedData, KvReferencedData::Create},
     {&CLSID_KvTextItem2, KvTextItem2::Create},
     {&CLSID_KvTextToMovieConverter, KvCreateNotBuiltYet},
     {&CLSID_KvLetterRenderItem, KvLetterRenderItem::Create},

@@ -425,13 +425,26 @@ int CharExtra(HDC dc)
 }
 
 // Advances of each character of a string.
+std::vector<int> Advances(HDC dc, SizedFace* s, const std::vector<unsigned>& codes)
+{
+    std::vector<int> adv(codes.size(), 0);
+    int extra = CharExtra(dc);
+    for (size_t i = 0; i < codes.size(); ++i)
+        adv[i] = s->GlyphOf(codes[i]).advance + extra;
+    return adv;
+}
+
+std::vector<unsigned> CodesOf(const char* text, int count)
+{
+    std::vector<unsigned> codes((size_t)std::max(0, count), 0);
+    for (int i = 0; i < count; ++i)
+        codes[i] = CodeOf(text[i]);
+    return codes;
+}
+
 std::vector<int> Advances(HDC dc, SizedFace* s, const char* text, int count)
 {
-    std::vector<int> adv((size_t)std::max(0, count), 0);
-    int extra = CharExtra(dc);
-    for (int i = 0; i < count; ++i)
-        adv[i] = s->GlyphOf(CodeOf(text[i])).advance + extra;
-    return adv;
+    return Advances(dc, s, CodesOf(text, count));
 }
 
 using Plotter = KvGdiPlotter;
@@ -449,9 +462,11 @@ COLORREF Resolved(HDC dc, COLORREF c)
 
 }  // namespace
 
-// Draws a run of text with its reference point at (x, y) in logical coordinates.
-bool DrawRun(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
-             const INT* dx, bool opaqueFill)
+namespace {
+
+// Draws characters given by their code points with the reference point at (x, y).
+bool DrawCodes(HDC dc, int x, int y, UINT options, const RECT* rect, const std::vector<unsigned>& codes,
+               const INT* dx, bool opaqueFill)
 {
     std::lock_guard<std::mutex> g(TextLock());
     KvGdiFont* font = nullptr;
@@ -459,11 +474,12 @@ bool DrawRun(HDC dc, int x, int y, UINT options, const RECT* rect, const char* t
     Plotter p(dc);
     if (!p.Valid())
         return false;
+    const UINT count = (UINT)codes.size();
     if (!s)
         return count == 0;
     TextState* ts = TextOf(dc);
     KvGdiDC* d = GetDCObject(dc);
-    std::vector<int> adv = Advances(dc, s, text, (int)count);
+    std::vector<int> adv = Advances(dc, s, codes);
     if (dx)
         for (UINT i = 0; i < count; ++i)
             adv[i] = dx[i];
@@ -498,7 +514,7 @@ bool DrawRun(HDC dc, int x, int y, UINT options, const RECT* rect, const char* t
                Resolved(dc, GetBkColor(dc)));
     int pen = left;
     for (UINT i = 0; i < count; ++i) {
-        const Glyph& gl = s->GlyphOf(CodeOf(text[i]));
+        const Glyph& gl = s->GlyphOf(codes[i]);
         for (int gy = 0; gy < gl.height; ++gy)
             for (int gx = 0; gx < gl.width; ++gx)
                 if (gl.bits[(size_t)gy * gl.width + gx])
@@ -513,6 +529,29 @@ bool DrawRun(HDC dc, int x, int y, UINT options, const RECT* rect, const char* t
         p.Fill(left, sy, left + width, sy + thick, fore);
     }
     return true;
+}
+
+}  // namespace
+
+// Draws a run of text with its reference point at (x, y) in logical coordinates.
+bool DrawRun(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
+             const INT* dx, bool opaqueFill)
+{
+    return DrawCodes(dc, x, y, options, rect, CodesOf(text, (int)count), dx, opaqueFill);
+}
+
+// The same for UTF-16 text; a surrogate pair is one character.
+bool DrawRunW(HDC dc, int x, int y, const WCHAR* text, int count)
+{
+    std::vector<unsigned> codes;
+    codes.reserve((size_t)std::max(0, count));
+    for (int i = 0; i < count; ++i) {
+        unsigned c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < count && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        codes.push_back(c);
+    }
+    return DrawCodes(dc, x, y, 0, nullptr, codes, nullptr, true);
 }
 
 int FontObjectInfo(HGDIOBJ font, int size, void* buffer)
@@ -703,6 +742,26 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count)
     if (count < 0 || (count > 0 && !text))
         return FALSE;
     return DrawRun(dc, x, y, 0, nullptr, text, (UINT)count, nullptr, true) ? TRUE : FALSE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int count)
+{
+    if (count < 0 || (count > 0 && !text))
+        return FALSE;
+    return kvgdi::DrawRunW(dc, x, y, text, count) ? TRUE : FALSE;
+}
+
+int SetMapMode(HDC dc, int mode)
+{
+    // Logical units are device pixels: the one mode there is here.
+    if (!GetDCObject(dc) || mode != MM_TEXT)
+        return 0;
+    return MM_TEXT;
+}
+
+int GetMapMode(HDC dc)
+{
+    return GetDCObject(dc) ? MM_TEXT : 0;
 }
 
 // ---- DrawText ----

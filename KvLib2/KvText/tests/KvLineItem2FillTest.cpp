@@ -6,6 +6,7 @@
 #include "KvText/KvLineItem2.h"
 #include "KvText/KvPaginatedText.h"
 #include "KvText/KvTextParagraphItem.h"
+#include "KvText/KvVariableItem.h"
 
 namespace {
 
@@ -181,4 +182,19 @@ TEST(KvLineItem2Fill, JustifyingALineWithNowhereToSpreadKeepsPlainSpacing)
             EXPECT_TRUE(std::isfinite(run->GetWidth()));
         }
     }
+}
+
+TEST(KvLineItem2Fill, AnEmptyRunAfterOthersIsDroppedUnlessItIsAVariable)
+{
+    FillFixture f;
+    auto variable = KvInterfacePtr<KvTextItem2>(new KvVariableItem);
+    variable->SetFont(f.font);
+    dynamic_cast<KvVariableItem*>(variable.Get())->SetVariable(3);
+    f.Lay({f.Run(u"aa "), f.Run(u""), variable, f.Run(u""), f.Run(u"bb")}, 100);
+    EXPECT_EQ(f.Lines(), (Lines{u"aa bb"}));
+    std::vector<IKvTextItem2*> items;
+    for (IKvTextItem2* item = f.Line(0)->GetFirstItem(); item; item = item->GetNext())
+        items.push_back(item);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1], static_cast<IKvTextItem2*>(variable.Get()));
 }

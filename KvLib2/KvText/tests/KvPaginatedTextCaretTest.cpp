@@ -276,3 +276,64 @@ TEST(KvPaginatedTextCaret, FlaggedRangesGetAWavyUnderlineUnderTheirOwnCharacters
     EXPECT_FALSE(columns.count(left + 24));
     EXPECT_TRUE(columns.count(left + 32));
 }
+
+TEST(KvPaginatedTextCaret, RangeUnderlinesTakeTheDocumentsPenColour)
+{
+    KvDocumentFixture f;
+    f.doc->SetLayoutWidth(200);
+    f.Build({u"abcdefgh"});
+    f.doc->GetFirstParagraph()->AddRange(2, 4);
+    EXPECT_EQ(f.doc->GetRangeColour(), 255u);
+    f.doc->SetPenColour(RGB(0, 255, 0));
+    EXPECT_EQ(f.doc->GetRangeColour(), (COLORREF)RGB(0, 255, 0));
+    auto view = WhiteView();
+    f.doc->DrawRangeUnderlines(view, &kView, nullptr, &kView);
+    int inked = 0;
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(view.Get()), kView, KvGfxAccess::ReadOnly);
+    for (LONG y = 0; y < kView.bottom; ++y) {
+        const BYTE* row = lock.Get()->GetPixelAddress(0, y);
+        for (LONG x = 0; x < kView.right; ++x) {
+            const BYTE* p = row + 4 * x;
+            if (p[0] == 255 && p[1] == 255 && p[2] == 255)
+                continue;
+            ++inked;
+            EXPECT_EQ(p[0], 0);
+            EXPECT_EQ(p[1], 255);
+            EXPECT_EQ(p[2], 0);
+        }
+    }
+    EXPECT_GT(inked, 10);
+}
+
+TEST(KvPaginatedTextCaret, RangeUnderlinesFollowTheDeviceOriginAndSkipCutLinesUnlessAsked)
+{
+    KvDocumentFixture f;
+    f.doc->SetLayoutWidth(200);
+    f.Build({u"abcdefgh"});
+    f.doc->GetFirstParagraph()->AddRange(2, 4);
+    auto plain = WhiteView();
+    f.doc->DrawRangeUnderlines(plain, &kView, nullptr, &kView);
+    const std::vector<int> rows = InkedRows(plain);
+    ASSERT_FALSE(rows.empty());
+
+    f.doc->SetDeviceOrigin(KvFloatPoint(0, 20));
+    auto moved = WhiteView();
+    f.doc->DrawRangeUnderlines(moved, &kView, nullptr, &kView);
+    // The zigzag's end points are truncated after the origin is added: the underline lies
+    // just above a whole row, so the move may round into the next.
+    const std::vector<int> lower = InkedRows(moved);
+    ASSERT_EQ(lower.size(), rows.size());
+    EXPECT_NEAR(lower.front() - rows.front(), 20, 1);
+    f.doc->SetDeviceOrigin(KvFloatPoint(0, 0));
+
+    // The clip's top cuts the line (0 to 16) above its baseline (12.8).
+    const KvRect cut(0, 5, 200, 120);
+    f.doc->SetDrawPartialLines(false);
+    auto skipped = WhiteView();
+    f.doc->DrawRangeUnderlines(skipped, &cut, nullptr, &kView);
+    EXPECT_TRUE(InkedRows(skipped).empty());
+    f.doc->SetDrawPartialLines(true);
+    auto drawn = WhiteView();
+    f.doc->DrawRangeUnderlines(drawn, &cut, nullptr, &kView);
+    EXPECT_EQ(InkedRows(drawn), rows);
+}

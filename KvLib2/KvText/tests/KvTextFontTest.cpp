@@ -190,8 +190,7 @@ TEST(KvTextFont, MemoryFontsAndEquality)
     KvDrawHolder h;
     std::ifstream in(kDejaVuSans, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    KvReferencedData* data = new KvReferencedData;
-    data->SetData(bytes.data(), (LONG)bytes.size());
+    KvReferencedData* data = KvReferencedData::CopyOf(bytes.data(), bytes.size());
     KvInterfacePtr<IKvTextFont> a(KvTextFont::CreateFromMemory(h.text(), data, -3, 3));
     ASSERT_TRUE(a);
     EXPECT_STREQ(a->GetFamilyName(), "DejaVu Sans");
@@ -199,8 +198,9 @@ TEST(KvTextFont, MemoryFontsAndEquality)
     KvInterfacePtr<IKvTextFont> b(KvTextFont::CreateFromFile(h.text(), kDejaVuSans.c_str(), &option, false));
     EXPECT_TRUE(a->IsEqual(b));
     // Garbage in memory is refused.
-    data->SetData("\0\1\0\0garbage", 11);
-    EXPECT_FALSE(KvInterfacePtr<IKvTextFont>(KvTextFont::CreateFromMemory(h.text(), data, -3, 3)));
+    KvReferencedData* garbage = KvReferencedData::CopyOf("\0\1\0\0garbage", 11);
+    EXPECT_FALSE(KvInterfacePtr<IKvTextFont>(KvTextFont::CreateFromMemory(h.text(), garbage, -3, 3)));
+    garbage->Release();
     data->Release();
     KvInterfacePtr<IKvTextFont> names(KvTextFont::CreateFromFile(h.text(), kDejaVuSans.c_str(), &option, true));
     EXPECT_FALSE(names->IsEqual(b));  // no metrics before a load

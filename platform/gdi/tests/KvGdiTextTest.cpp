@@ -197,6 +197,34 @@ TEST(KvGdiText, OpaqueModeFillsTheCellAndTransparentLeavesIt)
     EXPECT_EQ(RGB(0, 0, 255), GetPixel(c.dc, ink.left, ink.bottom - 1) & 0xFFFFFF);
 }
 
+TEST(KvGdiText, WideTextOutDrawsWhatTheCodePageTextDraws)
+{
+    Canvas narrow(80, 30), wide(80, 30);
+    TextOut(narrow.dc, 2, 2, "Ab\xE9", 3);
+    const char16_t text[] = u"Ab\u00E9";
+    EXPECT_TRUE(TextOutW(wide.dc, 2, 2, text, 3));
+    const RECT a = narrow.Ink(), b = wide.Ink();
+    ASSERT_FALSE(Empty(b));
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(GetPixel(narrow.dc, x, y), GetPixel(wide.dc, x, y)) << x << "," << y;
+    // A character beyond the code page is drawn as itself.
+    Canvas greek(80, 30);
+    EXPECT_TRUE(TextOutW(greek.dc, 2, 2, u"\u03A9", 1));
+    EXPECT_FALSE(Empty(greek.Ink()));
+    EXPECT_FALSE(TextOutW(greek.dc, 0, 0, nullptr, 2));
+}
+
+TEST(KvGdiText, OnlyTheTextMappingModeIsThere)
+{
+    Canvas c(4, 4);
+    EXPECT_EQ(SetMapMode(c.dc, MM_TEXT), MM_TEXT);
+    EXPECT_EQ(GetMapMode(c.dc), MM_TEXT);
+    EXPECT_EQ(SetMapMode(c.dc, 2), 0);
+    EXPECT_EQ(SetMapMode(nullptr, MM_TEXT), 0);
+}
+
 TEST(KvGdiUser, EdgesUseTheClassicColoursAndFocusRectanglesUndoThemselves)
 {
     Canvas c(20, 20);
