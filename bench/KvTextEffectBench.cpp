@@ -4,15 +4,18 @@
 // pen-style outline, a glow, the seven-layer echo, ransom, a scribble) and a few more, then
 // every catalogued effect by its place ("Catalogue/<key>/<display name>"). Each timed render is
 // paired with a render of Plain Text, and "xPlain" is the effect's total over Plain's. The goal is
-// every effect within 10 times the plain one.
+// every effect within 10 times the plain one. "LargeEcho" renders Echo at 10000 x 7500.
 //   bin/KvTextEffectBench --benchmark_filter=-Catalogue    (the chosen ones only)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvUtil2/KvWorkers.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/effects/KvTextEffectCategories.h"
@@ -46,20 +49,38 @@ Headline& Shared()
     return *headline;
 }
 
-// One full render of a fresh clone, as choosing the effect in the dialog does.
-double RenderSeconds(KvPSTextEffect* prototype)
+// The processor time of the whole process, every thread's: on a loaded machine the wall clock
+// also counts the time spent waiting for a processor, which other programs decide.
+double ProcessSeconds()
 {
-    const auto start = std::chrono::steady_clock::now();
-    KvPSLayerMan man;
-    man.SetTextItem(Shared().headline.item);
-    man.SetPrimaryColour(0x2060D0);
-    man.SetSecondaryColour(0x803010);
-    man.SetSize(KvRect(0, 0, 2000, 600));
-    man.SetEffect(prototype->Clone());
-    man.Update();
-    benchmark::DoNotOptimize(man.GetSurface().Get());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
+
+struct Times {
+    double wall = 0, cpu = 0;
+};
+
+// One full render of a fresh clone, as choosing the effect in the dialog does.
+Times Render(KvPSTextEffect* prototype, LONG width = 2000, LONG height = 600)
+{
+    const double cpu = ProcessSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        KvPSLayerMan man;
+        man.SetTextItem(Shared().headline.item);
+        man.SetPrimaryColour(0x2060D0);
+        man.SetSecondaryColour(0x803010);
+        man.SetSize(KvRect(0, 0, width, height));
+        man.SetEffect(prototype->Clone());
+        man.Update();
+        benchmark::DoNotOptimize(man.GetSurface().Get());
+    }
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ProcessSeconds() - cpu};
+}
+
+double RenderSeconds(KvPSTextEffect* prototype) { return Render(prototype).wall; }
 
 void Effect(benchmark::State& state, KvPSTextEffect* (*create)())
 {
@@ -73,14 +94,34 @@ void Effect(benchmark::State& state, KvPSTextEffect* (*create)())
     RenderSeconds(plain);
     // Plain Text is rendered beside every timed render, so that both see the same state of the
     // machine (caches, clock, the load of other programs) and the ratio does not drift with it.
-    double total = 0, plainTotal = 0;
+    // "xPlainCpu" is the same ratio of processor time (all threads), which the load of other
+    // programs on a shared machine moves far less than the wall clock.
+    Times total, plainTotal;
     for (auto _ : state) {
-        const double s = RenderSeconds(effect.get());
-        state.SetIterationTime(s);
-        total += s;
-        plainTotal += RenderSeconds(plain);  // outside the manual time
+        const Times t = Render(effect.get());
+        state.SetIterationTime(t.wall);
+        const Times p = Render(plain);  // outside the manual time
+        total.wall += t.wall;
+        total.cpu += t.cpu;
+        plainTotal.wall += p.wall;
+        plainTotal.cpu += p.cpu;
     }
-    state.counters["xPlain"] = total / plainTotal;
+    state.counters["xPlain"] = total.wall / plainTotal.wall;
+    state.counters["xPlainCpu"] = total.cpu / plainTotal.cpu;
+}
+
+// Echo over a 10000 x 7500 picture: its seven layers and their glows are the work that the
+// worker threads share. Run once with KV_THREADS=1 and once with KV_THREADS=8 to compare.
+void LargeEcho(benchmark::State& state)
+{
+    if (!Shared().headline.item) {
+        state.SkipWithError("Liberation Sans is missing: run tools/setup.sh");
+        return;
+    }
+    std::unique_ptr<KvPSTextEffect> echo(CreateTextEffectEcho());
+    for (auto _ : state)
+        state.SetIterationTime(Render(echo.get(), 10000, 7500).wall);
+    state.SetLabel(std::to_string(KvWorkerCount()) + " threads");
 }
 
 }  // namespace
@@ -105,6 +146,7 @@ BENCHMARK_CAPTURE(Effect, WoodPanelTextureBevel, CreateTextEffectWoodPanelTextur
 BENCHMARK_CAPTURE(Effect, MarbleBevelledGilded, CreateTextEffectMarbleBevelledGilded)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(LargeEcho)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(Effect, CustomBlendFlatOutlineDuo, CreateTextEffectCustomBlendFlatOutlineDuo)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

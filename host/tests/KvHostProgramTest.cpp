@@ -663,11 +663,13 @@ TEST_F(KvHostProgram, EveryCataloguedEffectDrawsThroughTheHost)
 }
 
 // The drawing spreads its bands over threads: the bytes must not depend on how many there are.
+// The picture is large enough for the layers' new surfaces to be first touched on the workers;
+// the effects take in the spread, the blur, the opacity pass and a tiled pattern.
 TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
 {
-    const KvHostImage source = Pattern(1400, 700, 3);
+    const KvHostImage source = Pattern(2600, 1100, 3);
     std::string in = Write("in.png", source);
-    for (const char* effect : {"Echo", "Neon Text"}) {
+    for (const char* effect : {"Echo", "Neon Text", "Rainbow", "WickerTextureBevel"}) {
         std::string one = Path("one.png"), eight = Path("eight.png");
         const std::string look = std::string("--text Lumvero --effect '") + effect + "' ";
         Outcome a = RunHost(look + "--threads 1 " + in + " " + one);

@@ -116,8 +116,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     }
     if (!b->dib.Init(b->Info(), nullptr))
         return nullptr;
-    // calloc: a large block comes straight from the system already zero, with no pass over it.
-    b->storage = static_cast<BYTE*>(std::calloc(b->dib.ImageBytes() ? b->dib.ImageBytes() : 1, 1));
+    b->storageBytes = b->dib.ImageBytes() ? b->dib.ImageBytes() : 1;
+    b->storage = TakeZeroedBlock(b->storageBytes);
     if (!b->storage)
         return nullptr;
     KvAdviseHugePages(b->storage, b->dib.ImageBytes());

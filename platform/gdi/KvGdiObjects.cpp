@@ -3,6 +3,7 @@
 #include "platform/win32/KvModuleEnd.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -114,7 +115,95 @@ KvGdiBitmap* SelectedBitmap(HDC dc)
 
 KvGdiBitmap::~KvGdiBitmap()
 {
-    std::free(storage);
+    GiveBackBlock(storage, storageBytes);
+}
+
+namespace {
+
+constexpr size_t kKeepFrom = size_t(1) << 20;   // smaller blocks are cheap to get anew
+constexpr size_t kKeepAtMost = size_t(64) << 20;  // in all
+constexpr size_t kKeepBlocks = 24;
+
+// A fixed table, never destroyed and never allocated: bitmaps freed during the process's end
+// still find it, and it adds nothing to what the process's allocations count.
+struct KeptBlock {
+    BYTE* block;
+    size_t bytes;
+};
+std::mutex g_keptLock;
+KeptBlock g_kept[kKeepBlocks];  // oldest first
+size_t g_keptCount = 0;
+size_t g_keptTotal = 0;
+
+void ForgetKept(size_t i)
+{
+    g_keptTotal -= g_kept[i].bytes;
+    for (size_t j = i + 1; j < g_keptCount; ++j)
+        g_kept[j - 1] = g_kept[j];
+    --g_keptCount;
+}
+
+void DropKept()
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    for (size_t i = 0; i < g_keptCount; ++i)
+        std::free(g_kept[i].block);
+    g_keptCount = 0;
+    g_keptTotal = 0;
+}
+
+}  // namespace
+
+BYTE* TakeZeroedBlock(size_t bytes)
+{
+    if (bytes == 0)
+        bytes = 1;
+    if (bytes >= kKeepFrom) {
+        BYTE* found = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(g_keptLock);
+            for (size_t i = g_keptCount; i-- > 0;)
+                if (g_kept[i].bytes == bytes) {
+                    found = g_kept[i].block;
+                    ForgetKept(i);
+                    break;
+                }
+        }
+        if (found) {
+            std::memset(found, 0, bytes);
+            return found;
+        }
+    }
+    BYTE* block = static_cast<BYTE*>(std::calloc(bytes, 1));
+    if (!block) {
+        // What is kept is only there to save time: under a memory limit it goes back first.
+        DropKept();
+        block = static_cast<BYTE*>(std::calloc(bytes, 1));
+    }
+    return block;
+}
+
+void GiveBackBlock(BYTE* block, size_t bytes)
+{
+    if (!block)
+        return;
+    if (bytes < kKeepFrom || bytes > kKeepAtMost) {
+        std::free(block);
+        return;
+    }
+    BYTE* released[kKeepBlocks];
+    size_t n = 0;
+    {
+        std::lock_guard<std::mutex> guard(g_keptLock);
+        while (g_keptCount > 0 && (g_keptTotal + bytes > kKeepAtMost || g_keptCount >= kKeepBlocks)) {
+            released[n++] = g_kept[0].block;
+            ForgetKept(0);
+        }
+        g_kept[g_keptCount++] = KeptBlock{block, bytes};
+        g_keptTotal += bytes;
+    }
+    for (size_t i = 0; i < n; ++i)
+        std::free(released[i]);
 }
 
 DWORD HeaderBytes(const BITMAPINFOHEADER& h)

@@ -52,6 +52,7 @@ struct KvGdiBitmap : KvGdiObject {
     ~KvGdiBitmap() override;
     std::vector<BYTE> header;  // BITMAPINFOHEADER + colour table or masks
     BYTE* storage = nullptr;   // owned pixel block, zero filled
+    size_t storageBytes = 0;   // its size, as TakeZeroedBlock was asked for it
     bool isSection = false;    // made by CreateDIBSection (GetObject answers a DIBSECTION)
     HDC selectedInto = nullptr;
     KvGdiDib dib;
@@ -160,5 +161,13 @@ inline bool NormaliseExtent(int& start, int& length)
     length = -length;
     return true;
 }
+
+// Pixel blocks of DIB sections. A large block that is freed is kept for a while (a few, up to a
+// bounded total) and handed out again, cleared, for a request of the same size: a picture drawn
+// again and again at one size (a preview, layers of the same bounds) then costs no fresh pages,
+// whose faults and zeroing by the system cost more than clearing them here. Null when even
+// the system has no block to give, after every kept block has been given back to it.
+BYTE* TakeZeroedBlock(size_t bytes);
+void GiveBackBlock(BYTE* block, size_t bytes);
 
 }  // namespace kvgdi

@@ -73,15 +73,20 @@ inline void KvPSRaiseRow(BYTE* __restrict d, const BYTE* __restrict c, LONG n)
 // rows j above and below. This gives the pixels that stamping every run's disc gives, at a cost
 // that grows with the radius rather than with its square.
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
-                     int strength)
+                     int strength, bool clearFirst)
 {
-    if (radius < 1)
-        return;
+    const auto clearRows = [&](LONG top, LONG bottom) {
+        if (clearFirst && area.right > area.left)
+            for (LONG y = top; y < bottom; ++y)
+                std::fill_n(destination.At(area.left, y), (size_t)(area.right - area.left), BYTE(0));
+    };
     // 256 counts as 255; out-of-range strengths are held to the byte range.
     const int q = std::clamp(strength, 0, 256) >= 255 ? 255 : std::clamp(strength, 0, 255);
     const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
-    if (scan.right <= scan.left || scan.bottom <= scan.top)
+    if (radius < 1 || scan.right <= scan.left || scan.bottom <= scan.top) {
+        clearRows(area.top, area.bottom);
         return;
+    }
     const std::vector<KvPSDiscRow> disc = KvPSDiscRows(KvPSCachedDiscMask(radius), radius);
     const LONG R = radius;
     const LONG width = scan.Width();
@@ -94,6 +99,8 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
     const long grain = std::max<long>(std::max<long>(16, 8 * (long)R), 65536 / std::max<LONG>(1, width));
     KvForEachBand(area.top, area.bottom, grain, [&](long bandTop, long bandBottom) {
         const LONG top = (LONG)bandTop, bottom = (LONG)bandBottom;
+        // The band's own rows, first touched here rather than on the calling thread.
+        clearRows(top, bottom);
         std::vector<BYTE> row(padded, 0), windows[2] = {std::vector<BYTE>(padded, 0), std::vector<BYTE>(padded, 0)},
                                            contribution(padded, 0);
         BYTE* v = row.data() + pad;  // v[x - scan.left]

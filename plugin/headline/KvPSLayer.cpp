@@ -173,6 +173,7 @@ void KvPSLayer::RecreateSurface(const KvRect& ir)
 {
     DestroySurface();
     m_surface = KvPSCreateSurface(ir, 24, true);
+    m_surfaceFresh = m_surface.Get() != nullptr;
 }
 
 bool KvPSLayer::HasLetters()
@@ -222,7 +223,9 @@ void KvPSLayer::Render()
     }
     if (!m_surface || m_rendered || !m_descriptor)
         return;
-    ClearSurface();
+    if (!m_surfaceFresh)
+        ClearSurface();
+    m_surfaceFresh = false;
     m_descriptor->SetBounds(m_bounds.GetOuterRect());
     m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0);
     RenderOutline();

@@ -66,6 +66,8 @@ private:
     float m_offsetY = 0.0f;
     bool m_transformsApplied = false;
     bool m_rendered = false;
+    // A surface just made is all zero: the first render needs no clearing pass over it.
+    bool m_surfaceFresh = false;
     KvFloatRect m_bounds;
     Failure m_failure = Failure::None;
     KvFloatRect m_failedBounds;

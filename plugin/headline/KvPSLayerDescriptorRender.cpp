@@ -5,6 +5,7 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvUtil2/KvTransform.h"
+#include "KvUtil2/KvWorkers.h"
 #include "KvVector/KvPolygon.h"
 #include "KvPSVectorDrawing.h"
 #include "KvPSColour.h"
@@ -12,6 +13,7 @@
 #include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 #include "KvPSHeadlineHost.h"
 #include "KvPSObjects.h"
@@ -32,6 +34,13 @@ void KvPSSetMapBrush(IKvGfxFill* fill, const KvRect& r)
     }
 }
 
+// Bands of whole rows for a plain byte pass: starting a thread is worth it only for about a
+// megabyte of pixels, so a layer of a preview or of a picture of a few megapixels stays on one.
+long KvPSRowsPerBand(LONG width)
+{
+    return std::max<long>(16, (1L << 20) / std::max<LONG>(1, width));
+}
+
 // 255 becomes the opacity, 0 stays, any other a becomes (a x opacity) >> 8.
 void KvPSApplyOpacity(IKvGfxSurface* surface, const KvRect& r, BYTE opacity)
 {
@@ -39,15 +48,18 @@ void KvPSApplyOpacity(IKvGfxSurface* surface, const KvRect& r, BYTE opacity)
     KvGfxSurfaceDib* dib = lock.Get();
     if (!dib)
         return;
-    for (LONG y = r.top; y < r.bottom; ++y) {
-        BYTE* a = dib->GetPixelAddress(r.left, y);
-        for (LONG x = 0; x < r.Width(); ++x) {
-            if (a[x] == 255)
-                a[x] = opacity;
-            else if (a[x] != 0)
-                a[x] = (BYTE)((a[x] * opacity) >> 8);
+    const LONG w = r.Width();
+    KvForEachBand(r.top, r.bottom, KvPSRowsPerBand(w), [&](long top, long bottom) {
+        for (LONG y = (LONG)top; y < (LONG)bottom; ++y) {
+            BYTE* a = dib->GetPixelAddress(r.left, y);
+            for (LONG x = 0; x < w; ++x) {
+                if (a[x] == 255)
+                    a[x] = opacity;
+                else if (a[x] != 0)
+                    a[x] = (BYTE)((a[x] * opacity) >> 8);
+            }
         }
-    }
+    });
 }
 
 }  // namespace
@@ -264,10 +276,11 @@ void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
         return;
     // The spread goes into a plane of its own, then comes back blurred or as it is.
     const LONG w = r.Width(), h = r.Height();
-    std::vector<BYTE> spreadBytes((size_t)w * (size_t)h, 0);
+    // Left uninitialised here: the spread clears it band by band on its own threads.
+    std::unique_ptr<BYTE[]> spreadBytes(new BYTE[(size_t)w * (size_t)h]);
     const KvBlurPlane layer = KvBlurPlaneOf(*dib, r);
-    const KvBlurPlane spreadPlane{spreadBytes.data(), r.left, r.top, (ptrdiff_t)w};
-    KvPSSpreadAlpha(layer, spreadPlane, r, spread, m_glowStrength);
+    const KvBlurPlane spreadPlane{spreadBytes.get(), r.left, r.top, (ptrdiff_t)w};
+    KvPSSpreadAlpha(layer, spreadPlane, r, spread, m_glowStrength, true);
     if (blur != 0) {
         try {
             const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
@@ -280,7 +293,9 @@ void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
             // A failed blur keeps what it wrote; the layer still renders.
         }
     } else {
-        for (LONG y = 0; y < h; ++y)
-            std::copy_n(spreadPlane.At(r.left, r.top + y), (size_t)w, layer.At(r.left, r.top + y));
+        KvForEachBand(r.top, r.bottom, KvPSRowsPerBand(w), [&](long top, long bottom) {
+            for (LONG y = (LONG)top; y < (LONG)bottom; ++y)
+                std::copy_n(spreadPlane.At(r.left, y), (size_t)w, layer.At(r.left, y));
+        });
     }
 }

@@ -133,14 +133,20 @@ void KvPSStretch(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect&
     }
 }
 
+// Pixel (x, y) takes the pattern's (x mod width, y mod height): a row is the pattern's row laid
+// end to end, and a row a whole pattern height down is the same row again.
 void KvPSTile(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect& r)
 {
     const LONG w = r.Width(), h = r.Height();
     for (LONG y = 0; y < h; ++y) {
         BYTE* d = dst.GetPixelAddress(r.left, r.top + y);
-        const BYTE* s = src.Row(y % src.height);
-        for (LONG x = 0; x < w; ++x)
-            d[x] = s[x % src.width];
+        if (y >= src.height) {
+            std::copy_n(dst.GetPixelAddress(r.left, r.top + y - src.height), (size_t)w, d);
+            continue;
+        }
+        const BYTE* s = src.Row(y);
+        for (LONG x = 0; x < w; x += src.width)
+            std::copy_n(s, (size_t)std::min(src.width, w - x), d + x);
     }
 }
 

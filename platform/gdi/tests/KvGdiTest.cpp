@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -80,6 +81,36 @@ TEST(KvGdiSection, IsZeroFilledAndDescribesItself)
     EXPECT_EQ(GetObject(m.bitmap, sizeof bm, &bm), (int)sizeof bm);
     EXPECT_EQ(GetObjectType(m.bitmap), (DWORD)OBJ_BITMAP);
     EXPECT_EQ(GetObjectType(m.dc), (DWORD)OBJ_MEMDC);
+}
+
+// Large freed blocks are handed out again: a section made after one of its size was drawn on
+// and deleted still starts all zero, and sections alive at once never share a block.
+TEST(KvGdiSection, ALargeSectionMadeAgainIsZeroAndSectionsNeverShareBlocks)
+{
+    const int w = 1024, h = -1024;  // 4 MiB at 32 bits
+    const size_t bytes = size_t(1024) * 1024 * 4;
+    BYTE* first = nullptr;
+    {
+        MemoryDC m(w, h, 32);
+        ASSERT_NE(m.bits, nullptr);
+        std::memset(m.bits, 0xA5, bytes);
+        first = m.bits;
+    }
+    MemoryDC again(w, h, 32), other(w, h, 32);
+    ASSERT_NE(again.bits, nullptr);
+    ASSERT_NE(other.bits, nullptr);
+    EXPECT_NE(again.bits, other.bits);
+    for (BYTE* bits : {again.bits, other.bits}) {
+        size_t nonZero = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            nonZero += bits[i] != 0;
+        EXPECT_EQ(nonZero, 0u) << (bits == first ? "the block handed back" : "a new block");
+    }
+    // A block of another size is not taken for this one.
+    MemoryDC smaller(w / 2, h, 32);
+    ASSERT_NE(smaller.bits, nullptr);
+    EXPECT_NE(smaller.bits, again.bits);
+    EXPECT_NE(smaller.bits, other.bits);
 }
 
 TEST(KvGdiSection, RefusesHeadersGdiRefuses)
