@@ -90,11 +90,6 @@ KvDXSurface::~KvDXSurface()
     m_surface.Reset();
 }
 
-KvDXSurface* KvDXSurface::FromInterface(IKvUnknown* object)
-{
-    return dynamic_cast<KvDXSurface*>(object);
-}
-
 bool KvDXSurface::QueryInterface(const GUID& iid, void** out)
 {
     if (KvAnswerInterface<IKvDXSurface>(this, iid, IID_IKvDXSurface, out))

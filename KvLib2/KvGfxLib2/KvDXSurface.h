@@ -135,7 +135,6 @@ public:
     void EndLock(bool force = false);
     // The surface as the exceptions name it.
     IKvGfxSurface* Self() { return static_cast<IKvGfxSurface*>(this); }
-    static KvDXSurface* FromInterface(IKvUnknown* object);
 
 protected:
     // The session's DirectDraw object (null without one).
