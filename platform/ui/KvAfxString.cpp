@@ -207,13 +207,6 @@ void CString::Format(LPCSTR format, ...)
     va_end(args);
 }
 
-LPSTR CString::GetBuffer(int minLength)
-{
-    if (minLength > GetLength())
-        m_text.resize((size_t)minLength);
-    return &m_text[0];
-}
-
 BOOL CString::LoadString(UINT id)
 {
     char buf[4096];

@@ -105,9 +105,6 @@ public:
     int Insert(int index, LPCSTR text);
     int Delete(int index, int count = 1);
     void Format(LPCSTR format, ...);
-    // A writable buffer of at least minLength characters; ReleaseBuffer(-1) takes the length
-    // up to the first NUL.
-    LPSTR GetBuffer(int minLength = 0);
     BOOL LoadString(UINT id);
 
 private:

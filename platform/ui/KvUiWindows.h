@@ -820,8 +820,8 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
 // restarts it. WM_TIMER is not queued: GetMessage/PeekMessage make one for a due timer.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND window, UINT_PTR id);
-// The clock of timers and message times is the display's (KvUiCurrentDisplay().Now()); the
-// kernel's GetTickCount stays the real clock.
+// The clock of timers and message times is the display's (KvUiCurrentDisplay().Now()), not
+// the machine's.
 
 // ---- focus, activation, capture ----
 HWND SetFocus(HWND window);  // sends WM_KILLFOCUS to the old, WM_SETFOCUS to the new
