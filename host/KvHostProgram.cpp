@@ -8,6 +8,7 @@
 #include "host/KvPluginModule.h"
 #include "platform/win32/KvWinKernel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +23,8 @@
 
 namespace {
 
-const char kUsage[] =
+// The text of --help around the options' lines, which come from the table of options below.
+const char kUsageHead[] =
     "Usage: lumvero [options] INPUT OUTPUT\n"
     "       lumvero --list-effects\n"
     "       lumvero --version\n"
@@ -31,37 +33,15 @@ const char kUsage[] =
     "drawn in the chosen effect, laid out over the selection (the whole image without one).\n"
     "Images are BMP, PNG or JPEG, chosen by the file extension (.bmp, .png, .jpg, .jpeg, .jpe).\n"
     "An image with an alpha channel is offered to the filter with a transparency plane.\n"
-    "OUTPUT is written whole or not at all; INPUT is never changed.\n"
+    "OUTPUT is written whole or not at all; INPUT is never changed.\n";
+const char kUsageLookHeading[] =
     "\n"
     "The look: each of these options stores its choice in the plug-in's settings, as choosing it\n"
-    "in the plug-in's dialog would, so a later run without the option repeats the last look.\n"
-    "  --text TEXT         the headline, at most 999 characters of the font's code page\n"
-    "  --effect NAME       the effect by its name, such as \"Plain Text\" (see --list-effects);\n"
-    "                      alone, it also chooses the category the list files it under\n"
-    "  --category KEY      the category to choose the effect from, such as Special\n"
-    "  --font FAMILY       the font family, such as \"DejaVu Sans\"; a missing family is replaced\n"
-    "                      (with a note on standard error)\n"
-    "  --style NAME        the font's style, such as Regular, Bold, Italic or \"Bold Italic\"\n"
-    "  --primary COLOUR    the first colour: #RRGGBB or one of white, black, red, green, blue,\n"
-    "                      cyan, magenta, yellow\n"
-    "  --secondary COLOUR  the second colour, as --primary\n"
-    "  --keep-aspect yes|no  keep the letters' proportions, or stretch them over the area\n"
-    "  --list-effects      list the effects: category key, a tab, the effect's name\n"
+    "in the plug-in's dialog would, so a later run without the option repeats the last look.\n";
+const char kUsageRunHeading[] =
     "\n"
-    "The run:\n"
-    "  --plugin PATH       the plug-in module to run (default: Lumvero.8bf beside this program)\n"
-    "  --selection X,Y,W,H filter only this rectangle: left, top, width and height in pixels\n"
-    "  --mask FILE         an 8-bit grey selection mask of the image's size (0 unselected,\n"
-    "                      255 selected, values between partly selected); a colour image\n"
-    "                      is read by its luminance\n"
-    "  --dialog            choose the look in the plug-in's dialog, in a window on the display;\n"
-    "                      OK draws it into the image, Cancel or closing the window writes nothing\n"
-    "  --progress          show a progress bar on standard error\n"
-    "  --cancel-after N    cancel the run once N tiles are done, as a user pressing Escape would\n"
-    "  --threads N         the threads the drawing may use, 1 to 256 (default: the processors\n"
-    "                      this program may run on); the output is the same for every N\n"
-    "  --help              show this text\n"
-    "  --version           show the program's version\n"
+    "The run:\n";
+const char kUsageTail[] =
     "\n"
     "INPUT, OUTPUT and --mask are taken exactly as typed (letter case and backslashes included).\n"
     "A run that fails or is refused changes no setting.\n"
@@ -130,93 +110,199 @@ bool ParseSelection(const std::string& text, VRect& rect)
     return v[2] > 0 && v[3] > 0;
 }
 
+void PrintUsage();
+
+// The look's names; only the headline may be empty.
+std::string TakeName(std::optional<std::string>& slot, const std::string& value)
+{
+    if (value.empty())
+        return "wants a name";
+    slot = value;
+    return {};
+}
+
+std::string TakeColour(std::optional<COLORREF>& slot, const std::string& value)
+{
+    COLORREF colour;
+    if (!KvParseHostColour(value, colour))
+        return "wants #RRGGBB or a colour name, not \"" + value + "\"";
+    slot = colour;
+    return {};
+}
+
+enum class OptionGroup { Look, Run };
+
+// One option: how it is typed, its lines in --help, and the step that takes it in. The parser,
+// --help and KvHostValueOptions all read this one table, so an option is added in one place.
+struct OptionSpec {
+    OptionGroup group;
+    const char* name;
+    const char* value;  // what --help calls its value; nullptr for an option that takes none
+    const char* help;   // a '\n' starts another line of it
+    // Stores the option in Options: "" when it is taken, otherwise what it wants, which is told
+    // after the option's name as typed.
+    std::string (*take)(Options&, const std::string& value);
+    const char* alias = nullptr;  // another way to type it
+    bool answers = false;         // answered at once (--help, --version): nothing after it is read
+};
+
+const OptionSpec kOptions[] = {
+    {.group = OptionGroup::Look, .name = "--text", .value = "TEXT",
+     .help = "the headline, at most 999 characters of the font's code page",
+     .take = [](Options& o, const std::string& v) { o.look.text = v; return std::string(); }},
+    {.group = OptionGroup::Look, .name = "--effect", .value = "NAME",
+     .help = "the effect by its name, such as \"Plain Text\" (see --list-effects);\n"
+             "alone, it also chooses the category the list files it under",
+     .take = [](Options& o, const std::string& v) { return TakeName(o.look.effect, v); }},
+    {.group = OptionGroup::Look, .name = "--category", .value = "KEY",
+     .help = "the category to choose the effect from, such as Special",
+     .take = [](Options& o, const std::string& v) { return TakeName(o.look.category, v); }},
+    {.group = OptionGroup::Look, .name = "--font", .value = "FAMILY",
+     .help = "the font family, such as \"DejaVu Sans\"; a missing family is replaced\n"
+             "(with a note on standard error)",
+     .take = [](Options& o, const std::string& v) { return TakeName(o.look.font, v); }},
+    {.group = OptionGroup::Look, .name = "--style", .value = "NAME",
+     .help = "the font's style, such as Regular, Bold, Italic or \"Bold Italic\"",
+     .take = [](Options& o, const std::string& v) { return TakeName(o.look.style, v); }},
+    {.group = OptionGroup::Look, .name = "--primary", .value = "COLOUR",
+     .help = "the first colour: #RRGGBB or one of white, black, red, green, blue,\n"
+             "cyan, magenta, yellow",
+     .take = [](Options& o, const std::string& v) { return TakeColour(o.look.primary, v); }},
+    {.group = OptionGroup::Look, .name = "--secondary", .value = "COLOUR",
+     .help = "the second colour, as --primary",
+     .take = [](Options& o, const std::string& v) { return TakeColour(o.look.secondary, v); }},
+    {.group = OptionGroup::Look, .name = "--keep-aspect", .value = "yes|no",
+     .help = "keep the letters' proportions, or stretch them over the area",
+     .take = [](Options& o, const std::string& v) {
+         if (v != "yes" && v != "no")
+             return std::string("wants yes or no");
+         o.look.keepAspect = v == "yes";
+         return std::string();
+     }},
+    {.group = OptionGroup::Look, .name = "--list-effects", .value = nullptr,
+     .help = "list the effects: category key, a tab, the effect's name",
+     .take = [](Options& o, const std::string&) { o.listEffects = true; return std::string(); }},
+
+    {.group = OptionGroup::Run, .name = "--plugin", .value = "PATH",
+     .help = "the plug-in module to run (default: Lumvero.8bf beside this program)",
+     .take = [](Options& o, const std::string& v) { o.plugin = v; return std::string(); }},
+    {.group = OptionGroup::Run, .name = "--selection", .value = "X,Y,W,H",
+     .help = "filter only this rectangle: left, top, width and height in pixels",
+     .take = [](Options& o, const std::string& v) {
+         VRect r;
+         if (!ParseSelection(v, r))
+             return std::string("wants X,Y,W,H with a width and height above 0");
+         o.selection = r;
+         return std::string();
+     }},
+    {.group = OptionGroup::Run, .name = "--mask", .value = "FILE",
+     .help = "an 8-bit grey selection mask of the image's size (0 unselected,\n"
+             "255 selected, values between partly selected); a colour image\n"
+             "is read by its luminance",
+     .take = [](Options& o, const std::string& v) { o.mask = v; return std::string(); }},
+    {.group = OptionGroup::Run, .name = "--dialog", .value = nullptr,
+     .help = "choose the look in the plug-in's dialog, in a window on the display;\n"
+             "OK draws it into the image, Cancel or closing the window writes nothing",
+     .take = [](Options& o, const std::string&) { o.dialog = true; return std::string(); }},
+    {.group = OptionGroup::Run, .name = "--progress", .value = nullptr,
+     .help = "show a progress bar on standard error",
+     .take = [](Options& o, const std::string&) { o.progress = true; return std::string(); }},
+    {.group = OptionGroup::Run, .name = "--cancel-after", .value = "N",
+     .help = "cancel the run once N tiles are done, as a user pressing Escape would",
+     .take = [](Options& o, const std::string& v) {
+         long n;
+         if (!ParseInt(v.c_str(), 0, 1 << 30, n))
+             return std::string("wants a tile count of 0 or more");
+         o.cancelAfter = int(n);
+         return std::string();
+     }},
+    {.group = OptionGroup::Run, .name = "--threads", .value = "N",
+     .help = "the threads the drawing may use, 1 to 256 (default: the processors\n"
+             "this program may run on); the output is the same for every N",
+     .take = [](Options& o, const std::string& v) {
+         long n;
+         if (!ParseInt(v.c_str(), 1, 256, n))
+             return std::string("wants a count from 1 to 256");
+         o.threads = v;
+         return std::string();
+     }},
+    {.group = OptionGroup::Run, .name = "--help", .value = nullptr, .help = "show this text",
+     .take = [](Options&, const std::string&) { PrintUsage(); return std::string(); },
+     .alias = "-h", .answers = true},
+    {.group = OptionGroup::Run, .name = "--version", .value = nullptr, .help = "show the program's version",
+     .take = [](Options&, const std::string&) { printf("lumvero %s\n", KV_HOST_VERSION); return std::string(); },
+     .answers = true},
+};
+
+std::string OptionLabel(const OptionSpec& option)
+{
+    std::string label = option.name;
+    if (option.alias)
+        label = label + ", " + option.alias;
+    if (option.value)
+        label = label + " " + option.value;
+    return label;
+}
+
+void PrintUsage()
+{
+    size_t column = 0;
+    for (const OptionSpec& option : kOptions)
+        column = std::max(column, OptionLabel(option).size());
+    column += 4;  // two spaces before the label, two after the longest
+    std::string text = kUsageHead;
+    for (OptionGroup group : {OptionGroup::Look, OptionGroup::Run}) {
+        text += group == OptionGroup::Look ? kUsageLookHeading : kUsageRunHeading;
+        for (const OptionSpec& option : kOptions) {
+            if (option.group != group)
+                continue;
+            std::string line = "  " + OptionLabel(option);
+            line.resize(column, ' ');
+            for (const char* c = option.help; *c; ++c)
+                line += *c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, *c);
+            text += line + "\n";
+        }
+    }
+    text += kUsageTail;
+    fputs(text.c_str(), stdout);
+}
+
+const OptionSpec* FindOption(const std::string& typed)
+{
+    for (const OptionSpec& option : kOptions)
+        if (typed == option.name || (option.alias && typed == option.alias))
+            return &option;
+    return nullptr;
+}
+
 // 1 parsed, 0 help shown, -1 error reported.
 int ParseOptions(int argc, char** argv, Options& o)
 {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                Fail(a + " needs a value (see --help)");
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (a == "--help" || a == "-h") {
-            fputs(kUsage, stdout);
-            return 0;
-        } else if (a == "--version") {
-            printf("lumvero %s\n", KV_HOST_VERSION);
-            return 0;
-        } else if (a == "--plugin") {
-            if (!value(o.plugin))
-                return -1;
-        } else if (a == "--mask") {
-            if (!value(o.mask))
-                return -1;
-        } else if (a == "--progress") {
-            o.progress = true;
-        } else if (a == "--dialog") {
-            o.dialog = true;
-        } else if (a == "--list-effects") {
-            o.listEffects = true;
-        } else if (a == "--text" || a == "--effect" || a == "--category" || a == "--font" || a == "--style") {
-            if (!value(v))
-                return -1;
-            if (v.empty() && a != "--text")
-                return Fail(a + " wants a name"), -1;
-            std::optional<std::string>& slot = a == "--text"       ? o.look.text
-                                               : a == "--effect"   ? o.look.effect
-                                               : a == "--category" ? o.look.category
-                                               : a == "--font"     ? o.look.font
-                                                                   : o.look.style;
-            slot = v;
-        } else if (a == "--primary" || a == "--secondary") {
-            if (!value(v))
-                return -1;
-            COLORREF colour;
-            if (!KvParseHostColour(v, colour))
-                return Fail(a + " wants #RRGGBB or a colour name, not \"" + v + "\""), -1;
-            (a == "--primary" ? o.look.primary : o.look.secondary) = colour;
-        } else if (a == "--keep-aspect") {
-            if (!value(v))
-                return -1;
-            if (v != "yes" && v != "no")
-                return Fail("--keep-aspect wants yes or no"), -1;
-            o.look.keepAspect = v == "yes";
-        } else if (a == "--selection") {
-            if (!value(v))
-                return -1;
-            VRect r;
-            if (!ParseSelection(v, r))
-                return Fail("--selection wants X,Y,W,H with a width and height above 0"), -1;
-            o.selection = r;
-        } else if (a == "--cancel-after") {
-            long n;
-            if (!value(v))
-                return -1;
-            if (!ParseInt(v.c_str(), 0, 1 << 30, n))
-                return Fail("--cancel-after wants a tile count of 0 or more"), -1;
-            o.cancelAfter = (int)n;
-        } else if (a == "--threads") {
-            long n;
-            if (!value(v))
-                return -1;
-            if (!ParseInt(v.c_str(), 1, 256, n))
-                return Fail("--threads wants a count from 1 to 256"), -1;
-            o.threads = v;
-        } else if (a.size() > 1 && a[0] == '-' && a != "--") {
-            return Fail("unknown option " + a + " (see --help)"), -1;
-        } else {
-            if (a == "--")
-                for (++i; i < argc; ++i)
-                    positional.push_back(argv[i]);
-            else
-                positional.push_back(a);
+        const std::string a = argv[i];
+        if (a == "--") {
+            positional.insert(positional.end(), argv + i + 1, argv + argc);
+            break;
         }
+        const OptionSpec* option = FindOption(a);
+        if (!option) {
+            if (a.size() > 1 && a[0] == '-')
+                return Fail("unknown option " + a + " (see --help)"), -1;
+            positional.push_back(a);
+            continue;
+        }
+        std::string value;
+        if (option->value) {
+            if (i + 1 >= argc)
+                return Fail(a + " needs a value (see --help)"), -1;
+            value = argv[++i];
+        }
+        const std::string wants = option->take(o, value);
+        if (!wants.empty())
+            return Fail(a + " " + wants), -1;
+        if (option->answers)
+            return 0;
     }
     if (o.listEffects && positional.empty())
         return 1;
@@ -261,6 +347,18 @@ int ListEffects(const std::string& plugin)
 }
 
 }  // namespace
+
+std::vector<std::string> KvHostValueOptions()
+{
+    std::vector<std::string> names;
+    for (const OptionSpec& option : kOptions)
+        if (option.value) {
+            names.push_back(option.name);
+            if (option.alias)
+                names.push_back(option.alias);
+        }
+    return names;
+}
 
 int KvHostProgramMain(int argc, char** argv)
 {

@@ -18,7 +18,7 @@ if [ $# -gt 0 ]; then
     if [ $only = 0 ]; then
       case "$a" in
         --) only=1; continue ;;
-        --plugin|--mask|--text|--effect|--category|--font|--style|--primary|--secondary|--keep-aspect|--selection|--cancel-after)
+        --plugin|--mask|--text|--effect|--category|--font|--style|--primary|--secondary|--keep-aspect|--selection|--cancel-after|--threads)
           i=$((i + 1)); continue ;;
         --help|-h|--version|--list-effects) listing=1; continue ;;
         -?*) continue ;;

@@ -8,14 +8,6 @@
 
 namespace {
 
-DDSURFACEDESC EmptyDesc()
-{
-    DDSURFACEDESC d;
-    std::memset(&d, 0, sizeof(d));
-    d.dwSize = DDSURFACEDESC_SIZE;
-    return d;
-}
-
 LONG g_overlayCount = 0;
 
 }  // namespace
@@ -45,7 +37,7 @@ void KvDXPrimaryWindowedSurface::Create(const KvRect& rect)
     KvComPtr<IDirectDraw2> dd = DirectDraw();
     if (!dd)
         ThrowInitFailed();
-    DDSURFACEDESC desc = EmptyDesc();
+    DDSURFACEDESC desc = KvEmptySurfaceDesc();
     desc.dwFlags = DDSD_CAPS;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_VIDEOMEMORY;
     IDirectDrawSurface* first = nullptr;
@@ -69,7 +61,7 @@ void KvDXPrimaryWindowedSurface::Create(const KvRect& rect)
             desktop.Offset(0, -desktop.top);
         m_rect = desktop;
     } else {
-        DDSURFACEDESC d = EmptyDesc();
+        DDSURFACEDESC d = KvEmptySurfaceDesc();
         if (m_surface->GetSurfaceDesc(&d) == DD_OK)
             m_rect = KvRect(0, 0, (LONG)d.dwWidth, (LONG)d.dwHeight);
     }
@@ -104,13 +96,13 @@ KvGfxSurfaceDib* KvDXPrimaryWindowedSurface::LockDib(const KvRect&, bool readOnl
     lockRect.Offset(m_origin.x, m_origin.y);
     // DirectDraw locks only the part of the window that lies on the screen. (The rectangle
     // follows the screen group's layout, in client coordinates, so it is not a screen area.)
-    DDSURFACEDESC probe = EmptyDesc();
+    DDSURFACEDESC probe = KvEmptySurfaceDesc();
     if (m_surface->GetSurfaceDesc(&probe) == DD_OK) {
         KvRect screen(0, 0, (LONG)probe.dwWidth, (LONG)probe.dwHeight);
         if (!lockRect.Intersect(screen))
             return nullptr;
     }
-    DDSURFACEDESC d = EmptyDesc();
+    DDSURFACEDESC d = KvEmptySurfaceDesc();
     RECT r{lockRect.left, lockRect.top, lockRect.right, lockRect.bottom};
     HRESULT hr = m_surface->Lock(&r, &d, DDLOCK_WAIT, nullptr);
     if (hr == DDERR_SURFACELOST)
@@ -173,7 +165,7 @@ void KvDXFlipSurface::Create(const KvRect& rect)
     KvComPtr<IDirectDraw2> dd = DirectDraw();
     if (!dd)
         ThrowInitFailed();
-    DDSURFACEDESC desc = EmptyDesc();
+    DDSURFACEDESC desc = KvEmptySurfaceDesc();
     desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
     desc.dwBackBufferCount = 2;
@@ -203,7 +195,7 @@ void KvDXFlipSurface::Create(const KvRect& rect)
     back->Release();
     if (hr != S_OK || !m_surface)
         ThrowInitFailed();
-    DDSURFACEDESC d = EmptyDesc();
+    DDSURFACEDESC d = KvEmptySurfaceDesc();
     if (m_surface->GetSurfaceDesc(&d) == DD_OK)
         m_rect = KvRect(0, 0, (LONG)d.dwWidth, (LONG)d.dwHeight);
 }
@@ -330,7 +322,7 @@ void KvDXOverlaySurface::CreateWithFormat(const KvRect& rect, LONG formatIndex)
 void KvDXOverlaySurface::Create(const KvRect& rect)
 {
     DDPIXELFORMAT screen = KvDXOverlayFormats[3];
-    DDSURFACEDESC mode = EmptyDesc();
+    DDSURFACEDESC mode = KvEmptySurfaceDesc();
     KvComPtr<IDirectDraw2> dd = DirectDraw();
     if (dd && dd->GetDisplayMode(&mode) == DD_OK && mode.ddpfPixelFormat.dwRGBBitCount != 0)
         screen = mode.ddpfPixelFormat;
@@ -366,7 +358,7 @@ void KvDXOverlaySurface::CreateOverlay(const KvRect& rect, const DDPIXELFORMAT& 
     KvComPtr<IDirectDraw2> dd = DirectDraw();
     if (!dd)
         ThrowInitFailed();
-    DDSURFACEDESC desc = EmptyDesc();
+    DDSURFACEDESC desc = KvEmptySurfaceDesc();
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_BACKBUFFERCOUNT | DDSD_PIXELFORMAT;
     desc.ddsCaps.dwCaps = DDSCAPS_OVERLAY | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
     desc.dwBackBufferCount = 1;
@@ -460,7 +452,7 @@ HRESULT KvDXOverlaySurface::UpdateOverlay()
     fx.dwSize = sizeof(DDOVERLAYFX);
     DWORD flags = m_visible ? DDOVER_SHOW : DDOVER_HIDE;
     if (m_destinationKey != 0xFFFFFFFFu) {
-        DDSURFACEDESC d = EmptyDesc();
+        DDSURFACEDESC d = KvEmptySurfaceDesc();
         destDD->GetSurfaceDesc(&d);
         KvGfxPixelFormat format;
         KvSetPixelFormatFromDD(format, d.ddpfPixelFormat);

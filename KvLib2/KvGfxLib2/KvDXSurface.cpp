@@ -49,14 +49,6 @@ DWORD KvDDCaps::GetColourKeyCaps(const DDCAPS& c, LONG source, LONG dest)
 
 namespace {
 
-DDSURFACEDESC EmptyDesc()
-{
-    DDSURFACEDESC d;
-    std::memset(&d, 0, sizeof(d));
-    d.dwSize = DDSURFACEDESC_SIZE;
-    return d;
-}
-
 // red | green << 8 | blue << 16, each channel as the format gives it back.
 COLORREF PixelToColour(const KvGfxPixelFormat& f, DWORD pixel)
 {
@@ -88,11 +80,6 @@ KvDXSurface::~KvDXSurface()
     }
     m_clipper.Reset();
     m_surface.Reset();
-}
-
-KvDXSurface* KvDXSurface::FromInterface(IKvUnknown* object)
-{
-    return dynamic_cast<KvDXSurface*>(object);
 }
 
 bool KvDXSurface::QueryInterface(const GUID& iid, void** out)
@@ -132,7 +119,7 @@ void KvDXSurface::Create(const KvRect& rect, const DDPIXELFORMAT& format)
     m_rect = rect;
     m_allocatedWidth = rect.Width();
     m_allocatedHeight = rect.Height();
-    DDSURFACEDESC desc = EmptyDesc();
+    DDSURFACEDESC desc = KvEmptySurfaceDesc();
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT;
     desc.dwWidth = (DWORD)(rect.Width() < 1 ? 1 : rect.Width());
     desc.dwHeight = (DWORD)(rect.Height() < 1 ? 1 : rect.Height());
@@ -227,7 +214,7 @@ bool KvDXSurface::IsInVideoMemory()
 {
     if (!m_surface)
         return false;
-    DDSURFACEDESC d = EmptyDesc();
+    DDSURFACEDESC d = KvEmptySurfaceDesc();
     if (m_surface->GetSurfaceDesc(&d) != DD_OK)
         return false;
     return (d.ddsCaps.dwCaps & DDSCAPS_VIDEOMEMORY) != 0;
@@ -237,7 +224,7 @@ void KvDXSurface::GetDDPixelFormat(DDPIXELFORMAT& out)
 {
     if (!m_surface)
         return;
-    DDSURFACEDESC d = EmptyDesc();
+    DDSURFACEDESC d = KvEmptySurfaceDesc();
     if (m_surface->GetSurfaceDesc(&d) == DD_OK)
         out = d.ddpfPixelFormat;
 }
@@ -246,7 +233,7 @@ void KvDXSurface::GetPixelFormat(KvGfxPixelFormat* out)
 {
     if (!m_surface || !out)
         return;
-    DDSURFACEDESC d = EmptyDesc();
+    DDSURFACEDESC d = KvEmptySurfaceDesc();
     if (m_surface->GetSurfaceDesc(&d) == DD_OK)
         KvSetPixelFormatFromDD(*out, d.ddpfPixelFormat);
 }
@@ -306,7 +293,7 @@ void KvDXSurface::SetColorKey(COLORREF& key)
             m_surface->SetColorKey(DDCKEY_SRCBLT, nullptr);
         return;
     }
-    DDSURFACEDESC d = EmptyDesc();
+    DDSURFACEDESC d = KvEmptySurfaceDesc();
     if (m_surface->GetSurfaceDesc(&d) != DD_OK)
         return;
     KvGfxPixelFormat format;
@@ -334,7 +321,7 @@ void KvDXSurface::FillRect(const KvRect& rect, COLORREF colour)
     EndLock();
     if (!m_surface)
         return;
-    DDSURFACEDESC d = EmptyDesc();
+    DDSURFACEDESC d = KvEmptySurfaceDesc();
     if (m_surface->GetSurfaceDesc(&d) != DD_OK)
         return;
     if (d.ddpfPixelFormat.dwFourCC != 0) {
@@ -405,7 +392,7 @@ KvGfxSurfaceDib* KvDXSurface::LockDib(const KvRect&, bool readOnly)
         throw new KvGfxException("KvDXSurface", __LINE__);
     if (m_rect.Width() == 0 || m_rect.Height() == 0)
         return nullptr;
-    DDSURFACEDESC d = EmptyDesc();
+    DDSURFACEDESC d = KvEmptySurfaceDesc();
     RECT whole{0, 0, m_rect.Width(), m_rect.Height()};
     HRESULT hr = m_surface->Lock(&whole, &d, DDLOCK_WAIT, nullptr);
     if (hr == DDERR_SURFACELOST)

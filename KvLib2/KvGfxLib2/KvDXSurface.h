@@ -4,6 +4,7 @@
 // surfaces. The primary, offscreen, flipping and overlay surfaces derive from it.
 #pragma once
 
+#include <cstring>
 #include <memory>
 
 #include "KvGfxLib2/KvComPtr.h"
@@ -52,6 +53,15 @@ public:
 private:
     KvInterfacePtr<IKvGfxSurface> m_surface;
 };
+
+// A surface description with nothing asked for yet but its size field, as DirectDraw takes them.
+inline DDSURFACEDESC KvEmptySurfaceDesc()
+{
+    DDSURFACEDESC d;
+    std::memset(&d, 0, sizeof(d));
+    d.dwSize = DDSURFACEDESC_SIZE;
+    return d;
+}
 
 // A group's reaction to a lost surface it holds: the one named is destroyed and let go, and the
 // group's surfaces are to be made again at their next use.
@@ -135,7 +145,6 @@ public:
     void EndLock(bool force = false);
     // The surface as the exceptions name it.
     IKvGfxSurface* Self() { return static_cast<IKvGfxSurface*>(this); }
-    static KvDXSurface* FromInterface(IKvUnknown* object);
 
 protected:
     // The session's DirectDraw object (null without one).

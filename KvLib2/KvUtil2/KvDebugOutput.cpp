@@ -49,15 +49,6 @@ void KvDebugOutput::SetLogFileName(const char* windowsPath)
     g_firstWrite = true;
 }
 
-KvString KvDebugOutput::GetLogFileName()
-{
-    if (g_instance) {
-        KvCriticalSectionLock lock(g_instance->m_section);
-        return LogFileName();
-    }
-    return LogFileName();
-}
-
 KvString KvDebugOutput::MapLogPath(const char* windowsPath) { return KvString(KvToNativePath(windowsPath).c_str()); }
 
 void KvDebugOutput::Write(const char* text)

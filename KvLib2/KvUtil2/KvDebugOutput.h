@@ -22,7 +22,6 @@ public:
     // The log's Windows name ("c:\debug.txt" at start); an empty name turns the log off. A new
     // name starts afresh: its first write replaces the file.
     static void SetLogFileName(const char* windowsPath);
-    static KvString GetLogFileName();
     // Where a Windows path of the log lives on this machine.
     static KvString MapLogPath(const char* windowsPath);
 

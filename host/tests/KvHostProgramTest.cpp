@@ -1,5 +1,6 @@
 // The host program end to end: the real binary running the real modules on image files.
 #include "host/KvHostImageFile.h"
+#include "host/KvHostProgram.h"
 #include "KvHostRunSupport.h"
 #include "KvHostTestFiles.h"
 #include "KvPSTestSupport.h"
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -945,4 +947,24 @@ TEST_F(KvHostProgram, RunShTakesPathsFromTheCallersFolderAndNamesItsOutput)
     o = RunCommand("cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") + "absent.png out2.png");
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_FALSE(Has(o, "run: wrote")) << o.output;
+}
+
+// tools/run.sh finds OUTPUT by passing over the options' values, so it must know every option that
+// takes one: a missing one makes it name a value or the INPUT as what it wrote.
+TEST(KvHostRunSh, PassesOverTheValuesOfExactlyTheOptionsThatTakeOne)
+{
+    std::ifstream script(std::string(KV_SOURCE_DIR) + "/tools/run.sh");
+    std::string line, pattern;
+    for (std::string previous; std::getline(script, line); previous = line)
+        if (line.find("i=$((i + 1))") != std::string::npos)
+            pattern = previous;
+    ASSERT_FALSE(pattern.empty()) << "no case in tools/run.sh passes over a value";
+    pattern = pattern.substr(pattern.find_first_not_of(' '));
+    ASSERT_EQ(pattern.back(), ')') << pattern;
+    std::set<std::string> listed;
+    std::stringstream alternatives(pattern.substr(0, pattern.size() - 1));
+    for (std::string name; std::getline(alternatives, name, '|');)
+        listed.insert(name);
+    const std::vector<std::string> taking = KvHostValueOptions();
+    EXPECT_EQ(listed, std::set<std::string>(taking.begin(), taking.end()));
 }

@@ -75,17 +75,25 @@ void Present(const RECT& r)
     KvUiCurrentDisplay().Present(r);
 }
 
+// Where a channel's mask (not 0) starts and how many bits it holds; a mask that reaches the top
+// bit ends there, not at a shift by 32.
+inline void MaskShape(DWORD mask, int& shift, int& bits)
+{
+    shift = 0;
+    while (!((mask >> shift) & 1))
+        ++shift;
+    bits = 0;
+    while (shift + bits < 32 && ((mask >> (shift + bits)) & 1))
+        ++bits;
+}
+
 // Channel at the mask's position, widened to 8 bits.
 inline BYTE Channel(DWORD pixel, DWORD mask)
 {
     if (!mask)
         return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1)
-        ++bits;
+    int shift, bits;
+    MaskShape(mask, shift, bits);
     DWORD v = (pixel & mask) >> shift;
     if (bits >= 8)
         return (BYTE)(v >> (bits - 8));
@@ -99,12 +107,8 @@ inline DWORD Place(BYTE value, DWORD mask)
 {
     if (!mask)
         return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1))
-        ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1)
-        ++bits;
+    int shift, bits;
+    MaskShape(mask, shift, bits);
     DWORD v = bits >= 8 ? ((DWORD)value << (bits - 8)) : ((DWORD)value >> (8 - bits));
     return (v << shift) & mask;
 }

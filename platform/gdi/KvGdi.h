@@ -137,7 +137,6 @@ int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
 #define STRETCH_DELETESCANS COLORONCOLOR
 #define STRETCH_HALFTONE HALFTONE
 int SetStretchBltMode(HDC dc, int mode);
-int GetStretchBltMode(HDC dc);
 
 // The source rectangle of the DIB functions is in DIB coordinates: ySrc counts from the bottom
 // row of the picture, whichever the row order in memory. Negative destination sizes mirror.

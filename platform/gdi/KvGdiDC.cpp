@@ -407,9 +407,3 @@ int SetStretchBltMode(HDC dc, int mode)
     d->stretchMode = mode;
     return old;
 }
-
-int GetStretchBltMode(HDC dc)
-{
-    KvGdiDC* d = GetDCObject(dc);
-    return d ? d->stretchMode : 0;
-}

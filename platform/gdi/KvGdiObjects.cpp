@@ -107,12 +107,6 @@ KvGdiDC* GetDCObject(HDC dc)
     return Get<KvGdiDC>(dc);
 }
 
-KvGdiBitmap* SelectedBitmap(HDC dc)
-{
-    KvGdiDC* d = GetDCObject(dc);
-    return d ? Get<KvGdiBitmap>(d->bitmap) : nullptr;
-}
-
 KvGdiBitmap::~KvGdiBitmap()
 {
     GiveBackBlock(storage, storageBytes);
@@ -204,22 +198,6 @@ void GiveBackBlock(BYTE* block, size_t bytes)
     }
     for (size_t i = 0; i < n; ++i)
         std::free(released[i]);
-}
-
-DWORD HeaderBytes(const BITMAPINFOHEADER& h)
-{
-    DWORD size = h.biSize >= sizeof(BITMAPINFOHEADER) ? h.biSize : (DWORD)sizeof(BITMAPINFOHEADER);
-    if (size > 1024)
-        size = sizeof(BITMAPINFOHEADER);
-    if (h.biBitCount <= 8) {
-        DWORD n = h.biClrUsed ? h.biClrUsed : (1u << h.biBitCount);
-        if (n > (1u << h.biBitCount))
-            n = 1u << h.biBitCount;
-        return size + 4 * n;
-    }
-    if (h.biCompression == BI_BITFIELDS && size == sizeof(BITMAPINFOHEADER))
-        return size + 12;
-    return size;
 }
 
 bool KvGdiDib::Init(const BITMAPINFO* info, const void* pixels)

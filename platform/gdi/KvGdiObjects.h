@@ -109,8 +109,6 @@ T* Get(HGDIOBJ handle)
     return dynamic_cast<T*>(Find(handle));
 }
 KvGdiDC* GetDCObject(HDC dc);
-// The bitmap selected into a memory DC (null for screen DCs and unknown handles).
-KvGdiBitmap* SelectedBitmap(HDC dc);
 // Stock bitmap of every new memory DC: 1 x 1, 1 bit.
 HBITMAP StockBitmap();
 // Stock objects of other GDI areas (pens, brushes, fonts) register themselves here; the
@@ -148,8 +146,6 @@ extern const PALETTEENTRY kStaticColours[20];
 
 // Nearest colour-table index (squared distance, first entry wins ties); 0 for an empty table.
 int NearestIndex(const RGBQUAD* table, int count, COLORREF colour);
-// Header size (40 + colour table or masks) of a BITMAPINFOHEADER as GDI reads it.
-DWORD HeaderBytes(const BITMAPINFOHEADER& h);
 
 // A box edge given as a start and a signed length, turned to run from its lower end; true when
 // it was given the other way round.

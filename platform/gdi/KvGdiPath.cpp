@@ -195,11 +195,6 @@ BOOL FillPath(HDC dc)
     return Consume(dc, true, false);
 }
 
-BOOL StrokePath(HDC dc)
-{
-    return Consume(dc, false, true);
-}
-
 BOOL StrokeAndFillPath(HDC dc)
 {
     return Consume(dc, true, true);

@@ -22,7 +22,6 @@ BOOL FlattenPath(HDC dc);
 // too small.
 int GetPath(HDC dc, POINT* points, BYTE* types, int count);
 BOOL FillPath(HDC dc);
-BOOL StrokePath(HDC dc);
 BOOL StrokeAndFillPath(HDC dc);
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT* previous);

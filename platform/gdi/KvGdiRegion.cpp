@@ -398,18 +398,6 @@ int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom)
     return CombineUserClip(dc, left, top, right, bottom, RGN_DIFF);
 }
 
-int GetClipRgn(HDC dc, HRGN region)
-{
-    KvGdiRegion* r = RegionOf(region);
-    if (!GetDCObject(dc) || !r)
-        return -1;
-    const std::vector<RECT>* user = UserClipRects(dc);
-    if (!user)
-        return 0;
-    r->rects = *user;
-    return 1;
-}
-
 int GetClipBox(HDC dc, RECT* box)
 {
     KvGdiDC* d = GetDCObject(dc);

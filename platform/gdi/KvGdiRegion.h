@@ -32,7 +32,6 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom);
 // A copy of the DC's own clip region into region (which must exist): 1 when it has one, 0 when
 // not, -1 on error.
-int GetClipRgn(HDC dc, HRGN region);
 BOOL RectVisible(HDC dc, const RECT* rect);
 BOOL PtVisible(HDC dc, int x, int y);
 

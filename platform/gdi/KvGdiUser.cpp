@@ -111,27 +111,6 @@ bool ReadBitmap(HBITMAP bitmap, int& width, int& height, std::vector<COLORREF>& 
     return true;
 }
 
-HBITMAP WriteBitmap(int width, int height, const std::vector<COLORREF>& pixels, int bits)
-{
-    std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + 8, 0);
-    auto* bi = reinterpret_cast<BITMAPINFO*>(header.data());
-    bi->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi->bmiHeader.biWidth = width;
-    bi->bmiHeader.biHeight = -height;
-    bi->bmiHeader.biPlanes = 1;
-    bi->bmiHeader.biBitCount = (WORD)bits;
-    if (bits == 1)
-        bi->bmiColors[1] = RGBQUAD{255, 255, 255, 0};
-    HBITMAP h = CreateDIBSection(nullptr, bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
-    KvGdiBitmap* b = Get<KvGdiBitmap>(h);
-    if (!b)
-        return nullptr;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            b->dib.Write(x, y, pixels[(size_t)y * width + x]);
-    return h;
-}
-
 struct SavedState {
     HGDIOBJ pen, brush, font;
     HPALETTE palette;
@@ -177,23 +156,6 @@ HBRUSH GetSysColorBrush(int index)
             o->stock = true;
     }
     return g_brushes[index];
-}
-
-BOOL SetSysColors(int count, const INT* indexes, const COLORREF* colours)
-{
-    if (count < 0 || (count > 0 && (!indexes || !colours)))
-        return FALSE;
-    std::lock_guard<std::mutex> g(ColourLock());
-    for (int i = 0; i < count; ++i) {
-        int k = indexes[i];
-        if (k < 0 || k >= KV_COLOR_COUNT)
-            continue;
-        g_colours[k] = colours[i] & 0xFFFFFF;
-        // The old brush stays valid for whoever holds it (the platform recolours in place; a
-        // fresh stock brush is the nearest safe thing here).
-        g_brushes[k] = nullptr;
-    }
-    return TRUE;
 }
 
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags)
@@ -506,22 +468,6 @@ HICON CreateIconIndirect(ICONINFO* info)
     return (HICON)Add(std::move(icon));
 }
 
-BOOL GetIconInfo(HICON handle, ICONINFO* info)
-{
-    auto* icon = Get<KvGdiIcon>(handle);
-    if (!icon || !info)
-        return FALSE;
-    info->fIcon = icon->isIcon;
-    info->xHotspot = icon->hotX;
-    info->yHotspot = icon->hotY;
-    std::vector<COLORREF> mask(icon->mask.size());
-    for (size_t i = 0; i < mask.size(); ++i)
-        mask[i] = icon->mask[i] ? 0xFFFFFF : 0;
-    info->hbmMask = WriteBitmap(icon->width, icon->height, mask, 1);
-    info->hbmColor = WriteBitmap(icon->width, icon->height, icon->colour, 32);
-    return TRUE;
-}
-
 BOOL DestroyIcon(HICON handle)
 {
     auto* icon = Get<KvGdiIcon>(handle);
@@ -599,27 +545,6 @@ BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous)
     if (previous)
         *previous = d->viewportOrigin;
     d->viewportOrigin = POINT{x, y};
-    return TRUE;
-}
-
-BOOL GetViewportOrgEx(HDC dc, POINT* origin)
-{
-    KvGdiDC* d = GetDCObject(dc);
-    if (!d || !origin)
-        return FALSE;
-    *origin = d->viewportOrigin;
-    return TRUE;
-}
-
-BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous)
-{
-    KvGdiDC* d = GetDCObject(dc);
-    if (!d)
-        return FALSE;
-    if (previous)
-        *previous = d->viewportOrigin;
-    d->viewportOrigin.x += dx;
-    d->viewportOrigin.y += dy;
     return TRUE;
 }
 

@@ -47,8 +47,6 @@ typedef HICON HCURSOR;
 DWORD GetSysColor(int index);
 // Stock brushes of the system colours: never deleted (DeleteObject leaves them alone).
 HBRUSH GetSysColorBrush(int index);
-// Tests and themes: sets colours as the control panel would (then the brushes follow).
-BOOL SetSysColors(int count, const INT* indexes, const COLORREF* colours);
 
 // ---- edges ----
 #define BDR_RAISEDOUTER 0x0001
@@ -141,7 +139,6 @@ typedef ICONINFO* PICONINFO;
 // The icon keeps copies of the bitmaps; the caller still owns those it passed.
 HICON CreateIconIndirect(ICONINFO* info);
 // The caller owns the bitmaps answered.
-BOOL GetIconInfo(HICON icon, ICONINFO* info);
 BOOL DestroyIcon(HICON icon);
 HICON CopyIcon(HICON icon);
 // width/height 0: the icon's own size (or SM_CXICON with DI_DEFAULTSIZE).
@@ -151,8 +148,6 @@ BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
 
 // ---- DC state ----
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
-BOOL GetViewportOrgEx(HDC dc, POINT* origin);
-BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, POINT* previous);
 // Saves the selected objects, colours, modes, text alignment, viewport origin, current position
 // and the DC's own clip region; answers the level (RestoreDC with -1 restores the last).
 int SaveDC(HDC dc);

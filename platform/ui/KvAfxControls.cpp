@@ -158,15 +158,6 @@ void CToolTipCtrl::UpdateTipText(UINT textId, CWnd* window, UINT_PTR id)
     SendMessage(TTM_UPDATETIPTEXTA, 0, (LPARAM)&info);
 }
 
-void CToolTipCtrl::SetToolRect(CWnd* window, UINT_PTR id, LPCRECT rect)
-{
-    TOOLINFOA info;
-    FillInToolInfo(info, window, id);
-    if (rect)
-        info.rect = *rect;
-    SendMessage(TTM_NEWTOOLRECTA, 0, (LPARAM)&info);
-}
-
 void CToolTipCtrl::GetText(CString& out, CWnd* window, UINT_PTR id) const
 {
     TOOLINFOA info;

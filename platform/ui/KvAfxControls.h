@@ -278,7 +278,6 @@ public:
     void DelTool(CWnd* window, UINT_PTR id = 0);
     void UpdateTipText(LPCSTR text, CWnd* window, UINT_PTR id = 0);
     void UpdateTipText(UINT textId, CWnd* window, UINT_PTR id = 0);
-    void SetToolRect(CWnd* window, UINT_PTR id, LPCRECT rect);
     void GetText(CString& out, CWnd* window, UINT_PTR id = 0) const;
     BOOL GetToolInfo(TOOLINFOA& info, CWnd* window, UINT_PTR id = 0) const;
     void SetToolInfo(TOOLINFOA* info) { SendMessage(TTM_SETTOOLINFOA, 0, (LPARAM)info); }

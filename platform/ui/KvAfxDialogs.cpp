@@ -116,33 +116,6 @@ CString CFileDialog::GetFileName() const
     return CString(slash == std::string::npos ? p.c_str() : p.c_str() + slash + 1);
 }
 
-CString CFileDialog::GetFileExt() const
-{
-    std::string n = (LPCSTR)GetFileName();
-    size_t dot = n.find_last_of('.');
-    return CString(dot == std::string::npos ? "" : n.c_str() + dot + 1);
-}
-
-CString CFileDialog::GetFileTitle() const
-{
-    std::string n = (LPCSTR)GetFileName();
-    size_t dot = n.find_last_of('.');
-    return CString(n.substr(0, dot).c_str());
-}
-
-CString CFileDialog::GetFolderPath() const
-{
-    HWND d = FileDialogWindow();
-    if (m_running && d) {
-        char path[MAX_PATH * 4] = "";
-        ::SendMessage(d, CDM_GETFOLDERPATH, sizeof path, (LPARAM)path);
-        return CString(path);
-    }
-    std::string p = m_fileName;
-    size_t slash = p.find_last_of("/\\");
-    return CString(slash == std::string::npos ? "" : p.substr(0, slash).c_str());
-}
-
 // ---- colour dialog ----
 
 COLORREF CColorDialog::clrSavedCustom[16] = {

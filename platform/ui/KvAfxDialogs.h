@@ -27,9 +27,6 @@ public:
     // While the dialog runs: what it shows now; afterwards: what the user chose.
     CString GetPathName() const;
     CString GetFileName() const;
-    CString GetFileExt() const;
-    CString GetFileTitle() const;
-    CString GetFolderPath() const;
     BOOL GetReadOnlyPref() const { return (m_ofn.Flags & OFN_READONLY) ? TRUE : FALSE; }
 
     OPENFILENAMEA m_ofn;

@@ -133,11 +133,6 @@ BOOL CGdiObject::DeleteObject()
     return ok;
 }
 
-BOOL CGdiObject::CreateStockObject(int index)
-{
-    return Attach(::GetStockObject(index));
-}
-
 BOOL CPen::CreatePen(int style, int width, COLORREF colour)
 {
     return Attach(::CreatePen(style, width, colour));
@@ -148,27 +143,9 @@ BOOL CBrush::CreateSolidBrush(COLORREF colour)
     return Attach(::CreateSolidBrush(colour));
 }
 
-BOOL CBrush::CreateSysColorBrush(int index)
-{
-    return Attach(::CreateSolidBrush(::GetSysColor(index)));
-}
-
 BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* brush)
 {
     return Attach(::CreateBrushIndirect(brush));
-}
-
-BOOL CBrush::CreatePatternBrush(CBitmap* bitmap)
-{
-    // Pattern brushes are not in this GDI: the pattern's first pixel stands for it.
-    if (!bitmap || !bitmap->m_hObject)
-        return FALSE;
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HGDIOBJ old = ::SelectObject(dc, bitmap->m_hObject);
-    COLORREF c = ::GetPixel(dc, 0, 0);
-    ::SelectObject(dc, old);
-    ::DeleteDC(dc);
-    return Attach(::CreateSolidBrush(c == CLR_INVALID ? 0 : c));
 }
 
 BOOL CFont::CreateFontIndirect(const LOGFONTA* font)
@@ -184,26 +161,6 @@ BOOL CFont::CreateFont(int height, int width, int escapement, int orientation, i
                                 charSet, outPrecision, clipPrecision, quality, pitchAndFamily, faceName));
 }
 
-BOOL CFont::CreatePointFont(int pointSize, LPCSTR faceName, CDC* dc)
-{
-    LOGFONTA lf{};
-    lf.lfHeight = pointSize;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    if (faceName)
-        std::strncpy(lf.lfFaceName, faceName, LF_FACESIZE - 1);
-    return CreatePointFontIndirect(&lf, dc);
-}
-
-BOOL CFont::CreatePointFontIndirect(const LOGFONTA* font, CDC*)
-{
-    if (!font)
-        return FALSE;
-    LOGFONTA lf = *font;
-    // tenths of a point to pixels at 96 dpi
-    lf.lfHeight = -(int)((std::abs(font->lfHeight) * 96 + 360) / 720);
-    return CreateFontIndirect(&lf);
-}
-
 BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
 {
     return Attach(::CreateBitmap(width, height, planes, bitsPerPixel, bits));
@@ -212,14 +169,6 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel
 BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
 {
     return Attach(::CreateCompatibleBitmap(dc ? dc->m_hDC : nullptr, width, height));
-}
-
-CSize CBitmap::GetBitmapDimension() const
-{
-    BITMAP b{};
-    if (!GetObject(sizeof b, &b))
-        return CSize(0, 0);
-    return CSize(b.bmWidth, b.bmHeight);
 }
 
 BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom)
@@ -235,11 +184,6 @@ BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect)
 int CRgn::CombineRgn(CRgn* a, CRgn* b, int mode)
 {
     return ::CombineRgn((HRGN)m_hObject, a ? (HRGN)a->m_hObject : nullptr, b ? (HRGN)b->m_hObject : nullptr, mode);
-}
-
-int CRgn::CopyRgn(CRgn* source)
-{
-    return ::CombineRgn((HRGN)m_hObject, source ? (HRGN)source->m_hObject : nullptr, nullptr, RGN_COPY);
 }
 
 int CRgn::OffsetRgn(int dx, int dy)
@@ -379,21 +323,6 @@ CFont* CDC::GetCurrentFont() const
     return (CFont*)CGdiObject::FromHandle(::GetCurrentObject(m_hDC, OBJ_FONT));
 }
 
-CPen* CDC::GetCurrentPen() const
-{
-    return (CPen*)CGdiObject::FromHandle(::GetCurrentObject(m_hDC, OBJ_PEN));
-}
-
-CBrush* CDC::GetCurrentBrush() const
-{
-    return (CBrush*)CGdiObject::FromHandle(::GetCurrentObject(m_hDC, OBJ_BRUSH));
-}
-
-CBitmap* CDC::GetCurrentBitmap() const
-{
-    return (CBitmap*)CGdiObject::FromHandle(::GetCurrentObject(m_hDC, OBJ_BITMAP));
-}
-
 CPalette* CDC::SelectPalette(CPalette* palette, BOOL forceBackground)
 {
     return (CPalette*)CGdiObject::FromHandle(
@@ -411,20 +340,6 @@ CPoint CDC::SetViewportOrg(int x, int y)
 {
     POINT p{0, 0};
     ::SetViewportOrgEx(m_hDC, x, y, &p);
-    return CPoint(p);
-}
-
-CPoint CDC::GetViewportOrg() const
-{
-    POINT p{0, 0};
-    ::GetViewportOrgEx(m_hDC, &p);
-    return CPoint(p);
-}
-
-CPoint CDC::OffsetViewportOrg(int dx, int dy)
-{
-    POINT p{0, 0};
-    ::OffsetViewportOrgEx(m_hDC, dx, dy, &p);
     return CPoint(p);
 }
 
@@ -485,42 +400,11 @@ void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bo
     FillSolidRect(x, y + cy - 1, cx, 1, bottomRight);
 }
 
-void CDC::DrawDragRect(LPCRECT rect, SIZE size, LPCRECT lastRect, SIZE lastSize, CBrush* brush, CBrush* lastBrush)
-{
-    // Drawn by inverting, so drawing the same rectangle again takes it away.
-    auto frame = [&](LPCRECT r, SIZE s) {
-        if (!r)
-            return;
-        RECT sides[4] = {{r->left, r->top, r->right, r->top + s.cy},
-                         {r->left, r->bottom - s.cy, r->right, r->bottom},
-                         {r->left, r->top + s.cy, r->left + s.cx, r->bottom - s.cy},
-                         {r->right - s.cx, r->top + s.cy, r->right, r->bottom - s.cy}};
-        for (const RECT& side : sides)
-            ::PatBlt(m_hDC, side.left, side.top, side.right - side.left, side.bottom - side.top, DSTINVERT);
-    };
-    (void)brush, (void)lastBrush;
-    frame(lastRect, lastSize);
-    frame(rect, size);
-}
-
 CSize CDC::GetTextExtent(LPCSTR text, int count) const
 {
     SIZE s{0, 0};
     ::GetTextExtentPoint32A(m_hDC, text, count, &s);
     return CSize(s);
-}
-
-BOOL CDC::GrayString(CBrush*, void* outputFunc, LPARAM data, int count, int x, int y, int, int)
-{
-    if (outputFunc || !data)
-        return FALSE;  // only the plain-text form
-    COLORREF old = ::SetTextColor(m_hDC, ::GetSysColor(COLOR_GRAYTEXT));
-    int mode = ::SetBkMode(m_hDC, TRANSPARENT);
-    LPCSTR text = (LPCSTR)data;
-    ::TextOutA(m_hDC, x, y, text, count > 0 ? count : (int)std::strlen(text));
-    ::SetBkMode(m_hDC, mode);
-    ::SetTextColor(m_hDC, old);
-    return TRUE;
 }
 
 CBrush* CDC::GetHalftoneBrush()

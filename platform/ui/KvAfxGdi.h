@@ -140,7 +140,6 @@ public:
     BOOL DeleteObject();  // deletes an owned (attached) handle; FALSE when there is none
     int GetObject(int size, LPVOID buffer) const { return ::GetObjectA(m_hObject, size, buffer); }
     UINT GetObjectType() const { return (UINT)::GetObjectType(m_hObject); }
-    BOOL CreateStockObject(int index);
     // A temporary wrapper for a handle (kinds by object type): owned by the framework.
     static CGdiObject* FromHandle(HGDIOBJ object);
 };
@@ -159,9 +158,7 @@ public:
     CBrush() = default;
     explicit CBrush(COLORREF colour) { CreateSolidBrush(colour); }
     BOOL CreateSolidBrush(COLORREF colour);
-    BOOL CreateSysColorBrush(int index);
     BOOL CreateBrushIndirect(const LOGBRUSH* brush);
-    BOOL CreatePatternBrush(class CBitmap* bitmap);
     operator HBRUSH() const { return (HBRUSH)m_hObject; }
     static CBrush* FromHandle(HBRUSH brush) { return (CBrush*)CGdiObject::FromHandle(brush); }
 };
@@ -173,8 +170,6 @@ public:
                     BYTE italic, BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision,
                     BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily, LPCSTR faceName);
     // pointSize in tenths of a point, at the screen's 96 dpi (dc ignored).
-    BOOL CreatePointFont(int pointSize, LPCSTR faceName, class CDC* dc = nullptr);
-    BOOL CreatePointFontIndirect(const LOGFONTA* font, class CDC* dc = nullptr);
     int GetLogFont(LOGFONTA* font) const { return GetObject(sizeof(LOGFONTA), font); }
     operator HFONT() const { return (HFONT)m_hObject; }
     static CFont* FromHandle(HFONT font) { return (CFont*)CGdiObject::FromHandle(font); }
@@ -185,7 +180,6 @@ public:
     BOOL CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
     BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
     int GetBitmap(BITMAP* bitmap) const { return GetObject(sizeof(BITMAP), bitmap); }
-    CSize GetBitmapDimension() const;
     operator HBITMAP() const { return (HBITMAP)m_hObject; }
     static CBitmap* FromHandle(HBITMAP bitmap) { return (CBitmap*)CGdiObject::FromHandle(bitmap); }
 };
@@ -195,7 +189,6 @@ public:
     BOOL CreateRectRgn(int left, int top, int right, int bottom);
     BOOL CreateRectRgnIndirect(LPCRECT rect);
     int CombineRgn(CRgn* a, CRgn* b, int mode);
-    int CopyRgn(CRgn* source);
     int OffsetRgn(int dx, int dy);
     int GetRgnBox(LPRECT rect) const;
     BOOL PtInRegion(int x, int y) const;
@@ -238,9 +231,6 @@ public:
     HGDIOBJ SelectObject(HGDIOBJ object) { return ::SelectObject(m_hDC, object); }
     CGdiObject* SelectStockObject(int index);
     CFont* GetCurrentFont() const;
-    CPen* GetCurrentPen() const;
-    CBrush* GetCurrentBrush() const;
-    CBitmap* GetCurrentBitmap() const;
     CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
     UINT RealizePalette() { return ::RealizePalette(m_hDC); }
 
@@ -259,8 +249,6 @@ public:
     CPoint SetBrushOrg(POINT p) { return SetBrushOrg(p.x, p.y); }
     CPoint SetViewportOrg(int x, int y);
     CPoint SetViewportOrg(POINT p) { return SetViewportOrg(p.x, p.y); }
-    CPoint GetViewportOrg() const;
-    CPoint OffsetViewportOrg(int dx, int dy);
 
     // Clipping
     int GetClipBox(LPRECT rect) const { return ::GetClipBox(m_hDC, rect); }
@@ -297,8 +285,6 @@ public:
     void DrawFocusRect(LPCRECT rect) { ::DrawFocusRect(m_hDC, rect); }
     BOOL DrawFrameControl(LPRECT rect, UINT type, UINT state) { return ::DrawFrameControl(m_hDC, rect, type, state); }
     // A rectangle's outline of width cx/cy in the brush (the framework's "drag rectangle" look).
-    void DrawDragRect(LPCRECT rect, SIZE size, LPCRECT lastRect, SIZE lastSize,
-                      CBrush* brush = nullptr, CBrush* lastBrush = nullptr);
     BOOL DrawIcon(int x, int y, HICON icon) { return ::DrawIcon(m_hDC, x, y, icon); }
     BOOL DrawIcon(POINT p, HICON icon) { return ::DrawIcon(m_hDC, p.x, p.y, icon); }
     BOOL DrawIconEx(int x, int y, HICON icon, int cx, int cy, UINT step, HBRUSH flickerFree, UINT flags)
@@ -354,7 +340,6 @@ public:
     int GetTextFace(int count, LPSTR face) const { return ::GetTextFaceA(m_hDC, count, face); }
     BOOL GetCharWidth(UINT first, UINT last, LPINT widths) const { return ::GetCharWidth32A(m_hDC, first, last, widths); }
     int SetTextCharacterExtra(int extra) { return ::SetTextCharacterExtra(m_hDC, extra); }
-    BOOL GrayString(CBrush* brush, void* outputFunc, LPARAM data, int count, int x, int y, int w, int h);
 
     // The framework's 50% grey dither brush (a stock object; never delete it).
     static CBrush* GetHalftoneBrush();

@@ -70,14 +70,6 @@ int CString::ReverseFind(char ch) const
     return p == std::string::npos ? -1 : (int)p;
 }
 
-int CString::FindOneOf(LPCSTR chars) const
-{
-    if (!chars)
-        return -1;
-    size_t p = m_text.find_first_of(chars);
-    return p == std::string::npos ? -1 : (int)p;
-}
-
 CString CString::Left(int count) const
 {
     count = std::clamp(count, 0, GetLength());
@@ -213,35 +205,6 @@ void CString::Format(LPCSTR format, ...)
     va_start(args, format);
     m_text = VFormat(format, args);
     va_end(args);
-}
-
-void CString::AppendFormat(LPCSTR format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    m_text += VFormat(format, args);
-    va_end(args);
-}
-
-LPSTR CString::GetBuffer(int minLength)
-{
-    if (minLength > GetLength())
-        m_text.resize((size_t)minLength);
-    return &m_text[0];
-}
-
-LPSTR CString::GetBufferSetLength(int length)
-{
-    m_text.resize((size_t)std::max(0, length));
-    return &m_text[0];
-}
-
-void CString::ReleaseBuffer(int newLength)
-{
-    if (newLength < 0)
-        m_text.resize(std::strlen(m_text.c_str()));
-    else
-        m_text.resize((size_t)std::min<int>(newLength, GetLength()));
 }
 
 BOOL CString::LoadString(UINT id)

@@ -86,7 +86,6 @@ public:
     int Find(char ch, int start = 0) const;
     int Find(LPCSTR sub, int start = 0) const;
     int ReverseFind(char ch) const;
-    int FindOneOf(LPCSTR chars) const;
     // Out-of-range arguments are clamped, as the framework does.
     CString Left(int count) const;
     CString Right(int count) const;
@@ -106,12 +105,6 @@ public:
     int Insert(int index, LPCSTR text);
     int Delete(int index, int count = 1);
     void Format(LPCSTR format, ...);
-    void AppendFormat(LPCSTR format, ...);
-    // A writable buffer of at least minLength characters; ReleaseBuffer(-1) takes the length
-    // up to the first NUL.
-    LPSTR GetBuffer(int minLength = 0);
-    LPSTR GetBufferSetLength(int length);
-    void ReleaseBuffer(int newLength = -1);
     BOOL LoadString(UINT id);
 
 private:

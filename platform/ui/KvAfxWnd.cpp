@@ -248,14 +248,6 @@ CWnd* CWnd::FromHandle(HWND window)
     return raw;
 }
 
-void CWnd::DeleteTempMap()
-{
-    auto& t = Temporary();
-    for (auto& e : t)
-        e.second->m_hWnd = nullptr;
-    t.clear();
-}
-
 BOOL CWnd::Attach(HWND window)
 {
     EnsureHooks();
@@ -649,11 +641,6 @@ BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags)
     return TRUE;
 }
 
-int CWnd::SetDlgCtrlID(int id)
-{
-    return (int)SetWindowLongPtrA(m_hWnd, GWL_ID, id);
-}
-
 void CWnd::GetWindowText(CString& text) const
 {
     int n = GetWindowTextLength();
@@ -741,11 +728,6 @@ CWnd* CWnd::GetOwner() const
     return FromHandle(::GetWindow(m_hWnd, GW_OWNER));
 }
 
-CWnd* CWnd::GetTopLevelParent() const
-{
-    return FromHandle(::GetAncestor(m_hWnd, GA_ROOT));
-}
-
 CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const
 {
     return FromHandle(::GetNextDlgTabItem(m_hWnd, control ? control->m_hWnd : nullptr, previous));
@@ -754,14 +736,6 @@ CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const
 CWnd* CWnd::GetNextDlgGroupItem(CWnd* control, BOOL previous) const
 {
     return FromHandle(::GetNextDlgGroupItem(m_hWnd, control ? control->m_hWnd : nullptr, previous));
-}
-
-int CWnd::GetCheckedRadioButton(int first, int last)
-{
-    for (int id = first; id <= last; ++id)
-        if (::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED)
-            return id;
-    return 0;
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate)
@@ -992,37 +966,6 @@ void DDX_Text(CDataExchange* dx, int id, double& value)
     });
 }
 
-void DDX_Check(CDataExchange* dx, int id, int& value)
-{
-    HWND h = dx->PrepareCtrl(id);
-    if (dx->m_bSaveAndValidate)
-        value = (int)::SendMessageA(h, BM_GETCHECK, 0, 0);
-    else
-        ::SendMessageA(h, BM_SETCHECK, (WPARAM)value, 0);
-}
-
-void DDX_Radio(CDataExchange* dx, int id, int& value)
-{
-    HWND h = dx->PrepareCtrl(id);
-    if (dx->m_bSaveAndValidate)
-        value = -1;
-    int index = 0;
-    for (HWND c = h; c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-        if (c != h && (GetWindowLongPtrA(c, GWL_STYLE) & WS_GROUP))
-            break;
-        UINT code = (UINT)::SendMessageA(c, WM_GETDLGCODE, 0, 0);
-        if (!(code & DLGC_RADIOBUTTON))
-            continue;
-        if (dx->m_bSaveAndValidate) {
-            if (::SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED)
-                value = index;
-        } else {
-            ::SendMessageA(c, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
-        }
-        ++index;
-    }
-}
-
 namespace {
 
 // A value out of its range: the framework's message, then the exchange fails on its control.
@@ -1042,26 +985,6 @@ void CheckRange(CDataExchange* dx, T value, T minimum, T maximum, const char* fo
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum)
 {
     CheckRange(dx, value, minimum, maximum, "Please enter an integer between %d and %d.");
-}
-
-void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum)
-{
-    CheckRange(dx, value, minimum, maximum, "Please enter an integer between %u and %u.");
-}
-
-void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum)
-{
-    CheckRange(dx, value, minimum, maximum, "Please enter a number between %g and %g.");
-}
-
-void DDV_MaxChars(CDataExchange* dx, const CString& value, int count)
-{
-    if (!dx->m_bSaveAndValidate || value.GetLength() <= count)
-        return;
-    CString msg;
-    msg.Format("Please enter no more than %d characters.", count);
-    AfxMessageBox(msg, MB_ICONEXCLAMATION);
-    dx->Fail();
 }
 
 // ---- CDialog ----
@@ -1263,22 +1186,6 @@ BOOL CDialog::OnCmdMsg(UINT id, int code)
         return TRUE;
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(id, code);
-}
-
-void CDialog::NextDlgCtrl() const
-{
-    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 0, 0);
-}
-
-void CDialog::PrevDlgCtrl() const
-{
-    ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, 1, 0);
-}
-
-void CDialog::GotoDlgCtrl(CWnd* control)
-{
-    if (control)
-        ::SendMessageA(m_hWnd, WM_NEXTDLGCTL, (WPARAM)control->m_hWnd, TRUE);
 }
 
 // ---- CStringList ----

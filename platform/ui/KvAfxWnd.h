@@ -275,7 +275,6 @@ public:
     // the next idle of the message loop); null for a null handle.
     static CWnd* FromHandle(HWND window);
     static CWnd* FromHandlePermanent(HWND window);
-    static void DeleteTempMap();
     // Binds this object to the window (permanent map); messages are not routed through it
     // (use SubclassWindow for that).
     BOOL Attach(HWND window);
@@ -337,7 +336,6 @@ public:
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT swpFlags = 0);
     BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags = 0);
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
-    int SetDlgCtrlID(int id);
     BOOL ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
     BOOL IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
     // An object without a window keeps its enabled state itself (the host's main window object
@@ -393,7 +391,6 @@ public:
     CWnd* GetWindow(UINT cmd) const { return FromHandle(::GetWindow(m_hWnd, cmd)); }
     CWnd* GetNextWindow(UINT cmd = GW_HWNDNEXT) const { return FromHandle(::GetWindow(m_hWnd, cmd)); }
     CWnd* GetTopWindow() const { return FromHandle(::GetTopWindow(m_hWnd)); }
-    CWnd* GetTopLevelParent() const;
     CWnd* GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
     void GetDlgItem(int id, HWND* window) const { *window = ::GetDlgItem(m_hWnd, id); }
     CWnd* ChildWindowFromPoint(POINT p) const { return FromHandle(::ChildWindowFromPoint(m_hWnd, p)); }
@@ -421,7 +418,6 @@ public:
     void CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
     UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
     void CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
-    int GetCheckedRadioButton(int first, int last);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
     virtual void DoDataExchange(CDataExchange*) {}
 
@@ -568,13 +564,8 @@ void DDX_Text(CDataExchange* dx, int id, int& value);    // a bad number fails w
 void DDX_Text(CDataExchange* dx, int id, UINT& value);
 void DDX_Text(CDataExchange* dx, int id, long& value);
 void DDX_Text(CDataExchange* dx, int id, double& value);
-void DDX_Check(CDataExchange* dx, int id, int& value);  // BST_*
 // value: index of the checked radio button in the group starting at id (-1 none).
-void DDX_Radio(CDataExchange* dx, int id, int& value);
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
-void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum);
-void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum);
-void DDV_MaxChars(CDataExchange* dx, const CString& value, int count);
 
 // ---- CDialog ----
 class CDialog : public CWnd {
@@ -593,9 +584,6 @@ public:
     // Runs the dialog modally: IDOK/IDCANCEL (or EndDialog's value), -1 when it cannot be made.
     virtual INT_PTR DoModal();
     void EndDialog(int result);
-    void NextDlgCtrl() const;
-    void PrevDlgCtrl() const;
-    void GotoDlgCtrl(CWnd* control);
     void SetDefID(UINT id) { SendMessage(DM_SETDEFID, id); }
     DWORD GetDefID() const { return (DWORD)SendMessage(DM_GETDEFID); }
     void MapDialogRect(LPRECT rect) const { ::MapDialogRect(m_hWnd, rect); }

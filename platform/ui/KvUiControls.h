@@ -35,7 +35,6 @@ struct INITCOMMONCONTROLSEX {
 #define ICC_PROGRESS_CLASS 0x0020u
 #define ICC_WIN95_CLASSES 0x00FFu
 void InitCommonControls();
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init);
 
 // ---- buttons ----
 #define BS_LEFTTEXT 0x0020L

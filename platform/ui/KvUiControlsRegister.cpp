@@ -37,11 +37,3 @@ void InitCommonControls()
 {
     KvUiRegisterControls();
 }
-
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init)
-{
-    if (!init || init->dwSize < sizeof(INITCOMMONCONTROLSEX))
-        return FALSE;
-    KvUiRegisterControls();
-    return TRUE;
-}

@@ -141,12 +141,6 @@ void RadioCircle(HDC dc, int x, int y, bool checked, bool whiteInside, COLORREF 
                     SetPixelV(dc, x + 4 + i, y + 4 + j, dot);
 }
 
-void DownArrow(HDC dc, int cx, int top, int half, COLORREF colour)
-{
-    for (int k = 0; k <= half; ++k)
-        FillColour(dc, RECT{cx - half + k, top + k, cx + half - k + 1, top + k + 1}, colour);
-}
-
 namespace {
 
 void Arrow(HDC dc, int direction, int cx, int cy, COLORREF colour)

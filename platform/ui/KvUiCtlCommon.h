@@ -105,8 +105,6 @@ void ControlText(HDC dc, const std::string& text, RECT r, UINT format, bool enab
 void CheckMark(HDC dc, int x, int y, COLORREF colour);
 // The classic radio button (12 x 12) at (x, y), with its dot when checked.
 void RadioCircle(HDC dc, int x, int y, bool checked, bool whiteInside, COLORREF dot);
-// A solid triangle pointing down, 2 * half + 1 wide at the top, centred on (cx, top).
-void DownArrow(HDC dc, int cx, int top, int half, COLORREF colour);
 // The classic scroll bar arrow button and the dithered track.
 void ArrowButton(HDC dc, RECT r, int direction, bool pushed, bool enabled);  // 0 up, 1 down, 2 left, 3 right
 void DitherTrack(HDC dc, const RECT& r);

@@ -77,7 +77,6 @@ void KvUiDoubleClick(int x, int y, int button = 0, bool pump = true);
 // Down at from, moves in steps, up at to.
 void KvUiDrag(int fromX, int fromY, int toX, int toY, int steps = 4, int button = 0,
               bool pump = true);
-void KvUiWheel(int x, int y, int delta, bool pump = true);
 void KvUiKeyDown(UINT vk, bool pump = true);
 void KvUiKeyUp(UINT vk, bool pump = true);
 // Down and up, with modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU) around it.
@@ -101,12 +100,8 @@ void KvUiSetIdleSteps(std::vector<std::function<void()>> steps);
 bool KvUiSaveScreenshot(HWND window, const char* pngPath);
 // The same pixels as 0x00RRGGBB values, row by row from the top.
 std::vector<uint32_t> KvUiCapture(HWND window, int* width, int* height);
-// The screen's DIB section (32 bits, top-down), read-only for callers.
-HBITMAP KvUiScreenBitmap();
 // Number of MessageBeep calls since the display opened, and the last type.
 int KvUiBeepCount(UINT* lastType = nullptr);
-// The cursor shape last set (IDC_* id as UINT, see KvUiCursorId).
-UINT KvUiCurrentCursorId();
 
 // ---- SDL2 ----
 // Opens a real window of the given size when a video display is available (SDL_VIDEODRIVER

@@ -244,18 +244,6 @@ void KvUiDrag(int fromX, int fromY, int toX, int toY, int steps, int button, boo
         KvUiPump();
 }
 
-void KvUiWheel(int x, int y, int delta, bool pump)
-{
-    Queue(KvUiInput::PointerMove, x, y, 0);
-    KvUiInput in;
-    in.kind = KvUiInput::Wheel;
-    in.x = x, in.y = y;
-    in.wheel = delta;
-    QueueInput(in);
-    if (pump)
-        KvUiPump();
-}
-
 void KvUiKeyDown(UINT vk, bool pump)
 {
     KvUiInput in;
@@ -394,24 +382,9 @@ bool KvUiSaveScreenshot(HWND window, const char* pngPath)
     return ok;
 }
 
-HBITMAP KvUiScreenBitmap()
-{
-    Display();
-    kvgdi::ScreenBitmap();
-    HDC dc = GetDC(nullptr);
-    HBITMAP b = (HBITMAP)GetCurrentObject(dc, OBJ_BITMAP);
-    ReleaseDC(nullptr, dc);
-    return b;
-}
-
 int KvUiBeepCount(UINT* lastType)
 {
     if (lastType)
         *lastType = S().lastBeep;
     return S().beeps;
-}
-
-UINT KvUiCurrentCursorId()
-{
-    return KvUiCursorId(S().cursorShape);
 }

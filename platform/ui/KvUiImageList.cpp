@@ -138,15 +138,6 @@ int ImageList_GetImageCount(HIMAGELIST list)
     return Valid(list) ? (int)list->images.size() : 0;
 }
 
-BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy)
-{
-    if (!Valid(list) || !cx || !cy)
-        return FALSE;
-    *cx = list->cx;
-    *cy = list->cy;
-    return TRUE;
-}
-
 int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask)
 {
     int w, h;

@@ -45,7 +45,6 @@ struct IMAGEINFO {
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
 BOOL ImageList_Destroy(HIMAGELIST list);
 int ImageList_GetImageCount(HIMAGELIST list);
-BOOL ImageList_GetIconSize(HIMAGELIST list, int* cx, int* cy);
 // Adds every image the bitmap holds (its width divided by the image width); the mask bitmap
 // (white = transparent) counts only for lists made with ILC_MASK. Answers the first new index,
 // -1 on failure.

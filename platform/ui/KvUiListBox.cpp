@@ -914,15 +914,4 @@ void ListShowSelection(HWND list, int index)
     }
 }
 
-int ListItemsHeight(HWND list)
-{
-    ListState* s = g_lists.Find(list);
-    if (!s)
-        return 0;
-    int total = 0;
-    for (int i = 0; i < s->items.Count(); ++i)
-        total += HeightOf(list, *s, i);
-    return total;
-}
-
 }  // namespace kvui

@@ -15,8 +15,6 @@ KvUiListItems* ListItems(HWND list);
 int ListItemHeight(HWND list, int index);
 // Selection shown by the list (the hot item while dropped); no notification.
 void ListShowSelection(HWND list, int index);
-// Total height of the items, and the height the list would take for at most rows rows.
-int ListItemsHeight(HWND list);
 
 // From the dropped list to its combo: the user chose an item, or left without choosing.
 void ComboListCommit(HWND combo, int index);

@@ -263,8 +263,6 @@ HWND NextPaintWindow(HWND filter)
     return FindPaint(S().desktop, filter);
 }
 
-void SendPaints() {}
-
 // ---- the frame of the classic look ----
 
 namespace {
@@ -479,43 +477,11 @@ void TrackNonClient(HWND window, int hit, POINT start)
     }
 }
 
-std::vector<KvUiDefWindowProcHook>& DefHooks()
-{
-    return KvModuleSingleton<std::vector<KvUiDefWindowProcHook>, struct DefWindowProcHooks>();
-}
-
 }  // namespace
 
 }  // namespace kvui
 
 using namespace kvui;
-
-void KvUiAddDefWindowProcHook(KvUiDefWindowProcHook hook)
-{
-    if (hook)
-        DefHooks().push_back(hook);
-}
-
-HDC GetDCEx(HWND window, HRGN clip, DWORD flags)
-{
-    if (!window)
-        return GetDC(nullptr);
-    HRGN extra = nullptr;
-    if (clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN))) {
-        // clip is in screen coordinates here, as the platform has it for GetDCEx.
-        extra = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(extra, clip, nullptr, RGN_COPY);
-        if (flags & DCX_EXCLUDERGN) {
-            HRGN all = CreateRectRgn(-32768, -32768, 32767, 32767);
-            CombineRgn(extra, all, extra, RGN_DIFF);
-            DeleteObject(all);
-        }
-    }
-    HDC dc = MakeWindowDC(window, (flags & DCX_WINDOW) != 0, extra);
-    if (extra)
-        DeleteObject(extra);
-    return dc;
-}
 
 HDC GetWindowDC(HWND window)
 {
@@ -600,16 +566,6 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase)
         ReleaseDC(window, dc);
     }
     return !Empty(box);
-}
-
-int GetUpdateRgn(HWND window, HRGN region, BOOL)
-{
-    Window* w = W(window);
-    if (!w || !region)
-        return ERROR;
-    if (!w->update)
-        return SetRectRgn(region, 0, 0, 0, 0) ? NULLREGION : ERROR;
-    return CombineRgn(region, w->update, nullptr, RGN_COPY);
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
@@ -736,11 +692,6 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT*, const RECT*)
     return TRUE;
 }
 
-BOOL LockWindowUpdate(HWND)
-{
-    return TRUE;
-}
-
 // ---- the default window procedure ----
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -748,11 +699,6 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     Window* w = W(window);
     if (!w)
         return 0;
-    for (KvUiDefWindowProcHook hook : DefHooks()) {
-        LRESULT result = 0;
-        if (hook(window, message, wParam, lParam, &result))
-            return result;
-    }
     State& s = S();
     switch (message) {
     case WM_NCCREATE:

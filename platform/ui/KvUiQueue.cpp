@@ -378,11 +378,6 @@ void QueueInput(const KvUiInput& in)
     Q().raw.push_back(in);
 }
 
-bool DisplayClosed()
-{
-    return Q().closed;
-}
-
 DWORD NextTimerDue()
 {
     DWORD best = 0xFFFFFFFFu;
@@ -435,7 +430,7 @@ bool PeekAny(MSG* msg, HWND filter, UINT min, UINT max, bool remove)
             s.posted.erase(it);
         *msg = m;
         if (remove)
-            s.lastMessageTime = m.time, s.lastMessagePos = m.pt;
+            s.lastMessagePos = m.pt;
         return true;
     }
     if (s.quitPosted && (InRange(WM_QUIT, min, max))) {
@@ -462,7 +457,7 @@ bool PeekAny(MSG* msg, HWND filter, UINT min, UINT max, bool remove)
             MSG m = *it;
             if (remove) {
                 q.ready.erase(it);
-                s.lastMessageTime = m.time, s.lastMessagePos = m.pt;
+                s.lastMessagePos = m.pt;
             }
             *msg = m;
             return true;
@@ -598,7 +593,6 @@ void ResetQueue()
     q.hover = InputQueue::Hover{};
     s.cursor = POINT{0, 0};
     s.lastMessagePos = POINT{0, 0};
-    s.lastMessageTime = 0;
     s.cursorShape = nullptr;
     s.beeps = 0;
     s.lastBeep = 0;
@@ -625,11 +619,6 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     S().posted.push_back(MakeMessage(window, message, wParam, lParam));
     return TRUE;
-}
-
-BOOL PostThreadMessageA(DWORD, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return PostMessageA(nullptr, message, wParam, lParam);
 }
 
 void PostQuitMessage(int exitCode)
@@ -711,41 +700,10 @@ LRESULT DispatchMessageA(const MSG* msg)
     return r;
 }
 
-BOOL WaitMessage()
-{
-    return WaitInput(1000) ? TRUE : FALSE;
-}
-
-DWORD GetMessageTime()
-{
-    return S().lastMessageTime;
-}
-
 DWORD GetMessagePos()
 {
     POINT p = S().lastMessagePos;
     return MAKELONG((WORD)(SHORT)p.x, (WORD)(SHORT)p.y);
-}
-
-BOOL GetInputState()
-{
-    return !Q().raw.empty() || !Q().ready.empty();
-}
-
-DWORD GetQueueStatus(UINT flags)
-{
-    DWORD status = 0;
-    if (!S().posted.empty())
-        status |= QS_POSTMESSAGE;
-    if (!Q().raw.empty() || !Q().ready.empty())
-        status |= QS_INPUT;
-    if (NextPaintWindow(nullptr))
-        status |= QS_PAINT;
-    for (const Timer& t : S().timers)
-        if (t.due <= Now())
-            status |= QS_TIMER;
-    status &= flags;
-    return MAKELONG((WORD)status, (WORD)status);
 }
 
 UINT RegisterWindowMessageA(LPCSTR name)
@@ -764,11 +722,6 @@ UINT RegisterWindowMessageA(LPCSTR name)
         return 0;
     list.push_back({key, id});
     return id;
-}
-
-BOOL InSendMessage()
-{
-    return FALSE;
 }
 
 // ---- timers ----
@@ -968,56 +921,12 @@ HWND ChildWindowFromPoint(HWND parent, POINT point)
     return ChildWindowFromPointEx(parent, point, CWP_ALL);
 }
 
-HWND RealChildWindowFromPoint(HWND parent, POINT point)
-{
-    return ChildWindowFromPointEx(parent, point, CWP_SKIPINVISIBLE);
-}
-
 BOOL GetCursorPos(POINT* point)
 {
     if (!point)
         return FALSE;
     *point = S().cursor;
     return TRUE;
-}
-
-BOOL SetCursorPos(int x, int y)
-{
-    KvUiInput in;
-    in.kind = KvUiInput::PointerMove;
-    in.x = x, in.y = y;
-    QueueInput(in);
-    return TRUE;
-}
-
-BOOL DragDetect(HWND window, POINT point)
-{
-    if (!W(window))
-        return FALSE;
-    POINT start = point;
-    ClientToScreen(window, &start);
-    SetCapture(window);
-    BOOL dragged = FALSE;
-    MSG msg;
-    while (TakeMessage(&msg)) {
-        if (msg.message == WM_MOUSEMOVE) {
-            POINT p = msg.pt;
-            if (std::abs(p.x - start.x) > GetSystemMetrics(SM_CXDRAG) / 2 ||
-                std::abs(p.y - start.y) > GetSystemMetrics(SM_CYDRAG) / 2) {
-                dragged = TRUE;
-                break;
-            }
-            continue;
-        }
-        if (msg.message == WM_LBUTTONUP || msg.message == WM_RBUTTONUP || msg.message == WM_KEYDOWN) {
-            break;
-        }
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    if (GetCapture() == window)
-        ReleaseCapture();
-    return dragged;
 }
 
 UINT GetDoubleClickTime()
@@ -1028,11 +937,6 @@ UINT GetDoubleClickTime()
 UINT GetCaretBlinkTime()
 {
     return 530;
-}
-
-BOOL ClipCursor(const RECT*)
-{
-    return TRUE;
 }
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track)
@@ -1119,20 +1023,6 @@ SHORT GetKeyState(int vk)
 {
     BYTE k = S().keys[vk & 0xFF];
     return (SHORT)(((k & 0x80) ? 0x8000 : 0) | (k & 1));
-}
-
-SHORT GetAsyncKeyState(int vk)
-{
-    BYTE k = S().keys[vk & 0xFF];
-    return (SHORT)((k & 0x80) ? 0x8000 : 0);
-}
-
-BOOL GetKeyboardState(BYTE* state)
-{
-    if (!state)
-        return FALSE;
-    std::memcpy(state, S().keys, 256);
-    return TRUE;
 }
 
 // ---- system information ----

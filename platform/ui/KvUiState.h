@@ -87,7 +87,6 @@ struct State {
     POINT cursor{0, 0};
     HCURSOR cursorShape = nullptr;
     BYTE keys[256] = {};
-    DWORD lastMessageTime = 0;
     POINT lastMessagePos{0, 0};
     // double clicks
     HWND lastClickWindow = nullptr;
@@ -119,7 +118,6 @@ bool IsDescendant(HWND ancestor, HWND window);  // window is ancestor or below i
 // painting
 void InvalidateScreen(const RECT& screen);  // everything under a screen rectangle
 void InvalidateWhole(HWND window, bool frame);
-void SendPaints();                            // WM_NCPAINT pending frames (part of painting)
 HWND NextPaintWindow(HWND filter);
 void DropPaintState(Window& w);
 void DropSystemMenu(HWND window);  // a destroyed window's system menu goes with it
@@ -140,11 +138,9 @@ HDC WindowDCHook(HWND window);
 HRGN VisibleRegion(HWND window, bool frame, bool clipChildren);
 void EnsureDesktopWindow();
 RECT FrameThickness(DWORD style, DWORD exStyle);
-void RecalcClient(HWND window);
 void ResetWindows();
 void DropWindowFromQueue(HWND window);
 void QueueInput(const KvUiInput& input);
-bool DisplayClosed();
 DWORD NextTimerDue();  // 0xFFFFFFFF: none
 void ResetQueue();
 // The hook the framework installs so that message loops run PreTranslateMessage.

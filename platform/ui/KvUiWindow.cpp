@@ -272,12 +272,6 @@ RECT FrameThickness(DWORD style, DWORD exStyle)
     return FrameOf(style, exStyle);
 }
 
-void RecalcClient(HWND window)
-{
-    if (Window* w = W(window))
-        CalcClient(*w);
-}
-
 void EnsureLayerClasses()
 {
     static bool done = false;
@@ -778,18 +772,6 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param)
     return TRUE;
 }
 
-BOOL EnumWindows(WNDENUMPROC proc, LPARAM param)
-{
-    if (!proc)
-        return FALSE;
-    EnsureDesktop();
-    std::vector<HWND> tops = W(S().desktop)->children;
-    for (HWND t : tops)
-        if (W(t) && !proc(t, param))
-            return FALSE;
-    return TRUE;
-}
-
 HWND FindWindowA(LPCSTR className, LPCSTR windowName)
 {
     EnsureDesktop();
@@ -1216,11 +1198,6 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle)
     RECT f = FrameOf(style, exStyle);
     rect->left -= f.left, rect->top -= f.top, rect->right += f.right, rect->bottom += f.bottom;
     return TRUE;
-}
-
-BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu)
-{
-    return AdjustWindowRectEx(rect, style, menu, 0);
 }
 
 // ---- rectangles ----

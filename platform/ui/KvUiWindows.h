@@ -235,7 +235,6 @@ inline HWND GetNextWindow(HWND window, UINT cmd) { return GetWindow(window, cmd)
 
 typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM param);
-BOOL EnumWindows(WNDENUMPROC proc, LPARAM param);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 #define FindWindow FindWindowA
 
@@ -365,7 +364,6 @@ BOOL ScreenToClient(HWND window, POINT* point);
 // Answers the offset: LOWORD the x, HIWORD the y (of the last point, signed 16 bits each).
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle);
-BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL menu);
 
 // ---- rectangles ----
 BOOL SetRect(RECT* rect, int left, int top, int right, int bottom);
@@ -396,7 +394,6 @@ typedef PAINTSTRUCT* LPPAINTSTRUCT;
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 // Client-area DC clipped to the window's visible part; GetWindowDC includes the frame.
-HDC GetDCEx(HWND window, HRGN clip, DWORD flags);
 HDC GetWindowDC(HWND window);
 #define DCX_WINDOW 0x00000001
 #define DCX_CACHE 0x00000002
@@ -413,7 +410,6 @@ BOOL InvalidateRgn(HWND window, HRGN region, BOOL erase);
 BOOL ValidateRect(HWND window, const RECT* rect);
 BOOL ValidateRgn(HWND window, HRGN region);
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
-int GetUpdateRgn(HWND window, HRGN region, BOOL erase);
 // Sends WM_PAINT now when the window has an update region.
 BOOL UpdateWindow(HWND window);
 #define RDW_INVALIDATE 0x0001
@@ -430,7 +426,6 @@ BOOL UpdateWindow(HWND window);
 #define RDW_NOFRAME 0x0800
 BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
 BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT* clip);
-BOOL LockWindowUpdate(HWND window);
 
 // ---- messages ----
 #define WM_NULL 0x0000
@@ -788,7 +783,6 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define SendMessage SendMessageA
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define PostMessage PostMessageA
-BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // Posted messages first, then input from the display, then WM_PAINT for windows with an
 // update region, then WM_TIMER for due timers (WM_PAINT and WM_TIMER are made when asked for,
@@ -803,10 +797,7 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 #define DispatchMessage DispatchMessageA
-BOOL WaitMessage();
-DWORD GetMessageTime();
 DWORD GetMessagePos();  // screen position of the pointer at the last message: x LOWORD, y HIWORD
-BOOL GetInputState();
 #define QS_KEY 0x0001
 #define QS_MOUSEMOVE 0x0002
 #define QS_MOUSEBUTTON 0x0004
@@ -816,16 +807,10 @@ BOOL GetInputState();
 #define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
 #define QS_INPUT (QS_MOUSE | QS_KEY)
 #define QS_ALLINPUT 0x04FF
-DWORD GetQueueStatus(UINT flags);
 UINT RegisterWindowMessageA(LPCSTR name);
 #define RegisterWindowMessage RegisterWindowMessageA
-BOOL InSendMessage();
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// Extensions of DefWindowProc by other parts of the layer (the system menu, context help): a
-// hook answering true has handled the message and set *result.
-typedef bool (*KvUiDefWindowProcHook)(HWND, UINT, WPARAM, LPARAM, LRESULT* result);
-void KvUiAddDefWindowProcHook(KvUiDefWindowProcHook hook);
 #define DefWindowProc DefWindowProcA
 LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define CallWindowProc CallWindowProcA
@@ -835,8 +820,8 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
 // restarts it. WM_TIMER is not queued: GetMessage/PeekMessage make one for a due timer.
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND window, UINT_PTR id);
-// The clock of timers and message times is the display's (KvUiCurrentDisplay().Now()); the
-// kernel's GetTickCount stays the real clock.
+// The clock of timers and message times is the display's (KvUiCurrentDisplay().Now()), not
+// the machine's.
 
 // ---- focus, activation, capture ----
 HWND SetFocus(HWND window);  // sends WM_KILLFOCUS to the old, WM_SETFOCUS to the new
@@ -857,14 +842,10 @@ HWND WindowFromPoint(POINT point);  // the deepest visible, enabled-or-not windo
 #define CWP_SKIPTRANSPARENT 0x0004
 HWND ChildWindowFromPoint(HWND parent, POINT point);  // point in parent's client coordinates
 HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
-HWND RealChildWindowFromPoint(HWND parent, POINT point);
 BOOL GetCursorPos(POINT* point);
-BOOL SetCursorPos(int x, int y);
-BOOL DragDetect(HWND window, POINT point);
 UINT GetDoubleClickTime();
 // Milliseconds between the two phases of a blinking caret (the system's 530 ms).
 UINT GetCaretBlinkTime();
-BOOL ClipCursor(const RECT* rect);
 
 struct TRACKMOUSEEVENT {
     DWORD cbSize;
@@ -999,8 +980,6 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 // High bit (0x8000) set while down; low bit toggles (caps lock). Follows the input the queue
 // has handed out, as on Windows.
 SHORT GetKeyState(int vk);
-SHORT GetAsyncKeyState(int vk);
-BOOL GetKeyboardState(BYTE* state);
 // lParam bits of key messages: repeat count (0-15), scan code (16-23), extended (24),
 // context/Alt (29), previous state (30), transition (31).
 #define KF_EXTENDED 0x0100

@@ -54,12 +54,6 @@ void Sleep(DWORD milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-DWORD GetTickCount()
-{
-    using namespace std::chrono;
-    return (DWORD)duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 namespace {
 thread_local DWORD g_lastError = 0;
 thread_local std::string g_moduleError;
@@ -194,22 +188,6 @@ HGLOBAL GlobalAlloc(UINT flags, size_t bytes)
     return b;
 }
 
-HGLOBAL GlobalReAlloc(HGLOBAL mem, size_t bytes, UINT flags)
-{
-    if (!mem)
-        return nullptr;
-    GlobalBlock* old = static_cast<GlobalBlock*>(mem);
-    size_t oldSize = old->size;
-    void* raw = realloc(old, kHeader + bytes + 1);
-    if (!raw)
-        return nullptr;
-    GlobalBlock* b = static_cast<GlobalBlock*>(raw);
-    if ((flags & GMEM_ZEROINIT) && bytes > oldSize)
-        memset(b->data + oldSize, 0, bytes - oldSize);
-    b->size = bytes;
-    return b;
-}
-
 LPVOID GlobalLock(HGLOBAL mem)
 {
     if (!mem)
@@ -299,33 +277,6 @@ void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext
     const char* extBegin = (lastDot && lastDot >= nameBegin) ? lastDot : end;
     CopyPart(fname, _MAX_FNAME, nameBegin, extBegin);
     CopyPart(ext, _MAX_EXT, extBegin, end);
-}
-
-void _makepath(char* path, const char* drive, const char* dir, const char* fname, const char* ext)
-{
-    if (!path)
-        return;
-    std::string s;
-    if (drive && *drive) {
-        s += drive[0];
-        s += ':';
-    }
-    if (dir && *dir) {
-        s += dir;
-        char last = s.back();
-        if (last != '\\' && last != '/')
-            s += '\\';
-    }
-    if (fname)
-        s += fname;
-    if (ext && *ext) {
-        if (*ext != '.')
-            s += '.';
-        s += ext;
-    }
-    size_t n = s.size() < MAX_PATH - 1 ? s.size() : MAX_PATH - 1;
-    memcpy(path, s.data(), n);
-    path[n] = 0;
 }
 
 int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }

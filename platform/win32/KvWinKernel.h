@@ -20,7 +20,6 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 // A small, stable, non-zero id per thread (unique for the life of the process).
 DWORD GetCurrentThreadId();
 void Sleep(DWORD milliseconds);
-DWORD GetTickCount();
 
 // ---- modules ----
 // HMODULE is the dlopen handle; a null module means the main program.
@@ -43,7 +42,6 @@ const char* KvLastModuleError();
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 HGLOBAL GlobalAlloc(UINT flags, size_t bytes);
-HGLOBAL GlobalReAlloc(HGLOBAL mem, size_t bytes, UINT flags);
 LPVOID GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
 size_t GlobalSize(HGLOBAL mem);
@@ -76,7 +74,6 @@ LONG KvFtolf(float v);
 // (with its dot). Both '\\' and '/' separate. Any output may be null. Each part is truncated to
 // its _MAX_ size.
 void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext);
-void _makepath(char* path, const char* drive, const char* dir, const char* fname, const char* ext);
 
 int _stricmp(const char* a, const char* b);
 int _strnicmp(const char* a, const char* b, size_t n);

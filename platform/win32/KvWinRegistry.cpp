@@ -989,8 +989,6 @@ LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result)
 
 LONG RegCloseKey(HKEY key) { return Registry().closeKey(key); }
 
-LONG RegFlushKey(HKEY key) { return Registry().flushKey(key); }
-
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size)
 {
     return Registry().queryValueEx(key, name, reserved, type, data, size);

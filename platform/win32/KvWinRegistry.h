@@ -53,7 +53,6 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
                      REGSAM access, void* security, PHKEY result, LPDWORD disposition);
 LONG RegCreateKeyA(HKEY key, LPCSTR subKey, PHKEY result);
 LONG RegCloseKey(HKEY key);
-LONG RegFlushKey(HKEY key);
 
 // A null or empty name is the key's default value. With data null and size given, answers the
 // size; with a buffer too small, ERROR_MORE_DATA and the size needed.

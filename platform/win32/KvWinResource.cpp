@@ -196,11 +196,6 @@ DWORD SizeofResource(HMODULE, HRSRC resource)
     return resource ? resource->entry.size : 0;
 }
 
-BOOL FreeResource(HGLOBAL)
-{
-    return FALSE;
-}
-
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size)
 {
     if (!buffer || id > 0xFFFF)

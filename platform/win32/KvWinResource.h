@@ -44,7 +44,6 @@ HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language);
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL loaded);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
-BOOL FreeResource(HGLOBAL loaded);
 
 // Copies string `id` into buffer (at most size - 1 characters, always terminated) and returns the
 // number of characters copied; 0 when the module has no such string. With size 0 the buffer

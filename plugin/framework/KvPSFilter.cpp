@@ -247,29 +247,6 @@ void KvPSFilter::GetHelpFilePath(CString& out)
     out += ".chm";
 }
 
-CString KvPSFilter::DescribeHostRecord() const
-{
-    if (!filterRecord)
-        return CString("no host record");
-    char text[128];
-    snprintf(text, sizeof text, "planes %d, mask %s, floating %s, mode %d", filterRecord->planes,
-             filterRecord->haveMask ? "yes" : "no", filterRecord->isFloating ? "yes" : "no",
-             filterRecord->imageMode);
-    return CString(text);
-}
-
-void KvPSFilter::TraceRectangles() const
-{
-    if (!filterRecord)
-        return;
-    auto line = [](const char* name, const Rect& r) {
-        Trace("%s: left %d, top %d, right %d, bottom %d\n", name, r.left, r.top, r.right, r.bottom);
-    };
-    line("filterRect", filterRecord->filterRect);
-    line("inRect", filterRecord->inRect);
-    line("outRect", filterRecord->outRect);
-}
-
 Rect KvPSFilter::ToHost(const KvRect& r)
 {
     return Rect{(int16)r.top, (int16)r.left, (int16)r.bottom, (int16)r.right};

@@ -117,8 +117,6 @@ public:
 
     // Diagnostics: the host record as text (planes, mask and floating state), and the filter,
     // input and output rectangles written to the trace file.
-    CString DescribeHostRecord() const;
-    void TraceRectangles() const;
 
     // Conversions between KvRect and the host's 16-bit rectangles (top, left, bottom, right).
     static Rect ToHost(const KvRect& r);

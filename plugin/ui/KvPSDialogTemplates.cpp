@@ -3,16 +3,6 @@
 #include "resources/LumveroAboutBox.inc"
 #include "resources/LumveroImageFileDialog.inc"
 
-const KvDialogTemplate* KvPSAboutTemplate()
-{
-    return &kLumveroAboutTemplate;
-}
-
-const KvDialogTemplate* KvPSImageFileTemplate()
-{
-    return &kLumveroImageFileTemplate;
-}
-
 void KvPSRegisterDialogTemplates()
 {
     // Registering again for the same handle only replaces the entry.

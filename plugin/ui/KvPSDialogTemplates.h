@@ -7,5 +7,3 @@
 // Registers both templates for the module's resource handle (again after a change of it); the
 // dialogs that load them by id call it before they do.
 void KvPSRegisterDialogTemplates();
-const KvDialogTemplate* KvPSAboutTemplate();
-const KvDialogTemplate* KvPSImageFileTemplate();

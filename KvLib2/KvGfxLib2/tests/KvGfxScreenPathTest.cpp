@@ -540,6 +540,60 @@ TEST_F(ScreenPathTest, GdiSurfaceOfEmptyRectangleIsOnePixelWithOneWarningPerSide
 
 // ---- the window shape ----
 
+// What a layered presentation hands the window layer's presenter, recorded.
+struct LayeredCall {
+    int calls = 0;
+    HWND window = nullptr;
+    SIZE size{};
+    POINT source{-1, -1};
+    bool sourceDc = false;
+    KvGfxOffscreen::KvBlendFunction blend{};
+    DWORD flags = 0;
+} g_layered;
+
+BOOL RecordLayered(HWND window, HDC, POINT*, SIZE* size, HDC source, POINT* at, COLORREF,
+                   KvGfxOffscreen::KvBlendFunction* blend, DWORD flags)
+{
+    ++g_layered.calls;
+    g_layered.window = window;
+    g_layered.size = *size;
+    g_layered.source = *at;
+    g_layered.sourceDc = source != nullptr;
+    g_layered.blend = *blend;
+    g_layered.flags = flags;
+    return TRUE;
+}
+
+// A layered window is presented whole, with per-pixel alpha, through the presenter the window
+// layer offers; where it offers none, nothing is presented.
+TEST_F(ScreenPathTest, LayeredPresentationHandsTheWholeSurfaceToThePresenter)
+{
+    Start(KvGfxOutputDXWindow, false);
+    KvGfxOffscreen* group = dynamic_cast<KvGfxOffscreen*>(offscreen.Get());
+    ASSERT_NE(group, nullptr);
+    session->BeginWindowUpdate(true, true);
+    KvInterfacePtr<IKvGfxSurface> surface;
+    group->GetBackingSurface(surface);  // made with its alpha plane inside a window update
+    ASSERT_TRUE(surface && surface->HasAlphaSurface());
+    g_layered = LayeredCall();
+    group->PresentLayered();
+    EXPECT_EQ(g_layered.calls, 0);
+    KvGfxOffscreen::SetLayeredWindowFunction(RecordLayered);
+    group->PresentLayered();
+    KvGfxOffscreen::SetLayeredWindowFunction(nullptr);
+    session->EndWindowUpdate();
+    ASSERT_EQ(g_layered.calls, 1);
+    EXPECT_EQ(g_layered.window, window);
+    EXPECT_EQ(g_layered.size.cx, kW);
+    EXPECT_EQ(g_layered.size.cy, kH);
+    EXPECT_EQ(g_layered.source.x, 0);
+    EXPECT_EQ(g_layered.source.y, 0);
+    EXPECT_TRUE(g_layered.sourceDc);
+    EXPECT_EQ(g_layered.blend.SourceConstantAlpha, 255);
+    EXPECT_EQ(g_layered.blend.AlphaFormat, 1);  // per-pixel alpha
+    EXPECT_EQ(g_layered.flags, 2u);              // alpha blending
+}
+
 TEST_F(ScreenPathTest, OpaqueSpansBecomeFewRectangles)
 {
     Start(KvGfxOutputDXWindow, false);

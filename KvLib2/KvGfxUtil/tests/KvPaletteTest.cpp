@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -262,6 +263,45 @@ TEST(KvDither, RowOrderFlipsAndSizeMismatchChangesNothing)
     EXPECT_FALSE(d.Dither(src.GetBitmapInfo(), other.GetBitmapInfo(), src.GetBits(),
                           other.GetBits(), nullptr, nullptr));
     EXPECT_EQ(other.GetBitmapInfo()->bmiColors[200].rgbRed, 0);
+}
+
+// The row-only variant: the error goes along the row and nowhere else, so equal rows come out
+// equal; it takes 24-bit sources into 8-bit destinations and nothing else.
+TEST(KvDither, FastDitherKeepsTheErrorInItsRow)
+{
+    const RGBQUAD q[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    KvPalette bw(q, 2);
+    const LONG w = 40, h = 5;
+    KvDIBBuffer src, dst;
+    src.Create(w, h, 24, nullptr);
+    std::memset(src.GetBits(), 128, src.GetImageSize());
+    dst.Create(w, h, 8, nullptr);
+    std::memset(dst.GetBits(), 7, dst.GetImageSize());
+    KvPaletteDither d(src.GetBitmapInfo(), dst.GetBitmapInfo(), &bw, nullptr);
+    ASSERT_TRUE(d.DitherFast(src.GetBitmapInfo(), dst.GetBitmapInfo(), src.GetBits(), dst.GetBits(), nullptr,
+                             nullptr));
+    int white = 0;
+    for (LONG x = 0; x < w; ++x) {
+        const BYTE v = *dst.GetPixelAddress(x, 0, nullptr);
+        ASSERT_LE(v, 1) << x;
+        white += v;
+        for (LONG y = 1; y < h; ++y)
+            ASSERT_EQ(*dst.GetPixelAddress(x, y, nullptr), v) << x << "," << y;
+    }
+    EXPECT_NEAR(double(white) / w, 0.5, 0.05);
+
+    KvDIBBuffer narrower, mono, grey;
+    narrower.Create(w - 1, h, 8, nullptr);
+    std::memset(narrower.GetBits(), 7, narrower.GetImageSize());
+    mono.Create(w, h, 1, nullptr);
+    grey.Create(w, h, 8, nullptr);
+    EXPECT_FALSE(d.DitherFast(src.GetBitmapInfo(), narrower.GetBitmapInfo(), src.GetBits(), narrower.GetBits(),
+                              nullptr, nullptr));
+    EXPECT_EQ(*narrower.GetPixelAddress(0, 0, nullptr), 7) << "a refused call leaves the destination";
+    EXPECT_FALSE(d.DitherFast(src.GetBitmapInfo(), mono.GetBitmapInfo(), src.GetBits(), mono.GetBits(), nullptr,
+                              nullptr));
+    EXPECT_FALSE(d.DitherFast(grey.GetBitmapInfo(), dst.GetBitmapInfo(), grey.GetBits(), dst.GetBits(), nullptr,
+                              nullptr));
 }
 
 TEST(KvDither, ExpandsEveryDepthAndHandlesWideRows)

@@ -281,6 +281,57 @@ TEST_F(DDrawTest, OverlayShowsThroughTheDestinationKeyAndLeavesThePrimaryAsItWas
     primary->Release();
 }
 
+// Hardware without overlays, without destination keys or without overlay stretching: the caps say
+// so and the calls that would need the missing part are refused, so that the screen can fall back.
+TEST_F(DDrawTest, OverlaySupportSwitchedOffShowsInTheCapsAndRefusesWhatNeedsIt)
+{
+    struct Case {
+        bool overlays, destKey, stretch;
+        HRESULT create, keyed, scaled;
+    };
+    const Case cases[] = {
+        {true, true, true, DD_OK, DD_OK, DD_OK},
+        {false, true, true, DDERR_NOOVERLAYHW, 0, 0},
+        {true, false, true, DD_OK, DDERR_INVALIDPARAMS, DD_OK},
+        {true, true, false, DD_OK, DD_OK, DDERR_UNSUPPORTED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.overlays << c.destKey << c.stretch);
+        KvDDrawSetOverlaySupport(c.overlays, c.destKey, c.stretch);
+        DDCAPS caps{};
+        caps.dwSize = sizeof(caps);
+        ASSERT_EQ(dd->GetCaps(&caps, nullptr), DD_OK);
+        EXPECT_EQ((caps.dwCaps & DDCAPS_OVERLAY) != 0, c.overlays);
+        EXPECT_EQ((caps.dwCaps & DDCAPS_OVERLAYSTRETCH) != 0, c.overlays && c.stretch);
+        // (Whether destination keys are there the key caps cannot say: their bit is the source
+        // blit key's too. The overlay call below answers it.)
+
+        IDirectDrawSurface* primary = Primary();
+        ASSERT_NE(primary, nullptr);
+        DDSURFACEDESC d{};
+        d.dwSize = DDSURFACEDESC_SIZE;
+        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        d.dwWidth = 8;
+        d.dwHeight = 4;
+        d.ddpfPixelFormat = DDPIXELFORMAT{sizeof(DDPIXELFORMAT), DDPF_FOURCC, KV_FOURCC_YUY2, 0, 0, 0, 0, 0};
+        d.ddsCaps.dwCaps = DDSCAPS_OVERLAY | DDSCAPS_VIDEOMEMORY;
+        IDirectDrawSurface* overlay = nullptr;
+        EXPECT_EQ(dd->CreateSurface(&d, &overlay, nullptr), c.create);
+        if (overlay) {
+            DDOVERLAYFX fx{};
+            fx.dwSize = sizeof(fx);
+            fx.dckDestColorkey = DDCOLORKEY{0xFF00FF, 0xFF00FF};
+            RECT same{0, 0, 8, 4}, larger{0, 0, 16, 8};
+            EXPECT_EQ(overlay->UpdateOverlay(nullptr, primary, &same, DDOVER_SHOW | DDOVER_KEYDESTOVERRIDE, &fx),
+                      c.keyed);
+            EXPECT_EQ(overlay->UpdateOverlay(nullptr, primary, &larger, DDOVER_SHOW, nullptr), c.scaled);
+            overlay->UpdateOverlay(nullptr, primary, nullptr, DDOVER_HIDE, nullptr);
+            overlay->Release();
+        }
+        primary->Release();
+    }
+}
+
 TEST_F(DDrawTest, LostSurfacesRefuseWorkUntilRestoredAndRestoreCanFail)
 {
     IDirectDrawSurface* video = Offscreen(16, 16, DDSCAPS_VIDEOMEMORY);

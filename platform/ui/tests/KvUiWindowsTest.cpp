@@ -39,6 +39,8 @@ LRESULT CALLBACK SolidProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     case WM_CAPTURECHANGED:
     case WM_KEYDOWN:
     case WM_CHAR:
+    case WM_MOUSELEAVE:
+    case WM_MOUSEHOVER:
         g_log.push_back({w, m});
         if (m == WM_LBUTTONDOWN)
             SetCapture(w);
@@ -197,6 +199,46 @@ TEST_F(KvUiTest, ClicksGoToTheWindowUnderThePointerAndCaptureKeepsThem)
     EXPECT_EQ(nullptr, GetCapture());
     POINT p{GET_X_LPARAM(GetMessagePos()), GET_Y_LPARAM(GetMessagePos())};
     EXPECT_EQ(200, p.x);
+}
+
+// A window that asks hears once when the pointer leaves it and once when it rests on it; asked
+// while the pointer is elsewhere, the leave notice comes at once; a cancelled request brings none.
+TEST_F(KvUiTest, TrackedWindowsHearThePointerLeaveAndRestOncePerRequest)
+{
+    HWND a = Solid(nullptr, 0, 0, 100, 100, kRed);
+    Solid(nullptr, 150, 0, 100, 100, kGreen);
+    KvUiPump();
+    KvUiMovePointer(50, 50);
+    TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE | TME_HOVER, a, 300};
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    g_log.clear();
+    KvUiAdvanceClock(200);
+    EXPECT_EQ(0, Count(a, WM_MOUSEHOVER));
+    KvUiAdvanceClock(200);
+    EXPECT_EQ(1, Count(a, WM_MOUSEHOVER));
+    KvUiAdvanceClock(1000);
+    EXPECT_EQ(1, Count(a, WM_MOUSEHOVER));
+    KvUiMovePointer(200, 50);
+    EXPECT_EQ(1, Count(a, WM_MOUSELEAVE));
+    KvUiMovePointer(50, 50);
+    KvUiMovePointer(200, 50);
+    EXPECT_EQ(1, Count(a, WM_MOUSELEAVE));
+
+    track.dwFlags = TME_LEAVE;
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    KvUiPump();
+    EXPECT_EQ(2, Count(a, WM_MOUSELEAVE));
+
+    KvUiMovePointer(50, 50);
+    ASSERT_TRUE(TrackMouseEvent(&track));
+    TRACKMOUSEEVENT cancel{sizeof(TRACKMOUSEEVENT), TME_CANCEL | TME_LEAVE, a, 0};
+    ASSERT_TRUE(TrackMouseEvent(&cancel));
+    KvUiMovePointer(200, 50);
+    EXPECT_EQ(2, Count(a, WM_MOUSELEAVE));
+
+    TRACKMOUSEEVENT nowhere{sizeof(TRACKMOUSEEVENT), TME_LEAVE, nullptr, 0};
+    EXPECT_FALSE(TrackMouseEvent(&nowhere));
+    EXPECT_FALSE(TrackMouseEvent(nullptr));
 }
 
 TEST_F(KvUiTest, DoubleClicksNeedTheClassStyleTimeAndDistance)
