@@ -44,11 +44,14 @@ public:
     // The bits of v (at least 2) after its leading 1, each followed by a continue bit.
     void PutGamma(DWORD v)
     {
-        int top = 31 - __builtin_clz(v);
-        for (int i = top - 1; i >= 0; --i) {
-            PutBit((v >> i) & 1);
-            PutBit(i > 0 ? 1 : 0);
-        }
+        const int top = 31 - __builtin_clz(v);
+        uint64_t code = 0;
+        for (int i = top - 1; i >= 0; --i)
+            code = (code << 2) | (((v >> i) & 1) << 1) | (i > 0 ? 1 : 0);
+        const int count = 2 * top;
+        if (count > 32)
+            PutBits((DWORD)(code >> 32), count - 32);
+        PutBits((DWORD)code, std::min(count, 32));
     }
     // Pads the last word with 0 bits.
     void Finish()

@@ -3,6 +3,9 @@
 // empty and ending runs, guard bytes after the row; then the worked values the rules pin.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -863,6 +866,38 @@ TEST(KvGfxTexSpans, FilteredFullRunsMatchThePixelRule)
                 }
             }
         }
+}
+
+// A texture whose last texel ends its storage, with no readable byte after it: runs held at the
+// last column and row read that texel and nothing past it (a read past it would fault).
+TEST(KvGfxTexSpans, FilteredFullRunsReadNothingPastTheLastTexel)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* const map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<BYTE*>(map) + page, page, PROT_NONE), 0);
+    constexpr LONG kW = 8, kH = 4;
+    DWORD* const texels = reinterpret_cast<DWORD*>(static_cast<BYTE*>(map) + page) - kW * kH;
+    for (LONG i = 0; i < kW * kH; ++i)
+        texels[i] = 0x01020304u * DWORD(i + 1);
+    for (const char* name : {"TexSpanBilinear32X87", "TexSpanBilinearDstAlpha32MMX"}) {
+        std::vector<DWORD> row(41, 0xEEEEEEEEu);
+        std::vector<BYTE> alpha(41, 0);
+        KvGfxSpan run{0, 40, KV_SPAN_FULL};
+        KvGfxScanLine line{nullptr, 0, &run, 1};
+        KvGfxMapRenderContext ctx;
+        ctx.uMax = kW - 1;
+        ctx.vMax = kH - 1;
+        ctx.destRow = reinterpret_cast<BYTE*>(row.data());
+        ctx.destAlphaRow = alpha.data();
+        ctx.texBits = reinterpret_cast<BYTE*>(texels);
+        ctx.texPitch = kW * 4;
+        float du = 0.25f, dv = 0.125f;
+        Named(name)(&ctx, &line, 6.0f, 3.0f, &du, &dv);
+        EXPECT_EQ(row[39], texels[kW * kH - 1]) << name;
+        EXPECT_EQ(row[40], 0xEEEEEEEEu) << name;
+    }
+    munmap(map, 2 * page);
 }
 
 }  // namespace

@@ -62,6 +62,17 @@ inline LONG BilinearFullRun32(const KvGfxMapRenderContext& c, LONG x, LONG x1, f
         low = _mm_unpacklo_epi32(pairs, pairs);
         high = _mm_unpackhi_epi32(pairs, pairs);
     };
+    // Two weights in 32-bit lanes as, for each pixel, four 16-bit copies of the first beside
+    // four of the second.
+    const auto pairs = [](__m128i a, __m128i b, __m128i* w) {
+        const __m128i both = _mm_packs_epi32(a, b);
+        const __m128i first = _mm_unpacklo_epi16(both, both), second = _mm_unpackhi_epi16(both, both);
+        const __m128i low = _mm_unpacklo_epi32(first, second), high = _mm_unpackhi_epi32(first, second);
+        w[0] = _mm_shuffle_epi32(low, _MM_SHUFFLE(1, 1, 0, 0));
+        w[1] = _mm_shuffle_epi32(low, _MM_SHUFFLE(3, 3, 2, 2));
+        w[2] = _mm_shuffle_epi32(high, _MM_SHUFFLE(1, 1, 0, 0));
+        w[3] = _mm_shuffle_epi32(high, _MM_SHUFFLE(3, 3, 2, 2));
+    };
     const auto texels = [&](const BYTE* const* row, const LONG* column) {
         DWORD t[4];
         for (int k = 0; k < 4; ++k)
@@ -114,10 +125,27 @@ inline LONG BilinearFullRun32(const KvGfxMapRenderContext& c, LONG x, LONG x1, f
             top1[k] = bits + ptrdiff_t(r1[k]) * pitch;
         }
         __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
-        weighted(texels(top0, c0), k00, low, high);
-        weighted(texels(top0, c1), k10, low, high);
-        weighted(texels(top1, c0), k01, low, high);
-        weighted(texels(top1, c1), k11, low, high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(iu0, iu1)) == 0) {
+            // No pixel at the last column: each row's two texels are neighbours in memory and
+            // are read as one pair, weighted by the pair of weights.
+            __m128i w0[4], w1[4];
+            pairs(k00, k10, w0);
+            pairs(k01, k11, w1);
+            __m128i sum[4];
+            for (int k = 0; k < 4; ++k) {
+                const __m128i t0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top0[k] + ptrdiff_t(c0[k]) * 4));
+                const __m128i t1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top1[k] + ptrdiff_t(c0[k]) * 4));
+                sum[k] = _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t0, bytes), w0[k]), 8),
+                                       _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t1, bytes), w1[k]), 8));
+            }
+            low = _mm_add_epi16(_mm_unpacklo_epi64(sum[0], sum[1]), _mm_unpackhi_epi64(sum[0], sum[1]));
+            high = _mm_add_epi16(_mm_unpacklo_epi64(sum[2], sum[3]), _mm_unpackhi_epi64(sum[2], sum[3]));
+        } else {
+            weighted(texels(top0, c0), k00, low, high);
+            weighted(texels(top0, c1), k10, low, high);
+            weighted(texels(top1, c0), k01, low, high);
+            weighted(texels(top1, c1), k11, low, high);
+        }
         const __m128i keep = _mm_or_si128(single, colour);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(_mm_packus_epi16(low, high), keep));
         if (alphaRow)
