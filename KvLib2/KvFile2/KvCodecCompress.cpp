@@ -218,28 +218,28 @@ Candidate KvCodecCompressor::ChooseMatch(DWORD p) const
     const DWORD* const row = m_rows + pair * kMaxChainSteps;
     const BYTE fill = m_fill[pair];
     const int count = (int)Filled(fill);
-    int slot = (fill & 15) + kMaxChainSteps - 1;
     // Where eight bytes can be read, a candidate's first eight are compared at once: its length
     // comes out of the first difference without a branch per byte, and only a candidate that
     // agrees in all eight is followed further.
-    if (remaining >= 8) {
-        uint64_t head;
+    const bool wide = remaining >= 8;
+    uint64_t head = 0;
+    if (wide)
         memcpy(&head, here, 8);
-        for (; steps < count; ++steps, --slot) {
-            const DWORD at = row[slot & 15];
-            if (at >= p)
-                continue;
-            const DWORD offset = p - at;
-            if (offset > m_window)
-                break;
-            const BYTE* there = m_in + at;
+    for (int slot = (fill & 15) + kMaxChainSteps - 1; steps < count; ++steps, --slot) {
+        const DWORD at = row[slot & 15];
+        if (at >= p)
+            continue;
+        const DWORD offset = p - at;
+        if (offset > m_window)
+            break;
+        const BYTE* there = m_in + at;
+        if (wide) {
             uint64_t start;
             memcpy(&start, there, 8);
-            DWORD length;
             if (const uint64_t differ = start ^ head) {
-                // Most candidates end here; the choice below is made without branches, so
-                // that a candidate that is passed over costs no mispredicted jump.
-                length = (DWORD)(__builtin_ctzll(differ) >> 3);
+                // Most candidates end here; the choice is made without branches, so that a
+                // candidate passed over costs no mispredicted jump.
+                const DWORD length = (DWORD)(__builtin_ctzll(differ) >> 3);
                 const bool taken = length >= minimum;
                 minimum = taken ? length : minimum;
                 const int saving = Saving(offset, length);
@@ -251,41 +251,16 @@ Candidate KvCodecCompressor::ChooseMatch(DWORD p) const
                     break;
                 continue;
             }
-            if (minimum > remaining || there[minimum - 1] != here[minimum - 1])
-                continue;
-            length = CommonLength(there, here, 8, remaining);
-            if (length < minimum)
-                continue;
-            minimum = length;
-            const int saving = Saving(offset, length);
-            if (saving > best.saving) {
-                best.offset = offset;
-                best.length = length;
-                best.saving = saving;
-            }
-            if (length >= kGoodEnoughLength || (best.offset == 1 && best.length > 64) || length == remaining)
-                break;
         }
-        return best;
-    }
-    for (; steps < count; ++steps, --slot) {
-        const DWORD at = row[slot & 15];
-        if (at >= p)
-            continue;
-        DWORD offset = p - at;
-        if (offset > m_window)
-            break;
         // The byte that ends the wanted length first: most candidates fail there.
-        const BYTE* there = m_in + at;
         if (minimum > remaining || there[minimum - 1] != here[minimum - 1])
             continue;
         // Every candidate starts with the same byte pair.
-        DWORD length = CommonLength(there, here, 2, remaining);
+        const DWORD length = CommonLength(there, here, wide ? 8 : 2, remaining);
         if (length < minimum)
             continue;
         minimum = length;
-        int cost = Cost(offset, length);
-        int saving = cost < -999 ? 0 : (int)(8 * length + 1) - cost;
+        const int saving = Saving(offset, length);
         if (saving > best.saving) {
             best.offset = offset;
             best.length = length;
@@ -420,8 +395,7 @@ DWORD KvCodecCompressor::Run(KvCodecProgressFn progress)
             Candidate current = carried.Exists() ? carried : ChooseMatch(p);
             // A carried candidate was costed before the step; cost it again with today's state.
             if (carried.Exists()) {
-                int cost = Cost(current.offset, current.length);
-                current.saving = cost < -999 ? 0 : (int)(8 * current.length + 1) - cost;
+                current.saving = Saving(current.offset, current.length);
                 if (current.saving <= 0)
                     current = Candidate();
             }
