@@ -832,40 +832,40 @@ TEST(KvGfxTexSpans, FilteredFullRunsMatchThePixelRule)
         cases.push_back({{0, 0, kW - 1, kH - 1}, start(rng), start(rng) * 0.5f, step(rng), step(rng) * 0.5f, k % 2 == 1});
     for (const char* name : {"TexSpanBilinear32X87", "TexSpanBilinearDstAlpha32X87", "TexSpanBilinear32MMX",
                              "TexSpanBilinearDstAlpha32MMX"}) {
-            const KvGfxMapSpanRenderer render = Named(name);
-            for (size_t n = 0; n < cases.size(); ++n) {
-                const Case& c = cases[n];
-                const LONG x0 = LONG(rng() % 7), x1 = x0 + 1 + LONG(rng() % (kLine - 8));
-                std::vector<DWORD> fast(kLine + 1), slow(kLine + 1);
-                std::vector<BYTE> fastAlpha(kLine + 1), slowAlpha(kLine + 1), coverage(kLine, 255);
-                for (LONG x = 0; x <= kLine; ++x) {
-                    fast[size_t(x)] = slow[size_t(x)] = DWORD(rng());
-                    fastAlpha[size_t(x)] = slowAlpha[size_t(x)] = BYTE(rng() % 3 == 0 ? 255 : rng());
-                }
-                const auto paint = [&](std::vector<DWORD>& row, std::vector<BYTE>& alpha, BYTE kind) {
-                    KvGfxSpan run{x0, x1, kind};
-                    KvGfxScanLine line{coverage.data(), 0, &run, 1};
-                    KvGfxMapRenderContext ctx;
-                    ctx.uMin = c.clamp.uMin;
-                    ctx.vMin = c.clamp.vMin;
-                    ctx.uMax = c.clamp.uMax;
-                    ctx.vMax = c.clamp.vMax;
-                    ctx.originX = 2;
-                    ctx.destRow = reinterpret_cast<BYTE*>(row.data());
-                    ctx.destAlphaRow = alpha.data();
-                    ctx.texPitch = c.bottomUp ? -kW * 4 : kW * 4;
-                    ctx.texBits = reinterpret_cast<BYTE*>(texels.data() + (c.bottomUp ? size_t(kH - 1) * kW : 0));
-                    float du = c.du, dv = c.dv;
-                    render(&ctx, &line, c.u0, c.v0, &du, &dv);
-                };
-                paint(fast, fastAlpha, KV_SPAN_FULL);
-                paint(slow, slowAlpha, KV_SPAN_COVERAGE);
-                for (LONG x = 0; x <= kLine; ++x) {
-                    ASSERT_EQ(fast[size_t(x)], slow[size_t(x)]) << name << " case " << n << " x " << x;
-                    ASSERT_EQ(fastAlpha[size_t(x)], slowAlpha[size_t(x)]) << name << " case " << n;
-                }
+        const KvGfxMapSpanRenderer render = Named(name);
+        for (size_t n = 0; n < cases.size(); ++n) {
+            const Case& c = cases[n];
+            const LONG x0 = LONG(rng() % 7), x1 = x0 + 1 + LONG(rng() % (kLine - 8));
+            std::vector<DWORD> fast(kLine + 1), slow(kLine + 1);
+            std::vector<BYTE> fastAlpha(kLine + 1), slowAlpha(kLine + 1), coverage(kLine, 255);
+            for (LONG x = 0; x <= kLine; ++x) {
+                fast[size_t(x)] = slow[size_t(x)] = DWORD(rng());
+                fastAlpha[size_t(x)] = slowAlpha[size_t(x)] = BYTE(rng() % 3 == 0 ? 255 : rng());
+            }
+            const auto paint = [&](std::vector<DWORD>& row, std::vector<BYTE>& alpha, BYTE kind) {
+                KvGfxSpan run{x0, x1, kind};
+                KvGfxScanLine line{coverage.data(), 0, &run, 1};
+                KvGfxMapRenderContext ctx;
+                ctx.uMin = c.clamp.uMin;
+                ctx.vMin = c.clamp.vMin;
+                ctx.uMax = c.clamp.uMax;
+                ctx.vMax = c.clamp.vMax;
+                ctx.originX = 2;
+                ctx.destRow = reinterpret_cast<BYTE*>(row.data());
+                ctx.destAlphaRow = alpha.data();
+                ctx.texPitch = c.bottomUp ? -kW * 4 : kW * 4;
+                ctx.texBits = reinterpret_cast<BYTE*>(texels.data() + (c.bottomUp ? size_t(kH - 1) * kW : 0));
+                float du = c.du, dv = c.dv;
+                render(&ctx, &line, c.u0, c.v0, &du, &dv);
+            };
+            paint(fast, fastAlpha, KV_SPAN_FULL);
+            paint(slow, slowAlpha, KV_SPAN_COVERAGE);
+            for (LONG x = 0; x <= kLine; ++x) {
+                ASSERT_EQ(fast[size_t(x)], slow[size_t(x)]) << name << " case " << n << " x " << x;
+                ASSERT_EQ(fastAlpha[size_t(x)], slowAlpha[size_t(x)]) << name << " case " << n;
             }
         }
+    }
 }
 
 // A texture whose last texel ends its storage, with no readable byte after it: runs held at the
