@@ -1,7 +1,13 @@
-// The compressor: byte-pair hash chains walked newest first, a cost model in bits that chooses
-// between a match and a literal with one step of lazy evaluation, and literal widths chosen per
-// 1024 input bytes. It never writes raw groups: a block that does not shrink is left to the
-// caller to store, which costs less than coding it.
+// The compressor: the candidates of a byte pair looked at newest first, a cost model in bits that
+// chooses between a match and a literal with one step of lazy evaluation, and literal widths
+// chosen per 1024 input bytes. It never writes raw groups: a block that does not shrink is left
+// to the caller to store, which costs less than coding it.
+//
+// A search looks at no more than the 16 newest earlier positions of its pair, so each pair keeps
+// just those, in a row of 16 slots that is one cache line: a search reads one line and then
+// compares candidates whose addresses are all known at once, where a chain of links would make
+// every step wait for the load before it. The candidates, and so the blocks, are those of a
+// chain walked 16 steps.
 #include "KvFile2/KvCodec.h"
 #include "KvFile2/KvCodecBits.h"
 
@@ -11,8 +17,8 @@
 
 namespace {
 
-constexpr DWORD kNoPosition = 0xFFFFFFFFu;
-constexpr int kMaxChainSteps = 16;       // bounds the search on repetitive data
+constexpr int kMaxChainSteps = 16;       // bounds the search on repetitive data: the slots a pair keeps
+constexpr unsigned kPairs = 65536;
 constexpr DWORD kGoodEnoughLength = 512;  // a match this long ends the walk
 constexpr DWORD kLazyLimit = 32;
 constexpr DWORD kLiteralWidthInterval = 1024;
@@ -38,11 +44,14 @@ public:
     // The bits of v (at least 2) after its leading 1, each followed by a continue bit.
     void PutGamma(DWORD v)
     {
-        int top = 31 - __builtin_clz(v);
-        for (int i = top - 1; i >= 0; --i) {
-            PutBit((v >> i) & 1);
-            PutBit(i > 0 ? 1 : 0);
-        }
+        const int top = 31 - __builtin_clz(v);
+        uint64_t code = 0;
+        for (int i = top - 1; i >= 0; --i)
+            code = (code << 2) | (((v >> i) & 1) << 1) | (i > 0 ? 1 : 0);
+        const int count = 2 * top;
+        if (count > 32)
+            PutBits((DWORD)(code >> 32), count - 32);
+        PutBits((DWORD)code, std::min(count, 32));
     }
     // Pads the last word with 0 bits.
     void Finish()
@@ -100,21 +109,19 @@ public:
     bool Allocate(KvCodecAllocFn allocate, KvCodecFreeFn release)
     {
         m_release = release;
-        m_ringMask = 1;
-        while (m_ringMask < m_window + 2)
-            m_ringMask <<= 1;
-        m_head = (DWORD*)allocate(65536 * sizeof(DWORD));
-        m_older = (DWORD*)allocate(m_ringMask * sizeof(DWORD));
-        --m_ringMask;
-        if (!m_head || !m_older)
+        m_fill = (BYTE*)allocate(kPairs);
+        // One spare line, so that the rows can start on a line boundary.
+        m_rowMemory = (BYTE*)allocate(kPairs * kMaxChainSteps * sizeof(DWORD) + 64);
+        if (!m_fill || !m_rowMemory)
             return false;
-        std::fill(m_head, m_head + 65536, kNoPosition);
+        m_rows = (DWORD*)(m_rowMemory + (64 - (uintptr_t)m_rowMemory % 64) % 64);
+        std::fill(m_fill, m_fill + kPairs, BYTE(0));
         return true;
     }
     ~KvCodecCompressor()
     {
-        KvCodecFreeIfSet(m_release, m_head);
-        KvCodecFreeIfSet(m_release, m_older);
+        KvCodecFreeIfSet(m_release, m_fill);
+        KvCodecFreeIfSet(m_release, m_rowMemory);
     }
 
     DWORD Run(KvCodecProgressFn progress);
@@ -122,14 +129,20 @@ public:
 private:
     unsigned PairAt(DWORD p) const { return m_in[p] | (m_in[p + 1] << 8); }
 
-    // Enters every position before `end` that has a byte pair into its chain.
+    // A pair's fill byte: the slot written next (low 4 bits) and 16 once every slot holds a
+    // position.
+    static DWORD Filled(BYTE fill) { return fill & 16 ? 16 : fill & 15; }
+
+    // Enters every position before `end` that has a byte pair into its pair's row, over the
+    // oldest there.
     void InsertUpTo(DWORD end)
     {
         end = std::min(end, m_length - 1);
         for (; m_inserted < end; ++m_inserted) {
-            unsigned pair = PairAt(m_inserted);
-            m_older[m_inserted & m_ringMask] = m_head[pair];
-            m_head[pair] = m_inserted;
+            const unsigned pair = PairAt(m_inserted);
+            const BYTE fill = m_fill[pair];
+            m_rows[pair * kMaxChainSteps + (fill & 15)] = m_inserted;
+            m_fill[pair] = BYTE(((fill + 1) & 15) | ((fill & 15) == 15 ? 16 : fill & 16));
         }
     }
 
@@ -144,6 +157,13 @@ private:
         return offsetCost + 2 * (BitLength(coded) - 1);
     }
 
+    // What a match saves against its bytes as literals; 0 for one that cannot be coded.
+    int Saving(DWORD offset, DWORD length) const
+    {
+        const int cost = Cost(offset, length);
+        return cost < -999 ? 0 : (int)(8 * length + 1) - cost;
+    }
+
     Candidate ChooseMatch(DWORD p) const;
     void WriteLiteralWidth();
     void ChooseLiteralWidth(DWORD from);
@@ -156,9 +176,9 @@ private:
     DWORD m_window;
     KvCodecBitWriter m_bits;
     KvCodecFreeFn m_release = nullptr;
-    DWORD* m_head = nullptr;
-    DWORD* m_older = nullptr;
-    DWORD m_ringMask = 0;
+    BYTE* m_fill = nullptr;
+    BYTE* m_rowMemory = nullptr;
+    DWORD* m_rows = nullptr;
     DWORD m_inserted = 0;
     DWORD m_lastOffset = 1;
     int m_offsetBits = 8;
@@ -191,39 +211,56 @@ Candidate KvCodecCompressor::ChooseMatch(DWORD p) const
     DWORD minimum = 2;
     int steps = 0;
     const BYTE* const here = m_in + p;
-    // The next call looks one position on: its first link and bytes are fetched meanwhile.
-    if (p + 3 <= m_length) {
-        const DWORD ahead = m_head[PairAt(p + 1)];
-        if (ahead != kNoPosition) {
-            __builtin_prefetch(m_older + (ahead & m_ringMask));
-            __builtin_prefetch(m_in + ahead + 2);
-        }
-    }
-    for (DWORD c = m_head[PairAt(p)]; c != kNoPosition && steps < kMaxChainSteps; ++steps) {
-        const DWORD next = m_older[c & m_ringMask];
-        // The next link and its bytes are fetched while this candidate is looked at.
-        if (next != kNoPosition) {
-            __builtin_prefetch(m_older + (next & m_ringMask));
-            __builtin_prefetch(m_in + next + minimum - 1);
-        }
-        const DWORD at = c;
-        c = next;
+    // The next call looks one position on: its row is fetched meanwhile.
+    if (p + 3 <= m_length)
+        __builtin_prefetch(m_rows + PairAt(p + 1) * kMaxChainSteps);
+    const unsigned pair = PairAt(p);
+    const DWORD* const row = m_rows + pair * kMaxChainSteps;
+    const BYTE fill = m_fill[pair];
+    const int count = (int)Filled(fill);
+    // Where eight bytes can be read, a candidate's first eight are compared at once: its length
+    // comes out of the first difference without a branch per byte, and only a candidate that
+    // agrees in all eight is followed further.
+    const bool wide = remaining >= 8;
+    uint64_t head = 0;
+    if (wide)
+        memcpy(&head, here, 8);
+    for (int slot = (fill & 15) + kMaxChainSteps - 1; steps < count; ++steps, --slot) {
+        const DWORD at = row[slot & 15];
         if (at >= p)
             continue;
-        DWORD offset = p - at;
+        const DWORD offset = p - at;
         if (offset > m_window)
             break;
-        // The byte that ends the wanted length first: most candidates fail there.
         const BYTE* there = m_in + at;
+        if (wide) {
+            uint64_t start;
+            memcpy(&start, there, 8);
+            if (const uint64_t differ = start ^ head) {
+                // Most candidates end here; the choice is made without branches, so that a
+                // candidate passed over costs no mispredicted jump.
+                const DWORD length = (DWORD)(__builtin_ctzll(differ) >> 3);
+                const bool taken = length >= minimum;
+                minimum = taken ? length : minimum;
+                const int saving = Saving(offset, length);
+                const bool better = taken & (saving > best.saving);
+                best.offset = better ? offset : best.offset;
+                best.length = better ? length : best.length;
+                best.saving = better ? saving : best.saving;
+                if (best.offset == 1 && best.length > 64)
+                    break;
+                continue;
+            }
+        }
+        // The byte that ends the wanted length first: most candidates fail there.
         if (minimum > remaining || there[minimum - 1] != here[minimum - 1])
             continue;
-        // Every position on the chain starts with the same byte pair.
-        DWORD length = CommonLength(there, here, 2, remaining);
+        // Every candidate starts with the same byte pair.
+        const DWORD length = CommonLength(there, here, wide ? 8 : 2, remaining);
         if (length < minimum)
             continue;
         minimum = length;
-        int cost = Cost(offset, length);
-        int saving = cost < -999 ? 0 : (int)(8 * length + 1) - cost;
+        const int saving = Saving(offset, length);
         if (saving > best.saving) {
             best.offset = offset;
             best.length = length;
@@ -358,8 +395,7 @@ DWORD KvCodecCompressor::Run(KvCodecProgressFn progress)
             Candidate current = carried.Exists() ? carried : ChooseMatch(p);
             // A carried candidate was costed before the step; cost it again with today's state.
             if (carried.Exists()) {
-                int cost = Cost(current.offset, current.length);
-                current.saving = cost < -999 ? 0 : (int)(8 * current.length + 1) - cost;
+                current.saving = Saving(current.offset, current.length);
                 if (current.saving <= 0)
                     current = Candidate();
             }

@@ -11,6 +11,7 @@
 // height is the font's Windows ascent plus descent, a negative lfHeight asks for the em size.
 #include "platform/gdi/KvGdiText.h"
 #include "platform/win32/KvModuleEnd.h"
+#include "platform/win32/KvWinPath.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -97,7 +98,137 @@ std::mutex& TextLock()
     return KvModuleSingleton<std::mutex, struct FontTextLock>();
 }
 
-void ScanFolder(const std::string& dir, int depth, std::map<std::string, std::vector<FontFile>>& out)
+// What a scan learns of one font file. The scan reads every font file's family and style, which
+// costs far more than the rest of a start, so what it learns is kept in a file between runs and
+// a file is read again only when its size or modification time changed.
+struct ScannedFont {
+    long long size = 0, modified = 0;
+    bool listed = false;  // a scalable face with a family name
+    bool bold = false, italic = false, plain = false;
+    std::string family;  // lower case
+};
+
+const char kFontListVersion[] = "lumvero gdi-font-list 1\n";
+
+std::string Hex(const std::string& s)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+bool Unhex(const std::string& s, std::string& out)
+{
+    if (s.size() % 2)
+        return false;
+    const auto value = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    out.resize(s.size() / 2);
+    for (size_t i = 0; i < s.size(); i += 2) {
+        const int hi = value(s[i]), lo = value(s[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i / 2] = char(hi * 16 + lo);
+    }
+    return true;
+}
+
+// The kept scans by path: lines of path, size, modification time, flags and family, tab
+// separated, path and family in hexadecimal. A line that does not read is skipped, a file of
+// another version read as empty.
+std::map<std::string, ScannedFont> LoadFontList(const std::string& cachePath)
+{
+    std::map<std::string, ScannedFont> list;
+    std::string bytes;
+    if (cachePath.empty() || !KvReadWholeFile(cachePath, bytes) ||
+        bytes.compare(0, sizeof kFontListVersion - 1, kFontListVersion) != 0)
+        return list;
+    size_t start = sizeof kFontListVersion - 1;
+    std::vector<std::string> f;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        f.clear();
+        for (size_t at = start;;) {
+            const size_t tab = std::min(bytes.find('\t', at), end);
+            f.push_back(bytes.substr(at, tab - at));
+            if (tab >= end)
+                break;
+            at = tab + 1;
+        }
+        start = end + 1;
+        std::string path;
+        ScannedFont e;
+        if (f.size() != 5 || f[3].size() != 4 || !Unhex(f[0], path) || !Unhex(f[4], e.family))
+            continue;
+        char* stop = nullptr;
+        e.size = strtoll(f[1].c_str(), &stop, 10);
+        if (*stop)
+            continue;
+        e.modified = strtoll(f[2].c_str(), &stop, 10);
+        if (*stop)
+            continue;
+        e.listed = f[3][0] == '1';
+        e.bold = f[3][1] == '1';
+        e.italic = f[3][2] == '1';
+        e.plain = f[3][3] == '1';
+        list[path] = std::move(e);
+    }
+    return list;
+}
+
+void SaveFontList(const std::string& cachePath, const std::map<std::string, ScannedFont>& list)
+{
+    if (cachePath.empty())
+        return;
+    std::string text = kFontListVersion;
+    for (const auto& [path, e] : list) {
+        text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t";
+        for (bool flag : {e.listed, e.bold, e.italic, e.plain})
+            text += flag ? '1' : '0';
+        text += "\t" + Hex(e.family) + "\n";
+    }
+    const size_t slash = cachePath.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        KvMakeFolders(cachePath.substr(0, slash));
+    KvWriteFileAtomic(cachePath, text);  // a cache that cannot be written is only read again next time
+}
+
+ScannedFont ReadFontFile(const std::string& path)
+{
+    ScannedFont e;
+    FT_Face face = nullptr;
+    if (!Library() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0)
+        return e;
+    if (face->family_name && FT_IS_SCALABLE(face)) {
+        e.listed = true;
+        e.family = Lower(face->family_name);
+        e.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+        e.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+        // Light, condensed and other variants share the family name: keep the plain style
+        // ahead of them by preferring files whose style name is a plain one.
+        const std::string style = Lower(face->style_name);
+        e.plain = style == "regular" || style == "book" || style == "bold" || style == "italic" ||
+                  style == "oblique" || style == "bold italic" || style == "bold oblique" || style == "roman" ||
+                  style == "normal";
+    }
+    FT_Done_Face(face);
+    return e;
+}
+
+struct FontScan {
+    std::map<std::string, ScannedFont> kept, seen;
+    int opened = 0;
+};
+
+void ScanFolder(const std::string& dir, int depth, FontScan& scan, std::map<std::string, std::vector<FontFile>>& out)
 {
     if (depth > 6)
         return;
@@ -116,34 +247,64 @@ void ScanFolder(const std::string& dir, int depth, std::map<std::string, std::ve
         if (stat(path.c_str(), &st) != 0)
             continue;
         if (S_ISDIR(st.st_mode)) {
-            ScanFolder(path, depth + 1, out);
+            ScanFolder(path, depth + 1, scan, out);
             continue;
         }
         std::string ext = Lower(n.size() > 4 ? n.substr(n.size() - 4).c_str() : "");
         if (ext != ".ttf" && ext != ".otf" && ext != ".pfb")
             continue;
-        FT_Face face = nullptr;
-        if (FT_New_Face(Library(), path.c_str(), 0, &face) != 0)
-            continue;
-        if (face->family_name && FT_IS_SCALABLE(face)) {
-            FontFile f;
-            f.path = path;
-            f.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-            f.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-            // Light, condensed and other variants share the family name: keep the plain style
-            // ahead of them by preferring files whose style name is a plain one.
-            std::string style = Lower(face->style_name);
-            bool plain = style == "regular" || style == "book" || style == "bold" || style == "italic" ||
-                         style == "oblique" || style == "bold italic" || style == "bold oblique" ||
-                         style == "roman" || style == "normal";
-            auto& list = out[Lower(face->family_name)];
-            if (plain)
+        const long long size = (long long)st.st_size;
+        const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        auto kept = scan.kept.find(path);
+        ScannedFont e;
+        if (kept != scan.kept.end() && kept->second.size == size && kept->second.modified == modified) {
+            e = kept->second;
+        } else {
+            e = ReadFontFile(path);
+            e.size = size;
+            e.modified = modified;
+            ++scan.opened;
+        }
+        if (e.listed) {
+            auto& list = out[e.family];
+            const FontFile f{path, e.bold, e.italic};
+            if (e.plain)
                 list.insert(list.begin(), f);
             else
                 list.push_back(f);
         }
-        FT_Done_Face(face);
+        scan.seen[path] = std::move(e);
     }
+}
+
+// The families of the font files below the folders, read through the kept list at cachePath
+// (none when empty), which is written again when any file was read.
+std::map<std::string, std::vector<FontFile>> ScanFonts(const std::vector<std::string>& folders,
+                                                       const std::string& cachePath, int* opened)
+{
+    std::map<std::string, std::vector<FontFile>> families;
+    FontScan scan;
+    scan.kept = LoadFontList(cachePath);
+    for (const std::string& d : folders)
+        ScanFolder(d, 0, scan, families);
+    // Files that went away are dropped from the list as well.
+    if (scan.opened > 0 || scan.seen.size() != scan.kept.size())
+        SaveFontList(cachePath, scan.seen);
+    if (opened)
+        *opened = scan.opened;
+    return families;
+}
+
+// Where the scans are kept: beside the text library's font-name cache, whose variable says
+// where (an empty KV_FONT_NAME_CACHE keeps nothing), else in the user's cache folder.
+std::string FontListPath()
+{
+    if (const char* p = std::getenv("KV_FONT_NAME_CACHE"))
+        return *p ? std::string(p) + ".gdi" : std::string();
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string base = xdg && *xdg ? xdg : home && *home ? std::string(home) + "/.cache" : std::string();
+    return base.empty() ? std::string() : base + "/lumvero/font-names.gdi";
 }
 
 const std::map<std::string, std::vector<FontFile>>& Families()
@@ -169,8 +330,7 @@ const std::map<std::string, std::vector<FontFile>>& Families()
         dirs.push_back("/usr/local/share/fonts");
         if (const char* home = std::getenv("HOME"))
             dirs.push_back(std::string(home) + "/.local/share/fonts");
-        for (const std::string& d : dirs)
-            ScanFolder(d, 0, *m);
+        *m = ScanFonts(dirs, FontListPath(), nullptr);
         return m;
     }();
     return *families;
@@ -599,6 +759,16 @@ const char* FontFileForFace(const char* face, bool bold, bool italic)
     std::lock_guard<std::mutex> g(TextLock());
     const FontFile* f = Resolve(face, bold, italic);
     return f ? f->path.c_str() : "";
+}
+
+std::map<std::string, std::vector<std::string>> ScanFontFoldersForTesting(const std::vector<std::string>& folders,
+                                                                         const std::string& cachePath, int* opened)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& [family, files] : ScanFonts(folders, cachePath, opened))
+        for (const FontFile& f : files)
+            out[family].push_back(f.path);
+    return out;
 }
 
 }  // namespace kvgdi

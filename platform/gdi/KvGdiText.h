@@ -5,6 +5,10 @@
 // so what is drawn is the same on every run and on every display.
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiTextTypes.h"
 #include "platform/win32/KvWinCodePage.h"
@@ -97,4 +101,10 @@ BOOL KvGdiDrawDisabledText(HDC dc, LPCSTR text, int count, RECT* rect, UINT form
 namespace kvgdi {
 // The font file a face name resolves to (for messages and tests); empty when none does.
 const char* FontFileForFace(const char* face, bool bold, bool italic);
+
+// For tests: the font files a scan of the folders finds, by lower-case family name, with the
+// scans kept in the file at cachePath (none when empty) as the installed fonts' scan keeps them
+// (beside KV_FONT_NAME_CACHE); *opened tells how many font files had to be read.
+std::map<std::string, std::vector<std::string>> ScanFontFoldersForTesting(const std::vector<std::string>& folders,
+                                                                         const std::string& cachePath, int* opened);
 }  // namespace kvgdi

@@ -239,4 +239,34 @@ TEST(KvCodecCompress, ProgressStopsAndFailedAllocationGiveNoBlock)
     EXPECT_EQ(KvCodecCompress(input.data(), (DWORD)input.size(), block.data(), 65537, refuse, Release, nullptr), 0u);
 }
 
+// The blocks themselves are pinned: archives written before must come out byte for byte the same
+// when written again, so a faster search has to find the very matches the earlier one found. A
+// window shorter than the input cuts the search at its reach.
+TEST(KvCodecCompress, BlocksStayTheSameBytes)
+{
+    std::vector<BYTE> input = SampleText(120000);
+    std::mt19937 random(5);
+    for (size_t i = 40000; i < 50000; ++i)
+        input[i] = (BYTE)random();
+    std::fill(input.begin() + 60000, input.begin() + 61000, 0);
+    input.insert(input.end(), input.begin() + 1000, input.begin() + 9000);
+    const struct {
+        DWORD window, size;
+        unsigned long long hash;  // FNV-1a over the block
+    } cases[] = {
+        {4096, 33034, 0x7c87e4cc633f0c74ull},
+        {65537, 33578, 0x825739c82fab29f5ull},
+        {(DWORD)input.size() + 1, 33578, 0x825739c82fab29f5ull},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> block(KvCodecWorstCase((DWORD)input.size()));
+        const DWORD n = KvCodecCompress(input.data(), (DWORD)input.size(), block.data(), c.window, Allocate, Release, nullptr);
+        unsigned long long h = 1469598103934665603ull;
+        for (DWORD i = 0; i < n; ++i)
+            h = (h ^ block[i]) * 1099511628211ull;
+        EXPECT_EQ(n, c.size) << c.window;
+        EXPECT_EQ(h, c.hash) << c.window;
+    }
+}
+
 }  // namespace

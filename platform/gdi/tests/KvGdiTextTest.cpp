@@ -2,7 +2,12 @@
 // classic-look helpers (edges, focus rectangles, system colours).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/gdi/KvGdi.h"
@@ -264,6 +269,57 @@ TEST(KvGdiUser, SaveAndRestoreBringBackColoursFontAndClip)
     EXPECT_EQ(c.font, GetCurrentObject(c.dc, OBJ_FONT));
     EXPECT_TRUE(PtVisible(c.dc, 10, 10));
     EXPECT_FALSE(RestoreDC(c.dc, -1));  // nothing left to restore
+}
+
+// The installed fonts' scan keeps what it read of each file between runs: a second scan opens no
+// font file and finds the same families; a file whose modification time changed, a file put in
+// another's place, and a kept list that does not read are read again; names with tabs and line
+// breaks are kept whole.
+TEST(KvGdiText, FontScansAreKeptUntilAFileChanges)
+{
+    namespace fs = std::filesystem;
+    const std::string regular = kvgdi::FontFileForFace("Arial", false, false);
+    const std::string bold = kvgdi::FontFileForFace("Arial", true, false);
+    ASSERT_FALSE(regular.empty());
+    const fs::path dir = fs::path(testing::TempDir()) / ("kvgdi-fontscan-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "sub");
+    fs::copy_file(regular, dir / "a.ttf");
+    fs::copy_file(bold, dir / "sub" / "b\tb\nb.TTF");
+    std::ofstream(dir / "c.ttf") << "not a font";
+    std::ofstream(dir / "d.txt") << "not looked at";
+    const std::vector<std::string> folders = {dir.string()};
+    const std::string kept = (dir / "cache" / "list").string();
+
+    int opened = -1;
+    const auto fresh = kvgdi::ScanFontFoldersForTesting(folders, "", &opened);
+    EXPECT_EQ(opened, 3);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh.begin()->second.size(), 2u);
+    EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), fresh);
+    EXPECT_EQ(opened, 3);
+    EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), fresh);
+    EXPECT_EQ(opened, 0);
+
+    const fs::path moved = dir / "sub" / "b\tb\nb.TTF";
+    fs::last_write_time(moved, fs::last_write_time(moved) - std::chrono::hours(1));
+    EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), fresh);
+    EXPECT_EQ(opened, 1);
+
+    fs::copy_file(regular, dir / "c.ttf", fs::copy_options::overwrite_existing);
+    const auto grown = kvgdi::ScanFontFoldersForTesting(folders, kept, &opened);
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_EQ(grown.begin()->second.size(), 3u);
+
+    for (const char* bytes : {"", "lumvero gdi-font-list 1\nzz\t1\t2\t1111\t00\n", "another list\n"}) {
+        std::ofstream(kept, std::ios::trunc) << bytes;
+        EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), grown) << bytes;
+        EXPECT_EQ(opened, 3) << bytes;
+    }
+    EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), grown);
+    EXPECT_EQ(opened, 0);
+    fs::remove_all(dir);
 }
 
 }  // namespace

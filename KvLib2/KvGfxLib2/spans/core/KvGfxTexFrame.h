@@ -89,10 +89,25 @@ inline double ClampLowFirst(float c, LONG lo, LONG hi)
     return d;
 }
 
+// A painter of whole full runs that leaves every pixel to the per-pixel painter.
+struct NoFullRunPainter {
+    LONG operator()(LONG x0, LONG, float&, float&) const { return x0; }
+};
+
 struct Scalar {
     template <class Paint>
     static void Walk(const KvGfxMapRenderContext& ctx, const KvGfxScanLine* line, float u0, float v0, float du,
                      float dv, Paint&& paint)
+    {
+        Walk(ctx, line, u0, v0, du, dv, paint, NoFullRunPainter());
+    }
+
+    // The same with a painter that may take a fully covered run, or a first part of it, at once:
+    // it answers the first pixel it left, with u and v stepped to that pixel as this walk steps
+    // them; the per-pixel painter has the rest.
+    template <class Paint, class RunPainter>
+    static void Walk(const KvGfxMapRenderContext& ctx, const KvGfxScanLine* line, float u0, float v0, float du,
+                     float dv, Paint&& paint, RunPainter&& fullRun)
     {
         const ClampRect r(ctx);
         const auto at = [&](float u, float v) {
@@ -105,7 +120,7 @@ struct Scalar {
                 continue;
             float u = RunStart(run.x0, ctx.originX, u0, du), v = RunStart(run.x0, ctx.originX, v0, dv);
             if (run.kind == KV_SPAN_FULL) {
-                for (LONG x = run.x0; x < run.x1; ++x, u += du, v += dv)
+                for (LONG x = fullRun(run.x0, run.x1, u, v); x < run.x1; ++x, u += du, v += dv)
                     paint(x, FullRun, BYTE(255), at(u, v));
                 continue;
             }

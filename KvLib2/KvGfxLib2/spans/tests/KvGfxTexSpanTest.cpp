@@ -3,6 +3,9 @@
 // empty and ending runs, guard bytes after the row; then the worked values the rules pin.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -792,6 +795,109 @@ TEST(KvGfxTexSpans, WideAndTallTexturesAddressTheirTexels)
             EXPECT_EQ(destAlpha[2], 0xEE) << name;
         }
     }
+}
+
+// A fully covered run of the filtered 32-bit renderers is painted four pixels a step; the same
+// run given as coverage 255 is painted pixel by pixel through the rule the model above checks.
+// The two must agree byte for byte, fourth bytes and destination alpha included, over long runs:
+// fractions on every 256th (the no-share and whole-share edges), coordinates that are no numbers
+// or infinite, clamp rectangles that are empty or cut the texture, rows stored bottom up, and
+// bounds too large for float lanes.
+TEST(KvGfxTexSpans, FilteredFullRunsMatchThePixelRule)
+{
+    constexpr LONG kW = 64, kH = 40, kLine = 300;
+    std::mt19937 rng(32);
+    std::vector<DWORD> texels(size_t(kW) * kH);
+    for (DWORD& t : texels)
+        t = DWORD(rng());
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        Clamp clamp;
+        float u0, v0, du, dv;
+        bool bottomUp;
+    };
+    std::vector<Case> cases = {
+        {{0, 0, kW - 1, kH - 1}, 3.0f, 2.0f, 1.0f / 256, 1.0f / 128, false},
+        {{0, 0, kW - 1, kH - 1}, 7.99f, 1.0f, -1.0f / 256, 3.0f / 256, true},
+        {{5, 3, 20, 30}, -6.0f, 40.0f, 0.43f, -0.12f, false},
+        {{30, 20, 10, 5}, 12.5f, 7.25f, 0.3f, 0.2f, false},
+        {{2, 2, 2, 9}, 0.0f, 0.0f, 0.05f, 0.07f, true},
+        {{0, 0, kW - 1, kH - 1}, nan, 4.5f, 0.2f, 0.1f, false},
+        {{0, 0, kW - 1, kH - 1}, 3.5f, -inf, 0.2f, 0.0f, false},
+        {{0, 0, kW - 1, kH - 1}, 1.0f, 1.0f, inf, 0.1f, false},
+        {{0, 0, 1 << 24, kH - 1}, 1.5f, 2.5f, 0.17f, 0.1f, false},
+    };
+    std::uniform_real_distribution<float> start(-8.0f, 70.0f), step(-0.9f, 0.9f);
+    for (int k = 0; k < 24; ++k)
+        cases.push_back({{0, 0, kW - 1, kH - 1}, start(rng), start(rng) * 0.5f, step(rng), step(rng) * 0.5f, k % 2 == 1});
+    for (const char* name : {"TexSpanBilinear32X87", "TexSpanBilinearDstAlpha32X87", "TexSpanBilinear32MMX",
+                             "TexSpanBilinearDstAlpha32MMX"}) {
+        const KvGfxMapSpanRenderer render = Named(name);
+        for (size_t n = 0; n < cases.size(); ++n) {
+            const Case& c = cases[n];
+            const LONG x0 = LONG(rng() % 7), x1 = x0 + 1 + LONG(rng() % (kLine - 8));
+            std::vector<DWORD> fast(kLine + 1), slow(kLine + 1);
+            std::vector<BYTE> fastAlpha(kLine + 1), slowAlpha(kLine + 1), coverage(kLine, 255);
+            for (LONG x = 0; x <= kLine; ++x) {
+                fast[size_t(x)] = slow[size_t(x)] = DWORD(rng());
+                fastAlpha[size_t(x)] = slowAlpha[size_t(x)] = BYTE(rng() % 3 == 0 ? 255 : rng());
+            }
+            const auto paint = [&](std::vector<DWORD>& row, std::vector<BYTE>& alpha, BYTE kind) {
+                KvGfxSpan run{x0, x1, kind};
+                KvGfxScanLine line{coverage.data(), 0, &run, 1};
+                KvGfxMapRenderContext ctx;
+                ctx.uMin = c.clamp.uMin;
+                ctx.vMin = c.clamp.vMin;
+                ctx.uMax = c.clamp.uMax;
+                ctx.vMax = c.clamp.vMax;
+                ctx.originX = 2;
+                ctx.destRow = reinterpret_cast<BYTE*>(row.data());
+                ctx.destAlphaRow = alpha.data();
+                ctx.texPitch = c.bottomUp ? -kW * 4 : kW * 4;
+                ctx.texBits = reinterpret_cast<BYTE*>(texels.data() + (c.bottomUp ? size_t(kH - 1) * kW : 0));
+                float du = c.du, dv = c.dv;
+                render(&ctx, &line, c.u0, c.v0, &du, &dv);
+            };
+            paint(fast, fastAlpha, KV_SPAN_FULL);
+            paint(slow, slowAlpha, KV_SPAN_COVERAGE);
+            for (LONG x = 0; x <= kLine; ++x) {
+                ASSERT_EQ(fast[size_t(x)], slow[size_t(x)]) << name << " case " << n << " x " << x;
+                ASSERT_EQ(fastAlpha[size_t(x)], slowAlpha[size_t(x)]) << name << " case " << n;
+            }
+        }
+    }
+}
+
+// A texture whose last texel ends its storage, with no readable byte after it: runs held at the
+// last column and row read that texel and nothing past it (a read past it would fault).
+TEST(KvGfxTexSpans, FilteredFullRunsReadNothingPastTheLastTexel)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* const map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    ASSERT_EQ(mprotect(static_cast<BYTE*>(map) + page, page, PROT_NONE), 0);
+    constexpr LONG kW = 8, kH = 4;
+    DWORD* const texels = reinterpret_cast<DWORD*>(static_cast<BYTE*>(map) + page) - kW * kH;
+    for (LONG i = 0; i < kW * kH; ++i)
+        texels[i] = 0x01020304u * DWORD(i + 1);
+    for (const char* name : {"TexSpanBilinear32X87", "TexSpanBilinearDstAlpha32MMX"}) {
+        std::vector<DWORD> row(41, 0xEEEEEEEEu);
+        std::vector<BYTE> alpha(41, 0);
+        KvGfxSpan run{0, 40, KV_SPAN_FULL};
+        KvGfxScanLine line{nullptr, 0, &run, 1};
+        KvGfxMapRenderContext ctx;
+        ctx.uMax = kW - 1;
+        ctx.vMax = kH - 1;
+        ctx.destRow = reinterpret_cast<BYTE*>(row.data());
+        ctx.destAlphaRow = alpha.data();
+        ctx.texBits = reinterpret_cast<BYTE*>(texels);
+        ctx.texPitch = kW * 4;
+        float du = 0.25f, dv = 0.125f;
+        Named(name)(&ctx, &line, 6.0f, 3.0f, &du, &dv);
+        EXPECT_EQ(row[39], texels[kW * kH - 1]) << name;
+        EXPECT_EQ(row[40], 0xEEEEEEEEu) << name;
+    }
+    munmap(map, 2 * page);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "KvGfxLib2/spans/core/KvGfxTexFrame.h"
 #include "KvGfxLib2/spans/core/KvGfxTexWrite.h"
+#include "KvGfxLib2/spans/texture/KvGfxTexSpanBilinearRun.h"
 #include "KvGfxLib2/spans/texture/KvGfxTexSpanSample.h"
 #include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
 
@@ -97,20 +98,32 @@ inline LONG RenderLine(const KvGfxMapRenderContext* context, const KvGfxScanLine
         // A copy the pixel stores cannot alias, so its fields stay in registers.
         const KvGfxMapRenderContext ctx = *context;
         const DWORD o = 255u - ctx.transparency;
-        FrameOf<K, Cpu>::type::Walk(ctx, line, u0, v0, *du, *dv,
-                                    [&](LONG x, PixelClass cls, BYTE c, const TexelPosition& at) {
-                                        if (cls == Covered && c == 0)
-                                            return;
-                                        const Sampler s(ctx, at);
-                                        const DWORD w = Weight<HasOpacity(K), Mode::sourceAlpha>(cls, c, o, s);
-                                        if (w == 0)
-                                            return;
-                                        BYTE* p = ctx.destRow + ptrdiff_t(x) * F::bytes;
-                                        if constexpr (Mode::destinationAlpha)
-                                            WritePixelOver<F, Form>(p, ctx.destAlphaRow + x, s.Colour(), w);
-                                        else
-                                            WritePixel<F, Form>(p, s.Colour(), w);
-                                    });
+        const auto paint = [&](LONG x, PixelClass cls, BYTE c, const TexelPosition& at) {
+            if (cls == Covered && c == 0)
+                return;
+            const Sampler s(ctx, at);
+            const DWORD w = Weight<HasOpacity(K), Mode::sourceAlpha>(cls, c, o, s);
+            if (w == 0)
+                return;
+            BYTE* p = ctx.destRow + ptrdiff_t(x) * F::bytes;
+            if constexpr (Mode::destinationAlpha)
+                WritePixelOver<F, Form>(p, ctx.destAlphaRow + x, s.Colour(), w);
+            else
+                WritePixel<F, Form>(p, s.Colour(), w);
+        };
+        using Frame = typename FrameOf<K, Cpu>::type;
+        // A fully covered run of filtered 32-bit pixels at full weight is copied from the
+        // filter, four pixels a step (KvGfxTexSpanBilinearRun.h).
+        if constexpr (std::is_same_v<Frame, Scalar> && std::is_same_v<Sampler, Bilinear<F>> &&
+                      F::bytes == 4 && !HasOpacity(K)) {
+            const float stepU = *du, stepV = *dv;
+            Frame::Walk(ctx, line, u0, v0, stepU, stepV, paint, [&](LONG x0, LONG x1, float& u, float& v) {
+                return BilinearFullRun32(ctx, x0, x1, u, v, stepU, stepV,
+                                         Mode::destinationAlpha ? ctx.destAlphaRow : nullptr);
+            });
+        } else {
+            Frame::Walk(ctx, line, u0, v0, *du, *dv, paint);
+        }
     }
     return RunCount(line);
 }
