@@ -24,6 +24,13 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
 // is the whole row, else 2), and the crossing pair keeps its place: the next band meets the
 // crossing again. Otherwise the band lies inside the row (1 first, 8 after) and the pair trades
 // places after it when a crossing ends it.
+//
+// A crossing in the last thousandth of a row already belongs to the next row (row rounding), so
+// the band cut at the row boundary passes it, and with it any other crossing up to the boundary:
+// the active list is put in x order after that band. Left in their old order, a pair would be met
+// diverging, its crossing behind the sweep, and a nearer crossing elsewhere would win every search
+// while the two drift apart; every band meanwhile counts the winding between them the wrong way
+// round, which leaves seams and pinholes where the pieces of a stroke meet.
 struct KvPolygonRenderBase::RowBands {
     KvPolygonRenderBase& sweep;
     float lastBandEnd = 0.0f;
@@ -33,10 +40,11 @@ struct KvPolygonRenderBase::RowBands {
     KvSweepBand Next(float y, float step)
     {
         sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
-        KvSweepBand band{KV_BAND_WHOLE, step, false, false};
+        KvSweepBand band{KV_BAND_WHOLE, step, false, false, false};
         if (KvFloorRow(lastBandEnd) < KvFloorRow(y + step)) {
             band.height = static_cast<float>(KvFloorRow(y) + 1) - y;
             band.kind = (band.height == 1.0f) ? KV_BAND_WHOLE : KV_BAND_ROW_LAST;
+            band.reorder = sweep.m_crossingFound != 0 && step <= band.height;
         } else {
             band.exchange = sweep.m_crossingFound != 0;
             band.kind = (prevKind == KV_BAND_WHOLE || prevKind == KV_BAND_ROW_LAST) ? KV_BAND_ROW_FIRST
@@ -59,8 +67,8 @@ struct KvPolygonRenderBase::StripBands {
     {
         sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
         if (sweep.m_crossingFound)
-            return {KV_BAND_WHOLE, stripStep, false, true};
-        return {KV_BAND_WHOLE, step, false, false};
+            return {KV_BAND_WHOLE, stripStep, false, false, true};
+        return {KV_BAND_WHOLE, step, false, false, false};
     }
 };
 
@@ -73,7 +81,7 @@ struct KvPolygonRenderBase::ChainBands {
     {
         sweep.m_crossingBaseY = y;
         sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
-        return {KV_BAND_WHOLE, step, false, false};
+        return {KV_BAND_WHOLE, step, false, false, false};
     }
 };
 
@@ -142,7 +150,7 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         m_spanCount = 0;
         ProcessBand(band.kind, y, band.height, context);
         y += band.height;
-        if (m_equalSlope) {
+        if (m_equalSlope || band.reorder) {
             SortActiveByX();
             m_equalSlope = 0;
         } else if (band.exchange) {

@@ -44,6 +44,7 @@ struct KvSweepBand {
     LONG kind;
     float height;
     bool exchange;  // the crossing pair trades places after the band
+    bool reorder;   // the band passed crossings: the active list is sorted by x after it
     bool skip;
 };
 
