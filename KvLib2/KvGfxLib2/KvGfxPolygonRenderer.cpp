@@ -1,6 +1,7 @@
 #include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
 #include "KvGfxLib2/KvGfxDrawParams.h"
+#include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 
 #include <algorithm>
@@ -13,6 +14,34 @@ IKvUnknown* KvCreatePolygonRenderer(LONG_PTR)
 {
     KvGfxPolygonRenderer* r = new (std::nothrow) KvGfxPolygonRenderer();
     return r ? static_cast<IKvUnknown*>(static_cast<IKvPolygonRenderer*>(r)) : nullptr;
+}
+
+KV_DEFINE_GUID(IID_IKvPolygonRenderStrips, 0x990E40F4, 0x1528, 0x4DE4, 0x95, 0x5E, 0x42, 0x6B, 0x6A, 0x02, 0x37, 0x9B);
+KV_DEFINE_GUID(CLSID_KvPolygonRenderStrips, 0x5691E5B2, 0xA6FA, 0x4BE6, 0xB1, 0xA9, 0xA7, 0x6D, 0xF4, 0xEC, 0x3B, 0x50);
+
+IKvUnknown* KvCreatePolygonRenderStrips(LONG_PTR)
+{
+    KvGfxPolygonRenderStrips* r = new (std::nothrow) KvGfxPolygonRenderStrips();
+    return r ? static_cast<IKvUnknown*>(static_cast<IKvPolygonRenderStrips*>(r)) : nullptr;
+}
+
+bool KvGfxPolygonRenderStrips::QueryInterface(const GUID& iid, void** out)
+{
+    if (KvAnswerInterface<IKvPolygonRenderStrips>(this, iid, IID_IKvPolygonRenderStrips, out))
+        return true;
+    return KvUnknown::QueryInterface(iid, out);
+}
+
+bool KvGfxPolygonRenderStrips::RenderStrips(IKvPolygon* polygon, KvMatrixList* transform, KvGfxRegion* output,
+                                            LONG minimumWidth, LONG stripHeight, BYTE nonZeroWinding)
+{
+    if (!output)
+        return false;
+    m_strips.clear();
+    RenderStripRects(polygon, transform, m_strips, minimumWidth, stripHeight, nonZeroWinding);
+    for (const KvRect& r : m_strips)
+        output->UnionRect(r);
+    return !output->IsEmpty();
 }
 
 bool KvGfxPolygonRenderer::QueryInterface(const GUID& iid, void** out)

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "KvUtil2/KvUnknown.h"
+#include "KvVector/KvPolygonRenderStrips.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 #include <vector>
 
 class IKvAlphaSurface;
 class KvGfxDrawParams;
+class KvGfxRegion;
 
 KV_DECLARE_GUID(IID_IKvPolygonRenderer);
 KV_DECLARE_GUID(CLSID_KvPolygonRenderer);
@@ -47,3 +49,30 @@ private:
 };
 
 IKvUnknown* KvCreatePolygonRenderer(LONG_PTR);
+
+KV_DECLARE_GUID(IID_IKvPolygonRenderStrips);
+KV_DECLARE_GUID(CLSID_KvPolygonRenderStrips);
+
+class IKvPolygonRenderStrips : public virtual IKvUnknown {
+public:
+    // Adds the polygon's strips to `output` (not cleared first); true when it is not empty afterwards.
+    virtual bool RenderStrips(IKvPolygon* polygon, KvMatrixList* transform, KvGfxRegion* output, LONG minimumWidth,
+                              LONG stripHeight, BYTE nonZeroWinding) = 0;
+
+protected:
+    ~IKvPolygonRenderStrips() = default;
+};
+
+// The strip renderer with its rectangles added to a region.
+class KvGfxPolygonRenderStrips : public KvPolygonRenderStrips, public virtual IKvPolygonRenderStrips {
+public:
+    bool QueryInterface(const GUID& iid, void** out) override;
+
+    bool RenderStrips(IKvPolygon* polygon, KvMatrixList* transform, KvGfxRegion* output, LONG minimumWidth,
+                      LONG stripHeight, BYTE nonZeroWinding) override;
+
+private:
+    std::vector<KvRect> m_strips;
+};
+
+IKvUnknown* KvCreatePolygonRenderStrips(LONG_PTR);

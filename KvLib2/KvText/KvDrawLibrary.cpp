@@ -4,7 +4,6 @@
 #include "KvVector/KvPolygonHitTest.h"
 #include "KvVector/KvPolygonRenderGDI.h"
 #include "KvVector/KvPolygonRenderIntersect.h"
-#include "KvVector/KvPolygonRenderStrips.h"
 #include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
 #include <utility>

@@ -304,7 +304,7 @@ void KvPolygonEdgeProcessor::SortEdges()
     KvSortByEndY(keys, count, m_sorted.data(), m_sortWords);
 }
 
-DWORD KvPolygonEdgeProcessor::BuildEdges(const KvPolygonRenderInputs& inputs, const KvMatrixList* transform)
+DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform)
 {
     const bool flattenFirst = RotatesOutOfPlane(transform);
     m_edgeCount = 0;

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "KvUtil2/KvUnknown.h"
@@ -95,7 +96,7 @@ public:
     ~KvPolygonEdgeProcessor() override = default;
 
     // Builds and sorts the edges of all inputs; returns the edge count.
-    DWORD BuildEdges(const KvPolygonRenderInputs& inputs, const KvMatrixList* transform);
+    DWORD BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform);
     void ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event);
     // Looks for the nearest crossing of neighbouring active edges within `step` below the sweep.
     virtual bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing);

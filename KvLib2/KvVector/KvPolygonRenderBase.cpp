@@ -20,20 +20,97 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
     return true;
 }
 
+// Mode 0. A band that reaches into the next row ends at this row's lower boundary (kind 4 when it
+// is the whole row, else 2), and the crossing pair keeps its place: the next band meets the
+// crossing again. Otherwise the band lies inside the row (1 first, 8 after) and the pair trades
+// places after it when a crossing ends it.
+//
+// A crossing in the last thousandth of a row already belongs to the next row (row rounding), so
+// the band cut at the row boundary passes it, and with it any other crossing up to the boundary:
+// the active list is put in x order after that band. Left in their old order, a pair would be met
+// diverging, its crossing behind the sweep, and a nearer crossing elsewhere would win every search
+// while the two drift apart; every band meanwhile counts the winding between them the wrong way
+// round, which leaves seams and pinholes where the pieces of a stroke meet.
+struct KvPolygonRenderBase::RowBands {
+    KvPolygonRenderBase& sweep;
+    float lastBandEnd = 0.0f;
+    LONG prevKind = KV_BAND_WHOLE;
+
+    void Start(float firstY) { lastBandEnd = firstY; }
+    KvSweepBand Next(float y, float step)
+    {
+        sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
+        KvSweepBand band{KV_BAND_WHOLE, step, false, false, false};
+        if (KvFloorRow(lastBandEnd) < KvFloorRow(y + step)) {
+            band.height = static_cast<float>(KvFloorRow(y) + 1) - y;
+            band.kind = (band.height == 1.0f) ? KV_BAND_WHOLE : KV_BAND_ROW_LAST;
+            band.reorder = sweep.m_crossingFound != 0 && step <= band.height;
+        } else {
+            band.exchange = sweep.m_crossingFound != 0;
+            band.kind = (prevKind == KV_BAND_WHOLE || prevKind == KV_BAND_ROW_LAST) ? KV_BAND_ROW_FIRST
+                                                                                     : KV_BAND_ROW_MIDDLE;
+        }
+        if (band.height >= 0.0f)
+            lastBandEnd = y + band.height;
+        prevKind = band.kind;
+        return band;
+    }
+};
+
+// Mode 1: a strip never holds a crossing; the sweep steps over the stretch by the strip step.
+struct KvPolygonRenderBase::StripBands {
+    KvPolygonRenderBase& sweep;
+    float stripStep;
+
+    void Start(float) {}
+    KvSweepBand Next(float y, float step)
+    {
+        sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
+        if (sweep.m_crossingFound)
+            return {KV_BAND_WHOLE, stripStep, false, false, true};
+        return {KV_BAND_WHOLE, step, false, false, false};
+    }
+};
+
+// Mode 3: the crossing's y is taken from the band's top.
+struct KvPolygonRenderBase::ChainBands {
+    KvPolygonRenderBase& sweep;
+
+    void Start(float) {}
+    KvSweepBand Next(float y, float step)
+    {
+        sweep.m_crossingBaseY = y;
+        sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
+        return {KV_BAND_WHOLE, step, false, false, false};
+    }
+};
+
 void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context,
-                                const LONG& modeArg, const float& stepArg)
+                                const LONG& mode, const float& stripStep)
 {
-    // Held in locals: read through the references they would be loaded again after every band call.
-    const LONG mode = modeArg;
-    const float stripStep = stepArg;
+    // Any other mode has no band step: it would visit bands of height 0 for ever.
+    if (mode == KV_SWEEP_ANTIALIASED) {
+        RowBands step{*this};
+        SweepBands(edges, edgeCount, context, step);
+    } else if (mode == KV_SWEEP_STRIPS) {
+        StripBands step{*this, stripStep};
+        SweepBands(edges, edgeCount, context, step);
+    } else if (mode == KV_SWEEP_INTERSECT) {
+        ChainBands step{*this};
+        SweepBands(edges, edgeCount, context, step);
+    }
+}
+
+template <class BandStep>
+void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context,
+                                     BandStep& step)
+{
     if (edgeCount == 0)
         return;
     if (edgeCount > m_spans.size())
         AllocateSpans(edgeCount);
     ResetSweep();
     const DWORD* order = GetSortedOrder();
-    DWORD nextVertex = 0;
-    LONG kind = KV_BAND_WHOLE, prevKind = KV_BAND_WHOLE;
 
     // Vertical range: where the polygon and the clip overlap (the clip alone when uncovered runs
     // are asked for). Both ends come from the first and last sorted edges of the other tag.
@@ -58,55 +135,25 @@ void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygon
     const float firstY = static_cast<float>(std::max(KvFloorRow(edges[order[firstIdx]].endY), m_sweepRows.top));
     const float lastY = static_cast<float>(std::min(KvCeilRow(edges[order[lastIdx]].endY), m_sweepRows.bottom));
 
-    float y = firstY;
-    float lastBandEnd = firstY;
-    float step = 0.0f;
-    bool exchange = false;
-    while (y <= lastY) {
-        if (mode == KV_SWEEP_ANTIALIASED || mode == KV_SWEEP_STRIPS || mode == KV_SWEEP_INTERSECT) {
-            while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
-                ProcessVertex(order[nextVertex++], y, m_vertexEvent);
-            if (nextVertex >= edgeCount)
-                return;
-            step = edges[order[nextVertex]].endY - y;
-            exchange = false;
-            if (mode == KV_SWEEP_ANTIALIASED) {
-                m_crossingFound = FindNextCrossing(y, step, m_crossingEvent);
-                const LONG r1 = KvFloorRow(lastBandEnd);
-                const LONG r2 = KvFloorRow(y + step);
-                if (r1 < r2) {
-                    step = static_cast<float>(KvFloorRow(y) + 1) - y;
-                    kind = (step == 1.0f) ? KV_BAND_WHOLE : KV_BAND_ROW_LAST;
-                } else {
-                    exchange = m_crossingFound != 0;
-                    kind = (prevKind == KV_BAND_WHOLE || prevKind == KV_BAND_ROW_LAST) ? KV_BAND_ROW_FIRST
-                                                                                       : KV_BAND_ROW_MIDDLE;
-                }
-                if (step >= 0.0f)
-                    lastBandEnd = y + step;
-                prevKind = kind;
-            } else if (mode == KV_SWEEP_STRIPS) {
-                m_crossingFound = FindNextCrossing(y, step, m_crossingEvent);
-                if (m_crossingFound) {
-                    y += stripStep;
-                    continue;
-                }
-                kind = KV_BAND_WHOLE;
-            } else {
-                m_crossingBaseY = y;
-                m_crossingFound = FindNextCrossing(y, step, m_crossingEvent);
-                kind = KV_BAND_WHOLE;
-            }
-        }
-        m_spanCount = 0;
-        ProcessBand(kind, y, step, context);
-        y += step;
+    step.Start(firstY);
+    DWORD nextVertex = 0;
+    for (float y = firstY; y <= lastY;) {
+        while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
+            ProcessVertex(order[nextVertex++], y, m_vertexEvent);
         if (nextVertex >= edgeCount)
             return;
-        if (m_equalSlope) {
+        const KvSweepBand band = step.Next(y, edges[order[nextVertex]].endY - y);
+        if (band.skip) {
+            y += band.height;
+            continue;
+        }
+        m_spanCount = 0;
+        ProcessBand(band.kind, y, band.height, context);
+        y += band.height;
+        if (m_equalSlope || band.reorder) {
             SortActiveByX();
             m_equalSlope = 0;
-        } else if (exchange) {
+        } else if (band.exchange) {
             ExchangeCrossingPair();
         }
     }

@@ -38,6 +38,16 @@ struct KvPolygonBandContext {
     LONG fillRule;
 };
 
+// A band step's answer for the sweep at y, given the distance to the next vertex: the band to
+// visit next, or none (the sweep moves down by `height` without moving the edges).
+struct KvSweepBand {
+    LONG kind;
+    float height;
+    bool exchange;  // the crossing pair trades places after the band
+    bool reorder;   // the band passed crossings: the active list is sorted by x after it
+    bool skip;
+};
+
 class IKvPolygonRenderBase : public virtual IKvUnknown {
 protected:
     ~IKvPolygonRenderBase() = default;
@@ -60,6 +70,12 @@ public:
     const KvRect& GetRenderBounds() const { return m_bounds; }
 
 protected:
+    // The loop every mode shares: vertices met at the sweep's y are processed, `step` says which
+    // band comes next (its Start gets the first y), ProcessBand visits it, and the active list is
+    // put back in order after it. Each renderer's mode is one band step of its own.
+    template <class BandStep>
+    void SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context, BandStep& step);
+
     // The band visit of ProcessBand: every edge that counts under the fill rule goes to `span`,
     // and each edge then moves down the band (right after its own visit: a visit reads only the
     // edge it is given, so this equals moving them all afterwards). Renderers call it with their
@@ -134,6 +150,11 @@ protected:
         s.kind = kind;
         return &s;
     }
+
+    // The band steps of the three modes (KvPolygonRenderBase.cpp).
+    struct RowBands;    // anti-aliased: bands cut at every pixel-row boundary
+    struct StripBands;  // strips: a stretch holding a crossing is stepped over
+    struct ChainBands;  // intersection: one band per vertex or crossing
 
     KvRect m_bounds{0, 0, -1, -1};
     // The rows a sweep may visit (every row unless a renderer limits them to its bounds).

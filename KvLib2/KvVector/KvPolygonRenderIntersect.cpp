@@ -40,7 +40,7 @@ void KvPolygonRenderIntersect::RecordChains(IKvPolygon* polygon, const KvMatrixL
     constexpr LONG far = 1 << 29;
     const KvRect everywhere(-far, -far, far, far);
     KvPolygonClipRects infinite{&everywhere, 1};
-    KvPolygonRenderInputs inputs{{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &infinite, 1}};
+    const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &infinite, 1}};
     const DWORD edgeCount = BuildEdges(inputs, transform);
     m_chains.resize(static_cast<size_t>(edgeCount) + 2);  // chain ids run up to the edge count
     m_tagCount = 2;

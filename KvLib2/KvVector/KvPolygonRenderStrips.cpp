@@ -1,36 +1,10 @@
 #include "KvVector/KvPolygonRenderStrips.h"
 
 #include <algorithm>
-#include <new>
 
 #include "KvVector/KvPolygon.h"
 
-KV_DEFINE_GUID(IID_IKvPolygonRenderStrips, 0x990E40F4, 0x1528, 0x4DE4, 0x95, 0x5E, 0x42, 0x6B, 0x6A, 0x02, 0x37, 0x9B);
-KV_DEFINE_GUID(CLSID_KvPolygonRenderStrips, 0x5691E5B2, 0xA6FA, 0x4BE6, 0xB1, 0xA9, 0xA7, 0x6D, 0xF4, 0xEC, 0x3B, 0x50);
-
-IKvUnknown* KvCreatePolygonRenderStrips(LONG_PTR)
-{
-    KvPolygonRenderStrips* r = new (std::nothrow) KvPolygonRenderStrips();
-    return r ? static_cast<IKvUnknown*>(static_cast<IKvPolygonRenderStrips*>(r)) : nullptr;
-}
-
 KvPolygonRenderStrips::KvPolygonRenderStrips() { m_table.resize(100); }
-
-bool KvPolygonRenderStrips::QueryInterface(const GUID& iid, void** out)
-{
-    if (KvAnswerInterface<IKvPolygonRenderStrips>(this, iid, IID_IKvPolygonRenderStrips, out))
-        return true;
-    return KvUnknown::QueryInterface(iid, out);
-}
-
-bool KvPolygonRenderStrips::RenderStrips(IKvPolygon*, KvMatrixList*, KvGfxRegion*, LONG, LONG, BYTE)
-{
-    // KvGfxRegion is a plain class without a virtual interface, and its band code is compiled into
-    // the surface library, which is built on this one: adding rectangles here would take a link
-    // back into it. The region is left as it is and the call reports that it added nothing;
-    // RenderStripRects gives the same rectangles for the caller to add (UnionRect).
-    return false;
-}
 
 bool KvPolygonRenderStrips::RenderStripRects(IKvPolygon* polygon, const KvMatrixList* transform,
                                              std::vector<KvRect>& output, LONG minimumWidth, LONG stripHeight,
@@ -42,7 +16,7 @@ bool KvPolygonRenderStrips::RenderStripRects(IKvPolygon* polygon, const KvMatrix
     constexpr LONG far = 1 << 29;
     const KvRect everywhere(-far, -far, far, far);
     KvPolygonClipRects infinite{&everywhere, 1};
-    KvPolygonRenderInputs inputs{{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &infinite, 1}};
+    const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &infinite, 1}};
     const DWORD edgeCount = BuildEdges(inputs, transform);
     // Every chain id of the sweep (up to the edge count) has an entry, and no entry left from an
     // earlier call can add a rectangle of another polygon.

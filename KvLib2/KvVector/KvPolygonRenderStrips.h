@@ -5,30 +5,13 @@
 #include "KvVector/KvPolygonRenderBase.h"
 
 class IKvPolygon;
-class KvGfxRegion;
 
-KV_DECLARE_GUID(IID_IKvPolygonRenderStrips);
-KV_DECLARE_GUID(CLSID_KvPolygonRenderStrips);
-
-class IKvPolygonRenderStrips : public virtual IKvUnknown {
-public:
-    virtual bool RenderStrips(IKvPolygon* polygon, KvMatrixList* transform, KvGfxRegion* output, LONG minimumWidth,
-                              LONG stripHeight, BYTE nonZeroWinding) = 0;
-
-protected:
-    ~IKvPolygonRenderStrips() = default;
-};
-
-class KvPolygonRenderStrips : public KvPolygonRenderBase, public virtual IKvPolygonRenderStrips {
+// The surface library gives it its region interface (KvGfxPolygonRenderStrips): regions are built
+// there, above this library.
+class KvPolygonRenderStrips : public KvPolygonRenderBase {
 public:
     KvPolygonRenderStrips();
 
-    bool QueryInterface(const GUID& iid, void** out) override;
-
-    // Leaves `output` untouched and returns false: the region can only be built by the surface
-    // library's code, which this library does not link (see RenderStripRects).
-    bool RenderStrips(IKvPolygon* polygon, KvMatrixList* transform, KvGfxRegion* output, LONG minimumWidth,
-                      LONG stripHeight, BYTE nonZeroWinding) override;
     // The same strips as rectangles appended to `output` (the region's rectangles, one per strip and
     // stretch); true when `output` holds any afterwards.
     bool RenderStripRects(IKvPolygon* polygon, const KvMatrixList* transform, std::vector<KvRect>& output,
@@ -60,5 +43,3 @@ private:
     LONG m_minimumWidth = 0;
     KvPolygonEdge* m_leftEdge = nullptr;
 };
-
-IKvUnknown* KvCreatePolygonRenderStrips(LONG_PTR);

@@ -6,8 +6,6 @@
 #include <limits>
 #include <new>
 #include <type_traits>
-#include <cstdio>
-#include <cstdlib>
 
 #include <emmintrin.h>
 
@@ -123,7 +121,7 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     // 3, 4. Edges of the polygon and the clip; a polygon that adds fewer than three edges to the
     // clip's four has nothing to fill.
     KvPolygonClipRects clip{clipRects, clipCount};
-    KvPolygonRenderInputs inputs{{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &clip, 1}};
+    const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &clip, 1}};
     const DWORD edgeCount = BuildEdges(inputs, transform);
     m_renderEdgeCount = edgeCount;
     if (edgeCount <= 6)
@@ -414,9 +412,6 @@ void KvPolygonRenderer::DeliverCoverage()
         const LONG from = std::max(spans[i].x0, lo), to = std::min(spans[i].x1, hi);
         if (from < to)
             SaturateCells(m_coverage, m_cells, from, to);
-        static const bool wrap = getenv("KV_WRAP") != nullptr;
-        if (wrap) for (LONG x = from; x < to; ++x) m_coverage[x] = (BYTE)m_cells[x];
-
     }
 }
 

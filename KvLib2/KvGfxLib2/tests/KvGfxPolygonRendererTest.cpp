@@ -2,6 +2,8 @@
 // and 8-bit planes, turned into the scan converter's rectangles and mask views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxPolygonRenderer.h"
@@ -195,4 +197,36 @@ TEST(KvPolygonRendererRegions, SectionsSendThePlaneOverTheRegion)
     KvGfxPolygonRenderer r;
     r.RenderSections(&KvCoverageCapture::Callback, &cap, plane.Get(), &offset, nullptr, 0);
     EXPECT_TRUE(cap.rows.empty());
+}
+
+// The strips go into the region on top of what it held: a 100 x 40 rectangle in strips of 10
+// gives rows 2 .. 32 (the first strip starts a quarter strip down), beside the rectangle there.
+TEST(KvPolygonRendererRegions, StripsAreAddedToTheRegion)
+{
+    KvGfxPolygonRenderStrips strips;
+    KvGfxRegion region;
+    region.UnionRect(KvRect(200, 0, 210, 5));
+    auto rect = KvMakePolygon({{{0, 0}, {100, 0}, {100, 40}, {0, 40}}});
+    EXPECT_TRUE(strips.RenderStrips(rect, nullptr, &region, 5, 10, 0));
+    int count = 0;
+    KvRect* rects = region.GetRects(&count);
+    ASSERT_NE(rects, nullptr);
+    KvRect box{1000, 1000, -1000, -1000};
+    LONG area = 0;
+    for (int i = 0; i < count; ++i) {
+        box.left = std::min(box.left, rects[i].left), box.top = std::min(box.top, rects[i].top);
+        box.right = std::max(box.right, rects[i].right), box.bottom = std::max(box.bottom, rects[i].bottom);
+        area += (rects[i].right - rects[i].left) * (rects[i].bottom - rects[i].top);
+    }
+    EXPECT_EQ(area, 100 * 30 + 10 * 5);
+    EXPECT_EQ(box.top, 0);
+    EXPECT_EQ(box.bottom, 32);
+
+    // Nothing as wide as the minimum width, and no region: nothing added, the answer says whether
+    // the region holds anything.
+    KvGfxRegion empty;
+    auto thin = KvMakePolygon({{{0, 0}, {3, 0}, {3, 40}, {0, 40}}});
+    EXPECT_FALSE(strips.RenderStrips(thin, nullptr, &empty, 5, 10, 0));
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_FALSE(strips.RenderStrips(rect, nullptr, nullptr, 5, 10, 0));
 }
