@@ -8,19 +8,22 @@
 #include <new>
 
 #include "KvUtil2/KvMiniHeap.h"
+#include "platform/win32/KvModuleEnd.h"
 
 // ---- band pool ----------------------------------------------------------------------------
 
 namespace {
 
-// The pool is the process's own heap rather than the registry's shared manager: regions are
-// used (and destroyed as statics) outside any registry's lifetime.
+// The pool is the module's own heap rather than the registry's shared manager: regions are
+// used (and destroyed as statics) outside any registry's lifetime. It goes at the module's end,
+// after the last static region, so that an unloaded module leaves none of its chunks behind.
+struct BandPool : KvMiniHeap {
+    BandPool() : KvMiniHeap(sizeof(KvGfxRegionBand), 100) {}
+};
+
 KvMiniHeap* BandHeap()
 {
-    static std::once_flag once;
-    static KvMiniHeap* heap = nullptr;
-    std::call_once(once, [] { heap = new KvMiniHeap(sizeof(KvGfxRegionBand), 100); });
-    return heap;
+    return &KvModuleSingleton<BandPool, BandPool>();
 }
 
 LONG ClampToPlane(LONG v)

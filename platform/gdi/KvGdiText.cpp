@@ -82,16 +82,9 @@ struct FontFile {
     bool italic = false;
 };
 
-FT_Library Library()
-{
-    static FT_Library lib = [] {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0)
-            l = nullptr;
-        return l;
-    }();
-    return lib;
-}
+struct FontState;
+FontState& Fonts();
+FT_Library Library();
 
 std::mutex& TextLock()
 {
@@ -306,13 +299,15 @@ std::string FontListPath()
     const std::string base = xdg && *xdg ? xdg : home && *home ? std::string(home) + "/.cache" : std::string();
     return base.empty() ? std::string() : base + "/lumvero/font-names.gdi";
 }
+std::map<std::string, std::vector<FontFile>>& FamilyMap();
+std::once_flag& FamiliesScanned();
 
 const std::map<std::string, std::vector<FontFile>>& Families()
 {
-    static std::map<std::string, std::vector<FontFile>>* families = [] {
-        auto* m = new std::map<std::string, std::vector<FontFile>>;
+    std::call_once(FamiliesScanned(), [] {
+        std::map<std::string, std::vector<FontFile>>* m = &FamilyMap();
         if (!Library())
-            return m;
+            return;
         std::vector<std::string> dirs;
         if (const char* extra = std::getenv("KV_FONT_DIRS")) {
             std::string s = extra;
@@ -331,9 +326,8 @@ const std::map<std::string, std::vector<FontFile>>& Families()
         if (const char* home = std::getenv("HOME"))
             dirs.push_back(std::string(home) + "/.local/share/fonts");
         *m = ScanFonts(dirs, FontListPath(), nullptr);
-        return m;
-    }();
-    return *families;
+    });
+    return FamilyMap();
 }
 
 // The platform's common faces and the installed families that stand in for them.
@@ -416,6 +410,15 @@ struct SizedFace {
     std::string family;
     std::unordered_map<unsigned, Glyph> glyphs;
 
+    SizedFace() = default;
+    SizedFace(const SizedFace&) = delete;
+    SizedFace& operator=(const SizedFace&) = delete;
+    ~SizedFace()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
+
     const Glyph& GlyphOf(unsigned code)
     {
         auto it = glyphs.find(code);
@@ -456,6 +459,47 @@ struct SizedFace {
     }
 };
 
+// FreeType, the installed families and the sized faces made so far: made on first use and
+// freed at the module's end, so that an unloaded module leaves no face or library behind.
+struct FontState {
+    FT_Library lib = nullptr;
+    std::once_flag scanned;
+    std::map<std::string, std::vector<FontFile>> families;
+    std::map<std::string, std::unique_ptr<SizedFace>> sized;
+
+    FontState()
+    {
+        if (FT_Init_FreeType(&lib) != 0)
+            lib = nullptr;
+    }
+    ~FontState()
+    {
+        sized.clear();  // their faces first, while the library that made them is still there
+        if (lib)
+            FT_Done_FreeType(lib);
+    }
+};
+
+FontState& Fonts()
+{
+    return KvModuleSingleton<FontState, FontState>();
+}
+
+FT_Library Library()
+{
+    return Fonts().lib;
+}
+
+std::map<std::string, std::vector<FontFile>>& FamilyMap()
+{
+    return Fonts().families;
+}
+
+std::once_flag& FamiliesScanned()
+{
+    return Fonts().scanned;
+}
+
 SizedFace* MakeSized(const LOGFONTA& lf)
 {
     bool bold = lf.lfWeight >= FW_SEMIBOLD;
@@ -463,8 +507,7 @@ SizedFace* MakeSized(const LOGFONTA& lf)
     const FontFile* file = Resolve(lf.lfFaceName, bold, italic);
     if (!file)
         return nullptr;
-    static std::map<std::string, std::unique_ptr<SizedFace>>* cache =
-        new std::map<std::string, std::unique_ptr<SizedFace>>;
+    std::map<std::string, std::unique_ptr<SizedFace>>* cache = &Fonts().sized;
     std::string key = file->path + "|" + std::to_string(lf.lfHeight) + "|" + std::to_string(lf.lfWidth) + "|" +
                       (bold ? "b" : "") + (italic ? "i" : "");
     auto it = cache->find(key);

@@ -48,6 +48,19 @@ namespace {
 struct TempObjects {
     std::map<HGDIOBJ, std::unique_ptr<CGdiObject>> objects;
     std::map<HDC, std::unique_ptr<CDC>> dcs;
+
+    // A temporary wraps what it does not own: at the module's end it lets go of its handle
+    // first, so that it neither deletes it nor asks for the table it is being taken from.
+    ~TempObjects() { Forget(); }
+    void Forget()
+    {
+        for (auto& e : objects)
+            e.second->m_hObject = nullptr;
+        objects.clear();
+        for (auto& e : dcs)
+            e.second->m_hDC = nullptr;
+        dcs.clear();
+    }
 };
 
 TempObjects& Temps()
@@ -94,13 +107,7 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ object)
 // Called when the queue runs idle: the temporaries of the messages handled so far go.
 void KvAfxDeleteTempObjects()
 {
-    auto& t = Temps();
-    for (auto& e : t.objects)
-        e.second->m_hObject = nullptr;
-    t.objects.clear();
-    for (auto& e : t.dcs)
-        e.second->m_hDC = nullptr;
-    t.dcs.clear();
+    Temps().Forget();
 }
 
 BOOL CGdiObject::Attach(HGDIOBJ object)

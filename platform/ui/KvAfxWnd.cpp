@@ -1030,11 +1030,42 @@ const KvDialogTemplate* CDialog::ResolveTemplate() const
     return t;
 }
 
+namespace {
+
+// The framework centres a dialog box its initialisation left where the template put it: one
+// still hidden, not a child, whose owner is disabled (as a modal box's is) or that has none, and
+// whose template asks for no placement of its own.
+void CentreIfNotPlaced(CDialog* dialog, const RECT& before, DWORD styleBefore)
+{
+    HWND window = dialog->m_hWnd;
+    if (!window || !::IsWindow(window) || (styleBefore & WS_VISIBLE))
+        return;
+    const DWORD style = dialog->GetStyle();
+    if (style & (WS_VISIBLE | WS_CHILD | DS_CENTER | DS_CENTERMOUSE | DS_ABSALIGN))
+        return;
+    RECT now;
+    ::GetWindowRect(window, &now);
+    if (now.left != before.left || now.top != before.top)
+        return;
+    HWND owner = ::GetWindow(window, GW_OWNER);
+    if (owner && ::IsWindowEnabled(owner))
+        return;
+    dialog->CenterWindow();
+}
+
+}  // namespace
+
 INT_PTR CDialog::DialogProc(HWND window, UINT message, WPARAM, LPARAM)
 {
     if (message == WM_INITDIALOG)
-        if (auto* d = dynamic_cast<CDialog*>(FromHandlePermanent(window)))
-            return d->OnInitDialog();
+        if (auto* d = dynamic_cast<CDialog*>(FromHandlePermanent(window))) {
+            RECT before;
+            ::GetWindowRect(window, &before);
+            const DWORD styleBefore = d->GetStyle();
+            const BOOL focus = d->OnInitDialog();
+            CentreIfNotPlaced(d, before, styleBefore);
+            return focus;
+        }
     return FALSE;
 }
 

@@ -585,7 +585,7 @@ KvUiDlgLayout FileLayout()
 }
 
 // Where the dialog opens and what it shows first: the folder and name of the initial file
-// (which may be a pattern such as "Textures\*.*"), else the initial folder, else the working one.
+// (whose name may be a pattern, which picks no file), else the initial folder, else the working one.
 void StartFrom(FileDialog& f)
 {
     OPENFILENAMEA* o = f.ofn;
@@ -604,9 +604,9 @@ void StartFrom(FileDialog& f)
                 dir = KvUiJoinPath(folder.empty() ? "." : folder, dir);
             if (!dir.empty() && KvUiIsFolder(dir))
                 folder = dir;
-            if (KvUiIsPattern(name))
-                f.typedPatterns = KvUiSplitPatterns(name);
-            else
+            // A pattern there ("Textures\*.*") only says where to open: the list shows what
+            // the chosen file type names, as its label promises, until the user types one.
+            if (!KvUiIsPattern(name))
                 f.initialName = name;
         }
     }

@@ -209,6 +209,9 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
     if (width <= 0 || height <= 0)
         return fail("bad screen size");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's own framebuffer takes the pixels: without this SDL opens a trial OpenGL
+    // window to decide, loading (and on closing unloading) the system's GL driver for nothing.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail("no video display");
     SDL_Window* w = SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

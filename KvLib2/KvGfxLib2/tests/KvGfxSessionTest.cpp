@@ -266,6 +266,9 @@ TEST_F(Session, InitCreatesTheDisplayAndClosesItAgain)
     ASSERT_TRUE(caret.IsValid());
     EXPECT_EQ(s->offscreen->GetChildCount(), 1);
 
+    // Close gives up the session's references, its last ones to the screen: the test keeps its
+    // own to look at what is left of it.
+    KvInterfacePtr<IKvGfxScreen> kept(s->screen, true);
     s->Close();
     EXPECT_EQ(s->screen->GetChildCount(), 0);
     KvInterfacePtr<IKvGfxScreen> screen;

@@ -52,15 +52,23 @@ public:
 TEST_F(KvAfxFileDialogs, ChildTemplateSitsBesideTheListAndHearsSelectionChanges)
 {
     ASSERT_TRUE(KvRegisterDialogTemplate(nullptr, MAKEINTRESOURCEA(1297), &kChild));
-    std::string start = m_root + "/*.*";  // a pattern: the folder, every file
+    std::string start = m_root + "/*.*";  // a pattern: the folder only, the list follows the type
     PreviewDialog dlg(start.c_str());
     RECT list{}, preview{};
-    std::vector<std::string> shown;
+    std::vector<std::string> shown, shownAll;
     Script({[&] {
                 HWND d = FindWindow(nullptr, "Open");
                 GetWindowRect(GetDlgItem(d, lst1), &list);
                 GetWindowRect(dlg.GetDlgItem(1046)->m_hWnd, &preview);
                 shown = ListTexts(GetDlgItem(d, lst1));
+                // The user picks the second type, "All".
+                HWND types = GetDlgItem(d, cmb1);
+                SendMessage(types, CB_SETCURSEL, 1, 0);
+                SendMessage(d, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), (LPARAM)types);
+            },
+            [&] {
+                HWND d = FindWindow(nullptr, "Open");
+                shownAll = ListTexts(GetDlgItem(d, lst1));
                 ClickListItem(GetDlgItem(d, lst1), "notes.txt");
             },
             [&] { ClickListItem(GetDlgItem(FindWindow(nullptr, "Open"), lst1), "a.bmp"); },
@@ -68,7 +76,9 @@ TEST_F(KvAfxFileDialogs, ChildTemplateSitsBesideTheListAndHearsSelectionChanges)
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(dlg.inits, 1);
     EXPECT_TRUE(dlg.hasPreview);
-    EXPECT_EQ(shown, (std::vector<std::string>{"sub", "a.bmp", "notes.txt"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"sub", "a.bmp"}));
+    EXPECT_EQ(shownAll, (std::vector<std::string>{"sub", "a.bmp", "notes.txt"}));
+    EXPECT_EQ(dlg.m_ofn.nFilterIndex, 2u);
     EXPECT_GE(preview.left, list.right);  // beside the standard controls, not over them
     char real[PATH_MAX];
     ASSERT_NE(realpath(m_root.c_str(), real), nullptr);

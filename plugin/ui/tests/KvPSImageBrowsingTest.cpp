@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,14 +123,33 @@ void ClickFile(const char* name)
     KvUiClick(p.x, p.y, 0, false);
 }
 
+// The names the file dialog's list shows, folders and files.
+std::set<std::string> ListedNames()
+{
+    HWND list = ::GetDlgItem(::FindWindow(nullptr, "Open"), lst1);
+    std::set<std::string> names;
+    const int count = (int)::SendMessage(list, LB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        char name[MAX_PATH] = "";
+        ::SendMessage(list, LB_GETTEXT, i, (LPARAM)name);
+        names.insert(name);
+    }
+    return names;
+}
+
 TEST(ImageFileDialogTest, ThePreviewFollowsTheSelectedFile)
 {
     Pictures pictures;
+    // Beside the pictures: a bitmap named in capitals, and files that no image type names.
+    for (const char* other : {"sky.BMP", "photo.jpg", "scan.jpeg", "notes.txt", "Effects"})
+        std::ofstream(pictures.folder.Sub(other)) << "x";
     KvTestParent parent;
+    // The start name the Browse button gives: the folder with a pattern for every file.
     const std::string start = pictures.folder.Path() + "/*.*";
     KvPSImageFileDialog dialog(start.c_str());
     COLORREF shownWide = 0, shownBad = 0, shownHalf = 0;
     CRect pane, list;
+    std::set<std::string> listed;
     auto centre = [&] {
         KvTestPump();
         CWnd& p = dialog.GetPreview();
@@ -138,6 +158,7 @@ TEST(ImageFileDialogTest, ThePreviewFollowsTheSelectedFile)
         return ClientPixel(&p, c.Width() / 4, c.Height() / 2);  // in the left half of a wide picture
     };
     KvUiSetIdleSteps({[&] {
+                   listed = ListedNames();
                    dialog.GetPreview().GetWindowRect(&pane);
                    ::GetWindowRect(::GetDlgItem(::FindWindow(nullptr, "Open"), lst1), &list);
                    ClickFile("wide.png");
@@ -156,6 +177,8 @@ TEST(ImageFileDialogTest, ThePreviewFollowsTheSelectedFile)
                },
                [&] { KvUiKey(VK_RETURN, {}, false); }});
     ASSERT_EQ(dialog.DoModal(), IDOK);
+    // "All Images", the first type, lists what its patterns name, in any case, and nothing else.
+    EXPECT_EQ(listed, (std::set<std::string>{"bad.png", "half.png", "photo.jpg", "sky.BMP", "wide.png"}));
     EXPECT_GE(pane.left, list.right);  // beside the standard controls
     EXPECT_EQ(shownWide, kLeft);
     EXPECT_EQ(shownBad, Face());

@@ -88,6 +88,36 @@ TEST_F(AboutBoxTest, ShowsItsPictureAndLinesAndAClickOnThePictureClosesIt)
     EXPECT_GT(linkRect.top, box.top + box.Height() * 3 / 4);
 }
 
+// The box opens centred over the window it belongs to (the main dialog that is active), and
+// centred on the screen when there is none (the host's About command).
+TEST_F(AboutBoxTest, OpensCentredOverItsOwnerOrTheScreen)
+{
+    for (const bool withOwner : {true, false}) {
+        SCOPED_TRACE(withOwner ? "over the active window" : "no window");
+        std::unique_ptr<KvTestParent> parent;
+        if (withOwner) {
+            parent = std::make_unique<KvTestParent>(400, 300);
+            parent->SetWindowPos(nullptr, 100, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        } else {
+            KvUiOpenHeadless(1024, 768);
+        }
+        const CRect around = parent ? CRect(100, 60, 500, 360) : CRect(0, 0, 1024, 768);
+        KvPSTextAbout about(nullptr);
+        CRect box;
+        HWND owner = nullptr;
+        KvUiSetIdleSteps({[&] {
+                       about.GetWindowRect(&box);
+                       owner = ::GetWindow(about.m_hWnd, GW_OWNER);
+                       KvUiClick(box.left + 12, box.top + 12, 0, false);
+                   }});
+        EXPECT_EQ(about.DoModal(), IDOK);
+        EXPECT_EQ(owner, parent ? parent->m_hWnd : nullptr);
+        ASSERT_FALSE(box.IsRectEmpty());
+        EXPECT_NEAR(box.CenterPoint().x, around.CenterPoint().x, 1);
+        EXPECT_NEAR(box.CenterPoint().y, around.CenterPoint().y, 1);
+    }
+}
+
 TEST_F(AboutBoxTest, TheLinkOpensTheSettingsAddressThroughTheOpenerAndLeavesTheBoxOpen)
 {
     m_app.WriteProfileString("Settings", "About Notice", "Made by hand");
