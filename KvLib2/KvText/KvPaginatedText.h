@@ -28,6 +28,7 @@ public:
     IKvTextItem2* CreateTextItem(IKvTextItem2* source, bool copyText, bool gdi) override;
     IKvBulletItem* CreateBullet() override;
     IKvNumberedBulletItem* CreateNumberedBullet() override;
+    IKvGraphicalBulletItem* CreateGraphicalBullet() override;
     void RenumberBullets() override;
     void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) override;
     bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) override;
