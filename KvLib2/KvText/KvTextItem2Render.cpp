@@ -275,7 +275,7 @@ void KvTextItem2::DrawGlyphOutlines(IKvDrawText& engine, KvRefPairList& list)
             list.push_back(entry);
         }
         if (list.size() > before)
-            list.back().name = name;
+            list.back().name = name[0] ? std::string(1, name[0]) : std::string();
     }
     if (m_outline)
         KvReleaseVectorDraw(draw);

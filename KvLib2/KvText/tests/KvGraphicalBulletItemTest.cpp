@@ -67,6 +67,21 @@ KvInterfacePtr<KvTemplateVectorObject> Rectangle(float w, float h, COLORREF colo
     return object;
 }
 
+// A document whose one paragraph holds "abc", and a new graphical bullet not yet given to it.
+struct BulletFixture : KvDocumentFixture {
+    BulletFixture()
+    {
+        doc->SetLayoutWidth(300);
+        Build({u"abc"});
+        p = doc->GetFirstParagraph();
+        made.Attach(doc->CreateGraphicalBullet());
+        bullet = dynamic_cast<KvGraphicalBulletItem*>(made.Get());
+    }
+    IKvTextParagraphItem* p;
+    KvInterfacePtr<IKvGraphicalBulletItem> made;
+    KvGraphicalBulletItem* bullet;
+};
+
 }  // namespace
 
 TEST(KvGraphicalBullet, PicturesAreFittedToTheFirstItemAndWidenTheBulletToATabStop)
@@ -125,12 +140,9 @@ TEST(KvGraphicalBullet, APictureSourceIsLockedWhileHeldAndStoppedWhenLetGo)
 
 TEST(KvGraphicalBullet, ThePictureSitsOnTheBaselineAtItsScale)
 {
-    KvDocumentFixture f;
-    f.doc->SetLayoutWidth(300);
-    f.Build({u"abc"});
-    IKvTextParagraphItem* p = f.doc->GetFirstParagraph();
-    KvInterfacePtr<IKvGraphicalBulletItem> made(f.doc->CreateGraphicalBullet());
-    auto* bullet = dynamic_cast<KvGraphicalBulletItem*>(made.Get());
+    BulletFixture f;
+    IKvTextParagraphItem* p = f.p;
+    KvGraphicalBulletItem* bullet = f.bullet;
     ASSERT_TRUE(bullet);
     KvInterfacePtr<RecordingSource> source(new RecordingSource(40, 20, true));
     bullet->SetPicture(source);
@@ -169,15 +181,13 @@ TEST(KvGraphicalBullet, ThePictureSitsOnTheBaselineAtItsScale)
 
 TEST(KvGraphicalBullet, AVectorPictureIsDrawnInItsColourInFrontOfTheParagraph)
 {
-    KvDocumentFixture f;
-    f.doc->SetLayoutWidth(300);
-    f.Build({u"abc"});
-    IKvTextParagraphItem* p = f.doc->GetFirstParagraph();
-    KvInterfacePtr<IKvGraphicalBulletItem> bullet(f.doc->CreateGraphicalBullet());
+    BulletFixture f;
+    IKvTextParagraphItem* p = f.p;
+    IKvGraphicalBulletItem* bullet = f.made;
     auto picture = Rectangle(8, 8, 0x0000FF);
     bullet->SetVectorPicture(nullptr);  // refused: nothing changes
     bullet->SetVectorPicture(picture);
-    EXPECT_EQ(dynamic_cast<KvGraphicalBulletItem*>(bullet.Get())->GetPictureRect(), KvRect(-4, -4, 4, 4));
+    EXPECT_EQ(f.bullet->GetPictureRect(), KvRect(-4, -4, 4, 4));
     p->SetBullet(bullet);
     const KvRect area(0, 0, 120, 40);
     auto page = KvWhiteSurface(area);
