@@ -1,7 +1,7 @@
 // Writes a page of laid-out rich text as a PNG, for a person to look at: a heading with a
 // shadow, paragraphs in every alignment, a small table on tab stops, numbered bullets in every
-// style, mixed fonts and sizes, highlights, solid and dashed underlines, a wavy range underline,
-// a selection and the caret. The document lays the text out and draws it onto a colour
+// style, a graphical bullet, mixed fonts and sizes, highlights, solid and dashed underlines, a
+// wavy range underline, a selection behind the text and the caret. The document lays the text out and draws it onto a colour
 // surface through its own passes; this program only builds the text and writes the pixels.
 //   build/bin/KvRichTextPage out/rich-text-page.png
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxLib2/KvTemplateVectorObject.h"
 #include "KvGfxUtil/KvPngWriter.h"
 #include "KvText/KvDraw.h"
 #include "KvText/KvDrawLibrary.h"
@@ -26,6 +27,8 @@
 #include "KvText/KvTextFontMan.h"
 #include "KvText/KvTextLibrary.h"
 #include "KvText/KvTextParagraphItem.h"
+#include "KvVector/KvContour.h"
+#include "platform/gdi/KvGdiUser.h"
 
 namespace {
 
@@ -54,6 +57,34 @@ struct Style {
     int underline = 0;
     bool shadow = false;
 };
+
+// A diamond, centred on its origin, whose colour follows the bullet's (hue and saturation of
+// colour table entry 1).
+KvInterfacePtr<KvTemplateVectorObject> Diamond(float r)
+{
+    KvInterfacePtr<KvTemplateVectorObject> picture(new KvTemplateVectorObject);
+    KvInterfacePtr<IKvPolygon> polygon(static_cast<IKvPolygon*>(new KvPolygon()));
+    KvInterfacePtr<IKvContour> contour = polygon->NewContourEx(true);
+    contour->AddPoint(KvFloatPoint(0, -r), 0x11);
+    contour->AddPoint(KvFloatPoint(r, 0), 0x14);
+    contour->AddPoint(KvFloatPoint(0, r), 0x14);
+    contour->AddPoint(KvFloatPoint(-r, 0), 0x14);
+    KvInterfacePtr<KvGfxFillColour> fill(new KvGfxFillColour());
+    fill->SetColour(Rgb(0x80, 0x80, 0x80));
+    fill->SetAlpha(0x13);
+    picture->GetPicture()->SetEntry(0, polygon, KvInterfacePtr<IKvGfxFill>(static_cast<IKvGfxFill*>(fill.Get()), true),
+                                    nullptr, KvFloatPoint());
+    picture->GetPicture()->CentreOnOrigin();
+    return picture;
+}
+
+// The desktop's selection colour, lightened so that dark text stays readable on it.
+COLORREF SelectionColour()
+{
+    const COLORREF c = GetSysColor(COLOR_HIGHLIGHT);
+    auto light = [](int v) { return 255 - (255 - v) * 2 / 5; };
+    return Rgb(light(GetRValue(c)), light(GetGValue(c)), light(GetBValue(c)));
+}
 
 class PageBuilder {
 public:
@@ -118,8 +149,9 @@ private:
     IKvTextParagraphItem* m_last = nullptr;
 };
 
-// The document's passes in order: render the runs, paint highlights, shadows and glyphs, the
-// wavy range underlines, then invert the selection; the caret is a bar over its rectangle.
+// The document's passes in order: render the runs, fill the selection, paint highlights,
+// shadows and glyphs over it, then the wavy range underlines; the caret is a bar over its
+// rectangle.
 bool Draw(IKvPaginatedText* doc, KvDIBSurface* surface, LONG caretPosition)
 {
     const KvRect page(0, 0, kWidth, kHeight);
@@ -132,9 +164,9 @@ bool Draw(IKvPaginatedText* doc, KvDIBSurface* surface, LONG caretPosition)
             memset(lock.Get()->GetPixelAddress(0, y), 255, (size_t)kWidth * 4);
     }
     doc->Draw(nullptr, &page, 0);
+    doc->DrawSelection(target, nullptr, &page, &page);
     doc->DrawHighlightsAndShadows(target, nullptr, 0, page);
     doc->DrawRangeUnderlines(target, &page, nullptr, &page);
-    doc->DrawSelection(target, nullptr, &page, &page);
     // The page shows both: the selection stays drawn while the caret moves elsewhere.
     doc->SetCaret(caretPosition);
     LONG caret = 0;
@@ -245,12 +277,23 @@ int main(int argc, char** argv)
             {
                 KvTextParagraphItem* p =
                     b.Paragraph({b.Run(body, u"A plain bullet keeps its sign in front of the text.")},
-                                KvTextParagraphItem::AlignLeft, 1, 8);
+                                KvTextParagraphItem::AlignLeft, 1, 1);
                 KvInterfacePtr<IKvBulletItem> bullet(doc->CreateBullet());
                 bullet->SetFont(sans);
                 bullet->SetSize(11);
                 bullet->SetText(u"\u2022");
                 bullet->SetFill(Colour(Rgb(0x10, 0x60, 0xA0)));
+                p->SetBullet(bullet);
+                p->SetMargins(20, 0);
+            }
+            {
+                KvTextParagraphItem* p = b.Paragraph(
+                    {b.Run(body, u"A graphical bullet shows a picture fitted to the line, in the bullet's colour.")},
+                    KvTextParagraphItem::AlignLeft, 1, 8);
+                KvInterfacePtr<IKvGraphicalBulletItem> bullet(doc->CreateGraphicalBullet());
+                auto diamond = Diamond(5.0f);
+                bullet->SetVectorPicture(diamond);
+                bullet->SetColour(Rgb(0xE0, 0x70, 0x10));
                 p->SetBullet(bullet);
                 p->SetMargins(20, 0);
             }
@@ -302,6 +345,7 @@ int main(int argc, char** argv)
                     at += p->GetLength();
                 }
             }
+            dynamic_cast<KvPaginatedText*>(doc.Get())->SetSelectionFill(SelectionColour());
             doc->SetCaretAndAnchor(2 * (starts[1] + 14));
             doc->ExtendSelection(2 * (starts[1] + 60));
             KvInterfacePtr<KvDIBSurface> surface(new KvDIBSurface());

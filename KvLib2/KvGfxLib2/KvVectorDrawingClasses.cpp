@@ -1,4 +1,5 @@
 #include "KvGfxLib2/KvTemplateVectorManager.h"
+#include "KvGfxLib2/KvTemplateVectorObject.h"
 #include "KvGfxLib2/KvVectorBrushProperties.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "KvVector/KvVectorObject.h"
@@ -11,7 +12,7 @@ void KvInstallVectorDrawingClasses()
                             KvVectorObject<KvVectorPenProperties2, IID_IKvVectorPenProperties2>::Create);
     KvSetVectorClassCreator(CLSID_KvVectorBrushProperties,
                             KvVectorObject<KvVectorBrushProperties, IID_IKvVectorBrushProperties>::Create);
-    KvSetVectorClassCreator(CLSID_KvTemplateVector, KvVectorObject<KvTemplateVector, IID_IKvTemplateVector>::Create);
+    KvSetVectorClassCreator(CLSID_KvTemplateVector, KvTemplateVectorObject::Create);
     KvSetVectorClassCreator(CLSID_KvTemplateVectorManager,
                             KvVectorObject<KvTemplateVectorManager, IID_IKvTemplateVectorManager>::Create);
 }

@@ -5,6 +5,7 @@
 #include "KvGfxLib2/IKvGfxDC.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvText/KvLineItem2.h"
+#include "KvText/KvPaginatedText.h"
 #include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextItem2.h"
 #include "KvText/KvTextParagraphItem.h"
@@ -116,19 +117,30 @@ bool KvLineItem2::DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* tr
                                        {left, bottom - 1.0f}};
             if (transform)
                 transform->TransformPoints(corners, 4);
+            // To the nearest pixel: the glyphs lie at their exact fractional positions, and a
+            // truncated edge would stand a pixel left of (or above) a letter that starts just
+            // short of a whole pixel.
             KvPoint points[4];
             for (int i = 0; i < 4; ++i)
-                points[i] = KvPoint((LONG)corners[i].x, (LONG)corners[i].y);
+                points[i] = KvPoint((LONG)std::lround(corners[i].x), (LONG)std::lround(corners[i].y));
             KvGfxSurfaceDCLock lock(target, KvGfxDCAlpha::WithAlpha);
             if (IKvGfxDC* dc = lock.Get()) {
                 if (dcClip)
                     dc->SetClipRect(*dcClip);
-                dc->SelectBrushRGB(255, 255, 255);
                 dc->SelectStockPen();
-                // Inverting makes the selection its own eraser: drawn twice it restores the image.
-                const int previous = SetROP2(dc->GetHDC(), R2_NOT);
-                dc->Polygon(points, 4);
-                SetROP2(dc->GetHDC(), previous);
+                const auto* document = dynamic_cast<KvPaginatedText*>(Document());
+                const COLORREF fill = document ? document->GetSelectionFill() : CLR_INVALID;
+                if (fill != CLR_INVALID) {
+                    // A fill drawn before the text paint: the selection lies behind the letters.
+                    dc->SelectBrushRGB(GetRValue(fill), GetGValue(fill), GetBValue(fill));
+                    dc->Polygon(points, 4);
+                } else {
+                    // Inverting makes the selection its own eraser: drawn twice it restores the image.
+                    dc->SelectBrushRGB(255, 255, 255);
+                    const int previous = SetROP2(dc->GetHDC(), R2_NOT);
+                    dc->Polygon(points, 4);
+                    SetROP2(dc->GetHDC(), previous);
+                }
             }
         }
     }

@@ -3,6 +3,7 @@
 // alignment itself sets), so that aligning a line never changes where it breaks.
 #include <cmath>
 
+#include "KvText/KvGraphicalBulletItem.h"
 #include "KvText/KvLineItem2.h"
 #include "KvText/KvTextItem2.h"
 #include "KvText/KvTextParagraphItem.h"
@@ -178,6 +179,14 @@ bool KvLineItem2::FillLine(IKvTextItem2** pendingChain)
         while (pending) {
             KvTextItem2* next = NextOf(pending);
             pending->Measure();
+            // A graphical bullet takes the width its picture needs beside the item that opens
+            // the line, not the width it had before it knew that item.
+            if (!m_firstItem && !m_previous)
+                if (auto* bullet = dynamic_cast<KvGraphicalBulletItem*>(m_paragraph->GetBullet())) {
+                    LONG width = bullet->GetBulletWidth();
+                    bullet->FitPicture(pending, nullptr, &width);
+                    available += bullet->GetWidth() - (float)width;
+                }
             const float w = pending->GetNominalAdvance();
             const bool overflows = w != 0.0f && (pending->GetText() || pending->HasEndTab()) && x + w > available;
             if (!overflows) {

@@ -2,6 +2,7 @@
 
 #include "KvText/KvGDITextItem.h"
 #include "KvText/KvLineItem2.h"
+#include "KvText/KvGraphicalBulletItem.h"
 #include "KvText/KvNumberedBulletItem.h"
 #include "KvText/KvRichTextChain.h"
 #include "KvText/KvTextItem2.h"
@@ -117,6 +118,12 @@ IKvBulletItem* KvPaginatedText::CreateBullet()
 IKvNumberedBulletItem* KvPaginatedText::CreateNumberedBullet()
 {
     return KvHandOverInterface<IKvNumberedBulletItem>(new (std::nothrow) KvNumberedBulletItem, IID_IKvNumberedBulletItem);
+}
+
+IKvGraphicalBulletItem* KvPaginatedText::CreateGraphicalBullet()
+{
+    return KvHandOverInterface<IKvGraphicalBulletItem>(new (std::nothrow) KvGraphicalBulletItem,
+                                                       IID_IKvGraphicalBulletItem);
 }
 
 void KvPaginatedText::RenumberBullets()

@@ -5,6 +5,7 @@
 
 #include "KvText/KvInvalidRect.h"
 #include "KvText/KvRichTextInterfaces.h"
+#include "platform/gdi/KvGdi.h"
 
 class KvLineItem2;
 class KvTextItem2;
@@ -29,6 +30,7 @@ public:
     IKvVariableItem* CreateVariableItem(IKvVariableItem* source, bool copyText, bool gdi) override;
     IKvBulletItem* CreateBullet() override;
     IKvNumberedBulletItem* CreateNumberedBullet() override;
+    IKvGraphicalBulletItem* CreateGraphicalBullet() override;
     void RenumberBullets() override;
     void RemoveEmptyLines(IKvTextItem2* from, IKvTextItem2* to) override;
     bool MergeLines(IKvLineItem2* first, IKvLineItem2* second) override;
@@ -130,6 +132,11 @@ public:
                              const KvRect* dcClip) override;
     void SetRangeColour(COLORREF colour) override { m_penColour = colour; }
     COLORREF GetRangeColour() override { return m_penColour; }
+    // A selection colour makes DrawSelection fill the selected characters' box with it, to be
+    // drawn before the text so that the letters stay on top; CLR_INVALID (the default) inverts
+    // what is already drawn instead.
+    void SetSelectionFill(COLORREF colour) { m_selectionFill = colour; }
+    COLORREF GetSelectionFill() const { return m_selectionFill; }
     using KvInvalidRect::GetInvalidRect;
 
     // Breaks a paragraph's items into lines again: each line first offers its items to the line
@@ -160,6 +167,7 @@ private:
 
     KvTextParagraphItem* m_firstParagraph;  // counted
     KvInterfacePtr<IKvTextFontMan> m_fontManager;
+    COLORREF m_selectionFill = CLR_INVALID;
     KvFloatPoint m_deviceOrigin;
     float m_layoutWidth;
     float m_contentHeight;

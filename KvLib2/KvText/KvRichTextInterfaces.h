@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
@@ -18,12 +19,22 @@ KV_DECLARE_GUID(IID_IKvTextParagraphItem);
 KV_DECLARE_GUID(IID_IKvPaginatedText);
 KV_DECLARE_GUID(IID_IKvBulletItem);
 KV_DECLARE_GUID(IID_IKvNumberedBulletItem);
+KV_DECLARE_GUID(IID_IKvGraphicalBulletItem);
 
 class IKvLineItem2;
 class IKvTextParagraphItem;
 class IKvPaginatedText;
 class IKvPolygon;
+class IKvTemplateVector;
 class KvMatrixList;
+class KvGfxDrawParams;
+struct KvDrawListItem;
+
+// An outline entry: a polygon in the caller's coordinates, the fill that paints it and a name
+// (a glyph's character, "Polygon" for a run's box). Lists of them are growable arrays the caller
+// owns; every drawing appends at the end.
+using KvRefPairEntry = KvDrawListItem;
+using KvRefPairList = std::vector<KvDrawListItem>;
 
 class IKvTextItem2 : public virtual IKvUnknown {
 public:
@@ -125,6 +136,11 @@ public:
     // that shapes it changed, and advances x by the run's width. The placement list may be null.
     virtual void Render(float& x, float& y, const KvMatrixList* placement, LONG unused, const KvFloatRect& clip,
                         float extraWidth, bool outlineRender) = 0;
+    // The outline render pass: as Render, but the run keeps its mask at whole pixels and only
+    // draws again when the glyph matrix, the fractional pen position or the underline length
+    // changed; with a list it appends its glyphs (and its box, named "Polygon") as outlines.
+    virtual void RenderOutline(float& x, float& y, LONG unused, const KvFloatRect& clip, KvRefPairList* list,
+                               float extraWidth, bool outlineRender) = 0;
     // The paint passes after a render pass: the box behind the text, the shadow, the glyphs.
     virtual void DrawHighlight(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
     virtual void DrawShadow(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
@@ -152,6 +168,39 @@ public:
 
 protected:
     ~IKvNumberedBulletItem() = default;
+};
+
+// What a graphical bullet needs of a picture that draws itself: it is locked while held, and
+// stopped once when the bullet lets it go.
+class IKvPictureSource : public virtual IKvUnknown {
+public:
+    // Draws the part sourceRect of the picture into the target through the transform list,
+    // clipped by the parameters.
+    virtual void Draw(IKvGfxDrawTarget* target, const KvRect* sourceRect, const KvMatrixList* transforms,
+                      const KvGfxDrawParams* params) = 0;
+    virtual void GetRect(KvRect* out) = 0;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    // False when the source has no picture to give.
+    virtual bool IsReady() = 0;
+    virtual void Stop() = 0;
+
+protected:
+    ~IKvPictureSource() = default;
+};
+
+// A bullet that shows a picture, fitted to its line: a picture source or a vector picture drawn
+// in one colour.
+class IKvGraphicalBulletItem : public virtual IKvBulletItem {
+public:
+    virtual void SetPicture(IKvPictureSource* source) = 0;
+    // Must not be null: a null picture is refused and changes nothing.
+    virtual void SetVectorPicture(IKvTemplateVector* picture) = 0;
+    // Entries 1 and 2 of the vector picture's colour table; -1 (no colour) keeps its own colours.
+    virtual void SetColour(LONG colour) = 0;
+
+protected:
+    ~IKvGraphicalBulletItem() = default;
 };
 
 // A run that carries the application's identifier of a value, found again by it to set its
@@ -307,6 +356,7 @@ public:
     // A KvGDIVariableItem when gdi is set, else a KvVariableItem; a copy of the source's style
     // (and its text when asked) and identifier when there is a source.
     virtual IKvVariableItem* CreateVariableItem(IKvVariableItem* source, bool copyText, bool gdi) = 0;
+    virtual IKvGraphicalBulletItem* CreateGraphicalBullet() = 0;
     virtual float GetLayoutWidth() = 0;
     virtual void GetLayoutSize(KvFloatPoint& out) = 0;
     virtual void SetLayoutWidth(const float& width) = 0;

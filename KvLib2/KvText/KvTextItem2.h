@@ -5,7 +5,10 @@
 // them into pixels.
 #pragma once
 
+#include <vector>
+
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
+#include "KvGfxLib2/KvVectorDraw.h"
 #include "KvText/KvRichTextInterfaces.h"
 #include "KvText/KvTextRenderInfo.h"
 #include "KvUtil2/KvString.h"
@@ -15,10 +18,12 @@ class KvTextItem2;
 
 // Computes the positions of a run's glyphs from its pen origin and draws them: one member per
 // processor family, chosen when the run is built; every member computes the x87 formula.
-typedef void (*KvTextGlyphPositioner)(KvTextItem2& run, float x, float y);
-void KvTextGlyphPositionerX87(KvTextItem2& run, float x, float y);
-void KvTextGlyphPositioner3DNow(KvTextItem2& run, float x, float y);
-void KvTextGlyphPositionerSSE(KvTextItem2& run, float x, float y);
+// Without a list the glyphs go into the run's mask; with one they are appended to it as
+// outline polygons, each with its fill and named by its character.
+typedef void (*KvTextGlyphPositioner)(KvTextItem2& run, float x, float y, KvRefPairList* list);
+void KvTextGlyphPositionerX87(KvTextItem2& run, float x, float y, KvRefPairList* list);
+void KvTextGlyphPositioner3DNow(KvTextItem2& run, float x, float y, KvRefPairList* list);
+void KvTextGlyphPositionerSSE(KvTextItem2& run, float x, float y, KvRefPairList* list);
 
 class KvTextItem2 : public virtual IKvTextItem2, public virtual KvUnknown, public virtual KvReferenceClass2 {
 public:
@@ -47,7 +52,10 @@ public:
     virtual void UpdateMask();
     // The glyph box grown by the outline and italic extras: the mask's content before margins.
     void GetMaskExtent(float& width, float& height);
-    void DrawGlyphs();
+    void DrawGlyphs(KvRefPairList* list);
+    // The glyphs as outline polygons, mirrored upright onto their positions; with outline weight
+    // each is stroked by the vector drawing engine instead of filled.
+    void DrawGlyphOutlines(IKvDrawText& engine, KvRefPairList& list);
     float GetUnderlineLength();
     IKvAlphaSurface* GetMask();
     const KvPoint* GetMaskPosition() const { return &m_maskPosition; }
@@ -130,6 +138,8 @@ public:
     void SetUnderline(int kind) override;
     void Render(float& x, float& y, const KvMatrixList* placement, LONG unused, const KvFloatRect& clip,
                 float extraWidth, bool outlineRender) override;
+    void RenderOutline(float& x, float& y, LONG unused, const KvFloatRect& clip, KvRefPairList* list,
+                       float extraWidth, bool outlineRender) override;
     void DrawHighlight(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
     void DrawShadow(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
     void DrawText(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
@@ -137,10 +147,23 @@ public:
     void GetBoxCorners(KvFloatPoint corners[4], float x, const KvFloatRect& clip, float extraWidth);
     void BuildBoxPolygon(const KvFloatPoint& fraction, float x, const KvFloatRect& clip, float extraWidth);
     void SetBoxPolygon(const KvFloatPoint corners[4]);
+    // The box of an outline render pass: its polygon at the pen position, with a copy of the
+    // highlight fill, appended under the name "Polygon".
+    void AppendBoxOutline(KvRefPairList& list, float x, float y, const KvFloatRect& clip, float extraWidth);
     IKvPolygon* GetBoxPolygon() const { return m_boxPolygon.Get(); }
     LONG GetUnderlineKind() const { return m_underlineKind; }
-    // Inks the underline band into the mask between the underline start and end.
-    void DrawUnderline(float thickness);
+    bool HasUnderlinePen() const { return m_underlinePen != nullptr; }
+    // The characters stored, trailing spaces left out.
+    LONG GetStoredLength() const { return m_length; }
+    // Position 0 of the last glyph drawing, in mask pixels.
+    const KvFloatPoint& GetFirstGlyphPosition() const { return m_firstGlyphPosition; }
+    // The text paint of a run drawn from outlines: its glyph and underline outlines filled onto
+    // the target at the mask position, without going through the mask.
+    void DrawOutlines(IKvGfxDrawTarget* target, const KvRect& clip);
+    // Inks the underline band into the mask between the underline start and end; with a list,
+    // appends the stroked underline under the first glyph instead.
+    void DrawUnderline(float thickness, KvRefPairList* list);
+    void DrawUnderlineOutline(float thickness, KvRefPairList& list);
     float GetAscent() override;
     float GetDescent() override;
     bool IsText() override { return true; }
@@ -263,6 +286,9 @@ private:
     void CopyStyle(const KvTextItem2& source);
     void CopyCharacters(const KvTextItem2& source);
     bool SetSpacing(SHORT& field, float pixels);
+    // The first part of both render passes: the run's transform brought to its size and style
+    // and made the engine's current one; true when anything that shapes the glyphs changed.
+    bool KeepTransformCurrent();
     // The run whose rendering starts the underline dashes before a change at this run.
     KvTextItem2* UnderlineRestart(KvTextItem2* from, KvTextItem2** before);
 };

@@ -3,11 +3,14 @@
 // its highlight, shadow and text fills.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvTemplateVector.h"
 #include "KvText/KvTextItem2.h"
 #include "KvUtil2/KvMatrixList.h"
+#include "KvUtil2/KvTransform.h"
 
 void KvTextItem2::SetUnderline(int kind)
 {
@@ -41,6 +44,112 @@ void KvTextItem2::Render(float& x, float& y, const KvMatrixList* placement, LONG
     }
     m_rendered = true;
     x += GetWidth();
+}
+
+bool KvTextItem2::KeepTransformCurrent()
+{
+    bool changed = UpdateTransform(false);
+    IKvTextTransform* t = m_transform.Get();
+    if (!t || !m_font)
+        return changed;
+    if (!changed && t->UpdateMatrix())
+        changed = true;
+    if (!t->IsEngineTypeCurrent())
+        changed = true;
+    KvInterfacePtr<IKvTextTransformMan> man(m_font->GetTransformMan());
+    if (!man)
+        return changed;
+    KvInterfacePtr<IKvUnknown> selected;
+    selected.Attach(man->GetSelected());
+    KvInterfacePtr<IKvTextTransform> current;
+    if (!selected || !selected->QueryInterface(IID_IKvTextTransform, &current) || !current ||
+        current->GetId() != t->GetId())
+        changed = true;
+    if (changed) {
+        man->SelectObject(t);
+        std::memcpy(m_renderInfo.m_matrix, t->GetMatrix(), sizeof m_renderInfo.m_matrix);
+    }
+    return changed;
+}
+
+void KvTextItem2::RenderOutline(float& x, float& y, LONG, const KvFloatRect& clip, KvRefPairList* list,
+                                float extraWidth, bool outlineRender)
+{
+    m_outlineRender = outlineRender;
+    if (m_rendered && !list) {
+        x += GetWidth();
+        return;
+    }
+    bool full = KeepTransformCurrent() || list != nullptr;
+    if (m_transform && !full && m_renderInfo.MatrixChanged(m_transform->GetMatrix())) {
+        std::memcpy(m_renderInfo.m_matrix, m_transform->GetMatrix(), sizeof m_renderInfo.m_matrix);
+        full = true;
+    }
+    if (!m_measured)
+        Measure();
+    const bool underlinedSpaces = m_underlinePen && (m_trailingSpaces > 0 || m_endTab);
+    if (!m_transform || (m_length == 0 && !underlinedSpaces)) {
+        m_mask.Release();
+        m_renderInfo.Reset();
+        m_maskCurrent = false;
+        m_rendered = true;
+        x += GetWidth();
+        return;
+    }
+    if (!m_mask)
+        full = true;
+    const KvFloatPoint origin = GetOrigin();
+    const float fx = x + m_offset.x + m_transform->GetAdjustX() + origin.x;
+    const float fy = y + m_offset.y - m_transform->GetAdjustY() + origin.y;
+    const KvFloatPoint fraction(fx - std::floor(fx), fy - std::floor(fy - m_inkAscent));
+    const KvFloatPoint corner(fx - fraction.x, fy - fraction.y);
+    const float u = GetUnderlineLength();
+    if (!full && (m_renderInfo.PositionChanged(fraction) || m_renderInfo.LengthChanged(u)))
+        full = true;
+    if (full) {
+        if (m_underlinePen && m_line) {
+            m_underlineStart.Set(fraction.x + 1.0f, std::floor(m_line->GetUnderlineOffset() + fraction.y) + 5.0f +
+                                                        m_line->GetUnderlineThickness() / 2.0f);
+            if (m_scriptPosition == 2)
+                m_underlineStart.Set(m_underlineStart.x - m_offset.x, m_underlineStart.y - m_offset.y);
+            m_underlineEnd.Set(std::ceil(u + m_underlineStart.x), m_underlineStart.y);
+            m_underlineStart.x = std::floor(m_underlineStart.x);
+        }
+        if (list) {
+            m_glyphPositioner(*this, fraction.x + 1.0f, fraction.y + 5.0f, list);
+            if (m_highlightFill)
+                AppendBoxOutline(*list, x, y, clip, extraWidth);
+        } else {
+            if (m_highlightFill)
+                BuildBoxPolygon(fraction, x, clip, extraWidth);
+            KvFloatPoint at = fraction;
+            PlaceGlyphs(at.x, at.y);
+        }
+        m_renderInfo.m_position = fraction;
+        m_renderInfo.m_length = u;
+        m_maskCurrent = m_mask.Get() != nullptr;
+    }
+    m_maskPosition = KvPoint((LONG)std::lround(corner.x) - 1, (LONG)std::lround(corner.y) - 5);
+    m_rendered = true;
+    x += GetWidth();
+}
+
+void KvTextItem2::AppendBoxOutline(KvRefPairList& list, float x, float y, const KvFloatRect& clip, float extraWidth)
+{
+    KvFloatPoint corners[4];
+    GetBoxCorners(corners, x, clip, extraWidth);
+    SetBoxPolygon(corners);
+    if (!m_boxPolygon)
+        return;
+    KvRefPairEntry entry;
+    entry.polygon = m_boxPolygon->Clone(true);
+    if (!entry.polygon)
+        return;
+    entry.polygon->Transform(KvTransform().GetMatrixList());
+    entry.polygon->Offset(x, y);
+    entry.fill = m_highlightFill->Clone();
+    entry.name = "Polygon";
+    list.push_back(entry);
 }
 
 void KvTextItem2::GetBoxCorners(KvFloatPoint corners[4], float x, const KvFloatRect& clip, float extraWidth)
@@ -98,8 +207,12 @@ void KvTextItem2::SetBoxPolygon(const KvFloatPoint corners[4])
     m_boxPolygon = polygon;
 }
 
-void KvTextItem2::DrawUnderline(float thickness)
+void KvTextItem2::DrawUnderline(float thickness, KvRefPairList* list)
 {
+    if (list) {
+        DrawUnderlineOutline(thickness, *list);
+        return;
+    }
     if (!m_underlinePen || !m_mask)
         return;
     const KvRect area = *m_mask->GetRect();
@@ -135,6 +248,48 @@ void KvTextItem2::DrawUnderline(float thickness)
         }
     }
     m_mask->UnlockDib();
+}
+
+void KvTextItem2::DrawUnderlineOutline(float thickness, KvRefPairList& list)
+{
+    if (!m_underlinePen || !m_line)
+        return;
+    KvInterfacePtr<IKvPolygon> polygon(static_cast<IKvPolygon*>(new (std::nothrow) KvPolygon()));
+    KvInterfacePtr<IKvContour> contour = polygon ? polygon->NewContourEx(true) : KvInterfacePtr<IKvContour>();
+    if (!contour)
+        return;
+    const float y = m_firstGlyphPosition.y + m_line->GetUnderlineOffset();
+    contour->AddPoint(m_firstGlyphPosition.x, y, 0x11);
+    contour->AddPoint(m_firstGlyphPosition.x + m_underlineEnd.x - m_underlineStart.x, y, 0x14);
+    // The stroke is painted in the text's colour; the pen keeps its own fill for the mask.
+    const KvInterfacePtr<IKvGfxFill> kept = m_underlinePen->GetFill();
+    KvInterfacePtr<IKvGfxFill> fill = m_textFill ? m_textFill->Clone() : KvInterfacePtr<IKvGfxFill>();
+    if (fill)
+        fill->SetFillRule(0);
+    m_underlinePen->SetFill(fill);
+    const float dash = m_underlineKind == 2 ? 1.5f * thickness : m_underlineKind == 3 ? 4.0f * thickness : 0.0f;
+    if (!m_underlinePen->style)
+        m_underlinePen->SetStyle(std::make_shared<KvVectorPenStyle>());
+    if (dash > 0.0f) {
+        float phase = 0.0f;
+        for (KvTextItem2* run = m_previous; run && run->m_underlinePen; run = run->m_previous)
+            phase += run->GetWidth();
+        m_underlinePen->style->SetFlags(4);
+        m_underlinePen->style->SetDash(dash, phase, 0);
+    } else {
+        m_underlinePen->style->SetFlags(1);
+        m_underlinePen->style->SetPattern(nullptr, 0, 0.0f, 0);
+    }
+    m_underlinePen->SetWidth(thickness);
+    KvVectorDraw& draw = KvSharedVectorDraw();
+    draw.SetTargetDrawContext(&list);
+    draw.SetPen(m_underlinePen);
+    draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
+    KvGfxRegion everything;
+    everything.SetInfinite();
+    draw.Draw(polygon, KvMatrixList(), KvGfxDrawParams(&everything));
+    KvReleaseVectorDraw(draw);
+    m_underlinePen->SetFill(kept);
 }
 
 namespace {
@@ -192,10 +347,29 @@ void KvTextItem2::DrawText(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG, 
 {
     if (!target || !m_textFill || !m_mask)
         return;
+    if (m_outlineRender && !polygon) {
+        DrawOutlines(target, clip);
+        return;
+    }
     PaintWith(m_textFill, clip, true, [&](IKvGfxBrush* brush, KvGfxDrawParams* params) {
         if (m_outlineRender && polygon)
             brush->FillPolygon(target, polygon, 0, nullptr, params, m_mask, &m_maskPosition);
         else
             brush->FillLineData(target, m_mask, &m_maskPosition, params);
     });
+}
+
+void KvTextItem2::DrawOutlines(IKvGfxDrawTarget* target, const KvRect& clip)
+{
+    // The outlines are made where the mask's glyphs lie, so that both forms of the run line up.
+    KvRefPairList outlines;
+    m_glyphPositioner(*this, m_renderInfo.m_position.x + 1.0f, m_renderInfo.m_position.y + 5.0f, &outlines);
+    for (KvRefPairEntry& entry : outlines) {
+        if (!entry.polygon || !entry.fill)
+            continue;
+        entry.polygon->Offset((float)m_maskPosition.x, (float)m_maskPosition.y);
+        PaintWith(entry.fill, clip, false, [&](IKvGfxBrush* brush, KvGfxDrawParams* params) {
+            brush->FillPolygon(target, entry.polygon, 0, nullptr, params, nullptr, nullptr);
+        });
+    }
 }

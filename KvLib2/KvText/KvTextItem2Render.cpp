@@ -6,8 +6,11 @@
 #include <cstring>
 
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
+#include "KvGfxLib2/KvTemplateVector.h"
 #include "KvText/KvFontEngine.h"
 #include "KvText/KvTextItem2.h"
+#include "KvUtil2/KvTransform.h"
+#include "platform/win32/KvWinCodePage.h"
 
 namespace {
 
@@ -25,7 +28,7 @@ void PlaceAll(KvTextItem2& run, float x, float y, float a, float c, float* posit
     (void)run;
 }
 
-void Position(KvTextItem2& run, float x, float y)
+void Position(KvTextItem2& run, float x, float y, KvRefPairList* list)
 {
     IKvTextTransform* t = run.GetTransform();
     const LONG n = run.GetText() ? (LONG)std::char_traits<char16_t>::length(run.GetText()) : 0;
@@ -33,30 +36,30 @@ void Position(KvTextItem2& run, float x, float y)
         const double* m = t->GetMatrix();
         PlaceAll(run, x, y, (float)m[0], (float)m[2], const_cast<float*>(run.GetGlyphPositions()),
                  run.GetAdvanceTable(), n);
-        run.DrawGlyphs();
+        run.DrawGlyphs(list);
     }
     // A run without characters still underlines its trailing spaces.
     if (IKvLineItem2* line = run.GetLine())
-        run.DrawUnderline(std::max(1.0f, line->GetUnderlineThickness()));
+        run.DrawUnderline(std::max(1.0f, line->GetUnderlineThickness()), list);
 }
 
 }  // namespace
 
 // The packed forms compute each position with the same single-precision multiply and add as
 // the x87 member, so all three give the same positions.
-void KvTextGlyphPositionerX87(KvTextItem2& run, float x, float y)
+void KvTextGlyphPositionerX87(KvTextItem2& run, float x, float y, KvRefPairList* list)
 {
-    Position(run, x, y);
+    Position(run, x, y, list);
 }
 
-void KvTextGlyphPositioner3DNow(KvTextItem2& run, float x, float y)
+void KvTextGlyphPositioner3DNow(KvTextItem2& run, float x, float y, KvRefPairList* list)
 {
-    Position(run, x, y);
+    Position(run, x, y, list);
 }
 
-void KvTextGlyphPositionerSSE(KvTextItem2& run, float x, float y)
+void KvTextGlyphPositionerSSE(KvTextItem2& run, float x, float y, KvRefPairList* list)
 {
-    Position(run, x, y);
+    Position(run, x, y, list);
 }
 
 IKvAlphaSurface* KvTextItem2::GetMask()
@@ -144,7 +147,7 @@ void KvTextItem2::DrawMask(const KvRect& rect)
 void KvTextItem2::PlaceGlyphs(float& x, float& y)
 {
     UpdateMask();
-    m_glyphPositioner(*this, x + 1.0f, y + 5.0f);
+    m_glyphPositioner(*this, x + 1.0f, y + 5.0f, nullptr);
 }
 
 KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect& clip, float extraWidth)
@@ -180,13 +183,13 @@ KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect& clip, float 
     if (m_highlightFill)
         BuildBoxPolygon(f, x, clip, extraWidth);
     DrawMask(rect);
-    m_glyphPositioner(*this, f.x + 1.0f, f.y + 5.0f);
+    m_glyphPositioner(*this, f.x + 1.0f, f.y + 5.0f, nullptr);
     m_rendered = true;
     m_maskCurrent = m_mask.Get() != nullptr;
     return m_maskPosition;
 }
 
-void KvTextItem2::DrawGlyphs()
+void KvTextItem2::DrawGlyphs(KvRefPairList* list)
 {
     if (!m_text || !m_transform || !m_glyphPositions)
         return;
@@ -195,14 +198,92 @@ void KvTextItem2::DrawGlyphs()
     if (!engine)
         return;
     m_firstGlyphPosition.Set(m_glyphPositions[0], m_glyphPositions[1]);
+    const SHORT rasterMode = 2;
+    if (list) {
+        DrawGlyphOutlines(*engine, *list);
+        return;
+    }
     // Another run's transform may have become the engine's current type since this run was
     // measured: its glyphs are drawn in its own.
     engine->SelectType(m_transform->GetId());
-    const SHORT rasterMode = 2;
     engine->SetRasterMode(rasterMode);
     for (LONG i = 0; i < m_length; ++i) {
         if (m_text[i] == space)
             continue;
         engine->DrawGlyphEx(m_glyphPositions[2 * i], m_glyphPositions[2 * i + 1], (SHORT)m_text[i], m_glyphMode);
     }
+}
+
+void KvTextItem2::DrawGlyphOutlines(IKvDrawText& engine, KvRefPairList& list)
+{
+    KvInterfacePtr<IKvTextTransformMan> man(m_font ? m_font->GetTransformMan() : nullptr);
+    IKvTextTransform* t = m_transform.Get();
+    const SHORT rasterMode = 2;
+    engine.SetRasterMode(rasterMode);
+    // The engine's outlines come out with y up: the transform draws them mirrored, and each
+    // outline is mirrored back onto the pen position below.
+    const float one = 1.0f, minusOne = -1.0f;
+    const bool slanted = t->HasSlant();
+    const float slant = t->GetSlant();
+    t->SetScale(one, minusOne);
+    if (slanted)
+        t->SetSlant(-slant);
+    if (man)
+        man->SelectObject(t);
+
+    KvVectorDraw& draw = KvSharedVectorDraw();
+    std::shared_ptr<KvVectorPenProperties2> outlinePen;
+    KvInterfacePtr<IKvGfxFill> glyphFill = m_textFill ? m_textFill->Clone() : KvInterfacePtr<IKvGfxFill>();
+    if (glyphFill)
+        glyphFill->SetFillRule(0);
+    if (m_outline) {
+        // Outline weight strokes each glyph with a pen as wide as the engine's effect value.
+        outlinePen = KvVectorDraw::CreatePenProperties();
+        outlinePen->SetStyle(std::make_shared<KvVectorPenStyle>());
+        outlinePen->SetFill(glyphFill);
+        outlinePen->SetWidth((float)t->GetTypeValue() / 100.0f);
+        draw.SetPen(outlinePen);
+        draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
+        draw.SetTargetDrawContext(&list);
+    }
+    const char16_t space = m_spaceString ? m_spaceString[0] : u' ';
+    for (LONG i = 0; i < m_length; ++i) {
+        if (m_text[i] == space)
+            continue;
+        KvInterfacePtr<IKvPolygon> glyph(static_cast<IKvPolygon*>(new (std::nothrow) KvPolygon()));
+        if (!glyph)
+            continue;
+        engine.GetGlyphOutline((SHORT)m_text[i], glyph);
+        KvTransform place;
+        const float zero = 0.0f;
+        place.Scale(one, minusOne, one);
+        place.Translate(m_glyphPositions[2 * i], m_glyphPositions[2 * i + 1], zero);
+        const KvMatrixList placeList = place.GetMatrixList();
+        char name[2] = {0, 0};
+        WideCharToMultiByte(0, 0, reinterpret_cast<LPCWSTR>(&m_text[i]), 1, name, 1, nullptr, nullptr);
+        const size_t before = list.size();
+        if (m_outline) {
+            draw.Draw(glyph, placeList, KvGfxDrawParams());
+            // A glyph without outline (an empty one) strokes nothing: no entry takes its name.
+            if (list.size() > before && list.back().polygon)
+                list.back().polygon->RenewPointIds();
+        } else {
+            glyph->Transform(placeList);
+            KvRefPairEntry entry;
+            entry.polygon = glyph;
+            entry.fill = glyphFill ? glyphFill->Clone() : KvInterfacePtr<IKvGfxFill>();
+            list.push_back(entry);
+        }
+        if (list.size() > before)
+            list.back().name = name[0] ? std::string(1, name[0]) : std::string();
+    }
+    if (m_outline)
+        KvReleaseVectorDraw(draw);
+    t->SetScale(one, one);
+    if (slanted)
+        t->SetSlant(slant);
+    t->UpdateMatrix();
+    if (man)
+        man->SelectObject(t);
+    engine.SetRasterMode(rasterMode);
 }

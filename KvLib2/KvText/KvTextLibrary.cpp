@@ -5,6 +5,7 @@
 #include "KvText/KvPaginatedText.h"
 #include "KvText/KvTextItem2.h"
 #include "KvText/KvTextStyle2.h"
+#include "KvText/KvTextToMovieConverter.h"
 
 KV_DEFINE_GUID(CLSID_KvPaginatedText, 0xD7FCD863, 0x26B3, 0x44E7, 0xAC, 0x0F, 0xE1, 0xF6, 0xC9, 0xCF, 0x11, 0x39);
 KV_DEFINE_GUID(CLSID_KvTextItem2, 0x1FEC1605, 0xB7A6, 0x4522, 0x92, 0x4A, 0x40, 0x4D, 0x55, 0x3E, 0x52, 0x21);
@@ -15,19 +16,12 @@ KV_DEFINE_GUID(CLSID_KvTextStyle2, 0xC954CC98, 0x857E, 0x486D, 0xA1, 0xB1, 0x8B,
 
 namespace {
 
-// The rich-text classes are not part of this build yet: their entries keep the table complete,
-// and asking for them fails as for any class that cannot be made.
-IKvUnknown* KvCreateNotBuiltYet(LONG_PTR)
-{
-    return nullptr;
-}
-
 const KvClassTableEntry kTextClassTable[] = {
     {&CLSID_KvTextFontMan, KvTextFontMan::Create},
     {&CLSID_KvPaginatedText, KvPaginatedText::Create},
     {&CLSID_KvReferencedData, KvReferencedData::Create},
     {&CLSID_KvTextItem2, KvTextItem2::Create},
-    {&CLSID_KvTextToMovieConverter, KvCreateNotBuiltYet},
+    {&CLSID_KvTextToMovieConverter, KvTextToMovieConverter::Create},
     {&CLSID_KvLetterRenderItem, KvLetterRenderItem::Create},
     {&CLSID_KvTextStyle2, KvTextStyle2::Create},
     {nullptr, nullptr},

@@ -156,7 +156,9 @@ bool KvTextParagraphItem::GetInvalidRect(float x, float* y, KvFloatRect* out, co
 
 void KvTextParagraphItem::DrawZigzag(IKvGfxDC* dc, const KvFloatPoint* from, const KvFloatPoint* to)
 {
-    KvPoint a((LONG)from->x, (LONG)from->y), b((LONG)to->x, (LONG)to->y);
+    // To the nearest pixel, as the selection: a truncated end would start the line a pixel
+    // left of the first letter it marks.
+    KvPoint a((LONG)std::lround(from->x), (LONG)std::lround(from->y)), b((LONG)std::lround(to->x), (LONG)std::lround(to->y));
     if (a.x == b.x) {
         int s = 1;
         if (a.y > b.y) {

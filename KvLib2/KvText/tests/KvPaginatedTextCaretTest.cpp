@@ -233,6 +233,21 @@ TEST(KvPaginatedTextCaret, TheSelectionInvertsItsCharactersAndDrawnTwiceRestores
     f.doc->DrawSelection(view, nullptr, &kView, &kView);
     EXPECT_EQ(InkedRows(view), before);
 
+    // With a selection colour the box is filled, from the first selected letter's own column
+    // ('c' at 16), for a caller that paints the text over it.
+    f.Document()->SetSelectionFill(0xF0C080);
+    auto filled = WhiteView();
+    f.doc->DrawSelection(filled, nullptr, &kView, &kView);
+    {
+        KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(filled.Get()), kView, KvGfxAccess::ReadOnly);
+        const BYTE* row = lock.Get()->GetPixelAddress(0, 15);
+        EXPECT_EQ(row[4 * 15], 255);
+        EXPECT_EQ(row[4 * 16 + 2], 0x80);
+        EXPECT_EQ(row[4 * 16 + 1], 0xC0);
+        EXPECT_EQ(row[4 * 16], 0xF0);
+    }
+    f.Document()->SetSelectionFill(CLR_INVALID);
+
     // Hidden or absent selections draw nothing.
     f.doc->SetSelectionHidden(true);
     f.doc->DrawSelection(view, nullptr, &kView, &kView);
@@ -267,10 +282,10 @@ TEST(KvPaginatedTextCaret, FlaggedRangesGetAWavyUnderlineUnderTheirOwnCharacters
     EXPECT_LE(bottom, 17);
     EXPECT_GE(bottom - top, 2);
     ASSERT_FALSE(columns.empty());
-    // The device context draws one pixel left of the text's coordinates, as it does for the
-    // selection: the ranges keep their lengths and the gap between them.
+    // The line starts under the first letter it marks ('b' at 8, whose position the layout
+    // computes a hair short of 8): the ranges keep their lengths and the gap between them.
     const int left = *columns.begin();
-    EXPECT_NEAR(left, 8, 1);
+    EXPECT_EQ(left, 8);
     EXPECT_EQ(*columns.rbegin() - left, 40);
     EXPECT_TRUE(columns.count(left + 16));
     EXPECT_FALSE(columns.count(left + 24));

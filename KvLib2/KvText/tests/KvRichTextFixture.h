@@ -107,10 +107,10 @@ struct KvDocumentFixture : KvRichTextFixture {
 
 // A glyph positioner that counts how often a run draws its glyphs.
 inline int g_kvPositionerCalls = 0;
-inline void KvCountingPositioner(KvTextItem2& run, float x, float y)
+inline void KvCountingPositioner(KvTextItem2& run, float x, float y, KvRefPairList* list)
 {
     ++g_kvPositionerCalls;
-    KvTextGlyphPositionerX87(run, x, y);
+    KvTextGlyphPositionerX87(run, x, y, list);
 }
 
 // A 32-bit colour surface over the rectangle, every pixel white.

@@ -152,7 +152,7 @@ TEST(KvTextItem2Render, GlyphsStandAtTheirAdvancesAndSpacesAreNotDrawn)
     const std::vector<float> expected(p, p + 6);
     const float origin = expected[0];
     for (KvTextGlyphPositioner positioner : {KvTextGlyphPositionerX87, KvTextGlyphPositioner3DNow, KvTextGlyphPositionerSSE}) {
-        positioner(*run, 3.5f, 7.25f);
+        positioner(*run, 3.5f, 7.25f, nullptr);
         for (int i = 0; i < 3; ++i) {
             EXPECT_FLOAT_EQ(run->GetGlyphPositions()[2 * i], expected[2 * i] - origin + 3.5f);
             EXPECT_FLOAT_EQ(run->GetGlyphPositions()[2 * i + 1], 7.25f);

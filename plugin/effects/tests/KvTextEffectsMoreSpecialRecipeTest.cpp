@@ -8,6 +8,7 @@
 
 #include "KvTextEffectsMoreSpecialTestSupport.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvText/KvTextToMovieConverter.h"
 #include "KvUtil2/KvMatrix4x4.h"
 #include "platform/win32/KvWinCpu.h"
 #include "platform/win32/KvWinKernel.h"
@@ -310,6 +311,28 @@ TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
         SCOPED_TRACE(effect->GetDisplayName().GetText());
         EXPECT_EQ(KvSpecialBLook(Render(*effect, 96, 32)).digest, pin.digest);
     }
+}
+
+// The text library draws its table of 10,000 values from the generator when it is loaded, before
+// any effect draws: in the plug-in a random effect's letters take the draws after the table.
+TEST_F(KvSpecialBRenderFixture, RandomEffectsDrawAfterTheTextLibrarysTable)
+{
+    KvSpecialBForcedSSE sse;
+    // This program links the text library too, and nothing drew before its table.
+    ASSERT_TRUE(KvGetTextRandomTable().first);
+    EXPECT_EQ(KvGetTextRandomTable().first[0], 41);
+    const unsigned int saved = KvRandState();
+    auto render = [&](bool textLibraryLoaded) {
+        KvSrand(1);
+        if (textLibraryLoaded)
+            KvTextRandomTable loading;
+        std::unique_ptr<KvPSTextEffect> effect(CreateTextEffectRansom());
+        return KvSpecialBLook(Render(*effect, 96, 32)).digest;
+    };
+    const unsigned long long afterTable = render(true);
+    EXPECT_NE(afterTable, render(false));
+    EXPECT_EQ(afterTable, 6302599865006599596ull);
+    KvSrand(saved);
 }
 
 // The crayon picture is stretched over the whole headline, so the hatching must reach its
