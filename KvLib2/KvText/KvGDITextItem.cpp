@@ -473,7 +473,7 @@ void KvGDITextItem::Render(float& x, float& y, const KvMatrixList* placement, LO
         }
         m_maskPosition = KvPoint((LONG)penX, (LONG)(penY - (float)(tm.tmAscent - tm.tmExternalLeading)));
         if (underlined && prepared)
-            DrawUnderline(m_line->GetUnderlineThickness());
+            DrawUnderline(m_line->GetUnderlineThickness(), nullptr);
         if (!prepared)
             m_mask.Release();
         m_rendered = true;
