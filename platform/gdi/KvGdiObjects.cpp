@@ -119,7 +119,8 @@ constexpr size_t kKeepAtMost = size_t(64) << 20;  // in all
 constexpr size_t kKeepBlocks = 24;
 
 // A fixed table, never destroyed and never allocated: bitmaps freed during the process's end
-// still find it, and it adds nothing to what the process's allocations count.
+// still find it, and it adds nothing to what the process's allocations count. Its blocks are
+// freed at the module's end (CloseKept).
 struct KeptBlock {
     BYTE* block;
     size_t bytes;
@@ -145,6 +146,23 @@ void DropKept()
     g_keptCount = 0;
     g_keptTotal = 0;
 }
+
+// Once the module has ended nothing would take a kept block again, and an unloaded module's
+// table would lose them: what is kept is freed then, and what is given back later freed at once.
+bool g_keptClosed = false;
+
+void CloseKept()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_keptLock);
+        g_keptClosed = true;
+    }
+    DropKept();
+}
+
+struct CloseKeptAtModuleEnd {
+    CloseKeptAtModuleEnd() { KvAtModuleEnd(CloseKept); }
+} g_closeKeptAtModuleEnd;
 
 }  // namespace
 
@@ -189,12 +207,18 @@ void GiveBackBlock(BYTE* block, size_t bytes)
     size_t n = 0;
     {
         std::lock_guard<std::mutex> guard(g_keptLock);
-        while (g_keptCount > 0 && (g_keptTotal + bytes > kKeepAtMost || g_keptCount >= kKeepBlocks)) {
+        if (g_keptClosed) {
+            released[n++] = block;
+            block = nullptr;
+        }
+        while (block && g_keptCount > 0 && (g_keptTotal + bytes > kKeepAtMost || g_keptCount >= kKeepBlocks)) {
             released[n++] = g_kept[0].block;
             ForgetKept(0);
         }
-        g_kept[g_keptCount++] = KeptBlock{block, bytes};
-        g_keptTotal += bytes;
+        if (block) {
+            g_kept[g_keptCount++] = KeptBlock{block, bytes};
+            g_keptTotal += bytes;
+        }
     }
     for (size_t i = 0; i < n; ++i)
         std::free(released[i]);
