@@ -6,6 +6,8 @@
 
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -350,6 +352,79 @@ TEST(KvPSFilterPreview, VisibleRectangleStaysInsideTheFilterArea)
     EXPECT_TRUE(SameRect(afterScroll, KvRect(9, 0, 609, 300)));
     EXPECT_TRUE(SameRect(afterScrollBack, KvRect(0, 0, 600, 300)));
     EXPECT_EQ(filter.GetSourceImage()->GetWidth(), 200);
+}
+
+TEST(KvPSFilterPreview, ZoomOutRecentresUntilTheWholeAreaFits)
+{
+    KvHostImage image = KvPatternImage(1000, 300, 3);
+    KvFilterHost host(image);
+    KvRecordingFilter filter;
+    std::vector<std::pair<int32, KvRect>> steps;
+    filter.onStart = [&] {
+        filter.SetViewSize(200, 100);  // step 5 fits
+        filter.ZoomIn();
+        filter.ZoomIn();
+        filter.SetVisibleRect(KvRect(200, 0, 800, 300));  // centre x 500
+        for (int i = 0; i < 3; ++i) {
+            filter.ZoomOut();
+            steps.emplace_back(filter.GetZoomFactor(), filter.GetVisibleRect());
+        }
+    };
+    ASSERT_EQ(KvRunFilter(filter, host), noErr);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].first, 4);
+    EXPECT_EQ(steps[0].second.left, 100);  // 800 wide around x 500
+    EXPECT_EQ(steps[0].second.right, 900);
+    EXPECT_EQ(steps[1].first, 5);
+    EXPECT_EQ(steps[1].second.left, 0);
+    EXPECT_EQ(steps[1].second.right, 1000);
+    EXPECT_EQ(steps[2].first, 5);  // nothing further out than the fit
+    EXPECT_TRUE(SameRect(steps[2].second, steps[1].second));
+}
+
+// The thumbnail takes every f-th pixel, f the larger ratio of the area to the asked size.
+TEST(KvPSFilterPreview, ThumbnailSamplesTheAreaByItsLargerRatio)
+{
+    KvHostImage image = KvPatternImage(1000, 300, 3);
+    KvFilterHost host(image);
+    KvRecordingFilter filter;
+    filter.onStart = [&] {
+        filter.LoadThumbnail(0, 10);  // nothing to fit into
+        EXPECT_EQ(filter.GetThumbnailImage(), nullptr);
+        filter.LoadThumbnail(100, 100);  // ratios 10 across, 3 down
+    };
+    ASSERT_EQ(KvRunFilter(filter, host), noErr);
+    KvImage2* thumb = filter.GetThumbnailImage();
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->GetWidth(), 100);
+    EXPECT_EQ(thumb->GetHeight(), 30);
+    const BYTE* p = thumb->GetPixelAddress(5, 2);  // image (50, 20)
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 50) << int(p[0]);
+}
+
+static int16 AcceptPixels(const PSPixelMap*, const VRect*, int32, int32, void*) { return 0; }
+
+TEST(KvPSFilterDispatch, DisplayPixelsIsTrueOnlyWhenTheHostDrewThem)
+{
+    KvHostImage image = KvPatternImage(10, 10, 3);
+    KvFilterHost host(image);
+    KvRecordingFilter filter;
+    bool refused = true, accepted = false;
+    filter.onStart = [&] {
+        PSPixelMap map = {};
+        VRect area = {0, 0, 1, 1};
+        refused = filter.DisplayPixels(&map, &area, 0, 0, nullptr);  // a host without a screen
+        const DisplayPixelsProc own = filter.GetFilterRecord()->displayPixels;
+        filter.GetFilterRecord()->displayPixels = AcceptPixels;
+        accepted = filter.DisplayPixels(&map, &area, 0, 0, nullptr);
+        filter.GetFilterRecord()->displayPixels = nullptr;
+        EXPECT_FALSE(filter.DisplayPixels(&map, &area, 0, 0, nullptr));
+        filter.GetFilterRecord()->displayPixels = own;
+    };
+    ASSERT_EQ(KvRunFilter(filter, host), noErr);
+    EXPECT_FALSE(refused);
+    EXPECT_TRUE(accepted);
 }
 
 TEST(KvPSFilterDispatch, OperationsRunInTheModuleStateAndHostCallbacksInTheHosts)

@@ -382,6 +382,24 @@ TEST_F(KvPSTextDialogTest, CancelLeavesTheImageAndSavesTheCustomFileAndHistories
     EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "Your Text Here");
 }
 
+TEST_F(KvPSTextDialogTest, ListedControlsAreEnabledAndDisabledTogetherSkippingMissingOnes)
+{
+    Step([&](KvPSTextDialog& d) {
+        KvUiAdvanceClock(250);
+        const int ids[] = {1042, 1015, 4321, 0};  // 4321 names no item
+        d.EnableControls(ids, false);
+        EXPECT_FALSE(d.GetDlgItem(1042)->IsWindowEnabled());
+        EXPECT_FALSE(d.GetDlgItem(1015)->IsWindowEnabled());
+        EXPECT_TRUE(d.GetDlgItem(IDCANCEL)->IsWindowEnabled());
+        d.EnableControls(ids, true);
+        EXPECT_TRUE(d.GetDlgItem(1042)->IsWindowEnabled());
+        EXPECT_TRUE(d.GetDlgItem(1015)->IsWindowEnabled());
+        ClickItem(d, IDCANCEL);
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    EXPECT_EQ(Run(image), userCanceledErr);
+}
+
 // The custom image: an 11 x 11 picture becomes an 8-bit grey Texture.bmp of 1210 bytes, a 10 x
 // 300 one removes it; an effect that reads it shows the group and moves the buttons down.
 TEST_F(KvPSTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGroupShowsWithTheEffect)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -270,3 +271,34 @@ TEST(KvCodecCompress, BlocksStayTheSameBytes)
 }
 
 }  // namespace
+
+namespace {
+
+void* DirtyAlloc(DWORD bytes)
+{
+    void* p = std::malloc(bytes);
+    if (p)
+        std::memset(p, 0xCD, bytes);
+    return p;
+}
+
+void* NoAlloc(DWORD) { return nullptr; }
+
+}  // namespace
+
+TEST(KvCodecHelpers, InfoWordsAndZeroedAllocation)
+{
+    DWORD info[4] = {};
+    KvCodecGetInfo(info);
+    EXPECT_EQ(info[0], 5u);
+    EXPECT_EQ(info[1], 22u);
+    EXPECT_EQ(info[2], 620u);
+    EXPECT_EQ(info[3], 384u);
+
+    auto* p = static_cast<unsigned char*>(KvCodecAllocZeroed(DirtyAlloc, 37));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 37; ++i)
+        EXPECT_EQ(p[i], 0) << i;
+    KvCodecFreeIfSet(std::free, p);
+    EXPECT_EQ(KvCodecAllocZeroed(NoAlloc, 16), nullptr);  // a refused allocation is passed on
+}

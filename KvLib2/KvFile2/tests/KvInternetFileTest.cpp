@@ -192,6 +192,21 @@ TEST_F(KvInternetFileTest, AbortWhileTheWorkerRunsWakesReadersAndEndsCleanly)
     EXPECT_EQ(callback.completions, 1);
 }
 
+TEST_F(KvInternetFileTest, AbortAllEndsEveryRunningDownload)
+{
+    RecordingCallback hanging, idle;
+    auto a = Download("/hang", &hanging);
+    auto b = Download("/full", &idle);
+    ASSERT_TRUE(a->Open(KV_FILE_READ));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    KvInternetFile::AbortAll();
+    EXPECT_EQ(a->GetState(), (DWORD)KV_DOWNLOAD_FAILED);
+    EXPECT_EQ(b->GetState(), (DWORD)KV_DOWNLOAD_FAILED);
+    ASSERT_TRUE(hanging.WaitForCompletion());
+    EXPECT_FALSE(hanging.success);
+    KvInternetFile::AbortAll();  // nothing left running: harmless
+}
+
 TEST_F(KvInternetFileTest, ReleasingARunningDownloadStopsItsWorker)
 {
     RecordingCallback callback;

@@ -111,4 +111,17 @@ TEST(KvGfxDirtyRectSet, ClipSubtractAndBounds)
     EXPECT_TRUE(bounds.IsEmpty());
 }
 
+TEST(KvGfxDirtyRectSet, SetRegionReplacesWhatWasThere)
+{
+    KvGfxDirtyRectSet set;
+    set.SetAll();
+    KvGfxRegion region(KvRect(0, 0, 10, 10));
+    region.UnionRect(KvRect(40, 40, 50, 50));
+    set.SetRegion(region);
+    const std::vector<KvRect> expected = {KvRect(0, 0, 10, 10), KvRect(40, 40, 50, 50)};
+    EXPECT_EQ(Slots(set), expected);
+    set.SetRegion(KvGfxRegion());
+    EXPECT_TRUE(set.IsEmpty());
+}
+
 } // namespace

@@ -222,3 +222,70 @@ TEST(KvGfxMapBrushBase, PlacementByTranslationAndByOffset)
     EXPECT_EQ(brush.context.uMax, 64);
     EXPECT_EQ(brush.context.sourceKind, KvGfxMapSourceCoverage);
 }
+
+// The setters the map brushes do not use yet: each keeps the corner order of SetQuad and
+// recomputes the bounds where it moves positions.
+TEST(KvGfxMapPointData, SettersBeyondTheQuadKeepCornerOrderAndBounds)
+{
+    KvGfxMapPointData p;
+    // Only a negative coordinate shifts the set, and then both axes start at 0.
+    const KvFloatPoint tex[3] = {{-2.0f, 5.0f}, {4.0f, 7.0f}, {1.0f, 9.0f}};
+    const KvFloatPoint xy[3] = {{1.0f, 1.0f}, {9.0f, 2.0f}, {3.0f, 8.0f}};
+    p.SetPointsFloat(3, tex, xy);
+    EXPECT_EQ(p.texCoords[0].x, 0.0f);
+    EXPECT_EQ(p.texCoords[1].x, 6.0f);
+    EXPECT_EQ(p.texCoords[0].y, 0.0f);
+    EXPECT_EQ(p.texCoords[2].y, 4.0f);
+    EXPECT_EQ(p.positions[1], KvVector3(9.0f, 2.0f, 0.0f));
+    EXPECT_EQ(p.bounds, KvRect(1, 1, 9, 8));
+    const KvFloatPoint plain[3] = {{2.0f, 5.0f}, {4.0f, 7.0f}, {1.0f, 9.0f}};
+    p.SetPointsFloat(3, plain, xy);
+    EXPECT_EQ(p.texCoords[2].x, 1.0f);
+    EXPECT_EQ(p.texCoords[0].y, 5.0f);
+
+    const KvVector3 quad[4] = {{0, 0, 1}, {20, 0, 1}, {20, 10, 1}, {0, 10, 1}};
+    p.SetPointsRect(4, KvRect(1, 2, 3, 4), quad);
+    const float us[4] = {1, 3, 3, 1}, vs[4] = {2, 2, 4, 4};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(p.texCoords[size_t(i)].x, us[i]) << i;
+        EXPECT_EQ(p.texCoords[size_t(i)].y, vs[i]) << i;
+    }
+    EXPECT_EQ(p.bounds, KvRect(0, 0, 20, 10));
+
+    const KvPoint ints[4] = {{7, 8}, {9, 10}, {11, 12}, {13, 14}};
+    const KvRect before = p.bounds;
+    p.SetTexCoords(ints);
+    EXPECT_EQ(p.texCoords[3].x, 13.0f);
+    EXPECT_EQ(p.texCoords[3].y, 14.0f);
+    EXPECT_EQ(p.positions[2], KvVector3(20, 10, 1));
+    EXPECT_EQ(p.bounds, before);
+
+    p.positions[1].z = 0.25f;
+    EXPECT_TRUE(p.HasVaryingWeight());
+    p.SetPositionRect(KvRect(5, 6, 15, 26));
+    EXPECT_EQ(p.positions[1], KvVector3(15, 6, 0.25f));  // the weight stays
+    EXPECT_EQ(p.positions[3], KvVector3(5, 26, 1));
+    EXPECT_EQ(p.bounds, KvRect(5, 6, 15, 26));
+
+    KvMatrixList list;
+    KvMatrix4x4 step;
+    step.SetIdentity();
+    step.Translate(10.0f, -6.0f, 0.0f);
+    list.AppendStep(step);
+    p.Transform2D(list);
+    EXPECT_EQ(p.positions[0], KvVector3(15, 0, 1));
+    EXPECT_FALSE(p.HasVaryingWeight());
+    EXPECT_EQ(p.bounds, KvRect(15, 0, 25, 20));
+}
+
+// Winding is read from the first two points around the centroid: corners in SetQuad order run
+// clockwise on screen (y down), the reverse order counter-clockwise.
+TEST(KvGfxMapPointData, WindingFromTheFirstTwoPointsAroundTheCentroid)
+{
+    KvGfxMapPointData p;
+    p.SetQuad(KvRect(0, 0, 8, 8), KvRect(0, 0, 8, 8));
+    EXPECT_FALSE(p.IsCounterClockwise());
+    const KvVector3 reversed[4] = {{0, 0, 1}, {0, 8, 1}, {8, 8, 1}, {8, 0, 1}};
+    p.SetPositions(reversed);
+    EXPECT_TRUE(p.IsCounterClockwise());
+}

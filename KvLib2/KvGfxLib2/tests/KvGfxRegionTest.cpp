@@ -209,4 +209,27 @@ TEST(KvGfxRegion, Win32RegionRoundTrip)
     DeleteObject(h);
 }
 
+// Purge drops spans no bigger than the share of the bounds first, then the smallest rectangles
+// until maxRects remain; it never adds area.
+TEST(KvGfxRegion, PurgeDropsSmallSpansThenTheSmallestRectangles)
+{
+    const KvRect a(0, 0, 50, 10), b(0, 20, 2, 22), c(0, 30, 10, 40), d(0, 50, 20, 60);
+    auto build = [&] {
+        KvGfxRegion r(a);
+        for (const KvRect& x : {b, c, d})
+            r.UnionRect(x);
+        return r;
+    };
+    KvGfxRegion r = build();
+    r.Purge(10, 0);
+    EXPECT_TRUE(Same(Rects(r), {a, b, c, d}));
+    r.Purge(10, 1);  // 1% of 50 x 60 is 30: only b is that small
+    EXPECT_TRUE(Same(Rects(r), {a, c, d}));
+    KvGfxRegion s = build();
+    s.Purge(2, 0);
+    EXPECT_TRUE(Same(Rects(s), {a, d}));
+    s.Purge(0, 0);
+    EXPECT_TRUE(s.IsEmpty());
+}
+
 } // namespace

@@ -484,4 +484,14 @@ TEST_F(Session, AutomaticSoftwareCursorFollowsThePointerOverTheClientArea)
     EXPECT_FALSE(cursor->IsVisible());
 }
 
+// The probe releases what it created, and its answer is kept for the rest of the process.
+TEST_F(Session, DirectDrawProbeIsAskedOnceAndLeavesNothingBehind)
+{
+    EXPECT_TRUE(KvGfxSession::IsDirectDrawAvailable());
+    EXPECT_EQ(KvDDrawLiveObjects(), 0);
+    EXPECT_FALSE(KvGfxSession::IsDirectDrawLoaded());
+    KvDDrawSetLoadable(false);
+    EXPECT_TRUE(KvGfxSession::IsDirectDrawAvailable());
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -121,6 +122,33 @@ TEST(KvDIBBufferCreate, CopiesAttachAndAdoption)
     KvDIBBuffer taker;
     taker.AdoptPacked(block);
     EXPECT_TRUE(taker.OwnsMemory());
+}
+
+// Pixels only: the header and palette of the target stay, and a smaller source never reads or
+// writes past either buffer.
+TEST(KvDIBBufferCreate, CopyBitsFromTakesPixelsOnly)
+{
+    KvDIBBuffer src;
+    src.Create(4, 3, 8, nullptr);
+    for (DWORD i = 0; i < src.GetImageSize(); ++i)
+        src.GetBits()[i] = BYTE(i + 1);
+    KvDIBBuffer dst;
+    dst.Create(4, 3, 8, nullptr);
+    dst.GetBitmapInfo()->bmiColors[5] = RGBQUAD{9, 9, 9, 0};
+    dst.CopyBitsFrom(src);
+    EXPECT_EQ(std::memcmp(dst.GetBits(), src.GetBits(), src.GetImageSize()), 0);
+    EXPECT_EQ(dst.GetBitmapInfo()->bmiColors[5].rgbRed, 9);
+    EXPECT_NE(dst.GetBits(), src.GetBits());
+
+    KvDIBBuffer small;
+    small.Create(4, 1, 8, nullptr);
+    std::memset(small.GetBits(), 0xEE, small.GetImageSize());
+    dst.CopyBitsFrom(small);
+    EXPECT_EQ(dst.GetBits()[0], 0xEE);
+    EXPECT_EQ(dst.GetBits()[small.GetImageSize()], src.GetBits()[small.GetImageSize()]);
+    KvDIBBuffer empty;
+    dst.CopyBitsFrom(empty);  // nothing to copy from
+    EXPECT_EQ(dst.GetBits()[0], 0xEE);
 }
 
 TEST(KvDIBBufferPixels, ReadsEveryDepth)

@@ -54,6 +54,7 @@ TEST(Cpu, FeatureWordAndChoicesForEachProcessor)
         EXPECT_EQ(c.word, KvGetCpuFeatures());
         EXPECT_EQ(KvCpuHasMMX(), (c.word & KV_CPU_MMX) != 0);
         EXPECT_EQ(KvCpuHasSSE(), (c.word & KV_CPU_SSE) != 0);
+        EXPECT_EQ(KvCpuHasSSE2(), (c.word & KV_CPU_SSE2) != 0);
         EXPECT_EQ(KvCpuHas3DNowExt(), (c.word & KV_CPU_3DNOW_EXT) != 0);
         EXPECT_EQ(KvCpuHasFxsr(), (c.word & KV_CPU_FXSR) != 0);
         if (c.copy)

@@ -86,6 +86,8 @@ TEST_F(SysFolderTest, ShellFoldersEndWithABackslash)
     EXPECT_STREQ("/home/u/.local/share/applications\\", KvSystemInfo::GetProgramsFolder());
     SetShellFolder(HKEY_CURRENT_USER, kShell, "Desktop", "E:\\Desk\\");
     EXPECT_STREQ("E:\\Desk\\", KvSystemInfo::GetDesktopFolder());
+    SetShellFolder(HKEY_CURRENT_USER, kShell, "Start Menu", "E:\\Menu\\");
+    EXPECT_STREQ("E:\\Menu\\", KvSystemInfo::GetStartMenuFolder());
 
     EXPECT_STREQ("C:\\Program Files\\", KvSystemInfo::GetProgramFilesFolder());
     EXPECT_STREQ("C:\\Program Files\\Common Files\\", KvSystemInfo::GetCommonFilesFolder());

@@ -6,6 +6,7 @@
 #include "platform/gdi/KvGdiDraw.h"
 #include "platform/gdi/KvGdiPath.h"
 #include "platform/gdi/KvGdiRegion.h"
+#include "platform/gdi/KvGdiUser.h"
 
 namespace {
 
@@ -181,6 +182,30 @@ TEST(KvGdiDraw, PaletteIndexColoursOnEightBitPictures)
     EXPECT_EQ(c.bits[1], 0x40);
     DeleteObject(brush);
     DeleteObject(grey);
+}
+
+// A copied icon is a picture of its own: it draws the same after the original is gone.
+TEST(KvGdiDraw, CopiedIconOutlivesTheOriginal)
+{
+    Canvas colour(2, 2), mask(2, 2), target(2, 2);
+    SetPixel(colour.dc, 0, 0, RGB(255, 0, 0));
+    SetPixel(mask.dc, 1, 1, RGB(255, 255, 255));  // a set mask bit keeps the screen
+    ICONINFO info{TRUE, 0, 0, mask.bitmap, colour.bitmap};
+    HICON original = CreateIconIndirect(&info);
+    ASSERT_NE(original, nullptr);
+    HICON copy = CopyIcon(original);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, original);
+    EXPECT_TRUE(DestroyIcon(original));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            SetPixel(target.dc, x, y, RGB(0, 0, 255));
+    ASSERT_TRUE(DrawIconEx(target.dc, 0, 0, copy, 2, 2, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(GetPixel(target.dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(target.dc, 1, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(target.dc, 1, 1), RGB(0, 0, 255));
+    EXPECT_TRUE(DestroyIcon(copy));
+    EXPECT_EQ(CopyIcon(original), nullptr);  // a destroyed icon has nothing to copy
 }
 
 } // namespace

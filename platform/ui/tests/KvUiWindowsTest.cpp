@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/KvUiControls.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiWindows.h"
 
@@ -314,6 +315,18 @@ TEST_F(KvUiTest, ScreenshotOfAWindowMatchesItsPixels)
     std::string path = ::testing::TempDir() + "kvui_shot.png";
     EXPECT_TRUE(KvUiSaveScreenshot(a, path.c_str()));
     EXPECT_FALSE(KvUiSaveScreenshot(a, "/nonexistent-dir/x.png"));
+}
+
+// A program may ask for the common controls before any window exists, and more than once.
+TEST(KvUiControls, InitCommonControlsRegistersTheControlClasses)
+{
+    InitCommonControls();
+    InitCommonControls();
+    for (const char* name : {WC_COMBOBOXA, PROGRESS_CLASSA, TRACKBAR_CLASSA, TOOLTIPS_CLASSA}) {
+        WNDCLASSA wc{};
+        EXPECT_TRUE(GetClassInfoA(nullptr, name, &wc)) << name;
+        EXPECT_NE(wc.lpfnWndProc, nullptr) << name;
+    }
 }
 
 }  // namespace

@@ -117,6 +117,17 @@ TEST_F(KvPSTextPluginTest, SavedSettingsStartAtTheirDefaultsAndLiveUnderTheProdu
     EXPECT_EQ(StoredNumber("Custom Blur"), 0u);
 }
 
+// The text rectangle places the text and the layers and renders there; the render rectangle
+// alone can then be moved on its own, as a host that renders elsewhere needs.
+TEST_F(KvPSTextPluginTest, RenderRectangleFollowsTheTextRectangleUntilSetOnItsOwn)
+{
+    StartUp();
+    app.SetTextRect(RECT{10, 20, 110, 70});
+    EXPECT_EQ(app.GetRenderRect(), KvRect(10, 20, 110, 70));
+    app.SetRenderRect(0, 0, 300, 200);
+    EXPECT_EQ(app.GetRenderRect(), KvRect(0, 0, 300, 200));
+}
+
 TEST_F(KvPSTextPluginTest, StartUpLoadsThePenStylesBesideTheModuleAndFilesTheCatalogueByExactKey)
 {
     StartUp();

@@ -3,6 +3,7 @@
 #include "plugin/ui/KvColourSelector.h"
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/tests/KvCtlTestSupport.h"
+#include "platform/win32/KvWinResource.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,24 @@ TEST(ColourSelectorTargetTest, LaterDifferingValuesMakeTheValueIndeterminate)
     EXPECT_TRUE(t.IsName());
     EXPECT_EQ(t.GetColourValue(), 0xFFFFFFFFu);
     EXPECT_EQ(t.GetValueText(), CString("Colour Picker"));
+}
+
+// A string of the test program: a colour name.
+const char kGold[] = "Gold";
+const KvResourceEntry kNameStrings[] = {
+    {RT_STRING, MAKEINTRESOURCEA(4711), LANG_NEUTRAL_DEFAULT, kGold, sizeof kGold - 1},
+};
+KvModuleResources g_nameStrings(kNameStrings);
+
+TEST(ColourSelectorTargetTest, NamesFromResourcesAreAddedOnce)
+{
+    KvColourSelectorPopupTarget t(kDialogFlags);
+    t.Init();
+    const HINSTANCE module = nullptr;  // the program itself
+    EXPECT_TRUE(t.AddNameFromResource(module, 4711));
+    EXPECT_FALSE(t.AddNameFromResource(module, 4711));
+    EXPECT_FALSE(t.AddName("Gold"));  // the loaded text is the entry
+    EXPECT_TRUE(t.AddName("Silver"));
 }
 
 TEST(ColourSelectorTargetTest, CustomColoursDropStandardColoursAndRepeats)

@@ -1,11 +1,13 @@
 // The font combo box over the text library's font manager: its list, the lazy samples the
 // 10 ms timer renders while the list is dropped, the fallback font and the sample's geometry.
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
+#include "KvGfxUtil/KvDIBBuffer.h"
 #include "plugin/ui/KvComboFontCtrl.h"
 #include "plugin/ui/KvFontSession.h"
 #include "plugin/ui/tests/KvCtlTestSupport.h"
 #include "platform/win32/tests/KvWinTestFolder.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <gtest/gtest.h>
@@ -158,4 +160,64 @@ TEST(ComboFontCtrlTest, ASampleSitsOnBaseline16At16AndAHalfPixelsFrom4Across)
     EXPECT_LE(left, 6);
     // The font is in use only while it draws.
     EXPECT_EQ(item->GetFont()->GetUserCount(), 0);
+}
+
+// A coverage map handed in as an 8-bit DIB becomes the sample, and comes back as a copy.
+TEST(ComboFontCtrlTest, ASampleCanBeSetAndTakenAsADib)
+{
+    FontFixture f;
+    KV_REQUIRE_FONTS(f);
+    Combo c(f.fonts());
+    c.combo.Init();
+    KvFontCtrlItem* item = c.combo.GetItem(0);
+    ASSERT_NE(item, nullptr);
+    item->SetSampleDIB(nullptr);
+    EXPECT_FALSE(item->HasSample());
+    EXPECT_EQ(item->GetSampleDIB(), nullptr);
+
+    auto* dib = new KvDIBBuffer();
+    dib->Create(10, 4, 8, nullptr);
+    for (DWORD i = 0; i < dib->GetImageSize(); ++i)
+        dib->GetBits()[i] = BYTE(i * 7);
+    item->SetSampleDIB(dib);  // the item owns it now
+    ASSERT_TRUE(item->HasSample());
+    std::unique_ptr<KvDIBBuffer> copy(item->GetSampleDIB());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->GetBits(), dib->GetBits());
+    EXPECT_EQ(copy->GetWidth(), 10);
+    EXPECT_EQ(copy->GetHeight(), 4);
+    ASSERT_EQ(copy->GetImageSize(), dib->GetImageSize());
+    EXPECT_EQ(std::memcmp(copy->GetBits(), dib->GetBits(), dib->GetImageSize()), 0);
+    item->SetSampleDIB(nullptr);
+    EXPECT_FALSE(item->HasSample());
+}
+
+// Drawing a text of one's own goes through a coverage map of its own: the item's sample stays.
+TEST(ComboFontCtrlTest, ATextSampleIsDrawnWithoutTouchingTheItemsSample)
+{
+    FontFixture f;
+    KV_REQUIRE_FONTS(f);
+    Combo c(f.fonts());
+    c.combo.Init();
+    KvFontCtrlItem* item = c.combo.GetItem(3);  // Liberation Sans
+    ASSERT_NE(item, nullptr);
+    item->SetSampleDIB(nullptr);
+    KvFontSampleSurface surface(200, 22);
+    IKvDIBSurface* dib = surface.GetSurface();
+    ASSERT_NE(dib, nullptr);
+    const BITMAPINFOHEADER& h = dib->GetBitmapInfo()->bmiHeader;
+    const size_t pitch = (size_t(h.biWidth) * h.biBitCount / 8 + 3) & ~size_t(3);
+    std::memset(dib->GetBits(), 0, pitch * size_t(h.biHeight < 0 ? -h.biHeight : h.biHeight));
+    KvTestCanvas canvas(200, 22);
+    item->DrawTextSample(canvas.dc(), dib, CRect(0, 0, 200, 22), "Sample");
+    EXPECT_FALSE(item->HasSample());
+    int ink = 0, dark = 0;
+    for (int y = 0; y < 22; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const COLORREF p = canvas.At(x, y);
+            ink += GetRValue(p) > 200 && GetGValue(p) > 200 && GetBValue(p) > 200;
+            dark += p == RGB(0, 0, 0);
+        }
+    EXPECT_GT(ink, 20);  // white text on the cleared surface
+    EXPECT_GT(dark, 200 * 22 / 2);
 }

@@ -299,3 +299,73 @@ TEST(CtlDrawTest, TheOffscreenBitmapFollowsTheClientSizeWithoutLeaking)
     painter.Blit();
     EXPECT_EQ(KvTestScreenPixel(12, 12), RGB(10, 200, 30));
 }
+
+TEST(CtlDrawTest, GrabCopiesASourceIntoTheOffscreenPicture)
+{
+    KvTestParent parent;
+    CWnd child;
+    ASSERT_TRUE(child.CreateEx(0, KvCtlWindowClass(0), "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 10, parent.m_hWnd, nullptr));
+    KvOffscreenDC painter(&child);
+    painter.GetDC()->FillSolidRect(0, 0, 20, 10, kBack);
+    KvTestCanvas source(20, 10, RGB(200, 10, 10));
+    const CRect part(2, 3, 6, 5);
+    painter.Grab(source.dc(), &part);
+    EXPECT_EQ(painter.GetDC()->GetPixel(2, 3), RGB(200, 10, 10));
+    EXPECT_EQ(painter.GetDC()->GetPixel(5, 4), RGB(200, 10, 10));
+    EXPECT_EQ(painter.GetDC()->GetPixel(6, 4), kBack);  // only the rectangle
+    painter.Grab(source.dc());
+    EXPECT_EQ(painter.GetDC()->GetPixel(19, 9), RGB(200, 10, 10));
+    KvOffscreenDC unbound(nullptr);
+    unbound.Grab(source.dc());  // no picture yet: nothing to copy into
+    EXPECT_EQ(unbound.GetBitmap(), (HBITMAP) nullptr);
+}
+
+TEST(CtlDrawTest, ImageListImageBecomesABitmapOfTheGivenSize)
+{
+    CBitmap strip;
+    MakeBitmap(strip, 8, 4, std::vector<COLORREF>(32, RGB(0, 0, 0)));
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(&strip);
+        dc.FillSolidRect(4, 0, 4, 4, RGB(30, 60, 90));  // the second image
+        dc.SelectObject(old);
+    }
+    CImageList list;
+    ASSERT_TRUE(list.Create(4, 4, ILC_COLOR24, 2, 0));
+    ASSERT_EQ(list.Add(&strip, (CBitmap*)nullptr), 0);
+    CBitmap holder;
+    MakeBitmap(holder, 1, 1, {RGB(9, 9, 9)});
+    const HBITMAP before = (HBITMAP)holder.GetSafeHandle();
+    KvImageListToBitmap(&list, 1, CSize(6, 5), &holder);
+    ASSERT_NE(holder.GetSafeHandle(), nullptr);
+    EXPECT_EQ(::GetObjectType(before), 0u);  // the old bitmap was deleted
+    BITMAP info = {};
+    holder.GetObject(sizeof info, &info);
+    EXPECT_EQ(info.bmWidth, 6);
+    EXPECT_EQ(info.bmHeight, 5);
+    EXPECT_EQ(PixelOf(holder, 0, 0), RGB(30, 60, 90));
+    EXPECT_EQ(PixelOf(holder, 3, 3), RGB(30, 60, 90));
+}
+
+// Only a bordered window gets a frame, drawn over its non-client edge; a one-pixel border is flat.
+TEST(CtlDrawTest, WindowFrameOnlyForBorderedWindows)
+{
+    KvTestParent parent;
+    CWnd plain, bordered;
+    ASSERT_TRUE(plain.CreateEx(0, KvCtlWindowClass(0), "", WS_CHILD | WS_VISIBLE, 10, 10, 20, 20, parent.m_hWnd, nullptr));
+    ASSERT_TRUE(bordered.CreateEx(0, KvCtlWindowClass(0), "", WS_CHILD | WS_VISIBLE | WS_BORDER, 40, 10, 20, 20,
+                                  parent.m_hWnd, nullptr));
+    CRect p, b;
+    plain.GetWindowRect(&p);
+    bordered.GetWindowRect(&b);
+    const COLORREF plainBefore = KvTestScreenPixel(p.left, p.top);
+    KvDrawWindowFrame(&plain, &kColours);
+    KvDrawWindowFrame(&bordered, &kColours);
+    EXPECT_EQ(KvTestScreenPixel(p.left, p.top), plainBefore);
+    CRect client;
+    bordered.GetClientRect(&client);
+    ASSERT_EQ((b.Height() - client.Height()) / 2, 1);
+    EXPECT_EQ(KvTestScreenPixel(b.left, b.top), C(5));
+    EXPECT_EQ(KvTestScreenPixel(b.right - 1, b.bottom - 1), C(5));
+}

@@ -78,6 +78,31 @@ TEST(HyperLinkTest, AutoSizeShrinksToTheTextKeepingItsAlignment)
     EXPECT_LT(c.Height(), 40);
 }
 
+TEST(HyperLinkTest, AutoSizeAndLinkCursorCanBeChangedLater)
+{
+    KvTestParent parent;
+    KvHyperLink link;
+    MakeLink(link, parent, "link", 0, CRect(100, 20, 400, 60));
+    CRect shrunk;
+    link.GetWindowRect(&shrunk);
+    link.SetAutoSize(false);
+    EXPECT_FALSE(link.GetAutoSize());
+    link.MoveWindow(100, 20, 300, 40);
+    CRect wide;
+    link.GetWindowRect(&wide);
+    EXPECT_EQ(wide.Width(), 300);
+    link.SetAutoSize(true);  // switching it back on fits the text again at once
+    CRect again;
+    link.GetWindowRect(&again);
+    EXPECT_EQ(again.Width(), shrunk.Width());
+
+    const HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    link.SetLinkCursor(arrow);
+    EXPECT_EQ(link.GetLinkCursor(), arrow);
+    link.SetLinkCursor(nullptr);  // none of its own: the hand
+    EXPECT_EQ(link.GetLinkCursor(), LoadCursor(nullptr, IDC_HAND));
+}
+
 TEST(HyperLinkTest, FailureReasonsAreTheShellsOwn)
 {
     EXPECT_EQ(KvHyperLink::ErrorText(26), CString("Unable to open hyperlink:\n\nA sharing violation occurred. "));
