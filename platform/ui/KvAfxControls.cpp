@@ -134,13 +134,6 @@ BOOL CToolTipCtrl::AddTool(CWnd* window, UINT textId, LPCRECT rect, UINT_PTR id)
     return (BOOL)SendMessage(TTM_ADDTOOLA, 0, (LPARAM)&info);
 }
 
-void CToolTipCtrl::DelTool(CWnd* window, UINT_PTR id)
-{
-    TOOLINFOA info;
-    FillInToolInfo(info, window, id);
-    SendMessage(TTM_DELTOOLA, 0, (LPARAM)&info);
-}
-
 void CToolTipCtrl::UpdateTipText(LPCSTR text, CWnd* window, UINT_PTR id)
 {
     TOOLINFOA info;
@@ -166,12 +159,6 @@ void CToolTipCtrl::GetText(CString& out, CWnd* window, UINT_PTR id) const
     info.lpszText = buffer;
     ::SendMessage(m_hWnd, TTM_GETTEXTA, 0, (LPARAM)&info);
     out = buffer;
-}
-
-BOOL CToolTipCtrl::GetToolInfo(TOOLINFOA& info, CWnd* window, UINT_PTR id) const
-{
-    FillInToolInfo(info, window, id);
-    return (BOOL)::SendMessage(m_hWnd, TTM_GETTOOLINFOA, 0, (LPARAM)&info);
 }
 
 // ---- image lists ----

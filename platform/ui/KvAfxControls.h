@@ -275,11 +275,9 @@ public:
     void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, (WPARAM)activate, 0); }
     BOOL AddTool(CWnd* window, LPCSTR text = LPSTR_TEXTCALLBACK, LPCRECT rect = nullptr, UINT_PTR id = 0);
     BOOL AddTool(CWnd* window, UINT textId, LPCRECT rect = nullptr, UINT_PTR id = 0);
-    void DelTool(CWnd* window, UINT_PTR id = 0);
     void UpdateTipText(LPCSTR text, CWnd* window, UINT_PTR id = 0);
     void UpdateTipText(UINT textId, CWnd* window, UINT_PTR id = 0);
     void GetText(CString& out, CWnd* window, UINT_PTR id = 0) const;
-    BOOL GetToolInfo(TOOLINFOA& info, CWnd* window, UINT_PTR id = 0) const;
     void SetToolInfo(TOOLINFOA* info) { SendMessage(TTM_SETTOOLINFOA, 0, (LPARAM)info); }
     void FillInToolInfo(TOOLINFOA& info, CWnd* window, UINT_PTR id) const;
     void RelayEvent(LPMSG msg) { SendMessage(TTM_RELAYEVENT, 0, (LPARAM)msg); }

@@ -630,17 +630,6 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT swpFlags)
     return TRUE;
 }
 
-BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT swpFlags)
-{
-    DWORD s = GetExStyle(), n = (s & ~remove) | add;
-    if (s == n)
-        return FALSE;
-    SetWindowLongPtrA(m_hWnd, GWL_EXSTYLE, (LONG_PTR)(LONG)n);
-    if (swpFlags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | swpFlags);
-    return TRUE;
-}
-
 void CWnd::GetWindowText(CString& text) const
 {
     int n = GetWindowTextLength();

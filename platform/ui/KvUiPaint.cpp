@@ -682,16 +682,6 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags)
     return TRUE;
 }
 
-BOOL ScrollWindow(HWND window, int dx, int dy, const RECT*, const RECT*)
-{
-    // Nothing is copied: the window repaints, which gives the same pixels.
-    if (!W(window))
-        return FALSE;
-    if (dx || dy)
-        InvalidateRect(window, nullptr, TRUE);
-    return TRUE;
-}
-
 // ---- the default window procedure ----
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -425,7 +425,6 @@ BOOL UpdateWindow(HWND window);
 #define RDW_FRAME 0x0400
 #define RDW_NOFRAME 0x0800
 BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
-BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* rect, const RECT* clip);
 
 // ---- messages ----
 #define WM_NULL 0x0000
