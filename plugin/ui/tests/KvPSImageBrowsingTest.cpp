@@ -241,7 +241,8 @@ TEST_F(ImageListTest, ItemsShowTheirThumbnailsPlainOrBlendedWithTheHighlight)
     EXPECT_EQ(list.GetItemHeight(1), 43);
     CDC picture;
     picture.CreateCompatibleDC(nullptr);
-    CBitmap* old = picture.SelectObject(&thumbnail);
+    // The returned object is a temporary that the message pump's idle time frees: keep the handle.
+    const HGDIOBJ old = picture.SelectObject(&thumbnail)->m_hObject;
 
     // Each pixel of the thumbnail centred in the item, one pixel below its top.
     const auto compare = [&](bool selected) {
@@ -271,7 +272,7 @@ TEST_F(ImageListTest, ItemsShowTheirThumbnailsPlainOrBlendedWithTheHighlight)
     list.SetCurSel(0);
     KvTestPump();
     EXPECT_EQ(compare(false), 0);
-    picture.SelectObject(old);
+    ::SelectObject(picture.m_hDC, old);
 }
 
 TEST_F(ImageListTest, AnEffectWithoutThumbnailShowsItsNameCentred)
