@@ -11,6 +11,7 @@
 #include "platform/win32/tests/KvWinTestFolder.h"
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -169,8 +170,9 @@ void SetClassPath(const std::string& path)
 // A shared object that is certainly loadable: the C library the tests run on.
 std::string LoadableModule()
 {
+    // The C library, found by a function no sanitizer intercepts (printf would name the program).
     Dl_info info{};
-    dladdr((void*)&printf, &info);
+    dladdr((void*)&gnu_get_libc_version, &info);
     return info.dli_fname ? info.dli_fname : "";
 }
 
