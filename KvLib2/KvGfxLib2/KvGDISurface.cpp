@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvGfxDC.h"
@@ -14,7 +15,28 @@
 
 namespace {
 int g_warnings = 0;
-}
+
+// A memory DC compatible with another, with one object selected: put back and deleted when it goes.
+class SelectedDC {
+public:
+    SelectedDC(HDC compatible, HGDIOBJ object)
+        : m_dc(::CreateCompatibleDC(compatible)), m_previous(::SelectObject(m_dc, object))
+    {
+    }
+    ~SelectedDC()
+    {
+        ::SelectObject(m_dc, m_previous);
+        ::DeleteDC(m_dc);
+    }
+    SelectedDC(const SelectedDC&) = delete;
+    SelectedDC& operator=(const SelectedDC&) = delete;
+    HDC Get() const { return m_dc; }
+
+private:
+    HDC m_dc;
+    HGDIOBJ m_previous;
+};
+}  // namespace
 
 int KvGDISurface::WarningCount() { return g_warnings; }
 
@@ -239,22 +261,12 @@ bool KvGDISurface::MakeCopy(const KvRect& area, bool readOnly, LockCopy& out)
         throw new KvGfxException("KvGDISurface", __LINE__);
     }
     const KvPoint position(area.left - m_rect.left, area.top - m_rect.top);
-    HDC source = m_memoryDC;
-    HDC temporary = nullptr;
-    HGDIOBJ previous = nullptr;
-    if (!source) {
-        temporary = ::CreateCompatibleDC(screen);
-        previous = ::SelectObject(temporary, m_bitmap);
-        source = temporary;
-    }
-    HDC target = ::CreateCompatibleDC(screen);
-    HGDIOBJ targetPrevious = ::SelectObject(target, section);
-    ::BitBlt(target, 0, 0, area.Width(), area.Height(), source, position.x, position.y, SRCCOPY);
-    ::SelectObject(target, targetPrevious);
-    ::DeleteDC(target);
-    if (temporary) {
-        ::SelectObject(temporary, previous);
-        ::DeleteDC(temporary);
+    {
+        // The surface's own DC when it has one open, else one made for the copy.
+        std::optional<SelectedDC> temporary;
+        const HDC source = m_memoryDC ? m_memoryDC : temporary.emplace(screen, m_bitmap).Get();
+        SelectedDC target(screen, section);
+        ::BitBlt(target.Get(), 0, 0, area.Width(), area.Height(), source, position.x, position.y, SRCCOPY);
     }
     ReleaseScreen(screen);
     out.header = header;
@@ -273,23 +285,13 @@ void KvGDISurface::WriteBack(const LockCopy& copy)
     if (!copy.record || (copy.record->accessFlag & 1) || !m_bitmap)
         return;
     HDC screen = ScreenDC();
-    HDC dib = ::CreateCompatibleDC(screen);
-    HGDIOBJ dibPrevious = ::SelectObject(dib, copy.section);
-    HDC target = m_memoryDC;
-    HDC temporary = nullptr;
-    HGDIOBJ previous = nullptr;
-    if (!target) {
-        temporary = ::CreateCompatibleDC(screen);
-        previous = ::SelectObject(temporary, m_bitmap);
-        target = temporary;
+    {
+        SelectedDC dib(screen, copy.section);
+        std::optional<SelectedDC> temporary;
+        const HDC target = m_memoryDC ? m_memoryDC : temporary.emplace(screen, m_bitmap).Get();
+        ::BitBlt(target, copy.position.x, copy.position.y, copy.area.Width(), copy.area.Height(), dib.Get(), 0, 0,
+                 SRCCOPY);
     }
-    ::BitBlt(target, copy.position.x, copy.position.y, copy.area.Width(), copy.area.Height(), dib, 0, 0, SRCCOPY);
-    if (temporary) {
-        ::SelectObject(temporary, previous);
-        ::DeleteDC(temporary);
-    }
-    ::SelectObject(dib, dibPrevious);
-    ::DeleteDC(dib);
     ReleaseScreen(screen);
 }
 

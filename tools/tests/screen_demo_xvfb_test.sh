@@ -18,29 +18,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number no other server holds; a display is up once its socket exists.
-display=
-for n in $(seq 141 190); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    [ -e "/tmp/.X11-unix/X$n" ] && { display=":$n"; break; }
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; xvfb_pid=
-done
-[ -n "$display" ] || skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
-export DISPLAY=$display
-export SDL_VIDEODRIVER=x11
+. "$(dirname "$0")/kv_xvfb.sh"
+kv_start_xvfb "$work/xvfb.log" 141 1024x768 ||
+  skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
 
 mkdir -p "$(dirname "$shot")"
 for mode in 1 0; do
   "$demo" --window --mode "$mode" --frames 40 --shot "$work/window-$mode.png" >"$work/demo.log" 2>&1
   status=$?
-  [ "$status" -eq 3 ] && { cat "$work/demo.log"; skip "the demo could open no real window on $display"; }
+  [ "$status" -eq 3 ] && { cat "$work/demo.log"; skip "the demo could open no real window on $DISPLAY"; }
   [ "$status" -eq 0 ] || { cat "$work/demo.log"; echo "the windowed demo failed in mode $mode ($status)"; exit 1; }
   [ -s "$work/window-$mode.png" ] || { echo "the windowed demo wrote no screenshot in mode $mode"; exit 1; }
 done
