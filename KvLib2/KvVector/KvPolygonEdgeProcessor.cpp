@@ -246,21 +246,33 @@ template <bool kHasNaN>
 void InsertionPasses(uint64_t* w, DWORD count)
 {
     for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
-        for (DWORD i = gap; i < count; ++i) {
-            const uint64_t v = w[i];
+        const uint64_t* const end = w + count;
+        for (uint64_t* at = w + gap; at < end; ++at) {
+            const uint64_t v = *at;
             if (kHasNaN && (v >> 32) == 0)
                 continue;  // a NaN compares false with everything: it never moves...
             const uint64_t bound = v | 0xFFFFFFFFu;  // above every word of an equal key
-            if (!(w[i - gap] > bound))
+            if (!(at[-static_cast<ptrdiff_t>(gap)] > bound))
                 continue;  // ...and nothing moves past it, as its word is below every bound
-            DWORD j = i;
+            uint64_t* j = at;
             do {
-                w[j] = w[j - gap];
+                *j = *(j - gap);
                 j -= gap;
-            } while (j >= gap && w[j - gap] > bound);
-            w[j] = v;
+            } while (j >= w + gap && *(j - gap) > bound);
+            *j = v;
         }
     }
+}
+
+// The passes over words already made; the order is read back from their low halves.
+void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order)
+{
+    if (hasNaN)
+        InsertionPasses<true>(w, count);
+    else
+        InsertionPasses<false>(w, count);
+    for (DWORD i = 0; i < count; ++i)
+        order[i] = static_cast<DWORD>(w[i]);
 }
 
 }  // namespace
@@ -283,25 +295,26 @@ void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint
         w[i] = SortWord(keys[i], i);
         hasNaN |= keys[i] != keys[i];
     }
-    if (hasNaN)
-        InsertionPasses<true>(w, count);
-    else
-        InsertionPasses<false>(w, count);
-    for (DWORD i = 0; i < count; ++i)
-        order[i] = static_cast<DWORD>(w[i]);
+    SortWords(w, count, hasNaN, order);
 }
 
+// The same sort, its words made straight from the edges.
 void KvPolygonEdgeProcessor::SortEdges()
 {
     const DWORD count = m_edgeCount;
     if (m_sorted.size() < count)
         m_sorted.resize(count);
-    if (m_sortKeys.size() < count)
-        m_sortKeys.resize(count);
-    float* keys = m_sortKeys.data();
-    for (DWORD i = 0; i < count; ++i)
-        keys[i] = m_edges[i].endY;
-    KvSortByEndY(keys, count, m_sorted.data(), m_sortWords);
+    if (m_sortWords.size() < count)
+        m_sortWords.resize(count);
+    uint64_t* w = m_sortWords.data();
+    const KvPolygonEdge* edges = m_edges.data();
+    bool hasNaN = false;
+    for (DWORD i = 0; i < count; ++i) {
+        const float key = edges[i].endY;
+        w[i] = SortWord(key, i);
+        hasNaN |= key != key;
+    }
+    SortWords(w, count, hasNaN, m_sorted.data());
 }
 
 DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform)

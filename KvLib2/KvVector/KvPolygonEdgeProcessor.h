@@ -124,7 +124,6 @@ protected:
     DWORD m_edgeCount = 0;
     std::vector<float> m_pointX, m_pointY;
     std::vector<DWORD> m_sorted;
-    std::vector<float> m_sortKeys;    // the edges' end y, in edge order
     std::vector<uint64_t> m_sortWords;  // the sort's key-and-index words
     float m_flatX[101];
     float m_flatY[101];

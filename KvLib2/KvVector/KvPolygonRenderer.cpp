@@ -56,15 +56,28 @@ inline void AddToCells(KvCoverageCell* p, size_t n, KvCoverageCell w)
 }
 
 // The coverage bytes of cells from .. to - 1: each cell read as a signed sum and held to 0..255.
+// The last step of eight may reach up to seven cells past `to`, into the row or its slack: their
+// bytes get what a delivery gives them (0 for the cells outside the written part, which are 0),
+// and only the bytes under coverage runs are read.
 inline void SaturateCells(BYTE* out, const KvCoverageCell* cells, LONG from, LONG to)
 {
-    LONG x = from;
-    for (; x + 8 <= to; x += 8) {
+    for (LONG x = from; x < to; x += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
     }
-    for (; x < to; ++x)
-        out[x] = static_cast<BYTE>(std::clamp<int>(static_cast<int16_t>(cells[x]), 0, 255));
+}
+
+// Zeroes n bytes; a small range in sixteen-byte steps that may reach fifteen bytes past the end,
+// into bytes that are already 0 (the row's slack or its unwritten part).
+inline void ClearBytes(void* p, size_t n)
+{
+    if (n > 256) {
+        std::memset(p, 0, n);
+        return;
+    }
+    BYTE* b = static_cast<BYTE*>(p);
+    for (size_t i = 0; i < n; i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), _mm_setzero_si128());
 }
 
 // Rows that are one band, and the last band of a cut row, hand their runs to the consumer.
@@ -185,9 +198,8 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 
     if (!DeliversRuns(kind))
         return true;
-    if (!KeepRunsInBounds())
+    if (!DeliverCoverage())
         return true;
-    DeliverCoverage();
     if (m_mask) {
         DeliverMaskedRow(ctx, m_rowY);
     } else if (m_spanCount > 0) {
@@ -197,25 +209,6 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
     return true;
 }
 
-// Every run of a sound polygon lies between the clip's edges. Coordinates near the float limits
-// (edges of slopes past 1e30, x beyond 2^24) can leave the active list out of order, and then a run
-// may reach far past the coverage row and its consumer read and write out of bounds: runs are
-// held to the bounds, and a row outside them is not delivered.
-bool KvPolygonRenderer::KeepRunsInBounds()
-{
-    if (m_rowY < m_bounds.top || m_rowY >= m_bounds.bottom)
-        return false;
-    const LONG left = m_bounds.left, right = m_bounds.right;
-    KvGfxSpan* spans = m_spans.data();
-    for (DWORD i = 0; i < m_spanCount; ++i) {
-        KvGfxSpan& run = spans[i];
-        if (run.x0 < left || run.x1 > right || run.x1 < run.x0) {
-            run.x0 = std::clamp(run.x0, left, right);
-            run.x1 = std::clamp(run.x1, run.x0, right);
-        }
-    }
-    return true;
-}
 
 // One edge on its own, for callers that visit the band themselves.
 void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, const LONG& kind,
@@ -392,27 +385,40 @@ inline void KvPolygonRenderer::MarkWritten(LONG from, LONG to)
 inline void KvPolygonRenderer::ClearRow()
 {
     if (m_writtenBegin < m_writtenEnd) {
-        std::memset(m_rowBuffer.data() + m_writtenBegin, 0, m_writtenEnd - m_writtenBegin);
-        std::memset(m_cellBuffer.data() + m_writtenBegin, 0, (m_writtenEnd - m_writtenBegin) * sizeof(KvCoverageCell));
+        ClearBytes(m_rowBuffer.data() + m_writtenBegin, m_writtenEnd - m_writtenBegin);
+        ClearBytes(m_cellBuffer.data() + m_writtenBegin, (m_writtenEnd - m_writtenBegin) * sizeof(KvCoverageCell));
     }
     m_writtenBegin = m_writtenEnd = 0;
 }
 
-// The coverage runs of the finished row get their bytes from the cells. The bytes outside the
-// written part stay 0, as the cells there are.
-void KvPolygonRenderer::DeliverCoverage()
+// The finished row: its runs held to the bounds, and its coverage runs given their bytes from the
+// cells; answers false for a row outside the bounds, which is not delivered.
+//
+// Every run of a sound polygon lies between the clip's edges. Coordinates near the float limits
+// (edges of slopes past 1e30, x beyond 2^24) can leave the active list out of order, and then a run
+// may reach far past the coverage row and its consumer read and write out of bounds. The bytes
+// outside the written part stay 0, as the cells there are.
+bool KvPolygonRenderer::DeliverCoverage()
 {
-    if (m_writtenBegin >= m_writtenEnd)
-        return;
+    if (m_rowY < m_bounds.top || m_rowY >= m_bounds.bottom)
+        return false;
+    const LONG left = m_bounds.left, right = m_bounds.right;
+    const bool written = m_writtenBegin < m_writtenEnd;
     const LONG lo = m_rowMin + static_cast<LONG>(m_writtenBegin), hi = m_rowMin + static_cast<LONG>(m_writtenEnd);
-    const KvGfxSpan* spans = m_spans.data();
+    KvGfxSpan* spans = m_spans.data();
     for (DWORD i = 0; i < m_spanCount; ++i) {
-        if (spans[i].kind != KV_SPAN_COVERAGE)
+        KvGfxSpan& run = spans[i];
+        if (run.x0 < left || run.x1 > right || run.x1 < run.x0) {
+            run.x0 = std::clamp(run.x0, left, right);
+            run.x1 = std::clamp(run.x1, run.x0, right);
+        }
+        if (run.kind != KV_SPAN_COVERAGE || !written)
             continue;
-        const LONG from = std::max(spans[i].x0, lo), to = std::min(spans[i].x1, hi);
+        const LONG from = std::max(run.x0, lo), to = std::min(run.x1, hi);
         if (from < to)
             SaturateCells(m_coverage, m_cells, from, to);
     }
+    return true;
 }
 
 inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG weight)

@@ -117,13 +117,12 @@ private:
                                                         float bandHeight, const KvPolygonEdge& edge, bool entering);
     void MarkWritten(LONG from, LONG to);
     void ClearRow();
-    void DeliverCoverage();
+    bool DeliverCoverage();
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
     [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
     [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
     [[gnu::always_inline]] static void CloseRun(BandWalk& w, LONG x);
-    bool KeepRunsInBounds();
     void DeliverMaskedRow(BandContext* ctx, LONG y);
 
     BYTE* m_coverage = nullptr;  // the delivered coverage bytes, indexed by absolute x
