@@ -33,19 +33,21 @@ bool RotatesOutOfPlane(const KvMatrixList* t)
 #endif
 }
 
-// Whether no value is infinite or NaN (all exponent bits set), four at a time.
-bool AllFinite(const float* v, DWORD n)
+// Whether no coordinate of n points is infinite or NaN (all exponent bits set), four points at a
+// time.
+inline bool AllFinite(const float* x, const float* y, DWORD n)
 {
     const __m128i exponent = _mm_set1_epi32(0x7F800000);
     __m128i any = _mm_setzero_si128();
     DWORD i = 0;
     for (; i + 4 <= n; i += 4) {
-        const __m128i bits = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i)), exponent);
-        any = _mm_or_si128(any, _mm_cmpeq_epi32(bits, exponent));
+        const __m128i bx = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)), exponent);
+        const __m128i by = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i)), exponent);
+        any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi32(bx, exponent), _mm_cmpeq_epi32(by, exponent)));
     }
     bool finite = _mm_movemask_epi8(any) == 0;
     for (; i < n; ++i)
-        finite &= std::isfinite(v[i]);
+        finite &= std::isfinite(x[i]) & std::isfinite(y[i]);
     return finite;
 }
 
@@ -133,7 +135,7 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
             px = m_pointX.data();
             py = m_pointY.data();
         }
-        if (!AllFinite(px, n) || !AllFinite(py, n))
+        if (!AllFinite(px, py, n))
             continue;  // a point at infinity or NaN has no place on any row
 
         const float closeX = px[0], closeY = py[0];
@@ -208,20 +210,22 @@ void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG
         if (m_edgeCount + 4 > m_edges.size())
             m_edges.resize(m_edgeCount + 4 + 500);
         for (int s = 0; s < 4; ++s) {
-            KvPolygonEdge e{};
+            KvPolygonEdge& e = m_edges[m_edgeCount++];  // written in place, every field
             e.pending = 1;
             e.horizontal = sides[s].horizontal;
             e.x = sides[s].x;
             e.topY = sides[s].topY;
-            e.endX = sides[s].endX;
-            e.endY = sides[s].endY;
             e.slope = sides[s].slope;
-            e.invSlope = sides[s].invSlope;
-            e.direction = sides[s].direction;
             e.index = base + s;
             e.next = (s == 3) ? base : base + s + 1;
             e.tag = tag;
-            m_edges[m_edgeCount++] = e;
+            e.direction = sides[s].direction;
+            e.invSlope = sides[s].invSlope;
+            e.chainId = 0;
+            e.endY = sides[s].endY;
+            e.endX = sides[s].endX;
+            e.nextActive = nullptr;
+            e.prevActive = nullptr;
         }
     }
 }
