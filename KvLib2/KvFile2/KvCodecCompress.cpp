@@ -1,13 +1,17 @@
-// The compressor: the candidates of a byte pair looked at newest first, a cost model in bits that
-// chooses between a match and a literal with one step of lazy evaluation, and literal widths
-// chosen per 1024 input bytes. It never writes raw groups: a block that does not shrink is left
-// to the caller to store, which costs less than coding it.
+// The compressor: a cost model in bits that chooses between a match and a literal with one step
+// of lazy evaluation, and literal widths chosen per 1024 input bytes. It never writes raw groups:
+// a block that does not shrink is left to the caller to store, which costs less than coding it.
 //
-// A search looks at no more than the 16 newest earlier positions of its pair, so each pair keeps
-// just those, in a row of 16 slots that is one cache line: a search reads one line and then
-// compares candidates whose addresses are all known at once, where a chain of links would make
-// every step wait for the load before it. The candidates, and so the blocks, are those of a
-// chain walked 16 steps.
+// Candidates come from four places, cheapest first: the last offset (a repeat costs almost
+// nothing, so it is always tried), the newest earlier position of the byte pair (two-byte
+// matches only pay at short offsets), the newest of the first three bytes, and a chain of the
+// positions that share their first four bytes. Keying the chain by four bytes spares it the
+// crowd of candidates that agree in two or three bytes only, so a few steps find what a long
+// walk of pairs did; a walk that finds long matches is allowed to go further, since what it
+// finds then covers many bytes. The tables are small enough to stay in the second-level cache:
+// the pair and three-byte heads hold the low 16 bits of a position (every candidate is compared
+// before it is used, so an old entry is only a wasted comparison) and the chain links are
+// 16-bit steps back, kept for the last 64 KiB.
 #include "KvFile2/KvCodec.h"
 #include "KvFile2/KvCodecBits.h"
 
@@ -17,10 +21,19 @@
 
 namespace {
 
-constexpr int kMaxChainSteps = 16;       // bounds the search on repetitive data: the slots a pair keeps
+constexpr int kChainSteps = 16;     // chain steps of a search,
+constexpr int kLazySteps = 4;       // ... and of one that looks one byte past a match; raised to
+constexpr int kMaxChainSteps = 32;  // ... the length of the longest match found, up to this many
+constexpr DWORD kNiceLength = 128;  // a match this long ends the search
+constexpr DWORD kLazyLimit = 16;    // a match this long is taken without looking one byte on
+constexpr DWORD kInsertAhead = 8;   // positions ahead whose chain head an insertion fetches
+constexpr DWORD kInsertAllLength = 64;  // every position of a match up to this long is entered
 constexpr unsigned kPairs = 65536;
-constexpr DWORD kGoodEnoughLength = 512;  // a match this long ends the walk
-constexpr DWORD kLazyLimit = 32;
+constexpr int kHashBits = 16;
+constexpr unsigned kHashes = 1u << kHashBits;
+constexpr DWORD kLinkReach = 65536;  // chain links kept for this many positions
+constexpr DWORD kShortMatchReach = 639;  // two-byte matches cost more than literals beyond this
+constexpr DWORD kNone = 0xFFFFFFFF;
 constexpr DWORD kLiteralWidthInterval = 1024;
 constexpr int kProgressInterval = 96;
 
@@ -109,40 +122,62 @@ public:
     bool Allocate(KvCodecAllocFn allocate, KvCodecFreeFn release)
     {
         m_release = release;
-        m_fill = (BYTE*)allocate(kPairs);
-        // One spare line, so that the rows can start on a line boundary.
-        m_rowMemory = (BYTE*)allocate(kPairs * kMaxChainSteps * sizeof(DWORD) + 64);
-        if (!m_fill || !m_rowMemory)
+        const DWORD bytes = kHashes * sizeof(DWORD) + (kPairs + kHashes + kLinkReach) * sizeof(WORD);
+        m_memory = (BYTE*)allocate(bytes);
+        if (!m_memory)
             return false;
-        m_rows = (DWORD*)(m_rowMemory + (64 - (uintptr_t)m_rowMemory % 64) % 64);
-        std::fill(m_fill, m_fill + kPairs, BYTE(0));
+        m_fourHeads = (DWORD*)m_memory;
+        m_pairHeads = (WORD*)(m_fourHeads + kHashes);
+        m_threeHeads = m_pairHeads + kPairs;
+        m_links = m_threeHeads + kHashes;
+        // The links are read only where a position wrote them; the heads are read from the start.
+        std::fill(m_fourHeads, m_fourHeads + kHashes, kNone);
+        std::fill(m_pairHeads, m_pairHeads + kPairs + kHashes, WORD(0));
         return true;
     }
-    ~KvCodecCompressor()
-    {
-        KvCodecFreeIfSet(m_release, m_fill);
-        KvCodecFreeIfSet(m_release, m_rowMemory);
-    }
+    ~KvCodecCompressor() { KvCodecFreeIfSet(m_release, m_memory); }
 
     DWORD Run(KvCodecProgressFn progress);
 
 private:
     unsigned PairAt(DWORD p) const { return m_in[p] | (m_in[p + 1] << 8); }
+    // Both from the four bytes at p, which must lie inside the input.
+    DWORD FourAt(DWORD p) const
+    {
+        DWORD four;
+        memcpy(&four, m_in + p, 4);
+        return four;
+    }
+    static unsigned ThreeHash(DWORD four) { return ((four & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits); }
+    static unsigned FourHash(DWORD four) { return (four * 2246822519u) >> (32 - kHashBits); }
 
-    // A pair's fill byte: the slot written next (low 4 bits) and 16 once every slot holds a
-    // position.
-    static DWORD Filled(BYTE fill) { return fill & 16 ? 16 : fill & 15; }
+    // The table entries a search at p reads, fetched ahead of it.
+    void Prefetch(DWORD p) const
+    {
+        const DWORD four = FourAt(p);
+        __builtin_prefetch(m_pairHeads + PairAt(p));
+        __builtin_prefetch(m_threeHeads + ThreeHash(four));
+        __builtin_prefetch(m_fourHeads + FourHash(four));
+    }
 
-    // Enters every position before `end` that has a byte pair into its pair's row, over the
-    // oldest there.
+    // The offset back to the position whose low 16 bits a head holds; 0 when there is none.
+    static DWORD ShortOffset(DWORD p, WORD head) { return std::min<DWORD>((WORD)(p - head), p); }
+
     void InsertUpTo(DWORD end)
     {
         end = std::min(end, m_length - 1);
         for (; m_inserted < end; ++m_inserted) {
-            const unsigned pair = PairAt(m_inserted);
-            const BYTE fill = m_fill[pair];
-            m_rows[pair * kMaxChainSteps + (fill & 15)] = m_inserted;
-            m_fill[pair] = BYTE(((fill + 1) & 15) | ((fill & 15) == 15 ? 16 : fill & 16));
+            const DWORD p = m_inserted;
+            m_pairHeads[PairAt(p)] = (WORD)p;
+            if (p + 4 > m_length)
+                continue;
+            const DWORD four = FourAt(p);
+            if (p + kInsertAhead + 4 <= end)
+                __builtin_prefetch(m_fourHeads + FourHash(FourAt(p + kInsertAhead)));
+            m_threeHeads[ThreeHash(four)] = (WORD)p;
+            DWORD& head = m_fourHeads[FourHash(four)];
+            m_links[p % kLinkReach] = head != kNone && p - head < kLinkReach ? (WORD)(p - head) : 0;
+            head = p;
         }
     }
 
@@ -164,7 +199,9 @@ private:
         return cost < -999 ? 0 : (int)(8 * length + 1) - cost;
     }
 
-    Candidate ChooseMatch(DWORD p) const;
+    // The best match at p. The chain passes over candidates shorter than `floor`: a search one
+    // byte past a match of that length only asks whether a longer one starts there.
+    Candidate ChooseMatch(DWORD p, DWORD floor) const;
     void WriteLiteralWidth();
     void ChooseLiteralWidth(DWORD from);
     void WriteLiteral(DWORD p);
@@ -176,9 +213,11 @@ private:
     DWORD m_window;
     KvCodecBitWriter m_bits;
     KvCodecFreeFn m_release = nullptr;
-    BYTE* m_fill = nullptr;
-    BYTE* m_rowMemory = nullptr;
-    DWORD* m_rows = nullptr;
+    BYTE* m_memory = nullptr;
+    DWORD* m_fourHeads = nullptr;  // newest position of each four-byte hash
+    WORD* m_pairHeads = nullptr;   // low 16 bits of the newest position of each byte pair
+    WORD* m_threeHeads = nullptr;  // the same for each three-byte hash
+    WORD* m_links = nullptr;       // per position: the step back to the previous one of its four-byte hash
     DWORD m_inserted = 0;
     DWORD m_lastOffset = 1;
     int m_offsetBits = 8;
@@ -202,72 +241,86 @@ inline DWORD CommonLength(const BYTE* a, const BYTE* b, DWORD from, DWORD limit)
     return n;
 }
 
-Candidate KvCodecCompressor::ChooseMatch(DWORD p) const
+Candidate KvCodecCompressor::ChooseMatch(DWORD p, DWORD floor) const
 {
     Candidate best;
     if (p + 2 > m_length)
         return best;
-    DWORD remaining = m_length - p;
-    DWORD minimum = 2;
-    int steps = 0;
+    const DWORD remaining = m_length - p;
     const BYTE* const here = m_in + p;
-    // The next call looks one position on: its row is fetched meanwhile.
-    if (p + 3 <= m_length)
-        __builtin_prefetch(m_rows + PairAt(p + 1) * kMaxChainSteps);
-    const unsigned pair = PairAt(p);
-    const DWORD* const row = m_rows + pair * kMaxChainSteps;
-    const BYTE fill = m_fill[pair];
-    const int count = (int)Filled(fill);
-    // Where eight bytes can be read, a candidate's first eight are compared at once: its length
-    // comes out of the first difference without a branch per byte, and only a candidate that
-    // agrees in all eight is followed further.
-    const bool wide = remaining >= 8;
-    uint64_t head = 0;
-    if (wide)
-        memcpy(&head, here, 8);
-    for (int slot = (fill & 15) + kMaxChainSteps - 1; steps < count; ++steps, --slot) {
-        const DWORD at = row[slot & 15];
-        if (at >= p)
-            continue;
-        const DWORD offset = p - at;
-        if (offset > m_window)
-            break;
-        const BYTE* there = m_in + at;
-        if (wide) {
-            uint64_t start;
-            memcpy(&start, there, 8);
-            if (const uint64_t differ = start ^ head) {
-                // Most candidates end here; the choice is made without branches, so that a
-                // candidate passed over costs no mispredicted jump.
-                const DWORD length = (DWORD)(__builtin_ctzll(differ) >> 3);
-                const bool taken = length >= minimum;
-                minimum = taken ? length : minimum;
-                const int saving = Saving(offset, length);
-                const bool better = taken & (saving > best.saving);
-                best.offset = better ? offset : best.offset;
-                best.length = better ? length : best.length;
-                best.saving = better ? saving : best.saving;
-                if (best.offset == 1 && best.length > 64)
-                    break;
-                continue;
-            }
-        }
-        // The byte that ends the wanted length first: most candidates fail there.
-        if (minimum > remaining || there[minimum - 1] != here[minimum - 1])
-            continue;
-        // Every candidate starts with the same byte pair.
-        const DWORD length = CommonLength(there, here, wide ? 8 : 2, remaining);
-        if (length < minimum)
-            continue;
-        minimum = length;
+    // A search one position on usually follows.
+    if (remaining >= 5)
+        Prefetch(p + 1);
+    // Only a candidate at least as long as every one before it is costed: the sources come
+    // nearest first, so a shorter one later would seldom save more.
+    DWORD longest = 0;
+    auto offer = [&](DWORD offset, DWORD length) {
+        if (length < longest)
+            return;
+        longest = length;
         const int saving = Saving(offset, length);
         if (saving > best.saving) {
             best.offset = offset;
             best.length = length;
             best.saving = saving;
         }
-        if (length >= kGoodEnoughLength || (best.offset == 1 && best.length > 64) || length == remaining)
+    };
+    if (m_lastOffset <= p && m_lastOffset <= m_window) {
+        const DWORD length = CommonLength(here - m_lastOffset, here, 0, remaining);
+        if (length >= 2)
+            offer(m_lastOffset, length);
+        if (length >= kNiceLength || length == remaining)
+            return best;
+    }
+    if (remaining >= 4) {
+        const DWORD threeOffset = ShortOffset(p, m_threeHeads[ThreeHash(FourAt(p))]);
+        if (threeOffset && threeOffset <= m_window && threeOffset != m_lastOffset) {
+            const DWORD length = CommonLength(here - threeOffset, here, 0, remaining);
+            if (length >= 3)
+                offer(threeOffset, length);
+        }
+    }
+    // The pair's newest position is at least as near as that of the three bytes, so it is only
+    // asked when they found nothing: a two-byte match seldom beats a longer one. It is costed
+    // whatever the length before it, since a short offset can make it the cheaper.
+    if (longest < 3) {
+        const DWORD pairOffset = ShortOffset(p, m_pairHeads[PairAt(p)]);
+        if (pairOffset && pairOffset < kShortMatchReach && pairOffset <= m_window && pairOffset != m_lastOffset) {
+            const DWORD length = CommonLength(here - pairOffset, here, 0, remaining);
+            const int saving = length >= 2 ? Saving(pairOffset, length) : 0;
+            if (saving > best.saving) {
+                best.offset = pairOffset;
+                best.length = length;
+                best.saving = saving;
+            }
+            longest = std::max(longest, length);
+        }
+    }
+    if (remaining < 4)
+        return best;
+    DWORD minimum = std::max<DWORD>(std::max<DWORD>(longest, 4), floor);
+    DWORD at = m_fourHeads[FourHash(FourAt(p))];
+    int steps = floor ? kLazySteps : kChainSteps;
+    for (int done = 0; at < p && done < steps; ++done) {
+        const DWORD offset = p - at;
+        if (offset > m_window)
             break;
+        const BYTE* there = m_in + at;
+        // The byte that ends the wanted length first: most candidates fail there.
+        if (minimum <= remaining && there[minimum - 1] == here[minimum - 1]) {
+            const DWORD length = CommonLength(there, here, 0, remaining);
+            if (length >= minimum) {
+                minimum = length;
+                if (offset != m_lastOffset)
+                    offer(offset, length);
+                if (length >= kNiceLength || (best.offset == 1 && best.length > 64) || length == remaining)
+                    break;
+                steps = std::max(steps, (int)std::min<DWORD>(kMaxChainSteps, length));
+            }
+        }
+        if (offset >= kLinkReach || m_links[at % kLinkReach] == 0)
+            break;
+        at -= m_links[at % kLinkReach];
     }
     return best;
 }
@@ -392,7 +445,7 @@ DWORD KvCodecCompressor::Run(KvCodecProgressFn progress)
             WriteLiteral(p++);
             carried = Candidate();
         } else {
-            Candidate current = carried.Exists() ? carried : ChooseMatch(p);
+            Candidate current = carried.Exists() ? carried : ChooseMatch(p, 0);
             // A carried candidate was costed before the step; cost it again with today's state.
             if (carried.Exists()) {
                 current.saving = Saving(current.offset, current.length);
@@ -402,7 +455,7 @@ DWORD KvCodecCompressor::Run(KvCodecProgressFn progress)
             InsertUpTo(p + 1);
             // A long match is taken as it is: the candidate one byte later could at best save
             // a few bits, and looking costs a whole chain walk.
-            Candidate next = current.length >= kLazyLimit ? Candidate() : ChooseMatch(p + 1);
+            Candidate next = current.length >= kLazyLimit ? Candidate() : ChooseMatch(p + 1, current.length);
             int lowered = next.saving >= 3 ? next.saving - 3 : next.saving;
             if (!current.Exists() || (next.Exists() && lowered > current.saving) || current.saving < 8 - m_width) {
                 WriteLiteral(p++);
@@ -410,6 +463,12 @@ DWORD KvCodecCompressor::Run(KvCodecProgressFn progress)
             } else {
                 WriteMatch(current);
                 p += current.length;
+                // Inside a long match only its ends are entered: positions in its middle are
+                // found again from its start, and entering each would cost more than it finds.
+                if (current.length > kInsertAllLength) {
+                    InsertUpTo(p - current.length + kInsertAllLength / 2);
+                    m_inserted = std::max(m_inserted, p - kInsertAllLength / 4);
+                }
                 InsertUpTo(p);
                 carried = Candidate();
             }
