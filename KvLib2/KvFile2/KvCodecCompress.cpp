@@ -25,12 +25,11 @@ constexpr int kChainSteps = 16;     // chain steps of a search,
 constexpr int kLazySteps = 4;       // ... and of one that looks one byte past a match; raised to
 constexpr int kMaxChainSteps = 32;  // ... the length of the longest match found, up to this many
 constexpr DWORD kNiceLength = 128;  // a match this long ends the search
-constexpr DWORD kLazyLimit = 16;    // a match this long is taken without looking one byte on
+constexpr DWORD kLazyLimit = 12;    // a match this long is taken without looking one byte on
 constexpr DWORD kInsertAhead = 8;   // positions ahead whose chain head an insertion fetches
 constexpr DWORD kInsertAllLength = 64;  // every position of a match up to this long is entered
-constexpr unsigned kPairs = 65536;
-constexpr int kHashBits = 16;
-constexpr unsigned kHashes = 1u << kHashBits;
+constexpr int kMaxHashBits = 16;  // entries of each head table: 2^16, fewer for a short input
+constexpr int kMinHashBits = 10;
 constexpr DWORD kLinkReach = 65536;  // chain links kept for this many positions
 constexpr DWORD kShortMatchReach = 639;  // two-byte matches cost more than literals beyond this
 constexpr DWORD kNone = 0xFFFFFFFF;
@@ -122,17 +121,20 @@ public:
     bool Allocate(KvCodecAllocFn allocate, KvCodecFreeFn release)
     {
         m_release = release;
-        const DWORD bytes = kHashes * sizeof(DWORD) + (kPairs + kHashes + kLinkReach) * sizeof(WORD);
-        m_memory = (BYTE*)allocate(bytes);
+        // Tables sized to the input, so that a short block does not pay for clearing large ones.
+        m_hashBits = std::clamp(BitLength(m_length), kMinHashBits, kMaxHashBits);
+        const DWORD heads = 1u << m_hashBits;
+        const DWORD links = std::min(m_length, kLinkReach);
+        m_memory = (BYTE*)allocate(heads * sizeof(DWORD) + (2 * heads + links) * sizeof(WORD));
         if (!m_memory)
             return false;
         m_fourHeads = (DWORD*)m_memory;
-        m_pairHeads = (WORD*)(m_fourHeads + kHashes);
-        m_threeHeads = m_pairHeads + kPairs;
-        m_links = m_threeHeads + kHashes;
+        m_pairHeads = (WORD*)(m_fourHeads + heads);
+        m_threeHeads = m_pairHeads + heads;
+        m_links = m_threeHeads + heads;
         // The links are read only where a position wrote them; the heads are read from the start.
-        std::fill(m_fourHeads, m_fourHeads + kHashes, kNone);
-        std::fill(m_pairHeads, m_pairHeads + kPairs + kHashes, WORD(0));
+        std::fill(m_fourHeads, m_fourHeads + heads, kNone);
+        std::fill(m_pairHeads, m_pairHeads + 2 * heads, WORD(0));
         return true;
     }
     ~KvCodecCompressor() { KvCodecFreeIfSet(m_release, m_memory); }
@@ -140,7 +142,8 @@ public:
     DWORD Run(KvCodecProgressFn progress);
 
 private:
-    unsigned PairAt(DWORD p) const { return m_in[p] | (m_in[p + 1] << 8); }
+    // The pair's bits mixed by an odd factor, which keeps all 16 when the table has room for them.
+    unsigned PairIndex(DWORD p) const { return (((m_in[p] | (m_in[p + 1] << 8)) * 40503u) & 0xFFFF) >> (16 - m_hashBits); }
     // Both from the four bytes at p, which must lie inside the input.
     DWORD FourAt(DWORD p) const
     {
@@ -148,14 +151,14 @@ private:
         memcpy(&four, m_in + p, 4);
         return four;
     }
-    static unsigned ThreeHash(DWORD four) { return ((four & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits); }
-    static unsigned FourHash(DWORD four) { return (four * 2246822519u) >> (32 - kHashBits); }
+    unsigned ThreeHash(DWORD four) const { return ((four & 0xFFFFFF) * 2654435761u) >> (32 - m_hashBits); }
+    unsigned FourHash(DWORD four) const { return (four * 2246822519u) >> (32 - m_hashBits); }
 
     // The table entries a search at p reads, fetched ahead of it.
     void Prefetch(DWORD p) const
     {
         const DWORD four = FourAt(p);
-        __builtin_prefetch(m_pairHeads + PairAt(p));
+        __builtin_prefetch(m_pairHeads + PairIndex(p));
         __builtin_prefetch(m_threeHeads + ThreeHash(four));
         __builtin_prefetch(m_fourHeads + FourHash(four));
     }
@@ -168,7 +171,7 @@ private:
         end = std::min(end, m_length - 1);
         for (; m_inserted < end; ++m_inserted) {
             const DWORD p = m_inserted;
-            m_pairHeads[PairAt(p)] = (WORD)p;
+            m_pairHeads[PairIndex(p)] = (WORD)p;
             if (p + 4 > m_length)
                 continue;
             const DWORD four = FourAt(p);
@@ -214,8 +217,9 @@ private:
     KvCodecBitWriter m_bits;
     KvCodecFreeFn m_release = nullptr;
     BYTE* m_memory = nullptr;
+    int m_hashBits = kMaxHashBits;
     DWORD* m_fourHeads = nullptr;  // newest position of each four-byte hash
-    WORD* m_pairHeads = nullptr;   // low 16 bits of the newest position of each byte pair
+    WORD* m_pairHeads = nullptr;   // low 16 bits of the newest position of each byte pair (hashed)
     WORD* m_threeHeads = nullptr;  // the same for each three-byte hash
     WORD* m_links = nullptr;       // per position: the step back to the previous one of its four-byte hash
     DWORD m_inserted = 0;
@@ -284,7 +288,7 @@ Candidate KvCodecCompressor::ChooseMatch(DWORD p, DWORD floor) const
     // asked when they found nothing: a two-byte match seldom beats a longer one. It is costed
     // whatever the length before it, since a short offset can make it the cheaper.
     if (longest < 3) {
-        const DWORD pairOffset = ShortOffset(p, m_pairHeads[PairAt(p)]);
+        const DWORD pairOffset = ShortOffset(p, m_pairHeads[PairIndex(p)]);
         if (pairOffset && pairOffset < kShortMatchReach && pairOffset <= m_window && pairOffset != m_lastOffset) {
             const DWORD length = CommonLength(here - pairOffset, here, 0, remaining);
             const int saving = length >= 2 ? Saving(pairOffset, length) : 0;
@@ -453,9 +457,10 @@ DWORD KvCodecCompressor::Run(KvCodecProgressFn progress)
                     current = Candidate();
             }
             InsertUpTo(p + 1);
-            // A long match is taken as it is: the candidate one byte later could at best save
-            // a few bits, and looking costs a whole chain walk.
-            Candidate next = current.length >= kLazyLimit ? Candidate() : ChooseMatch(p + 1, current.length);
+            // A long match or a repeat of the last offset is taken as it is: the candidate one
+            // byte later could at best save a few bits, and looking costs a search.
+            const bool settled = current.length >= kLazyLimit || (current.Exists() && current.offset == m_lastOffset);
+            Candidate next = settled ? Candidate() : ChooseMatch(p + 1, current.length);
             int lowered = next.saving >= 3 ? next.saving - 3 : next.saving;
             if (!current.Exists() || (next.Exists() && lowered > current.saving) || current.saving < 8 - m_width) {
                 WriteLiteral(p++);
