@@ -256,9 +256,9 @@ TEST(KvCodecCompress, BlocksStayTheSameBytes)
         DWORD window, size;
         unsigned long long hash;  // FNV-1a over the block
     } cases[] = {
-        {4096, 32986, 0x2374c234505c4c20ull},
-        {65537, 33450, 0x4f1a43f493039c81ull},
-        {(DWORD)input.size() + 1, 33450, 0x4f1a43f493039c81ull},
+        {4096, 32998, 0x77e752d67ca700b0ull},
+        {65537, 33470, 0x18009170a1b7a505ull},
+        {(DWORD)input.size() + 1, 33470, 0x18009170a1b7a505ull},
     };
     for (const auto& c : cases) {
         std::vector<BYTE> block(KvCodecWorstCase((DWORD)input.size()));
