@@ -344,12 +344,15 @@ void KvCodecCompressor::ChooseLiteralWidth(DWORD from)
 {
     DWORD end = std::min(m_length, from + kLiteralWidthInterval);
     BYTE low = 255, high = 0;
+    // Without a branch, so that the loop runs many bytes a step.
     for (DWORD i = from; i < end; ++i) {
-        BYTE b = m_in[i];
-        if (b != 0 && b < low)
-            low = b;
+        const BYTE b = m_in[i];
+        low = std::min(low, (BYTE)(b - 1));
         high = std::max(high, b);
     }
+    low = (BYTE)(low + 1);  // 0 wrapped to 255, past every non-zero byte less one
+    if (low == 0)
+        low = 255;
     BYTE spread = (BYTE)(high - low);
     if (spread == 0 && m_in[from] == low)
         return;
@@ -365,11 +368,30 @@ void KvCodecCompressor::WriteLiteral(DWORD p)
         m_bits.PutBits(0x11, 7);  // 001 0001
         return;
     }
-    for (DWORD d = 1; d <= std::min<DWORD>(p, 14); ++d) {
-        if (m_in[p - d] == b) {
-            m_bits.PutBits(0x10 | (d + 1), 7);  // 001, b(4) = distance + 1
-            return;
-        }
+    // The nearest of the 14 bytes before: one comparison of the eight below p and then of the
+    // six below those, each as a mask of equal bytes.
+    const DWORD reach = std::min<DWORD>(p, 14);
+    DWORD d = 0;
+    if (reach == 14) {
+        uint64_t near, far;
+        memcpy(&near, m_in + p - 8, 8);
+        memcpy(&far, m_in + p - 14, 8);  // bytes p - 14 .. p - 7; the two highest repeat near's
+        const uint64_t ones = 0x0101010101010101ull * b;
+        auto equal = [](uint64_t x) {  // the high bit of each zero byte of x, and of no other
+            const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+            return ~(((x & low7) + low7) | x | low7);
+        };
+        if (const uint64_t m = equal(near ^ ones))
+            d = 8 - (63 - __builtin_clzll(m)) / 8;
+        else if (const uint64_t m = equal(far ^ ones) & 0x0000808080808080ull)
+            d = 14 - (63 - __builtin_clzll(m)) / 8;
+    } else {
+        for (DWORD k = 1; k <= reach && !d; ++k)
+            d = m_in[p - k] == b ? k : 0;
+    }
+    if (d) {
+        m_bits.PutBits(0x10 | (d + 1), 7);  // 001, b(4) = distance + 1
+        return;
     }
     DWORD value = (b - m_base) & 0xFF;
     if (m_width == 7 && value > 127) {
