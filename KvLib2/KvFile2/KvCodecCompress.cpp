@@ -40,16 +40,15 @@ class KvCodecBitWriter {
 public:
     KvCodecBitWriter(BYTE* out, DWORD capacity) : m_out(out), m_capacity(capacity), m_pos(kKvCodecHeaderSize) {}
 
+    // At most 32 bits. The pending bits are the low ones of a 64-bit buffer, so a code is added
+    // with one shift and a whole word is written once 32 have gathered.
     void PutBits(DWORD value, int count)
     {
-        for (int shift = count; shift > 0;) {
-            int take = std::min(shift, 32 - m_count);
-            shift -= take;
-            DWORD part = (DWORD)((value >> shift) & ((1ull << take) - 1));
-            m_word = (DWORD)(((uint64_t)m_word << take) | part);
-            m_count += take;
-            if (m_count == 32)
-                FlushWord();
+        m_pending = (m_pending << count) | (value & ((1ull << count) - 1));
+        m_count += count;
+        if (m_count >= 32) {
+            m_count -= 32;
+            FlushWord((DWORD)(m_pending >> m_count));
         }
     }
     void PutBit(DWORD bit) { PutBits(bit, 1); }
@@ -69,9 +68,8 @@ public:
     void Finish()
     {
         if (m_count > 0) {
-            m_word <<= 32 - m_count;
-            m_count = 32;
-            FlushWord();
+            FlushWord((DWORD)(m_pending << (32 - m_count)));
+            m_count = 0;
         }
     }
     // Bytes the block holds so far, the unfinished word counted whole.
@@ -80,21 +78,19 @@ public:
     BYTE* Out() const { return m_out; }
 
 private:
-    void FlushWord()
+    void FlushWord(DWORD word)
     {
         if (m_pos + 4 > m_capacity)
             m_overflow = true;
         else
-            KvCodecStoreWord(m_out + m_pos, m_word);
+            KvCodecStoreWord(m_out + m_pos, word);
         m_pos += 4;
-        m_word = 0;
-        m_count = 0;
     }
 
     BYTE* m_out;
     DWORD m_capacity;
     DWORD m_pos;
-    DWORD m_word = 0;
+    uint64_t m_pending = 0;
     int m_count = 0;
     bool m_overflow = false;
 };
