@@ -2,16 +2,16 @@
 // of lazy evaluation, and literal widths chosen per 1024 input bytes. It never writes raw groups:
 // a block that does not shrink is left to the caller to store, which costs less than coding it.
 //
-// Candidates come from four places, cheapest first: the last offset (a repeat costs almost
-// nothing, so it is always tried), the newest earlier position of the byte pair (two-byte
-// matches only pay at short offsets), the newest of the first three bytes, and a chain of the
-// positions that share their first four bytes. Keying the chain by four bytes spares it the
-// crowd of candidates that agree in two or three bytes only, so a few steps find what a long
-// walk of pairs did; a walk that finds long matches is allowed to go further, since what it
-// finds then covers many bytes. The tables are small enough to stay in the second-level cache:
-// the pair and three-byte heads hold the low 16 bits of a position (every candidate is compared
-// before it is used, so an old entry is only a wasted comparison) and the chain links are
-// 16-bit steps back, kept for the last 64 KiB.
+// Candidates come from four places, nearest first: the last offset (a repeat costs almost
+// nothing, so it is always tried), the newest earlier position of the first three bytes, that of
+// the byte pair (two-byte matches only pay at short offsets) and a chain of the positions that
+// share their first four bytes. Keying the chain by four bytes spares it the crowd of candidates
+// that agree in two or three bytes only, so that its steps go to candidates that can be long; a
+// walk that finds long matches may go further, since what it finds then covers many bytes, and
+// the look one byte past a match only asks for a longer one, in a few steps. The tables stay in
+// the second-level cache: the pair and three-byte heads hold the low 16 bits of a position (every
+// candidate is compared before it is used, so an old entry is only a wasted comparison) and the
+// chain links are 16-bit steps back, kept for the last 64 KiB.
 #include "KvFile2/KvCodec.h"
 #include "KvFile2/KvCodecBits.h"
 
