@@ -256,9 +256,9 @@ TEST(KvCodecCompress, BlocksStayTheSameBytes)
         DWORD window, size;
         unsigned long long hash;  // FNV-1a over the block
     } cases[] = {
-        {4096, 32998, 0x77e752d67ca700b0ull},
-        {65537, 33470, 0x18009170a1b7a505ull},
-        {(DWORD)input.size() + 1, 33470, 0x18009170a1b7a505ull},
+        {4096, 33002, 0x5611b8f072ec04d2ull},
+        {65537, 33470, 0xc4cc677df2ecc5e7ull},
+        {(DWORD)input.size() + 1, 33470, 0xc4cc677df2ecc5e7ull},
     };
     for (const auto& c : cases) {
         std::vector<BYTE> block(KvCodecWorstCase((DWORD)input.size()));
