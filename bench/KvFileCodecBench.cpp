@@ -32,31 +32,44 @@ namespace {
 const std::string kRoot = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/bench/"));
 constexpr DWORD kBlock = 524288;  // level 6, the archive's default
 
-void AddFiles(const std::string& folder, const std::vector<std::string>& suffixes, std::vector<BYTE>& out)
+// Calls `use` with the path of every file at or below `path`, build folders passed over.
+template <class Use>
+void ForEachFile(const std::string& path, const Use& use)
 {
-    DIR* dir = opendir(folder.c_str());
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return;
+    if (!S_ISDIR(status.st_mode)) {
+        use(path);
+        return;
+    }
+    DIR* dir = opendir(path.c_str());
     if (!dir)
         return;
     while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name, path = folder + "/" + name;
-        if (name[0] == '.')
-            continue;
-        struct stat status;
-        if (stat(path.c_str(), &status) != 0)
-            continue;
-        if (S_ISDIR(status.st_mode)) {
-            if (name != "build" && name.rfind("build-", 0) != 0)
-                AddFiles(path, suffixes, out);
-            continue;
-        }
-        for (const std::string& suffix : suffixes) {
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-                std::ifstream in(path, std::ios::binary);
-                out.insert(out.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            }
-        }
+        const std::string name = entry->d_name;
+        if (name[0] != '.' && name != "build" && name.rfind("build-", 0) != 0)
+            ForEachFile(path + "/" + name, use);
     }
     closedir(dir);
+}
+
+std::vector<BYTE> Load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void AddFiles(const std::string& folder, const std::vector<std::string>& suffixes, std::vector<BYTE>& out)
+{
+    ForEachFile(folder, [&](const std::string& path) {
+        for (const std::string& suffix : suffixes) {
+            if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                const std::vector<BYTE> bytes = Load(path);
+                out.insert(out.end(), bytes.begin(), bytes.end());
+            }
+        }
+    });
 }
 
 // Text and images interleaved in 64 KiB pieces, so that every block holds both kinds.
@@ -156,21 +169,7 @@ std::string BuildFolder()
 
 void AddEachFile(const std::string& path, std::vector<std::vector<BYTE>>& out)
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0)
-        return;
-    if (S_ISDIR(status.st_mode)) {
-        DIR* dir = opendir(path.c_str());
-        if (!dir)
-            return;
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                AddEachFile(path + "/" + entry->d_name, out);
-        closedir(dir);
-        return;
-    }
-    std::ifstream in(path, std::ios::binary);
-    out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ForEachFile(path, [&](const std::string& file) { out.push_back(Load(file)); });
 }
 
 void BM_CodecSizes(benchmark::State& state)
