@@ -3,6 +3,7 @@
 // damaged metadata costs nothing but itself.
 #include "host/KvHostImageFile.h"
 #include "KvHostTestFiles.h"
+#include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -136,7 +137,7 @@ protected:
         std::filesystem::remove_all(m_dir);
         std::filesystem::remove_all(m_dir + ".registry");
         mkdir(m_dir.c_str(), 0755);
-        setenv("KV_REGISTRY_DIR", (m_dir + ".registry").c_str(), 1);
+        m_env.Set("KV_REGISTRY_DIR", m_dir + ".registry");
         setenv("KV_TEST_FILTER", "copy", 1);
         if (Sh("command -v identify && command -v exiftool", Path("which")).status != 0)
             GTEST_SKIP() << "ImageMagick and exiftool are needed (tools/setup.sh installs them)";
@@ -144,7 +145,6 @@ protected:
     void TearDown() override
     {
         unsetenv("KV_TEST_FILTER");
-        unsetenv("KV_REGISTRY_DIR");
         unsetenv("SOURCE_DATE_EPOCH");
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
@@ -182,6 +182,7 @@ protected:
         return path;
     }
 
+    KvWinTestEnv m_env;
     std::string m_dir;
 };
 

@@ -4,6 +4,7 @@
 #include "KvHostRunSupport.h"
 #include "KvHostTestFiles.h"
 #include "KvPSTestSupport.h"
+#include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -76,13 +77,9 @@ protected:
         std::filesystem::remove_all(Registry());
         mkdir(m_dir.c_str(), 0755);
         // Each test's runs keep their settings in a registry of their own, beside its folder.
-        setenv("KV_REGISTRY_DIR", Registry().c_str(), 1);
+        m_env.Set("KV_REGISTRY_DIR", Registry());
     }
-    void TearDown() override
-    {
-        unsetenv("KV_TEST_FILTER");
-        unsetenv("KV_REGISTRY_DIR");
-    }
+    void TearDown() override { unsetenv("KV_TEST_FILTER"); }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     std::string Registry() const { return m_dir + ".registry"; }
     std::string Write(const std::string& name, const KvHostImage& image) { return KvTestWriteImage(Path(name), image); }
@@ -101,6 +98,7 @@ protected:
         return listing;
     }
 
+    KvWinTestEnv m_env;
     std::string m_dir;
 };
 

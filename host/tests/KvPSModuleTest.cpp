@@ -2,11 +2,12 @@
 #include "host/KvFilterHost.h"
 #include "host/KvPluginModule.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,23 +33,6 @@ public:
 };
 
 }  // namespace
-
-// The settings of the plug-ins these tests load live in a registry of their own.
-class KvPSModuleRegistry : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_dir = testing::TempDir() + "/kvmodule-registry-" + std::to_string(getpid());
-        // A process id comes round again: what an earlier run of that id left must not be read.
-        std::filesystem::remove_all(m_dir);
-        setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
-    }
-    void TearDown() override { unsetenv("KV_REGISTRY_DIR"); }
-
-private:
-    std::string m_dir;
-};
-const testing::Environment* const kRegistry = testing::AddGlobalTestEnvironment(new KvPSModuleRegistry);
 
 TEST(KvPSModule, LumveroDescribesItselfAndDrawsItsHeadlineInBothPhases)
 {
@@ -77,6 +61,27 @@ TEST(KvPSModule, LumveroDescribesItselfAndDrawsItsHeadlineInBothPhases)
         EXPECT_EQ(calls.back(), std::make_pair(5, 6));
         EXPECT_NE(calls.front().second, 6);
     }
+}
+
+// A host unloads the module between runs and loads it again in the same process: the second load
+// draws what the first drew. (The system may keep the module mapped in between, its thread-local
+// objects holding it until their thread ends; what the first run ended must start again.)
+TEST(KvPSModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
+{
+    const KvHostImage original = Pattern(160, 90, 3);
+    std::vector<uint8_t> drawn[2];
+    for (auto& pixels : drawn) {
+        KvPluginModule plugin;
+        std::string error;
+        ASSERT_TRUE(plugin.Load(Module("Lumvero"), error)) << error;
+        KvHostImage image = original;
+        KvFilterHost host(image);
+        ASSERT_EQ(host.Run(plugin.Entry()), noErr);
+        pixels = image.pixels;
+        plugin.Unload();
+    }
+    EXPECT_NE(drawn[0], original.pixels) << "no headline drawn";
+    EXPECT_EQ(drawn[1], drawn[0]);
 }
 
 TEST(KvPSModule, HostFailuresReachTheHostAsTheirCodes)

@@ -11,6 +11,7 @@
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/win32/KvWinRegistry.h"
+#include "platform/win32/tests/KvWinTestEnv.h"
 
 #include "KvPSTestSupport.h"
 
@@ -116,7 +117,7 @@ protected:
                     .lexically_normal()
                     .string();
         std::filesystem::create_directories(m_dir + "/plugin");
-        setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
+        m_env.Set("KV_REGISTRY_DIR", m_dir);
         KvUiOpenHeadless(800, 720);
         app.folder = m_dir + "/plugin/";
         ASSERT_TRUE(app.InitInstance());
@@ -125,7 +126,6 @@ protected:
     {
         KvUiSetIdleScript(nullptr);
         app.ExitInstance();
-        unsetenv("KV_REGISTRY_DIR");
         std::filesystem::remove_all(m_dir);
     }
     int16 Run(KvHostImage& image)
@@ -156,6 +156,7 @@ protected:
         return (int)d.GetDlgItem(id)->SendMessage(LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
     }
 
+    KvWinTestEnv m_env;  // put back after the plug-in has gone
     std::string m_dir;
     ScriptedPlugin app;
 };
@@ -472,7 +473,8 @@ TEST_F(KvPSTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGroupSho
 TEST(KvPSTextDialogHeadless, OkIsPressedAsTheDialogOpens)
 {
     const std::string dir = testing::TempDir() + "/kvpsdialog-headless-" + std::to_string(getpid());
-    setenv("KV_REGISTRY_DIR", dir.c_str(), 1);
+    KvWinTestEnv env;
+    env.Set("KV_REGISTRY_DIR", dir);
     KvUiOpenHeadless(800, 720);
     KvPSTextPlugin plain;
     ASSERT_TRUE(plain.InitInstance());
@@ -484,7 +486,6 @@ TEST(KvPSTextDialogHeadless, OkIsPressedAsTheDialogOpens)
     EXPECT_NE(image.pixels, before.pixels);
     EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "Headless");
     plain.ExitInstance();
-    unsetenv("KV_REGISTRY_DIR");
     std::filesystem::remove_all(dir);
 }
 

@@ -5,6 +5,7 @@
 #include "plugin/app/KvPSTextPlugin.h"
 
 #include "KvPSTestSupport.h"
+#include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -23,9 +24,9 @@ protected:
                 testing::UnitTest::GetInstance()->current_test_info()->name();
         // A process id comes round again: what an earlier run of that id left must not be read.
         std::filesystem::remove_all(m_dir);
-        setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
+        m_env.Set("KV_REGISTRY_DIR", m_dir);
     }
-    void TearDown() override { unsetenv("KV_REGISTRY_DIR"); }
+    KvWinTestEnv m_env;
     std::string m_dir;
 };
 

@@ -21,10 +21,20 @@ namespace {
 // The maps outlive every window object of the module: static windows detach from them at its end.
 std::map<HWND, CWnd*>& Permanent() { return KvModuleSingleton<std::map<HWND, CWnd*>, struct PermanentWindows>(); }
 
+// Temporary window objects stand for windows they do not own: at the module's end they are
+// detached before they go, so that none of them touches a window (or the window table) again.
+struct TemporaryWindows {
+    std::map<HWND, std::unique_ptr<CWnd>> map;
+    ~TemporaryWindows()
+    {
+        for (auto& [window, object] : map)
+            object->m_hWnd = nullptr;
+    }
+};
+
 std::map<HWND, std::unique_ptr<CWnd>>& Temporary()
 {
-    static auto* m = new std::map<HWND, std::unique_ptr<CWnd>>;
-    return *m;
+    return KvModuleSingleton<TemporaryWindows, TemporaryWindows>().map;
 }
 
 std::vector<MSG>& CurrentMessages() { return KvModuleSingleton<std::vector<MSG>, struct CurrentMessageStack>(); }

@@ -1,6 +1,7 @@
 // Window classes and windows: creation and destruction, the window tree and its z-order,
 // positions, styles and the other long values, text, showing and enabling.
 #include "platform/ui/KvUiState.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,11 +35,8 @@ CreateHook g_createHook = nullptr;
 
 State& S()
 {
-    static State* s = [] {
-        auto* st = new State;
-        return st;
-    }();
-    return *s;
+    // Freed at the module's end, so that an unloaded plug-in leaves no windows or classes behind.
+    return KvModuleSingleton<State, State>();
 }
 
 Window* W(HWND window)

@@ -6,6 +6,7 @@
 #include "platform/gdi/KvGdiImage.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinResource.h"
+#include "platform/win32/tests/KvWinProcessRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,9 @@ KvArtImage Resource(int id)
         std::memcpy(&im.At(0, y), p + 40 + 1024 + size_t(h - 1 - y) * stride, w);
     return im;
 }
+
+// The loaded plug-in keeps its settings out of the user's registry, to the process's end.
+const bool kRegistry = KvWinProcessRegistry::Install("kvartwork");
 
 TEST(Artwork, EveryIdResolvesAtItsSizeAsAnEightBitGreyBottomUpBitmap)
 {

@@ -2,13 +2,13 @@
 // and restored on exit.
 #pragma once
 
+#include "platform/win32/tests/KvWinTestEnv.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <map>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,30 +21,13 @@ public:
     }
     ~KvWinTestFolder()
     {
-        for (auto& [name, old] : m_saved) {
-            if (old)
-                setenv(name.c_str(), old->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);
     }
     const std::string& Path() const { return m_path; }
     std::string Sub(const std::string& rel) const { return m_path + "/" + rel; }
-    void SetEnv(const std::string& name, const std::string& value)
-    {
-        if (!m_saved.count(name)) {
-            const char* old = getenv(name.c_str());
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-    void UnsetEnv(const std::string& name)
-    {
-        SetEnv(name, "");
-        unsetenv(name.c_str());
-    }
+    void SetEnv(const std::string& name, const std::string& value) { m_env.Set(name, value); }
+    void UnsetEnv(const std::string& name) { m_env.Unset(name); }
 
     // The text of a file that another process writes, once it is there and not empty (empty after
     // two seconds without it).
@@ -62,6 +45,7 @@ public:
     }
 
 private:
+    // Put back after the folder has gone.
+    KvWinTestEnv m_env;
     std::string m_path;
-    std::map<std::string, std::optional<std::string>> m_saved;
 };

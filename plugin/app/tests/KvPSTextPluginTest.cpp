@@ -7,6 +7,7 @@
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinRegistry.h"
+#include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -49,13 +50,12 @@ protected:
                 testing::UnitTest::GetInstance()->current_test_info()->name();
         // A process id comes round again: what an earlier run of that id left must not be read.
         std::filesystem::remove_all(m_dir);
-        setenv("KV_REGISTRY_DIR", m_dir.c_str(), 1);
+        m_env.Set("KV_REGISTRY_DIR", m_dir);
     }
     void TearDown() override
     {
         if (started)
             app.ExitInstance();
-        unsetenv("KV_REGISTRY_DIR");
         std::error_code ignored;
         std::filesystem::remove_all(m_dir, ignored);
     }
@@ -82,6 +82,7 @@ protected:
         return value;
     }
 
+    KvWinTestEnv m_env;  // put back after the plug-in has gone
     std::string m_dir;
     KvPSTextPlugin app;
     bool started = false;
