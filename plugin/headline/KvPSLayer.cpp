@@ -1,5 +1,6 @@
 #include "KvPSLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "KvPSObjects.h"
 #include "KvPSVectorDrawing.h"
 #include "KvUtil2/KvTransform.h"
+#include "KvVector/KvContour.h"
 #include "KvVector/KvPolygon.h"
 
 namespace {
@@ -227,10 +229,82 @@ void KvPSLayer::Render()
         ClearSurface();
     m_surfaceFresh = false;
     m_descriptor->SetBounds(m_bounds.GetOuterRect());
-    m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0);
+    KvPSPaintArea paint;
+    const bool masked = GetPaintArea(paint);
+    m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0,
+                         masked ? &paint : nullptr);
     RenderOutline();
     m_descriptor->PostProcess(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
     m_rendered = true;
+}
+
+bool KvPSLayer::GetPaintArea(KvPSPaintArea& out)
+{
+    // The fill passes' colour shows wherever the layer's alpha is not 0, and nothing else reads
+    // it: the composition weighs a pixel of alpha 0 at nothing. Only the brush pass of
+    // RenderOutline limits the alpha to the letters (a pen alone strokes past them, and a glow
+    // spreads the alpha out from them), so only with a brush and no glow is there a limit.
+    if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect() || !m_descriptor->GetBrush() ||
+        m_descriptor->GetGlowSpread() != 0 || m_descriptor->GetGlowBlur() != 0)
+        return false;
+    KvFloatPoint group;
+    m_copy->GetPosition(group);
+    const KvRect surface = *m_surface->GetRect();
+    // Two pixels past the points' box: the edge pixels the coverage touches lie within one.
+    const double margin = 2.0;
+    bool limited = true;
+    out.letters.SetEmpty();
+    out.rows.SetEmpty();
+    KvPSEachOutline(m_copy, [&](IKvPSTransformedPolygon* t, IKvPolygon* outline) {
+        KvFloatPoint p;
+        t->GetTransformedPosition(p);
+        double l = 0, tp = 0, r = 0, b = 0;
+        bool any = false;
+        for (KvContourPosition pos = outline->GetHeadPosition(); pos;) {
+            KvInterfacePtr<IKvContour> contour = outline->GetNext(pos);
+            const float *x = nullptr, *y = nullptr;
+            const BYTE* types = nullptr;
+            DWORD n = 0;
+            if (contour)
+                contour->GetArrays(&x, &y, &types, &n);
+            for (DWORD i = 0; i < n && x && y; ++i) {
+                const double px = x[i], py = y[i];
+                if (!std::isfinite(px) || !std::isfinite(py)) {
+                    limited = false;
+                    return false;
+                }
+                l = any ? std::min(l, px) : px;
+                r = any ? std::max(r, px) : px;
+                tp = any ? std::min(tp, py) : py;
+                b = any ? std::max(b, py) : py;
+                any = true;
+            }
+        }
+        if (!any)
+            return true;
+        // As RenderOutline places the letter: moved by its position, scaled, then moved by the
+        // group's scaled position and the layer's offset.
+        const double sx = m_scaleX, sy = m_scaleY;
+        const double ox = (double)group.x * sx + m_offsetX, oy = (double)group.y * sy + m_offsetY;
+        double x0 = ((l + p.x) * sx) + ox, x1 = ((r + p.x) * sx) + ox;
+        double y0 = ((tp + p.y) * sy) + oy, y1 = ((b + p.y) * sy) + oy;
+        if (x0 > x1)
+            std::swap(x0, x1);
+        if (y0 > y1)
+            std::swap(y0, y1);
+        x0 = std::floor(x0 - margin);
+        y0 = std::floor(y0 - margin);
+        x1 = std::ceil(x1 + margin);
+        y1 = std::ceil(y1 + margin);
+        KvRect box((LONG)std::max<double>(x0, surface.left), (LONG)std::max<double>(y0, surface.top),
+                   (LONG)std::min<double>(x1, surface.right), (LONG)std::min<double>(y1, surface.bottom));
+        if (box.right > box.left && box.bottom > box.top) {
+            out.letters.UnionRect(box);
+            out.rows.UnionRect(KvRect(surface.left, box.top, surface.right, box.bottom));
+        }
+        return true;
+    });
+    return limited;
 }
 
 void KvPSLayer::RenderOutline()

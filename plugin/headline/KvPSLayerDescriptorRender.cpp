@@ -201,13 +201,24 @@ IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect)
 }
 
 void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX,
-                                 float scaleY, LONG letterCount)
+                                 float scaleY, LONG letterCount, const KvPSPaintArea* paint)
 {
     if (!surface || !surface->GetRect())
         return;
     const KvRect r = *surface->GetRect();
-    KvGfxRegion clip(r);
+    // The colour and the per-pixel passes paint the letters' part; a gradient or a texture
+    // steps its map position along a run from the run's start, so it paints whole rows, whose
+    // runs start where they would over the whole surface.
+    KvGfxRegion clip(r), rowClip(r);
+    if (paint) {
+        clip.Intersect(paint->letters);
+        rowClip.Intersect(paint->rows);
+        // Nothing can show: the alpha stays 0 and the colour is never read.
+        if (clip.IsEmpty())
+            return;
+    }
     KvGfxDrawParams params(&clip);
+    KvGfxDrawParams rowParams(&rowClip);
 
     // Every pass paints one rectangle, the descriptor's bounds mapped onto the layer's pixels.
     KvInterfacePtr<IKvPolygon> shape = KvPSCreate<IKvPolygon>(CLSID_KvPolygon, IID_IKvPolygon);
@@ -227,7 +238,8 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
             KvPSSetMapBrush(f, r);
         }
         scope.SetBrush(f);
-        scope.Get().Draw(shape, matrices, params);
+        const bool plainColour = !gradient && KvPSQuery<IKvGfxFillColour>(f, IID_IKvGfxFillColour);
+        scope.Get().Draw(shape, matrices, plainColour ? params : rowParams);
     }
     // The relief and blend bitmaps are laid out in layer pixels, over the surface's rectangle,
     // and a map brush carries its map rectangle through whatever matrices the shape goes
@@ -249,8 +261,9 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
             scope.Get().Draw(pixels, none, params);
         }
     }
+    // Outside the painted part the alpha is 0, which the opacity keeps.
     if (m_opacity != 255)
-        KvPSApplyOpacity(surface, r, m_opacity);
+        KvPSApplyOpacity(surface, paint && clip.GetBounds() ? *clip.GetBounds() : r, m_opacity);
 }
 
 void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
