@@ -261,9 +261,9 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
             scope.Get().Draw(pixels, none, params);
         }
     }
-    // Outside the painted part the alpha is 0, which the opacity keeps.
+    // Outside the painted rows the alpha is 0, which the opacity keeps.
     if (m_opacity != 255)
-        KvPSApplyOpacity(surface, paint && clip.GetBounds() ? *clip.GetBounds() : r, m_opacity);
+        KvPSApplyOpacity(surface, paint && rowClip.GetBounds() ? *rowClip.GetBounds() : r, m_opacity);
 }
 
 void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
