@@ -241,17 +241,17 @@ void KvPSLayer::Render()
 bool KvPSLayer::GetPaintArea(KvPSPaintArea& out)
 {
     // The fill passes' colour shows wherever the layer's alpha is not 0, and nothing else reads
-    // it: the composition weighs a pixel of alpha 0 at nothing. Only the brush pass of
-    // RenderOutline limits the alpha to the letters (a pen alone strokes past them, and a glow
-    // spreads the alpha out from them), so only with a brush and no glow is there a limit.
-    if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect() || !m_descriptor->GetBrush() ||
-        m_descriptor->GetGlowSpread() != 0 || m_descriptor->GetGlowBlur() != 0)
+    // it: the composition weighs a pixel of alpha 0 at nothing, and the glow reads the alpha
+    // alone. Only the brush pass of RenderOutline limits the alpha to the letters (a pen alone
+    // strokes past them), and the glow then carries it out by its reach.
+    if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect() || !m_descriptor->GetBrush())
         return false;
     KvFloatPoint group;
     m_copy->GetPosition(group);
     const KvRect surface = *m_surface->GetRect();
-    // Two pixels past the points' box: the edge pixels the coverage touches lie within one.
-    const double margin = 2.0;
+    // Two pixels past the points' box (the edge pixels the coverage touches lie within one),
+    // and the glow's reach, at the scale PostProcess is given.
+    const double margin = 2.0 + (double)m_descriptor->GetGlowReach(m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
     bool limited = true;
     out.letters.SetEmpty();
     out.rows.SetEmpty();

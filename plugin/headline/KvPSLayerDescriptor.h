@@ -106,12 +106,17 @@ public:
     virtual void CallGroupCallback(KvPSTransformedPolygonGroup* group);
     // The glow: spreads and blurs the layer's alpha; scale is the smaller of the layer's scales.
     virtual void PostProcess(IKvGfxSurface* surface, float scale);
+    // How many pixels past the letters' alpha the glow at that scale can carry alpha (0: none).
+    LONG GetGlowReach(float scale) const;
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
     // the opacity; paint, where given, holds all of the surface whose pixels can show, and the
     // passes paint only there (every pixel there as without it).
     void Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX, float scaleY,
                 LONG letterCount, const KvPSPaintArea* paint = nullptr);
+
+    // The glow's spread radius and blur kernel (0: none, else 1..5) at a scale.
+    void GetGlowSteps(float scale, int* spread, int* blur) const;
 
     // Read access to the recipe.
     bool IsPrimaryFirst() const { return m_primaryFirst; }

@@ -266,20 +266,36 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
         KvPSApplyOpacity(surface, paint && rowClip.GetBounds() ? *rowClip.GetBounds() : r, m_opacity);
 }
 
-void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
+void KvPSLayerDescriptor::GetGlowSteps(float scale, int* spread, int* blur) const
 {
-    int spread = 0;
+    *spread = 0;
     if (m_glowSpread != 0) {
         float t = (float)m_glowSpread * scale;
         if (t < 1.0f)
             t = 1.0f;
-        spread = (int)(t + 0.5f);
+        *spread = (int)(t + 0.5f);
     }
-    int blur = 0;
+    *blur = 0;
     if (m_glowBlur != 0)
-        blur = std::clamp((int)((float)m_glowBlur * scale + 0.5f), 1, 5);
+        *blur = std::clamp((int)((float)m_glowBlur * scale + 0.5f), 1, 5);
     if (m_glowBlur != 0 && m_glowSpread == 0)
-        spread = 1;
+        *spread = 1;
+}
+
+LONG KvPSLayerDescriptor::GetGlowReach(float scale) const
+{
+    int spread = 0, blur = 0;
+    GetGlowSteps(scale, &spread, &blur);
+    if (spread <= 0)
+        return 0;
+    const LONG kernel = blur != 0 ? std::max(KvBlurKernels()[blur - 1].GetWidth(), KvBlurKernels()[blur - 1].GetHeight()) : 0;
+    return (LONG)spread + kernel / 2;
+}
+
+void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
+{
+    int spread = 0, blur = 0;
+    GetGlowSteps(scale, &spread, &blur);
     if (spread <= 0 || !surface || !surface->GetRect())
         return;
     const KvRect r = *surface->GetRect();

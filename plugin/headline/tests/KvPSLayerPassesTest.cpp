@@ -355,3 +355,34 @@ TEST_F(KvPSLayerPassesTest, APaintAreaPaintsItsPixelsAsTheWholeSurfaceWould)
         EXPECT_GT(shown, 300) << graduated << ": the bounds cover most of the area";
     }
 }
+
+// The glow's reach bounds where it carries a pixel's alpha, and is met: the layer paints its
+// colour no further than that past the letters.
+TEST_F(KvPSLayerPassesTest, TheGlowReachBoundsTheGlow)
+{
+    struct Case {
+        LONG spread, blur;
+        float scale;
+    } cases[] = {{3, 0, 1.0f}, {0, 2, 1.0f}, {2, 5, 1.0f}, {4, 3, 1.7f}, {1, 1, 0.2f}};
+    const KvRect r(-20, -20, 21, 21);
+    for (const Case& c : cases) {
+        KvInterfacePtr<IKvGfxSurface> s = Surface(r);
+        {
+            KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadWrite);
+            Alpha(lock, 0, 0) = 255;
+        }
+        KvPSLayerDescriptor d;
+        d.SetGlow(c.spread, c.blur, 255);
+        const LONG reach = d.GetGlowReach(c.scale);
+        d.PostProcess(s, c.scale);
+        KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadOnly);
+        LONG farthest = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                if (Alpha(lock, x, y) != 0)
+                    farthest = std::max(farthest, std::max(std::abs(x), std::abs(y)));
+        EXPECT_EQ(farthest, reach) << c.spread << " " << c.blur << " x" << c.scale;
+    }
+    KvPSLayerDescriptor none;
+    EXPECT_EQ(none.GetGlowReach(1.0f), 0);
+}
