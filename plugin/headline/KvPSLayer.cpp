@@ -242,16 +242,30 @@ bool KvPSLayer::GetPaintArea(KvPSPaintArea& out)
 {
     // The fill passes' colour shows wherever the layer's alpha is not 0, and nothing else reads
     // it: the composition weighs a pixel of alpha 0 at nothing, and the glow reads the alpha
-    // alone. Only the brush pass of RenderOutline limits the alpha to the letters (a pen alone
-    // strokes past them), and the glow then carries it out by its reach.
-    if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect() || !m_descriptor->GetBrush())
+    // alone. RenderOutline's brush pass limits the alpha to the letters, a solid pen's pass to
+    // within half the pen's width of them, and the glow then carries it out by its reach.
+    if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect())
         return false;
+    double penReach = 0.0;
+    if (!m_descriptor->GetBrush()) {
+        KvVectorPenProperties2* pen = m_descriptor->GetPen();
+        if (!pen || !pen->fill)
+            return false;
+        const KvVDPStrokeSettings s = pen->GetStrokeSettings();
+        // A solid style strokes without joins and with round ends; without a style, every join
+        // but the mitre keeps within half the width. Stamped items, caps and patterns may not.
+        const bool solid = s.hasStyle ? s.styleFlags == 1 : s.joinKind != 3;
+        if (!solid || s.item || s.capItem || s.capFlags != 0 || !std::isfinite(s.width))
+            return false;
+        // Half the width, and square ends of open contours (sqrt 2 of it) within 1.5 of it.
+        penReach = (double)std::fabs(s.width) * 0.75 * (double)std::max(m_scaleX, m_scaleY);
+    }
     KvFloatPoint group;
     m_copy->GetPosition(group);
     const KvRect surface = *m_surface->GetRect();
     // Two pixels past the points' box (the edge pixels the coverage touches lie within one),
-    // and the glow's reach, at the scale PostProcess is given.
-    const double margin = 2.0 + (double)m_descriptor->GetGlowReach(m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
+    // the pen's reach, and the glow's at the scale PostProcess is given.
+    const double margin = 2.0 + penReach + (double)m_descriptor->GetGlowReach(m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
     bool limited = true;
     out.letters.SetEmpty();
     out.rows.SetEmpty();
