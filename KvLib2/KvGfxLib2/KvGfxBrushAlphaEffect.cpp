@@ -1,9 +1,12 @@
 #include "KvGfxLib2/KvGfxBrushAlphaEffect.h"
 
+#include <algorithm>
+
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillAlphaEffect.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
+#include "KvGfxLib2/spans/alpha/KvGfxAlphaSpan.h"
 
 bool KvGfxBrushAlphaEffect::QueryInterface(const GUID& iid, void** out)
 {
@@ -61,6 +64,14 @@ bool KvGfxBrushAlphaEffect::Render(IKvGfxDrawTarget* target, const KvGfxDrawPara
                 if (my < mask->area.top || my >= mask->area.bottom)
                     continue;
                 BYTE* a = alpha->GetPixelAddress(0, y);
+                if (mask->format.bitsPerPixel == 8) {
+                    // The stretch of the row the mask has bytes for, a whole run at once.
+                    const LONG dx = mapRect.left - destRect.left;
+                    const LONG from = std::max(r.left, mask->area.left - dx), to = std::min(r.right, mask->area.right - dx);
+                    if (from < to)
+                        KvGfxScaleAlphaRow(a + from, mask->GetPixelAddress(from + dx, my), to - from, false);
+                    continue;
+                }
                 for (LONG x = r.left; x < r.right; ++x) {
                     const LONG mx = mapRect.left + x - destRect.left;
                     if (mx < mask->area.left || mx >= mask->area.right)

@@ -1,5 +1,6 @@
 #include "KvPSLayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "KvPSObjects.h"
 #include "KvPSVectorDrawing.h"
 #include "KvUtil2/KvTransform.h"
+#include "KvVector/KvContour.h"
 #include "KvVector/KvPolygon.h"
 
 namespace {
@@ -227,10 +229,96 @@ void KvPSLayer::Render()
         ClearSurface();
     m_surfaceFresh = false;
     m_descriptor->SetBounds(m_bounds.GetOuterRect());
-    m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0);
+    KvPSPaintArea paint;
+    const bool masked = GetPaintArea(paint);
+    m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0,
+                         masked ? &paint : nullptr);
     RenderOutline();
     m_descriptor->PostProcess(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
     m_rendered = true;
+}
+
+bool KvPSLayer::GetPaintArea(KvPSPaintArea& out)
+{
+    // The fill passes' colour shows wherever the layer's alpha is not 0, and nothing else reads
+    // it: the composition weighs a pixel of alpha 0 at nothing, and the glow reads the alpha
+    // alone. RenderOutline's brush pass limits the alpha to the letters, a solid pen's pass to
+    // within half the pen's width of them, and the glow then carries it out by its reach.
+    if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect())
+        return false;
+    double penReach = 0.0;
+    if (!m_descriptor->GetBrush()) {
+        KvVectorPenProperties2* pen = m_descriptor->GetPen();
+        if (!pen || !pen->fill)
+            return false;
+        const KvVDPStrokeSettings s = pen->GetStrokeSettings();
+        // A solid style strokes without joins and with round ends; without a style, every join
+        // but the mitre keeps within half the width. Stamped items, caps and patterns may not.
+        const bool solid = s.hasStyle ? s.styleFlags == 1 : s.joinKind != 3;
+        if (!solid || s.item || s.capItem || s.capFlags != 0 || !std::isfinite(s.width))
+            return false;
+        // Half the width, and square ends of open contours (sqrt 2 of it) within 1.5 of it.
+        penReach = (double)std::fabs(s.width) * 0.75 * (double)std::max(m_scaleX, m_scaleY);
+    }
+    KvFloatPoint group;
+    m_copy->GetPosition(group);
+    const KvRect surface = *m_surface->GetRect();
+    // Two pixels past the points' box (the edge pixels the coverage touches lie within one),
+    // the pen's reach, and the glow's at the scale PostProcess is given.
+    const double margin = 2.0 + penReach + (double)m_descriptor->GetGlowReach(m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
+    bool limited = true;
+    out.letters.SetEmpty();
+    out.rows.SetEmpty();
+    KvPSEachOutline(m_copy, [&](IKvPSTransformedPolygon* t, IKvPolygon* outline) {
+        KvFloatPoint p;
+        t->GetTransformedPosition(p);
+        double l = 0, tp = 0, r = 0, b = 0;
+        bool any = false;
+        for (KvContourPosition pos = outline->GetHeadPosition(); pos;) {
+            KvInterfacePtr<IKvContour> contour = outline->GetNext(pos);
+            const float *x = nullptr, *y = nullptr;
+            const BYTE* types = nullptr;
+            DWORD n = 0;
+            if (contour)
+                contour->GetArrays(&x, &y, &types, &n);
+            for (DWORD i = 0; i < n && x && y; ++i) {
+                const double px = x[i], py = y[i];
+                if (!std::isfinite(px) || !std::isfinite(py)) {
+                    limited = false;
+                    return false;
+                }
+                l = any ? std::min(l, px) : px;
+                r = any ? std::max(r, px) : px;
+                tp = any ? std::min(tp, py) : py;
+                b = any ? std::max(b, py) : py;
+                any = true;
+            }
+        }
+        if (!any)
+            return true;
+        // As RenderOutline places the letter: moved by its position, scaled, then moved by the
+        // group's scaled position and the layer's offset.
+        const double sx = m_scaleX, sy = m_scaleY;
+        const double ox = (double)group.x * sx + m_offsetX, oy = (double)group.y * sy + m_offsetY;
+        double x0 = ((l + p.x) * sx) + ox, x1 = ((r + p.x) * sx) + ox;
+        double y0 = ((tp + p.y) * sy) + oy, y1 = ((b + p.y) * sy) + oy;
+        if (x0 > x1)
+            std::swap(x0, x1);
+        if (y0 > y1)
+            std::swap(y0, y1);
+        x0 = std::floor(x0 - margin);
+        y0 = std::floor(y0 - margin);
+        x1 = std::ceil(x1 + margin);
+        y1 = std::ceil(y1 + margin);
+        KvRect box((LONG)std::max<double>(x0, surface.left), (LONG)std::max<double>(y0, surface.top),
+                   (LONG)std::min<double>(x1, surface.right), (LONG)std::min<double>(y1, surface.bottom));
+        if (box.right > box.left && box.bottom > box.top) {
+            out.letters.UnionRect(box);
+            out.rows.UnionRect(KvRect(surface.left, box.top, surface.right, box.bottom));
+        }
+        return true;
+    });
+    return limited;
 }
 
 void KvPSLayer::RenderOutline()

@@ -53,6 +53,10 @@ private:
     // True when a letter of the copy has an outline: blanks and glyphs without points leave
     // nothing to draw, whatever the descriptor would paint under them.
     bool HasLetters();
+    // Where the letters' brush can leave any alpha: the boxes of the letters' points (curve
+    // control points included, which hold the curves) at the layer's scale, with a margin for
+    // the edge pixels, and the rows they cross. False where the layer shows outside them too.
+    bool GetPaintArea(KvPSPaintArea& out);
 
     KvPSTransformedPolygonGroup* m_copy = nullptr;
     KvPSLayerDescriptor* m_descriptor = nullptr;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
+#include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 #include "KvGfxLib2/KvVectorPenProperties2.h"
 #include "KvUtil2/KvRect.h"
@@ -42,6 +43,13 @@ typedef void (*KvPSLayerFillCallback)(COLORREF mainColour, COLORREF otherColour,
 
 // The pen of a layer; the vector drawing strokes with these settings.
 typedef std::shared_ptr<KvVectorPenProperties2> KvPSPenPtr;
+
+// The part of a layer whose pixels can show: within a margin of the letters' boxes, and the
+// same as whole rows of the surface, for passes whose pixels depend on where a run starts.
+struct KvPSPaintArea {
+    KvGfxRegion letters;
+    KvGfxRegion rows;
+};
 
 class KvPSLayerDescriptor {
 public:
@@ -98,11 +106,17 @@ public:
     virtual void CallGroupCallback(KvPSTransformedPolygonGroup* group);
     // The glow: spreads and blurs the layer's alpha; scale is the smaller of the layer's scales.
     virtual void PostProcess(IKvGfxSurface* surface, float scale);
+    // How many pixels past the letters' alpha the glow at that scale can carry alpha (0: none).
+    LONG GetGlowReach(float scale) const;
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
-    // the opacity.
+    // the opacity; paint, where given, holds all of the surface whose pixels can show, and the
+    // passes paint only there (every pixel there as without it).
     void Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX, float scaleY,
-                LONG letterCount);
+                LONG letterCount, const KvPSPaintArea* paint = nullptr);
+
+    // The glow's spread radius and blur kernel (0: none, else 1..5) at a scale.
+    void GetGlowSteps(float scale, int* spread, int* blur) const;
 
     // Read access to the recipe.
     bool IsPrimaryFirst() const { return m_primaryFirst; }

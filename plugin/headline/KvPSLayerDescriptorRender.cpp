@@ -201,13 +201,24 @@ IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect)
 }
 
 void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX,
-                                 float scaleY, LONG letterCount)
+                                 float scaleY, LONG letterCount, const KvPSPaintArea* paint)
 {
     if (!surface || !surface->GetRect())
         return;
     const KvRect r = *surface->GetRect();
-    KvGfxRegion clip(r);
+    // The colour and the per-pixel passes paint the letters' part; a gradient or a texture
+    // steps its map position along a run from the run's start, so it paints whole rows, whose
+    // runs start where they would over the whole surface.
+    KvGfxRegion clip(r), rowClip(r);
+    if (paint) {
+        clip.Intersect(paint->letters);
+        rowClip.Intersect(paint->rows);
+        // Nothing can show: the alpha stays 0 and the colour is never read.
+        if (clip.IsEmpty())
+            return;
+    }
     KvGfxDrawParams params(&clip);
+    KvGfxDrawParams rowParams(&rowClip);
 
     // Every pass paints one rectangle, the descriptor's bounds mapped onto the layer's pixels.
     KvInterfacePtr<IKvPolygon> shape = KvPSCreate<IKvPolygon>(CLSID_KvPolygon, IID_IKvPolygon);
@@ -227,7 +238,8 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
             KvPSSetMapBrush(f, r);
         }
         scope.SetBrush(f);
-        scope.Get().Draw(shape, matrices, params);
+        const bool plainColour = !gradient && KvPSQuery<IKvGfxFillColour>(f, IID_IKvGfxFillColour);
+        scope.Get().Draw(shape, matrices, plainColour ? params : rowParams);
     }
     // The relief and blend bitmaps are laid out in layer pixels, over the surface's rectangle,
     // and a map brush carries its map rectangle through whatever matrices the shape goes
@@ -249,24 +261,41 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
             scope.Get().Draw(pixels, none, params);
         }
     }
+    // Outside the painted rows the alpha is 0, which the opacity keeps.
     if (m_opacity != 255)
-        KvPSApplyOpacity(surface, r, m_opacity);
+        KvPSApplyOpacity(surface, paint && rowClip.GetBounds() ? *rowClip.GetBounds() : r, m_opacity);
 }
 
-void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
+void KvPSLayerDescriptor::GetGlowSteps(float scale, int* spread, int* blur) const
 {
-    int spread = 0;
+    *spread = 0;
     if (m_glowSpread != 0) {
         float t = (float)m_glowSpread * scale;
         if (t < 1.0f)
             t = 1.0f;
-        spread = (int)(t + 0.5f);
+        *spread = (int)(t + 0.5f);
     }
-    int blur = 0;
+    *blur = 0;
     if (m_glowBlur != 0)
-        blur = std::clamp((int)((float)m_glowBlur * scale + 0.5f), 1, 5);
+        *blur = std::clamp((int)((float)m_glowBlur * scale + 0.5f), 1, 5);
     if (m_glowBlur != 0 && m_glowSpread == 0)
-        spread = 1;
+        *spread = 1;
+}
+
+LONG KvPSLayerDescriptor::GetGlowReach(float scale) const
+{
+    int spread = 0, blur = 0;
+    GetGlowSteps(scale, &spread, &blur);
+    if (spread <= 0)
+        return 0;
+    const LONG kernel = blur != 0 ? std::max(KvBlurKernels()[blur - 1].GetWidth(), KvBlurKernels()[blur - 1].GetHeight()) : 0;
+    return (LONG)spread + kernel / 2;
+}
+
+void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
+{
+    int spread = 0, blur = 0;
+    GetGlowSteps(scale, &spread, &blur);
     if (spread <= 0 || !surface || !surface->GetRect())
         return;
     const KvRect r = *surface->GetRect();

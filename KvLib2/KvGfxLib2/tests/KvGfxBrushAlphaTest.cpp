@@ -76,3 +76,22 @@ TEST(KvGfxBrushAlpha, CallbackByModeAndEquality)
     a.CopyFrom(&b);
     EXPECT_TRUE(a.IsEqual(&b));
 }
+
+// The row rule behind the intersect's coverage and the alpha-effect mask, for every pair of
+// weight and alpha, along a row long enough for whole blocks and from an odd start with a tail.
+TEST(KvGfxBrushAlpha, ScaledRowsKeepTheByteRuleForEveryWeightAndAlpha)
+{
+    for (bool fullKeeps : {false, true}) {
+        std::vector<BYTE> weight(65536 + 3), alpha(65536 + 3);
+        for (size_t i = 0; i < 65536; ++i) {
+            weight[i + 3] = BYTE(i);
+            alpha[i + 3] = BYTE(i >> 8);
+        }
+        std::vector<BYTE> want = alpha;
+        for (size_t i = 3; i < want.size(); ++i)
+            want[i] = BYTE(((fullKeeps && weight[i] == 255 ? 256 : weight[i]) * alpha[i]) >> 8);
+        KvGfxScaleAlphaRow(alpha.data() + 3, weight.data() + 3, 37, fullKeeps);
+        KvGfxScaleAlphaRow(alpha.data() + 40, weight.data() + 40, 65536 - 37, fullKeeps);
+        EXPECT_EQ(alpha, want) << "fullKeeps " << fullKeeps;
+    }
+}

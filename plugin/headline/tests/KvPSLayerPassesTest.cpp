@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "KvPSTestRegistry.h"
@@ -14,6 +15,7 @@
 #include "KvText/KvDrawLibrary.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "plugin/headline/KvPSColour.h"
+#include "plugin/headline/KvPSFillCallbacks.h"
 #include "plugin/headline/KvPSGlow.h"
 #include "plugin/headline/KvPSHeadlineHost.h"
 #include "plugin/headline/KvPSLayerDescriptor.h"
@@ -289,4 +291,98 @@ TEST_F(KvPSLayerPassesTest, FillTakesTheColourOrderThenTheAdjustment)
     LONG n = 0;
     g->GetColours(&c, &n);
     EXPECT_EQ(c[0], 0x111111u);
+}
+
+// Painted over a part of the surface only, every pixel of that part comes out as painted over
+// the whole surface: a colour over the letters' boxes, and an oblique gradient (whose positions
+// step along each run from its start) over the whole rows they cross. Elsewhere the alpha stays 0.
+TEST_F(KvPSLayerPassesTest, APaintAreaPaintsItsPixelsAsTheWholeSurfaceWould)
+{
+    const KvRect r(0, 0, 61, 33);
+    KvInterfacePtr<IKvGfxFill> gradient;
+    ASSERT_TRUE(app.CreateInstance(CLSID_KvGfxFillGraduated, IID_IKvGfxFill, &gradient));
+    KvInterfacePtr<IKvGfxFillGraduated> g;
+    ASSERT_TRUE(gradient->QueryInterface(IID_IKvGfxFillGraduated, &g));
+    g->SetShape(0);  // linear
+    g->SetAngle(35);
+    KvPSPaintArea area;
+    area.letters.UnionRect(KvRect(7, 5, 19, 28));
+    area.letters.UnionRect(KvRect(31, 12, 52, 28));
+    area.rows.UnionRect(KvRect(r.left, 5, r.right, 28));
+    for (const bool graduated : {false, true}) {
+        KvPSLayerDescriptor d;
+        if (graduated) {
+            d.SetFill(gradient);
+            d.SetFillCallback(KvPSFillBands065to135);
+        }
+        d.SetOpacity(200);
+        d.SetBounds(KvRect(0, 0, 40, 22));
+        KvInterfacePtr<IKvGfxSurface> whole = Surface(r), part = Surface(r);
+        d.Render(whole, 0x3060C0, 0, 1.5f, 1.5f, 3);
+        d.Render(part, 0x3060C0, 0, 1.5f, 1.5f, 3, &area);
+        // Each surface's alpha and colour bytes, one lock at a time.
+        auto bytes = [&](IKvGfxSurface* s, std::vector<BYTE>& alpha, std::vector<BYTE>& colour) {
+            {
+                KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s), r, KvGfxAccess::ReadOnly);
+                ASSERT_TRUE(lock.Get());
+                for (LONG y = r.top; y < r.bottom; ++y)
+                    for (LONG x = r.left; x < r.right; ++x)
+                        alpha.push_back(Alpha(lock, x, y));
+            }
+            KvGfxSurfaceDibLock lock(static_cast<IKvGfxSurfaceDibOwner*>(s), r, KvGfxAccess::ReadOnly);
+            ASSERT_TRUE(lock.Get());
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    colour.insert(colour.end(), lock.Get()->GetPixelAddress(x, y), lock.Get()->GetPixelAddress(x, y) + 3);
+        };
+        std::vector<BYTE> wholeAlpha, wholeColour, partAlpha, partColour;
+        bytes(whole, wholeAlpha, wholeColour);
+        bytes(part, partAlpha, partColour);
+        LONG shown = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x) {
+                const size_t i = size_t(y * r.Width() + x);
+                const bool letters = (x >= 7 && x < 19 && y >= 5 && y < 28) || (x >= 31 && x < 52 && y >= 12 && y < 28);
+                const bool inside = graduated ? y >= 5 && y < 28 : letters;
+                if (!inside) {
+                    EXPECT_EQ(partAlpha[i], 0) << graduated << " " << x << "," << y;
+                    continue;
+                }
+                ASSERT_EQ(partAlpha[i], wholeAlpha[i]) << graduated << " " << x << "," << y;
+                ASSERT_EQ(memcmp(&partColour[3 * i], &wholeColour[3 * i], 3), 0) << graduated << " " << x << "," << y;
+                shown += wholeAlpha[i] != 0;
+            }
+        EXPECT_GT(shown, 300) << graduated << ": the bounds cover most of the area";
+    }
+}
+
+// The glow's reach bounds where it carries a pixel's alpha, and is met: the layer paints its
+// colour no further than that past the letters.
+TEST_F(KvPSLayerPassesTest, TheGlowReachBoundsTheGlow)
+{
+    struct Case {
+        LONG spread, blur;
+        float scale;
+    } cases[] = {{3, 0, 1.0f}, {0, 2, 1.0f}, {2, 5, 1.0f}, {4, 3, 1.7f}, {1, 1, 0.2f}};
+    const KvRect r(-20, -20, 21, 21);
+    for (const Case& c : cases) {
+        KvInterfacePtr<IKvGfxSurface> s = Surface(r);
+        {
+            KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadWrite);
+            Alpha(lock, 0, 0) = 255;
+        }
+        KvPSLayerDescriptor d;
+        d.SetGlow(c.spread, c.blur, 255);
+        const LONG reach = d.GetGlowReach(c.scale);
+        d.PostProcess(s, c.scale);
+        KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(s.Get()), r, KvGfxAccess::ReadOnly);
+        LONG farthest = 0;
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                if (Alpha(lock, x, y) != 0)
+                    farthest = std::max(farthest, std::max(std::abs(x), std::abs(y)));
+        EXPECT_EQ(farthest, reach) << c.spread << " " << c.blur << " x" << c.scale;
+    }
+    KvPSLayerDescriptor none;
+    EXPECT_EQ(none.GetGlowReach(1.0f), 0);
 }

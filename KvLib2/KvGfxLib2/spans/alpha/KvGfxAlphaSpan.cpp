@@ -3,7 +3,34 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+
+void KvGfxScaleAlphaRow(BYTE* alpha, const BYTE* weight, LONG n, bool fullKeeps)
+{
+    LONG x = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step in 16-bit lanes: a weight of at most 256 times an alpha of at most
+    // 255 stays below 65536, so the low half of the product is the whole of it.
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const __m128i keep = fullKeeps ? _mm_set1_epi16(-1) : zero;
+    auto weigh = [&](__m128i w) { return _mm_sub_epi16(w, _mm_and_si128(_mm_cmpeq_epi16(w, full), keep)); };
+    for (; x + 16 <= n; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(alpha + x));
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weight + x));
+        const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(weigh(_mm_unpacklo_epi8(w, zero)), _mm_unpacklo_epi8(a, zero)), 8);
+        const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(weigh(_mm_unpackhi_epi8(w, zero)), _mm_unpackhi_epi8(a, zero)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(alpha + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x) {
+        const LONG c = weight[x];
+        alpha[x] = BYTE(((fullKeeps && c == 255 ? 256 : c) * alpha[x]) >> 8);
+    }
+}
 
 namespace {
 
@@ -50,10 +77,7 @@ struct PolicyIntersect {
             if (r.kind == KV_SPAN_UNCOVERED) {
                 std::fill(row + r.x0, row + r.x1, BYTE(0));
             } else if (r.kind == KV_SPAN_COVERAGE) {
-                for (LONG x = r.x0; x < r.x1; ++x) {
-                    const LONG c = line->coverage[x];
-                    row[x] = BYTE(((c == 255 ? 256 : c) * row[x]) >> 8);
-                }
+                KvGfxScaleAlphaRow(row + r.x0, line->coverage + r.x0, r.x1 - r.x0, true);
             }
         }
     }

@@ -51,3 +51,7 @@ extern const KvGfxSpanCallback KvGfxAlphaSpanTable[KvGfxAlphaSpanSlotCount];
 extern const char* const KvGfxAlphaSpanNames[KvGfxAlphaSpanSlotCount];
 
 constexpr int KvGfxAlphaSpanSlot(bool mmx, KvGfxAlphaSpanOperation operation) { return (mmx ? 3 : 0) + operation; }
+
+// alpha[i] = (weight[i] x alpha[i]) >> 8 for n bytes, a weight of 255 counting as 256 (keeping
+// the alpha) where fullKeeps is set: the intersect's coverage rule, and the alpha-effect mask's.
+void KvGfxScaleAlphaRow(BYTE* alpha, const BYTE* weight, LONG n, bool fullKeeps);

@@ -42,21 +42,6 @@ using PolicyOpacityDstAlpha = ColourMode<true, AlphaPlane::Over>;
 using PolicyOpacityDstAlphaReplace = ColourMode<true, AlphaPlane::Replaced>;
 }  // namespace ColourModes
 
-// A few pixels are stored one by one; longer stretches copy the stretch's own start onto the
-// rest in doubling blocks of whole pixels, which runs at block-copy speed for every pixel size.
-template <class F>
-inline void FillPixels(BYTE* d, LONG n, DWORD c)
-{
-    const LONG first = n < 16 ? n : 16;
-    for (LONG i = 0; i < first; ++i)
-        F::Store(d + i * F::bytes, c);
-    for (LONG done = first; done < n;) {
-        const LONG block = done < n - done ? done : n - done;
-        memcpy(d + done * F::bytes, d, size_t(block) * F::bytes);
-        done += block;
-    }
-}
-
 // Length of the stretch of coverage 255 at cov, a word of four bytes at a time first.
 inline LONG OpaqueStretch(const BYTE* cov, LONG n)
 {

@@ -111,6 +111,21 @@ struct Pixel16 {
     static DWORD Load(const BYTE* p) { return Load16(p); }
 };
 
+// A few pixels are stored one by one; longer stretches copy the stretch's own start onto the
+// rest in doubling blocks of whole pixels, which runs at block-copy speed for every pixel size.
+template <class F>
+inline void FillPixels(BYTE* d, LONG n, DWORD c)
+{
+    const LONG first = n < 16 ? n : 16;
+    for (LONG i = 0; i < first; ++i)
+        F::Store(d + i * F::bytes, c);
+    for (LONG done = first; done < n;) {
+        const LONG block = done < n - done ? done : n - done;
+        memcpy(d + done * F::bytes, d, size_t(block) * F::bytes);
+        done += block;
+    }
+}
+
 template <class F>
 constexpr DWORD Channels = F::blue | F::green | F::red;
 

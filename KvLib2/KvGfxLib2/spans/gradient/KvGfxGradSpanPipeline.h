@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "KvGfxLib2/spans/core/KvGfxSpanBlend.h"
@@ -76,6 +77,11 @@ struct HasIndex4 : std::false_type {};
 template <class ShapeT>
 struct HasIndex4<ShapeT, std::void_t<decltype(ShapeT::fourAtATime)>> : std::true_type {};
 
+template <class ShapeT, class = void>
+struct HasConstantRun : std::false_type {};
+template <class ShapeT>
+struct HasConstantRun<ShapeT, std::void_t<decltype(&ShapeT::ConstantAlongRun)>> : std::true_type {};
+
 template <class ShapeT, class Mode, class F, class Cpu>
 LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, const float* du,
           const float* dv)
@@ -138,6 +144,38 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
         };
 
         if (run.kind == KV_SPAN_FULL) {
+            // At full weight every alpha byte of the run ends at 255 whatever it held, so the
+            // plane is set for the whole run and the pixels are stored alone.
+            const bool opaque = opacity == 255;
+            if constexpr (Mode::destinationAlpha)
+                if (opaque)
+                    memset(alpha, 255, size_t(left));
+            auto put = [&](DWORD s) {
+                if (opaque)
+                    F::Store(pixel, s);
+                else
+                    Store<Mode, F>(pixel, alpha, s, opacity);
+            };
+            // A run along which the shape reads one entry is one colour (the 16-bit formats'
+            // dither still differs pixel by pixel).
+            if constexpr (F::bytes > 2 && HasConstantRun<ShapeT>::value) {
+                if (ShapeT::ConstantAlongRun(g, stepU, stepV)) {
+                    float uc, vc;
+                    clamped(uc, vc);
+                    const DWORD s = SourceColour<F>(ramp[ShapeT::Index(g, shapeRun, uc, vc)], dither);
+                    if (opaque) {
+                        KvGfxSpanFormat::FillPixels<F>(pixel, LONG(left), s);
+                    } else {
+                        for (; left > 0; --left) {
+                            put(s);
+                            pixel += F::bytes;
+                            if constexpr (Mode::destinationAlpha)
+                                ++alpha;
+                        }
+                    }
+                    continue;
+                }
+            }
             // Shapes with a four-pixel form take full runs four positions at a time; the
             // positions still step one pixel at a time, so the pixels are the scalar ones.
             if constexpr (HasIndex4<ShapeT>::value) {
@@ -156,7 +194,7 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
                     int index[4];
                     ShapeT::Index4(g, shapeRun, _mm_setr_ps(u0, u1, u2, u3), _mm_setr_ps(v0, v1, v2, v3), index);
                     for (int j = 0; j < 4; ++j) {
-                        Store<Mode, F>(pixel, alpha, SourceColour<F>(ramp[index[j]], dither), opacity);
+                        put(SourceColour<F>(ramp[index[j]], dither));
                         pixel += F::bytes;
                         if constexpr (Mode::destinationAlpha)
                             ++alpha;
@@ -164,7 +202,9 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
                 }
             }
             for (; left > 0; --left) {
-                paint(opacity);
+                float uc, vc;
+                clamped(uc, vc);
+                put(SourceColour<F>(ramp[ShapeT::Index(g, shapeRun, uc, vc)], dither));
                 step();
             }
             continue;

@@ -116,6 +116,17 @@ struct ShapeRamp<KvGfxGradientLinear> {
         const int i = RampIndex(999.0f * double(t));
         return g.reverse ? 999 - i : i;
     }
+    // Whether a run that steps the position by (du, dv) reads one ramp entry throughout: the
+    // axis directions read one coordinate only. A zero step can turn a -0 position into +0,
+    // which reads the same entry (both are 0 after the origin and scale, or neither is).
+    static bool ConstantAlongRun(const Descriptor& g, float du, float dv)
+    {
+        if (g.slope == 0)
+            return du == 0;
+        if (g.inverseSlope == 0)
+            return dv == 0;
+        return du == 0 && dv == 0;
+    }
     // The same steps on four positions, each rounded as above.
     static constexpr bool fourAtATime = true;
     [[gnu::always_inline]] static void Index4(const Descriptor& g, const Run&, __m128 u, __m128 v, int* out)

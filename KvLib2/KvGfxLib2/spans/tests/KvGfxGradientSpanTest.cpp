@@ -54,7 +54,10 @@ int IndexAt(KvGfxGradientShape shape, KvGfxGradientDescriptor g, float u, float 
     return int(pixel);
 }
 
-float Degrees(int a) { return float(double(a % 360) / 360.0 * 6.283185307179586); }
+float Degrees(int a)
+{
+    return float(double(a % 360) / 360.0 * 6.283185307179586);
+}
 
 struct Point {
     float u, v;
@@ -120,7 +123,8 @@ TEST(KvGfxGradientShapes, BoxFallOffsMultiplyAndStayOnTheRampWhereverTheCentreLi
     g.originX = 50;
     g.originY = 25;
     g.reverse = 1;  // not read by this shape
-    ExpectIndices(KvGfxGradientBox, g, {{25, 25, 499}, {60, 30, 639}, {0, 25, 0}, {50, 25, 999}, {99, 25, 19}, {99, 49, 0}});
+    ExpectIndices(KvGfxGradientBox, g,
+                  {{25, 25, 499}, {60, 30, 639}, {0, 25, 0}, {50, 25, 999}, {99, 25, 19}, {99, 49, 0}});
     // A centre moved to the right: the centre holds the offset, so t runs 0..1 on both sides.
     for (float cx : {10.0f, 37.5f, 90.0f, 100.0f}) {
         g.centreOffsetX = (cx - 50.0f) * 100 / 100.0f;
@@ -146,16 +150,21 @@ TEST(KvGfxGradientShapes, RadialAndAngular)
     g.originX = g.originY = 50;
     g.radialScale = 0.02f;
     g.reverse = 1;  // neither shape reads it
-    ExpectIndices(KvGfxGradientRadial, g, {{50, 50, 999}, {80, 90, 0}, {80, 50, 399}, {65, 70, 499}, {500, 500, 0}, {NAN, 0, 0}});
+    ExpectIndices(KvGfxGradientRadial, g,
+                  {{50, 50, 999}, {80, 90, 0}, {80, 50, 399}, {65, 70, 499}, {500, 500, 0}, {NAN, 0, 0}});
 
     const struct {
         int degrees;
         int up, left, down, right, centre;
-    } turns[] = {{0, 0, 249, 499, 749, 499}, {90, 249, 499, 749, 0, 749}, {180, 499, 749, 0, 249, 0},
-                 {270, 749, 0, 249, 499, 249}, {359, 996, 246, 496, 746, 496}};
+    } turns[] = {{0, 0, 249, 499, 749, 499},
+                 {90, 249, 499, 749, 0, 749},
+                 {180, 499, 749, 0, 249, 0},
+                 {270, 749, 0, 249, 499, 249},
+                 {359, 996, 246, 496, 746, 496}};
     for (const auto& t : turns) {
         g.angle = Degrees(t.degrees);
-        ExpectIndices(KvGfxGradientAngular, g, {{50, 40, t.up}, {40, 50, t.left}, {50, 60, t.down}, {60, 50, t.right}, {50, 50, t.centre}});
+        ExpectIndices(KvGfxGradientAngular, g,
+                      {{50, 40, t.up}, {40, 50, t.left}, {50, 60, t.down}, {60, 50, t.right}, {50, 50, t.centre}});
     }
     g.angle = 0;
     ExpectIndices(KvGfxGradientAngular, g, {{50.001f, 10, 998}, {49.999f, 10, 0}, {NAN, 50, 0}});
@@ -190,7 +199,8 @@ TEST(KvGfxGradientShapes, AngleSineAndSpiral)
     const double k = double(float(0.6f * 100.0 * double(1.0f / 200)));
     for (bool reverse : {false, true}) {
         g.reverse = reverse;
-        for (const Point& p : std::initializer_list<Point>{{130, 140, 0}, {70, 140, 0}, {70, 60, 0}, {130, 60, 0}, {117, 96, 0}}) {
+        for (const Point& p :
+             std::initializer_list<Point>{{130, 140, 0}, {70, 140, 0}, {70, 60, 0}, {130, 60, 0}, {117, 96, 0}}) {
             const float dx = p.u - 100, dy = reverse ? 100 - p.v : p.v - 100;
             const double r = float(std::sqrt(double(dx) * dx + double(dy) * dy));
             const double a = ModelAngle(dx, dy);
@@ -212,7 +222,8 @@ TEST(KvGfxGradientShapes, AngleSineAndSpiral)
     g.originX = g.originY = 100;
     g.radialFactor = 1;
     g.inverseWidth = 1.0f / 200;
-    ExpectIndices(KvGfxGradientSpiral, g, {{102, 100, 919}, {108, 100, 953}, {118, 100, 569}, {150, 100, 20}, {300, 100, 227}});
+    ExpectIndices(KvGfxGradientSpiral, g,
+                  {{102, 100, 919}, {108, 100, 953}, {118, 100, 569}, {150, 100, 20}, {300, 100, 227}});
     g.radiusOffset = -8;
     ExpectIndices(KvGfxGradientSpiral, g, {{105, 100, 0}, {108, 100, 499}, {110, 100, 919}, {118, 100, 892}});
 }
@@ -225,8 +236,16 @@ TEST(KvGfxGradientShapes, TwirlWorkedPoints)
     g.angularFactor = 3;
     g.radiusOffset = 20;
     g.angle = 0.6457718f;
-    ExpectIndices(KvGfxGradientTwirl, g, {{100, 100, 0}, {110, 100, 877}, {100, 110, 172}, {90, 100, 121}, {100, 90, 826},
-                                          {130, 140, 179}, {70, 140, 992}, {70, 60, 819}, {130, 60, 6}});
+    ExpectIndices(KvGfxGradientTwirl, g,
+                  {{100, 100, 0},
+                   {110, 100, 877},
+                   {100, 110, 172},
+                   {90, 100, 121},
+                   {100, 90, 826},
+                   {130, 140, 179},
+                   {70, 140, 992},
+                   {70, 60, 819},
+                   {130, 60, 6}});
     g.angularFactor = 2.5f;
     ExpectIndices(KvGfxGradientTwirl, g, {{90, 100, 307}, {90, 100.0001f, 691}});
     g.radialFactor = 0;  // 1 / 0: every pixel reads entry 0
@@ -250,8 +269,16 @@ TEST(KvGfxGradientShapes, RingsAndSquaredRings)
     g.inverseWidth = 1.0f / 200;
     g.radialFactor = 0.3f;
     g.radiusOffset = 50;
-    ExpectIndices(KvGfxGradientSquaredRings, g, {{100, 50, 218}, {110, 50, 10}, {100, 60, 10}, {103, 54, 69}, {120, 50, 776},
-                                                 {0, 0, 490}, {172, 73, 359}, {28, 22, 424}, {45, 29, 187}});
+    ExpectIndices(KvGfxGradientSquaredRings, g,
+                  {{100, 50, 218},
+                   {110, 50, 10},
+                   {100, 60, 10},
+                   {103, 54, 69},
+                   {120, 50, 776},
+                   {0, 0, 490},
+                   {172, 73, 359},
+                   {28, 22, 424},
+                   {45, 29, 187}});
     g.radialFactor = -0.3f;
     ExpectIndices(KvGfxGradientSquaredRings, g, {{172, 73, 359}});
     g.radialFactor = 0;
@@ -329,7 +356,8 @@ TEST(KvGfxGradientShapes, FourAtATimeReadsWhatOneAtATimeReads)
             KvGfxGradSpanTable[KvGfxGradSpanSlot(shape, false, false, Format32)](&ctx, &line, u0, v0, &du, &dv);
             float u = float(double(1 - 3) * du + u0), v = float(double(1 - 3) * dv + v0);
             for (int x = 1; x < 38; ++x, u += du, v += dv)
-                ASSERT_EQ(int(row[x]), IndexAt(shape, d, u, v, c)) << "shape " << shape << " trial " << trial << " x " << x;
+                ASSERT_EQ(int(row[x]), IndexAt(shape, d, u, v, c))
+                    << "shape " << shape << " trial " << trial << " x " << x;
         }
     }
 }
@@ -405,12 +433,14 @@ TEST(KvGfxGradientPipeline, WorkedPixels)
         KvGfxSpan run{0, 1, k.coverage ? KV_SPAN_COVERAGE : KV_SPAN_FULL};
         KvGfxScanLine line{coverage, 0, &run, 1};
         float du = 1, dv = 0;
-        KvGfxGradSpanTable[KvGfxGradSpanSlot(KvGfxGradientLinear, k.alpha, k.opacity, k.format)](&ctx, &line, 0, 0, &du, &dv);
+        KvGfxGradSpanTable[KvGfxGradSpanSlot(KvGfxGradientLinear, k.alpha, k.opacity, k.format)](&ctx, &line, 0, 0, &du,
+                                                                                                 &dv);
         DWORD got = 0;
         for (int b = 0; b < bytes[k.format]; ++b)
             got |= DWORD(row[b]) << (8 * b);
-        const std::string what = std::string(KvGfxFormatNames[k.format]) + (k.opacity ? " opacity" : "") + (k.alpha ? " alpha" : "") +
-                                 " c" + std::to_string(k.coverage) + " t" + std::to_string(k.transparency);
+        const std::string what = std::string(KvGfxFormatNames[k.format]) + (k.opacity ? " opacity" : "") +
+                                 (k.alpha ? " alpha" : "") + " c" + std::to_string(k.coverage) + " t" +
+                                 std::to_string(k.transparency);
         EXPECT_EQ(got, k.pixel) << what;
         EXPECT_EQ(row[bytes[k.format]], 0x5A) << what;
         if (k.alpha) {
@@ -521,6 +551,14 @@ std::vector<ShapeCase> Shapes()
     g.linearScale = 1 / 40.0f;
     g.reverse = 1;
     shapes.push_back({KvGfxGradientLinear, g});
+    // The axis directions, which read one coordinate: a run that does not step it is one colour.
+    KvGfxGradientDescriptor axis = g;
+    axis.slope = 0;
+    axis.inverseSlope = 0;
+    axis.reverse = 0;
+    shapes.push_back({KvGfxGradientLinear, axis});
+    axis.slope = 1e6f;
+    shapes.push_back({KvGfxGradientLinear, axis});
     g = KvGfxGradientDescriptor();
     g.originX = 24;
     g.originY = 5;
@@ -532,10 +570,11 @@ std::vector<ShapeCase> Shapes()
     g.angularFactor = 2;
     g.inverseWidth = 1 / 50.0f;
     g.radiusOffset = 3;
-    for (KvGfxGradientShape s : {KvGfxGradientBox, KvGfxGradientRadial, KvGfxGradientAngular, KvGfxGradientAngleSine,
-                                 KvGfxGradientSpiral, KvGfxGradientTwirl, KvGfxGradientRings, KvGfxGradientSquaredRings})
+    for (KvGfxGradientShape s :
+         {KvGfxGradientBox, KvGfxGradientRadial, KvGfxGradientAngular, KvGfxGradientAngleSine, KvGfxGradientSpiral,
+          KvGfxGradientTwirl, KvGfxGradientRings, KvGfxGradientSquaredRings})
         shapes.push_back({s, g});
-    shapes[6].g.radialFactor = 0.004f;  // twirl
+    shapes[8].g.radialFactor = 0.004f;  // twirl
     return shapes;
 }
 
@@ -560,7 +599,8 @@ struct Model {
             q[k] = t & keep;
             carry[k] = t - q[k];
         }
-        return six ? (q[2] >> 3) << 11 | (q[1] >> 2) << 5 | q[0] >> 3 : (q[2] >> 3) << 10 | (q[1] >> 3) << 5 | q[0] >> 3;
+        return six ? (q[2] >> 3) << 11 | (q[1] >> 2) << 5 | q[0] >> 3
+                   : (q[2] >> 3) << 10 | (q[1] >> 3) << 5 | q[0] >> 3;
     }
 
     void Paint(DWORD& d, BYTE& a, DWORD s, DWORD w)
@@ -590,8 +630,8 @@ struct Model {
         d = out;
     }
 
-    void Line(std::vector<DWORD>& px, std::vector<BYTE>& al, const std::vector<KvGfxSpan>& runs, const BYTE* cov, LONG originX,
-              float u0, float v0, float du, float dv, const std::function<int(float, float)>& index)
+    void Line(std::vector<DWORD>& px, std::vector<BYTE>& al, const std::vector<KvGfxSpan>& runs, const BYTE* cov,
+              LONG originX, float u0, float v0, float du, float dv, const std::function<int(float, float)>& index)
     {
         const DWORD o = opacity ? 255 - transparency : 255;
         if (opacity && o == 0)
@@ -638,64 +678,79 @@ TEST(KvGfxGradientPipeline, EverySlotAndMemberMatchesThePerPixelModel)
     for (int x = 20; x < 27; ++x)
         cov[x] = 0;
     cov[30] = 1;
-    const std::vector<KvGfxSpan> runs = {{1, 9, 1}, {9, 12, 0}, {12, 12, 1}, {15, 13, 2}, {13, 44, 2}, {44, 48, 3}, {48, 60, 1}};
+    const std::vector<KvGfxSpan> runs = {{1, 9, 1},   {9, 12, 0},  {12, 12, 1}, {15, 13, 2},
+                                         {13, 44, 2}, {44, 48, 3}, {48, 60, 1}};
     Clamp clamp;
     clamp.uMin = 0;
     clamp.uMax = 40;
     clamp.vMin = -3;
     clamp.vMax = 9;
     const LONG originX = 5;
-    const float u0 = -3.3f, v0 = -4.1f, du = 1.37f, dv = 0.29f;
+    // Steps along both coordinates, and along one only (a map without rotation or shear), from
+    // a start where the full runs cross the ramp.
+    const struct {
+        float u0, v0, du, dv;
+    } steps[] = {{-3.3f, -4.1f, 1.37f, 0.29f}, {12.0f, 3.0f, 0.9f, 0.0f}, {12.0f, 3.0f, 0.0f, 0.29f}};
 
-    for (const ShapeCase& sc : Shapes()) {
-        KvGfxGradientDescriptor g = sc.g;
-        g.ramp = ramp.data();
-        auto index = [&](float u, float v) { return IndexAt(sc.shape, sc.g, u, v, clamp); };
-        for (int format = 0; format < 4; ++format)
-            for (bool alpha : {false, true})
-                for (bool opacity : {false, true})
-                    for (BYTE transparency : opacity ? std::vector<BYTE>{64, 200, 255} : std::vector<BYTE>{77}) {
-                        std::vector<DWORD> start(width + 8);
-                        std::vector<BYTE> startAlpha(width + 8);
-                        for (LONG x = 0; x < width + 8; ++x) {
-                            start[x] = rng() & (format == Format32 ? 0xFFFFFFFF : format == Format24 ? 0xFFFFFF : 0xFFFF);
-                            const DWORD r = rng() % 4;
-                            startAlpha[x] = r == 0 ? 0 : r == 1 ? 255 : BYTE(rng());
-                        }
-                        std::vector<DWORD> expect = start;
-                        std::vector<BYTE> expectAlpha = startAlpha;
-                        Model m{format, opacity, alpha, transparency, ramp.data()};
-                        m.Line(expect, expectAlpha, runs, cov.data(), originX, u0, v0, du, dv, index);
-                        // A fully transparent fill paints nothing; every other case paints most runs.
-                        EXPECT_EQ(expect == start, opacity && transparency == 255) << int(sc.shape) << " " << format;
-
-                        const int slot = KvGfxGradSpanSlot(sc.shape, alpha, opacity, format);
-                        for (KvGfxCpuVariant cpu : {KvGfxCpuX87, KvGfxCpuMMX, KvGfxCpu3DNow, KvGfxCpuStub, KvGfxCpuSSE}) {
-                            const KvGfxMapSpanRenderer r =
-                                cpu == KvGfxCpuX87 ? KvGfxGradSpanTable[slot] : KvGfxGradSpanMembers[KvGfxGradSpanMemberIndex(cpu, slot)];
-                            std::vector<BYTE> row(size_t(width + 8) * bytes[format]);
-                            for (LONG x = 0; x < width + 8; ++x)
-                                for (int b = 0; b < bytes[format]; ++b)
-                                    row[x * bytes[format] + b] = BYTE(start[x] >> (8 * b));
-                            std::vector<BYTE> alphaRow = startAlpha;
-                            KvGfxMapRenderContext ctx = Context(g, clamp, row.data(), alphaRow.data());
-                            ctx.transparency = transparency;
-                            ctx.originX = originX;
-                            KvGfxScanLine line{cov.data(), 0, const_cast<KvGfxSpan*>(runs.data()), LONG(runs.size())};
-                            float stepU = du, stepV = dv;
-                            EXPECT_EQ(r(&ctx, &line, u0, v0, &stepU, &stepV), LONG(runs.size()));
-                            const std::vector<DWORD>& want = cpu == KvGfxCpuStub ? start : expect;
-                            const std::vector<BYTE>& wantAlpha = cpu == KvGfxCpuStub ? startAlpha : expectAlpha;
+    for (const auto [u0, v0, du, dv] : steps)
+        for (const ShapeCase& sc : Shapes()) {
+            KvGfxGradientDescriptor g = sc.g;
+            g.ramp = ramp.data();
+            auto index = [&](float u, float v) { return IndexAt(sc.shape, sc.g, u, v, clamp); };
+            for (int format = 0; format < 4; ++format)
+                for (bool alpha : {false, true})
+                    for (bool opacity : {false, true})
+                        for (BYTE transparency : opacity ? std::vector<BYTE>{64, 200, 255} : std::vector<BYTE>{77}) {
+                            std::vector<DWORD> start(width + 8);
+                            std::vector<BYTE> startAlpha(width + 8);
                             for (LONG x = 0; x < width + 8; ++x) {
-                                DWORD got = 0;
-                                for (int b = 0; b < bytes[format]; ++b)
-                                    got |= DWORD(row[x * bytes[format] + b]) << (8 * b);
-                                ASSERT_EQ(got, want[x] & kPixelMask[format]) << KvGfxGradSpanName(slot) << " cpu " << cpu << " t" << int(transparency) << " x" << x;
-                                ASSERT_EQ(alphaRow[x], wantAlpha[x]) << KvGfxGradSpanName(slot) << " cpu " << cpu << " x" << x;
+                                start[x] = rng() & (format == Format32   ? 0xFFFFFFFF
+                                                    : format == Format24 ? 0xFFFFFF
+                                                                         : 0xFFFF);
+                                const DWORD r = rng() % 4;
+                                startAlpha[x] = r == 0 ? 0 : r == 1 ? 255 : BYTE(rng());
+                            }
+                            std::vector<DWORD> expect = start;
+                            std::vector<BYTE> expectAlpha = startAlpha;
+                            Model m{format, opacity, alpha, transparency, ramp.data()};
+                            m.Line(expect, expectAlpha, runs, cov.data(), originX, u0, v0, du, dv, index);
+                            // A fully transparent fill paints nothing; every other case paints most runs.
+                            EXPECT_EQ(expect == start, opacity && transparency == 255)
+                                << int(sc.shape) << " " << format;
+
+                            const int slot = KvGfxGradSpanSlot(sc.shape, alpha, opacity, format);
+                            for (KvGfxCpuVariant cpu :
+                                 {KvGfxCpuX87, KvGfxCpuMMX, KvGfxCpu3DNow, KvGfxCpuStub, KvGfxCpuSSE}) {
+                                const KvGfxMapSpanRenderer r =
+                                    cpu == KvGfxCpuX87 ? KvGfxGradSpanTable[slot]
+                                                       : KvGfxGradSpanMembers[KvGfxGradSpanMemberIndex(cpu, slot)];
+                                std::vector<BYTE> row(size_t(width + 8) * bytes[format]);
+                                for (LONG x = 0; x < width + 8; ++x)
+                                    for (int b = 0; b < bytes[format]; ++b)
+                                        row[x * bytes[format] + b] = BYTE(start[x] >> (8 * b));
+                                std::vector<BYTE> alphaRow = startAlpha;
+                                KvGfxMapRenderContext ctx = Context(g, clamp, row.data(), alphaRow.data());
+                                ctx.transparency = transparency;
+                                ctx.originX = originX;
+                                KvGfxScanLine line{cov.data(), 0, const_cast<KvGfxSpan*>(runs.data()),
+                                                   LONG(runs.size())};
+                                float stepU = du, stepV = dv;
+                                EXPECT_EQ(r(&ctx, &line, u0, v0, &stepU, &stepV), LONG(runs.size()));
+                                const std::vector<DWORD>& want = cpu == KvGfxCpuStub ? start : expect;
+                                const std::vector<BYTE>& wantAlpha = cpu == KvGfxCpuStub ? startAlpha : expectAlpha;
+                                for (LONG x = 0; x < width + 8; ++x) {
+                                    DWORD got = 0;
+                                    for (int b = 0; b < bytes[format]; ++b)
+                                        got |= DWORD(row[x * bytes[format] + b]) << (8 * b);
+                                    ASSERT_EQ(got, want[x] & kPixelMask[format])
+                                        << KvGfxGradSpanName(slot) << " cpu " << cpu << " t" << int(transparency)
+                                        << " x" << x;
+                                    ASSERT_EQ(alphaRow[x], wantAlpha[x])
+                                        << KvGfxGradSpanName(slot) << " cpu " << cpu << " x" << x;
+                                }
                             }
                         }
-                    }
-    }
+        }
 }
 
 }  // namespace

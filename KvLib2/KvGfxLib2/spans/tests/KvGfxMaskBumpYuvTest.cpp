@@ -127,14 +127,15 @@ TEST(KvGfxBumpShadeTable, EverySlotFollowsItsStep)
     for (int slot = 0; slot < KvGfxBumpShadeSlotCount; ++slot) {
         const int f = slot % 4;
         const bool mmx = (slot & 4) && f >= 2;
-        for (float strength : {-2.3f, -0.7f, 0.3f, 1.0f, 3.7f}) {
-            SpanTestSurface height(8, KvRect(0, 0, 6, 3)), dst(SpanTestDepth(f), KvRect(0, 0, 6, 3));
+        // Rows long enough for the members' blocks of bytes and a tail; steps past 255 as well.
+        for (float strength : {-9.1f, -2.3f, -0.7f, 0.3f, 1.0f, 3.7f, 9.1f}) {
+            SpanTestSurface height(8, KvRect(0, 0, 30, 3)), dst(SpanTestDepth(f), KvRect(0, 0, 30, 3));
             height.Randomise(rng);
             dst.Randomise(rng);
             SpanTestSurface want = dst;
             const LONG factor = LONG(strength * 128.0f);
             for (LONG y = 1; y < 3; ++y)
-                for (LONG x = 1; x < 5; ++x) {
+                for (LONG x = 1; x < 27; ++x) {
                     const LONG h = LONG(height.Pixel(x + 1, y - 1));
                     const LONG step = mmx ? (h * factor >> 7) - factor : LONG(float(h - 128) * strength);
                     const DWORD p = want.Pixel(x, y);
@@ -151,7 +152,7 @@ TEST(KvGfxBumpShadeTable, EverySlotFollowsItsStep)
             params.heightMap = &height.dib;
             params.destination = &dst.dib;
             params.source = KvRect(2, 0, 0, 0);
-            params.destinationRect = KvRect(1, 1, 5, 3);
+            params.destinationRect = KvRect(1, 1, 27, 3);
             params.strength = strength;
             KvGfxBumpShadeTable[slot](&params);
             ASSERT_EQ(dst.Storage(), want.Storage()) << KvGfxBumpShadeNames[slot] << " strength " << strength << " " << dst.FirstDifference(want);
