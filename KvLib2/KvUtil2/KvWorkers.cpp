@@ -5,6 +5,7 @@
 #include <exception>
 #include <sched.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 int KvWorkerCount()
@@ -25,18 +26,32 @@ int KvWorkerCount()
     return count;
 }
 
+namespace {
+
+// Set on a thread while it runs a band: work it starts in turn stays on it, rather than
+// starting threads of its own beside the ones already busy.
+thread_local bool t_inBand = false;
+
+struct InBand {
+    bool was = std::exchange(t_inBand, true);
+    ~InBand() { t_inBand = was; }
+};
+
+}  // namespace
+
 void KvForEachBand(long begin, long end, long grain, const std::function<void(long, long)>& band)
 {
     if (end <= begin)
         return;
     const long items = end - begin;
-    long bands = std::min<long>(KvWorkerCount(), items / std::max(grain, 1L));
+    long bands = t_inBand ? 1 : std::min<long>(KvWorkerCount(), items / std::max(grain, 1L));
     if (bands <= 1) {
         band(begin, end);
         return;
     }
     std::vector<std::exception_ptr> failures((size_t)bands);
     auto run = [&](long i) {
+        InBand inBand;
         try {
             band(begin + items * i / bands, begin + items * (i + 1) / bands);
         } catch (...) {

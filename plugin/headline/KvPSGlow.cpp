@@ -1,11 +1,14 @@
 #include "KvPSGlow.h"
 
 #include "KvUtil2/KvWorkers.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <new>
+#include <utility>
 
 std::vector<BYTE> KvPSDiscMask(int radius)
 {
@@ -64,7 +67,54 @@ inline void KvPSRaiseRow(BYTE* __restrict d, const BYTE* __restrict c, LONG n)
         d[x] = std::max(d[x], c[x]);
 }
 
+// The one block kept between layers.
+struct KvPSKeptScratch {
+    std::mutex lock;
+    BYTE* bytes = nullptr;
+    size_t size = 0;
+    ~KvPSKeptScratch() { delete[] bytes; }
+};
+constexpr size_t kKeepScratchAtMost = size_t(64) << 20;
+
+KvPSKeptScratch& KeptScratch()
+{
+    struct Tag;
+    return KvModuleSingleton<KvPSKeptScratch, Tag>();
+}
+
 }  // namespace
+
+KvPSGlowScratch::KvPSGlowScratch(size_t bytes) : m_size(bytes ? bytes : 1)
+{
+    KvPSKeptScratch& kept = KeptScratch();
+    BYTE* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.bytes && kept.size >= m_size && kept.size <= 2 * m_size) {
+            m_bytes = std::exchange(kept.bytes, nullptr);
+            m_size = kept.size;
+        } else {
+            // A block too small or far too large is no use to this layer.
+            old = std::exchange(kept.bytes, nullptr);
+        }
+    }
+    delete[] old;
+    if (!m_bytes)
+        m_bytes = new BYTE[m_size];
+}
+
+KvPSGlowScratch::~KvPSGlowScratch()
+{
+    if (m_size <= kKeepScratchAtMost) {
+        KvPSKeptScratch& kept = KeptScratch();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (!kept.bytes) {
+            kept.bytes = std::exchange(m_bytes, nullptr);
+            kept.size = m_size;
+        }
+    }
+    delete[] m_bytes;
+}
 
 // The spread is the largest disc-weighted value each pixel receives from any source pixel, so
 // it is built one source row at a time: for each vertical distance j, the row's contribution is

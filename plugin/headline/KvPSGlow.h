@@ -1,6 +1,7 @@
 // The glow of a layer: its alpha spread outwards by a disc of a given radius, then blurred.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "KvGfxUtil/KvBlurKernel.h"
@@ -16,3 +17,20 @@ std::vector<BYTE> KvPSDiscMask(int radius);
 // band, on the threads that then spread into it).
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst = false);
+
+// Room for one glow plane, its bytes left as they are. Fresh pages cost a fault and the system's
+// zeroing each, which on a large layer outweighs the glow itself: the last block given back (up
+// to 64 MiB) is kept for the next layer, and freed with the module.
+class KvPSGlowScratch {
+public:
+    explicit KvPSGlowScratch(size_t bytes);
+    ~KvPSGlowScratch();
+    KvPSGlowScratch(const KvPSGlowScratch&) = delete;
+    KvPSGlowScratch& operator=(const KvPSGlowScratch&) = delete;
+
+    BYTE* Get() const { return m_bytes; }
+
+private:
+    BYTE* m_bytes = nullptr;
+    size_t m_size = 0;
+};

@@ -276,10 +276,10 @@ void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
         return;
     // The spread goes into a plane of its own, then comes back blurred or as it is.
     const LONG w = r.Width(), h = r.Height();
-    // Left uninitialised here: the spread clears it band by band on its own threads.
-    std::unique_ptr<BYTE[]> spreadBytes(new BYTE[(size_t)w * (size_t)h]);
+    // Left as it is here: the spread clears it band by band on its own threads.
+    KvPSGlowScratch spreadBytes((size_t)w * (size_t)h);
     const KvBlurPlane layer = KvBlurPlaneOf(*dib, r);
-    const KvBlurPlane spreadPlane{spreadBytes.get(), r.left, r.top, (ptrdiff_t)w};
+    const KvBlurPlane spreadPlane{spreadBytes.Get(), r.left, r.top, (ptrdiff_t)w};
     KvPSSpreadAlpha(layer, spreadPlane, r, spread, m_glowStrength, true);
     if (blur != 0) {
         try {
