@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <system_error>
 #include <map>
 #include <mutex>
 #include <new>
@@ -222,4 +225,97 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
             raise(y, scan.left + from, windows[which].data() + pad + from, n);
         }
     });
+}
+
+struct KvPSGlowJob::State {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failure;
+
+    void Finish(std::exception_ptr f)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            failure = f;
+            done = true;
+        }
+        ended.notify_all();
+    }
+    void AwaitEnd()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ended.wait(guard, [this] { return done; });
+    }
+};
+
+namespace {
+
+// The job started last, which the next one waits for.
+struct KvPSGlowJobChain {
+    std::mutex lock;
+    std::shared_ptr<KvPSGlowJob::State> last;
+};
+
+KvPSGlowJobChain& GlowJobChain()
+{
+    struct Tag;
+    return KvModuleSingleton<KvPSGlowJobChain, Tag>();
+}
+
+}  // namespace
+
+KvPSGlowJob::KvPSGlowJob(std::function<void()> work, std::shared_ptr<void> keep, bool beside)
+    : m_state(std::make_shared<State>()), m_keep(std::move(keep))
+{
+    std::shared_ptr<State> before;
+    {
+        KvPSGlowJobChain& chain = GlowJobChain();
+        std::lock_guard<std::mutex> guard(chain.lock);
+        before = std::exchange(chain.last, m_state);
+    }
+    auto run = [state = m_state, before, work = std::move(work)]() mutable {
+        if (before)
+            before->AwaitEnd();
+        before.reset();
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        work = nullptr;  // what the work held goes before the job counts as ended
+        state->Finish(failure);
+    };
+    if (!beside) {
+        run();
+        return;
+    }
+    try {
+        m_thread = std::thread(run);
+    } catch (const std::system_error&) {
+        // No thread to be had: the work is done here and now.
+        run();
+    }
+}
+
+KvPSGlowJob::~KvPSGlowJob()
+{
+    try {
+        Wait();
+    } catch (...) {
+    }
+}
+
+void KvPSGlowJob::Wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    m_keep.reset();
+    if (m_state) {
+        m_state->AwaitEnd();
+        const std::exception_ptr failure = std::exchange(m_state->failure, nullptr);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }

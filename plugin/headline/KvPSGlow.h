@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "KvGfxUtil/KvBlurKernel.h"
@@ -33,4 +36,29 @@ public:
 private:
     BYTE* m_bytes = nullptr;
     size_t m_size = 0;
+};
+
+// A layer's glow finished on a thread of its own while the calling thread goes on to the next
+// layer. The work may touch pixels only (no objects, registry or fonts, as for KvForEachBand);
+// `keep` holds what must stay alive until it has ended (the locks of the surface) and is let go
+// on the thread that calls Wait. Jobs run one after the other, in the order they were started,
+// so that they share the workers and the kept plane rather than doubling them.
+class KvPSGlowJob {
+public:
+    // beside false does the work here and now, as for a small layer, or with one thread.
+    KvPSGlowJob(std::function<void()> work, std::shared_ptr<void> keep, bool beside = true);
+    // Waits, dropping anything the work threw: call Wait to hear of it.
+    ~KvPSGlowJob();
+    KvPSGlowJob(const KvPSGlowJob&) = delete;
+    KvPSGlowJob& operator=(const KvPSGlowJob&) = delete;
+
+    // Returns once the work has ended, throwing again what it threw (the first call only).
+    void Wait();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+    std::shared_ptr<void> m_keep;
 };

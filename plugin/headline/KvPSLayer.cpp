@@ -50,13 +50,36 @@ void KvPSEachOutline(KvPSTransformedPolygonGroup* group, Fn fn)
 
 KvPSLayer::~KvPSLayer()
 {
+    SettleGlow();
     DestroySurface();
     if (m_copy)
         m_copy->Release();
 }
 
+void KvPSLayer::FinishRender()
+{
+    if (!m_glow)
+        return;
+    std::unique_ptr<KvPSGlowJob> glow = std::move(m_glow);
+    try {
+        glow->Wait();
+    } catch (...) {
+        m_rendered = false;
+        throw;
+    }
+}
+
+void KvPSLayer::SettleGlow()
+{
+    try {
+        FinishRender();
+    } catch (...) {
+    }
+}
+
 void KvPSLayer::DestroySurface()
 {
+    SettleGlow();
     if (m_surface) {
         m_surface->Destroy();
         m_surface.Release();
@@ -162,6 +185,7 @@ void KvPSLayer::UpdateBounds()
 
 void KvPSLayer::ClearSurface()
 {
+    SettleGlow();
     if (!m_surface)
         return;
     KvInterfacePtr<IKvAlphaSurface> alpha = m_surface->GetAlphaSurface();
@@ -189,6 +213,7 @@ bool KvPSLayer::HasLetters()
 
 void KvPSLayer::Render()
 {
+    FinishRender();
     UpdateBounds();
     if (!m_surfaceValid) {
         m_failure = Failure::None;
@@ -229,12 +254,13 @@ void KvPSLayer::Render()
     m_descriptor->SetBounds(m_bounds.GetOuterRect());
     m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0);
     RenderOutline();
-    m_descriptor->PostProcess(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
+    m_glow = m_descriptor->PostProcessLater(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
     m_rendered = true;
 }
 
 void KvPSLayer::RenderOutline()
 {
+    SettleGlow();
     if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect())
         return;
     IKvGfxFill* brush = m_descriptor->GetBrush();

@@ -15,6 +15,7 @@
 #include "KvUtil2/KvUnknown.h"
 
 class IKvPSPolygon;
+class KvPSGlowJob;
 class KvPSLayerDescriptor;
 class KvPSTransformedPolygonGroup;
 
@@ -98,6 +99,9 @@ public:
     virtual void CallGroupCallback(KvPSTransformedPolygonGroup* group);
     // The glow: spreads and blurs the layer's alpha; scale is the smaller of the layer's scales.
     virtual void PostProcess(IKvGfxSurface* surface, float scale);
+    // The same glow, its pixel work left running beside the caller (null when there is none);
+    // the surface must not be touched until the job has been waited for.
+    std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale);
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
     // the opacity.

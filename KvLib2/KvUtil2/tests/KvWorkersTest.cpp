@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(KvWorkers, BandsCoverTheRangeOnceInOrderedPieces)
@@ -46,4 +48,20 @@ TEST(KvWorkers, AFailingBandIsThrownAfterEveryBandHasEnded)
             first = to;
     });
     EXPECT_EQ(done, 64 - first);
+}
+
+// Work a band starts stays on that band's thread, whole: no threads are started beside the busy ones.
+TEST(KvWorkers, BandsStartedInsideABandRunOnItsThread)
+{
+    std::atomic<int> inner{0}, offThread{0};
+    KvForEachBand(0, 64, 1, [&](long, long) {
+        const std::thread::id here = std::this_thread::get_id();
+        KvForEachBand(0, 1000, 1, [&](long from, long to) {
+            ++inner;
+            if (std::this_thread::get_id() != here || from != 0 || to != 1000)
+                ++offThread;
+        });
+    });
+    EXPECT_EQ(inner, std::min(64, KvWorkerCount()));
+    EXPECT_EQ(offThread, 0);
 }
