@@ -274,10 +274,12 @@ KvPSGlowJob::KvPSGlowJob(std::function<void()> work, std::shared_ptr<void> keep,
         std::lock_guard<std::mutex> guard(chain.lock);
         before = std::exchange(chain.last, m_state);
     }
-    auto run = [state = m_state, before, work = std::move(work)]() mutable {
-        if (before)
-            before->AwaitEnd();
-        before.reset();
+    // One job at a time: the one before has all the workers until it ends.
+    if (before)
+        before->AwaitEnd();
+    before.reset();
+    auto slot = beside ? std::make_shared<KvWorkerSlot>() : nullptr;
+    auto run = [state = m_state, slot, work = std::move(work)]() mutable {
         std::exception_ptr failure;
         try {
             work();
@@ -285,18 +287,19 @@ KvPSGlowJob::KvPSGlowJob(std::function<void()> work, std::shared_ptr<void> keep,
             failure = std::current_exception();
         }
         work = nullptr;  // what the work held goes before the job counts as ended
+        slot.reset();
         state->Finish(failure);
     };
-    if (!beside) {
-        run();
-        return;
+    if (slot && *slot) {
+        try {
+            m_thread = std::thread(run);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: the work is done here and now.
+        }
     }
-    try {
-        m_thread = std::thread(run);
-    } catch (const std::system_error&) {
-        // No thread to be had: the work is done here and now.
-        run();
-    }
+    slot.reset();
+    run();
 }
 
 KvPSGlowJob::~KvPSGlowJob()

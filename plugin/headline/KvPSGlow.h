@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KvGfxUtil/KvBlurKernel.h"
+#include "KvUtil2/KvWorkers.h"
 
 // Weights of the anti-aliased disc of radius R at (|dx|, |dy|), 1 <= dx, dy <= R, row dy - 1
 // first: trunc(255 x clamp(R + 1 - distance, 0, 1)).
@@ -41,8 +42,9 @@ private:
 // A layer's glow finished on a thread of its own while the calling thread goes on to the next
 // layer. The work may touch pixels only (no objects, registry or fonts, as for KvForEachBand);
 // `keep` holds what must stay alive until it has ended (the locks of the surface) and is let go
-// on the thread that calls Wait. Jobs run one after the other, in the order they were started,
-// so that they share the workers and the kept plane rather than doubling them.
+// on the thread that calls Wait. A job starts once the one started before it has ended (the
+// caller waits for it), so that one glow at a time has the workers and the kept plane; it holds
+// one worker (KvWorkerSlot) and runs on the calling thread when none is free.
 class KvPSGlowJob {
 public:
     // beside false does the work here and now, as for a small layer, or with one thread.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -64,4 +65,30 @@ TEST(KvWorkers, BandsStartedInsideABandRunOnItsThread)
     });
     EXPECT_EQ(inner, std::min(64, KvWorkerCount()));
     EXPECT_EQ(offThread, 0);
+}
+
+// The workers are shared by every caller: while all of them are held, bands run on the calling
+// thread, still each band once.
+TEST(KvWorkers, BandsRunOnTheCallerWhileEveryWorkerIsHeld)
+{
+    std::vector<std::unique_ptr<KvWorkerSlot>> held;
+    for (int i = 1; i < KvWorkerCount(); ++i) {
+        held.push_back(std::make_unique<KvWorkerSlot>());
+        EXPECT_TRUE(*held.back()) << i;
+    }
+    EXPECT_FALSE(KvWorkerSlot());
+    const std::thread::id here = std::this_thread::get_id();
+    std::atomic<int> bands{0}, elsewhere{0};
+    std::atomic<long> covered{0};
+    KvForEachBand(0, 640, 1, [&](long from, long to) {
+        ++bands;
+        covered += to - from;
+        if (std::this_thread::get_id() != here)
+            ++elsewhere;
+    });
+    EXPECT_EQ(bands, std::min(640, KvWorkerCount()));
+    EXPECT_EQ(covered, 640);
+    EXPECT_EQ(elsewhere, 0);
+    held.clear();
+    EXPECT_EQ((bool)KvWorkerSlot(), KvWorkerCount() > 1);
 }
