@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "KvGfxUtil/KvBlurKernel.h"
-#include "KvUtil2/KvWorkers.h"
 
 // Weights of the anti-aliased disc of radius R at (|dx|, |dy|), 1 <= dx, dy <= R, row dy - 1
 // first: trunc(255 x clamp(R + 1 - distance, 0, 1)).
