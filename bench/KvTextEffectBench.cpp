@@ -119,8 +119,15 @@ void LargeEcho(benchmark::State& state)
         return;
     }
     std::unique_ptr<KvPSTextEffect> echo(CreateTextEffectEcho());
-    for (auto _ : state)
-        state.SetIterationTime(Render(echo.get(), 10000, 7500).wall);
+    double cpu = 0;
+    for (auto _ : state) {
+        const Times t = Render(echo.get(), 10000, 7500);
+        state.SetIterationTime(t.wall);
+        cpu += t.cpu;
+    }
+    // The processor time of every thread per render: beside the wall time, it shows how much of
+    // a loaded machine's processors the run had.
+    state.counters["processCpuSeconds"] = cpu / (double)state.iterations();
     state.SetLabel(std::to_string(KvWorkerCount()) + " threads");
 }
 

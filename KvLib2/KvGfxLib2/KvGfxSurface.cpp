@@ -1,5 +1,6 @@
 #include "KvGfxLib2/KvGfxSurface.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "KvApp/KvApp.h"
@@ -16,6 +17,7 @@
 #include "KvUtil2/KvMatrixList.h"
 #include "KvUtil2/KvTrace.h"
 #include "KvUtil2/KvTransform.h"
+#include "KvUtil2/KvWorkers.h"
 #include "KvVector/KvPolygon.h"
 #include "KvGfxUtil/KvPalette.h"
 
@@ -411,8 +413,17 @@ void KvGfxSurface::BlitBlend(IKvGfxDrawTarget* dest, const KvRect& source, const
     const KvGfxBlitBehaviour behaviour =
         KvGfxBlitBehaviourFor(args.sourceAlpha != nullptr, args.destinationAlpha != nullptr, opacity != 255);
     KvGfxBlitSpanRoutine routine = KvGfxBlitSpanTable[KvGfxSpanUsesMMX()][KvGfxBlitSpanSlot(behaviour, column)];
-    if (routine)
-        routine(&args);
+    if (!routine)
+        return;
+    // The routines blend each row on its own, touching only the pixels the arguments name: a
+    // large area goes to the workers in bands of rows of about a megabyte each.
+    const long grain = std::max<long>(16, (1L << 20) / std::max<LONG>(1, clip.Width() * 4));
+    KvForEachBand(clip.top, clip.bottom, grain, [&](long top, long bottom) {
+        KvGfxBlitSpanArgs band = args;
+        band.area.top = (LONG)top;
+        band.area.bottom = (LONG)bottom;
+        routine(&band);
+    });
 }
 
 void KvGfxSurface::BlitToYuv(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvRect& destRect,

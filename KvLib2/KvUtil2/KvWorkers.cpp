@@ -1,10 +1,13 @@
 #include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <sched.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 int KvWorkerCount()
@@ -25,39 +28,133 @@ int KvWorkerCount()
     return count;
 }
 
+namespace {
+
+// Set on a thread while it runs a band: work it starts in turn stays on it, rather than
+// starting threads of its own beside the ones already busy.
+thread_local bool t_inBand = false;
+
+struct InBand {
+    bool was = std::exchange(t_inBand, true);
+    ~InBand() { t_inBand = was; }
+};
+
+}  // namespace
+
+namespace {
+
+// A KvForEachBand in progress: its bands are taken one at a time by its caller and by the
+// helpers it has, which it joins before it returns.
+struct Call {
+    long bands = 0;
+    std::atomic<long> next{0};
+    std::function<void()> takeBands;  // runs bands until none is left
+    int helpers = 0;                  // threads started for it, under g_lock
+    std::vector<std::thread> threads;  // likewise
+};
+
+// Every call in progress and the workers not in use, across every caller at once: KV_THREADS
+// counts the drawing thread too, so at most KvWorkerCount () - 1 helpers run at any time.
+std::mutex g_lock;
+std::vector<Call*> g_calls;
+int g_spare = -1;
+
+int& SpareLocked()
+{
+    if (g_spare < 0)
+        g_spare = KvWorkerCount() - 1;
+    return g_spare;
+}
+
+void GiveSpare(int n);
+
+void Help(Call* call)
+{
+    call->takeBands();
+    GiveSpare(1);
+}
+
+// Starts a helper for the call while it has bands no one has taken; false when it needs none
+// or no thread can be had.
+bool StartHelperLocked(Call* call)
+{
+    if (call->helpers >= call->bands - 1 || call->next.load() >= call->bands)
+        return false;
+    try {
+        call->threads.emplace_back(Help, call);
+    } catch (...) {
+        return false;
+    }
+    ++call->helpers;
+    return true;
+}
+
+// A worker that comes free helps a call still in progress, else waits for the next one.
+void GiveSpare(int n)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    for (Call* call : g_calls)
+        while (n > 0 && StartHelperLocked(call))
+            --n;
+    SpareLocked() += n;
+}
+
+}  // namespace
+
+KvWorkerSlot::KvWorkerSlot()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    int& spare = SpareLocked();
+    m_held = spare > 0;
+    if (m_held)
+        --spare;
+}
+
+KvWorkerSlot::~KvWorkerSlot()
+{
+    if (m_held)
+        GiveSpare(1);
+}
+
 void KvForEachBand(long begin, long end, long grain, const std::function<void(long, long)>& band)
 {
     if (end <= begin)
         return;
     const long items = end - begin;
-    long bands = std::min<long>(KvWorkerCount(), items / std::max(grain, 1L));
+    const long bands = t_inBand ? 1 : std::min<long>(KvWorkerCount(), items / std::max(grain, 1L));
     if (bands <= 1) {
         band(begin, end);
         return;
     }
     std::vector<std::exception_ptr> failures((size_t)bands);
-    auto run = [&](long i) {
-        try {
-            band(begin + items * i / bands, begin + items * (i + 1) / bands);
-        } catch (...) {
-            failures[(size_t)i] = std::current_exception();
+    // The bands are cut the same whatever threads are free; each thread takes the next band not
+    // yet taken, so that fewer threads only take longer. Workers that come free while the call
+    // runs join it.
+    Call call;
+    call.bands = bands;
+    call.takeBands = [&] {
+        InBand inBand;
+        for (long i; (i = call.next++) < bands;) {
+            try {
+                band(begin + items * i / bands, begin + items * (i + 1) / bands);
+            } catch (...) {
+                failures[(size_t)i] = std::current_exception();
+            }
         }
     };
-    std::vector<std::thread> workers;
-    workers.reserve((size_t)bands - 1);
-    long runHere = 0;
-    try {
-        for (long i = 1; i < bands; ++i)
-            workers.emplace_back(run, i);
-    } catch (...) {
-        // No thread to be had: the bands not started run here.
-        runHere = (long)workers.size() + 1;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_calls.push_back(&call);
+        int& spare = SpareLocked();
+        while (spare > 0 && StartHelperLocked(&call))
+            --spare;
     }
-    run(0);
-    if (runHere)
-        for (long i = runHere; i < bands; ++i)
-            run(i);
-    for (std::thread& t : workers)
+    call.takeBands();
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_calls.erase(std::find(g_calls.begin(), g_calls.end(), &call));
+    }
+    for (std::thread& t : call.threads)
         t.join();
     for (const std::exception_ptr& f : failures)
         if (f)

@@ -11,5 +11,23 @@ int KvWorkerCount();
 
 // Splits [begin, end) into at most KvWorkerCount () bands of at least `grain` items each and
 // calls band (from, to) for each, on the calling thread and on workers, returning when all are
-// done. An exception thrown in a band is thrown again here once every band has ended.
+// done. An exception thrown in a band is thrown again here once every band has ended. Across all
+// callers at once, no more than KvWorkerCount () - 1 workers run beside the callers' threads;
+// a call that finds none free starts on the calling thread, and workers that come free while it
+// runs join it. A band that calls this in turn has the whole range on its own thread.
 void KvForEachBand(long begin, long end, long grain, const std::function<void(long, long)>& band);
+
+// One worker, held for as long as this lives, for work that runs beside its caller outside
+// KvForEachBand (a thread of its own): false when every worker is busy, and the work should
+// then run on the calling thread.
+class KvWorkerSlot {
+public:
+    KvWorkerSlot();
+    ~KvWorkerSlot();
+    KvWorkerSlot(const KvWorkerSlot&) = delete;
+    KvWorkerSlot& operator=(const KvWorkerSlot&) = delete;
+    explicit operator bool() const { return m_held; }
+
+private:
+    bool m_held = false;
+};

@@ -663,8 +663,10 @@ TEST_F(KvHostProgram, EveryCataloguedEffectDrawsThroughTheHost)
 }
 
 // The drawing spreads its bands over threads: the bytes must not depend on how many there are.
-// The picture is large enough for the layers' new surfaces to be first touched on the workers;
-// the effects take in the spread, the blur, the opacity pass and a tiled pattern.
+// The picture is large enough for the layers' new surfaces to be first touched on the workers,
+// for most of Echo's glows to run beside the next layers (its smallest stay on the drawing
+// thread) and for the composition to be shared out by rows; the effects take in the spread,
+// the blur, the opacity pass and a tiled pattern.
 TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
 {
     const KvHostImage source = Pattern(2600, 1100, 3);

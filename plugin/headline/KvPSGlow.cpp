@@ -1,11 +1,17 @@
 #include "KvPSGlow.h"
 
 #include "KvUtil2/KvWorkers.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <system_error>
 #include <map>
 #include <mutex>
+#include <new>
+#include <utility>
 
 std::vector<BYTE> KvPSDiscMask(int radius)
 {
@@ -64,7 +70,54 @@ inline void KvPSRaiseRow(BYTE* __restrict d, const BYTE* __restrict c, LONG n)
         d[x] = std::max(d[x], c[x]);
 }
 
+// The one block kept between layers.
+struct KvPSKeptScratch {
+    std::mutex lock;
+    BYTE* bytes = nullptr;
+    size_t size = 0;
+    ~KvPSKeptScratch() { delete[] bytes; }
+};
+constexpr size_t kKeepScratchAtMost = size_t(64) << 20;
+
+KvPSKeptScratch& KeptScratch()
+{
+    struct Tag;
+    return KvModuleSingleton<KvPSKeptScratch, Tag>();
+}
+
 }  // namespace
+
+KvPSGlowScratch::KvPSGlowScratch(size_t bytes) : m_size(bytes ? bytes : 1)
+{
+    KvPSKeptScratch& kept = KeptScratch();
+    BYTE* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (kept.bytes && kept.size >= m_size && kept.size <= 2 * m_size) {
+            m_bytes = std::exchange(kept.bytes, nullptr);
+            m_size = kept.size;
+        } else {
+            // A block too small or far too large is no use to this layer.
+            old = std::exchange(kept.bytes, nullptr);
+        }
+    }
+    delete[] old;
+    if (!m_bytes)
+        m_bytes = new BYTE[m_size];
+}
+
+KvPSGlowScratch::~KvPSGlowScratch()
+{
+    if (m_size <= kKeepScratchAtMost) {
+        KvPSKeptScratch& kept = KeptScratch();
+        std::lock_guard<std::mutex> guard(kept.lock);
+        if (!kept.bytes) {
+            kept.bytes = std::exchange(m_bytes, nullptr);
+            kept.size = m_size;
+        }
+    }
+    delete[] m_bytes;
+}
 
 // The spread is the largest disc-weighted value each pixel receives from any source pixel, so
 // it is built one source row at a time: for each vertical distance j, the row's contribution is
@@ -172,4 +225,100 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
             raise(y, scan.left + from, windows[which].data() + pad + from, n);
         }
     });
+}
+
+struct KvPSGlowJob::State {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failure;
+
+    void Finish(std::exception_ptr f)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            failure = f;
+            done = true;
+        }
+        ended.notify_all();
+    }
+    void AwaitEnd()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ended.wait(guard, [this] { return done; });
+    }
+};
+
+namespace {
+
+// The job started last, which the next one waits for.
+struct KvPSGlowJobChain {
+    std::mutex lock;
+    std::shared_ptr<KvPSGlowJob::State> last;
+};
+
+KvPSGlowJobChain& GlowJobChain()
+{
+    struct Tag;
+    return KvModuleSingleton<KvPSGlowJobChain, Tag>();
+}
+
+}  // namespace
+
+KvPSGlowJob::KvPSGlowJob(std::function<void()> work, std::shared_ptr<void> keep, bool beside)
+    : m_state(std::make_shared<State>()), m_keep(std::move(keep))
+{
+    std::shared_ptr<State> before;
+    {
+        KvPSGlowJobChain& chain = GlowJobChain();
+        std::lock_guard<std::mutex> guard(chain.lock);
+        before = std::exchange(chain.last, m_state);
+    }
+    // One job at a time: the one before has all the workers until it ends.
+    if (before)
+        before->AwaitEnd();
+    before.reset();
+    auto slot = beside ? std::make_shared<KvWorkerSlot>() : nullptr;
+    auto run = [state = m_state, slot, work = std::move(work)]() mutable {
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        work = nullptr;  // what the work held goes before the job counts as ended
+        slot.reset();
+        state->Finish(failure);
+    };
+    if (slot && *slot) {
+        try {
+            m_thread = std::thread(run);
+            return;
+        } catch (const std::system_error&) {
+            // No thread to be had: the work is done here and now.
+        }
+    }
+    slot.reset();
+    run();
+}
+
+KvPSGlowJob::~KvPSGlowJob()
+{
+    try {
+        Wait();
+    } catch (...) {
+    }
+}
+
+void KvPSGlowJob::Wait()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    m_keep.reset();
+    if (m_state) {
+        m_state->AwaitEnd();
+        const std::exception_ptr failure = std::exchange(m_state->failure, nullptr);
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }

@@ -1,6 +1,10 @@
 // The glow of a layer: its alpha spread outwards by a disc of a given radius, then blurred.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "KvGfxUtil/KvBlurKernel.h"
@@ -16,3 +20,46 @@ std::vector<BYTE> KvPSDiscMask(int radius);
 // band, on the threads that then spread into it).
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst = false);
+
+// Room for one glow plane, its bytes left as they are. Fresh pages cost a fault and the system's
+// zeroing each, which on a large layer outweighs the glow itself: the last block given back (up
+// to 64 MiB) is kept for the next layer, and freed with the module.
+class KvPSGlowScratch {
+public:
+    explicit KvPSGlowScratch(size_t bytes);
+    ~KvPSGlowScratch();
+    KvPSGlowScratch(const KvPSGlowScratch&) = delete;
+    KvPSGlowScratch& operator=(const KvPSGlowScratch&) = delete;
+
+    BYTE* Get() const { return m_bytes; }
+
+private:
+    BYTE* m_bytes = nullptr;
+    size_t m_size = 0;
+};
+
+// A layer's glow finished on a thread of its own while the calling thread goes on to the next
+// layer. The work may touch pixels only (no objects, registry or fonts, as for KvForEachBand);
+// `keep` holds what must stay alive until it has ended (the locks of the surface) and is let go
+// on the thread that calls Wait. A job starts once the one started before it has ended (the
+// caller waits for it), so that one glow at a time has the workers and the kept plane; it holds
+// one worker (KvWorkerSlot) and runs on the calling thread when none is free.
+class KvPSGlowJob {
+public:
+    // beside false does the work here and now, as for a small layer, or with one thread.
+    KvPSGlowJob(std::function<void()> work, std::shared_ptr<void> keep, bool beside = true);
+    // Waits, dropping anything the work threw: call Wait to hear of it.
+    ~KvPSGlowJob();
+    KvPSGlowJob(const KvPSGlowJob&) = delete;
+    KvPSGlowJob& operator=(const KvPSGlowJob&) = delete;
+
+    // Returns once the work has ended, throwing again what it threw (the first call only).
+    void Wait();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> m_state;
+    std::thread m_thread;
+    std::shared_ptr<void> m_keep;
+};

@@ -52,13 +52,36 @@ void KvPSEachOutline(KvPSTransformedPolygonGroup* group, Fn fn)
 
 KvPSLayer::~KvPSLayer()
 {
+    SettleGlow();
     DestroySurface();
     if (m_copy)
         m_copy->Release();
 }
 
+void KvPSLayer::FinishRender()
+{
+    if (!m_glow)
+        return;
+    std::unique_ptr<KvPSGlowJob> glow = std::move(m_glow);
+    try {
+        glow->Wait();
+    } catch (...) {
+        m_rendered = false;
+        throw;
+    }
+}
+
+void KvPSLayer::SettleGlow()
+{
+    try {
+        FinishRender();
+    } catch (...) {
+    }
+}
+
 void KvPSLayer::DestroySurface()
 {
+    SettleGlow();
     if (m_surface) {
         m_surface->Destroy();
         m_surface.Release();
@@ -164,6 +187,7 @@ void KvPSLayer::UpdateBounds()
 
 void KvPSLayer::ClearSurface()
 {
+    SettleGlow();
     if (!m_surface)
         return;
     KvInterfacePtr<IKvAlphaSurface> alpha = m_surface->GetAlphaSurface();
@@ -191,6 +215,7 @@ bool KvPSLayer::HasLetters()
 
 void KvPSLayer::Render()
 {
+    FinishRender();
     UpdateBounds();
     if (!m_surfaceValid) {
         m_failure = Failure::None;
@@ -234,7 +259,7 @@ void KvPSLayer::Render()
     m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0,
                          masked ? &paint : nullptr);
     RenderOutline();
-    m_descriptor->PostProcess(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
+    m_glow = m_descriptor->PostProcessLater(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
     m_rendered = true;
 }
 
@@ -323,6 +348,7 @@ bool KvPSLayer::GetPaintArea(KvPSPaintArea& out)
 
 void KvPSLayer::RenderOutline()
 {
+    SettleGlow();
     if (!m_copy || !m_surface || !m_descriptor || !m_surface->GetRect())
         return;
     IKvGfxFill* brush = m_descriptor->GetBrush();

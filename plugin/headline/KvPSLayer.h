@@ -4,7 +4,10 @@
 // (colours, scale, headline, descriptor) changed.
 #pragma once
 
+#include <memory>
+
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
+#include "KvPSGlow.h"
 #include "KvPSLayerDescriptor.h"
 #include "KvPSTransformedPolygon.h"
 
@@ -16,7 +19,11 @@ public:
     virtual ~KvPSLayer();
 
     // The layer's surface (no reference added), null when its bounds cover no pixel.
-    virtual IKvGfxSurface* GetSurface() { return m_surface.Get(); }
+    virtual IKvGfxSurface* GetSurface()
+    {
+        SettleGlow();
+        return m_surface.Get();
+    }
     // Runs the letter callbacks when due, then the bounds in headline units.
     virtual KvFloatRect& GetBounds(KvFloatRect& out);
     virtual void SetScale(float scaleX, float scaleY);
@@ -30,7 +37,11 @@ public:
     void SetDescriptor(KvPSLayerDescriptor* descriptor);
     void SetPrimaryColour(COLORREF colour);
     void SetSecondaryColour(COLORREF colour);
+    // Renders the layer; its glow may still be running when this returns: FinishRender waits
+    // for it (as every use of the surface does).
     void Render();
+    // Waits for the glow Render left running, throwing again what it threw.
+    void FinishRender();
 
     KvPSLayerDescriptor* GetDescriptor() const { return m_descriptor; }
     KvPSTransformedPolygonGroup* GetHeadlineCopy() const { return m_copy; }
@@ -57,6 +68,8 @@ private:
     // control points included, which hold the curves) at the layer's scale, with a margin for
     // the edge pixels, and the rows they cross. False where the layer shows outside them too.
     bool GetPaintArea(KvPSPaintArea& out);
+    // As FinishRender, but a failed glow only leaves the layer to be rendered again.
+    void SettleGlow();
 
     KvPSTransformedPolygonGroup* m_copy = nullptr;
     KvPSLayerDescriptor* m_descriptor = nullptr;
@@ -75,4 +88,6 @@ private:
     KvFloatRect m_bounds;
     Failure m_failure = Failure::None;
     KvFloatRect m_failedBounds;
+    // The glow's pixel work while it runs beside the next layers.
+    std::unique_ptr<KvPSGlowJob> m_glow;
 };

@@ -16,6 +16,7 @@
 #include "KvUtil2/KvUnknown.h"
 
 class IKvPSPolygon;
+class KvPSGlowJob;
 class KvPSLayerDescriptor;
 class KvPSTransformedPolygonGroup;
 
@@ -108,6 +109,9 @@ public:
     virtual void PostProcess(IKvGfxSurface* surface, float scale);
     // How many pixels past the letters' alpha the glow at that scale can carry alpha (0: none).
     LONG GetGlowReach(float scale) const;
+    // The same glow, its pixel work left running beside the caller (null when there is none);
+    // the surface must not be touched until the job has been waited for.
+    std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale);
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
     // the opacity; paint, where given, holds all of the surface whose pixels can show, and the

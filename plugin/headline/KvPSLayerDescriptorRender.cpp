@@ -294,37 +294,51 @@ LONG KvPSLayerDescriptor::GetGlowReach(float scale) const
 
 void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
 {
+    if (std::unique_ptr<KvPSGlowJob> job = PostProcessLater(surface, scale))
+        job->Wait();
+}
+
+std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface* surface, float scale)
+{
     int spread = 0, blur = 0;
     GetGlowSteps(scale, &spread, &blur);
     if (spread <= 0 || !surface || !surface->GetRect())
-        return;
+        return nullptr;
     const KvRect r = *surface->GetRect();
-    KvGfxSurfaceLock lock(static_cast<IKvGfxDrawTarget*>(surface), r, KvGfxAccess::ReadWrite);
-    KvGfxSurfaceDib* dib = lock.Get();
+    // The lock is taken and let go on this thread; only the pixels go to the job.
+    auto lock = std::make_shared<KvGfxSurfaceLock>(static_cast<IKvGfxDrawTarget*>(surface), r, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceDib* dib = lock->Get();
     if (!dib)
-        return;
-    // The spread goes into a plane of its own, then comes back blurred or as it is.
-    const LONG w = r.Width(), h = r.Height();
-    // Left uninitialised here: the spread clears it band by band on its own threads.
-    std::unique_ptr<BYTE[]> spreadBytes(new BYTE[(size_t)w * (size_t)h]);
+        return nullptr;
     const KvBlurPlane layer = KvBlurPlaneOf(*dib, r);
-    const KvBlurPlane spreadPlane{spreadBytes.get(), r.left, r.top, (ptrdiff_t)w};
-    KvPSSpreadAlpha(layer, spreadPlane, r, spread, m_glowStrength, true);
-    if (blur != 0) {
-        try {
-            const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
-            // The blur takes its half from the one processor directory, as the span families do.
-            if (KvGfxSpanUsesMMX())
-                KvBlurMaskMMX(spreadPlane, layer, r, r, kernel);
-            else
-                KvBlurMask(spreadPlane, layer, r, r, kernel);
-        } catch (...) {
-            // A failed blur keeps what it wrote; the layer still renders.
+    const int strength = m_glowStrength;
+    // The blur takes its half from the one processor directory, as the span families do.
+    const bool mmx = KvGfxSpanUsesMMX();
+    auto work = [r, layer, spread, blur, strength, mmx] {
+        // The spread goes into a plane of its own, then comes back blurred or as it is.
+        const LONG w = r.Width(), h = r.Height();
+        // Left as it is here: the spread clears it band by band on its own threads.
+        KvPSGlowScratch spreadBytes((size_t)w * (size_t)h);
+        const KvBlurPlane spreadPlane{spreadBytes.Get(), r.left, r.top, (ptrdiff_t)w};
+        KvPSSpreadAlpha(layer, spreadPlane, r, spread, strength, true);
+        if (blur != 0) {
+            try {
+                const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
+                if (mmx)
+                    KvBlurMaskMMX(spreadPlane, layer, r, r, kernel);
+                else
+                    KvBlurMask(spreadPlane, layer, r, r, kernel);
+            } catch (...) {
+                // A failed blur keeps what it wrote; the layer still renders.
+            }
+        } else {
+            KvForEachBand(r.top, r.bottom, KvPSRowsPerBand(w), [&](long top, long bottom) {
+                for (LONG y = (LONG)top; y < (LONG)bottom; ++y)
+                    std::copy_n(spreadPlane.At(r.left, y), (size_t)w, layer.At(r.left, y));
+            });
         }
-    } else {
-        KvForEachBand(r.top, r.bottom, KvPSRowsPerBand(w), [&](long top, long bottom) {
-            for (LONG y = (LONG)top; y < (LONG)bottom; ++y)
-                std::copy_n(spreadPlane.At(r.left, y), (size_t)w, layer.At(r.left, y));
-        });
-    }
+    };
+    // A thread of its own pays only for a large layer, and only when there are others to share.
+    const bool beside = KvWorkerCount() > 1 && (size_t)r.Width() * (size_t)r.Height() >= (size_t(1) << 20);
+    return std::make_unique<KvPSGlowJob>(std::move(work), std::move(lock), beside);
 }

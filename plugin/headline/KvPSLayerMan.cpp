@@ -246,6 +246,10 @@ void KvPSLayerMan::Update()
             if (host->IsRenderingForHost())
                 host->UpdateProgress(step, n + 1);
         }
+        // Each layer's glow runs on while the next layers draw; all are done before anything
+        // reads them.
+        for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+            m_layers.GetNext(pos)->FinishRender();
         m_dirty = false;
         host->SetProgressPos(0);
     }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 TEST(KvWorkers, BandsCoverTheRangeOnceInOrderedPieces)
@@ -46,4 +49,46 @@ TEST(KvWorkers, AFailingBandIsThrownAfterEveryBandHasEnded)
             first = to;
     });
     EXPECT_EQ(done, 64 - first);
+}
+
+// Work a band starts stays on that band's thread, whole: no threads are started beside the busy ones.
+TEST(KvWorkers, BandsStartedInsideABandRunOnItsThread)
+{
+    std::atomic<int> inner{0}, offThread{0};
+    KvForEachBand(0, 64, 1, [&](long, long) {
+        const std::thread::id here = std::this_thread::get_id();
+        KvForEachBand(0, 1000, 1, [&](long from, long to) {
+            ++inner;
+            if (std::this_thread::get_id() != here || from != 0 || to != 1000)
+                ++offThread;
+        });
+    });
+    EXPECT_EQ(inner, std::min(64, KvWorkerCount()));
+    EXPECT_EQ(offThread, 0);
+}
+
+// The workers are shared by every caller: while all of them are held, bands run on the calling
+// thread, still each band once.
+TEST(KvWorkers, BandsRunOnTheCallerWhileEveryWorkerIsHeld)
+{
+    std::vector<std::unique_ptr<KvWorkerSlot>> held;
+    for (int i = 1; i < KvWorkerCount(); ++i) {
+        held.push_back(std::make_unique<KvWorkerSlot>());
+        EXPECT_TRUE(*held.back()) << i;
+    }
+    EXPECT_FALSE(KvWorkerSlot());
+    const std::thread::id here = std::this_thread::get_id();
+    std::atomic<int> bands{0}, elsewhere{0};
+    std::atomic<long> covered{0};
+    KvForEachBand(0, 640, 1, [&](long from, long to) {
+        ++bands;
+        covered += to - from;
+        if (std::this_thread::get_id() != here)
+            ++elsewhere;
+    });
+    EXPECT_EQ(bands, std::min(640, KvWorkerCount()));
+    EXPECT_EQ(covered, 640);
+    EXPECT_EQ(elsewhere, 0);
+    held.clear();
+    EXPECT_EQ((bool)KvWorkerSlot(), KvWorkerCount() > 1);
 }

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "KvPSTestRegistry.h"
@@ -125,6 +131,41 @@ TEST(KvPSGlow, SpreadIsTheMaximumOfTheDiscStamps)
                                  << first / w;
         }
     }
+}
+
+// Glows left running beside the next layers: one after the other in the order started, what
+// they hold let go on the thread that waits, a failure heard once, by Wait and not by the end.
+TEST(KvPSGlow, JobsRunInTheOrderStartedAndReportTheirFailureToWait)
+{
+    std::mutex lock;
+    std::string order;
+    const auto note = [&](char c) {
+        std::lock_guard<std::mutex> guard(lock);
+        order += c;
+    };
+    std::thread::id keptGoesOn;
+    std::shared_ptr<void> keep(new int(0), [&](void* p) {
+        keptGoesOn = std::this_thread::get_id();
+        delete static_cast<int*>(p);
+    });
+    {
+        KvPSGlowJob slow(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                note('a');
+            },
+            keep);
+        keep.reset();
+        KvPSGlowJob quick([&] { note('b'); }, nullptr);
+        KvPSGlowJob here([&] { note('c'); }, nullptr, false);  // waits for both, on this thread
+        EXPECT_EQ(order, "abc");
+        slow.Wait();
+        EXPECT_EQ(keptGoesOn, std::this_thread::get_id());
+    }
+    KvPSGlowJob failing([] { throw std::runtime_error("glow"); }, nullptr);
+    EXPECT_THROW(failing.Wait(), std::runtime_error);
+    EXPECT_NO_THROW(failing.Wait());
+    { KvPSGlowJob dropped([] { throw std::runtime_error("glow"); }, nullptr); }  // no throw from the end
 }
 
 TEST_F(KvPSLayerPassesTest, GlowSpreadsOnePixelIntoTheDisc)
