@@ -258,14 +258,23 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.openRun = &m_noRun;
 }
 
-// A visit of single edges goes on from where the last one stopped.
 inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge)
 {
     ReserveRuns();
-    StartBand(w, bandHeight, ctx);
+    w.coverage = m_cells;
+    w.rowMin = m_rowMin;
+    w.rowMax = m_rowMax;
+    w.scale = ctx.scale;
+    w.bandHeight = bandHeight;
+    w.fullCoverage = ctx.scale * bandHeight;
+    w.bandWeight = ctx.bandWeight;
     w.prevRight = firstEdge ? kNoEdgeYet : m_prevRight;
     w.insidePolygon = m_insidePolygon;
     w.insideClip = m_insideClip;
+    w.writtenLo = std::numeric_limits<LONG>::max();
+    w.writtenHi = std::numeric_limits<LONG>::min();
+    w.spans = m_spans.data();
+    w.spanCount = m_spanCount;
     w.openRun = m_openRun == kNoOpenRun ? &m_noRun : w.spans + m_openRun;
 }
 
