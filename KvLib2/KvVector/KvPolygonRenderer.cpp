@@ -139,6 +139,8 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     m_renderEdgeCount = edgeCount;
     if (edgeCount <= 6)
         return;
+    m_spanCount = 0;
+    ReserveRuns();
 
     // 5. - 8.
     m_weightCarry = 0.0f;
@@ -191,8 +193,6 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
     m_rowY = KvFloorRow(bandTop);
     ctx->bandWeight = TakeBandWeight(kind, bandHeight, *ctx);
 
-    m_openRun = kNoOpenRun;
-    m_insidePolygon = m_insideClip = 0;
     ForBandPass(kind, m_deliverUncovered != 0,
                 [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
 
@@ -224,7 +224,7 @@ template <KvPolygonRenderer::BandPass Pass>
 void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& ctx)
 {
     BandWalk w;  // no pointer reaches it, so that it can live in registers
-    StartWalk(w, bandHeight, ctx, true);
+    StartBand(w, bandHeight, ctx);
     VisitBand(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
     EndWalk(w);
 }
@@ -236,6 +236,26 @@ inline void KvPolygonRenderer::ReserveRuns()
     const size_t needed = static_cast<size_t>(m_spanCount) + 2 * static_cast<size_t>(std::max<DWORD>(m_renderEdgeCount, 1));
     if (m_spans.size() < needed)
         m_spans.resize(needed);
+}
+
+// A band visit starts before its first edge, outside the polygon and the clip, with no run open;
+// the sweep starts every band with no runs, and the render call made room for two per edge.
+inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const BandContext& ctx)
+{
+    w.coverage = m_cells;
+    w.rowMin = m_rowMin;
+    w.rowMax = m_rowMax;
+    w.scale = ctx.scale;
+    w.bandHeight = bandHeight;
+    w.fullCoverage = ctx.scale * bandHeight;
+    w.bandWeight = ctx.bandWeight;
+    w.prevRight = kNoEdgeYet;
+    w.insidePolygon = w.insideClip = 0;
+    w.writtenLo = std::numeric_limits<LONG>::max();
+    w.writtenHi = std::numeric_limits<LONG>::min();
+    w.spans = m_spans.data();
+    w.spanCount = m_spanCount;
+    w.openRun = &m_noRun;
 }
 
 inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge)

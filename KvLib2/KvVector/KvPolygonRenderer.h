@@ -102,6 +102,7 @@ private:
     template <BandPass Pass>
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
+    void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
     void EndWalk(const BandWalk& w);
     void ReserveRuns();
 
