@@ -271,6 +271,12 @@ void InsertionPasses(uint64_t* w, DWORD count)
 // The passes over words already made; the order is read back from their low halves.
 void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order)
 {
+    if (count < 2) {
+        // Nothing to order, and an empty list may have no storage to step through at all.
+        if (count == 1)
+            order[0] = static_cast<DWORD>(w[0]);
+        return;
+    }
     if (hasNaN)
         InsertionPasses<true>(w, count);
     else
