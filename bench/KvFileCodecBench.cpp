@@ -29,7 +29,7 @@
 
 namespace {
 
-const std::string kRoot = std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/bench/"));
+const std::string kRoot = KV_SOURCE_ROOT;
 constexpr DWORD kBlock = 524288;  // level 6, the archive's default
 
 // Calls `use` with the path of every file at or below `path`, build folders passed over.
