@@ -39,9 +39,6 @@ struct InBand {
     ~InBand() { t_inBand = was; }
 };
 
-}  // namespace
-
-namespace {
 
 // A KvForEachBand in progress: its bands are taken one at a time by its caller and by the
 // helpers it has, which it joins before it returns.
