@@ -722,9 +722,13 @@ void CWnd::CenterWindow(CWnd* alternateOwner)
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The window's owner, or for a window that has none (every child window) its parent: the
+// window that hears its commands.
 CWnd* CWnd::GetOwner() const
 {
-    return FromHandle(::GetWindow(m_hWnd, GW_OWNER));
+    if (const HWND owner = ::GetWindow(m_hWnd, GW_OWNER))
+        return FromHandle(owner);
+    return GetParent();
 }
 
 CWnd* CWnd::GetNextDlgTabItem(CWnd* control, BOOL previous) const

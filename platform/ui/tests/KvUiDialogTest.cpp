@@ -211,6 +211,22 @@ BEGIN_MESSAGE_MAP(CTestDialog, CDialog)
     ON_BN_CLICKED(101, OnFirst)
 END_MESSAGE_MAP()
 
+// The window that hears a control's commands: a child has no owner of its own and answers its
+// parent; an owned window answers its owner; a top-level window without one answers nobody.
+TEST_F(KvUiDialogTest, GetOwnerIsTheOwnerOrForAChildItsParent)
+{
+    CWnd top, child, owned;
+    ASSERT_TRUE(top.CreateEx(0, "KvTestCtl", "top", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr));
+    ASSERT_TRUE(child.CreateEx(0, "KvTestCtl", "", WS_CHILD | WS_VISIBLE, 5, 5, 50, 20, top.m_hWnd, nullptr));
+    ASSERT_TRUE(owned.CreateEx(0, "KvTestCtl", "", WS_POPUP, 0, 0, 50, 20, top.m_hWnd, nullptr));
+    EXPECT_EQ(child.GetOwner(), &top);
+    EXPECT_EQ(owned.GetOwner(), &top);
+    EXPECT_EQ(top.GetOwner(), nullptr);
+    owned.DestroyWindow();
+    child.DestroyWindow();
+    top.DestroyWindow();
+}
+
 TEST_F(KvUiDialogTest, DoModalRoutesCommandsReflectsToControlsAndEndsWithOk)
 {
     CTestDialog dlg;

@@ -25,8 +25,8 @@ void SetSavedCustomColours(std::initializer_list<COLORREF> colours)
 // A selector of the dialog's kind at (20, 20), 80 x 22, in a parent that records notices.
 struct Fixture {
     KvTestParent parent{800, 600};
-    KvColourSelector selector{kDialogFlags};
-    explicit Fixture(COLORREF colour = RGB(12, 34, 56))
+    KvColourSelector selector;
+    explicit Fixture(COLORREF colour = RGB(12, 34, 56), DWORD flags = kDialogFlags) : selector(flags)
     {
         SetSavedCustomColours({});
         const LPCSTR cls = KvCtlWindowClass(CS_DBLCLKS);
@@ -353,4 +353,42 @@ TEST(ColourSelectorTest, TheIndeterminateLookHatchesAroundTheSwatch)
     for (int x = area.left; x < area.right; ++x)
         hatch += KvTestScreenPixel(x, area.top + 1) == GetSysColor(COLOR_WINDOWTEXT);
     EXPECT_EQ(hatch, 0);
+}
+
+// Every commit (Enter, a release in the popup, a pick) tells the parent once: with WM_NOTIFY by
+// default, with WM_COMMAND (code 0, from the selector's window) when the flag asks, never both.
+TEST(ColourSelectorTest, EachCommitIsReportedTheWayTheFlagsAsk)
+{
+    struct Case {
+        DWORD flags;
+        UINT message;
+    } const cases[] = {
+        {kDialogFlags, WM_NOTIFY},
+        {kDialogFlags | KVCS_NOTIFY_COMMAND, WM_COMMAND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Fixture f(RGB(12, 34, 56), c.flags);
+        f.selector.SetFocus();
+        KvTestKey(VK_DOWN);  // Enter
+        KvTestKey(VK_RIGHT);
+        KvTestKey(VK_RETURN);
+        KvTestClick(40, 31);  // a release on a cell
+        f.Choose(f.Cell(13));
+        KvTestClick(40, 31);  // a pick from the parent's face
+        f.Choose(f.NamedRow(1));
+        ASSERT_TRUE(f.selector.IsPicking());
+        KvTestMove(500, 400);
+        KvTestPress(500, 400);
+        KvTestRelease(500, 400);
+        KvTestKey(VK_DOWN);  // Escape: nothing to report
+        KvTestKey(VK_ESCAPE);
+        ASSERT_EQ(f.parent.notices.size(), 3u);
+        for (const KvTestNotice& n : f.parent.notices) {
+            EXPECT_EQ(n.message, c.message);
+            EXPECT_EQ(n.id, 40);
+            EXPECT_EQ(n.code, 0);
+            EXPECT_EQ(n.from, f.selector.m_hWnd);
+        }
+    }
 }
