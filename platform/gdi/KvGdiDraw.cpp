@@ -202,30 +202,17 @@ bool FillsBrush(const KvGdiBrush* brush)
     return brush && brush->style != BS_NULL;
 }
 
-// A pen of width w paints a w x w square around every point of its one-pixel path.
-void PenDot(const Canvas& c, const KvGdiPen& pen, LONG x, LONG y, DWORD raw)
+// Bresenham from a to b, leaving out b as LineTo does: calls at(x, y) for each point of the
+// one-pixel path.
+template <class At>
+void WalkLine(POINT a, POINT b, At at)
 {
-    int w = std::max(1, pen.width);
-    if (w == 1) {
-        c.Plot(x, y, raw);
-        return;
-    }
-    LONG from = -(w / 2);
-    for (LONG dy = from; dy < from + w; ++dy)
-        for (LONG dx = from; dx < from + w; ++dx)
-            c.Plot(x + dx, y + dy, raw);
-}
-
-// Bresenham from a to b, leaving out b as LineTo does.
-void Line(const Canvas& c, const KvGdiPen& pen, POINT a, POINT b)
-{
-    DWORD raw = c.RawOf(pen.colour);
     LONG dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
     LONG sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
     LONG err = dx + dy;
     LONG x = a.x, y = a.y;
     while (x != b.x || y != b.y) {
-        PenDot(c, pen, x, y, raw);
+        at(x, y);
         LONG e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -235,6 +222,51 @@ void Line(const Canvas& c, const KvGdiPen& pen, POINT a, POINT b)
             err += dx;
             y += sy;
         }
+    }
+}
+
+// A pen of width w paints a w x w square around every point of its one-pixel path. The squares
+// of neighbouring points overlap; a stroke in a mix mode that reads the pixel (R2_NOT,
+// R2_XORPEN, ...) would put back what it painted twice, so such a stroke gathers the pixels of
+// all its segments first and paints each of them once, as the one shape the pen covers.
+void StrokeSegments(const Canvas& c, const KvGdiPen& pen, const POINT* points, size_t n, bool closed)
+{
+    if (n < 2)
+        return;
+    const DWORD raw = c.RawOf(pen.colour);
+    const int w = std::max(1, pen.width);
+    const LONG from = -(w / 2);
+    auto segments = [&](auto at) {
+        for (size_t i = 0; i + 1 < n; ++i)
+            WalkLine(points[i], points[i + 1], at);
+        if (closed)
+            WalkLine(points[n - 1], points[0], at);
+    };
+    if (w == 1 || c.rop2 == R2_COPYPEN) {
+        segments([&](LONG x, LONG y) {
+            for (LONG dy = from; dy < from + w; ++dy)
+                for (LONG dx = from; dx < from + w; ++dx)
+                    c.Plot(x + dx, y + dy, raw);
+        });
+        return;
+    }
+    // One row piece [x0, x1) per row of each square, merged per row where they meet.
+    struct Piece {
+        LONG y, x0, x1;
+    };
+    std::vector<Piece> pieces;
+    segments([&](LONG x, LONG y) {
+        for (LONG dy = from; dy < from + w; ++dy)
+            pieces.push_back({y + dy, x + from, x + from + w});
+    });
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Piece& a, const Piece& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    for (size_t i = 0; i < pieces.size();) {
+        const LONG y = pieces[i].y, x0 = pieces[i].x0;
+        LONG x1 = pieces[i].x1;
+        for (++i; i < pieces.size() && pieces[i].y == y && pieces[i].x0 <= x1; ++i)
+            x1 = std::max(x1, pieces[i].x1);
+        c.Span(x0, x1, y, raw);
     }
 }
 
@@ -282,17 +314,8 @@ void FillFigures(const Canvas& c, const std::vector<KvGdiFigure>& figures, DWORD
 
 void StrokeFigures(const Canvas& c, const KvGdiPen& pen, const std::vector<KvGdiFigure>& figures)
 {
-    for (const KvGdiFigure& f : figures) {
-        size_t n = f.points.size();
-        if (n == 0)
-            continue;
-        for (size_t i = 0; i + 1 < n; ++i)
-            Line(c, pen, f.points[i], f.points[i + 1]);
-        if (f.closed && n > 1)
-            Line(c, pen, f.points[n - 1], f.points[0]);
-        else if (!f.closed && n == 1)
-            continue;
-    }
+    for (const KvGdiFigure& f : figures)
+        StrokeSegments(c, pen, f.points.data(), f.points.size(), f.closed);
 }
 
 void PathFill(HDC dc, const std::vector<KvGdiFigure>& figures)
@@ -493,8 +516,10 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
         if (rowEdge) {
             c.Span(l, r, y, raw);
         } else {
-            c.Span(l, std::min(l + w, r), y, raw);
-            c.Span(std::max(r - w, l), r, y, raw);
+            // A frame narrower than its two sides paints the pixels they share once.
+            const LONG leftEnd = std::min(l + w, r);
+            c.Span(l, leftEnd, y, raw);
+            c.Span(std::max(r - w, leftEnd), r, y, raw);
         }
     }
     return TRUE;
@@ -575,8 +600,7 @@ BOOL Polyline(HDC dc, const POINT* points, int count)
         return FALSE;
     const KvGdiPen* pen = PenOf(dc);
     if (DrawsPen(pen))
-        for (int i = 0; i + 1 < count; ++i)
-            Line(c, *pen, points[i], points[i + 1]);
+        StrokeSegments(c, *pen, points, (size_t)count, false);
     return TRUE;
 }
 

@@ -9,6 +9,7 @@
 
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvDXScreenSurfaces.h"
+#include "KvGfxLib2/KvGfxCaret.h"
 #include "KvGfxLib2/KvGDISurface.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxOffscreen.h"
@@ -215,6 +216,43 @@ TEST_F(ScreenPathTest, EveryOutputModePresentsTheSameFrame)
         EXPECT_EQ(Differ(shots.back(), Expected(KvPoint(70, 60), KvPoint(50, 50))), 0u);
         Stop();
         EXPECT_EQ(KvDDrawLiveSurfaces(), 0);
+    }
+}
+
+// The session's caret, 2 pixels wide and 30 high over the background, inverts every pixel of
+// its line in every output mode, and no pixel around it.
+TEST_F(ScreenPathTest, TheCaretInvertsItsWholeLineInEveryOutputMode)
+{
+    for (LONG mode = 0; mode <= 3; ++mode) {
+        SCOPED_TRACE(mode);
+        Start(mode);
+        session->CreateCaret(true);
+        KvInterfacePtr<IKvGfxCaret> caret;
+        session->GetCaret(caret);
+        ASSERT_TRUE(caret);
+        caret->SetLine(KvPoint(130, 10), KvPoint(130, 40));
+        caret->SetWidth(2);
+        caret->Show(true);
+        session->Update(0);
+        const std::vector<uint32_t> shot = Shot();
+        const std::vector<uint32_t> scene = Expected(KvPoint(20, 30), KvPoint(50, 50));
+        ASSERT_EQ(shot.size(), scene.size());
+        size_t inverted = 0, changed = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const size_t i = (size_t)y * kW + x;
+                // The line's one-pixel path is y 10 to 39; the pen covers x 129 and 130 along it.
+                const bool line = (x == 129 || x == 130) && y >= 10 && y < 40;
+                const bool end = (x == 129 || x == 130) && (y == 9 || y == 40);
+                if (line)
+                    inverted += (shot[i] & 0xFFFFFF) == (~scene[i] & 0xFFFFFF);
+                else if (!end)
+                    changed += shot[i] != scene[i];
+            }
+        EXPECT_EQ(inverted, 60u);
+        EXPECT_EQ(changed, 0u);
+        session->CreateCaret(false);
+        Stop();
     }
 }
 

@@ -169,6 +169,50 @@ TEST(KvGdiDraw, CopyPenFillsStayInsideThePictureAndTheClip)
     }
 }
 
+// A mix mode that reads the pixel paints each pixel of a figure once: inverting black gives
+// the very shape that a white copy pen paints, however the pen's squares overlap along a wide
+// line, at a polyline's corner or across a frame narrower than its two sides.
+TEST(KvGdiDraw, WidePensInvertEachPixelOfTheirShapeOnce)
+{
+    struct Figure {
+        const char* name;
+        int width;
+        void (*draw)(HDC);
+    } const figures[] = {
+        {"upright line", 2, [](HDC dc) {
+             MoveToEx(dc, 5, 2, nullptr);
+             LineTo(dc, 5, 12);
+         }},
+        {"slanted line", 3, [](HDC dc) {
+             MoveToEx(dc, 2, 2, nullptr);
+             LineTo(dc, 10, 7);
+         }},
+        {"polyline corner", 2, [](HDC dc) {
+             const POINT p[] = {{2, 2}, {9, 2}, {9, 10}};
+             Polyline(dc, p, 3);
+         }},
+        {"narrow frame", 2, [](HDC dc) {
+             SelectObject(dc, GetStockObject(NULL_BRUSH));
+             Rectangle(dc, 3, 3, 6, 11);
+         }},
+    };
+    for (const Figure& f : figures) {
+        SCOPED_TRACE(f.name);
+        HPEN pen = CreatePen(PS_SOLID, f.width, 0xFFFFFF);
+        Canvas copied(14, 14), inverted(14, 14);
+        for (Canvas* c : {&copied, &inverted}) {
+            SelectObject(c->dc, pen);
+            if (c == &inverted)
+                SetROP2(c->dc, R2_NOT);
+            f.draw(c->dc);
+            SelectObject(c->dc, GetStockObject(WHITE_PEN));
+        }
+        EXPECT_NE(copied.Picture().find('#'), std::string::npos);
+        EXPECT_EQ(inverted.Picture(), copied.Picture());
+        DeleteObject(pen);
+    }
+}
+
 TEST(KvGdiDraw, PaletteIndexColoursOnEightBitPictures)
 {
     Canvas c(2, 1, 8);
