@@ -82,6 +82,8 @@ KvComboFontCtrl::~KvComboFontCtrl()
 void KvComboFontCtrl::PreSubclassWindow()
 {
     CComboBox::PreSubclassWindow();
+    // A combo box made from a dialog template had its WM_CREATE before it was subclassed.
+    SetDroppedWidth(kDroppedWidth);
     if (!m_initialised)
         ::PostMessageA(m_hWnd, kDeferredInit, 0, 0);
 }
@@ -275,7 +277,7 @@ LRESULT KvComboFontCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_CREATE: {
         const LRESULT result = CComboBox::WindowProc(message, wParam, lParam);
-        SetDroppedWidth(300);
+        SetDroppedWidth(kDroppedWidth);
         return result;
     }
     case kDeferredInit:

@@ -39,6 +39,8 @@ public:
 
     static constexpr UINT_PTR kSampleTimer = 50;
     static constexpr int kRowHeight = 22;
+    // The open list's width: wide enough for the long family names.
+    static constexpr int kDroppedWidth = 300;
     static constexpr UINT kDeferredInit = WM_APP + 0x141;
 
 protected:

@@ -147,18 +147,23 @@ std::u16string KvFontCtrlItem::ToWide(IKvTextFont* font, const char* text, int l
     return out;
 }
 
-std::u16string KvFontCtrlItem::BuildSampleText(const char* text, bool checkGlyphs, bool* allMissing)
+std::u16string KvFontCtrlItem::BuildSampleText(const char* text, bool checkGlyphs, bool* unreadable)
 {
     const int length = (int)strlen(text);
     std::u16string wide = ToWide(m_font.Get(), text, length);
-    if (allMissing)
-        *allMissing = false;
+    if (unreadable)
+        *unreadable = false;
     if (!checkGlyphs || !m_font)
         return wide;
-    int drawable = 0;
+    // Only the letters tell whether the font can write the text: spaces, digits and signs are
+    // in nearly every font, also in one with no letter of the text at all.
+    int letters = 0, drawable = 0;
     for (size_t i = 0; i < wide.size() && (int)i < length; ++i) {
         const unsigned char c = (unsigned char)text[i];
-        if (!isalpha(c) || m_font->HasGlyph((SHORT)wide[i])) {
+        if (!isalpha(c))
+            continue;
+        ++letters;
+        if (m_font->HasGlyph((SHORT)wide[i])) {
             ++drawable;
             continue;
         }
@@ -170,8 +175,8 @@ std::u16string KvFontCtrlItem::BuildSampleText(const char* text, bool checkGlyph
                 ++drawable;
         }
     }
-    if (drawable == 0 && allMissing)
-        *allMissing = true;
+    if (unreadable)
+        *unreadable = drawable < letters;
     return wide;
 }
 
@@ -240,10 +245,10 @@ KvInterfacePtr<IKvAlphaSurface> KvFontCtrlItem::RenderSample(const CRect& r, con
         SetOutput(engine.Get(), dib);
         const bool nameMode = !text || !*text;
         const std::string shown = nameMode ? std::string(GetName()) : std::string(text);
-        bool allMissing = false;
-        const std::u16string sample = BuildSampleText(shown.c_str(), nameMode, &allMissing);
+        bool unreadable = false;
+        const std::u16string sample = BuildSampleText(shown.c_str(), nameMode, &unreadable);
         const LONG own = 0;
-        if ((m_font->GetCodePage(own) == kSymbolCodePage && nameMode) || allMissing)
+        if ((m_font->GetCodePage(own) == kSymbolCodePage && nameMode) || unreadable)
             m_textX += DrawPrefix(shown, size, baseline);
         const SHORT type = static_cast<IKvDrawObject*>(m_transform.Get())->GetId();
         engine->SelectType(type);

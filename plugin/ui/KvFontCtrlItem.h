@@ -45,8 +45,9 @@ public:
     // The 16-bit text: code page 42 fonts take 0xF000 + byte, others the code page's mapping.
     static std::u16string ToWide(IKvTextFont* font, const char* text, int length);
     // With checkGlyphs, a letter the font lacks is replaced by its other case when the font has
-    // that; allMissing is set when no character can be drawn.
-    std::u16string BuildSampleText(const char* text, bool checkGlyphs, bool* allMissing);
+    // that; unreadable is set when a letter of the text can be drawn in neither case (the
+    // sample then starts with the text in the fallback font).
+    std::u16string BuildSampleText(const char* text, bool checkGlyphs, bool* unreadable);
 
     LONG GetTextX() const { return m_textX; }
     IKvAlphaSurface* GetSample() const { return m_sample.Get(); }

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,15 +24,21 @@ const char* const kFonts[] = {
     "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf",
 };
 
-// A font manager over a folder of a few installed fonts.
+// Fonts that cannot write the letters of their own names.
+const char kGreekFont[] = "/usr/share/fonts/opentype/porson/GFSPorson.otf";  // "GFS Porson": R alone
+const char kJapaneseFont[] = "/usr/share/fonts/truetype/dejima-mincho/dejima-mincho-r227.ttf";  // "Dejima"
+
+// A font manager over a folder of a few installed fonts, and of some more when asked.
 struct FontFixture {
     KvWinTestFolder folder;
     std::unique_ptr<KvFontSession> session;
     bool ok = false;
 
-    FontFixture()
+    explicit FontFixture(std::initializer_list<const char*> more = {})
     {
-        for (const char* f : kFonts) {
+        std::vector<const char*> all(std::begin(kFonts), std::end(kFonts));
+        all.insert(all.end(), more.begin(), more.end());
+        for (const char* f : all) {
             if (!std::filesystem::exists(f))
                 return;
             std::filesystem::copy_file(f, folder.Sub(std::filesystem::path(f).filename().string()));
@@ -220,4 +228,74 @@ TEST(ComboFontCtrlTest, ATextSampleIsDrawnWithoutTouchingTheItemsSample)
         }
     EXPECT_GT(ink, 20);  // white text on the cleared surface
     EXPECT_GT(dark, 200 * 22 / 2);
+}
+
+// The list opens 300 pixels wide, also for a combo box that a dialog template made and the
+// control only subclassed afterwards (its WM_CREATE came before the control was there).
+TEST(ComboFontCtrlTest, TheListOpensThreeHundredPixelsWideHoweverTheBoxWasMade)
+{
+    FontFixture f;
+    KV_REQUIRE_FONTS(f);
+    Combo made(f.fonts());
+    EXPECT_EQ(made.combo.GetDroppedWidth(), 300);
+
+    const HWND box = ::CreateWindowExA(0, WC_COMBOBOX, "",
+                                       WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT |
+                                           CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS,
+                                       10, 320, 150, 200, made.parent.m_hWnd, (HMENU)(UINT_PTR)31, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    KvComboFontCtrl subclassed(f.fonts());
+    ASSERT_TRUE(subclassed.SubclassWindow(box));
+    KvTestPump();
+    EXPECT_TRUE(subclassed.IsInitialised());
+    EXPECT_EQ(subclassed.GetDroppedWidth(), 300);
+    subclassed.ShowDropDown(TRUE);
+    KvTestPump();
+    CRect dropped;
+    subclassed.GetDroppedControlRect(&dropped);
+    EXPECT_EQ(dropped.Width(), 300);
+    subclassed.ShowDropDown(FALSE);
+}
+
+// A family whose font cannot write the letters of its name (spaces and signs say nothing) has
+// the name drawn first in the fallback font, so that its row is never blank or a lone glyph.
+TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontFirst)
+{
+    FontFixture f({kGreekFont, kJapaneseFont});
+    KV_REQUIRE_FONTS(f);
+    Combo c(f.fonts());
+    c.combo.Init();
+    struct Case {
+        const char* family;
+        bool prefixed;
+    } const cases[] = {
+        {"Liberation Sans", false},
+        {"DejaVu Serif", false},
+        {"GFS Porson", true},  // a space and one capital R of its nine letters
+        {"Dejima", true},      // no Latin letter at all
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.family);
+        const int index = c.combo.FindStringExact(-1, k.family);
+        ASSERT_GE(index, 0);
+        KvFontCtrlItem* item = c.combo.GetItem(index);
+        ASSERT_NE(item, nullptr);
+        KvInterfacePtr<IKvAlphaSurface> sample = item->RenderSample(CRect(0, 0, 280, 22), "");
+        ASSERT_TRUE(sample);
+        // The prefix "(name) " moves the font's own text on by its width.
+        if (k.prefixed)
+            EXPECT_GT(item->GetTextX(), 4 + 40);
+        else
+            EXPECT_EQ(item->GetTextX(), 4);
+        // Ink across the row: the prefix's letters, not one glyph.
+        KvGfxSurfaceLock lock(sample.Get(), *sample->GetRect(), KvGfxAccess::ReadOnly);
+        KvGfxSurfaceDib* dib = lock.Get();
+        ASSERT_NE(dib, nullptr);
+        int right = -1;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 280; ++x)
+                if (dib->bits[(ptrdiff_t)y * dib->pitch + x] > 128)
+                    right = std::max(right, x);
+        EXPECT_GT(right, 50);
+    }
 }
