@@ -132,6 +132,32 @@ TEST_F(KvHostFont, FamiliesAreFoundWhereFontconfigKeepsThemAndAMissingOneIsFontc
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u);
 }
 
+// A named pipe of a font's name in any folder fonts are looked for in (the user's two, one given
+// by KV_FONT_DIRS, a folder below one) is passed over by every scan of fonts: the run ends (the
+// time limit stops one that waits on a pipe) and draws with the fonts beside the pipes; a family
+// that is not installed still gets the machine's default face.
+TEST_F(KvHostFont, NamedPipesAmongTheFontsAreSkippedByEveryScan)
+{
+    Install(kTinyFont, ".fonts", "tiny.ttf");
+    const std::string extra = Path("extra");
+    for (const std::string& folder : {Home() + "/.fonts", Home() + "/.local/share/fonts",
+                                      Home() + "/.local/share/fonts/sub", extra}) {
+        fs::create_directories(folder);
+        ASSERT_EQ(mkfifo((folder + "/x.ttf").c_str(), 0644), 0) << folder;
+    }
+    const std::string in = Input();
+    const std::string run = "KV_FONT_DIRS='" + extra + "' timeout 60 " + KV_HOST_PROGRAM + " ";
+    Outcome o = KvRunHostCommand(run + "--font Tiny --text A --effect \"Plain Text\" " + in + " " + Path("tiny.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "");
+    EXPECT_GT(ChangedPixels(Read(Path("tiny.png"))), 100u);
+
+    o = KvRunHostCommand(run + "--font \"No Such Family\" --text Ab " + in + " " + Path("missing.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("font \"No Such Family\" is not installed; \"DejaVu Sans\" was used"), std::string::npos)
+        << o.output;
+}
+
 // Files cut short at any point (an interrupted copy) are no fonts: neither a family of their
 // own nor the stand-in for a missing one.
 TEST_F(KvHostFont, AFontFileCutShortIsNeverAFamilyNorAStandIn)
