@@ -5,6 +5,7 @@
 #include "KvText/KvTextFontMan.h"
 #include "platform/win32/KvWinCodePage.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -65,9 +66,27 @@ std::string PageName(LONG codePage)
     return codePage == 0 ? std::string("1252") : std::to_string(codePage);
 }
 
+// A character as the user typed it, for a message: "H" (U+0048). A symbol font's U+F000 | b is
+// typed as b.
+std::string CharacterName(uint32_t c, LONG codePage)
+{
+    if (codePage == kSymbolCodePage && c >= 0xF000 && c <= 0xF0FF)
+        c &= 0xFF;
+    char code[16];
+    snprintf(code, sizeof code, "U+%04X", (unsigned)c);
+    return "\"" + Utf8Of(c) + "\" (" + code + ")";
+}
+
+// Blanks and controls: they take room or nothing, and no font needs a glyph for them.
+bool DrawsNoGlyph(uint32_t c)
+{
+    return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000 || c == 0xF020;
+}
+
 }  // namespace
 
-KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style)
+KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
+                                          const std::function<std::string(const KvHostHeadlineFont&)>& headline)
 {
     KvHostHeadlineFont found;
     // An engine and font list of the host's own: the plug-in's start the same way, from the
@@ -87,6 +106,13 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style)
                 found.family = choice.font->GetFamilyName();
                 found.style = choice.font->GetStyleName();
                 found.codePage = choice.font->GetCodePage(0);
+                if (headline) {
+                    for (char16_t c : KvHostHeadlineCharacters(headline(found), found.codePage))
+                        if (!DrawsNoGlyph(c) && !choice.font->HasGlyph((SHORT)c) &&
+                            std::find(found.missingGlyphs.begin(), found.missingGlyphs.end(), c) ==
+                                found.missingGlyphs.end())
+                            found.missingGlyphs.push_back(c);
+                }
                 choice.font->Unload();
             }
         }
@@ -149,4 +175,38 @@ bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font
         return false;
     }
     return true;
+}
+
+std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage)
+{
+    std::u16string out;
+    if (bytes.empty())
+        return out;
+    if (codePage == kSymbolCodePage) {
+        for (char b : bytes)
+            out += (char16_t)(0xF000 | (BYTE)b);
+        return out;
+    }
+    const UINT page = codePage == 0 ? CP_ACP : (UINT)codePage;
+    const int n = MultiByteToWideChar(page, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
+    if (n <= 0)
+        return out;
+    std::vector<WCHAR> wide((size_t)n);
+    MultiByteToWideChar(page, 0, bytes.data(), (int)bytes.size(), wide.data(), n);
+    out.assign(wide.begin(), wide.end());
+    return out;
+}
+
+std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font)
+{
+    if (font.missingGlyphs.empty())
+        return std::string();
+    constexpr size_t kNamed = 8;
+    std::string named;
+    for (size_t i = 0; i < font.missingGlyphs.size() && i < kNamed; ++i)
+        named += (i ? ", " : "") + CharacterName(font.missingGlyphs[i], font.codePage);
+    if (font.missingGlyphs.size() > kNamed)
+        named += " and " + std::to_string(font.missingGlyphs.size() - kNamed) + " more";
+    return "the font \"" + font.family + "\" has no glyph for " + named + "; " +
+           (font.missingGlyphs.size() == 1 ? "it was" : "they were") + " not drawn";
 }

@@ -5,7 +5,10 @@
 
 #include "platform/win32/KvWinTypes.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 // The most characters (bytes of the font's code page) the dialog's headline field holds.
 constexpr size_t kKvHostHeadlineLimit = 999;
@@ -15,8 +18,22 @@ struct KvHostHeadlineFont {
     std::string family;  // empty when no font is installed
     std::string style;
     LONG codePage = 0;   // 0: the font names none (the Western page); 42: a symbol font
+    // The headline's characters the font has no glyph for, each once and in the headline's
+    // order (blanks, which draw no glyph, are not counted); only when the headline was given.
+    std::vector<uint32_t> missingGlyphs;
 };
-KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style);
+// `headline`, when given, is asked for the headline's bytes in the found font's code page; the
+// characters they stand for are then looked up among the font's glyphs.
+KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
+                                          const std::function<std::string(const KvHostHeadlineFont&)>& headline = {});
+
+// The characters the plug-in draws for headline bytes of the code page: a symbol font's byte b
+// stands for U+F000 | b.
+std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage);
+
+// The line that tells which characters were not drawn for want of glyphs (the first few of
+// them) and in which font; empty when every one has its glyph.
+std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font);
 
 // The UTF-8 text in the font's code page. False with the reason (naming the characters the code
 // page lacks, and the font and its code page) when it is not UTF-8, when a character cannot be

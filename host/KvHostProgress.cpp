@@ -35,9 +35,12 @@ void KvHostProgressBar::Show(int percent)
             m_lineOpen = false;
         }
     } else {
-        if (percent / 10 == (m_percent < 0 ? -1 : m_percent / 10))
+        // Each tenth reached gets its line, in order, also those a report steps over.
+        const int last = m_percent < 0 ? -10 : m_percent / 10 * 10;
+        if (percent / 10 * 10 == last)
             return;
-        fprintf(m_out, "lumvero: %d%%\n", percent / 10 * 10);
+        for (int tenth = last + 10; tenth <= percent / 10 * 10; tenth += 10)
+            fprintf(m_out, "lumvero: %d%%\n", tenth);
     }
     m_percent = percent;
     fflush(m_out);

@@ -17,6 +17,8 @@ const char kSettingsKey[] = "Software\\Brindlemoor\\Lumvero\\Settings";
 // What a run may change and a refused run puts back: the settings and the dialog's histories.
 const char* const kKeptKeys[] = {kSettingsKey, "Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText",
                                  "Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroCustom"};
+// The headline the plug-in draws while none is saved.
+const char kSavedHeadlineDefault[] = "Your Text Here";
 
 bool SetValue(const char* name, DWORD type, const void* data, DWORD size)
 {
@@ -143,16 +145,37 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     // The headline is stored in the code page of the font the plug-in will draw it in, as its
     // dialog hands it over; that font is known once the family and style are.
     std::string headline;
-    if (look.text) {
+    // The headline the run draws: the one typed, else the saved one (the plug-in's own when none
+    // is saved), of which the dialog's field holds the first characters.
+    const std::string saved = look.text ? std::string() : ReadString("Current Text", kSavedHeadlineDefault);
+    if (look.text || look.font || look.style) {
         const std::string family = look.font ? *look.font : ReadString("Current Font Family", "Arial");
         const std::optional<DWORD> stored = ReadNumber("Current Font Style");
         const LONG style = look.style ? KvHostStyleWord(*look.style) : stored ? (LONG)*stored : 4;
-        if (!KvHostHeadlineBytes(*look.text, KvFindHostHeadlineFont(family, style), headline, error))
+        // The characters the font cannot draw are looked for in the bytes the plug-in will turn
+        // into characters: those typed, in the font's code page, or those saved (read in the
+        // new font's page, as the plug-in reads them).
+        std::string typedError;
+        const KvHostHeadlineFont font = KvFindHostHeadlineFont(family, style, [&](const KvHostHeadlineFont& found) {
+            std::string bytes;
+            if (!look.text)
+                return saved.substr(0, kKvHostHeadlineLimit);
+            return KvHostHeadlineBytes(*look.text, found, bytes, typedError) ? bytes : std::string();
+        });
+        if (look.text && !KvHostHeadlineBytes(*look.text, font, headline, error))
             return false;
-    } else if (const std::string saved = ReadString("Current Text"); saved.size() > kKvHostHeadlineLimit) {
+        if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())
+            m_notes += note + "\n";
+    }
+    const std::string& drawn = look.text ? headline : saved;
+    const char* const whose = look.text ? "the headline" : "the saved headline";
+    if (drawn.empty())
+        m_notes += std::string(whose) + " is empty: nothing was drawn\n";
+    else if (drawn.find_first_not_of(" \t\r\n") == std::string::npos)
+        m_notes += std::string(whose) + " is blank: nothing was drawn\n";
+    else if (saved.size() > kKvHostHeadlineLimit)
         m_notes += "the saved headline has " + std::to_string(saved.size()) + " characters; its first " +
                    std::to_string(kKvHostHeadlineLimit) + " were drawn, as the dialog's field holds them\n";
-    }
     bool ok = (!look.text || SetString("Current Text", headline)) &&
               (!look.category || SetString("Current Effect Category", *look.category)) &&
               (!look.effect || SetString("Current Effect", *look.effect)) &&

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/gdi/KvGdiFontFile.h"
 #include "platform/win32/KvWinPath.h"
 
 struct KvFontEngine::Font {
@@ -87,7 +88,7 @@ std::string NameString(FT_Face face)
 // its names and then draws nothing: such a file is no font.
 bool SfntTablesInFile(const std::string& native, long long fileSize)
 {
-    FILE* f = fopen(native.c_str(), "rb");
+    FILE* f = KvOpenRegularFileStream(native);
     if (!f)
         return false;
     auto u32 = [](const unsigned char* p) {
@@ -159,13 +160,9 @@ FT_Face OpenFile(FT_Library lib, const char* path)
 {
     if (!path || !*path)
         return nullptr;
-    std::string native = KvOpenablePath(path);
     // FreeType's own open would wait for ever on a named pipe put in a font's place.
-    struct stat st;
-    if (stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(lib, native.c_str(), 0, &face) != 0)
+    if (KvOpenFontFace(lib, KvOpenablePath(path), 0, &face) != 0)
         return nullptr;
     return face;
 }
@@ -374,8 +371,8 @@ SHORT KvFontEngine::AddFontFace(SHORT fontId, LONG faceIndex)
     if (!f->memory.empty())
         rc = FT_New_Memory_Face(m_lib, f->memory.data(), (FT_Long)f->memory.size(), faceIndex, &f->face);
     else
-        rc = FT_New_Face(m_lib, src->face->stream->pathname.pointer ? (const char*)src->face->stream->pathname.pointer : "",
-                         faceIndex, &f->face);
+        rc = KvOpenFontFace(m_lib, src->face->stream->pathname.pointer ? (const char*)src->face->stream->pathname.pointer : "",
+                            faceIndex, &f->face);
     if (rc != 0) {
         f->face = nullptr;
         return -1;
@@ -617,7 +614,7 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
     e.size = (long long)st.st_size;
     e.modified = modified;
     FT_Face face = nullptr;
-    if (FT_New_Face(m_lib, native.c_str(), 0, &face) == 0) {
+    if (KvOpenFontFace(m_lib, native, 0, &face) == 0) {
         const char* kind = FT_Get_Font_Format(face);
         e.kind = kind ? kind : "";
         if (FT_IS_SFNT(face) && !SfntTablesInFile(native, e.size))

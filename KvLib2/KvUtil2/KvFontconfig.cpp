@@ -1,9 +1,13 @@
 #include "KvUtil2/KvFontconfig.h"
 
+#include <dirent.h>
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "KvUtil2/KvSharedLibrary.h"
 
@@ -101,6 +105,54 @@ std::vector<std::string> SubstitutedFamilies(const FontconfigApi& fc, FcConfig* 
     return out;
 }
 
+std::vector<std::string> FontFolders(const FontconfigApi& fc, FcConfig* config)
+{
+    std::vector<std::string> folders;
+    if (FcStrList* list = fc.configGetFontDirs(config)) {
+        while (FcChar8* folder = fc.strListNext(list))
+            folders.emplace_back((const char*)folder);
+        fc.strListDone(list);
+    }
+    return folders;
+}
+
+// True when below the folder there is nothing but folders and regular files (and links to
+// nothing). fontconfig's own scan opens every other name as a font file in blocking mode: one
+// named pipe would hold the program in open() for ever.
+bool HoldsOnlyFiles(const std::string& folder, int depth, std::set<std::pair<dev_t, ino_t>>& seen)
+{
+    struct stat st;
+    if (depth > 8 || stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !seen.insert({st.st_dev, st.st_ino}).second)
+        return true;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return true;
+    std::vector<std::string> folders;
+    bool files = true;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name[0] == '.')
+            continue;  // fontconfig passes over hidden names too
+        const std::string path = folder + "/" + name;
+        unsigned char type = e->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            if (stat(path.c_str(), &st) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        }
+        if (type == DT_DIR)
+            folders.push_back(path);
+        else if (type != DT_REG)
+            files = false;
+        if (!files)
+            break;
+    }
+    closedir(dir);
+    for (size_t i = 0; files && i < folders.size(); ++i)
+        files = HoldsOnlyFiles(folders[i], depth + 1, seen);
+    return files;
+}
+
 }  // namespace
 
 bool KvFontconfigAvailable() { return Fontconfig() != nullptr; }
@@ -112,12 +164,7 @@ std::vector<std::string> KvFontconfigFontFolders()
     Config config(fc, false);
     if (!config.Get())
         return folders;
-    if (FcStrList* list = fc->configGetFontDirs(config.Get())) {
-        while (FcChar8* folder = fc->strListNext(list))
-            folders.emplace_back((const char*)folder);
-        fc->strListDone(list);
-    }
-    return folders;
+    return FontFolders(*fc, config.Get());
 }
 
 std::vector<std::string> KvFontconfigSubstitutes(const char* name)
@@ -150,6 +197,21 @@ std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
 {
     std::vector<KvFontconfigMatch> matches;
     const FontconfigApi* fc = Fontconfig();
+    // fontconfig lists its fonts by opening every file of its folders it has not seen: where a
+    // named pipe or a device lies among them, its list is not read, and the families its rules
+    // substitute for the name (the machine's defaults last) answer, best first, without files.
+    {
+        Config rules(fc, false);
+        if (!rules.Get())
+            return matches;
+        std::set<std::pair<dev_t, ino_t>> seen;
+        for (const std::string& folder : FontFolders(*fc, rules.Get()))
+            if (!HoldsOnlyFiles(folder, 0, seen)) {
+                for (std::string& family : SubstitutedFamilies(*fc, rules.Get(), name && *name ? name : nullptr))
+                    matches.push_back({std::move(family), std::string()});
+                return matches;
+            }
+    }
     Config config(fc, true);
     if (!config.Get())
         return matches;

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -130,6 +131,32 @@ TEST_F(KvHostFont, FamiliesAreFoundWhereFontconfigKeepsThemAndAMissingOneIsFontc
     EXPECT_NE(o.output.find("font \"No Such Family\" is not installed; \"DejaVu Sans\" was used"), std::string::npos)
         << o.output;
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u);
+}
+
+// A named pipe of a font's name in any folder fonts are looked for in (the user's two, one given
+// by KV_FONT_DIRS, a folder below one) is passed over by every scan of fonts: the run ends (the
+// time limit stops one that waits on a pipe) and draws with the fonts beside the pipes; a family
+// that is not installed still gets the machine's default face.
+TEST_F(KvHostFont, NamedPipesAmongTheFontsAreSkippedByEveryScan)
+{
+    Install(kTinyFont, ".fonts", "tiny.ttf");
+    const std::string extra = Path("extra");
+    for (const std::string& folder : {Home() + "/.fonts", Home() + "/.local/share/fonts",
+                                      Home() + "/.local/share/fonts/sub", extra}) {
+        fs::create_directories(folder);
+        ASSERT_EQ(mkfifo((folder + "/x.ttf").c_str(), 0644), 0) << folder;
+    }
+    const std::string in = Input();
+    const std::string run = "KV_FONT_DIRS='" + extra + "' timeout 60 " + KV_HOST_PROGRAM + " ";
+    Outcome o = KvRunHostCommand(run + "--font Tiny --text A --effect \"Plain Text\" " + in + " " + Path("tiny.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "");
+    EXPECT_GT(ChangedPixels(Read(Path("tiny.png"))), 100u);
+
+    o = KvRunHostCommand(run + "--font \"No Such Family\" --text Ab " + in + " " + Path("missing.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("font \"No Such Family\" is not installed; \"DejaVu Sans\" was used"), std::string::npos)
+        << o.output;
 }
 
 // Files cut short at any point (an interrupted copy) are no fonts: neither a family of their
@@ -255,7 +282,8 @@ TEST_F(KvHostFont, TheHeadlineIsHeldToTheDialogsLength)
     EXPECT_EQ(StoredText(), std::string(999, 'w'));
 }
 
-// With no letters there is nothing to draw, whatever the effect paints under its letters.
+// With no letters there is nothing to draw, whatever the effect paints under its letters; the
+// run says so, and says it again while the saved headline stays empty.
 TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)
 {
     const std::string in = Input(160, 60);
@@ -265,7 +293,50 @@ TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)
             Outcome o = Run(std::string("--effect \"") + effect + "\" --text " + text + " " + in + " " + Path("out.png"));
             ASSERT_EQ(o.status, 0) << effect << ": " << o.output;
             EXPECT_EQ(Read(Path("out.png")).pixels, source.pixels) << effect << " painted a headline of " << text;
+            const std::string said = std::string("lumvero: the headline is ") +
+                                     (text[1] == '"' ? "empty" : "blank") + ": nothing was drawn\n";
+            EXPECT_EQ(o.output, said) << effect << ", " << text;
         }
+    Outcome o = Run(in + " " + Path("again.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: the saved headline is blank: nothing was drawn\n");
+    ASSERT_EQ(Run("--text \"\" " + in + " " + Path("out.png")).status, 0);
+    o = Run("--effect Steel " + in + " " + Path("again.png"));
+    EXPECT_EQ(o.output, "lumvero: the saved headline is empty: nothing was drawn\n");
+}
+
+// Characters the chosen font has no glyph for are named on standard error with the font (the
+// first eight, each once), whether typed or saved under another font; the run still draws
+// what the font has.
+TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
+{
+    const std::string in = Input(240, 80);
+    struct Case {
+        const char* arguments;
+        const char* said;  // empty: nothing to say
+    } cases[] = {
+        {"--font Dejima --text Hello",
+         "lumvero: the font \"Dejima\" has no glyph for \"H\" (U+0048), \"e\" (U+0065), \"l\" (U+006C), "
+         "\"o\" (U+006F); they were not drawn\n"},
+        {"--font \"GFS Porson\" --text \"Hello Ω\"",
+         "lumvero: the font \"GFS Porson\" has no glyph for \"H\" (U+0048), \"e\" (U+0065), \"l\" (U+006C), "
+         "\"o\" (U+006F); they were not drawn\n"},
+        {"--font Dejima --text \"abcdefghijk は\"",
+         "lumvero: the font \"Dejima\" has no glyph for \"a\" (U+0061), \"b\" (U+0062), \"c\" (U+0063), "
+         "\"d\" (U+0064), \"e\" (U+0065), \"f\" (U+0066), \"g\" (U+0067), \"h\" (U+0068) and 3 more; they were "
+         "not drawn\n"},
+        {"--font \"DejaVu Sans\" --text Hello", ""},
+        // The saved "Hello" under a font that lacks it.
+        {"--font Dejima", "lumvero: the font \"Dejima\" has no glyph for \"H\" (U+0048)"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(std::string(c.arguments) + " --effect \"Plain Text\" " + in + " " + Path("out.png"));
+        ASSERT_EQ(o.status, 0) << c.arguments << ": " << o.output;
+        if (*c.said)
+            EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said) << c.arguments;
+        else
+            EXPECT_EQ(o.output, "") << c.arguments;
+    }
 }
 
 // gcc names the address sanitizer with a macro, clang only through __has_feature.

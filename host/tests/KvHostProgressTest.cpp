@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,4 +66,30 @@ TEST(KvHostProgress, WithoutAFirstPhaseTheTilesFillTheBarAndLogsGetATenthALine)
     EXPECT_EQ(out.Take(),
               "lumvero: 0%\nlumvero: 10%\nlumvero: 20%\nlumvero: 30%\nlumvero: 40%\nlumvero: 50%\n"
               "lumvero: 60%\nlumvero: 70%\nlumvero: 80%\nlumvero: 90%\nlumvero: 100%\n");
+}
+
+// Off a terminal each tenth gets its line once and in order, also the tenths a report steps over
+// (a first phase that starts past them, tiles that cross two at once), up to 100%.
+TEST(KvHostProgress, LogsGiveEveryTenthOnceWhereReportsStepOverSome)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int32, 3>> reports;  // done, total, abort tests so far
+    };
+    const Case cases[] = {
+        {"a first phase past 30%, then two tiles", {{3, 5, 0}, {0, 2, 1}, {1, 2, 2}}},
+        {"tiles in fifths", {{0, 5, 1}, {1, 5, 2}, {2, 5, 3}, {3, 5, 4}, {4, 5, 5}}},
+        {"one tile", {{0, 1, 1}}},
+        {"reports again at the same place", {{0, 3, 1}, {0, 3, 2}, {1, 3, 3}, {1, 3, 4}, {2, 3, 5}, {2, 3, 6}}},
+    };
+    const std::string every = "lumvero: 0%\nlumvero: 10%\nlumvero: 20%\nlumvero: 30%\nlumvero: 40%\nlumvero: 50%\n"
+                              "lumvero: 60%\nlumvero: 70%\nlumvero: 80%\nlumvero: 90%\nlumvero: 100%\n";
+    for (const Case& c : cases) {
+        Captured out;
+        KvHostProgressBar bar(out.file, false);
+        for (const auto& [done, total, tests] : c.reports)
+            bar.Report(done, total, tests);
+        bar.Finish();
+        EXPECT_EQ(out.Take(), every) << c.what;
+    }
 }

@@ -10,6 +10,7 @@
 // platform's non-antialiased text. Cell metrics follow the platform's TrueType rules: the cell
 // height is the font's Windows ascent plus descent, a negative lfHeight asks for the em size.
 #include "platform/gdi/KvGdiText.h"
+#include "platform/gdi/KvGdiFontFile.h"
 #include "platform/win32/KvModuleEnd.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -198,7 +199,7 @@ ScannedFont ReadFontFile(const std::string& path)
 {
     ScannedFont e;
     FT_Face face = nullptr;
-    if (!Library() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0)
+    if (!Library() || KvOpenFontFace(Library(), path, 0, &face) != 0)
         return e;
     if (face->family_name && FT_IS_SCALABLE(face)) {
         e.listed = true;
@@ -243,6 +244,9 @@ void ScanFolder(const std::string& dir, int depth, FontScan& scan, std::map<std:
             ScanFolder(path, depth + 1, scan, out);
             continue;
         }
+        // A named pipe or a device of a font's name is no font (and its open could wait for ever).
+        if (!S_ISREG(st.st_mode))
+            continue;
         std::string ext = Lower(n.size() > 4 ? n.substr(n.size() - 4).c_str() : "");
         if (ext != ".ttf" && ext != ".otf" && ext != ".pfb")
             continue;
@@ -515,7 +519,7 @@ SizedFace* MakeSized(const LOGFONTA& lf)
         return it->second.get();
 
     auto s = std::make_unique<SizedFace>();
-    if (FT_New_Face(Library(), file->path.c_str(), 0, &s->face) != 0)
+    if (KvOpenFontFace(Library(), file->path, 0, &s->face) != 0)
         return nullptr;
     FT_Face f = s->face;
     s->family = f->family_name ? f->family_name : "";

@@ -147,7 +147,13 @@ TEST(KvTextFontMan, FolderScanFollowsLinksToFontsAndFolders)
     fs::create_symlink(kDejaVuSans, dir / "sans.ttf");
     fs::create_directory_symlink(elsewhere, dir / "more");
     fs::create_symlink(dir / "missing.ttf", dir / "dangling.ttf");
+    // A named pipe, and a link to it, of a font's name are no fonts; the alarm ends a scan that
+    // waits on one for a writer.
+    ASSERT_EQ(mkfifo((dir / "pipe.ttf").c_str(), 0644), 0);
+    fs::create_symlink(dir / "pipe.ttf", dir / "piped.otf");
+    alarm(60);
     EXPECT_EQ(r.man->AddFontFolder(dir.c_str()), 2);
+    alarm(0);
     EXPECT_TRUE(Family(r.man, "DejaVu Sans"));
     EXPECT_TRUE(Family(r.man, "Liberation Serif"));
     fs::remove_all(dir);

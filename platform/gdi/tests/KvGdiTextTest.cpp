@@ -291,8 +291,15 @@ TEST(KvGdiText, FontScansAreKeptUntilAFileChanges)
     const std::vector<std::string> folders = {dir.string()};
     const std::string kept = (dir / "cache" / "list").string();
 
+    // Named pipes of fonts' names are skipped, never opened (the alarm ends a scan that waits on one).
+    ASSERT_EQ(mkfifo((dir / "pipe.ttf").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir / "sub" / "pipe.otf").c_str(), 0644), 0);
+    fs::create_symlink(dir / "pipe.ttf", dir / "piped.pfb");
+
     int opened = -1;
+    alarm(60);
     const auto fresh = kvgdi::ScanFontFoldersForTesting(folders, "", &opened);
+    alarm(0);
     EXPECT_EQ(opened, 3);
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh.begin()->second.size(), 2u);

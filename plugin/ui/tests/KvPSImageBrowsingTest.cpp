@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -107,6 +110,14 @@ TEST(PreviewPaneTest, APictureIsFittedCentredInsideTheFrameAndTransparencyShowsT
             ASSERT_EQ(ClientPixel(&pane, x, y), Face()) << x << "," << y;
     pane.SetFile(pictures.folder.Sub("missing.png").c_str());
     EXPECT_EQ(pane.GetImage(), nullptr);
+    // A named pipe of a picture's name shows nothing at once (the alarm ends a wait for a writer).
+    const std::string pipe = pictures.folder.Sub("pipe.png");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    pane.SetFile(pictures.wide.c_str());
+    alarm(60);
+    pane.SetFile(pipe.c_str());
+    alarm(0);
+    EXPECT_EQ(pane.GetImage(), nullptr);
 }
 
 // A list item of the file dialog clicked, as the user does.
@@ -143,6 +154,9 @@ TEST(ImageFileDialogTest, ThePreviewFollowsTheSelectedFile)
     // Beside the pictures: a bitmap named in capitals, and files that no image type names.
     for (const char* other : {"sky.BMP", "photo.jpg", "scan.jpeg", "notes.txt", "Effects"})
         std::ofstream(pictures.folder.Sub(other)) << "x";
+    // A named pipe of a picture's name is no file to list (nor to open for a preview).
+    ASSERT_EQ(mkfifo(pictures.folder.Sub("pipe.png").c_str(), 0644), 0);
+    alarm(120);
     KvTestParent parent;
     // The start name the Browse button gives: the folder with a pattern for every file.
     const std::string start = pictures.folder.Path() + "/*.*";
@@ -177,6 +191,7 @@ TEST(ImageFileDialogTest, ThePreviewFollowsTheSelectedFile)
                },
                [&] { KvUiKey(VK_RETURN, {}, false); }});
     ASSERT_EQ(dialog.DoModal(), IDOK);
+    alarm(0);
     // "All Images", the first type, lists what its patterns name, in any case, and nothing else.
     EXPECT_EQ(listed, (std::set<std::string>{"bad.png", "half.png", "photo.jpg", "sky.BMP", "wide.png"}));
     EXPECT_GE(pane.left, list.right);  // beside the standard controls

@@ -1,0 +1,100 @@
+#include "platform/gdi/KvGdiFontFile.h"
+
+#include "platform/win32/KvWinPath.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The stream record and what it maps, freed together when FreeType closes the stream (at
+// FT_Done_Face, or before FT_Open_Face returns an error).
+struct FileStream {
+    FT_StreamRec stream;
+    std::string path;
+    unsigned char* bytes = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+};
+
+void CloseStream(FT_Stream stream)
+{
+    auto* s = static_cast<FileStream*>(stream->descriptor.pointer);
+    if (s->mapped)
+        munmap(s->bytes, s->size);
+    else
+        std::free(s->bytes);
+    delete s;
+}
+
+// The whole file in memory, for file systems that cannot map it.
+unsigned char* ReadAll(int fd, size_t size)
+{
+    auto* bytes = static_cast<unsigned char*>(std::malloc(size));
+    if (!bytes)
+        return nullptr;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, bytes + done, size - done, (off_t)done);
+        if (n <= 0) {
+            std::free(bytes);
+            return nullptr;
+        }
+        done += (size_t)n;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Long index, FT_Face* face)
+{
+    *face = nullptr;
+    const int fd = KvOpenRegularFile(nativePath);
+    if (fd < 0)
+        return FT_Err_Cannot_Open_Resource;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_size <= 0) {
+        close(fd);
+        return FT_Err_Cannot_Open_Resource;
+    }
+    auto* s = new (std::nothrow) FileStream;
+    if (!s) {
+        close(fd);
+        return FT_Err_Out_Of_Memory;
+    }
+    s->size = (size_t)st.st_size;
+    void* map = mmap(nullptr, s->size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+        s->bytes = static_cast<unsigned char*>(map);
+        s->mapped = true;
+    } else {
+        s->bytes = ReadAll(fd, s->size);
+    }
+    close(fd);
+    if (!s->bytes) {
+        delete s;
+        return FT_Err_Cannot_Open_Stream;
+    }
+    s->path = nativePath;
+    std::memset(&s->stream, 0, sizeof s->stream);
+    s->stream.base = s->bytes;
+    s->stream.size = (unsigned long)s->size;
+    s->stream.descriptor.pointer = s;
+    s->stream.pathname.pointer = s->path.data();
+    s->stream.close = CloseStream;
+    FT_Open_Args args;
+    std::memset(&args, 0, sizeof args);
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &s->stream;
+    // FreeType closes the stream (and so frees s) itself when the open fails.
+    const FT_Error error = FT_Open_Face(library, &args, index, face);
+    if (error)
+        *face = nullptr;
+    return error;
+}
