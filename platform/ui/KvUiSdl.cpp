@@ -193,6 +193,36 @@ private:
     SDL_Cursor* m_cursors[SDL_NUM_SYSTEM_CURSORS] = {};
 };
 
+// SDL, left to choose, falls back to drivers that show no window at all (offscreen, dummy): a
+// dialog there waits for a user who cannot see it. Unless SDL_VIDEODRIVER names a driver, only
+// the desktop servers the environment names are tried, X first.
+bool InitVideo(std::string& why)
+{
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        why = std::string("no video display: ") + SDL_GetError();
+        return false;
+    }
+    static const char* const servers[][3] = {{"DISPLAY", "x11", "the X display"},
+                                             {"WAYLAND_DISPLAY", "wayland", "the Wayland display"}};
+    for (const auto& server : servers) {
+        const char* name = getenv(server[0]);
+        if (!name || !*name)
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, server[1]);
+        const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        if (opened)
+            return true;
+        why += (why.empty() ? "" : "; ") + std::string(server[2]) + " " + name + " cannot be opened";
+    }
+    if (why.empty())
+        why = "no video display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+}
+
 }  // namespace
 
 }  // namespace kvui
@@ -212,8 +242,12 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
     // The window's own framebuffer takes the pixels: without this SDL opens a trial OpenGL
     // window to decide, loading (and on closing unloading) the system's GL driver for nothing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return fail("no video display");
+    std::string why;
+    if (!InitVideo(why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
     SDL_Window* w = SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      width, height, 0);
     if (!w) {
