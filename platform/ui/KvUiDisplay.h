@@ -113,6 +113,10 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
 bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* height);
 // Back to a headless screen of the same size (closes the SDL window; the windows stay).
 void KvUiCloseDisplay();
+// The real window's connection to its display was lost (the X server ended or dropped this
+// program): the window ended as if closed, and no real window can be opened again in this process.
+// A window destroyed by another program is a closed window and not a lost display.
+bool KvUiDisplayLost();
 // The display a program is asked for through its environment, for a program that cannot be told
 // otherwise (a plug-in under a host): KV_UI_DISPLAY=sdl asks for a real window. Answers 1 when
 // the real window was opened (as KvUiOpenSdlDisplay), 0 when none was asked for (the headless

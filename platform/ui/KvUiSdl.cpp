@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include "platform/gdi/KvGdiObjects.h"
+#include "platform/ui/KvUiSdlX11.h"
 
 namespace kvui {
 
@@ -81,11 +82,21 @@ public:
     }
     ~SdlDisplay() override
     {
+        // On a dead connection SDL's teardown would wait for the server's answers for ever: the
+        // window and SDL are left as they are (the process ends soon after).
+        if (X11ConnectionLost())
+            return;
+        const bool destroyed = X11WindowDestroyed();
+        UnwatchX11Window();
         for (SDL_Cursor* c : m_cursors)
             if (c)
                 SDL_FreeCursor(c);
         SDL_DestroyTexture(m_texture);
         SDL_DestroyRenderer(m_renderer);
+        // Hiding a window first waits for its unmapping, which a window destroyed from outside
+        // has had already: it stays on SDL's list, and SDL's video with it.
+        if (destroyed)
+            return;
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -98,10 +109,13 @@ public:
     {
         SDL_Event e;
         for (;;) {
+            if (Ended())
+                return TellEnd(in);
             int got = wait ? SDL_WaitEventTimeout(&e, (int)std::min<DWORD>(timeoutMs, 0x7FFFFFFF)) : SDL_PollEvent(&e);
             if (!got)
-                return false;
-            if (Translate(e, in))
+                return Ended() && TellEnd(in);
+            NoteX11Event(e);
+            if (!Ended() && Translate(e, in))
                 return true;
             wait = false;  // consumed something that was no input: look once more without waiting
         }
@@ -109,6 +123,8 @@ public:
 
     void Present(const RECT&) override
     {
+        if (Ended())
+            return;
         kvgdi::KvGdiBitmap* screen = kvgdi::ScreenBitmap();
         if (!screen || !screen->dib.bits)
             return;
@@ -122,6 +138,8 @@ public:
     bool ReadBack(std::vector<uint32_t>& out)
     {
         out.assign((size_t)m_width * m_height, 0);
+        if (Ended())
+            return false;
         if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), m_width * 4) != 0)
             return false;
         for (uint32_t& p : out)
@@ -131,6 +149,8 @@ public:
 
     void SetCursorShape(UINT id) override
     {
+        if (Ended())
+            return;
         SDL_SystemCursor which = CursorFor(id);
         if (!m_cursors[which])
             m_cursors[which] = SDL_CreateSystemCursor(which);
@@ -139,6 +159,20 @@ public:
     }
 
 private:
+    // The window is gone for good: destroyed by another client, or its server lost.
+    static bool Ended() { return X11ConnectionLost() || X11WindowDestroyed(); }
+
+    // A window that is gone is a closed window, told once; nothing is asked of SDL after it.
+    bool TellEnd(KvUiInput& in)
+    {
+        if (m_endTold)
+            return false;
+        m_endTold = true;
+        in = KvUiInput{};
+        in.kind = KvUiInput::Quit;
+        return true;
+    }
+
     bool Translate(const SDL_Event& e, KvUiInput& in)
     {
         in = KvUiInput{};
@@ -191,7 +225,38 @@ private:
     int m_width, m_height;
     Uint32 m_start;
     SDL_Cursor* m_cursors[SDL_NUM_SYSTEM_CURSORS] = {};
+    bool m_endTold = false;
 };
+
+// SDL, left to choose, falls back to drivers that show no window at all (offscreen, dummy): a
+// dialog there waits for a user who cannot see it. Unless SDL_VIDEODRIVER names a driver, only
+// the desktop servers the environment names are tried, X first.
+bool InitVideo(std::string& why)
+{
+    const char* asked = getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+            return true;
+        why = std::string("no video display: ") + SDL_GetError();
+        return false;
+    }
+    static const char* const servers[][3] = {{"DISPLAY", "x11", "the X display"},
+                                             {"WAYLAND_DISPLAY", "wayland", "the Wayland display"}};
+    for (const auto& server : servers) {
+        const char* name = getenv(server[0]);
+        if (!name || !*name)
+            continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, server[1]);
+        const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        if (opened)
+            return true;
+        why += (why.empty() ? "" : "; ") + std::string(server[2]) + " " + name + " cannot be opened";
+    }
+    if (why.empty())
+        why = "no video display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return false;
+}
 
 }  // namespace
 
@@ -208,12 +273,21 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
     };
     if (width <= 0 || height <= 0)
         return fail("bad screen size");
+    if (X11ConnectionLost()) {
+        if (error)
+            *error = "the display was lost";
+        return false;
+    }
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // The window's own framebuffer takes the pixels: without this SDL opens a trial OpenGL
     // window to decide, loading (and on closing unloading) the system's GL driver for nothing.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return fail("no video display");
+    std::string why;
+    if (!InitVideo(why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
     SDL_Window* w = SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      width, height, 0);
     if (!w) {
@@ -232,6 +306,7 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
         return ok;
     }
     SDL_StartTextInput();
+    WatchX11Window(w);
     InstallDisplay(std::make_unique<SdlDisplay>(w, r, t, width, height));
     // The screen was made anew: everything on it paints again.
     EnsureDesktopWindow();
@@ -256,6 +331,11 @@ bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* heigh
     return sdl->ReadBack(*pixels);
 }
 
+bool KvUiDisplayLost()
+{
+    return X11ConnectionLost();
+}
+
 void KvUiCloseDisplay()
 {
     if (Headless())
@@ -275,6 +355,11 @@ bool KvUiOpenSdlDisplay(int, int, const char*, std::string* error)
 }
 
 void KvUiCloseDisplay() {}
+
+bool KvUiDisplayLost()
+{
+    return false;
+}
 
 bool KvUiReadDisplayPixels(std::vector<uint32_t>* pixels, int* width, int* height)
 {

@@ -68,6 +68,11 @@ bool KvPSTextPlugin::RunDialog()
     }
     if (display > 0)
         KvUiCloseDisplay();
+    // The window went with its display: nobody chose anything, and nothing may be drawn.
+    if (display > 0 && KvUiDisplayLost()) {
+        layerFailureText = "the display was lost while the dialog was open";
+        throw layerFailureText.GetText();
+    }
     if (answer == -1)
         throw "the dialog could not be made";
     return answer == IDOK;

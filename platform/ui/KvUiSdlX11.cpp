@@ -1,0 +1,146 @@
+// The X watch under the SDL display (see KvUiSdlX11.h). Xlib's handlers are the process's own:
+// they are set once, when the first window is watched, and pass on every error that is not
+// about the watched window to the handler that was there before (SDL's, then Xlib's).
+#include "platform/ui/KvUiSdlX11.h"
+
+#if defined(KV_UI_HAVE_SDL) && defined(KV_UI_HAVE_X11)
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace kvui {
+
+namespace {
+
+::Display* g_display = nullptr;  // SDL's connection to the server of the watched window
+::Window g_window = 0;
+::Window g_deadWindow = 0;  // the last window destroyed from outside: SDL may still name it
+bool g_lost = false;
+bool g_destroyed = false;
+bool g_handlersSet = false;
+XErrorHandler g_nextErrorHandler = nullptr;
+
+int OnXError(::Display* display, XErrorEvent* error)
+{
+    // What reaches the server for the watched window after another client destroyed it fails
+    // with BadWindow or BadDrawable, whichever extension sent it: the window is gone.
+    const XID id = error->resourceid;
+    if (((g_window && id == g_window) || (g_deadWindow && id == g_deadWindow)) &&
+        (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        if (id == g_window)
+            g_destroyed = true;
+        return 0;
+    }
+    return g_nextErrorHandler ? g_nextErrorHandler(display, error) : 0;
+}
+
+[[noreturn]] void EndProcessDisplayLost()
+{
+    // Nothing on the way out may touch X again, and no exit handler may run the teardown that
+    // would: one line and an immediate end.
+    const char* name = program_invocation_short_name;
+    static const char tail[] = ": the display was lost\n";
+    ssize_t ignored = write(STDERR_FILENO, name, strlen(name));
+    ignored = write(STDERR_FILENO, tail, sizeof tail - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+int OnXIOError(::Display* display)
+{
+    g_lost = true;
+#ifdef KV_UI_HAVE_X11_EXIT_HANDLER
+    // The watched connection has an exit handler that returns: the display ends its dialog and
+    // the program reports the loss on its way out. Any other connection would be ended by Xlib.
+    if (display == g_display)
+        return 0;
+#else
+    (void)display;
+#endif
+    EndProcessDisplayLost();
+}
+
+#ifdef KV_UI_HAVE_X11_EXIT_HANDLER
+void OnXIOExit(::Display*, void*)
+{
+    // Returning keeps the process: Xlib answers every later call on the connection at once.
+}
+#endif
+
+}  // namespace
+
+void WatchX11Window(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    if (!g_handlersSet) {
+        g_nextErrorHandler = XSetErrorHandler(OnXError);
+        XSetIOErrorHandler(OnXIOError);
+        g_handlersSet = true;
+    }
+#ifdef KV_UI_HAVE_X11_EXIT_HANDLER
+    XSetIOErrorExitHandler(info.info.x11.display, OnXIOExit, nullptr);
+#endif
+    g_display = info.info.x11.display;
+    g_window = info.info.x11.window;
+    g_destroyed = false;
+    // The X events come along as SDL_SYSWMEVENT: the window's DestroyNotify among them.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void UnwatchX11Window()
+{
+    // A destroyed window's id stays known: the requests SDL still has for it fail quietly.
+    if (g_destroyed)
+        g_deadWindow = g_window;
+    g_window = 0;
+    g_destroyed = false;
+}
+
+void NoteX11Event(const SDL_Event& event)
+{
+    if (event.type != SDL_SYSWMEVENT || !event.syswm.msg || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& x = event.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && g_window && x.xdestroywindow.window == g_window)
+        g_destroyed = true;
+}
+
+bool X11ConnectionLost()
+{
+    return g_lost;
+}
+
+bool X11WindowDestroyed()
+{
+    return g_window && g_destroyed;
+}
+
+}  // namespace kvui
+
+#elif defined(KV_UI_HAVE_SDL)
+
+namespace kvui {
+
+void WatchX11Window(SDL_Window*) {}
+void UnwatchX11Window() {}
+void NoteX11Event(const SDL_Event&) {}
+bool X11ConnectionLost()
+{
+    return false;
+}
+bool X11WindowDestroyed()
+{
+    return false;
+}
+
+}  // namespace kvui
+
+#endif

@@ -1,0 +1,30 @@
+// What the SDL display learns from X that SDL itself does not tell: the connection to the X
+// server lost (the server ended, or it dropped this client) and the window destroyed by another
+// client. Xlib's own answers to both end the process from inside an Xlib call: its error
+// handler prints a raw error block and exits, its I/O error handler exits, and the exit's
+// teardown of the SDL window then waits on the dead connection for ever. Here both are noted
+// instead and the display ends its dialog; without X (another SDL driver, or a build without
+// Xlib) nothing is watched.
+#pragma once
+
+#ifdef KV_UI_HAVE_SDL
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace kvui {
+
+// Starts watching the X window under an SDL window (nothing when SDL drives no X window).
+void WatchX11Window(SDL_Window* window);
+// Stops watching (the SDL window is about to be destroyed, or was left to the end).
+void UnwatchX11Window();
+// An X event SDL passed on (SDL_SYSWMEVENT): notes the window destroyed from outside.
+void NoteX11Event(const SDL_Event& event);
+// The connection to the X server was lost: no X call may be made on it any more.
+bool X11ConnectionLost();
+// The watched window was destroyed by another client.
+bool X11WindowDestroyed();
+
+}  // namespace kvui
+
+#endif
