@@ -215,6 +215,17 @@ TEST(KvGfxPlaneMaskBlit, PalettedBlendAndDitherGoThroughTheTables)
         EXPECT_EQ(dither.dst.Pixel(i, 0), indices[i]) << i;
 }
 
+KvGfxBlitSpanArgs OverArgs(SpanTestSurface& s, SpanTestSurface& d, SpanTestSurface& sa, SpanTestSurface& da)
+{
+    KvGfxBlitSpanArgs args;
+    args.source = &s.dib;
+    args.destination = &d.dib;
+    args.sourceAlpha = &sa.dib;
+    args.destinationAlpha = &da.dib;
+    args.sourceRect = args.placement = args.area = s.Area();
+    return args;
+}
+
 TEST(KvGfxPlaneMaskBlit, SourceOverADestinationAlphaPlane)
 {
     // (m, destination alpha) -> (colour of white over black, new destination alpha).
@@ -236,12 +247,7 @@ TEST(KvGfxPlaneMaskBlit, SourceOverADestinationAlphaPlane)
             d.Fill(0);
             sa.Fill(c.m);
             da.Fill(c.da);
-            KvGfxBlitSpanArgs args;
-            args.source = &s.dib;
-            args.destination = &d.dib;
-            args.sourceAlpha = &sa.dib;
-            args.destinationAlpha = &da.dib;
-            args.sourceRect = args.placement = args.area = area;
+            const KvGfxBlitSpanArgs args = OverArgs(s, d, sa, da);
             (depth == 16 ? BlitSpanMaskOver565X87 : BlitSpanMaskOver24X87)(&args);
             EXPECT_EQ(d.Pixel(0, 0), depth == 16 ? c.after565 : c.after24) << depth << " m " << c.m;
             EXPECT_EQ(da.Pixel(0, 0), c.alphaAfter) << depth << " m " << c.m;
@@ -254,12 +260,7 @@ TEST(KvGfxPlaneMaskBlit, SourceOverADestinationAlphaPlane)
     d.Fill(0);
     sa.Fill(100);
     da.Fill(200);
-    KvGfxBlitSpanArgs args;
-    args.source = &s.dib;
-    args.destination = &d.dib;
-    args.sourceAlpha = &sa.dib;
-    args.destinationAlpha = &da.dib;
-    args.sourceRect = args.placement = args.area = area;
+    const KvGfxBlitSpanArgs args = OverArgs(s, d, sa, da);
     BlitSpanMaskOver555X87(&args);
     EXPECT_EQ(d.Pixel(0, 0), DWORD(10 << 10 | 10 << 5 | 10));
 }
