@@ -4,6 +4,7 @@
 #include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -106,25 +107,57 @@ BYTE BlurPixel(const KvBlurPlane& source, const KvRect& s, LONG x, LONG y,
     return (BYTE)std::min(value, 255);
 }
 
-}  // namespace
+// Which destination pixels a blur writes: all of them, or those whose mask position is outside
+// the source rectangle or under a mask byte below 255.
+struct WritesEvery {
+    bool operator()(LONG, LONG) const { return true; }
+};
+struct WritesUnlessMaskOpaque {
+    const KvBlurPlane& mask;
+    const KvRect& sourceRect;
+    KvPoint offset;
+    bool operator()(LONG x, LONG y) const
+    {
+        const LONG mx = x + offset.x, my = y + offset.y;
+        if (mx < sourceRect.left || mx >= sourceRect.right || my < sourceRect.top || my >= sourceRect.bottom)
+            return true;
+        return *mask.At(mx, my) < 255;
+    }
+};
 
-void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination,
-                const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
+template <class Writes>
+void BlurPlain(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& sourceRect,
+               const KvRect& area, const KvBlurKernel& kernel, const Writes& writes)
 {
     if (kernel.GetSum() <= 0)
         return;
     KvForEachBand(area.top, area.bottom, BlurRowGrain(area), [&](long top, long bottom) {
         for (LONG y = (LONG)top; y < (LONG)bottom; ++y)
             for (LONG x = area.left; x < area.right; ++x)
-                *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
+                if (writes(x, y))
+                    *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
     });
+}
+
+}  // namespace
+
+void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination,
+                const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
+{
+    BlurPlain(source, destination, sourceRect, area, kernel, WritesEvery{});
+}
+
+void KvBlurMaskMasked(const KvBlurPlane& source, const KvBlurPlane& mask, const KvBlurPlane& destination,
+                      const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel, const KvPoint& offset)
+{
+    BlurPlain(source, destination, sourceRect, area, kernel, WritesUnlessMaskOpaque{mask, sourceRect, offset});
 }
 
 namespace {
 
-// The packed sum of count pixels from x of row y: each lane adds pixel x weight for every cell
-// and saturates at 65535, then keeps its high byte.
-void KvBlurPackedRun(const KvBlurPlane& source, const KvBlurPlane& destination, LONG x, LONG y, LONG count,
+// The packed sum of count pixels from x of row y into out: each lane adds pixel x weight for
+// every cell and saturates at 65535, then keeps its high byte.
+void KvBlurPackedRun(const KvBlurPlane& source, BYTE* out, LONG x, LONG y, LONG count,
                      const KvBlurKernel& kernel, std::vector<WORD>& sums)
 {
     const int halfW = kernel.GetWidth() / 2;
@@ -148,7 +181,7 @@ void KvBlurPackedRun(const KvBlurPlane& source, const KvBlurPlane& destination, 
                 for (LONG i = 0; i < count; ++i)
                     acc[i] = (WORD)(acc[i] + row[i] * w);
             }
-        BYTE* __restrict d = destination.At(x, y);
+        BYTE* __restrict d = out;
         for (LONG i = 0; i < count; ++i)
             d[i] = (BYTE)std::min(acc[i] >> 8, 255);
         return;
@@ -164,14 +197,13 @@ void KvBlurPackedRun(const KvBlurPlane& source, const KvBlurPlane& destination, 
             }
         }
         for (int k = 0; k < 4; ++k)
-            *destination.At(x + k, y) = (BYTE)std::min(lanes[k] >> 8, 255u);
+            out[g + k] = (BYTE)std::min(lanes[k] >> 8, 255u);
     }
 }
 
-}  // namespace
-
-void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
-                   const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
+template <class Writes>
+void BlurPacked(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& sourceRect,
+                const KvRect& area, const KvBlurKernel& kernel, const Writes& writes)
 {
     if (kernel.GetSum() <= 0)
         return;
@@ -181,6 +213,7 @@ void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
     bool horizontalInside = area.left >= sourceRect.left && area.right <= sourceRect.right;
     KvForEachBand(area.top, area.bottom, BlurRowGrain(area), [&](long top, long bottom) {
         std::vector<WORD> sums;
+        std::vector<BYTE> run;
         for (LONG y = (LONG)top; y < (LONG)bottom; ++y) {
             bool interior = area.Width() > 4 && horizontalInside && y - halfW >= sourceRect.top &&
                             y + halfW < sourceRect.bottom;
@@ -190,16 +223,39 @@ void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
                 if (interior && !runDone && x - area.left >= halfW && r >= 4) {
                     // Whole groups of four pixels, the rest one by one as at the row's ends.
                     const LONG count = r / 4 * 4;
-                    KvBlurPackedRun(source, destination, x, y, count, kernel, sums);
+                    if constexpr (std::is_same_v<Writes, WritesEvery>) {
+                        KvBlurPackedRun(source, destination.At(x, y), x, y, count, kernel, sums);
+                    } else {
+                        run.resize((size_t)count);
+                        KvBlurPackedRun(source, run.data(), x, y, count, kernel, sums);
+                        for (LONG i = 0; i < count; ++i)
+                            if (writes(x + i, y))
+                                *destination.At(x + i, y) = run[(size_t)i];
+                    }
                     x += count;
                     runDone = true;
                     continue;
                 }
-                *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
+                if (writes(x, y))
+                    *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
                 ++x;
             }
         }
     });
+}
+
+}  // namespace
+
+void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
+                   const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
+{
+    BlurPacked(source, destination, sourceRect, area, kernel, WritesEvery{});
+}
+
+void KvBlurMaskMaskedMMX(const KvBlurPlane& source, const KvBlurPlane& mask, const KvBlurPlane& destination,
+                         const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel, const KvPoint& offset)
+{
+    BlurPacked(source, destination, sourceRect, area, kernel, WritesUnlessMaskOpaque{mask, sourceRect, offset});
 }
 
 void KvMakeReliefMap(KvImage2& image)

@@ -66,6 +66,16 @@ void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination, const
 void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
                    const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel);
 
+// The blur kept off where a second mask is opaque: destination pixel (x, y) reads the mask at
+// (x + offset.x, y + offset.y). Where that position lies inside sourceRect the pixel is blurred
+// only when the mask byte there is below 255 and keeps its value otherwise; outside sourceRect
+// the mask is not read and the pixel is always blurred. The blurred values are KvBlurMask's.
+void KvBlurMaskMasked(const KvBlurPlane& source, const KvBlurPlane& mask, const KvBlurPlane& destination,
+                      const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel, const KvPoint& offset);
+// The same over KvBlurMaskMMX's values.
+void KvBlurMaskMaskedMMX(const KvBlurPlane& source, const KvBlurPlane& mask, const KvBlurPlane& destination,
+                         const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel, const KvPoint& offset);
+
 template <class Record>
 void KvBlurMask(Record& source, Record& destination, const KvRect& sourceRect, const KvRect& area,
                 const KvBlurKernel& kernel)

@@ -145,6 +145,19 @@ void KvMatrix4x4Point2DX87(const float* m, float* x, float* y)
 void KvMatrix4x4Point2DSSE(const float* m, float* x, float* y) { KvMatrix4x4Point2DX87(m, x, y); }
 void KvMatrix4x4Point2D3DNow(const float* m, float* x, float* y) { KvMatrix4x4Point2DX87(m, x, y); }
 
+void KvMatrix4x4TransformVector3DNow(float* out, const float* vector, const float* m)
+{
+    // The vector as two pairs (v0, v1) and (v2, v3): each row multiplies both pairs, adds them
+    // lane by lane and then adds the two lanes together.
+    const float v0 = vector[0], v1 = vector[1], v2 = vector[2], v3 = vector[3];
+    for (int i = 0; i < 4; ++i) {
+        const float* row = m + 4 * i;
+        const float lo = row[0] * v0 + row[2] * v2;
+        const float hi = row[1] * v1 + row[3] * v3;
+        out[i] = lo + hi;
+    }
+}
+
 void KvMatrix4x4::ChooseRoutines()
 {
     KvCpuInit();

@@ -30,6 +30,9 @@ void KvMatrix4x4Multiply3DNow(float* out, const float* a, const float* b);
 void KvMatrix4x4Point2DX87(const float* m, float* x, float* y);
 void KvMatrix4x4Point2DSSE(const float* m, float* x, float* y);
 void KvMatrix4x4Point2D3DNow(const float* m, float* x, float* y);
+// out[i] = sum over k of m[4i + k] * v[k] for four-element vectors, summed as the paired
+// registers do: (m0 v0 + m2 v2) + (m1 v1 + m3 v3) per row. out may be vector.
+void KvMatrix4x4TransformVector3DNow(float* out, const float* vector, const float* m);
 
 extern const float KvMatrix4x4IdentityTable[16];
 

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+
+#include <sys/mman.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -195,6 +198,85 @@ void* KvMemSetBlocks3DNow(void* dst, int value, size_t n)
         d += 2;
     }
     StoreFence();
+    return dst;
+}
+
+namespace {
+
+constexpr size_t kBounceBytes = 2048;
+
+// One buffer per thread: a buffer shared between threads would mix their chunks when two
+// copies run at once. Locking it keeps it resident; where the limit on locked memory refuses,
+// the copy still works, only without that guarantee.
+struct BounceBuffer {
+    alignas(64) unsigned char bytes[kBounceBytes];
+    BounceBuffer() { mlock(bytes, sizeof bytes); }
+    ~BounceBuffer() { munlock(bytes, sizeof bytes); }
+};
+
+unsigned char* ThreadBounceBuffer()
+{
+    thread_local BounceBuffer buffer;
+    return buffer.bytes;
+}
+
+inline void Store16Bytes(unsigned char* d, const unsigned char* s, bool stream)
+{
+#ifdef KV_HAVE_STREAMING_STORES
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(s));
+    if (stream)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d), v);
+    else
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), v);
+#else
+    (void)stream;
+    memcpy(d, s, 16);
+#endif
+}
+
+}  // namespace
+
+void KvMemCopyBounceBlocks(void* dst, const void* src, size_t n)
+{
+    unsigned char* d = static_cast<unsigned char*>(dst);
+    const unsigned char* s = static_cast<const unsigned char*>(src);
+    unsigned char* bounce = ThreadBounceBuffer();
+    const bool stream = ((uintptr_t)d & 15) == 0;
+    for (size_t chunk = n >> 11; chunk; --chunk) {
+        for (size_t step = 0; step < kBounceBytes; step += 128, s += 128) {
+            for (size_t ahead : {64, 96, 128, 160})
+                PrefetchRead(s + ahead);
+            memcpy(bounce + step, s, 128);
+        }
+        for (size_t step = 0; step < kBounceBytes; step += 16, d += 16)
+            Store16Bytes(d, bounce + step, stream);
+    }
+    StoreFence();
+}
+
+void* KvMemCopyBounced(void* dst, const void* src, size_t n)
+{
+    const size_t rest = n % kBounceBytes;
+    if (n > rest)
+        KvMemCopyBounceBlocks(dst, src, n - rest);
+    if (rest > 0)
+        memcpy(static_cast<unsigned char*>(dst) + n - rest, static_cast<const unsigned char*>(src) + n - rest, rest);
+    return dst;
+}
+
+void* KvMemFill32Stream(void* dst, DWORD value, size_t n)
+{
+    unsigned char* d = static_cast<unsigned char*>(dst);
+    const uint64_t pattern = ((uint64_t)value << 32) | value;
+    for (size_t blocks = n / 64; blocks; --blocks, d += 64)
+        for (int i = 0; i < 64; i += 8)
+            Stream8(d + i, pattern);
+    for (size_t block : {32, 16, 8})
+        if (n & block)
+            for (size_t i = 0; i < block; i += 8, d += 8)
+                Stream8(d, pattern);
+    StoreFence();
+    memset(d, (unsigned char)value, n % 8);
     return dst;
 }
 

@@ -45,6 +45,19 @@ void* KvMemCopyBlocks(void* dst, const void* src, size_t n);
 // the first 1024 blocks of a fill of 2048 blocks or more.
 void* KvMemSetBlocks3DNow(void* dst, int value, size_t n);
 
+// A copy whose whole 2048-byte chunks pass through a small buffer kept in physical memory
+// (KvMemCopyBounceBlocks) and whose last n mod 2048 bytes go through memcpy. Installed in no
+// slot. The ranges must not overlap.
+void* KvMemCopyBounced(void* dst, const void* src, size_t n);
+// n >> 11 chunks of 2048 bytes: each read into the calling thread's bounce buffer, then streamed
+// to the destination. Bytes past the last whole chunk are not copied. The non-temporal stores
+// need a 16-byte aligned destination; any other destination is written with ordinary stores.
+void KvMemCopyBounceBlocks(void* dst, const void* src, size_t n);
+// The 32-bit value repeated over n bytes with non-temporal 8-byte stores (64-byte blocks, then
+// one block each of 32, 16 and 8 bytes as n needs); the last n mod 8 bytes take the value's low
+// byte. Installed in no slot.
+void* KvMemFill32Stream(void* dst, DWORD value, size_t n);
+
 // A 16-byte aligned block (a size of 0 gives a valid block). Failing to allocate ends the
 // process: callers do not test for null.
 void* KvAlignedAlloc(size_t size);

@@ -464,4 +464,45 @@ TEST(KvBlurMask, PackedPathIsTheLaneSumOfEveryInteriorPixel)
         }
 }
 
+// The masked blurs write the unmasked blur's value except where the mask position (pixel plus
+// offset) lies inside the source rectangle on an opaque mask byte; outside it the mask is not
+// consulted. Offsets move the mask position off every side.
+TEST(KvBlurMask, MaskedBlurKeepsPixelsUnderAnOpaqueMask)
+{
+    const LONG w = 23, h = 13;
+    Plane src(w, h, 0), mask(w, h, 0);
+    const BYTE maskValues[4] = {0, 254, 255, 255};
+    uint32_t seed = 3;
+    for (size_t i = 0; i < src.px.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        src.px[i] = (BYTE)(seed >> 20);
+        mask.px[i] = maskValues[(seed >> 12) & 3];
+    }
+    const KvRect all(0, 0, w, h);
+    const KvBlurKernel& k = KvBlurKernels()[2];
+    for (const KvPoint& offset : {KvPoint(0, 0), KvPoint(-3, 2), KvPoint(4, -5)}) {
+        for (bool packed : {false, true}) {
+            Plane blurred(w, h, 0), masked(w, h, 0x77);
+            if (packed) {
+                KvBlurMaskMMX(src.View(), blurred.View(), all, all, k);
+                KvBlurMaskMaskedMMX(src.View(), mask.View(), masked.View(), all, all, k, offset);
+            } else {
+                KvBlurMask(src.View(), blurred.View(), all, all, k);
+                KvBlurMaskMasked(src.View(), mask.View(), masked.View(), all, all, k, offset);
+            }
+            int kept = 0;
+            for (LONG y = 0; y < h; ++y)
+                for (LONG x = 0; x < w; ++x) {
+                    const LONG mx = x + offset.x, my = y + offset.y;
+                    const bool inside = mx >= 0 && mx < w && my >= 0 && my < h;
+                    const bool keep = inside && mask.At(mx, my) == 255;
+                    kept += keep;
+                    ASSERT_EQ(masked.At(x, y), keep ? 0x77 : blurred.At(x, y))
+                        << (packed ? "packed " : "plain ") << x << "," << y << " offset " << offset.x << "," << offset.y;
+                }
+            EXPECT_GT(kept, 20);
+        }
+    }
+}
+
 }  // namespace

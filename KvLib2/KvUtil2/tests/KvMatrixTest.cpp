@@ -100,6 +100,27 @@ TEST(Matrix4x4, EveryMultiplyVariantGivesTheSameProductAlsoInPlace)
     }
 }
 
+TEST(Matrix4x4, VectorTransformSumsInPairs)
+{
+    const float m[16] = {1, 2, 3, 4, 0, 1, 0, 0, -1, 0.5f, 0, 2, 1, 1, 1, 1};
+    float v[4] = {2, -4, 8, 0.25f};
+    float out[4];
+    KvMatrix4x4TransformVector3DNow(out, v, m);
+    EXPECT_EQ(19.0f, out[0]);
+    EXPECT_EQ(-4.0f, out[1]);
+    EXPECT_EQ(-3.5f, out[2]);
+    EXPECT_EQ(6.25f, out[3]);
+    // The pairs decide the rounding: 1e8 + 1 is 1e8 in float, so a sum taken in order loses
+    // both ones, while (v0 + v2) + (v1 + v3) keeps them.
+    const float ones[16] = {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    float big[4] = {1e8f, 1, -1e8f, 1};
+    KvMatrix4x4TransformVector3DNow(big, big, ones);  // in place
+    EXPECT_EQ(2.0f, big[0]);
+    EXPECT_EQ(1e8f, big[1]);
+    EXPECT_EQ(1.0f, big[2]);
+    EXPECT_EQ(-1e8f, big[3]);
+}
+
 TEST(Matrix4x4, PerspectiveFromTheDistance)
 {
     KvMatrix4x4 m;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -119,6 +120,59 @@ TEST(Mem, AlignedBlocks)
         KvAlignedFree(p);
     }
     KvAlignedFree(nullptr);
+}
+
+TEST(Mem, BouncedCopyMovesEveryByte)
+{
+    // Whole chunks, a remainder alone, both; an aligned destination streams, an odd one does not.
+    for (size_t n : {0, 1, 2047, 2048, 2049, 3 * 2048, 5 * 2048 + 1111}) {
+        for (size_t dOff : {0, 16, 3}) {
+            std::vector<unsigned char> src = Pattern(n + 8, (unsigned)n + 1);
+            alignas(16) static unsigned char dst[6 * 2048 + 2 * kGuard];
+            memset(dst, 0x5A, sizeof dst);
+            ASSERT_EQ(dst + kGuard + dOff, KvMemCopyBounced(dst + kGuard + dOff, src.data() + 1, n));
+            EXPECT_EQ(0, memcmp(dst + kGuard + dOff, src.data() + 1, n)) << n << " +" << dOff;
+            EXPECT_EQ(0x5A, dst[kGuard + dOff - 1]);
+            EXPECT_EQ(0x5A, dst[kGuard + dOff + n]) << n << " +" << dOff;
+        }
+    }
+    // The chunk routine alone stops at the last whole chunk.
+    std::vector<unsigned char> src = Pattern(3000, 9), dst(3000, 0);
+    KvMemCopyBounceBlocks(dst.data(), src.data(), src.size());
+    EXPECT_EQ(0, memcmp(dst.data(), src.data(), 2048));
+    EXPECT_EQ(0, dst[2048]);
+}
+
+TEST(Mem, BouncedCopiesOnSeveralThreadsStayApart)
+{
+    auto work = [](unsigned seed, bool* same) {
+        std::vector<unsigned char> src = Pattern(64 * 2048, seed), dst(src.size());
+        *same = true;
+        for (int pass = 0; pass < 20; ++pass) {
+            KvMemCopyBounced(dst.data(), src.data(), src.size());
+            *same = *same && dst == src;
+        }
+    };
+    bool a = false, b = false;
+    std::thread ta(work, 1u, &a), tb(work, 2u, &b);
+    ta.join();
+    tb.join();
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
+}
+
+TEST(Mem, StreamFillRepeatsTheWordAndEndsWithTheLowByte)
+{
+    for (size_t n : {0, 5, 8, 13, 63, 64, 127, 1000}) {
+        for (size_t off : {0, 3}) {
+            std::vector<unsigned char> dst(n + 2 * kGuard, 0xEE), expected = dst;
+            const unsigned char word[4] = {0x44, 0x33, 0x22, 0x11};
+            for (size_t i = 0; i < n; ++i)
+                expected[kGuard + off + i] = i < n - n % 8 ? word[i % 4] : 0x44;
+            ASSERT_EQ(dst.data() + kGuard + off, KvMemFill32Stream(dst.data() + kGuard + off, 0x11223344, n));
+            EXPECT_TRUE(expected == dst) << n << " +" << off;
+        }
+    }
 }
 
 }  // namespace
