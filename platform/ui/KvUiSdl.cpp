@@ -9,6 +9,7 @@
 #ifdef KV_UI_HAVE_SDL
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/gdi/KvGdiObjects.h"
 
@@ -18,6 +19,51 @@ void InstallDisplay(std::unique_ptr<KvUiDisplay> display);
 void InstallHeadless(int width, int height);
 
 namespace {
+
+// libSDL2 and the fifty libraries it brings (X11, Wayland, sound, D-Bus ...) are loaded when a
+// window is first asked for, not with every program and module that holds this layer: a run on
+// the headless screen pays nothing for them.
+#define KV_SDL_FUNCTIONS(X)                                                                          \
+    X(CreateRenderer) X(CreateSystemCursor) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)      \
+    X(DestroyTexture) X(DestroyWindow) X(FreeCursor) X(GetError) X(GetMouseState) X(GetTicks)        \
+    X(InitSubSystem) X(PollEvent) X(QuitSubSystem) X(RenderClear) X(RenderCopy) X(RenderPresent)     \
+    X(RenderReadPixels) X(SetCursor) X(SetHint) X(StartTextInput) X(UpdateTexture) X(WaitEventTimeout)
+
+struct SdlApi {
+#define KV_SDL_SLOT(name) decltype(&::SDL_##name) SDL_##name;
+    KV_SDL_FUNCTIONS(KV_SDL_SLOT)
+#undef KV_SDL_SLOT
+};
+
+// Null, with the reason in `why`, when the library or one of its entry points is missing.
+const SdlApi* LoadSdl(std::string* why)
+{
+    static std::string failure;
+    static const SdlApi* api = []() -> const SdlApi* {
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* reason = dlerror();
+            failure = std::string("libSDL2 could not be loaded: ") + (reason ? reason : "not found");
+            return nullptr;
+        }
+        static SdlApi loaded;
+#define KV_SDL_BIND(name)                                                                            \
+    loaded.SDL_##name = reinterpret_cast<decltype(loaded.SDL_##name)>(dlsym(lib, "SDL_" #name));     \
+    if (!loaded.SDL_##name) {                                                                        \
+        failure = "libSDL2 has no SDL_" #name;                                                       \
+        return nullptr;                                                                              \
+    }
+        KV_SDL_FUNCTIONS(KV_SDL_BIND)
+#undef KV_SDL_BIND
+        return &loaded;
+    }();
+    if (!api && why)
+        *why = failure;
+    return api;
+}
+
+// Only called once LoadSdl has succeeded (a display exists, or is being opened).
+const SdlApi& Sdl() { return *LoadSdl(nullptr); }
 
 UINT VirtualKey(SDL_Keycode k)
 {
@@ -76,29 +122,29 @@ SDL_SystemCursor CursorFor(UINT id)
 class SdlDisplay : public KvUiDisplay {
 public:
     SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, int width, int height)
-        : m_window(w), m_renderer(r), m_texture(t), m_width(width), m_height(height), m_start(SDL_GetTicks())
+        : m_window(w), m_renderer(r), m_texture(t), m_width(width), m_height(height), m_start(Sdl().SDL_GetTicks())
     {
     }
     ~SdlDisplay() override
     {
         for (SDL_Cursor* c : m_cursors)
             if (c)
-                SDL_FreeCursor(c);
-        SDL_DestroyTexture(m_texture);
-        SDL_DestroyRenderer(m_renderer);
-        SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                Sdl().SDL_FreeCursor(c);
+        Sdl().SDL_DestroyTexture(m_texture);
+        Sdl().SDL_DestroyRenderer(m_renderer);
+        Sdl().SDL_DestroyWindow(m_window);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
-    DWORD Now() override { return (DWORD)(SDL_GetTicks() - m_start); }
+    DWORD Now() override { return (DWORD)(Sdl().SDL_GetTicks() - m_start); }
     bool IsHeadless() const override { return false; }
 
     bool NextInput(KvUiInput& in, bool wait, DWORD timeoutMs) override
     {
         SDL_Event e;
         for (;;) {
-            int got = wait ? SDL_WaitEventTimeout(&e, (int)std::min<DWORD>(timeoutMs, 0x7FFFFFFF)) : SDL_PollEvent(&e);
+            int got = wait ? Sdl().SDL_WaitEventTimeout(&e, (int)std::min<DWORD>(timeoutMs, 0x7FFFFFFF)) : Sdl().SDL_PollEvent(&e);
             if (!got)
                 return false;
             if (Translate(e, in))
@@ -113,16 +159,16 @@ public:
         if (!screen || !screen->dib.bits)
             return;
         // The screen is a 32-bit top-down DIB: B, G, R, x in memory, which is ARGB8888 here.
-        SDL_UpdateTexture(m_texture, nullptr, screen->dib.bits, (int)screen->dib.rowBytes);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+        Sdl().SDL_UpdateTexture(m_texture, nullptr, screen->dib.bits, (int)screen->dib.rowBytes);
+        Sdl().SDL_RenderClear(m_renderer);
+        Sdl().SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        Sdl().SDL_RenderPresent(m_renderer);
     }
 
     bool ReadBack(std::vector<uint32_t>& out)
     {
         out.assign((size_t)m_width * m_height, 0);
-        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), m_width * 4) != 0)
+        if (Sdl().SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), m_width * 4) != 0)
             return false;
         for (uint32_t& p : out)
             p &= 0xFFFFFF;
@@ -133,9 +179,9 @@ public:
     {
         SDL_SystemCursor which = CursorFor(id);
         if (!m_cursors[which])
-            m_cursors[which] = SDL_CreateSystemCursor(which);
+            m_cursors[which] = Sdl().SDL_CreateSystemCursor(which);
         if (m_cursors[which])
-            SDL_SetCursor(m_cursors[which]);
+            Sdl().SDL_SetCursor(m_cursors[which]);
     }
 
 private:
@@ -166,7 +212,7 @@ private:
             return true;
         case SDL_MOUSEWHEEL: {
             in.kind = KvUiInput::Wheel;
-            SDL_GetMouseState(&in.x, &in.y);
+            Sdl().SDL_GetMouseState(&in.x, &in.y);
             int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             in.wheel = y * WHEEL_DELTA;
             return y != 0;
@@ -201,37 +247,43 @@ using namespace kvui;
 
 bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* error)
 {
+    std::string missing;
+    if (!LoadSdl(&missing)) {
+        if (error)
+            *error = missing;
+        return false;
+    }
     auto fail = [&](const char* what) {
         if (error)
-            *error = std::string(what) + ": " + SDL_GetError();
+            *error = std::string(what) + ": " + Sdl().SDL_GetError();
         return false;
     };
     if (width <= 0 || height <= 0)
         return fail("bad screen size");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    Sdl().SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // The window's own framebuffer takes the pixels: without this SDL opens a trial OpenGL
     // window to decide, loading (and on closing unloading) the system's GL driver for nothing.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail("no video display");
-    SDL_Window* w = SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    SDL_Window* w = Sdl().SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      width, height, 0);
     if (!w) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail("no window");
     }
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
+    SDL_Renderer* r = Sdl().SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* t = r ? Sdl().SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
                        : nullptr;
     if (!t) {
         bool ok = fail("no renderer");
         if (r)
-            SDL_DestroyRenderer(r);
-        SDL_DestroyWindow(w);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            Sdl().SDL_DestroyRenderer(r);
+        Sdl().SDL_DestroyWindow(w);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return ok;
     }
-    SDL_StartTextInput();
+    Sdl().SDL_StartTextInput();
     InstallDisplay(std::make_unique<SdlDisplay>(w, r, t, width, height));
     // The screen was made anew: everything on it paints again.
     EnsureDesktopWindow();
