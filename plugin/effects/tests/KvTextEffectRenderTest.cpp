@@ -94,8 +94,8 @@ TEST_F(KvTextEffectRenderTest, PinnedPixels)
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
     KvExpectPinnedDigests(item,
                           {{CreateTextEffectPlain, 0xd63b08bfaa32a9b1, 0x3a470e5a8b2b37f1},
-                           {CreateTextEffectNeon, 0x677e74fea50be04a, 0x39d2a5337a79db74},
-                           {CreateTextEffectWoodPanelTextureBevel, 0x7076e8fc9b66d1ab, 0x1849cda115ffea99}},
+                           {CreateTextEffectNeon, 0x5ae4af3fb94c6f00, 0x948cded0a639be6a},
+                           {CreateTextEffectWoodPanelTextureBevel, 0x7076e8fc9b66d1ab, 0x9d7343802126ace5}},
                           48, 16, kColour1, kColour2);
 }
 

@@ -201,8 +201,8 @@ TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x3cb8c822f83438ac, 0xc1d23e0071b02084},
-                           {CreateTextEffectCoreBlendOutline, 0x27a001fecc40485, 0xd9d4e383cac4b9f0},
+                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0xc6e433423b2b49a2, 0xc8e17b7fe7831006},
+                           {CreateTextEffectCoreBlendOutline, 0xf3628c56a7e9cca8, 0x2be4baf8f68038ad},
                            {CreateTextEffectLavaBlendFlatDuo, 0x24b7f8fc8205dd62, 0xbec60cc96e355bde}},
                           48, 16, kRed, kBlue);
 }

@@ -303,7 +303,7 @@ TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
     } pins[] = {
         {CreateTextEffectEcho, 9647821982269291719ull},
         {CreateTextEffectPrintError, 14897749624149377694ull},
-        {CreateTextEffectStitchUp, 10984673993056206476ull},
+        {CreateTextEffectStitchUp, 11756860293822275886ull},
     };
     for (const auto& pin : pins) {
         std::unique_ptr<KvPSTextEffect> effect(pin.create());

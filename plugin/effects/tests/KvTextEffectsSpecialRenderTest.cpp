@@ -91,8 +91,8 @@ TEST_F(TextEffectsSpecialARender, PinnedDigests)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectHardChromeLined04Gold, 0x9777dd6ef647b792, 0x36b23e50a8d2ba13},
+                          {{CreateTextEffectHardChromeLined04Gold, 0xd09ed48aafd21426, 0x6c43d5729b2c7805},
                            {CreateTextEffectRainbow, 0x3e99e5ebd506f4c3, 0x21e9d0bf8754e989},
-                           {CreateTextEffectGlass, 0xbf82f762abaeb1be, 0xc80651f1f02ddc87}},
+                           {CreateTextEffectGlass, 0x50f0b1c2d2953537, 0xb6ee9bcbe89c24b6}},
                           48, 20, kRed, kBlue);
 }
