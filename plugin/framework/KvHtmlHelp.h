@@ -4,7 +4,7 @@
 // failure no further attempt is made.
 #pragma once
 
-#include "plugin/ui/KvAfx.h"
+#include "platform/win32/KvWinTypes.h"
 
 #define HH_DISPLAY_TOPIC 0x0000
 #define HH_HELP_FINDER 0x0000
