@@ -1,11 +1,13 @@
 // A 10,000-word document in DejaVu Sans at 11 points, 700 pixels wide: laid out and drawn
-// into 8-bit masks by the rich-text document, and laid out again after a deletion in its first
-// paragraph; beside it Pango lays out and draws the same paragraphs in the same font into an
-// 8-bit cairo surface (when Pango is installed). Compare Layout with PangoLayout and Reflow
-// with PangoReflow.
+// into 8-bit masks by the rich-text document, and its first paragraph laid out and drawn again
+// after a deletion in it; beside it Pango lays out and draws the same paragraphs in the same
+// font into an 8-bit cairo surface (when Pango is installed). Compare Layout with PangoLayout
+// and Reflow with PangoReflow: both do the same work, the whole text in the first pair, the
+// edited paragraph in the second.
 //   bin/KvRichTextBench
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -128,7 +130,8 @@ void Layout(benchmark::State& state)
 BENCHMARK(Layout)->Unit(benchmark::kMillisecond);
 
 // Five characters deleted from the first paragraph's first line, the paragraph flowed again
-// and the document drawn: only the runs that moved render again.
+// and drawn again: the redraw covers the edited paragraph, as Pango's side lays out and draws
+// that one paragraph.
 void Reflow(benchmark::State& state)
 {
     Engine& e = Shared();
@@ -152,7 +155,8 @@ void Reflow(benchmark::State& state)
             chain->Release();
         if (following)
             following->Release();
-        doc->Draw(nullptr, &kClip, 0);
+        const KvRect edited(0, 0, kWidth, (LONG)std::ceil(doc->GetFirstParagraph()->GetHeight()));
+        doc->Draw(nullptr, &edited, 0);
     }
     doc->RemoveAllParagraphs();
 }

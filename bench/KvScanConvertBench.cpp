@@ -4,7 +4,8 @@
 // the buffer, each peer flattens curves to the same tolerance, and everything built once per
 // size (outlines, polygons, paths, surfaces) is outside the timed loop; each iteration clears the
 // buffer and fills every glyph. BM_LumveroLine fills the whole line as one polygon, the way a
-// styled text object is painted.
+// styled text object is painted. BM_Ratios, run last, gives ours over each peer in processor
+// time per glyph ("12px_vsFreeType", "12px_vsCairo", ...).
 //
 // Compare with interleaved repetitions on a loaded machine:
 //   bin/KvScanConvertBench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
@@ -13,10 +14,12 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "KvLib2/KvVector/tests/KvGlyphOutlines.h"
 #include "bench/KvBenchCoverage.h"
+#include "bench/KvBenchPeers.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 #ifdef KV_BENCH_CAIRO
@@ -74,12 +77,14 @@ void BM_Lumvero(benchmark::State& state)
         glyphs.push_back({text->ToPolygon(i, i + 1), text->GlyphBox(i)});
     KvBenchCoverage t = BufferFor(*text);
     KvPolygonRenderer renderer;
+    const double start = KvBenchProcessSeconds();
     for (auto _ : state) {
         std::memset(t.pixels.data(), 0, t.pixels.size());
         for (const Glyph& g : glyphs)
             renderer.RenderClipped(&KvBenchCoverage::Write, &t, g.polygon, nullptr, &g.box, 1, 1, 0);
         benchmark::DoNotOptimize(t.pixels.data());
     }
+    KvBenchRecord(std::string("Lumvero/") + std::to_string(state.range(0)), start, state, static_cast<double>(glyphs.size()));
     Finish(state, glyphs.size());
 }
 
@@ -121,12 +126,14 @@ void BM_FreeType(benchmark::State& state)
     FT_Raster_Params params{};
     params.target = &bm;
     params.flags = FT_RASTER_FLAG_AA;
+    const double start = KvBenchProcessSeconds();
     for (auto _ : state) {
         std::memset(gray.data(), 0, gray.size());
         for (size_t i : glyphs)
             FT_Outline_Render(text->Library(), const_cast<FT_Outline*>(&text->Glyph(i)), &params);
         benchmark::DoNotOptimize(gray.data());
     }
+    KvBenchRecord(std::string("FreeType/") + std::to_string(state.range(0)), start, state, static_cast<double>(glyphs.size()));
     Finish(state, glyphs.size());
 }
 
@@ -174,6 +181,7 @@ void BM_Cairo(benchmark::State& state)
         paths.push_back(CairoPath(cr, text->ToPolygon(i, i + 1)));
     unsigned char* data = cairo_image_surface_get_data(surface);
     const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(surface)) * text->height;
+    const double start = KvBenchProcessSeconds();
     for (auto _ : state) {
         cairo_surface_flush(surface);
         std::memset(data, 0, bytes);
@@ -185,6 +193,7 @@ void BM_Cairo(benchmark::State& state)
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(data);
     }
+    KvBenchRecord(std::string("Cairo/") + std::to_string(state.range(0)), start, state, static_cast<double>(paths.size()));
     Finish(state, paths.size());
     for (cairo_path_t* path : paths)
         cairo_path_destroy(path);
@@ -199,3 +208,20 @@ BENCHMARK(BM_Cairo)->Arg(12)->Arg(24)->Arg(96)->Arg(400);
 BENCHMARK(BM_Lumvero)->Arg(12)->Arg(24)->Arg(96)->Arg(400);
 BENCHMARK(BM_LumveroLine)->Arg(12)->Arg(24)->Arg(96)->Arg(400);
 BENCHMARK(BM_FreeType)->Arg(12)->Arg(24)->Arg(96)->Arg(400);
+
+namespace {
+
+void BM_Ratios(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    for (const char* size : {"12", "24", "96", "400"}) {
+        KvBenchRatio(state, std::string(size) + "px_vsFreeType", std::string("Lumvero/") + size, std::string("FreeType/") + size);
+        KvBenchRatio(state, std::string(size) + "px_vsCairo", std::string("Lumvero/") + size, std::string("Cairo/") + size);
+    }
+}
+
+}  // namespace
+
+// Registered last: it reads what the others recorded.
+BENCHMARK(BM_Ratios)->Iterations(1);

@@ -4,6 +4,8 @@
 // with the same widths, joins and dashes (when built with cairo). The stroke goes into the polygon
 // type the drawing engine strokes into, which refills its contours from one draw to the next; the
 // counter "allocations" is what one stroke asks of the heap once that polygon has its contours.
+// BM_StrokeRatios, run last, gives our stroke + fill over cairo's in processor time per stroke
+// ("plain_vsCairo", "round_vsCairo", "dashed_vsCairo").
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -11,9 +13,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "KvLib2/KvVector/tests/KvGlyphOutlines.h"
 #include "bench/KvBenchCoverage.h"
+#include "bench/KvBenchPeers.h"
 #include "KvVector/KvPolygonBuffered.h"
 #include "KvVector/KvPolygonRenderer.h"
 #include "KvVector/KvPolygonWalk.h"
@@ -165,6 +169,7 @@ void BM_LumveroStrokeFill(benchmark::State& state)
     KvBenchCoverage c(s.h->width, s.h->height);
     KvPolygonRenderer renderer;
     const long before = g_allocations.load(std::memory_order_relaxed);
+    const double start = KvBenchProcessSeconds();
     for (auto _ : state) {
         std::memset(c.pixels.data(), 0, c.pixels.size());
         s.out->RemoveAll();
@@ -172,6 +177,7 @@ void BM_LumveroStrokeFill(benchmark::State& state)
         renderer.RenderClipped(&KvBenchCoverage::Write, &c, s.out, nullptr, &clip, 1, 1, 0);
         benchmark::DoNotOptimize(c.pixels.data());
     }
+    KvBenchRecord(std::string("Lumvero/") + std::to_string(state.range(0)), start, state, 1.0);
     ReportAllocations(state, before);
 }
 
@@ -202,6 +208,7 @@ void BM_CairoStrokeFill(benchmark::State& state)
     cairo_new_path(cr);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const size_t bytes = static_cast<size_t>(cairo_image_surface_get_stride(surface)) * h->height;
+    const double start = KvBenchProcessSeconds();
     for (auto _ : state) {
         cairo_surface_flush(surface);
         std::memset(data, 0, bytes);
@@ -211,6 +218,7 @@ void BM_CairoStrokeFill(benchmark::State& state)
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(data);
     }
+    KvBenchRecord(std::string("Cairo/") + std::to_string(state.range(0)), start, state, 1.0);
     cairo_path_destroy(path);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -223,3 +231,19 @@ BENCHMARK(BM_CairoStrokeFill)->Arg(0)->Arg(1)->Arg(2);
 // Argument: 0 the 1-unit plain pen, 1 the 8-unit round-join pen, 2 the dashed pen.
 BENCHMARK(BM_LumveroStrokeBuild)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_LumveroStrokeFill)->Arg(0)->Arg(1)->Arg(2);
+
+namespace {
+
+void BM_StrokeRatios(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    const char* const pens[] = {"plain", "round", "dashed"};
+    for (int k = 0; k < 3; ++k)
+        KvBenchRatio(state, std::string(pens[k]) + "_vsCairo", "Lumvero/" + std::to_string(k), "Cairo/" + std::to_string(k));
+}
+
+}  // namespace
+
+// Registered last: it reads what the others recorded.
+BENCHMARK(BM_StrokeRatios)->Iterations(1);

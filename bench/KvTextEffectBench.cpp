@@ -4,14 +4,20 @@
 // pen-style outline, a glow, the seven-layer echo, ransom, a scribble) and a few more, then
 // every catalogued effect by its place ("Catalogue/<key>/<display name>"). Each timed render is
 // paired with a render of Plain Text, and "xPlain" is the effect's total over Plain's. The goal is
-// every effect within 10 times the plain one. "LargeEcho" renders Echo at 10000 x 7500.
+// every effect within 10 times the plain one. "Catalogue/~Summary" runs after the catalogued
+// effects and sums up their processor-time ratios: median, p90, the count over 10x and the worst.
+// "LargeEcho" renders Echo at 10000 x 7500.
 //   bin/KvTextEffectBench --benchmark_filter=-Catalogue    (the chosen ones only)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
@@ -62,6 +68,12 @@ struct Times {
     double wall = 0, cpu = 0;
 };
 
+std::vector<std::pair<double, std::string>>& CatalogueRatios()
+{
+    static std::vector<std::pair<double, std::string>> ratios;
+    return ratios;
+}
+
 // One full render of a fresh clone, as choosing the effect in the dialog does.
 Times Render(KvPSTextEffect* prototype, LONG width = 2000, LONG height = 600)
 {
@@ -108,6 +120,35 @@ void Effect(benchmark::State& state, KvPSTextEffect* (*create)())
     }
     state.counters["xPlain"] = total.wall / plainTotal.wall;
     state.counters["xPlainCpu"] = total.cpu / plainTotal.cpu;
+}
+
+void CatalogueEffect(benchmark::State& state, KvPSTextEffect* (*create)(), const std::string& name)
+{
+    Effect(state, create);
+    if (!state.error_occurred())
+        CatalogueRatios().emplace_back(state.counters["xPlainCpu"], name);
+}
+
+// The processor-time ratios over Plain Text of the catalogued effects that ran, for the summary
+// after them: the median, the 90th percentile, how many took more than 10 times Plain Text, and
+// the worst (its name in the label).
+void CatalogueSummary(benchmark::State& state)
+{
+    std::vector<std::pair<double, std::string>> r = CatalogueRatios();
+    for (auto _ : state)
+        std::sort(r.begin(), r.end());
+    if (r.empty()) {
+        state.SkipWithError("no catalogued effect ran");
+        return;
+    }
+    // The nearest-rank percentiles: the smallest ratio that at least p of the effects reach.
+    auto rank = [&r](double p) { return r[std::max<size_t>(1, (size_t)std::ceil(p * (double)r.size())) - 1].first; };
+    state.counters["median"] = rank(0.5);
+    state.counters["p90"] = rank(0.9);
+    state.counters["over10x"] = (double)std::count_if(r.begin(), r.end(), [](const auto& e) { return e.first > 10.0; });
+    state.counters["worst"] = r.back().first;
+    state.counters["effects"] = (double)r.size();
+    state.SetLabel(r.back().second);
 }
 
 // Echo over a 10000 x 7500 picture: its seven layers and their glows are the work that the
@@ -173,12 +214,14 @@ const int kCatalogueRegistered = [] {
                 continue;
             const std::string name =
                 std::string("Catalogue/") + TextEffectCategoryKeys[i] + "/" + effect->GetDisplayName().GetText();
-            benchmark::RegisterBenchmark(name.c_str(), Effect, *create)
+            benchmark::RegisterBenchmark(name.c_str(), CatalogueEffect, *create, name)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(2);
             ++n;
         }
+    // Registered last, so that it runs after every catalogued effect that the filter chose.
+    benchmark::RegisterBenchmark("Catalogue/~Summary", CatalogueSummary)->Iterations(1);
     app.Shutdown();
     return n;
 }();

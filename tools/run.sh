@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the main job: the filter host drawing a headline on the
+# Sets up the machine, builds what the main job needs (the host, the plug-in and its data; the
+# tests are tools/test.sh's), and runs the main job: the filter host drawing a headline on the
 # sample image, with the result in out/. With arguments, runs the host with those instead (see
 # --help); relative paths among them are the caller's, as with any command.
 set -euo pipefail
@@ -7,7 +8,8 @@ caller="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 tools/setup.sh
-tools/build.sh
+echo "run: building the host and the plug-in"
+tools/build.sh KvMainJob
 host="$root/build/bin/lumvero"
 if [ $# -gt 0 ]; then
   cd "$caller"

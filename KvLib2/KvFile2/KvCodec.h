@@ -22,6 +22,9 @@ DWORD KvCodecGetSize(const void* block, DWORD blockLength);
 // stated size exceeds outputSize, or the stream would read past the block, write past the
 // stated size, copy from before the start of the output, or ends short of the stated size.
 DWORD KvCodecDecompress(const void* block, DWORD blockLength, void* output, DWORD outputSize);
+// What KvCodecDecompress would answer for the block, found without writing anything: its
+// time grows with the block's codes, not with the size it states.
+DWORD KvCodecMeasure(const void* block, DWORD blockLength);
 // The same decoder built from single-step bit routines, kept as the reference for the fast one.
 DWORD KvCodecDecompressSmall(const void* block, DWORD blockLength, void* output, DWORD outputSize);
 

@@ -101,6 +101,33 @@ private:
     DWORD m_pos = 0;
 };
 
+// Keeps only the count of the bytes a block gives, with the same checks as the output: a block
+// can be proved whole before a buffer of the size it states is made.
+class KvCodecCount {
+public:
+    explicit KvCodecCount(DWORD size) : m_size(size) {}
+
+    bool Put(BYTE)
+    {
+        if (m_pos >= m_size)
+            return false;
+        ++m_pos;
+        return true;
+    }
+    bool Copy(DWORD distance, DWORD length)
+    {
+        if (distance == 0 || distance > m_pos || length > m_size - m_pos)
+            return false;
+        m_pos += length;
+        return true;
+    }
+    DWORD Position() const { return m_pos; }
+
+private:
+    DWORD m_size;
+    DWORD m_pos = 0;
+};
+
 struct KvCodecDecoderState {
     DWORD lastOffset = 1;
     int offsetBits = 8;
@@ -109,8 +136,8 @@ struct KvCodecDecoderState {
 };
 
 // One code of the table; false ends decoding (the end code sets `ended`).
-template <class Reader>
-bool KvCodecDecodeStep(Reader& in, KvCodecOutput& out, KvCodecDecoderState& s, bool& ended)
+template <class Reader, class Output>
+bool KvCodecDecodeStep(Reader& in, Output& out, KvCodecDecoderState& s, bool& ended)
 {
     if (in.GetBit())
         return out.Put((BYTE)(in.GetBits(s.width) + s.base));
@@ -159,20 +186,25 @@ bool KvCodecDecodeStep(Reader& in, KvCodecOutput& out, KvCodecDecoderState& s, b
     return true;
 }
 
+template <class Reader, class Output>
+DWORD KvCodecRun(const BYTE* bytes, DWORD blockLength, DWORD size, Output& out)
+{
+    Reader in(bytes + kKvCodecHeaderSize, bytes + blockLength);
+    KvCodecDecoderState state;
+    bool ended = false;
+    while (KvCodecDecodeStep(in, out, state, ended) && !in.Bad()) {
+    }
+    return ended && !in.Bad() && out.Position() == size ? size : 0;
+}
+
 template <class Reader>
 DWORD KvCodecDecode(const void* block, DWORD blockLength, void* output, DWORD outputSize)
 {
     DWORD size = KvCodecGetSize(block, blockLength);
     if (size == 0 || size > outputSize || !output)
         return 0;
-    const BYTE* bytes = (const BYTE*)block;
-    Reader in(bytes + kKvCodecHeaderSize, bytes + blockLength);
     KvCodecOutput out((BYTE*)output, size);
-    KvCodecDecoderState state;
-    bool ended = false;
-    while (KvCodecDecodeStep(in, out, state, ended) && !in.Bad()) {
-    }
-    return ended && !in.Bad() && out.Position() == size ? size : 0;
+    return KvCodecRun<Reader>((const BYTE*)block, blockLength, size, out);
 }
 
 // One bit at a time: slower, but each step is plainly the stream's definition.
@@ -230,6 +262,15 @@ DWORD KvCodecDecompress(const void* block, DWORD blockLength, void* output, DWOR
 DWORD KvCodecDecompressSmall(const void* block, DWORD blockLength, void* output, DWORD outputSize)
 {
     return KvCodecDecode<KvCodecSmallReader>(block, blockLength, output, outputSize);
+}
+
+DWORD KvCodecMeasure(const void* block, DWORD blockLength)
+{
+    DWORD size = KvCodecGetSize(block, blockLength);
+    if (size == 0)
+        return 0;
+    KvCodecCount out(size);
+    return KvCodecRun<KvCodecBitReader>((const BYTE*)block, blockLength, size, out);
 }
 
 void KvCodecGetInfo(DWORD info[4])

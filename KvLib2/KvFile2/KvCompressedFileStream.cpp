@@ -15,6 +15,8 @@ namespace {
 
 constexpr DWORD kBlockSizes[10] = {32768, 16384, 32768, 65536, 131072, 262144, 524288, 786432, 1048576, 2097152};
 constexpr DWORD kReadChunk = 65536;
+// A coded record may state up to this many times its own length before it must prove the size.
+constexpr DWORD kUnprovedRatio = 16;
 
 // The writer whose block is being compressed on this thread, for the codec's progress callback.
 thread_local KvCompressedFileStreamWrite* t_activeWriter = nullptr;
@@ -147,6 +149,11 @@ bool KvCompressedFileStreamRead::ReadNextBlock()
     } else if (record[0] == 'Q' && record[1] == 'H') {
         DWORD n = KvCodecGetSize(record.data(), length);
         if (n == 0 || n > kMaxBlockSize)
+            return false;
+        // Within the ratio a block of real data seldom passes, the record's length bounds the
+        // buffer; a record that states more is decoded without output first, so a size that its
+        // codes do not fill costs no buffer of that size.
+        if (n / kUnprovedRatio > length && KvCodecMeasure(record.data(), length) != n)
             return false;
         if (m_block.size() < n)
             m_block.resize(n);

@@ -250,6 +250,16 @@ bool KvWin32File::Write(const void* buffer, DWORD size, DWORD* written)
     return done == size;
 }
 
+bool KvWin32File::GetFileTime(FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
+{
+    return m_fd >= 0 && KvGetFileTime(m_fd, creation, lastAccess, lastWrite);
+}
+
+bool KvWin32File::SetFileTime(const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite)
+{
+    return m_fd >= 0 && KvSetFileTime(m_fd, creation, lastAccess, lastWrite);
+}
+
 IKvUnknown* KvCreateWin32File(LONG_PTR arg)
 {
     KvWin32File* file = new (std::nothrow) KvWin32File;

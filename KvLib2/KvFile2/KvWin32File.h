@@ -3,6 +3,7 @@
 #pragma once
 
 #include "KvFile2/KvFileBase.h"
+#include "platform/win32/KvWinKernel.h"
 
 KV_DECLARE_GUID(CLSID_KvWin32File);
 
@@ -27,6 +28,10 @@ public:
     bool ReadExact(void* buffer, DWORD size) override;
     // Retries through the error handler; without one a failed or short write answers false.
     bool Write(const void* buffer, DWORD size, DWORD* written) override;
+
+    // The times of the open file (see KvGetFileTime / KvSetFileTime); false while closed.
+    bool GetFileTime(FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
+    bool SetFileTime(const FILETIME* creation, const FILETIME* lastAccess, const FILETIME* lastWrite);
 
     void SetErrorHandler(IKvFileErrorHandler* handler) { m_errorHandler = handler; }
     int GetDescriptor() const { return m_fd; }

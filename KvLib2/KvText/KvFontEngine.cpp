@@ -19,6 +19,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "KvText/KvGlyphMaskCache.h"
 #include "platform/gdi/KvGdiFontFile.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -27,6 +28,7 @@ struct KvFontEngine::Font {
     std::vector<FT_Byte> memory;  // the bytes of a font added from memory: FreeType reads them in place
     std::string name;             // "full|family|style|count|alt..."
     std::unordered_map<unsigned, Glyph> glyphs;  // design outlines and metrics already read
+    KvGlyphMaskCache masks;                      // outlines as loaded and masks as drawn
     KvDrawFontInfo info{};
     LONG mapped = 0;
     SHORT value = 0;
@@ -908,9 +910,18 @@ double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* 
     if (!f)
         return 0;
     double pen = 0;
+    const bool cached = m_maskCache && t->value <= 0 && m_surface.bits && m_surface.width > 0 && m_surface.height > 0;
     for (size_t i = 0; i < n && text[i]; ++i) {
         unsigned glyph = GlyphIndex(*f, text[i]);
-        if (!glyph || !LoadDesign(*f, glyph))
+        if (!glyph)
+            continue;
+        if (cached) {
+            long advance = 0;
+            if (DrawCached(*f, *t, glyph, pen, x, y, &advance))
+                pen += (double)advance + extra;
+            continue;
+        }
+        if (!LoadDesign(*f, glyph))
             continue;
         if (m_surface.bits && m_surface.width > 0 && m_surface.height > 0) {
             FT_Outline& o = f->face->glyph->outline;
@@ -920,6 +931,103 @@ double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* 
         pen += (double)f->face->glyph->advance.x + extra;
     }
     return pen * t->m[0] * m_horizontalScale;
+}
+
+size_t KvFontEngine::GetMaskCount(SHORT fontId) const
+{
+    Font* f = FindFont(fontId);
+    return f ? f->masks.GetMaskCount() : 0;
+}
+
+size_t KvFontEngine::GetMaskBytes(SHORT fontId) const
+{
+    Font* f = FindFont(fontId);
+    return f ? f->masks.GetMaskBytes() : 0;
+}
+
+bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen, double x, double y, long* advance)
+{
+    std::shared_ptr<const KvGlyphOutline> design = f.masks.FindOutline(glyph);
+    if (!design) {
+        auto read = std::make_shared<KvGlyphOutline>();
+        if (LoadDesign(f, glyph)) {
+            const FT_GlyphSlot slot = f.face->glyph;
+            const FT_Outline& o = slot->outline;
+            read->ok = true;
+            read->advance = slot->advance.x;
+            read->flags = o.flags;
+            read->x.resize((size_t)o.n_points);
+            read->y.resize((size_t)o.n_points);
+            for (int k = 0; k < o.n_points; ++k)
+                read->x[(size_t)k] = o.points[k].x, read->y[(size_t)k] = o.points[k].y;
+            read->tags.assign(o.tags, o.tags + o.n_points);
+            read->contours.assign(o.contours, o.contours + o.n_contours);
+        }
+        design = read;
+        f.masks.KeepOutline(glyph, design);
+    }
+    if (!design->ok)
+        return false;
+    *advance = design->advance;
+    const size_t n = design->x.size();
+    if (n == 0)
+        return true;
+    // The outline placed exactly as a glyph loaded afresh would be.
+    thread_local std::vector<FT_Vector> points;
+    thread_local std::vector<long> relative;
+    points.resize(n);
+    for (size_t k = 0; k < n; ++k)
+        points[k] = FT_Vector{design->x[k], design->y[k]};
+    FT_Outline o{};
+    o.n_points = (short)n;
+    o.n_contours = (short)design->contours.size();
+    o.points = points.data();
+    o.tags = const_cast<char*>(design->tags.data());
+    o.contours = const_cast<short*>(design->contours.data());
+    o.flags = design->flags;
+    PlaceOutline(&o, t, pen, x, y, m_surface.height);
+    const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
+    // The pixels the glyph can touch, a pixel grown for the anti-aliasing.
+    FT_Pos minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (size_t k = 1; k < n; ++k) {
+        minX = std::min(minX, points[k].x), maxX = std::max(maxX, points[k].x);
+        minY = std::min(minY, points[k].y), maxY = std::max(maxY, points[k].y);
+    }
+    const long left = (long)(minX >> 6) - 1, right = (long)((maxX + 63) >> 6) + 1;
+    const long bottom = (long)(minY >> 6) - 1, top = (long)((maxY + 63) >> 6) + 1;
+    // FreeType folds what lies beyond the output's edge into its edge pixels: a glyph that
+    // crosses an edge is rendered in place, as are glyphs too large to keep and those of a
+    // font whose glyphs seldom meet at the same place within whole pixels.
+    if (left < 0 || bottom < 0 || right > m_surface.width || top > m_surface.height || right - left > 1024 ||
+        top - bottom > 1024 || !f.masks.ShouldProbe()) {
+        RasterOutline(&o, t, &m_surface, m_surfaceInked, clip);
+        return true;
+    }
+    // The points from the whole pixel below and left of the first one.
+    const FT_Pos ax = points[0].x >> 6, ay = points[0].y >> 6;
+    relative.resize(2 * n);
+    long* rx = relative.data();
+    long* ry = rx + n;
+    for (size_t k = 0; k < n; ++k)
+        rx[k] = points[k].x - ax * 64, ry[k] = points[k].y - ay * 64;
+    std::shared_ptr<const KvGlyphMask> mask = f.masks.FindMask(glyph, t.value, rx, ry, n);
+    if (!mask) {
+        auto made = std::make_shared<KvGlyphMask>();
+        made->left = left - ax, made->bottom = bottom - ay, made->width = right - left, made->height = top - bottom;
+        made->coverage.assign((size_t)made->width * (size_t)made->height, 0);
+        for (size_t k = 0; k < n; ++k)
+            points[k] = FT_Vector{rx[k] - made->left * 64, ry[k] - made->bottom * 64};
+        KvDrawSurfaceRecord buffer{made->coverage.data(), (LONG)made->width, (LONG)made->height, (LONG)made->width};
+        // The mask holds the coverage itself: the raster mode applies when it is painted.
+        const SHORT mode = m_rasterMode;
+        m_rasterMode = 2;
+        RasterOutline(&o, t, &buffer, false, nullptr);
+        m_rasterMode = mode;
+        mask = made;
+        f.masks.KeepMask(glyph, t.value, rx, ry, n, mask);
+    }
+    KvGlyphMaskCache::Paint(*mask, ax, ay, m_surface, m_surfaceInked, clip, m_rasterMode == 0);
+    return true;
 }
 
 void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height)

@@ -157,6 +157,12 @@ public:
     size_t GetNameCacheSize() const { return m_names.size(); }
 
     size_t GetFontCount() const { return m_fonts.size(); }
+
+    // Glyphs drawn onto the output keep their coverage masks per font (see KvGlyphMaskCache);
+    // off, every glyph is loaded and rasterised again. Masks kept for a font, 0 for none.
+    void SetMaskCache(bool on) { m_maskCache = on; }
+    size_t GetMaskCount(SHORT fontId) const;
+    size_t GetMaskBytes(SHORT fontId) const;
     size_t GetTypeCount() const { return m_types.size(); }
 
     struct Font;
@@ -230,5 +236,10 @@ private:
     void PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height);
     // Renders a placed outline into a surface record through the clip.
     void RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked, const LONG* clip);
+    // Draws a glyph with its pen at (x, y) through the font's mask cache: a glyph whose placed
+    // points were rendered before at the same position within whole pixels paints that mask.
+    // False when the glyph does not load (it then does not advance); *advance is its advance.
+    bool DrawCached(Font& f, const Type& t, unsigned glyph, double pen, double x, double y, long* advance);
+    bool m_maskCache = true;
     SHORT m_outWidth = 0, m_outHeight = 0, m_outDepth = 0;
 };

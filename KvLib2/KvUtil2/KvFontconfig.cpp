@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <mutex>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "KvUtil2/KvSharedLibrary.h"
@@ -17,7 +20,7 @@ namespace {
 // with every program and module that links this library.
 struct FontconfigApi {
     FcConfig* (*initLoadConfig)();
-    FcConfig* (*initLoadConfigAndFonts)();
+    FcBool (*configBuildFonts)(FcConfig*);
     void (*configDestroy)(FcConfig*);
     FcStrList* (*configGetFontDirs)(FcConfig*);
     FcChar8* (*strListNext)(FcStrList*);
@@ -41,8 +44,7 @@ const FontconfigApi* Fontconfig()
             return nullptr;
         static FontconfigApi loaded;
         auto bind = [lib](auto& slot, const char* name) { return KvBindSymbol(lib, slot, name); };
-        if (!bind(loaded.initLoadConfig, "FcInitLoadConfig") ||
-            !bind(loaded.initLoadConfigAndFonts, "FcInitLoadConfigAndFonts") ||
+        if (!bind(loaded.initLoadConfig, "FcInitLoadConfig") || !bind(loaded.configBuildFonts, "FcConfigBuildFonts") ||
             !bind(loaded.configDestroy, "FcConfigDestroy") || !bind(loaded.configGetFontDirs, "FcConfigGetFontDirs") ||
             !bind(loaded.strListNext, "FcStrListNext") || !bind(loaded.strListDone, "FcStrListDone") ||
             !bind(loaded.patternCreate, "FcPatternCreate") || !bind(loaded.patternDestroy, "FcPatternDestroy") ||
@@ -57,25 +59,67 @@ const FontconfigApi* Fontconfig()
     return api;
 }
 
-// A configuration of its own for one question, dropped after it.
+// The environment fontconfig reads its configuration under: the user's folders and its own
+// overrides. A configuration loaded under other values is not this process's any more.
+std::string ConfigurationEnvironment()
+{
+    std::string key;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "FONTCONFIG_FILE",
+                             "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"}) {
+        const char* value = getenv(name);
+        key += value ? "=" : "-";
+        if (value)
+            key += value;
+        key += '\0';
+    }
+    return key;
+}
+
+// The configuration, read once per process (reading fonts.conf and the files it includes is most
+// of what a question costs) and its font list built the first time a question needs it. Held
+// locked for the question: fontconfig's configuration is not to be changed under another reader.
 class Config {
 public:
-    Config(const FontconfigApi* fc, bool withFonts)
-        : m_fc(fc), m_config(fc ? (withFonts ? fc->initLoadConfigAndFonts() : fc->initLoadConfig()) : nullptr)
+    Config(const FontconfigApi* fc, bool withFonts) : m_lock(Shared().mutex)
     {
-    }
-    ~Config()
-    {
-        if (m_config)
-            m_fc->configDestroy(m_config);
+        if (!fc)
+            return;
+        State& s = Shared();
+        const std::string environment = ConfigurationEnvironment();
+        if (s.config && s.environment != environment) {
+            fc->configDestroy(s.config);
+            s.config = nullptr;
+        }
+        if (!s.config) {
+            s.config = fc->initLoadConfig();
+            s.withFonts = false;
+            s.environment = environment;
+        }
+        if (s.config && withFonts && !s.withFonts)
+            s.withFonts = fc->configBuildFonts(s.config) != FcFalse;
+        if (!withFonts || s.withFonts)
+            m_config = s.config;
     }
     Config(const Config&) = delete;
     Config& operator=(const Config&) = delete;
     FcConfig* Get() const { return m_config; }
 
 private:
-    const FontconfigApi* m_fc;
-    FcConfig* m_config;
+    struct State {
+        std::mutex mutex;
+        FcConfig* config = nullptr;
+        bool withFonts = false;
+        std::string environment;
+    };
+    // Kept to the end of the process, as fontconfig keeps its own.
+    static State& Shared()
+    {
+        static State* state = new State;
+        return *state;
+    }
+
+    std::lock_guard<std::mutex> m_lock;
+    FcConfig* m_config = nullptr;
 };
 
 // A pattern for the name (none: the defaults alone) after the configuration's and the default

@@ -615,3 +615,20 @@ bool KvString::ParseColour(COLORREF& out) const
     }
     return false;
 }
+
+BSTR KvString::AllocSysString() const
+{
+    if (m_length == 0 || !m_text)
+        return nullptr;
+    int units = MultiByteToWideChar(CP_ACP, 0, m_text, m_length, nullptr, 0);
+    if (units <= 0)
+        return nullptr;
+    BSTR result = SysAllocStringLen(nullptr, (UINT)units);
+    if (!result)
+        return nullptr;
+    if (MultiByteToWideChar(CP_ACP, 0, m_text, m_length, result, units) != units) {
+        SysFreeString(result);
+        return nullptr;
+    }
+    return result;
+}

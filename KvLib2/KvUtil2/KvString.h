@@ -3,6 +3,7 @@
 // operation may take its own text as its argument.
 #pragma once
 
+#include "platform/win32/KvWinCodePage.h"
 #include "platform/win32/KvWinTypes.h"
 
 #include <cstdarg>
@@ -83,6 +84,9 @@ public:
     // resource whose ID is the matching argument.
     int FormatResourceEx(UINT resourceId, ...);
     bool FromSystemError(DWORD code);
+    // The text in UTF-16 from the system code page, as a new BSTR the caller frees
+    // (SysFreeString); null for the empty string or when the text does not convert.
+    BSTR AllocSysString() const;
 
     // Escapes (or unescapes) the source text, or this string's own text when source is null.
     void UrlEscape(const char* source = nullptr);

@@ -248,6 +248,15 @@ inline void ComputeBezierSteps(float& step, int& count, const float x[4], const 
         d = e;
     if (scale)
         d = d * *scale * *scale;
+    // A curve this flat takes the two chords of the smallest count without the roots: with the
+    // one factor and minimum step of the vector code, every float d from 0 up to 0.4 makes the
+    // count below 2 (at most 1.452 before rounding) and the step above the minimum. Most curves
+    // of a glyph at text sizes are this flat.
+    if (factor == 0.3f && minStep == 0.01f && d < 0.4f) {
+        step = 0.5f;
+        count = 3;
+        return;
+    }
     float r = KvInvSqrt(d);
     float t = r * factor;
     float u = KvInvSqrt(t);

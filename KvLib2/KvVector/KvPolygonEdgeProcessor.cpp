@@ -64,12 +64,19 @@ KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
 // ---------------------------------------------------------------------------------------------
 // Building the edges
 
-// Written in place: the edge records are large, and a copy through a zeroed temporary cost more
-// than working out the edge.
-[[gnu::always_inline]] inline void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag)
+// Room for `more` edges after the ones made so far, grown to the needed count plus 500.
+inline void KvPolygonEdgeProcessor::ReserveEdges(size_t more)
 {
-    if (m_edgeCount >= m_edges.size())
-        m_edges.resize(m_edgeCount + 500);
+    if (m_edgeCount + more > m_edges.size())
+        m_edges.resize(m_edgeCount + more + 500);
+}
+
+// Written in place: the edge records are large, and a copy through a zeroed temporary cost more
+// than working out the edge. The caller has made room for it (ReserveEdges) and keeps the
+// largest |slope| of the line edges in `maxAbsSlope`.
+[[gnu::always_inline]] inline void KvPolygonEdgeProcessor::AddLineEdge(float x0, float& curY, float x1, float y1, LONG next,
+                                                                       LONG tag, float& maxAbsSlope)
+{
     KvPolygonEdge& e = m_edges[m_edgeCount];
     e.pending = 1;
     e.index = static_cast<LONG>(m_edgeCount);
@@ -100,7 +107,7 @@ KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
             e.direction = -1;
         }
         curY = y1;
-        m_maxAbsSlope = std::max(m_maxAbsSlope, std::fabs(static_cast<double>(e.slope)));
+        maxAbsSlope = std::max(maxAbsSlope, std::fabs(e.slope));
     }
     e.endX = x1;
     e.endY = curY;
@@ -113,6 +120,9 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
                                              bool flattenFirst)
 {
     const bool transformControls = transform && !flattenFirst;
+    // Kept in float while the edges are made: a float's magnitude converts to double exactly and
+    // in the same order, so the largest one is the same either way.
+    float maxAbsSlope = 0.0f;
     for (KvContourPosition pos = polygon->GetHeadPosition(); pos;) {
         KvInterfacePtr<IKvContour> contour = polygon->GetNext(pos);
         const float* sx;
@@ -138,6 +148,8 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
         if (!AllFinite(px, py, n))
             continue;  // a point at infinity or NaN has no place on any row
 
+        // One line edge per point at most, and the closing one; a curve makes room for its own.
+        ReserveEdges(static_cast<size_t>(n) + 1);
         const float closeX = px[0], closeY = py[0];
         const LONG firstEdge = static_cast<LONG>(m_edgeCount);
         float curX = px[0];
@@ -153,7 +165,7 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
                 const bool closing = (i == n);
                 const float tx = closing ? closeX : px[i];
                 const float ty = closing ? closeY : py[i];
-                AddLineEdge(curX, curY, tx, ty, closing ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag);
+                AddLineEdge(curX, curY, tx, ty, closing ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
                 curX = tx;
                 ++i;
             } else if (cubic) {
@@ -167,16 +179,19 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
                 int count;
                 ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
                 FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
+                // The curve's edges beside the room left for one line edge per point after it.
+                ReserveEdges(static_cast<size_t>(count) + (n - i));
                 float ex = cx[3], ey = cy[3];
                 if (transform && flattenFirst) {
                     TransformPoints(transform, m_flatX, m_flatY, static_cast<DWORD>(count));
                     TransformPoints(transform, &ex, &ey, 1);
                 }
                 for (int k = 1; k < count - 1; ++k) {
-                    AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag);
+                    AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
                     curX = m_flatX[k];
                 }
-                AddLineEdge(curX, curY, ex, ey, endsOnFirst ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag);
+                AddLineEdge(curX, curY, ex, ey, endsOnFirst ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag,
+                            maxAbsSlope);
                 curX = ex;
                 i += 3;
                 if (endsOnFirst)
@@ -186,6 +201,7 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
             }
         }
     }
+    m_maxAbsSlope = std::max(m_maxAbsSlope, static_cast<double>(maxAbsSlope));
 }
 
 void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG tag)
@@ -207,8 +223,7 @@ void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG
             {0, rt, t, rt, b, 0.0f, 9999.0f, -1},
             {1, l, b, l, b, 9999.0f, 0.0f, -1},
         };
-        if (m_edgeCount + 4 > m_edges.size())
-            m_edges.resize(m_edgeCount + 4 + 500);
+        ReserveEdges(4);
         for (int s = 0; s < 4; ++s) {
             KvPolygonEdge& e = m_edges[m_edgeCount++];  // written in place, every field
             e.pending = 1;

@@ -145,7 +145,8 @@ protected:
 private:
     void AddPolygonEdges(IKvPolygon* polygon, LONG tag, const KvMatrixList* transform, bool flattenFirst);
     void AddRegionEdges(const KvPolygonClipRects* rects, LONG tag);
-    void AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag);
+    void ReserveEdges(size_t more);
+    void AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag, float& maxAbsSlope);
     void SortEdges();
     void Unlink(KvPolygonEdge* e);
     void LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e);

@@ -80,7 +80,15 @@ protected:
     // and each edge then moves down the band (right after its own visit: a visit reads only the
     // edge it is given, so this equals moving them all afterwards). Renderers call it with their
     // own EdgeSpan directly, which saves the indirect call per edge.
-    template <class SpanFn>
+    //
+    // With DropCoincident, two polygon edges that count one after the other and lie on one line
+    // over the band (within kCoincident at its top and at its bottom) are both left out: the shape
+    // steps out and back in (or in and back out) over no width, as where two pieces of a stroke
+    // abut along a shared side. Visited, each would add its own rounded share of the pixels on
+    // that line; in a row cut into many thin bands those shares round to nothing band after band
+    // and the line comes out as a hairline through the solid stroke.
+    static constexpr float kCoincident = 1.0f / 4096.0f;
+    template <bool DropCoincident = false, class SpanFn>
     void VisitBand(const float& bandHeight, LONG fillRule, SpanFn&& span)
     {
         m_firstEdge = 1;
@@ -112,11 +120,41 @@ protected:
             e->x = x;
             check(e, x);
         };
-        if (fillRule == KV_FILL_EVEN_ODD) {
-            walk([&](KvPolygonEdge* e) {
+        // A counted polygon edge is held back until the next counted edge shows whether the two
+        // coincide; the held edge's new x waits in `heldX` until its visit has read the old one.
+        KvPolygonEdge* held = nullptr;
+        float heldX = 0.0f;
+        auto release = [&] {
+            if (held) {
+                span(held);
+                held->x = heldX;
+                held = nullptr;
+            }
+        };
+        auto visitCounted = [&](KvPolygonEdge* e) {
+            if constexpr (DropCoincident) {
+                const float x = e->x + e->slope * bandHeight;
+                check(e, x);
+                if (e->tag != 0) {
+                    release();
+                    span(e);
+                    e->x = x;
+                } else if (held && std::fabs(held->x - e->x) <= kCoincident && std::fabs(heldX - x) <= kCoincident) {
+                    held->x = heldX;
+                    held = nullptr;
+                    e->x = x;
+                } else {
+                    release();
+                    held = e;
+                    heldX = x;
+                }
+            } else {
                 span(e);
                 move(e);
-            });
+            }
+        };
+        if (fillRule == KV_FILL_EVEN_ODD) {
+            walk(visitCounted);
         } else if (fillRule == KV_FILL_NON_ZERO) {
             // Clip edges always count and do not wind; a polygon edge counts where the winding
             // leaves or reaches 0. Worked out without branches: in a stroke's overlaps the
@@ -128,12 +166,14 @@ protected:
                 const bool counts = !polygonEdge | (w == 0) | (w + d == 0);
                 w += d;
                 if (counts)
-                    span(e);
-                move(e);
+                    visitCounted(e);
+                else
+                    move(e);
             });
         } else {
             walk(move);
         }
+        release();
         m_activeSorted = check.breaks == 0;
         m_orderBreaks = check.breaks;
         m_orderBreakAt = check.breakAt;

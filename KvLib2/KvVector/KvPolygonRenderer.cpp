@@ -225,7 +225,10 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
 {
     BandWalk w;  // no pointer reaches it, so that it can live in registers
     StartBand(w, bandHeight, ctx);
-    VisitBand(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
+    // Rows cut into bands drop coincident edge pairs; a row that is one band keeps them, its
+    // partial pixels there sum to within a level of full.
+    constexpr bool dropCoincident = Pass == BandPass::CutRow || Pass == BandPass::CutRowLast;
+    VisitBand<dropCoincident>(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
     EndWalk(w);
 }
 

@@ -968,3 +968,82 @@ TEST(KvHostRunSh, PassesOverTheValuesOfExactlyTheOptionsThatTakeOne)
     const std::vector<std::string> taking = KvHostValueOptions();
     EXPECT_EQ(listed, std::set<std::string>(taking.begin(), taking.end()));
 }
+
+namespace {
+
+// FNV-1a over a file's bytes: a fingerprint of what a run wrote.
+uint64_t Fingerprint(const std::string& bytes)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+}  // namespace
+
+// What runs write, the image's bytes and the settings, is exactly what they wrote when these
+// figures were taken: work done before the drawing (the font configuration, the dialog on the
+// screen nobody sees) must not change a byte of either. Each run starts from the settings the
+// runs before it left, so the saved look is read back as well as written. A change that is meant
+// to change the pictures updates the figures (a failure prints the new ones).
+TEST_F(KvHostProgram, RunsWriteTheRecordedBytesAndSettings)
+{
+    KvHostImage mask = KvFlatImage(200, 80, 0);
+    for (int32 y = 0; y < 80; ++y)
+        memset(mask.Row(y) + 90 * 3, 255, 110 * 3);
+    const std::string maskFile = Write("mask.bmp", mask);
+    struct Case {
+        std::string options;
+        int32 width, height;
+        uint64_t fingerprint;
+    };
+    const Case cases[] = {
+        {"--text Lumvero --effect Steel", 1, 1, 0xe16eb73c38f5d6f4ull},
+        {"", 300, 100, 0x239250631ddb08ebull},  // the saved look
+        {"--text Hello --effect 'Plain Text' --font 'DejaVu Sans' --style Bold --primary '#C02020'", 240, 90, 0x373d772c507f61b0ull},
+        {"--text Jumbled --effect Ransom", 200, 60, 0x6bf7120b936ce3a3ull},  // letters placed by the random generator
+        {"--effect Steel --keep-aspect no --secondary yellow --selection 30,20,120,40 --mask " + maskFile, 200, 80,
+         0x102cd6396832e20eull},
+        {"--text Persist --font Arial", 160, 60, 0xa25b84edf79a3a51ull},  // a family that fontconfig substitutes
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string in = Write("in" + std::to_string(n) + ".bmp", Pattern(c.width, c.height, 3));
+        const std::string out = Path("out" + std::to_string(n++) + ".bmp");
+        Outcome o = RunHost(c.options + " " + in + " " + out);
+        ASSERT_EQ(o.status, 0) << c.options << "\n" << o.output;
+        char actual[32];
+        snprintf(actual, sizeof actual, "0x%016llxull", (unsigned long long)Fingerprint(Slurp(out)));
+        EXPECT_EQ(Fingerprint(Slurp(out)), c.fingerprint) << c.options << ": now " << actual;
+    }
+    const char kSettings[] = R"(KVREG 1
+K =
+K =Software
+K =Software\Brindlemoor
+K =Software\Brindlemoor\Lumvero
+K =Software\Brindlemoor\Lumvero\FilenameHistories
+K =Software\Brindlemoor\Lumvero\FilenameHistories\LumveroCustom
+K =Software\Brindlemoor\Lumvero\FilenameHistories\LumveroText
+V =1 1 5065727369737400
+V =2 1 4a756d626c656400
+V =3 1 48656c6c6f00
+V =4 1 4c756d7665726f00
+V =5 1 00
+K =Software\Brindlemoor\Lumvero\Settings
+V =Current%20Text 1 5065727369737400
+V =Current%20Effect%20Category 1 5370656369616c00
+V =Current%20Effect 1 537465656c00
+V =Current%20Primary%20Colour 4 c0202000
+V =Current%20Secondary%20Colour 4 ffff0000
+V =Current%20Aspect 4 00000000
+V =Current%20Font%20Family 1 4c696265726174696f6e2053616e7300
+V =Current%20Font%20Style 4 07000000
+V =Custom%20File 1 00
+V =Custom%20Invert 4 00000000
+V =Custom%20Stretch 4 00000000
+V =Custom%20Blur 4 00000000
+END
+)";
+    EXPECT_EQ(Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg"), kSettings);
+}

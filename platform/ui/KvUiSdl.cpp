@@ -9,9 +9,14 @@
 #ifdef KV_UI_HAVE_SDL
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/gdi/KvGdiObjects.h"
 #include "platform/ui/KvUiSdlX11.h"
+
+// SDL_syswm.h would bring the X headers and their macros into this file: the one call of it that
+// the X watch needs is declared here, for its type only.
+extern "C" SDL_bool SDLCALL SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info);
 
 namespace kvui {
 
@@ -19,6 +24,52 @@ void InstallDisplay(std::unique_ptr<KvUiDisplay> display);
 void InstallHeadless(int width, int height);
 
 namespace {
+
+// libSDL2 and the fifty libraries it brings (X11, Wayland, sound, D-Bus ...) are loaded when a
+// window is first asked for, not with every program and module that holds this layer: a run on
+// the headless screen pays nothing for them.
+#define KV_SDL_FUNCTIONS(X)                                                                          \
+    X(CreateRenderer) X(CreateSystemCursor) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)      \
+    X(DestroyTexture) X(DestroyWindow) X(EventState) X(FreeCursor) X(GetError) X(GetMouseState)      \
+    X(GetTicks) X(GetWindowWMInfo) X(InitSubSystem) X(PollEvent) X(QuitSubSystem) X(RenderClear)    \
+    X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetCursor) X(SetHint) X(StartTextInput)     \
+    X(UpdateTexture) X(WaitEventTimeout)
+
+struct SdlApi {
+#define KV_SDL_SLOT(name) decltype(&::SDL_##name) SDL_##name;
+    KV_SDL_FUNCTIONS(KV_SDL_SLOT)
+#undef KV_SDL_SLOT
+};
+
+// Null, with the reason in `why`, when the library or one of its entry points is missing.
+const SdlApi* LoadSdl(std::string* why)
+{
+    static std::string failure;
+    static const SdlApi* api = []() -> const SdlApi* {
+        void* lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* reason = dlerror();
+            failure = std::string("libSDL2 could not be loaded: ") + (reason ? reason : "not found");
+            return nullptr;
+        }
+        static SdlApi loaded;
+#define KV_SDL_BIND(name)                                                                            \
+    loaded.SDL_##name = reinterpret_cast<decltype(loaded.SDL_##name)>(dlsym(lib, "SDL_" #name));     \
+    if (!loaded.SDL_##name) {                                                                        \
+        failure = "libSDL2 has no SDL_" #name;                                                       \
+        return nullptr;                                                                              \
+    }
+        KV_SDL_FUNCTIONS(KV_SDL_BIND)
+#undef KV_SDL_BIND
+        return &loaded;
+    }();
+    if (!api && why)
+        *why = failure;
+    return api;
+}
+
+// Only called once LoadSdl has succeeded (a display exists, or is being opened).
+const SdlApi& Sdl() { return *LoadSdl(nullptr); }
 
 UINT VirtualKey(SDL_Keycode k)
 {
@@ -77,7 +128,7 @@ SDL_SystemCursor CursorFor(UINT id)
 class SdlDisplay : public KvUiDisplay {
 public:
     SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, int width, int height)
-        : m_window(w), m_renderer(r), m_texture(t), m_width(width), m_height(height), m_start(SDL_GetTicks())
+        : m_window(w), m_renderer(r), m_texture(t), m_width(width), m_height(height), m_start(Sdl().SDL_GetTicks())
     {
     }
     ~SdlDisplay() override
@@ -90,19 +141,19 @@ public:
         UnwatchX11Window();
         for (SDL_Cursor* c : m_cursors)
             if (c)
-                SDL_FreeCursor(c);
-        SDL_DestroyTexture(m_texture);
-        SDL_DestroyRenderer(m_renderer);
+                Sdl().SDL_FreeCursor(c);
+        Sdl().SDL_DestroyTexture(m_texture);
+        Sdl().SDL_DestroyRenderer(m_renderer);
         // Hiding a window first waits for its unmapping, which a window destroyed from outside
         // has had already: it stays on SDL's list, and SDL's video with it.
         if (destroyed)
             return;
-        SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().SDL_DestroyWindow(m_window);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     int Width() const override { return m_width; }
     int Height() const override { return m_height; }
-    DWORD Now() override { return (DWORD)(SDL_GetTicks() - m_start); }
+    DWORD Now() override { return (DWORD)(Sdl().SDL_GetTicks() - m_start); }
     bool IsHeadless() const override { return false; }
 
     bool NextInput(KvUiInput& in, bool wait, DWORD timeoutMs) override
@@ -111,7 +162,7 @@ public:
         for (;;) {
             if (Ended())
                 return TellEnd(in);
-            int got = wait ? SDL_WaitEventTimeout(&e, (int)std::min<DWORD>(timeoutMs, 0x7FFFFFFF)) : SDL_PollEvent(&e);
+            int got = wait ? Sdl().SDL_WaitEventTimeout(&e, (int)std::min<DWORD>(timeoutMs, 0x7FFFFFFF)) : Sdl().SDL_PollEvent(&e);
             if (!got)
                 return Ended() && TellEnd(in);
             NoteX11Event(e);
@@ -129,10 +180,10 @@ public:
         if (!screen || !screen->dib.bits)
             return;
         // The screen is a 32-bit top-down DIB: B, G, R, x in memory, which is ARGB8888 here.
-        SDL_UpdateTexture(m_texture, nullptr, screen->dib.bits, (int)screen->dib.rowBytes);
-        SDL_RenderClear(m_renderer);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        SDL_RenderPresent(m_renderer);
+        Sdl().SDL_UpdateTexture(m_texture, nullptr, screen->dib.bits, (int)screen->dib.rowBytes);
+        Sdl().SDL_RenderClear(m_renderer);
+        Sdl().SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        Sdl().SDL_RenderPresent(m_renderer);
     }
 
     bool ReadBack(std::vector<uint32_t>& out)
@@ -140,7 +191,7 @@ public:
         out.assign((size_t)m_width * m_height, 0);
         if (Ended())
             return false;
-        if (SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), m_width * 4) != 0)
+        if (Sdl().SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), m_width * 4) != 0)
             return false;
         for (uint32_t& p : out)
             p &= 0xFFFFFF;
@@ -153,9 +204,9 @@ public:
             return;
         SDL_SystemCursor which = CursorFor(id);
         if (!m_cursors[which])
-            m_cursors[which] = SDL_CreateSystemCursor(which);
+            m_cursors[which] = Sdl().SDL_CreateSystemCursor(which);
         if (m_cursors[which])
-            SDL_SetCursor(m_cursors[which]);
+            Sdl().SDL_SetCursor(m_cursors[which]);
     }
 
 private:
@@ -200,7 +251,7 @@ private:
             return true;
         case SDL_MOUSEWHEEL: {
             in.kind = KvUiInput::Wheel;
-            SDL_GetMouseState(&in.x, &in.y);
+            Sdl().SDL_GetMouseState(&in.x, &in.y);
             int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
             in.wheel = y * WHEEL_DELTA;
             return y != 0;
@@ -235,9 +286,9 @@ bool InitVideo(std::string& why)
 {
     const char* asked = getenv("SDL_VIDEODRIVER");
     if (asked && *asked) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
             return true;
-        why = std::string("no video display: ") + SDL_GetError();
+        why = std::string("no video display: ") + Sdl().SDL_GetError();
         return false;
     }
     static const char* const servers[][3] = {{"DISPLAY", "x11", "the X display"},
@@ -246,9 +297,9 @@ bool InitVideo(std::string& why)
         const char* name = getenv(server[0]);
         if (!name || !*name)
             continue;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, server[1]);
-        const bool opened = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, server[1]);
+        const bool opened = Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
         if (opened)
             return true;
         why += (why.empty() ? "" : "; ") + std::string(server[2]) + " " + name + " cannot be opened";
@@ -266,9 +317,15 @@ using namespace kvui;
 
 bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* error)
 {
+    std::string missing;
+    if (!LoadSdl(&missing)) {
+        if (error)
+            *error = missing;
+        return false;
+    }
     auto fail = [&](const char* what) {
         if (error)
-            *error = std::string(what) + ": " + SDL_GetError();
+            *error = std::string(what) + ": " + Sdl().SDL_GetError();
         return false;
     };
     if (width <= 0 || height <= 0)
@@ -278,35 +335,35 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
             *error = "the display was lost";
         return false;
     }
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    Sdl().SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     // The window's own framebuffer takes the pixels: without this SDL opens a trial OpenGL
     // window to decide, loading (and on closing unloading) the system's GL driver for nothing.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string why;
     if (!InitVideo(why)) {
         if (error)
             *error = why;
         return false;
     }
-    SDL_Window* w = SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    SDL_Window* w = Sdl().SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      width, height, 0);
     if (!w) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail("no window");
     }
-    SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* t = r ? SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
+    SDL_Renderer* r = Sdl().SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+    SDL_Texture* t = r ? Sdl().SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
                        : nullptr;
     if (!t) {
         bool ok = fail("no renderer");
         if (r)
-            SDL_DestroyRenderer(r);
-        SDL_DestroyWindow(w);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            Sdl().SDL_DestroyRenderer(r);
+        Sdl().SDL_DestroyWindow(w);
+        Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return ok;
     }
-    SDL_StartTextInput();
-    WatchX11Window(w);
+    Sdl().SDL_StartTextInput();
+    WatchX11Window(w, SdlWatchCalls{Sdl().SDL_GetWindowWMInfo, Sdl().SDL_EventState});
     InstallDisplay(std::make_unique<SdlDisplay>(w, r, t, width, height));
     // The screen was made anew: everything on it paints again.
     EnsureDesktopWindow();

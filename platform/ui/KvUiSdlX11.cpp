@@ -74,11 +74,11 @@ void OnXIOExit(::Display*, void*)
 
 }  // namespace
 
-void WatchX11Window(SDL_Window* window)
+void WatchX11Window(SDL_Window* window, const SdlWatchCalls& sdl)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+    if (!window || !sdl.getWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
     if (!g_handlersSet) {
         g_nextErrorHandler = XSetErrorHandler(OnXError);
@@ -92,7 +92,7 @@ void WatchX11Window(SDL_Window* window)
     g_window = info.info.x11.window;
     g_destroyed = false;
     // The X events come along as SDL_SYSWMEVENT: the window's DestroyNotify among them.
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    sdl.eventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 void UnwatchX11Window()
@@ -129,7 +129,7 @@ bool X11WindowDestroyed()
 
 namespace kvui {
 
-void WatchX11Window(SDL_Window*) {}
+void WatchX11Window(SDL_Window*, const SdlWatchCalls&) {}
 void UnwatchX11Window() {}
 void NoteX11Event(const SDL_Event&) {}
 bool X11ConnectionLost()

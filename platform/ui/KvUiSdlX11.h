@@ -9,13 +9,20 @@
 
 #ifdef KV_UI_HAVE_SDL
 
-union SDL_Event;
-struct SDL_Window;
+#include <SDL.h>
+
+struct SDL_SysWMinfo;
 
 namespace kvui {
 
 // Starts watching the X window under an SDL window (nothing when SDL drives no X window).
-void WatchX11Window(SDL_Window* window);
+// SDL is opened at run time (KvUiSdl.cpp): the two SDL calls the watch makes come from there.
+struct SdlWatchCalls {
+    SDL_bool (*getWindowWMInfo)(SDL_Window*, SDL_SysWMinfo*);
+    Uint8 (*eventState)(Uint32, int);
+};
+
+void WatchX11Window(SDL_Window* window, const SdlWatchCalls& sdl);
 // Stops watching (the SDL window is about to be destroyed, or was left to the end).
 void UnwatchX11Window();
 // An X event SDL passed on (SDL_SYSWMEVENT): notes the window destroyed from outside.

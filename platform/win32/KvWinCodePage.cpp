@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 #include <string>
 #include <vector>
@@ -240,4 +242,48 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, 
         return 0;
     memcpy(out, result.data(), result.size());
     return (int)result.size();
+}
+
+BSTR SysAllocStringLen(const WCHAR* text, UINT count)
+{
+    if (count > 0x3FFFFFF0u)
+        return nullptr;
+    size_t bytes = (size_t)count * sizeof(WCHAR);
+    char* block = (char*)std::malloc(sizeof(DWORD) + bytes + sizeof(WCHAR));
+    if (!block)
+        return nullptr;
+    DWORD length = (DWORD)bytes;
+    std::memcpy(block, &length, sizeof(length));
+    BSTR result = (BSTR)(block + sizeof(DWORD));
+    if (text && count)
+        std::memcpy(result, text, bytes);
+    else
+        std::memset(result, 0, bytes);
+    result[count] = 0;
+    return result;
+}
+
+BSTR SysAllocString(const WCHAR* text)
+{
+    if (!text)
+        return nullptr;
+    UINT count = 0;
+    while (text[count])
+        ++count;
+    return SysAllocStringLen(text, count);
+}
+
+void SysFreeString(BSTR text)
+{
+    if (text)
+        std::free((char*)text - sizeof(DWORD));
+}
+
+UINT SysStringLen(BSTR text)
+{
+    if (!text)
+        return 0;
+    DWORD bytes;
+    std::memcpy(&bytes, (const char*)text - sizeof(DWORD), sizeof(bytes));
+    return bytes / sizeof(WCHAR);
 }

@@ -29,3 +29,17 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
 // written as the default character ("?" when none is given) and sets *usedDefault.
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength, char* out, int outSize,
                         LPCSTR defaultChar, BOOL* usedDefault);
+
+// ---- counted UTF-16 strings ----
+// A BSTR points at the first unit of a terminated UTF-16 text; the 32-bit byte count of the text
+// (without the terminator) sits just before it. Null is the empty string.
+typedef WCHAR* BSTR;
+
+// A copy of the terminated text; null for a null text or when memory runs out.
+BSTR SysAllocString(const WCHAR* text);
+// A copy of the first count units (count 0 and a null text give an empty, non-null string).
+BSTR SysAllocStringLen(const WCHAR* text, UINT count);
+// Frees a string of SysAllocString; null is ignored.
+void SysFreeString(BSTR text);
+// Units in the string, 0 for null.
+UINT SysStringLen(BSTR text);

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <strings.h>
+#include <sys/stat.h>
 #include <link.h>
 #include <string>
 #include <thread>
@@ -60,6 +62,65 @@ thread_local std::string g_moduleError;
 }
 
 DWORD GetLastError() { return g_lastError; }
+
+namespace {
+
+// Seconds from 1601-01-01 to 1970-01-01.
+constexpr long long kFileTimeEpochSeconds = 11644473600LL;
+constexpr long long kTicksPerSecond = 10000000LL;
+
+void ToFileTime(long long seconds, long long nanoseconds, LPFILETIME out)
+{
+    if (!out)
+        return;
+    unsigned long long ticks =
+        (unsigned long long)((seconds + kFileTimeEpochSeconds) * kTicksPerSecond + nanoseconds / 100);
+    out->dwLowDateTime = (DWORD)ticks;
+    out->dwHighDateTime = (DWORD)(ticks >> 32);
+}
+
+timespec FromFileTime(LPCFILETIME in)
+{
+    timespec t{};
+    bool keep = !in || (in->dwLowDateTime == 0 && in->dwHighDateTime == 0) ||
+                (in->dwLowDateTime == 0xFFFFFFFFu && in->dwHighDateTime == 0xFFFFFFFFu);
+    if (keep) {
+        t.tv_nsec = UTIME_OMIT;
+        return t;
+    }
+    long long ticks = (long long)(((unsigned long long)in->dwHighDateTime << 32) | in->dwLowDateTime);
+    long long seconds = ticks / kTicksPerSecond - kFileTimeEpochSeconds;
+    t.tv_sec = (time_t)seconds;
+    t.tv_nsec = (long)(ticks % kTicksPerSecond) * 100;
+    return t;
+}
+
+}  // namespace
+
+BOOL KvGetFileTime(int fd, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite)
+{
+    struct statx info {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0) {
+        g_lastError = (DWORD)errno;
+        return FALSE;
+    }
+    const struct statx_timestamp& born = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    ToFileTime(born.tv_sec, born.tv_nsec, creation);
+    ToFileTime(info.stx_atime.tv_sec, info.stx_atime.tv_nsec, lastAccess);
+    ToFileTime(info.stx_mtime.tv_sec, info.stx_mtime.tv_nsec, lastWrite);
+    return TRUE;
+}
+
+BOOL KvSetFileTime(int fd, LPCFILETIME /*creation*/, LPCFILETIME lastAccess, LPCFILETIME lastWrite)
+{
+    timespec times[2] = {FromFileTime(lastAccess), FromFileTime(lastWrite)};
+    if (futimens(fd, times) != 0) {
+        g_lastError = (DWORD)errno;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void SetLastError(DWORD code) { g_lastError = code; }
 
 HMODULE LoadLibraryA(LPCSTR path)

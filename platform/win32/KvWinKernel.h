@@ -47,6 +47,22 @@ BOOL GlobalUnlock(HGLOBAL mem);
 size_t GlobalSize(HGLOBAL mem);
 HGLOBAL GlobalFree(HGLOBAL mem);  // null on success
 
+// ---- file times ----
+// 100-nanosecond ticks since 1 January 1601 (UTC), split in two halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+typedef FILETIME* LPFILETIME;
+typedef const FILETIME* LPCFILETIME;
+
+// The times of an open descriptor. Creation is the birth time where the file system keeps one,
+// else the last write. Any output may be null. FALSE (last error = errno) when the descriptor fails.
+BOOL KvGetFileTime(int fd, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
+// Sets the access and write times; a null time or one of {0, 0} or {0xFFFFFFFF, 0xFFFFFFFF} leaves
+// that time as it is. The creation time cannot be set on this system and is not looked at.
+BOOL KvSetFileTime(int fd, LPCFILETIME creation, LPCFILETIME lastAccess, LPCFILETIME lastWrite);
+
 // ---- last error ----
 DWORD GetLastError();
 void SetLastError(DWORD code);

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -238,7 +239,10 @@ DWORD CopyString(const std::string& s, LPSTR buffer, DWORD size)
     return (DWORD)n;
 }
 
-// Writes a list of strings, each terminated, plus a final terminator; cuts by Windows' rule.
+// Writes a list of strings, each terminated, plus a final terminator. A list that does not fit
+// is cut as Windows cuts it: as many of its bytes as leave room for two terminators, the last
+// string cut where the room ends, then the two terminators; the answer is then size - 2. A
+// buffer of one byte gets an empty string.
 DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size)
 {
     if (!buffer || size == 0)
@@ -247,21 +251,24 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size)
         buffer[0] = 0;
         return 0;
     }
+    size_t whole = 0;  // the list's bytes without its final terminator
+    for (const std::string& s : items)
+        whole += s.size() + 1;
+    const bool fits = whole < size;
+    const size_t room = fits ? whole : size - 2;
     size_t used = 0;
     for (const std::string& s : items) {
-        if (used + s.size() + 2 > size) {
-            size_t room = size - 2 - used;
-            memcpy(buffer + used, s.data(), room);
-            buffer[size - 2] = 0;
-            buffer[size - 1] = 0;
-            return size - 2;
-        }
-        memcpy(buffer + used, s.c_str(), s.size() + 1);
-        used += s.size() + 1;
+        if (used == room)
+            break;
+        const size_t n = std::min(s.size() + 1, room - used);
+        memcpy(buffer + used, s.c_str(), n);  // c_str() holds the terminator
+        used += n;
     }
     buffer[used] = 0;
-    if (used == 0)
-        buffer[1 < size ? 1 : 0] = 0;
+    if (!fits)
+        buffer[used + 1] = 0;
+    else if (used == 0)
+        buffer[1] = 0;
     return (DWORD)used;
 }
 

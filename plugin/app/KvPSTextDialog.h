@@ -31,7 +31,12 @@ public:
     static CString ConvertCategoryName(const CString& text);
 
     // Presses OK as soon as the dialog is open (the command-line run on a screen nobody sees).
-    void SetPressOkWhenOpen(bool press) { pressOkWhenOpen = press; }
+    void SetPressOkWhenOpen(bool press)
+    {
+        pressOkWhenOpen = press;
+        // Nobody sees a dialog that closes as it opens: its preview draws nothing.
+        preview.SetUnseen(press);
+    }
 
     // What a test looks at.
     KvPSTextPreview& GetPreview() { return preview; }

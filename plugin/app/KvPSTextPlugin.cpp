@@ -12,7 +12,7 @@
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinKernel.h"
-#include "plugin/ui/KvHtmlHelp.h"
+#include "plugin/framework/KvHtmlHelp.h"
 #include "plugin/ui/KvPSTextAbout.h"
 
 

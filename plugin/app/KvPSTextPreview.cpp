@@ -199,6 +199,8 @@ void KvPSTextPreview::DrawHeadline()
 
 void KvPSTextPreview::Render()
 {
+    if (unseen)
+        return;
     if (!created)
         CreateOffscreenSurface();
     if (!offscreen || !offscreen->GetRect())
@@ -214,7 +216,7 @@ void KvPSTextPreview::Render()
 
 void KvPSTextPreview::OnPaint()
 {
-    if (!created)
+    if (!created && !unseen)
         CreateOffscreenSurface();
     PAINTSTRUCT paint;
     CDC* dc = BeginPaint(&paint);

@@ -32,6 +32,9 @@ public:
 
     // Composes the picture again from the current state and invalidates the window.
     virtual void Render();
+    // No screen shows the pane (a dialog that is closed with OK as it opens): nothing is composed
+    // or painted, and the headline is not laid out at the pane's size.
+    void SetUnseen(bool unseen) { this->unseen = unseen; }
 
     // What a test looks at: the composed picture and the selection's place in it.
     IKvGfxSurface* GetOffscreen() const { return offscreen.Get(); }
@@ -57,6 +60,7 @@ private:
     KvInterfacePtr<IKvGfxSurface> source;
     KvPSTextPlugin* application;
     bool created = false;
+    bool unseen = false;
     KvRect selection;
     // The source surface holds the framework's source image: the visible part of the image read
     // at 1 / sourceFactor, placed at its image position divided by the factor.

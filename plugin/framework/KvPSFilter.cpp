@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "platform/ui/KvAfxControls.h"
 #include "platform/win32/KvWinKernel.h"
+#include "plugin/framework/KvHtmlHelp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -245,6 +247,61 @@ void KvPSFilter::GetHelpFilePath(CString& out)
     out += dir;
     out += name;
     out += ".chm";
+}
+
+CString KvPSFilter::HelpTarget(const char* topic)
+{
+    CString target;
+    GetHelpFilePath(target);
+    if (topic)
+        target += topic;
+    return target;
+}
+
+void KvPSFilter::OpenHelp(HWND caller, const char* target, UINT command, DWORD_PTR data)
+{
+    HtmlHelpA(caller, target, command, data);
+}
+
+void KvPSFilter::ShowHelpTopic(const char* topic)
+{
+    OpenHelp(nullptr, HelpTarget(topic), HH_DISPLAY_TOPIC, 0);
+}
+
+void KvPSFilter::ShowHelpPopup(CWnd* window, const char* topic, const DWORD* table)
+{
+    OpenHelp(window ? window->m_hWnd : nullptr, HelpTarget(topic), HH_TP_HELP_WM_HELP, (DWORD_PTR)table);
+}
+
+HWND KvPSFilter::FindHelpControl(HWND window, const DWORD* table, POINT screen)
+{
+    if (!window || !table)
+        return nullptr;
+    for (const DWORD* pair = table; pair[0] || pair[1]; pair += 2) {
+        HWND control = ::GetDlgItem(window, (int)pair[0]);
+        if (!control || !::IsWindowVisible(control))
+            continue;
+        RECT box;
+        ::GetWindowRect(control, &box);
+        if (::PtInRect(&box, screen))
+            return control;
+    }
+    return nullptr;
+}
+
+void KvPSFilter::ShowContextHelp(CWnd* window, const char* topic, const DWORD* table, int x, int y)
+{
+    if (!contextHelpOn || !window)
+        return;
+    HWND control = FindHelpControl(window->m_hWnd, table, POINT{x, y});
+    if (!control)
+        return;
+    CMenu menu;
+    if (!menu.CreatePopupMenu() || !menu.AppendMenu(MF_STRING, kWhatsThisCommand, "What's This?"))
+        return;
+    const UINT chosen = (UINT)menu.TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY, x, y, window);
+    if (chosen == kWhatsThisCommand)
+        OpenHelp(control, HelpTarget(topic), HH_TP_HELP_CONTEXTMENU, (DWORD_PTR)table);
 }
 
 Rect KvPSFilter::ToHost(const KvRect& r)

@@ -47,6 +47,18 @@ public:
     virtual HCURSOR GetDragCursor();
     virtual bool ChooseColour(COLORREF& colour);
     virtual void GetHelpFilePath(CString& out);
+    // Help from the module's help file. A topic is appended to the file's path as it stands
+    // ("::/page.htm", "::/popups.txt"). A table lists {control id, help id} pairs and ends with
+    // {0, 0}. Where no help viewer is installed nothing is shown.
+    void ShowHelpTopic(const char* topic);
+    // The popup help of the window's controls.
+    void ShowHelpPopup(CWnd* window, const char* topic, const DWORD* table);
+    // While context help is on: the "What's This?" menu at the screen point when a listed control
+    // of the window lies under it, and that control's help when the item is chosen.
+    void ShowContextHelp(CWnd* window, const char* topic, const DWORD* table, int x, int y);
+    // The first listed control of the window that is visible and contains the screen point.
+    static HWND FindHelpControl(HWND window, const DWORD* table, POINT screen);
+    static constexpr UINT kWhatsThisCommand = 1000000;
 
     // ---- parameter block ----
     virtual int32 GetParameterSize() { return 0; }
@@ -125,6 +137,10 @@ public:
     static bool HasArea(const KvRect& r) { return r.right > r.left && r.bottom > r.top; }
 
 protected:
+    // Hands one request to the help viewer.
+    virtual void OpenHelp(HWND caller, const char* target, UINT command, DWORD_PTR data);
+    CString HelpTarget(const char* topic);
+
     void ScanMaskBlock(const BYTE* data, int32 rowBytes, const KvRect& block, KvRect& bounds, bool& solid);
     KvRect ScaledVisibleArea() const;
     int32 ProxyFactor() const { return zoomFactor > 1 ? zoomFactor : 1; }

@@ -29,6 +29,7 @@ constexpr LONG KvPenKindPlain = 1;
 constexpr LONG KvPenKindRoundNib = 2;
 constexpr LONG KvPenKindSized = 4;
 constexpr LONG KvPenKindNamed = 8;
+constexpr LONG KvPenKindNamedItem = 0x40;  // takes its style as KvPenKindNamed does
 constexpr LONG KvPenKindSizedFlag = 0x14;
 constexpr LONG KvPenKindOffset = 0x20;
 constexpr LONG KvPenKindStyleValue = 0x80;

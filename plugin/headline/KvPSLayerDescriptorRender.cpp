@@ -93,7 +93,7 @@ IKvGfxFill* KvPSLayerDescriptor::GetBrush()
 
 std::shared_ptr<KvVectorPenStyle> KvPSLayerDescriptor::MakePenStyle()
 {
-    if (m_penKind == KvPenKindNamed) {
+    if (m_penKind == KvPenKindNamed || m_penKind == KvPenKindNamedItem) {
         KvPSHeadlineHost* host = KvPSGetHeadlineHost();
         KvPSPenStylePtr style;
         if (!m_penStyleName.IsEmpty())

@@ -144,7 +144,10 @@ void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
     }
     AddStyle(m_default, "Default");
 
-    CheckProfile(profile);
+    if (!CheckProfile(profile)) {
+        m_pictures->SetCentreOnLoad(true);
+        return;
+    }
     // Some hundred keys of one file: read once for all of them.
     KvProfileSnapshot snapshot(profile.c_str());
     std::vector<char> names(kSectionBufferSize);
@@ -188,20 +191,28 @@ void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
     m_pictures->SetCentreOnLoad(true);
 }
 
-void KvPSVectorPenStyleManager::CheckProfile(const std::string& profile)
+bool KvPSVectorPenStyleManager::CheckProfile(const std::string& profile)
 {
     m_profileFile = KvOpenablePath(profile.c_str());
     m_profileProblem.clear();
     struct stat st;
     if (stat(m_profileFile.c_str(), &st) != 0) {
         m_profileProblem = errno == ENOENT ? "missing" : strerror(errno);
-    } else if (const char* kind = KvNonRegularKind(st.st_mode)) {
-        m_profileProblem = std::string("is ") + kind + ", not a file of pen styles";
-    } else {
-        char names[4];
-        if (GetPrivateProfileSectionNamesA(names, sizeof names, profile.c_str()) == 0)
-            m_profileProblem = "damaged or empty: it has no pen styles";
+        return false;
     }
+    if (const char* kind = KvNonRegularKind(st.st_mode)) {
+        m_profileProblem = std::string("is ") + kind + ", not a file of pen styles";
+        return false;
+    }
+    if (st.st_size > kMaxProfileBytes) {
+        m_profileProblem = "is " + std::to_string((long long)st.st_size) + " bytes, more than the " +
+                           std::to_string(kMaxProfileBytes >> 20) + " MB a file of pen styles may have: not read";
+        return false;
+    }
+    char names[4];
+    if (GetPrivateProfileSectionNamesA(names, sizeof names, profile.c_str()) == 0)
+        m_profileProblem = "damaged or empty: it has no pen styles";
+    return true;
 }
 
 std::string KvPSVectorPenStyleManager::FallbackNote(const char* name, bool found) const

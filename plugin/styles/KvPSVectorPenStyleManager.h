@@ -21,9 +21,14 @@ public:
     static constexpr DWORD kValueBufferSize = 20;
     // The section list buffer: names beyond it are not seen.
     static constexpr DWORD kSectionBufferSize = 1024;
+    // A larger "Styles\Pens.ini" is not read (only the built-in style is there, and a pen that
+    // asks for a style says so): the styles that fit the section list need a small part of
+    // this, and reading a file costs time and memory in proportion to all of it.
+    static constexpr long long kMaxProfileBytes = 4ll << 20;
 
     // Reads pluginFolder + "Styles\Pens.ini" and the shapes in pluginFolder + "Styles\Shapes\";
-    // a missing file leaves only the built-in style. Loading again appends.
+    // a missing file, or one larger than kMaxProfileBytes, leaves only the built-in style.
+    // Loading again appends.
     void Load(const std::string& pluginFolder);
     // The same beside the module that holds this code.
     void Load();
@@ -51,7 +56,8 @@ public:
     std::string FallbackNote(const char* name, bool found) const;
 
 private:
-    void CheckProfile(const std::string& profile);
+    // Notes what is wrong with the file as a whole; false when it is not to be read at all.
+    bool CheckProfile(const std::string& profile);
 
     std::vector<std::shared_ptr<KvVectorPenStyle>> m_styles;
     // Pens.ini and what was wrong with it as a whole, and the shape files of each style (by

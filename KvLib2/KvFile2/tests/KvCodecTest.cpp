@@ -65,6 +65,9 @@ std::vector<BYTE> Decode(const std::vector<BYTE>& block, DWORD room, DWORD* resu
     *result = KvCodecDecompress(block.data(), (DWORD)block.size(), out.data(), room);
     DWORD small = KvCodecDecompressSmall(block.data(), (DWORD)block.size(), out.data(), room);
     EXPECT_EQ(*result, small) << "the two decoders disagree";
+    if (KvCodecGetSize(block.data(), (DWORD)block.size()) <= room) {
+        EXPECT_EQ(*result, KvCodecMeasure(block.data(), (DWORD)block.size())) << "the measure disagrees";
+    }
     out.resize(*result);
     return out;
 }
@@ -189,6 +192,7 @@ std::vector<BYTE> RoundTrip(const std::vector<BYTE>& input, DWORD* blockSize)
     EXPECT_LE(*blockSize, input.size());
     std::vector<BYTE> out(input.size());
     EXPECT_EQ(KvCodecDecompress(block.data(), *blockSize, out.data(), (DWORD)out.size()), input.size());
+    EXPECT_EQ(KvCodecMeasure(block.data(), *blockSize), input.size());
     return out;
 }
 

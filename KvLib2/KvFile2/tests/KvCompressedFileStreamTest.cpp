@@ -104,6 +104,20 @@ TEST(KvCompressedFileStream, IncompressibleBlockIsStoredAndCompressibleOneCoded)
     EXPECT_EQ(reader.ReadAt(0, 65536), text);
 }
 
+// A plain block codes to a few bytes for megabytes; the reader must take it whole, in one block
+// and in blocks of the largest size.
+TEST(KvCompressedFileStream, BlocksFarLargerThanTheirRecordsReadBack)
+{
+    std::vector<BYTE> plain(3u << 20, 0x5A);
+    plain[1u << 20] = 1;
+    for (bool blockMode : {false, true}) {
+        std::vector<BYTE> bytes = WriteStream(plain, 9, blockMode, false, 65536);
+        ASSERT_LT(bytes.size(), plain.size() / 1000) << blockMode;
+        StreamReader reader(bytes);
+        EXPECT_EQ(reader.ReadAt(0, (DWORD)plain.size()), plain) << blockMode;
+    }
+}
+
 TEST(KvCompressedFileStream, RoundTripsInEveryModeAndReadsBackwards)
 {
     std::vector<BYTE> data = Compressible(300000);

@@ -172,6 +172,42 @@ TEST_F(KvWin32FileTest, SizeNameAndIdentity)
     EXPECT_EQ(created->GetSize(false), 5u);
 }
 
+TEST_F(KvWin32FileTest, FileTimesRoundTripInTicksFrom1601)
+{
+    KvWriteAll(PathOf("t"), std::vector<BYTE>(4, 1));
+    auto file = Make("t");
+    FILETIME any{};
+    EXPECT_FALSE(file->GetFileTime(&any, &any, &any));  // closed
+    EXPECT_FALSE(file->SetFileTime(nullptr, &any, &any));
+    ASSERT_TRUE(file->Open(KV_FILE_READ | KV_FILE_WRITE));
+
+    // 1970-01-01 is 116444736000000000 ticks; one second and 300 ns later:
+    const unsigned long long ticks = 116444736000000000ULL + 10000000ULL + 3ULL;
+    FILETIME write{(DWORD)ticks, (DWORD)(ticks >> 32)};
+    FILETIME access{(DWORD)(ticks + 10000000ULL), (DWORD)((ticks + 10000000ULL) >> 32)};
+    ASSERT_TRUE(file->SetFileTime(nullptr, &access, &write));
+    struct stat status;
+    ASSERT_EQ(stat(PathOf("t").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1);
+    EXPECT_EQ(status.st_mtim.tv_nsec, 300);
+    EXPECT_EQ(status.st_atim.tv_sec, 2);
+
+    FILETIME created{}, accessed{}, written{};
+    ASSERT_TRUE(file->GetFileTime(&created, &accessed, &written));
+    EXPECT_EQ(written.dwLowDateTime, write.dwLowDateTime);
+    EXPECT_EQ(written.dwHighDateTime, write.dwHighDateTime);
+    EXPECT_EQ(accessed.dwLowDateTime, access.dwLowDateTime);
+    EXPECT_NE(created.dwHighDateTime, 0u);
+
+    // Null and the two "no change" values leave a time alone.
+    const FILETIME zero{0, 0}, ones{0xFFFFFFFFu, 0xFFFFFFFFu};
+    EXPECT_TRUE(file->SetFileTime(nullptr, &zero, &ones));
+    EXPECT_TRUE(file->SetFileTime(&zero, nullptr, nullptr));
+    ASSERT_TRUE(file->GetFileTime(nullptr, &accessed, &written));
+    EXPECT_EQ(written.dwLowDateTime, write.dwLowDateTime);
+    EXPECT_EQ(accessed.dwLowDateTime, access.dwLowDateTime);
+}
+
 TEST_F(KvWin32FileTest, ClassTableCreatorNamesTheFile)
 {
     KvString path(PathOf("named").c_str());

@@ -2,6 +2,7 @@
 
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxDC.h"
+#include "KvGfxLib2/KvGfxDCStateSaver.h"
 #include "platform/gdi/KvGdiDraw.h"
 
 namespace {
@@ -79,3 +80,34 @@ TEST(KvGfxDC, PairWithoutDeviceContextsIgnoresEverything)
 }
 
 } // namespace
+
+TEST(KvGfxDCStateSaver, PutsOriginAndClipBackAtTheEndOfTheScope)
+{
+    auto s = Surface(KvRect(0, 0, 8, 8), 0);
+    IKvGfxDC* dc = s->GetDC(false);
+    dc->SetOrigin(KvPoint(2, 3));
+    dc->SetClipRect(KvRect(2, 3, 6, 7));
+    {
+        KvGfxDCStateSaver saver(dc);
+        dc->SetOrigin(KvPoint(0, 0));
+        dc->SetClipRect(KvRect(0, 0, 1, 1));
+    }
+    KvPoint origin;
+    dc->GetOrigin(origin);
+    EXPECT_EQ(origin, KvPoint(2, 3));
+    KvRect box;
+    dc->GetClipBox(box);
+    EXPECT_EQ(box, KvRect(2, 3, 6, 7));  // the saved box, not its meet with the inner clip
+
+    // Without a clip at the start, the scope's clip does not outlive it.
+    dc->ClearClip();
+    {
+        KvGfxDCStateSaver saver(dc);
+        dc->SetClipRect(KvRect(2, 3, 3, 4));
+    }
+    dc->FillSolidRect(KvRect(4, 5, 5, 6), 0xFFFFFF);
+    COLORREF read = 0;
+    dc->GetPixel(KvPoint(4, 5), &read);
+    EXPECT_EQ(read, 0xFFFFFFu);
+    s->ReleaseDC(dc);
+}

@@ -343,3 +343,17 @@ TEST(KvString, SystemErrorTextHasNoLineBreak)
 }
 
 }  // namespace
+
+TEST(KvString, AllocSysStringConvertsFromTheSystemPage)
+{
+    EXPECT_EQ(KvString().AllocSysString(), nullptr);
+    EXPECT_EQ(KvString("").AllocSysString(), nullptr);
+
+    BSTR text = KvString("Gr\xFC\xDF \x80").AllocSysString();  // the Western page: u-umlaut, sharp s, euro
+    ASSERT_NE(text, nullptr);
+    const char16_t expected[] = u"Gr\u00FC\u00DF \u20AC";
+    EXPECT_EQ(SysStringLen(text), 6u);
+    EXPECT_EQ(std::u16string(text), std::u16string(expected));
+    EXPECT_EQ(text[6], 0);
+    SysFreeString(text);
+}

@@ -78,6 +78,26 @@ TEST_F(SysFolderTest, FontsFolderFromTheShellFolderOrTheSystem)
     EXPECT_STREQ("/usr/share/fonts", KvSystemInfo::GetFontsFolder());
 }
 
+// fontconfig's configuration is read once per process, yet it is the configuration of the
+// environment asked under: another HOME has its own folders.
+TEST_F(SysFolderTest, TheFontFoldersFollowTheEnvironment)
+{
+    auto listed = [](const char* folder) {
+        const std::vector<KvString> all = KvSystemInfo::GetFontFolderList();
+        return std::any_of(all.begin(), all.end(), [&](const KvString& f) { return strcmp(f, folder) == 0; });
+    };
+    ASSERT_TRUE(listed("/home/u/.fonts"));
+    Set("HOME", "/home/v");
+    EXPECT_TRUE(listed("/home/v/.fonts"));
+    EXPECT_FALSE(listed("/home/u/.fonts"));
+    Set("XDG_DATA_HOME", "/data/v");
+    EXPECT_TRUE(listed("/data/v/fonts"));
+    Set("HOME", "/home/u");
+    Set("XDG_DATA_HOME", nullptr);
+    EXPECT_TRUE(listed("/home/u/.fonts"));
+    EXPECT_FALSE(listed("/data/v/fonts"));
+}
+
 TEST_F(SysFolderTest, ShellFoldersEndWithABackslash)
 {
     EXPECT_STREQ("/home/u/Documents\\", KvSystemInfo::GetPersonalFolder());

@@ -39,6 +39,9 @@ TEST(KvBezier, StepCountsFollowTheSecondDifferences)
         float step;
     } cases[] = {
         {10.0f, 7, 0.1731f},   // d = 100
+        {0.63f, 3, 0.5f},      // d = 0.397: below two chords, the least count
+        {0.64f, 3, 0.5f},      // d = 0.41: still below two
+        {0.7f, 3, 0.6546f},    // d = 0.49: two chords of their own step, not the least count's
         {10000.0f, 100, 0.01f},  // clamped to the minimum step: n = 99
         {2990.0f, 101, 0.0f},   // d about 8.94e6: n rounds to 100 while the step stays above 0.01
     };

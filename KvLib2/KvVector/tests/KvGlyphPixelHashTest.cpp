@@ -40,11 +40,18 @@ TEST(KvGlyphPixelHash, DeliveredRowsMatchTheRecordedDigests)
     };
     const std::string text = "Lumvero styled text: Ag&@ 0369";
     int checked = 0;
+    std::string notChecked;  // each recorded font file that is not here as it was recorded, and why
     KvPolygonRenderer renderer;  // one renderer for all, as a brush reuses it
     for (const Case& c : cases) {
         const std::string path = std::string("/usr/share/fonts/truetype/") + c.font;
-        if (FileSize(path) != c.fileSize)
+        const long size = FileSize(path);
+        if (size != c.fileSize) {
+            const std::string why = size < 0 ? "not installed"
+                                             : std::to_string(size) + " bytes, recorded " + std::to_string(c.fileSize);
+            if (notChecked.find(path) == std::string::npos)
+                notChecked += "\n  " + path + ": " + why;
             continue;
+        }
         KvTextOutlines outlines(path.c_str(), text, c.size, false);
         ASSERT_TRUE(outlines.ok) << c.font;
         KvInterfacePtr<IKvPolygon> poly = outlines.ToPolygon();
@@ -55,5 +62,9 @@ TEST(KvGlyphPixelHash, DeliveredRowsMatchTheRecordedDigests)
         ++checked;
     }
     if (!checked)
-        GTEST_SKIP() << "none of the recorded font files is installed";
+        GTEST_SKIP() << "no digest was checked: none of the recorded font files is installed as recorded"
+                     << notChecked;
+    if (!notChecked.empty())
+        std::printf("[   NOTE   ] %d digests checked; rows of these font files were not:%s\n", checked,
+                    notChecked.c_str());
 }

@@ -1,12 +1,17 @@
-// A stroke is the union of its pieces: filled together under non-zero winding, no pixel that one
-// piece covers fully may come out lighter, whatever the join kind and however the outline turns.
-// What remains below full there is the per-band rounding of cut rows (each band floors its partial
-// pixels), a few levels where pieces abut in a row that many vertices cut; a seam or pinhole
-// takes a pixel far lower.
+// A stroke is the union of its pieces: filled together under non-zero winding, no pixel deep inside
+// the union may come out lighter than full by more than a few levels, whatever the join kind and
+// however the outline turns. What the rounding may cost is a level or two where many bands cut a
+// row (each band rounds its partial pixels); a seam or pinhole takes a pixel far lower.
+//
+// Inside is judged from the polygon's own edges (as the converter builds them, y snapped), not from
+// the rendering: a pixel counts when every pixel within two of it lies wholly inside the union on
+// sixteen lines through each of its rows. Pixels on the line where two pieces abut are inside too,
+// though no single piece covers them, and that line is where hairlines show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "KvCoverageCapture.h"
 #include "KvGlyphOutlines.h"  // FreeType's headers
@@ -15,34 +20,118 @@
 
 namespace {
 
-// Lighter than this inside the union is a visible seam.
-constexpr int kSeamLevel = 224;
+// Lighter than this deep inside the union is a visible seam.
+constexpr int kSeamLevel = 247;
+
+// The pixels wholly inside the polygon under non-zero winding, sampled on kLines lines per row.
+std::set<std::pair<LONG, LONG>> PixelsWhollyInside(IKvPolygon* polygon)
+{
+    constexpr int kLines = 16;
+    KvPolygonRenderer builder;
+    const PolygonRenderInput input{KV_INPUT_POLYGON, polygon, 0};
+    const DWORD n = builder.BuildEdges({&input, 1}, nullptr);
+    const KvPolygonEdge* edges = builder.GetEdges();
+    // An edge's start is its contour predecessor's end.
+    std::vector<DWORD> prev(n);
+    for (DWORD i = 0; i < n; ++i)
+        prev[static_cast<DWORD>(edges[i].next)] = i;
+    struct Line {
+        float x, top, bottom, slope;
+        LONG dir;
+    };
+    std::vector<Line> lines;
+    float top = INFINITY, bottom = -INFINITY;
+    for (DWORD i = 0; i < n; ++i) {
+        const KvPolygonEdge& e = edges[i];
+        if (e.horizontal)
+            continue;
+        const float y0 = edges[prev[i]].endY, y1 = e.endY;
+        lines.push_back({e.x, std::min(y0, y1), std::max(y0, y1), e.slope, e.direction});
+        top = std::min(top, lines.back().top);
+        bottom = std::max(bottom, lines.back().bottom);
+    }
+    std::set<std::pair<LONG, LONG>> inside;
+    if (lines.empty())
+        return inside;
+    std::vector<std::pair<float, LONG>> cuts;
+    for (LONG row = static_cast<LONG>(std::floor(top)); row < static_cast<LONG>(std::ceil(bottom)); ++row) {
+        // Per line: the stretches of non-zero winding, as whole pixels they contain.
+        std::map<LONG, int> linesFull;
+        for (int k = 0; k < kLines; ++k) {
+            const float y = static_cast<float>(row) + (static_cast<float>(k) + 0.5f) / kLines;
+            cuts.clear();
+            for (const Line& l : lines)
+                if (l.top <= y && y < l.bottom)
+                    cuts.push_back({l.x + (y - l.top) * l.slope, l.dir});
+            std::sort(cuts.begin(), cuts.end());
+            LONG w = 0;
+            float from = 0;
+            for (const auto& [x, d] : cuts) {
+                if (w == 0)
+                    from = x;
+                w += d;
+                if (w == 0)
+                    for (LONG px = static_cast<LONG>(std::ceil(from)); px + 1 <= x; ++px)
+                        ++linesFull[px];
+            }
+        }
+        for (const auto& [x, count] : linesFull)
+            if (count == kLines)
+                inside.insert({x, row});
+    }
+    return inside;
+}
 
 struct SeamCount {
-    int fullPixels = 0;  // pixels that some single piece covers fully
-    int lighter = 0;     // of those, pixels the whole stroke leaves lighter than kSeamLevel
+    int checked = 0;  // pixels of the kind counted
+    int lighter = 0;  // of those, pixels the whole stroke leaves lighter than the level
     int worst = 255;
+    LONG worstX = 0, worstY = 0;
+
+    void Add(const KvCoverageCapture& all, LONG x, LONG y, int level)
+    {
+        ++checked;
+        const int c = all.At(x, y);
+        if (c < worst)
+            worst = c, worstX = x, worstY = y;
+        lighter += c < level;
+    }
 };
 
-SeamCount CountSeams(IKvPolygon* stroke)
+// Pixels that some single piece covers whole lie inside the union too, but they may sit beside a
+// gap the pieces leave (join none leaves a sliver between segment ends): a row that many bands
+// cut rounds the sliver's edges down band after band, so these are held to a looser level.
+constexpr int kPieceLevel = 224;
+
+struct Seams {
+    SeamCount deep;   // pixels deep inside the union, held to kSeamLevel
+    SeamCount piece;  // pixels a single piece covers whole, held to kPieceLevel
+};
+
+Seams CountSeams(IKvPolygon* stroke)
 {
     KvInterfacePtr<IKvPolygon> whole(stroke, true);
     KvCoverageCapture all = KvRender(stroke, true);
-    std::map<std::pair<LONG, LONG>, bool> full;
+    std::set<std::pair<LONG, LONG>> full;
     for (const auto& piece : KvTestContours(whole)) {
         KvInterfacePtr<IKvPolygon> one = KvTestPath(piece);
         KvCoverageCapture cap = KvRender(one, true);
         for (const auto& [y, row] : cap.rows)
             for (const auto& [x, c] : row.pixels)
                 if (c == 255)
-                    full[{x, y}] = true;
+                    full.insert({x, y});
     }
-    SeamCount s;
-    for (const auto& [p, unused] : full) {
-        ++s.fullPixels;
-        const int c = all.At(p.first, p.second);
-        s.worst = std::min(s.worst, c);
-        s.lighter += c < kSeamLevel;
+    Seams s;
+    for (const auto& [x, y] : full)
+        s.piece.Add(all, x, y, kPieceLevel);
+    const std::set<std::pair<LONG, LONG>> inside = PixelsWhollyInside(stroke);
+    for (const auto& [x, y] : inside) {
+        bool deep = true;
+        for (LONG dy = -2; dy <= 2 && deep; ++dy)
+            for (LONG dx = -2; dx <= 2 && deep; ++dx)
+                deep = inside.count({x + dx, y + dy}) != 0;
+        if (deep)
+            s.deep.Add(all, x, y, kSeamLevel);
     }
     return s;
 }
@@ -135,9 +224,9 @@ private:
 };
 
 void ExpectNoSeams(IKvPolygon* outline, float width, int styleFlags, float curveScale, const std::string& what,
-                   std::initializer_list<int> joins = {0, 1, 2, 3})
+                   std::initializer_list<int> pieceJoins = {0, 1, 2, 3})
 {
-    for (int join : joins) {
+    for (int join : {0, 1, 2, 3}) {
         KvVDPStrokeSettings s;
         s.width = width;
         s.joinKind = join;
@@ -148,10 +237,16 @@ void ExpectNoSeams(IKvPolygon* outline, float width, int styleFlags, float curve
         pen.SetScale(curveScale);
         KvInterfacePtr<IKvPolygon> out(static_cast<IKvPolygon*>(new KvPolygon));
         pen.Stroke(out, outline, s);
-        const SeamCount c = CountSeams(out);
-        EXPECT_GT(c.fullPixels, 0) << what;
-        EXPECT_EQ(c.lighter, 0) << what << " join " << join << ": " << c.lighter << " of " << c.fullPixels
-                                << " pixels lighter than " << kSeamLevel << ", down to " << c.worst;
+        const Seams c = CountSeams(out);
+        auto expect = [&](const SeamCount& n, int level, const char* kind) {
+            EXPECT_EQ(n.lighter, 0) << what << " join " << join << ": " << n.lighter << " of " << n.checked << " "
+                                    << kind << " lighter than " << level << ", down to " << n.worst << " at ("
+                                    << n.worstX << ", " << n.worstY << ")";
+        };
+        EXPECT_GT(c.deep.checked, 0) << what << " join " << join;
+        expect(c.deep, kSeamLevel, "pixels deep inside");
+        if (std::find(pieceJoins.begin(), pieceJoins.end(), join) != pieceJoins.end())
+            expect(c.piece, kPieceLevel, "pixels a piece covers whole");
     }
 }
 
@@ -164,26 +259,32 @@ TEST(KvStrokeSeams, StrokedGlyphsCoverTheUnionOfTheirPiecesForEveryJoin)
         GTEST_SKIP() << "no TrueType font under /usr/share/fonts";
     // Coarse flattening (three points a curve) and pens wide against the curves: ends whose
     // normals differ from their chords', sides that fold back, corners that hardly turn.
-    for (int size : {24, 96, 400}) {
+    for (int size : {12, 24, 96, 400}) {
         KvTextOutlines text(font, "Sg@e", size, false, KvGlyphPlacement::Inside);
         ASSERT_TRUE(text.ok);
-        ExpectNoSeams(text.ToPolygon(), size / 8.0f, 1, 0.0f, "size " + std::to_string(size));
+        // Small sizes get a pen wide enough to have pixels deep inside.
+        ExpectNoSeams(text.ToPolygon(), std::max(size / 8.0f, 7.0f), 1, 0.0f, "size " + std::to_string(size));
     }
 }
 
-// The ampersand's crossing strokes meet in crossings that fall in the last thousandth of a row,
-// which the band cut at the row's boundary passes; the pieces there overlap many times over. With
-// join none a row there is cut into some 500 bands, and the partial pixels' rounding in every band
-// still leaves one pixel at 191: that text is held to the other joins.
+// The pen sheet's glyph rows: "Sg" at 100 pixels and "&" at 90 in Liberation Sans Bold, stroked 9
+// wide. The ampersand's crossing strokes meet in crossings that fall in the last thousandth of a
+// row, which the band cut at the row's boundary passes; the pieces there overlap many times over,
+// and with join none a row is cut into some 500 bands.
 TEST(KvStrokeSeams, ClosedDecomposedOutlinesAsThePenSheetStrokesThem)
 {
     const char* bold = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
     DecomposedText text(bold, "Sg", 100.0f);
     DecomposedText withAmpersand(bold, "Sg&", 100.0f);
-    if (!text.ok || !withAmpersand.ok)
+    DecomposedText ampersand(bold, "&", 90.0f);
+    if (!text.ok || !withAmpersand.ok || !ampersand.ok)
         GTEST_SKIP() << "no " << bold;
-    ExpectNoSeams(text.polygon, 9.0f, 4, 1.0f, "Liberation Sans Bold at 100");
+    ExpectNoSeams(text.polygon, 9.0f, 4, 1.0f, "Liberation Sans Bold \"Sg\" at 100");
+    // Join none leaves a sliver 0.004 to 0.04 pixels wide between two segment ends of the
+    // ampersand, in a row cut into some 500 bands: its pixel comes out near 205 where the sliver
+    // costs some 5 levels.
     ExpectNoSeams(withAmpersand.polygon, 9.0f, 4, 1.0f, "Liberation Sans Bold \"Sg&\" at 100", {1, 2, 3});
+    ExpectNoSeams(ampersand.polygon, 9.0f, 4, 1.0f, "Liberation Sans Bold \"&\" at 90");
 }
 
 // A contour that doubles back on itself for a hair, as a ribbon's inner side does where the pen is

@@ -91,3 +91,24 @@ TEST(KvWinCodePage, AsciiTextConvertsAsTheTablesGiveIt)
     ASSERT_EQ(WideCharToMultiByte(1252, 0, u"A\u20AC", 2, narrow, 8, nullptr, &usedDefault), 2);
     EXPECT_EQ(std::string(narrow, 2), "A\x80");
 }
+
+TEST(KvWinCodePage, CountedStringsKeepTheirLengthAndTerminator)
+{
+    EXPECT_EQ(SysAllocString(nullptr), nullptr);
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+    SysFreeString(nullptr);
+
+    BSTR empty = SysAllocStringLen(nullptr, 3);  // three zero units
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(SysStringLen(empty), 3u);
+    EXPECT_EQ(empty[0], 0);
+    EXPECT_EQ(empty[3], 0);
+    SysFreeString(empty);
+
+    BSTR text = SysAllocString(u"ab\u20AC");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(SysStringLen(text), 3u);
+    EXPECT_EQ(((const DWORD*)text)[-1], 6u);  // the byte count before the text
+    EXPECT_EQ(std::u16string(text), u"ab\u20AC");
+    SysFreeString(text);
+}

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -99,6 +101,89 @@ TEST_F(ProfileTest, ResultsAreCutToTheCallersBuffer)
     n = GetPrivateProfileSectionA("Missing", list, sizeof list, kFile);
     EXPECT_EQ(0u, n);
     EXPECT_EQ(0, list[0]);
+}
+
+// Every call that answers a list (section names, the keys of a section, the lines of a section)
+// cuts it as Windows does, at every buffer size from none to more than the list needs, and
+// writes nothing past the buffer.
+TEST_F(ProfileTest, ListsAreCutByTheSystemsRuleAtEveryBufferSize)
+{
+    // A few sizes worked by hand: the names that fit, the last one cut, two terminators.
+    {
+        ASSERT_TRUE(KvWriteFileAtomic(m_dir.Sub("drives/c/Small.ini"), "[AB]\n[C]\n"));
+        const struct {
+            DWORD size;
+            DWORD answer;
+            std::string bytes;
+        } cut[] = {{1, 0, std::string(1, 0)},
+                   {2, 0, std::string(2, 0)},
+                   {3, 1, std::string("A\0\0", 3)},
+                   {4, 2, std::string("AB\0\0", 4)},
+                   {5, 3, std::string("AB\0\0\0", 5)},
+                   {6, 5, std::string("AB\0C\0\0", 6)}};
+        for (const auto& c : cut) {
+            SCOPED_TRACE(c.size);
+            char buf[8];
+            memset(buf, 'z', sizeof buf);
+            EXPECT_EQ(c.answer, GetPrivateProfileSectionNamesA(buf, c.size, "c:\\Small.ini"));
+            EXPECT_EQ(c.bytes, std::string(buf, c.size));
+            EXPECT_EQ('z', buf[c.size]);
+        }
+    }
+
+    const std::string names = "c:\\Names.ini", lines = "c:\\Lines.ini";
+    using Call = std::function<DWORD(LPSTR, DWORD)>;
+    const std::pair<const char*, Call> calls[] = {
+        {"section names", [&](LPSTR b, DWORD n) { return GetPrivateProfileSectionNamesA(b, n, names.c_str()); }},
+        {"string of no section",
+         [&](LPSTR b, DWORD n) { return GetPrivateProfileStringA(nullptr, nullptr, "", b, n, names.c_str()); }},
+        {"keys of a section", [&](LPSTR b, DWORD n) { return GetPrivateProfileStringA("S", nullptr, "", b, n, lines.c_str()); }},
+        {"lines of a section", [&](LPSTR b, DWORD n) { return GetPrivateProfileSectionA("S", b, n, lines.c_str()); }},
+    };
+    // Lists of one to three names of one to five characters.
+    std::vector<std::vector<std::string>> lists;
+    for (int a = 1; a <= 5; ++a) {
+        lists.push_back({std::string(a, 'a')});
+        for (int b = 1; b <= 5; ++b) {
+            lists.push_back({std::string(a, 'a'), std::string(b, 'b')});
+            for (int c = 1; c <= 5; ++c)
+                lists.push_back({std::string(a, 'a'), std::string(b, 'b'), std::string(c, 'c')});
+        }
+    }
+    for (const std::vector<std::string>& list : lists) {
+        std::string sections, entries = "[S]\n", whole;
+        for (const std::string& name : list) {
+            sections += "[" + name + "]\n";
+            entries += name + "\n";
+            whole += name + '\0';
+        }
+        // Without the atomic write's flush to disk: some three hundred files are written.
+        std::ofstream(m_dir.Sub("drives/c/Names.ini"), std::ios::binary | std::ios::trunc) << sections;
+        std::ofstream(m_dir.Sub("drives/c/Lines.ini"), std::ios::binary | std::ios::trunc) << entries;
+        KvProfileSnapshot namesRead(names.c_str()), linesRead(lines.c_str());
+        for (const auto& [what, call] : calls) {
+            for (DWORD size = 0; size <= whole.size() + 3; ++size) {
+                SCOPED_TRACE(std::string(what) + " of " + std::to_string(list.size()) + " names, " +
+                             std::to_string(whole.size()) + " bytes, buffer " + std::to_string(size));
+                std::string buf(size + 8, 'z');
+                const DWORD answer = call(buf.data(), size);
+                std::string expected;
+                DWORD expectedAnswer = 0;
+                if (size == 1) {
+                    expected = std::string(1, 0);
+                } else if (size > whole.size()) {
+                    expected = whole + '\0';
+                    expectedAnswer = (DWORD)whole.size();
+                } else if (size > 0) {
+                    expected = whole.substr(0, size - 2) + std::string(2, 0);
+                    expectedAnswer = size - 2;
+                }
+                EXPECT_EQ(expectedAnswer, answer);
+                EXPECT_EQ(expected, buf.substr(0, expected.size()));
+                EXPECT_EQ(std::string(buf.size() - size, 'z'), buf.substr(size)) << "written past the buffer";
+            }
+        }
+    }
 }
 
 TEST_F(ProfileTest, IntegersReadLikeTheSystemDoes)

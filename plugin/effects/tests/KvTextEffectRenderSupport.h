@@ -28,7 +28,35 @@ struct KvEffectRender {
             n += p.alpha != 0;
         return n;
     }
+    // Pixels with some alpha that are not opaque: edges, glows, patterns that let through.
+    int PartlyInked() const
+    {
+        int n = 0;
+        for (const KvPSPixel& p : pixels)
+            n += p.alpha != 0 && p.alpha != 255;
+        return n;
+    }
+    // Pixels with some alpha whose colour passes the test.
+    template <class Test>
+    int Inked(Test test) const
+    {
+        int n = 0;
+        for (const KvPSPixel& p : pixels)
+            n += p.alpha != 0 && test(p.colour);
+        return n;
+    }
 };
+
+// A colour's channels (COLORREF keeps red in the lowest byte).
+inline int KvRedOf(COLORREF c) { return int(c & 0xFF); }
+inline int KvGreenOf(COLORREF c) { return int((c >> 8) & 0xFF); }
+inline int KvBlueOf(COLORREF c) { return int((c >> 16) & 0xFF); }
+// Within two levels on every channel: what the processors' rounding may make of one colour.
+inline bool KvNearColour(COLORREF a, COLORREF b)
+{
+    const auto near = [](int x, int y) { return x - y <= 2 && y - x <= 2; };
+    return near(KvRedOf(a), KvRedOf(b)) && near(KvGreenOf(a), KvGreenOf(b)) && near(KvBlueOf(a), KvBlueOf(b));
+}
 
 // A clone of the effect composed by the manager over the headline at width x height.
 inline void KvComposeEffect(KvPSLayerMan& man, KvPSTransformedPolygonGroup* headline, KvPSTextEffect& prototype,

@@ -94,9 +94,36 @@ TEST_F(KvTextEffectRenderTest, PinnedPixels)
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
     KvExpectPinnedDigests(item,
                           {{CreateTextEffectPlain, 0xd63b08bfaa32a9b1, 0x3a470e5a8b2b37f1},
-                           {CreateTextEffectNeon, 0x677e74fea50be04a, 0x39d2a5337a79db74},
-                           {CreateTextEffectWoodPanelTextureBevel, 0x7076e8fc9b66d1ab, 0x1849cda115ffea99}},
+                           {CreateTextEffectNeon, 0x5ae4af3fb94c6f00, 0x948cded0a639be6a},
+                           {CreateTextEffectWoodPanelTextureBevel, 0x7076e8fc9b66d1ab, 0x9d7343802126ace5}},
                           48, 16, kColour1, kColour2);
+}
+
+// What the pinned pictures show, as one would check them by eye, at the pinned size and colours:
+// Plain Text is the letters in colour 1 and nothing else (the x87 routines may keep a pixel a
+// level lower); Neon's glow spreads past the letters in a soft halo; the wood relief shades the
+// bevelled letters in many tones of its own.
+TEST_F(KvTextEffectRenderTest, PinnedPixelsShowWhatTheRecipesDraw)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
+    std::unique_ptr<KvPSTextEffect> plainText(CreateTextEffectPlain()), neon(CreateTextEffectNeon()),
+        wood(CreateTextEffectWoodPanelTextureBevel());
+    const Rendered plain = Render(item, plainText.get(), 48, 16);
+    const Rendered glow = Render(item, neon.get(), 48, 16);
+    const Rendered relief = Render(item, wood.get(), 48, 16);
+    ASSERT_FALSE(plain.pixels.empty() || glow.pixels.empty() || relief.pixels.empty());
+
+    EXPECT_EQ(plain.Inked([](COLORREF c) { return KvNearColour(c, kColour1); }), plain.Inked());
+    EXPECT_GT(plain.Inked() - plain.PartlyInked(), 0);
+
+    // The glow: Neon's halo inks far more pixels than the letters alone at the same size.
+    EXPECT_GT(glow.Inked(), plain.Inked() * 3 / 2);
+    // The relief: where Plain Text has one colour, the wood shades nearly every pixel its own way.
+    std::set<COLORREF> tones;
+    for (const KvPSPixel& p : relief.pixels)
+        if (p.alpha != 0)
+            tones.insert(p.colour);
+    EXPECT_GT(tones.size(), size_t(relief.Inked() / 2));
 }
 
 // Neon's core at four times the lightness burns any colour of lightness 64 or more to white,

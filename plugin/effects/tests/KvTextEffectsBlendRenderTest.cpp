@@ -201,8 +201,27 @@ TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0x3cb8c822f83438ac, 0xc1d23e0071b02084},
-                           {CreateTextEffectCoreBlendOutline, 0x27a001fecc40485, 0xd9d4e383cac4b9f0},
+                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0xc6e433423b2b49a2, 0xc8e17b7fe7831006},
+                           {CreateTextEffectCoreBlendOutline, 0xf3628c56a7e9cca8, 0x2be4baf8f68038ad},
                            {CreateTextEffectLavaBlendFlatDuo, 0x24b7f8fc8205dd62, 0xbec60cc96e355bde}},
                           48, 16, kRed, kBlue);
+}
+
+// What the pinned pictures show, at the pinned size and colours: a duo kind shows colour 1
+// through its pattern over a colour-2 underlay, so both colours are there; the plain outline
+// kind is colour 1 alone, never opaque, as the pattern lets part of what lies beneath through.
+TEST_F(KvTextEffectsBlendRenderTest, PinnedPixelsShowWhatTheKindsDraw)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
+    const auto reddish = [](COLORREF c) { return KvRedOf(c) > KvBlueOf(c); };
+    const auto bluish = [](COLORREF c) { return KvRedOf(c) < KvBlueOf(c); };
+    for (Creator create : {CreateTextEffectFinePrintBlendFlatOutlineDuo, CreateTextEffectLavaBlendFlatDuo}) {
+        const Rendered r = Render(item, create, 48, 16);
+        EXPECT_GT(r.Inked(reddish), 10);
+        EXPECT_GT(r.Inked(bluish), 10);
+    }
+    const Rendered outline = Render(item, CreateTextEffectCoreBlendOutline, 48, 16);
+    EXPECT_GT(outline.Inked(), 50);
+    EXPECT_EQ(outline.Inked([](COLORREF c) { return KvNearColour(c, kRed); }), outline.Inked());
+    EXPECT_EQ(outline.PartlyInked(), outline.Inked());
 }

@@ -2,6 +2,7 @@
 // bottom layer first, in the notation of KvSpecialBDescribe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -303,7 +304,7 @@ TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
     } pins[] = {
         {CreateTextEffectEcho, 9647821982269291719ull},
         {CreateTextEffectPrintError, 14897749624149377694ull},
-        {CreateTextEffectStitchUp, 10984673993056206476ull},
+        {CreateTextEffectStitchUp, 11756860293822275886ull},
     };
     for (const auto& pin : pins) {
         std::unique_ptr<KvPSTextEffect> effect(pin.create());
@@ -311,6 +312,48 @@ TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
         SCOPED_TRACE(effect->GetDisplayName().GetText());
         EXPECT_EQ(KvSpecialBLook(Render(*effect, 96, 32)).digest, pin.digest);
     }
+}
+
+// What two of the pinned pictures show, at the pinned size: Echo's faint copies reach above and
+// below its face, which is the only strong ink; Print Error's three misregistered dotted
+// outlines leave cyan, magenta and yellow beside the letters.
+TEST_F(KvSpecialBRenderFixture, PinnedEffectsShowWhatTheRecipesDraw)
+{
+    KvSpecialBForcedSSE sse;
+    const auto look = [&](KvPSTextEffect* (*create)()) {
+        std::unique_ptr<KvPSTextEffect> effect(create());
+        IKvGfxSurface* surface = Render(*effect, 96, 32);
+        KvEffectRender r;
+        const KvRect rect = *surface->GetRect();
+        r.width = rect.Width();
+        r.height = rect.Height();
+        for (LONG y = rect.top; y < rect.bottom; ++y)
+            for (LONG x = rect.left; x < rect.right; ++x)
+                r.pixels.push_back(KvPSReadPixel(surface, x, y));
+        return r;
+    };
+    const KvEffectRender echo = look(CreateTextEffectEcho);
+    // The first and last rows with any ink, and with strong ink (the face).
+    LONG inkTop = echo.height, inkBottom = -1, faceTop = echo.height, faceBottom = -1;
+    for (LONG y = 0; y < echo.height; ++y)
+        for (LONG x = 0; x < echo.width; ++x) {
+            const BYTE a = echo.At(x, y).alpha;
+            if (a) {
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+            }
+            if (a >= 200) {
+                faceTop = std::min(faceTop, y);
+                faceBottom = std::max(faceBottom, y);
+            }
+        }
+    ASSERT_LE(faceTop, faceBottom);
+    EXPECT_GE(faceTop - inkTop, 4);
+    EXPECT_GE(inkBottom - faceBottom, 4);
+    const KvEffectRender print = look(CreateTextEffectPrintError);
+    EXPECT_GT(print.Inked([](COLORREF c) { return KvRedOf(c) < 100 && KvGreenOf(c) > 150 && KvBlueOf(c) > 150; }), 10);
+    EXPECT_GT(print.Inked([](COLORREF c) { return KvGreenOf(c) < 100 && KvRedOf(c) > 150 && KvBlueOf(c) > 150; }), 10);
+    EXPECT_GT(print.Inked([](COLORREF c) { return KvBlueOf(c) < 100 && KvRedOf(c) > 150 && KvGreenOf(c) > 150; }), 10);
 }
 
 // The text library draws its table of 10,000 values from the generator when it is loaded, before

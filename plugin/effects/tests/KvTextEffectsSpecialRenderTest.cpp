@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KvTextEffectsSpecialRecipes.h"
@@ -91,8 +92,32 @@ TEST_F(TextEffectsSpecialARender, PinnedDigests)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectHardChromeLined04Gold, 0x9777dd6ef647b792, 0x36b23e50a8d2ba13},
+                          {{CreateTextEffectHardChromeLined04Gold, 0xd09ed48aafd21426, 0x6c43d5729b2c7805},
                            {CreateTextEffectRainbow, 0x3e99e5ebd506f4c3, 0x21e9d0bf8754e989},
-                           {CreateTextEffectGlass, 0xbf82f762abaeb1be, 0xc80651f1f02ddc87}},
+                           {CreateTextEffectGlass, 0x50f0b1c2d2953537, 0xb6ee9bcbe89c24b6}},
                           48, 20, kRed, kBlue);
+}
+
+// What the pinned pictures show, at the pinned size and colours: the gold chrome is warm (more
+// red than blue) whichever way round the user's colours are, the rainbow runs through red, green
+// and blue, and Glass is white and lets what lies beneath show through.
+TEST_F(TextEffectsSpecialARender, PinnedDigestsShowWhatTheRecipesDraw)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
+    std::unique_ptr<KvPSTextEffect> gold(CreateTextEffectHardChromeLined04Gold()), rainbow(CreateTextEffectRainbow()),
+        glass(CreateTextEffectGlass());
+    for (const auto& colours : {std::pair{kRed, kBlue}, std::pair{kBlue, kRed}}) {
+        const Rendered r = Render(item, gold.get(), 48, 20, colours.first, colours.second);
+        EXPECT_GT(r.Inked([](COLORREF c) { return KvRedOf(c) > KvBlueOf(c); }), r.Inked() * 2 / 3);
+    }
+    const Rendered bow = Render(item, rainbow.get(), 48, 20);
+    const auto leads = [](int a, int b, int c) { return a > b + 40 && a > c + 40; };
+    EXPECT_GT(bow.Inked([&](COLORREF c) { return leads(KvRedOf(c), KvGreenOf(c), KvBlueOf(c)); }), 20);
+    EXPECT_GT(bow.Inked([&](COLORREF c) { return leads(KvGreenOf(c), KvRedOf(c), KvBlueOf(c)); }), 0);
+    EXPECT_GT(bow.Inked([&](COLORREF c) { return leads(KvBlueOf(c), KvRedOf(c), KvGreenOf(c)); }), 20);
+    const Rendered white = Render(item, glass.get(), 48, 20);
+    EXPECT_GT(white.Inked(), 50);
+    EXPECT_GE(white.Inked([](COLORREF c) { return KvRedOf(c) > 200 && KvGreenOf(c) > 200 && KvBlueOf(c) > 200; }),
+              white.Inked() * 9 / 10);
+    EXPECT_EQ(white.PartlyInked(), white.Inked());
 }

@@ -140,10 +140,21 @@ TEST(KvPSLetterCallbacks, RandomCallbacksDrawInTheirListedOrder)
 TEST(KvPSLetterCallbacks, LettersWithoutATransformAreLeftAlone)
 {
     KvInterfacePtr<KvPSPolygon> plain(new KvPSPolygon);
+    plain->SetPolygon(nullptr, KvFloatPoint(3.0f, 4.0f));
     const KvFloatRect bounds(0, 0, 10, 10);
     KvPSLayerDescriptor d;
-    KvPSLetterRandomJumble(plain, 0, 1, &bounds, &d);  // no crash, nothing to set
+    KvSrand(5);
+    const int first = KvRand();
+    KvSrand(5);
+    KvPSLetterRandomJumble(plain, 0, 1, &bounds, &d);
     KvPSLetterOffset1(plain, 0, 1, &bounds, &d);
+    // Nothing moved, and the random callback took no draw: the letters after this one get the
+    // values they would have had without it.
+    KvFloatPoint at;
+    plain->GetPosition(at);
+    EXPECT_EQ(at.x, 3.0f);
+    EXPECT_EQ(at.y, 4.0f);
+    EXPECT_EQ(KvRand(), first);
 }
 
 namespace {
@@ -166,6 +177,10 @@ struct KvPSFillCallbackTest : ::testing::Test {
     {
         KvInterfacePtr<IKvGfxFill> fill = Make(CLSID_KvGfxFillGraduated);
         cb(main, other, fill, letters);
+        return StopsOf(fill);
+    }
+    static Stops StopsOf(IKvGfxFill* fill)
+    {
         KvInterfacePtr<IKvGfxFillGraduated> g;
         fill->QueryInterface(IID_IKvGfxFillGraduated, &g);
         COLORREF* c = nullptr;
@@ -205,10 +220,19 @@ TEST_F(KvPSFillCallbackTest, SolidCallbacksSetTheirColourAndIgnoreOtherFills)
     }
     // A gradient handed to a solid callback, or a colour fill to a gradient one, stays as it is.
     KvInterfacePtr<IKvGfxFill> gradient = Make(CLSID_KvGfxFillGraduated);
+    KvPSFillBands080to120(0x808080, 0, gradient, 1);
+    const Stops before = StopsOf(gradient);
     KvPSFillWhite(0, 0, gradient, 1);
+    const Stops after = StopsOf(gradient);
+    EXPECT_EQ(after.colours, before.colours);
+    EXPECT_EQ(after.positions, before.positions);
     KvInterfacePtr<IKvGfxFill> solid = Make(CLSID_KvGfxFillColour);
+    KvPSFillNavy(0, 0, solid, 1);
     KvPSFillGoldGradient(0, 0, solid, 1);
     KvPSFillBands080to120(0x808080, 0, solid, 1);
+    KvInterfacePtr<IKvGfxFillColour> colour;
+    solid->QueryInterface(IID_IKvGfxFillColour, &colour);
+    EXPECT_EQ(colour->GetColour(), 0x800000u);
 }
 
 TEST_F(KvPSFillCallbackTest, BandsPerLetterAndTheEvenSpreadBeyondOneBand)

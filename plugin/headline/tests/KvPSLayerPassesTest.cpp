@@ -285,13 +285,16 @@ TEST_F(KvPSLayerPassesTest, NamedPensTakeACopyOfTheLibrarysStyleOrTheSolidOne)
 {
     KvPSStyleHost host;
     KvPSSetHeadlineHost(&host);
-    KvPSLayerDescriptor named, missing, byIndex;
-    for (KvPSLayerDescriptor* d : {&named, &missing, &byIndex})
+    KvPSLayerDescriptor named, missing, byIndex, item;
+    for (KvPSLayerDescriptor* d : {&named, &missing, &byIndex, &item})
         d->SetWidth(2.0f);
     named.SetPenStyleName("STITCHES");
     missing.SetPenStyleName("NoSuchStyle");
     byIndex.SetPenStyle(KvPenKindNamed, 3.0f);  // no index 3: the style at index 0
-    ASSERT_TRUE(named.GetPen() && missing.GetPen() && byIndex.GetPen());
+    item.SetPenStyle(KvPenKindNamedItem, 0.0f);
+    ASSERT_TRUE(named.GetPen() && missing.GetPen() && byIndex.GetPen() && item.GetPen());
+    EXPECT_EQ(*item.GetPen()->style, *host.solid);  // the library's style at index 0, not flags 64
+    EXPECT_NE(item.GetPen()->style, host.solid);
     EXPECT_EQ(*named.GetPen()->style, *host.stitches);
     EXPECT_NE(named.GetPen()->style, host.stitches);  // a copy, never the library's own
     EXPECT_EQ(*missing.GetPen()->style, *host.solid);

@@ -46,6 +46,13 @@ protected:
         std::ofstream(m_folder + "Styles/Pens.ini") << text;
     }
 
+    // A good first style, then a comment that brings the file to `bytes`.
+    void WriteLongProfile(long long bytes)
+    {
+        const std::string style = "[Arrow01]\nVersion=1\nStyle=1\n";
+        WriteProfile(style + ";" + std::string((size_t)bytes - style.size() - 2, ' ') + "\n");
+    }
+
     void WriteShape(const std::string& name, const KvInterfacePtr<IKvPolygon>& shape)
     {
         ASSERT_TRUE(KvSavePolylineArchive(m_folder + "Styles/Shapes/" + name, KvShapeBlock(shape)));
@@ -98,6 +105,16 @@ TEST_F(KvPSPenStyleLibraryTest, SectionsInFileOrderUntilAVersionOtherThanOne)
     EXPECT_EQ(Names(), (std::vector<std::string>{"Default", "Arrow01"}));
     EXPECT_EQ(lib.FindStyle("arrow01"), lib.GetStyle(1));
     EXPECT_EQ(lib.GetStyle(1)->GetName(), "Arrow01");
+}
+
+// The check that the file has sections asks for them in a few bytes: a first name that fills
+// them and another section after it once made the list copy run past the buffer.
+TEST_F(KvPSPenStyleLibraryTest, AShortFirstSectionNameAndAnotherSection)
+{
+    WriteProfile("[AB]\nVersion=1\nStyle=1\n[C]\nVersion=1\nStyle=1\n");
+    KvPSVectorPenStyleManager& lib = Load();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default", "AB", "C"}));
+    EXPECT_EQ(lib.FallbackNote("C", lib.FindStyle("C") != nullptr), "");
 }
 
 TEST_F(KvPSPenStyleLibraryTest, PatternKeysOffsetAndPenScale)
@@ -196,6 +213,12 @@ TEST_F(KvPSPenStyleLibraryTest, AFallingBackPenNamesTheFileToMend)
         {"every shape missing", [&] { WriteProfile("[Feet]\nVersion=1\nStyle=8\nItemType=1\nShape0=Gone.qzv\n"); },
          "Feet", m_folder + "Styles/Shapes/Gone.qzv: missing or damaged shape; the pen style \"Feet\" is drawn with a plain pen\n"},
         {"whole", [&] { WriteProfile("[Feet]\nVersion=1\nStyle=8\nItemType=1\nShape0=Tri.qzv\n"); }, "Feet", ""},
+        {"as large as a file of styles may be", [&] { WriteLongProfile(KvPSVectorPenStyleManager::kMaxProfileBytes); },
+         "Arrow01", ""},
+        {"larger", [&] { WriteLongProfile(KvPSVectorPenStyleManager::kMaxProfileBytes + 1); }, "Arrow01",
+         profile + ": is " + std::to_string(KvPSVectorPenStyleManager::kMaxProfileBytes + 1) +
+             " bytes, more than the 4 MB a file of pen styles may have: not read; the pen style \"Arrow01\" is drawn "
+             "with a plain pen\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 // The About box as the user meets it (its picture, its three lines, a click closing it, the link
 // opening the site instead) and the help loader, which finds no help control here and keeps
 // that failure.
-#include "plugin/ui/KvHtmlHelp.h"
+#include "plugin/framework/KvHtmlHelp.h"
 #include "plugin/ui/KvPSTextAbout.h"
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/tests/KvCtlTestSupport.h"

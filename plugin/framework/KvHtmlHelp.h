@@ -4,7 +4,7 @@
 // failure no further attempt is made.
 #pragma once
 
-#include "plugin/ui/KvAfx.h"
+#include "platform/win32/KvWinTypes.h"
 
 #define HH_DISPLAY_TOPIC 0x0000
 #define HH_HELP_FINDER 0x0000
@@ -12,6 +12,8 @@
 #define HH_DISPLAY_INDEX 0x0002
 #define HH_DISPLAY_SEARCH 0x0003
 #define HH_HELP_CONTEXT 0x000F
+#define HH_TP_HELP_CONTEXTMENU 0x0010
+#define HH_TP_HELP_WM_HELP 0x0011
 #define HH_CLOSE_ALL 0x0012
 
 HWND HtmlHelpA(HWND caller, const char* file, UINT command, DWORD_PTR data);

@@ -1,19 +1,40 @@
-#include "plugin/ui/KvHtmlHelp.h"
+#include "plugin/framework/KvHtmlHelp.h"
 
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinRegistry.h"
-#include "plugin/ui/KvHyperLink.h"
+#include "platform/win32/KvWinResource.h"
 
 const char KvHtmlHelpLoader::kClassKey[] = "CLSID\\{ADB880A6-D8FF-11CF-9377-00AA003B7A11}\\InprocServer32";
 const char KvHtmlHelpLoader::kControlName[] = "hhctrl.ocx";
+
+namespace {
+
+// The default value of the key, when there is one that fits; else empty.
+void ReadRegisteredPath(HKEY root, const char* subKey, char (&path)[MAX_PATH + 1])
+{
+    path[0] = 0;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    DWORD type = 0;
+    DWORD size = sizeof path - 1;
+    if (RegQueryValueExA(key, nullptr, nullptr, &type, (LPBYTE)path, &size) == ERROR_SUCCESS)
+        path[size] = 0;
+    else
+        path[0] = 0;
+    RegCloseKey(key);
+}
+
+}  // namespace
 
 void* KvHtmlHelpLoader::Resolve()
 {
     if (m_failed)
         return nullptr;
     if (!m_module) {
-        char path[MAX_PATH + 1] = "";
-        if (KvHyperLink::GetRegKey(HKEY_CLASSES_ROOT, kClassKey, path) == ERROR_SUCCESS && path[0])
+        char path[MAX_PATH + 1];
+        ReadRegisteredPath(HKEY_CLASSES_ROOT, kClassKey, path);
+        if (path[0])
             m_module = LoadLibraryA(path);
         if (!m_module)
             m_module = LoadLibraryA(kControlName);

@@ -1,0 +1,137 @@
+#include "KvText/KvGlyphMaskCache.h"
+
+#include <algorithm>
+
+#include "KvText/KvFontEngine.h"
+
+std::shared_ptr<const KvGlyphOutline> KvGlyphMaskCache::FindOutline(unsigned glyph)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_outlines.find(glyph);
+    return it == m_outlines.end() ? nullptr : it->second;
+}
+
+void KvGlyphMaskCache::KeepOutline(unsigned glyph, std::shared_ptr<const KvGlyphOutline> outline)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_outlines.size() >= kOutlineLimit)
+        m_outlines.clear();
+    m_outlines[glyph] = std::move(outline);
+}
+
+void KvGlyphMaskCache::MakeKey(Key& key, unsigned glyph, SHORT value, const long* x, const long* y, size_t n)
+{
+    key.glyph = glyph;
+    key.value = value;
+    key.points.resize(2 * n);
+    uint64_t h = 1469598103934665603ull ^ ((uint64_t)glyph << 16) ^ (uint64_t)(USHORT)value;
+    for (size_t i = 0; i < n; ++i) {
+        key.points[2 * i] = x[i];
+        key.points[2 * i + 1] = y[i];
+        h = (h ^ (uint64_t)x[i]) * 1099511628211ull;
+        h = (h ^ (uint64_t)y[i]) * 1099511628211ull;
+    }
+    key.hash = h ^ (h >> 29);
+}
+
+std::shared_ptr<const KvGlyphMask> KvGlyphMaskCache::FindMask(unsigned glyph, SHORT value, const long* x,
+                                                              const long* y, size_t n)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    MakeKey(m_probe, glyph, value, x, y, n);
+    auto it = m_masks.find(m_probe);
+    ++m_probes;
+    if (it == m_masks.end())
+        return nullptr;
+    ++m_hits;
+    return it->second;
+}
+
+void KvGlyphMaskCache::KeepMask(unsigned glyph, SHORT value, const long* x, const long* y, size_t n,
+                                std::shared_ptr<const KvGlyphMask> mask)
+{
+    if (!mask)
+        return;
+    const size_t bytes = mask->coverage.size() + 2 * n * sizeof(long) + 64;
+    if (bytes > kByteLimit / 4)
+        return;  // a glyph this large is drawn again each time rather than crowding out the rest
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_bytes + bytes > kByteLimit) {
+        m_masks.clear();
+        m_bytes = 0;
+    }
+    Key key;
+    MakeKey(key, glyph, value, x, y, n);
+    if (m_masks.emplace(std::move(key), std::move(mask)).second)
+        m_bytes += bytes;
+}
+
+bool KvGlyphMaskCache::ShouldProbe()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_skip > 0) {
+        if (--m_skip == 0)
+            m_probes = m_hits = 0;
+        return false;
+    }
+    // Fewer than one glyph in eight met its mask over the last thousand or so.
+    if (m_probes >= 1024) {
+        if (m_hits * 8 < m_probes) {
+            m_skip = 8192;
+            return false;
+        }
+        m_probes = m_hits = 0;
+    }
+    return true;
+}
+
+size_t KvGlyphMaskCache::GetMaskCount()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_masks.size();
+}
+
+size_t KvGlyphMaskCache::GetMaskBytes()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_bytes;
+}
+
+void KvGlyphMaskCache::Clear()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_masks.clear();
+    m_outlines.clear();
+    m_bytes = 0;
+}
+
+void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY, KvDrawSurfaceRecord& s,
+                             bool inked, const LONG* clip, bool aliased)
+{
+    const long left = clip ? std::max<long>(0, clip[0]) : 0;
+    const long right = clip ? std::min<long>(s.width, clip[2]) : s.width;
+    const long x0 = anchorX + mask.left;
+    const long c0 = std::max<long>(0, left - x0), c1 = std::min<long>(mask.width, right - x0);
+    if (c1 <= c0)
+        return;
+    for (long r = 0; r < mask.height; ++r) {
+        // Row r of the mask (top first) is y = bottom + height - 1 - r from the anchor, y up.
+        const long y = anchorY + mask.bottom + mask.height - 1 - r;
+        const long row = s.height - 1 - y;
+        if (row < 0 || row >= s.height || (clip && (row < clip[1] || row >= clip[3])))
+            continue;
+        const BYTE* from = mask.coverage.data() + (size_t)r * (size_t)mask.width;
+        BYTE* line = s.bits + (ptrdiff_t)row * s.pitch + x0;
+        for (long c = c0; c < c1; ++c) {
+            BYTE coverage = from[c];
+            if (!coverage)
+                continue;
+            if (aliased)
+                coverage = coverage >= 128 ? 255 : 0;
+            if (inked)
+                line[c] = std::min<BYTE>(line[c], (BYTE)(255 - coverage));
+            else
+                line[c] = std::max<BYTE>(line[c], coverage);
+        }
+    }
+}

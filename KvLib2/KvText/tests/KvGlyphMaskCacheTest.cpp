@@ -1,0 +1,188 @@
+// Glyphs drawn through the mask cache leave exactly the pixels of glyphs loaded and rasterised
+// afresh, whatever the sub-pixel position, effect, clip, raster mode or output kind; the cache
+// stays within its bound, and engines on different threads each keep their own.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KvRichTextFixture.h"
+#include "KvTextTestSupport.h"
+#include "KvText/KvFontEngine.h"
+#include "KvText/KvGlyphMaskCache.h"
+
+namespace {
+
+struct Page {
+    SHORT value;      // the type's effect value: 0 plain, negative emboldened
+    double size;      // pixels per em
+    double slant;     // the matrix's x-from-y term, per em
+    bool inked;
+    SHORT rasterMode;
+    bool clipped;
+};
+
+// Lines of text at many sub-pixel pen positions on a 320 x 200 surface.
+std::vector<BYTE> DrawPage(KvFontEngine& e, SHORT font, const Page& p, bool cache)
+{
+    e.SetMaskCache(cache);
+    e.SetRasterMode(p.rasterMode);
+    const double s = p.size / 2048.0, m[4] = {s, p.slant * s, 0, s};
+    const SHORT type = e.TypeTransform(font, m, p.value);
+    std::vector<BYTE> bits(320 * 200, p.inked ? 255 : 0);
+    KvDrawSurfaceRecord surface{bits.data(), 320, 200, 320};
+    if (p.clipped)
+        e.OutputSetTarget(&surface, 13, 21, 290, 170);
+    else
+        e.OutputSetSurface(&surface, p.inked);
+    const std::u16string text = u"banana bandana glyph Wave ffi 0123";
+    for (int line = 0; line < 9; ++line) {
+        const double y = 18.0 + line * 21.37;
+        for (int k = 0; k < 4; ++k)
+            e.TextDraw(-6.0 + 0.3125 * line + 0.173 * k + 80.0 * k, y + 0.41 * k, type, text.c_str(), text.size());
+    }
+    return bits;
+}
+
+uint64_t Digest(const std::vector<BYTE>& bits)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (BYTE b : bits)
+        h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+TEST(KvGlyphMaskCache, CachedGlyphsLeaveThePixelsOfFreshRendering)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    const Page pages[] = {
+        {0, 14.667, 0.0, true, 2, false},  {0, 11.0, 0.0, false, 2, false}, {-150, 20.0, 0.0, true, 2, false},
+        {0, 17.3, 0.22, true, 2, false},   {0, 15.0, 0.0, true, 0, false},  {0, 15.0, 0.0, false, 2, true},
+        {-80, 9.5, 0.0, false, 0, true},
+    };
+    for (const Page& p : pages) {
+        KvDrawHolder fresh, cached;
+        ASSERT_TRUE(fresh.draw->GetEngine() && cached.draw->GetEngine());
+        KvFontEngine& e = *cached.draw->GetEngine();
+        const SHORT font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
+        const std::vector<BYTE> want =
+            DrawPage(*fresh.draw->GetEngine(), fresh.draw->GetEngine()->AddFont(-3, kDejaVuSans.c_str(), 0), p, false);
+        // The first page fills the cache, the second is drawn from it.
+        size_t kept = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::vector<BYTE> got = DrawPage(e, font, p, true);
+            if (pass == 0)
+                kept = e.GetMaskCount(font);
+            EXPECT_GT(kept, 100u);
+            EXPECT_EQ(e.GetMaskCount(font), kept) << "the second page finds every mask of the first";
+            int differ = 0;
+            size_t first = 0;
+            for (size_t i = 0; i < want.size(); ++i)
+                if (want[i] != got[i] && differ++ == 0)
+                    first = i;
+            EXPECT_EQ(differ, 0) << "first at (" << first % 320 << ", " << first / 320 << ") value " << p.value << " size " << p.size << " raster " << p.rasterMode
+                                 << " clipped " << p.clipped << " pass " << pass;
+        }
+    }
+}
+
+TEST(KvGlyphMaskCache, KeepsTheMasksOfRepeatedPlacementsWithinItsBound)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    KvFontEngine& e = *h.draw->GetEngine();
+    const SHORT font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
+    const double s = 12.0 / 2048.0, m[4] = {s, 0, 0, s};
+    const SHORT type = e.TypeTransform(font, m, 0);
+    std::vector<BYTE> bits(600 * 500, 0);
+    KvDrawSurfaceRecord surface{bits.data(), 600, 500, 600};
+    e.OutputSetSurface(&surface, false);
+    // The same glyph at the same place within whole pixels is one mask.
+    for (int k = 0; k < 10; ++k)
+        e.TextDraw(10.25 + k * 7.0, 20.5, type, u"a", 1);
+    EXPECT_EQ(e.GetMaskCount(font), 1u);
+    // Large glyphs at ever new sub-pixel positions: the cache starts again rather than grow.
+    const double big = 400.0 / 2048.0, mb[4] = {big, 0, 0, big};
+    const SHORT large = e.TypeTransform(font, mb, 0);
+    size_t most = 0;
+    for (int k = 0; k < 400; ++k) {
+        e.TextDraw(10.0 + k / 400.0, 450.0, large, u"W", 1);
+        most = std::max(most, e.GetMaskBytes(font));
+    }
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, KvGlyphMaskCache::kByteLimit);
+    EXPECT_LT(e.GetMaskCount(font), 400u);
+}
+
+TEST(KvGlyphMaskCache, EnginesOnSeveralThreadsDrawTheSamePage)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    const Page p{0, 13.0, 0.0, true, 2, false};
+    KvDrawHolder reference;
+    KvFontEngine& r = *reference.draw->GetEngine();
+    const uint64_t want = Digest(DrawPage(r, r.AddFont(-3, kDejaVuSans.c_str(), 0), p, false));
+    std::vector<uint64_t> got(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < got.size(); ++i)
+        threads.emplace_back([&got, &p, i] {
+            KvDrawHolder h;
+            if (KvFontEngine* e = h.draw->GetEngine()) {
+                const SHORT font = e->AddFont(-3, kDejaVuSans.c_str(), 0);
+                for (int pass = 0; pass < 3; ++pass)
+                    got[i] = Digest(DrawPage(*e, font, p, true));
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (uint64_t g : got)
+        EXPECT_EQ(g, want);
+}
+
+// A page of rich text drawn into its runs' masks: the same bytes with the cache as without.
+TEST(KvGlyphMaskCache, ARichTextPageKeepsItsPixels)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    auto page = [](bool cache) {
+        KvTextRegistry r;
+        std::vector<BYTE> out;
+        for (int pass = 0; pass < 2; ++pass) {
+        r.draw->GetEngine()->SetMaskCache(cache);
+        SHORT option = 0;
+        KvInterfacePtr<IKvTextFont> font(r.man->CreateFont(kDejaVuSans.c_str(), &option, false));
+        int n = 0;
+        for (const char16_t* text : {u"layout of rich text breaks", u"lines at spaces and the runs", u"Ag y W ffi"})
+            for (float size : {11.0f, 13.5f})
+                for (bool bold : {false, true}) {
+                    KvInterfacePtr<KvTextItem2> run(new KvTextItem2);
+                    run->SetFont(font);
+                    run->SetSize(size);
+                    run->SetBold(bold);
+                    run->SetText(text);
+                    run->Measure();
+                    float x = 10.0f + 0.37f * (float)n, y = 30.0f + 0.61f * (float)n;
+                    ++n;
+                    run->Prepare(x, y, KvFloatRect(), 0);
+                    KvInterfacePtr<IKvAlphaSurface> mask(run->GetMask());
+                    if (!mask)
+                        continue;
+                    const KvRect area = *mask->GetRect();
+                    KvGfxSurfaceDib* dib = mask->LockDib(&area, true, false);
+                    if (!dib)
+                        continue;
+                    out.insert(out.end(), dib->bits, dib->bits + (size_t)dib->pitch * (size_t)area.bottom);
+                    mask->UnlockDib();
+                }
+        }
+        return out;
+    };
+    const std::vector<BYTE> fresh = page(false);
+    ASSERT_GT(fresh.size(), 1000u);
+    int inked = 0;
+    for (BYTE b : fresh)
+        inked += b != 255;
+    EXPECT_GT(inked, 1000);
+    EXPECT_EQ(page(true), fresh);
+}
