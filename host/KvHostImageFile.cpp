@@ -3,6 +3,7 @@
 #include "KvGfxUtil/KvBmpFile.h"
 #include "KvGfxUtil/KvImage2.h"
 #include "KvGfxUtil/KvImageFileWriter.h"
+#include "KvGfxUtil/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -157,18 +158,13 @@ void ToDibRow(const KvHostImage& image, int32 y, bool keepAlpha, BYTE* d)
     }
 }
 
-enum class Kind { None, Bmp, Png, Jpeg };
-
-Kind KindOf(const std::string& path)
+// The format the file's extension names; null, with the error for the user, when none does.
+const KvImageFormat* FormatOf(const std::string& path, std::string& error)
 {
-    std::string ext = KvHostImageExtension(path);
-    if (ext == ".bmp")
-        return Kind::Bmp;
-    if (ext == ".png")
-        return Kind::Png;
-    if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe")
-        return Kind::Jpeg;
-    return Kind::None;
+    const KvImageFormat* format = KvImageFormatByExtension(KvHostImageExtension(path));
+    if (!format)
+        error = path + ": unknown image type (use " + KvImageExtensionList() + ")";
+    return format;
 }
 
 }  // namespace
@@ -275,21 +271,15 @@ namespace {
 
 bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata& meta)
 {
-    Kind kind = KindOf(path);
-    if (kind == Kind::None) {
-        error = path + ": unknown image type (use .bmp, .png, .jpg, .jpeg or .jpe)";
+    const KvImageFormat* format = FormatOf(path, error);
+    if (!format)
         return false;
-    }
-    const char* what = kind == Kind::Bmp ? "BMP" : kind == Kind::Png ? "PNG" : "JPEG";
     KvImageReadLimits limits;
     limits.maxImageBytes = kMaxPixelBytes;
     limits.maxSide = kMaxSide;
     limits.refuseTruncated = true;  // a grey-padded picture is not the user's image
     KvImageReadStatus status;
     KvImage2 picture;
-    KvImageFileType type = kind == Kind::Bmp   ? KvImageFileType::Bmp
-                           : kind == Kind::Png ? KvImageFileType::Png
-                                               : KvImageFileType::Jpeg;
     bool direct = false;
     std::string why;
     // Plain 24-bit BMP rows, colour PNG rows and JPEG rows go straight from the file into the
@@ -300,9 +290,9 @@ bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error,
         stride = (ptrdiff_t)image.RowBytes();
         return image.pixels.data();
     };
-    bool loaded = KvLoadImageFileInto(path.c_str(), type, intoPlanes, &picture, direct, limits, status, &meta);
+    bool loaded = KvLoadImageFileInto(path.c_str(), format->type, intoPlanes, &picture, direct, limits, status, &meta);
     if (!loaded) {
-        error = path + ": " + ReadFailure(status, what);
+        error = path + ": " + ReadFailure(status, format->name);
         return false;
     }
     if (direct)
@@ -529,10 +519,8 @@ void KvHostUseNamedTempFilesForTesting(bool named) { g_namedOnly = named; }
 bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputName>& inputs,
                        std::string& error)
 {
-    if (KindOf(output) == Kind::None) {
-        error = output + ": unknown image type (use .bmp, .png, .jpg, .jpeg or .jpe)";
+    if (!FormatOf(output, error))
         return false;
-    }
     struct stat out;
     const bool exists = stat(output.c_str(), &out) == 0;
     for (const KvHostInputName& input : inputs) {
@@ -594,9 +582,9 @@ std::string Joined(const std::vector<std::string>& names)
     return s;
 }
 
-// The metadata the file of this kind can hold, made true of the image written; a note for
-// each piece that cannot go.
-KvImageMetadata FitMetadata(Kind kind, const KvHostImage& image, const KvImageMetadata* given,
+// The metadata a file of the format can hold, made true of the image written; a note for each
+// piece that cannot go.
+KvImageMetadata FitMetadata(const KvImageFormat& format, const KvHostImage& image, const KvImageMetadata* given,
                             std::vector<std::string>& notes)
 {
     KvImageMetadata meta;
@@ -620,40 +608,41 @@ KvImageMetadata FitMetadata(Kind kind, const KvHostImage& image, const KvImageMe
             meta.exif.clear();
         }
     }
-    if (kind == Kind::Png) {
-        if (!meta.creationTime)
-            CreationTimeFromEnvironment(meta, notes);
-        return meta;
-    }
+    if ((format.holds & kKvHoldsCreationTime) && !meta.creationTime)
+        CreationTimeFromEnvironment(meta, notes);
     std::vector<std::string> texts;
-    for (const KvImageTextChunk& t : meta.pngTexts) {
-        std::string key = t.Keyword();
-        if (key != "Comment" && key != "Software" && key != "Creation Time")
-            texts.push_back(key);
+    if (!(format.holds & kKvHoldsTexts)) {
+        for (const KvImageTextChunk& t : meta.pngTexts) {
+            std::string key = t.Keyword();
+            if (key != "Comment" && key != "Software" && key != "Creation Time")
+                texts.push_back(key);
+        }
+        meta.pngTexts.clear();
     }
-    meta.pngTexts.clear();
-    if (kind == Kind::Bmp) {
+    const bool textOnly = (format.holds & kKvHoldsExif) && (format.holds & kKvHoldsComments);
+    if (!(format.holds & kKvHoldsExif)) {
         if (!meta.exif.empty())
             texts.insert(texts.begin(), "EXIF");
+        meta.exif.clear();
+    }
+    if (!(format.holds & kKvHoldsComments)) {
         if (!meta.comments.empty())
             texts.insert(texts.begin(), "Comment");
-        meta.exif.clear();
         meta.comments.clear();
-        if (!texts.empty())
-            notes.push_back("a BMP file has no place for " + Joined(texts) + "; left out");
-        return meta;
     }
-    // JPEG: EXIF in one marker, the profile in at most 255 pieces.
-    if (meta.exif.size() > 65527) {
-        notes.push_back("the EXIF block is larger than a JPEG marker holds; it was left out");
+    if (!(format.holds & kKvHoldsProfile))
+        meta.icc.clear();
+    if (format.maxExif && meta.exif.size() > format.maxExif) {
+        notes.push_back("the EXIF block is larger than a " + std::string(format.name) + " marker holds; it was left out");
         meta.exif.clear();
     }
-    if (meta.icc.size() > (size_t)255 * 65519) {
-        notes.push_back("the colour profile is larger than a JPEG file holds; it was left out");
+    if (format.maxProfile && meta.icc.size() > format.maxProfile) {
+        notes.push_back("the colour profile is larger than a " + std::string(format.name) + " file holds; it was left out");
         meta.icc.clear();
     }
     if (!texts.empty())
-        notes.push_back("a JPEG file has no place for the text " + Joined(texts) + "; left out");
+        notes.push_back("a " + std::string(format.name) + " file has no place for " + (textOnly ? "the text " : "") +
+                        Joined(texts) + "; left out");
     return meta;
 }
 
@@ -662,17 +651,15 @@ KvImageMetadata FitMetadata(Kind kind, const KvHostImage& image, const KvImageMe
 bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error,
                       const KvImageMetadata* metadata, std::vector<std::string>* notes)
 {
-    Kind kind = KindOf(path);
-    if (kind == Kind::None) {
-        error = path + ": unknown image type (use .bmp, .png, .jpg, .jpeg or .jpe)";
+    const KvImageFormat* format = FormatOf(path, error);
+    if (!format)
         return false;
-    }
     std::string target;
     if (!ResolveOutput(path, target, error))
         return false;
     const std::string folder = FolderOf(target);
     // The system's writer knows the type by the name; the temporary file carries it too.
-    const char* suffix = kind == Kind::Bmp ? ".bmp" : kind == Kind::Png ? ".png" : ".jpg";
+    const char* suffix = format->extensions[0];
 
     // A file that is replaced keeps its permissions and, where the user may set it, its owner.
     struct stat old;
@@ -691,16 +678,15 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
     errno = 0;
     std::vector<std::string> told;
     try {
-        const KvImageMetadata meta = FitMetadata(kind, image, metadata, told);
+        const KvImageMetadata meta = FitMetadata(*format, image, metadata, told);
         // The writer asks for the rows one at a time: no second copy of the image is made.
-        const bool keepAlpha = image.planes == 4 && kind == Kind::Png;
+        const bool keepAlpha = image.planes == 4 && (format->holds & kKvHoldsAlpha);
         KvImageFileWriter writer(image.width, image.height, keepAlpha ? 32 : 24,
                                  [&](LONG y, BYTE* row) { ToDibRow(image, y, keepAlpha, row); });
         writer.SetAlpha(image.planes == 4 ? 1 : 0);
         writer.SetMetadata(&meta, &told);
-        if (kind == Kind::Jpeg)
-            writer.SetProgressive(false);
-        ok = writer.SaveAs(temp.writePath.c_str(), suffix + 1);
+        writer.SetProgressive(false);  // a JPEG is written baseline
+        ok = writer.SaveAs(temp.writePath.c_str(), format->systemType);
         if (!ok && errno)
             why = strerror(errno);
     } catch (const std::bad_alloc&) {

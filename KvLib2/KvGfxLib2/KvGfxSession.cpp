@@ -71,8 +71,9 @@ KvGfxSession::KvGfxSession()
 
 KvGfxSession::~KvGfxSession()
 {
+    // In the destructor this class's Close is the one a virtual call would reach: named so.
     if (m_initialised)
-        static_cast<IKvGfxSession*>(this)->Close();
+        KvGfxSession::Close();
     FreeDirectDraw();
     while (!m_windowListeners.IsEmpty())
         m_windowListeners.RemoveHead()->Release();

@@ -2,6 +2,7 @@
 
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvGfxUtil/KvImage2.h"
+#include "KvGfxUtil/KvImageFormat.h"
 #include "KvGfxUtil/KvImageMetadata.h"
 #include "KvGfxUtil/KvJpegDecoder.h"
 #include "KvGfxUtil/KvPngReader.h"
@@ -567,9 +568,7 @@ bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* h
 
 // ---- loading by extension ----
 
-namespace {
-
-bool LoadBmp(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
+bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
     BITMAPINFO* packed = nullptr;
     HGLOBAL handle = nullptr;
@@ -589,6 +588,8 @@ bool LoadBmp(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageR
     return ok;
 }
 
+namespace {
+
 // The reader's buffer becomes the image's, top-down.
 bool AdoptPng(KvPngReader& reader, KvImage2* image, KvImageReadStatus& status)
 {
@@ -605,7 +606,9 @@ bool AdoptPng(KvPngReader& reader, KvImage2* image, KvImageReadStatus& status)
     return true;
 }
 
-bool LoadPng(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
+}  // namespace
+
+bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
     KvPngReader reader;
     reader.SetLimits(limits);
@@ -614,7 +617,7 @@ bool LoadPng(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageR
     return ok && AdoptPng(reader, image, status);
 }
 
-bool LoadJpeg(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
+bool KvReadJpegImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
     image->Reset();
     KvJpegDecoder decoder;
@@ -628,19 +631,16 @@ bool LoadJpeg(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImage
     return true;
 }
 
-bool LoadAs(KvImageFileType type, FILE* f, KvImage2* image, const KvImageReadLimits& limits,
+namespace {
+
+bool LoadAs(const KvImageFormat& format, FILE* f, KvImage2* image, const KvImageReadLimits& limits,
             KvImageReadStatus& status)
 {
     if (std::fseek(f, 0, SEEK_SET) != 0) {
         status.Fail(KvImageReadError::CannotOpen, strerror(errno));
         return false;
     }
-    switch (type) {
-    case KvImageFileType::Bmp: return LoadBmp(f, image, limits, status);
-    case KvImageFileType::Png: return LoadPng(f, image, limits, status);
-    case KvImageFileType::Jpeg: return LoadJpeg(f, image, limits, status);
-    }
-    return false;
+    return format.read(f, image, limits, status);
 }
 
 // The file opened for a load into image, which starts without key and alpha; null, with the
@@ -667,7 +667,7 @@ bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
     FILE* f = OpenForLoad(path, image, status);
     if (!f)
         return false;
-    bool ok = LoadAs(type, f, image, limits, status);
+    bool ok = LoadAs(KvImageFormatOf(type), f, image, limits, status);
     std::fclose(f);
     return ok;
 }
@@ -774,55 +774,63 @@ void ReadBmpMetadata(FILE* f, KvImageMetadata& meta)
 
 }  // namespace
 
-bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                       const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
+bool KvReadBmpImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
 {
-    direct = false;
-    FILE* f = OpenForLoad(path, image, status, PathForm::Native);
-    if (!f)
-        return false;
     int rows = ReadBmp24Rows(f, target, limits, status);
     bool ok = rows == 1;
     direct = ok;
     if (rows == 0) {
         status = KvImageReadStatus{};
-        ok = LoadAs(KvImageFileType::Bmp, f, image, limits, status);
+        ok = LoadAs(KvImageFormatOf(KvImageFileType::Bmp), f, image, limits, status);
     }
     if (ok && metadata)
         ReadBmpMetadata(f, *metadata);
-    std::fclose(f);
     return ok;
+}
+
+bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2*, bool& direct,
+                         const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
+{
+    KvJpegDecoder decoder;
+    decoder.SetLimits(limits);
+    decoder.SetMetadata(metadata);
+    bool ok = decoder.DecodeFileInto(f, target);
+    status = decoder.GetStatus();
+    direct = ok;
+    return ok;
+}
+
+bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
+{
+    KvPngReader reader;
+    reader.SetLimits(limits);
+    reader.SetRowsTarget(&target);
+    reader.SetMetadata(metadata);
+    bool ok = reader.ReadOpenFile(f);
+    status = reader.GetStatus();
+    direct = ok && reader.IsDirect();
+    if (ok && !direct)
+        ok = AdoptPng(reader, image, status);
+    return ok;
+}
+
+bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                       const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
+{
+    return KvLoadImageFileInto(path, KvImageFileType::Bmp, target, image, direct, limits, status, metadata);
 }
 
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
                          bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
                          KvImageMetadata* metadata)
 {
-    if (type == KvImageFileType::Bmp)
-        return KvLoadBmpFileInto(path, target, image, direct, limits, status, metadata);
     direct = false;
     FILE* f = OpenForLoad(path, image, status, PathForm::Native);
     if (!f)
         return false;
-    bool ok = false;
-    if (type == KvImageFileType::Jpeg) {
-        KvJpegDecoder decoder;
-        decoder.SetLimits(limits);
-        decoder.SetMetadata(metadata);
-        ok = decoder.DecodeFileInto(f, target);
-        status = decoder.GetStatus();
-        direct = ok;
-    } else {
-        KvPngReader reader;
-        reader.SetLimits(limits);
-        reader.SetRowsTarget(&target);
-        reader.SetMetadata(metadata);
-        ok = reader.ReadOpenFile(f);
-        status = reader.GetStatus();
-        direct = ok && reader.IsDirect();
-        if (ok && !direct)
-            ok = AdoptPng(reader, image, status);
-    }
+    bool ok = KvImageFormatOf(type).readInto(f, target, image, direct, limits, status, metadata);
     std::fclose(f);
     return ok;
 }
@@ -835,22 +843,25 @@ bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll)
     image->SetAlpha(false);
     char ext[_MAX_EXT];
     _splitpath(path, nullptr, nullptr, nullptr, ext);
-    const bool bmp = _stricmp(ext, ".BMP") == 0, jpg = _stricmp(ext, ".JPG") == 0,
-               png = _stricmp(ext, ".PNG") == 0;
-    if (!bmp && !jpg && !png && !tryAll)
+    const KvImageFormat* named = ext[0] == '.' ? KvImageFormatBySystemType(ext + 1) : nullptr;
+    if (!named && !tryAll)
         return false;
     KvImageReadStatus status;
     FILE* f = KvOpenImageFile(KvOpenablePath(path).c_str(), status);
     if (!f)
         return false;
     const KvImageReadLimits limits;
-    bool ok = (bmp && LoadAs(KvImageFileType::Bmp, f, image, limits, status)) ||
-              (jpg && LoadAs(KvImageFileType::Jpeg, f, image, limits, status)) ||
-              (png && LoadAs(KvImageFileType::Png, f, image, limits, status));
-    if (!ok && tryAll)
-        ok = LoadAs(KvImageFileType::Bmp, f, image, limits, status) ||
-             LoadAs(KvImageFileType::Jpeg, f, image, limits, status) ||
-             LoadAs(KvImageFileType::Png, f, image, limits, status);
+    bool ok = named && LoadAs(*named, f, image, limits, status);
+    if (!ok && tryAll) {
+        // The format the file's first bytes name goes first, then every other one: a file
+        // misnamed or unnamed is still read.
+        BYTE head[kKvImageSignatureBytes];
+        size_t got = std::fseek(f, 0, SEEK_SET) == 0 ? std::fread(head, 1, sizeof head, f) : 0;
+        const KvImageFormat* sniffed = KvImageFormatBySignature(head, got);
+        ok = sniffed && LoadAs(*sniffed, f, image, limits, status);
+        for (const KvImageFormat& format : KvImageFormats())
+            ok = ok || (&format != sniffed && LoadAs(format, f, image, limits, status));
+    }
     std::fclose(f);
     return ok;
 }

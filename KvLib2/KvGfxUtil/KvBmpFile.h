@@ -1,6 +1,7 @@
 // BMP files: reading into a packed DIB in global memory, and loading image files by extension.
 #pragma once
 
+#include "KvGfxUtil/KvImageFormat.h"
 #include "KvGfxUtil/KvImageReadStatus.h"
 #include "platform/win32/KvWinTypes.h"
 
@@ -31,13 +32,13 @@ bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* er
 // Largest decoded image the reader accepts, in pixel bytes.
 constexpr size_t kKvBmpMaxImageBytes = KvImageReadLimits::kDefaultMaxImageBytes;
 
-// Loads an image file into image by its extension (".BMP", ".JPG", ".PNG", any case); with
-// tryAll and an existing file of another extension, tries BMP, JPEG and PNG in turn. The
-// image ends top-down, without key and alpha unless the file gave alpha. Only regular files
-// are read (a pipe or a device is refused at once, never waited on).
+// Loads an image file into image by its extension (a format's system type: ".BMP", ".JPG",
+// ".PNG", any case); with tryAll and an existing file of another extension, tries the format
+// its signature names, then every other. The image ends top-down, without key and alpha unless
+// the file gave alpha. Only regular files are read (a pipe or a device is refused at once, never
+// waited on).
 bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll);
 
-enum class KvImageFileType { Bmp, Png, Jpeg };
 // The same for a file of a known type, within the caller's limits, saying why it failed.
 bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
                        const KvImageReadLimits& limits, KvImageReadStatus& status);
@@ -58,6 +59,17 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
                          bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
                          KvImageMetadata* metadata = nullptr);
+
+// The formats' readers, as the format table names them (see KvImageFormat).
+bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
+bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
+bool KvReadJpegImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
+bool KvReadBmpImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
+bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
+bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                         const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
 
 // Opens a native path for reading when it names a non-empty regular file; else null, with the
 // reason in status. Never blocks on a pipe or a device.

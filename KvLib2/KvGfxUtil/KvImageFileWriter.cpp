@@ -1,6 +1,7 @@
 #include "KvGfxUtil/KvImageFileWriter.h"
 
 #include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvGfxUtil/KvImageFormat.h"
 #include "KvGfxUtil/KvImageMetadata.h"
 #include "KvGfxUtil/KvJpegEncoder.h"
 #include "KvGfxUtil/KvPngWriter.h"
@@ -116,16 +117,15 @@ bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
         m_error = kErrorUnsupported;
         return false;
     }
-    bool bmp = _stricmp(ext, "BMP") == 0, jpg = _stricmp(ext, "JPG") == 0,
-         png = _stricmp(ext, "PNG") == 0;
-    if (!bmp && !jpg && !png) {
+    const KvImageFormat* format = KvImageFormatBySystemType(ext);
+    if (!format) {
         m_error = kErrorUnsupported;  // no file is created for an unknown type
         return false;
     }
     if (g_begin)
         g_begin(path);
     g_busy = false;
-    bool ok = bmp ? SaveBmp(path) : jpg ? SaveJpeg(path) : SavePng(path);
+    bool ok = format->write(*this, path);
     if (g_end)
         g_end();
     g_busy = false;

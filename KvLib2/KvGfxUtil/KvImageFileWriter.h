@@ -1,4 +1,4 @@
-// Saves a packed DIB held in global memory to a BMP, JPEG or PNG file chosen by extension.
+// Saves a packed DIB held in global memory to an image file whose format the extension names.
 #pragma once
 
 #include "platform/win32/KvWinTypes.h"
@@ -29,8 +29,8 @@ public:
     KvImageFileWriter(LONG width, LONG height, int bitCount, RowSource rows);
 
     bool Save(const char* path);
-    // The same with the type named apart from the path ("BMP", "JPG" or "PNG"), for a path
-    // that carries no extension, such as an open file's /proc/self/fd name.
+    // The same with the format's system type named apart from the path ("BMP", "JPG" or "PNG"),
+    // for a path that carries no extension, such as an open file's /proc/self/fd name.
     bool SaveAs(const char* path, const char* type);
     LONG GetError() const { return m_error; }
 
@@ -52,6 +52,11 @@ public:
 
     static void SetCallbacks(BeginCallback begin, ProgressCallback progress, EndCallback end);
     static bool RequestCancel();
+
+    // The formats' writers, as the format table names them (see KvImageFormat).
+    static bool WriteBmp(KvImageFileWriter& writer, const char* path) { return writer.SaveBmp(path); }
+    static bool WritePng(KvImageFileWriter& writer, const char* path) { return writer.SavePng(path); }
+    static bool WriteJpeg(KvImageFileWriter& writer, const char* path) { return writer.SaveJpeg(path); }
 
 private:
     bool SaveBmp(const char* path);

@@ -37,9 +37,10 @@ void KvSetWindowsVersionForTesting(int answer)
 
 void KvTextItem2::InitDefaults()
 {
-    m_glyphPositioner = KvCpuHasSSE() ? KvTextGlyphPositionerSSE
-                        : KvCpuHas3DNow() ? KvTextGlyphPositioner3DNow
-                                          : KvTextGlyphPositionerX87;
+    const KvCpuVariant floats = KvCpuChosen().floats;
+    m_glyphPositioner = floats == KvCpuVariantSSE     ? KvTextGlyphPositionerSSE
+                        : floats == KvCpuVariant3DNow ? KvTextGlyphPositioner3DNow
+                                                      : KvTextGlyphPositionerX87;
     m_line = nullptr;
     m_next = nullptr;
     m_previous = nullptr;

@@ -3,7 +3,9 @@
 #include "KvUtil2/KvMem.h"
 #include "platform/win32/KvWinCpu.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -44,11 +46,12 @@ void DoubleArrayAddPlain(double* values, double addend, DWORD count)
 
 void ChooseFloatRoutines()
 {
-    if (KvCpuHasSSE()) {
+    const KvCpuVariant floats = KvCpuChosen().floats;
+    if (floats == KvCpuVariantSSE) {
         KvSinCosSlot = KvSinCosX87;
         KvSqrtSlot = KvSqrtSSE;
         KvRecipSqrtSlot = KvRecipSqrtSSE;
-    } else if (KvCpuHas3DNow()) {
+    } else if (floats == KvCpuVariant3DNow) {
         KvSinCosSlot = KvSinCos3DNow;
         KvSqrtSlot = KvSqrt3DNow;
         KvRecipSqrtSlot = KvRecipSqrtNewton;
@@ -58,6 +61,14 @@ void ChooseFloatRoutines()
         KvRecipSqrtSlot = KvRecipSqrtNewton;
     }
 }
+
+// The choice together with the word it was made from, in one atomic word: the feature word in
+// the low 32 bits, the span directory in bits 32..39, the float directory in bits 48..55, the MMX
+// half in bit 40 and "made" in bit 41, so a reader on another thread never sees a choice paired
+// with the wrong word.
+std::atomic<uint64_t> g_choice{0};
+constexpr uint64_t kMade = uint64_t(1) << 41;
+constexpr uint64_t kMMX = uint64_t(1) << 40;
 
 // Runs the detection before anything of the module uses the word.
 struct KvCpuStatic {
@@ -128,6 +139,35 @@ void KvCpuResetForTesting()
     KvMemCopySlot = nullptr;
     KvMemMoveSlot = nullptr;
     KvMemSetSlot = nullptr;
+}
+
+KvCpuChoice KvCpuChoose(DWORD features)
+{
+    KvCpuChoice choice{KvCpuVariantX87, (features & KV_CPU_MMX) != 0, KvCpuVariantX87};
+    if (features & KV_CPU_SSE)
+        choice.spans = KvCpuVariantSSE;
+    else if ((features & KV_CPU_3DNOW) && (features & KV_CPU_3DNOW_EXT) &&
+             (features & (KV_CPU_FXSR | KV_CPU_SSE | KV_CPU_SSE2)))
+        choice.spans = KvCpuVariant3DNow;
+    else if (features & KV_CPU_MMX)
+        choice.spans = KvCpuVariantMMX;
+    if (features & KV_CPU_SSE)
+        choice.floats = KvCpuVariantSSE;
+    else if (features & KV_CPU_3DNOW)
+        choice.floats = KvCpuVariant3DNow;
+    return choice;
+}
+
+KvCpuChoice KvCpuChosen()
+{
+    const DWORD word = g_features;
+    uint64_t c = g_choice.load(std::memory_order_acquire);
+    if (!(c & kMade) || DWORD(c) != word) {
+        const KvCpuChoice made = KvCpuChoose(word);
+        c = kMade | word | (uint64_t(made.spans) << 32) | (uint64_t(made.floats) << 48) | (made.spansMMX ? kMMX : 0);
+        g_choice.store(c, std::memory_order_release);
+    }
+    return {KvCpuVariant((c >> 32) & 0xFF), (c & kMMX) != 0, KvCpuVariant((c >> 48) & 0xFF)};
 }
 
 DWORD KvGetCpuFeatures() { return g_features; }

@@ -32,6 +32,34 @@ bool KvCpuHas3DNowExt();
 void KvCpuClearFeatures(DWORD mask);
 void KvCpuSetFeatures(DWORD mask);
 
+// ---- the processor directories chosen from the word ----
+// The one numbering of processor directories, used by every table that has a processor axis.
+enum KvCpuVariant : int {
+    KvCpuVariantX87 = 0,
+    KvCpuVariantMMX = 1,
+    KvCpuVariant3DNow = 2,
+    KvCpuVariantStub = 3,  // an empty loop; never chosen
+    KvCpuVariantSSE = 4,
+};
+
+// What runs on a feature word; every processor-dependent choice of the library reads it.
+struct KvCpuChoice {
+    // The four-directory span families (texture, mask, gradient): SSE when usable; else 3DNow!
+    // with its extensions and one of the FXSR/SSE/SSE2 bits; else MMX; else X87.
+    KvCpuVariant spans;
+    // The two-directory span families (colour, blit, grey mask, plane): the MMX half whenever
+    // the processor has MMX.
+    bool spansMMX;
+    // The float routines and the glyph positioner: SSE, else 3DNow! (its extensions not
+    // needed), else X87.
+    KvCpuVariant floats;
+};
+// The rule.
+KvCpuChoice KvCpuChoose(DWORD features);
+// The rule over the current word: made once, and again only when the word changes (a test
+// forcing a processor, KV_CPU, KvCpuSetFeatures/KvCpuClearFeatures). Safe from any thread.
+KvCpuChoice KvCpuChosen();
+
 // For tests: forgets the word and every choice so that the next KvCpuInit detects again (after
 // the platform's processor was forced). The matrix routines are chosen again by
 // KvMatrix4x4::ChooseRoutines.

@@ -108,6 +108,10 @@ struct KvRect : public RECT {
         return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
     }
     bool operator!=(const RECT& o) const { return !(*this == o); }
+    // Two KvRects compare through these, not through the RECT forms: with only those, C++20's
+    // reversed candidate converts the other operand alike and the call is ambiguous.
+    bool operator==(const KvRect& o) const { return *this == static_cast<const RECT&>(o); }
+    bool operator!=(const KvRect& o) const { return !(*this == o); }
 
     void Normalize();
     // Shrinks one axis to the aspect x : y, never grows.

@@ -1000,12 +1000,12 @@ TEST_F(KvHostProgram, RunsWriteTheRecordedBytesAndSettings)
     };
     const Case cases[] = {
         {"--text Lumvero --effect Steel", 1, 1, 0xe16eb73c38f5d6f4ull},
-        {"", 300, 100, 0x239250631ddb08ebull},  // the saved look
+        {"", 300, 100, 0x3e8ab3a5cad79db8ull},  // the saved look
         {"--text Hello --effect 'Plain Text' --font 'DejaVu Sans' --style Bold --primary '#C02020'", 240, 90, 0x373d772c507f61b0ull},
         {"--text Jumbled --effect Ransom", 200, 60, 0x6bf7120b936ce3a3ull},  // letters placed by the random generator
         {"--effect Steel --keep-aspect no --secondary yellow --selection 30,20,120,40 --mask " + maskFile, 200, 80,
-         0x102cd6396832e20eull},
-        {"--text Persist --font Arial", 160, 60, 0xa25b84edf79a3a51ull},  // a family that fontconfig substitutes
+         0x7e38a61be800c62aull},
+        {"--text Persist --font Arial", 160, 60, 0x3121f15ae99b3d97ull},  // a family that fontconfig substitutes
     };
     int n = 0;
     for (const Case& c : cases) {

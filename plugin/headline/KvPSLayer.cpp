@@ -88,6 +88,35 @@ void KvPSLayer::DestroySurface()
     }
 }
 
+void KvPSLayer::ReleaseSurface()
+{
+    DestroySurface();
+    m_surfaceValid = false;
+    m_rendered = false;
+}
+
+KvFloatRect KvPSLayer::ScaledBounds() const
+{
+    return KvFloatRect(m_bounds.left * m_scaleX, m_bounds.top * m_scaleY, m_bounds.right * m_scaleX,
+                       m_bounds.bottom * m_scaleY);
+}
+
+bool KvPSLayer::GetSurfaceRect(KvRect& out)
+{
+    UpdateBounds();
+    if (m_surfaceValid) {
+        if (!m_surface || !m_surface->GetRect())
+            return false;
+        out = *m_surface->GetRect();
+        return true;
+    }
+    const KvFloatRect r = ScaledBounds();
+    if (!HasLetters() || !KvPSFitsSurface(r))
+        return false;
+    out = r.GetOuterRect();
+    return out.Width() > 0 && out.Height() > 0;
+}
+
 void KvPSLayer::ComputeBounds()
 {
     KvFloatPoint p;
@@ -227,8 +256,7 @@ void KvPSLayer::Render()
             m_rendered = false;
             return;
         }
-        KvFloatRect r(m_bounds.left * m_scaleX, m_bounds.top * m_scaleY, m_bounds.right * m_scaleX,
-                      m_bounds.bottom * m_scaleY);
+        const KvFloatRect r = ScaledBounds();
         const bool fits = KvPSFitsSurface(r);
         const KvRect ir = fits ? r.GetOuterRect() : KvRect(0, 0, 0, 0);
         // Bounds past the surface limit (or not numbers at all) have no four-decimal form in an

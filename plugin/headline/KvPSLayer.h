@@ -42,6 +42,12 @@ public:
     void Render();
     // Waits for the glow Render left running, throwing again what it threw.
     void FinishRender();
+    // Gives the surface back once its pixels have been composed elsewhere: the next Render
+    // draws the layer again in full.
+    void ReleaseSurface();
+    // The rectangle Render gives the surface at the current scale; false when the layer would
+    // have no surface (no letters, or bounds past any surface).
+    bool GetSurfaceRect(KvRect& out);
 
     KvPSLayerDescriptor* GetDescriptor() const { return m_descriptor; }
     KvPSTransformedPolygonGroup* GetHeadlineCopy() const { return m_copy; }
@@ -59,6 +65,8 @@ public:
 private:
     // The copy's bounds moved by its position and inflated by the descriptor's extent.
     void ComputeBounds();
+    // The bounds at the current scale.
+    KvFloatRect ScaledBounds() const;
     void RecreateSurface(const KvRect& ir);
     void DestroySurface();
     // True when a letter of the copy has an outline: blanks and glyphs without points leave

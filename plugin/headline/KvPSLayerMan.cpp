@@ -29,8 +29,17 @@ KvPSLayer* KvPSLayerMan::GetFailedLayer() const
     return nullptr;
 }
 
+void KvPSLayerMan::DropFolded()
+{
+    if (m_folded) {
+        m_folded->Destroy();
+        m_folded.Release();
+    }
+}
+
 void KvPSLayerMan::RemoveLayers()
 {
+    DropFolded();
     while (m_layers.GetCount() > 0)
         delete m_layers.RemoveTail();
 }
@@ -232,26 +241,27 @@ void KvPSLayerMan::Update()
     if (m_effect && m_dirty) {
         float sx = 1.0f, sy = 1.0f;
         GetFitScale(&sx, &sy);
-        KvPSHeadlineHost* host = KvPSGetHeadlineHost();
-        const LONG n = m_layers.GetCount();
-        LONG step = 1;
-        host->SetProgressRange(0, n + 1);
-        host->SetProgressPos(1);
-        for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
-            KvPSLayer* layer = m_layers.GetNext(pos);
-            layer->SetScale(sx, sy);
-            layer->Render();
-            ++step;
-            host->SetProgressPos(step);
-            if (host->IsRenderingForHost())
-                host->UpdateProgress(step, n + 1);
+        DropFolded();
+        if (m_surface) {
+            // Composed as the layers finish: the surface is cleared first, as Compose does.
+            const bool clear = m_surfaceClear;
+            KvInterfacePtr<IKvAlphaSurface> alpha = m_surface->GetAlphaSurface();
+            if (RenderLayers(sx, sy, m_surface, Centre(), [&] {
+                    if (alpha && !clear && m_surface->GetRect())
+                        alpha->FillRect(*m_surface->GetRect(), 0);
+                    m_surfaceClear = false;
+                })) {
+                m_composed = true;
+            }
+        } else {
+            KvInterfacePtr<IKvGfxSurface> folded = MakeFoldSurface(sx, sy);
+            if (RenderLayers(sx, sy, folded, KvPoint(0, 0), [] {}))
+                m_folded = folded;
+            else if (folded)
+                folded->Destroy();
         }
-        // Each layer's glow runs on while the next layers draw; all are done before anything
-        // reads them.
-        for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
-            m_layers.GetNext(pos)->FinishRender();
         m_dirty = false;
-        host->SetProgressPos(0);
+        KvPSGetHeadlineHost()->SetProgressPos(0);
     }
     // The host asks tile by tile; the layers compose once for all of them.
     if (!m_composed && m_surface)
@@ -273,6 +283,93 @@ void KvPSLayerMan::Compose()
     BlitLayers(m_surface, clip);
 }
 
+namespace {
+
+// Layers at or past this count are folded as they finish: with the target, at most two of them
+// hold surfaces at a time. With fewer, keeping each layer's surface holds no more at the peak,
+// and an unchanged layer is not drawn again when only the composition is asked for anew.
+constexpr LONG kFoldIntoSurfaceFrom = 3;
+constexpr LONG kFoldWithoutSurfaceFrom = 4;
+
+void KvPSBlitLayer(IKvGfxSurface* layer, IKvGfxSurface* dest, const KvPoint& at, KvGfxRegion& clip)
+{
+    if (!layer || !layer->GetRect())
+        return;
+    const KvRect source = *layer->GetRect();
+    layer->BlitAt(dest, &source, at, &clip, 255, 0);
+}
+
+}  // namespace
+
+KvInterfacePtr<IKvGfxSurface> KvPSLayerMan::MakeFoldSurface(float scaleX, float scaleY)
+{
+    KvInterfacePtr<IKvGfxSurface> none;
+    if (m_layers.GetCount() < kFoldWithoutSurfaceFrom)
+        return none;
+    KvRect u;
+    bool any = false;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+        KvPSLayer* layer = m_layers.GetNext(pos);
+        layer->SetScale(scaleX, scaleY);
+        KvRect r;
+        if (!layer->GetSurfaceRect(r))
+            continue;
+        if (any)
+            u.Union(r);
+        else
+            u = r;
+        any = true;
+    }
+    if (!any)
+        return none;
+    KvInterfacePtr<IKvGfxSurface> folded = KvPSCreateSurface(u, 24, true);
+    if (!folded || !folded->GetRect())
+        return none;
+    if (KvInterfacePtr<IKvAlphaSurface> alpha = folded->GetAlphaSurface())
+        alpha->FillRect(*folded->GetRect(), 0);
+    return folded;
+}
+
+template <class Prepare>
+bool KvPSLayerMan::RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into, const KvPoint& at, Prepare prepare)
+{
+    KvPSHeadlineHost* host = KvPSGetHeadlineHost();
+    const LONG n = m_layers.GetCount();
+    const bool fold = into && n >= (m_surface ? kFoldIntoSurfaceFrom : kFoldWithoutSurfaceFrom);
+    if (fold)
+        prepare();
+    KvGfxRegion clip(into && into->GetRect() ? *into->GetRect() : KvRect());
+    // A layer is composed once the next has drawn, so that its glow runs on beside that drawing.
+    const auto compose = [&](KvPSLayer* layer) {
+        layer->FinishRender();
+        KvPSBlitLayer(layer->GetSurface(), into, at, clip);
+        layer->ReleaseSurface();
+    };
+    LONG step = 1;
+    host->SetProgressRange(0, n + 1);
+    host->SetProgressPos(1);
+    KvPSLayer* previous = nullptr;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+        KvPSLayer* layer = m_layers.GetNext(pos);
+        layer->SetScale(scaleX, scaleY);
+        layer->Render();
+        if (fold && previous)
+            compose(previous);
+        previous = layer;
+        ++step;
+        host->SetProgressPos(step);
+        if (host->IsRenderingForHost())
+            host->UpdateProgress(step, n + 1);
+    }
+    if (fold && previous)
+        compose(previous);
+    // Each layer's glow runs on while the next layers draw; all are done before anything
+    // reads them.
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+        m_layers.GetNext(pos)->FinishRender();
+    return fold;
+}
+
 KvPoint KvPSLayerMan::Centre() const
 {
     return KvPoint((m_rect.left + m_rect.right) >> 1, (m_rect.top + m_rect.bottom) >> 1);
@@ -281,13 +378,12 @@ KvPoint KvPSLayerMan::Centre() const
 void KvPSLayerMan::BlitLayers(IKvGfxSurface* dest, KvGfxRegion& clip)
 {
     const KvPoint centre = Centre();
-    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
-        IKvGfxSurface* s = m_layers.GetNext(pos)->GetSurface();
-        if (!s || !s->GetRect())
-            continue;
-        const KvRect source = *s->GetRect();
-        s->BlitAt(dest, &source, centre, &clip, 255, 0);
+    if (m_folded) {
+        KvPSBlitLayer(m_folded, dest, centre, clip);
+        return;
     }
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+        KvPSBlitLayer(m_layers.GetNext(pos)->GetSurface(), dest, centre, clip);
 }
 
 bool KvPSLayerMan::Reaches(const KvRect& area)
@@ -296,6 +392,11 @@ bool KvPSLayerMan::Reaches(const KvRect& area)
     if (!m_haveRect || !part.Intersect(m_rect))
         return false;
     const KvPoint centre = Centre();
+    if (m_folded && m_folded->GetRect()) {
+        KvRect placed = *m_folded->GetRect();
+        placed.Offset(centre.x, centre.y);
+        return placed.Intersect(part) != 0;
+    }
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
         IKvGfxSurface* s = m_layers.GetNext(pos)->GetSurface();
         if (!s || !s->GetRect())

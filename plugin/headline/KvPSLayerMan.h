@@ -64,6 +64,16 @@ private:
     KvPoint Centre() const;
     // The layers' surfaces over dest, which lies within the rectangle and is clipped to clip.
     void BlitLayers(IKvGfxSurface* dest, KvGfxRegion& clip);
+    // Renders the layers bottom up. Where an effect has many layers each finished layer is
+    // composed at once into `into` (placed at `at`) and its surface given back, so that no more
+    // than two layers hold surfaces at a time; true when that was done.
+    template <class Prepare>
+    bool RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into, const KvPoint& at, Prepare prepare);
+    // Without a composed surface: a surface over the union of the layers' rectangles that
+    // holds them composed, or null when so few layers hold less than it would. `prepare` runs
+    // before the first layer is composed.
+    KvInterfacePtr<IKvGfxSurface> MakeFoldSurface(float scaleX, float scaleY);
+    void DropFolded();
 
     KvList<KvPSLayer*> m_layers;
     KvPSTextEffect* m_effect = nullptr;
@@ -77,6 +87,9 @@ private:
     bool m_composed = false;
     bool m_surfaceClear = false;
     KvInterfacePtr<IKvGfxSurface> m_surface;
+    // Without a composed surface, the layers composed over the union of their rectangles (in
+    // the layers' own coordinates) when they were folded as they rendered; null otherwise.
+    KvInterfacePtr<IKvGfxSurface> m_folded;
     // The rectangle fitted to, with or without a composed surface over it.
     KvRect m_rect;
     bool m_haveRect = false;

@@ -2,6 +2,7 @@
 #include "KvGfxUtil/KvDIBBuffer.h"
 #include "KvGfxUtil/KvImage2.h"
 #include "KvGfxUtil/KvImageFileWriter.h"
+#include "KvGfxUtil/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <gtest/gtest.h>
@@ -457,6 +458,59 @@ TEST(KvImageFiles, PngAndJpegBranchesRoundTripThroughTheLoader)
             for (LONG y = 0; y < 4; ++y)
                 for (LONG x = 0; x < 5; ++x)
                     ASSERT_EQ(back.GetPixel(x, y), src.GetPixel(x, y)) << x << "," << y;
+        }
+    }
+    GlobalFree(g);
+}
+
+// Each row of the format table: what its writer makes, its signature names and its reader takes
+// back, under every name it answers to; and a file misnamed as another format still loads.
+TEST(KvImageFormatTable, EachRowWritesWhatItRecognisesAndReads)
+{
+    EXPECT_EQ(KvImageExtensionList(), ".bmp, .png, .jpg, .jpeg or .jpe");
+    EXPECT_EQ(KvImageFormatByExtension(".xyz"), nullptr);
+    EXPECT_EQ(KvImageFormatByExtension(".JPG"), nullptr) << "extensions are looked up in lower case";
+    EXPECT_EQ(KvImageFormatBySystemType("gif"), nullptr);
+    EXPECT_EQ(KvImageFormatBySignature(nullptr, 0), nullptr);
+    TempDir dir;
+    KvDIBBuffer src;
+    HGLOBAL g = PatternBlock(src, 5, 4, 13);
+    for (const KvImageFormat& format : KvImageFormats()) {
+        SCOPED_TRACE(format.name);
+        EXPECT_EQ(&KvImageFormatOf(format.type), &format);
+        for (const char* const* e = format.extensions; *e; ++e)
+            EXPECT_EQ(KvImageFormatByExtension(*e), &format) << *e;
+        std::string lower = format.systemType;
+        for (char& c : lower)
+            c = (char)tolower((unsigned char)c);
+        EXPECT_EQ(KvImageFormatBySystemType(lower.c_str()), &format);
+        // Written under the system type into a file with no extension.
+        std::string path = (dir.path / format.name).string();
+        KvImageFileWriter w(g);
+        w.SetCompression(0);
+        ASSERT_TRUE(w.SaveAs(path.c_str(), format.systemType)) << w.GetError();
+        BYTE head[kKvImageSignatureBytes] = {};
+        FILE* f = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        size_t got = std::fread(head, 1, sizeof head, f);
+        EXPECT_EQ(KvImageFormatBySignature(head, got), &format);
+        KvImage2 image;
+        KvImageReadStatus status;
+        std::rewind(f);
+        EXPECT_TRUE(format.read(f, &image, {}, status));
+        std::fclose(f);
+        EXPECT_EQ(image.GetWidth(), 5);
+        EXPECT_EQ(image.GetHeight(), 4);
+        // Misnamed as every other format: refused by name, read by signature.
+        for (const KvImageFormat& other : KvImageFormats()) {
+            if (&other == &format)
+                continue;
+            fs::path misnamed = dir.path / (std::string(format.name) + other.extensions[0]);
+            fs::copy_file(path, misnamed);
+            KvImage2 back;
+            EXPECT_FALSE(KvLoadImageFile(misnamed.string().c_str(), &back, false)) << misnamed;
+            EXPECT_TRUE(KvLoadImageFile(misnamed.string().c_str(), &back, true)) << misnamed;
+            EXPECT_EQ(back.GetWidth(), 5);
         }
     }
     GlobalFree(g);

@@ -165,3 +165,36 @@ TEST(Cpu, ArrayAdditions)
 }
 
 }  // namespace
+
+// The one rule every chooser reads: the spans' 3DNow! directory needs the extensions and a
+// save-state bit, the float routines only 3DNow! itself (a K6-2 runs MMX spans and 3DNow! floats).
+TEST(Cpu, OneRuleForEveryChoiceAndItFollowsTheWord)
+{
+    struct Case {
+        DWORD word;
+        KvCpuVariant spans;
+        bool mmx;
+        KvCpuVariant floats;
+    } cases[] = {
+        {0, KvCpuVariantX87, false, KvCpuVariantX87},
+        {KV_CPU_MMX, KvCpuVariantMMX, true, KvCpuVariantX87},
+        {KV_CPU_MMX | KV_CPU_3DNOW, KvCpuVariantMMX, true, KvCpuVariant3DNow},
+        {KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvCpuVariantMMX, true, KvCpuVariant3DNow},
+        {KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvCpuVariant3DNow, true, KvCpuVariant3DNow},
+        {KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_SSE | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvCpuVariantSSE, true,
+         KvCpuVariantSSE},
+        {KV_CPU_SSE, KvCpuVariantSSE, false, KvCpuVariantSSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "word " << c.word);
+        const KvCpuChoice choice = KvCpuChoose(c.word);
+        EXPECT_EQ(c.spans, choice.spans);
+        EXPECT_EQ(c.mmx, choice.spansMMX);
+        EXPECT_EQ(c.floats, choice.floats);
+    }
+    ForcedCpu cpu(KvProcessor3DNow);
+    EXPECT_EQ(KvCpuVariant3DNow, KvCpuChosen().spans);
+    KvCpuClearFeatures(KV_CPU_3DNOW_EXT);
+    EXPECT_EQ(KvCpuVariantMMX, KvCpuChosen().spans) << "a changed word is chosen for again";
+    EXPECT_EQ(KvCpuVariant3DNow, KvCpuChosen().floats);
+}

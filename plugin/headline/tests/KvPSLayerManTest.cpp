@@ -15,6 +15,7 @@
 #include "plugin/headline/KvPSFillCallbacks.h"
 #include "plugin/headline/KvPSHeadlineHost.h"
 #include "plugin/headline/KvPSLayerMan.h"
+#include "plugin/headline/KvPSObjects.h"
 
 namespace {
 
@@ -196,4 +197,66 @@ TEST_F(KvPSLayerManTest, FailedDescriptorCopiesAreSkipped)
     man.SetEffect(copy);
     man.Update();
     EXPECT_EQ(man.GetLayerCount(), 2);
+}
+
+// Many layers are composed as they finish and their surfaces given back: the picture, whole or
+// tile by tile, is the one the layers kept to the end give, and a later change draws them anew.
+TEST_F(KvPSLayerManTest, ManyLayersComposeAsTheyFinishAndGiveTheirSurfacesBack)
+{
+    const KvFloatRect box(-40, -20, 40, 20);
+    UseBox(box);
+    const KvRect rect(0, 0, 100, 60);
+    const auto many = [] {
+        // An opaque layer covers the first two: the last two alone decide the colour.
+        return Effect({Filled(KvPSFillRed), Filled(KvPSFillRed, 128), Filled(KvPSFillLightBlue),
+                       Filled(KvPSFillRed, 128)});
+    };
+    KvPSLayerMan two;
+    two.SetTextItem(KvPSBoxHeadline(box));
+    two.SetSize(rect);
+    two.SetEffect(Effect({Filled(KvPSFillLightBlue), Filled(KvPSFillRed, 128)}));
+    two.Update();
+    const KvPSPixel expected = KvPSReadPixel(two.GetSurface(), 50, 30);
+    ASSERT_EQ(expected.alpha, 255);
+
+    man.SetSize(rect);
+    man.SetEffect(many());
+    man.Update();
+    for (LONG i = 0; i < man.GetLayerCount(); ++i)
+        EXPECT_EQ(man.GetLayer(i)->GetSurface(), nullptr) << i;
+    KvPSPixel p = KvPSReadPixel(man.GetSurface(), 50, 30);
+    EXPECT_EQ(p.colour, expected.colour);
+    EXPECT_EQ(p.alpha, 255);
+    EXPECT_EQ(KvPSReadPixel(man.GetSurface(), 0, 0).alpha, 0);
+
+    // Without a composed surface: every tile as the composed surface has it.
+    KvPSLayerMan tiled;
+    tiled.SetTextItem(KvPSBoxHeadline(box));
+    tiled.SetAreaWithoutSurface(rect);
+    tiled.SetEffect(many());
+    tiled.Update();
+    for (LONG i = 0; i < tiled.GetLayerCount(); ++i)
+        EXPECT_EQ(tiled.GetLayer(i)->GetSurface(), nullptr) << i;
+    for (const KvRect tile : {KvRect(0, 0, 50, 30), KvRect(40, 25, 70, 45), KvRect(90, 50, 100, 60)}) {
+        ASSERT_TRUE(tiled.Reaches(tile) || tile.left >= 90);
+        KvInterfacePtr<IKvGfxSurface> part = KvPSCreateSurface(tile, 24, true);
+        ASSERT_TRUE(part);
+        tiled.ComposeArea(part, tile);
+        for (LONG y = tile.top; y < tile.bottom; ++y)
+            for (LONG x = tile.left; x < tile.right; ++x) {
+                const KvPSPixel a = KvPSReadPixel(man.GetSurface(), x, y), b = KvPSReadPixel(part, x, y);
+                ASSERT_EQ(a.alpha, b.alpha) << x << "," << y;
+                if (a.alpha) {
+                    ASSERT_EQ(a.colour, b.colour) << x << "," << y;
+                }
+            }
+        part->Destroy();
+    }
+
+    // The layers given back draw again when asked anew.
+    man.SetSize(rect);
+    man.Update();
+    p = KvPSReadPixel(man.GetSurface(), 50, 30);
+    EXPECT_EQ(p.colour, expected.colour);
+    EXPECT_EQ(p.alpha, 255);
 }

@@ -38,103 +38,18 @@ constexpr KvGfxColourSpanMode KvGfxColourSpanModeFor(bool constantOpacity, bool 
 
 // Slot order: half * 48 + cpu * 24 + mode * 4 + format, one line per slot; the Alt half serves
 // the fill's blend kind 3. The processor tag changes nothing: both columns give the same pixels.
+// The three alpha-plane modes of one opacity, each in the four formats:
+#define KV_GFX_COLOUR_SPAN_MODES(SLOT, family, opacity, cpu)                          \
+    KV_GFX_SPAN_FORMATS(SLOT, family, opacity, cpu)                                   \
+    KV_GFX_SPAN_FORMATS(SLOT, family, opacity##DstAlpha, cpu)                         \
+    KV_GFX_SPAN_FORMATS(SLOT, family, opacity##DstAlphaReplace, cpu)
+// A half: for X87 then MMX, the modes without and then with the fill's opacity.
+#define KV_GFX_COLOUR_SPAN_CPUS(SLOT, family)                                          \
+    KV_GFX_COLOUR_SPAN_MODES(SLOT, family, , X87) KV_GFX_COLOUR_SPAN_MODES(SLOT, family, Opacity, X87) \
+    KV_GFX_COLOUR_SPAN_MODES(SLOT, family, , MMX) KV_GFX_COLOUR_SPAN_MODES(SLOT, family, Opacity, MMX)
+// The 96 slots in table order: SLOT(ColourSpan or ColourSpanAlt, mode, format, cpu).
 #define KV_GFX_COLOUR_SPAN_SLOTS(SLOT, ALIAS, NONE) \
-    SLOT(ColourSpan,    ,                       555, X87) \
-    SLOT(ColourSpan,    ,                       565, X87) \
-    SLOT(ColourSpan,    ,                       24,  X87) \
-    SLOT(ColourSpan,    ,                       32,  X87) \
-    SLOT(ColourSpan,    DstAlpha,               555, X87) \
-    SLOT(ColourSpan,    DstAlpha,               565, X87) \
-    SLOT(ColourSpan,    DstAlpha,               24,  X87) \
-    SLOT(ColourSpan,    DstAlpha,               32,  X87) \
-    SLOT(ColourSpan,    DstAlphaReplace,        555, X87) \
-    SLOT(ColourSpan,    DstAlphaReplace,        565, X87) \
-    SLOT(ColourSpan,    DstAlphaReplace,        24,  X87) \
-    SLOT(ColourSpan,    DstAlphaReplace,        32,  X87) \
-    SLOT(ColourSpan,    Opacity,                555, X87) \
-    SLOT(ColourSpan,    Opacity,                565, X87) \
-    SLOT(ColourSpan,    Opacity,                24,  X87) \
-    SLOT(ColourSpan,    Opacity,                32,  X87) \
-    SLOT(ColourSpan,    OpacityDstAlpha,        555, X87) \
-    SLOT(ColourSpan,    OpacityDstAlpha,        565, X87) \
-    SLOT(ColourSpan,    OpacityDstAlpha,        24,  X87) \
-    SLOT(ColourSpan,    OpacityDstAlpha,        32,  X87) \
-    SLOT(ColourSpan,    OpacityDstAlphaReplace, 555, X87) \
-    SLOT(ColourSpan,    OpacityDstAlphaReplace, 565, X87) \
-    SLOT(ColourSpan,    OpacityDstAlphaReplace, 24,  X87) \
-    SLOT(ColourSpan,    OpacityDstAlphaReplace, 32,  X87) \
-    SLOT(ColourSpan,    ,                       555, MMX) \
-    SLOT(ColourSpan,    ,                       565, MMX) \
-    SLOT(ColourSpan,    ,                       24,  MMX) \
-    SLOT(ColourSpan,    ,                       32,  MMX) \
-    SLOT(ColourSpan,    DstAlpha,               555, MMX) \
-    SLOT(ColourSpan,    DstAlpha,               565, MMX) \
-    SLOT(ColourSpan,    DstAlpha,               24,  MMX) \
-    SLOT(ColourSpan,    DstAlpha,               32,  MMX) \
-    SLOT(ColourSpan,    DstAlphaReplace,        555, MMX) \
-    SLOT(ColourSpan,    DstAlphaReplace,        565, MMX) \
-    SLOT(ColourSpan,    DstAlphaReplace,        24,  MMX) \
-    SLOT(ColourSpan,    DstAlphaReplace,        32,  MMX) \
-    SLOT(ColourSpan,    Opacity,                555, MMX) \
-    SLOT(ColourSpan,    Opacity,                565, MMX) \
-    SLOT(ColourSpan,    Opacity,                24,  MMX) \
-    SLOT(ColourSpan,    Opacity,                32,  MMX) \
-    SLOT(ColourSpan,    OpacityDstAlpha,        555, MMX) \
-    SLOT(ColourSpan,    OpacityDstAlpha,        565, MMX) \
-    SLOT(ColourSpan,    OpacityDstAlpha,        24,  MMX) \
-    SLOT(ColourSpan,    OpacityDstAlpha,        32,  MMX) \
-    SLOT(ColourSpan,    OpacityDstAlphaReplace, 555, MMX) \
-    SLOT(ColourSpan,    OpacityDstAlphaReplace, 565, MMX) \
-    SLOT(ColourSpan,    OpacityDstAlphaReplace, 24,  MMX) \
-    SLOT(ColourSpan,    OpacityDstAlphaReplace, 32,  MMX) \
-    SLOT(ColourSpanAlt, ,                       555, X87) \
-    SLOT(ColourSpanAlt, ,                       565, X87) \
-    SLOT(ColourSpanAlt, ,                       24,  X87) \
-    SLOT(ColourSpanAlt, ,                       32,  X87) \
-    SLOT(ColourSpanAlt, DstAlpha,               555, X87) \
-    SLOT(ColourSpanAlt, DstAlpha,               565, X87) \
-    SLOT(ColourSpanAlt, DstAlpha,               24,  X87) \
-    SLOT(ColourSpanAlt, DstAlpha,               32,  X87) \
-    SLOT(ColourSpanAlt, DstAlphaReplace,        555, X87) \
-    SLOT(ColourSpanAlt, DstAlphaReplace,        565, X87) \
-    SLOT(ColourSpanAlt, DstAlphaReplace,        24,  X87) \
-    SLOT(ColourSpanAlt, DstAlphaReplace,        32,  X87) \
-    SLOT(ColourSpanAlt, Opacity,                555, X87) \
-    SLOT(ColourSpanAlt, Opacity,                565, X87) \
-    SLOT(ColourSpanAlt, Opacity,                24,  X87) \
-    SLOT(ColourSpanAlt, Opacity,                32,  X87) \
-    SLOT(ColourSpanAlt, OpacityDstAlpha,        555, X87) \
-    SLOT(ColourSpanAlt, OpacityDstAlpha,        565, X87) \
-    SLOT(ColourSpanAlt, OpacityDstAlpha,        24,  X87) \
-    SLOT(ColourSpanAlt, OpacityDstAlpha,        32,  X87) \
-    SLOT(ColourSpanAlt, OpacityDstAlphaReplace, 555, X87) \
-    SLOT(ColourSpanAlt, OpacityDstAlphaReplace, 565, X87) \
-    SLOT(ColourSpanAlt, OpacityDstAlphaReplace, 24,  X87) \
-    SLOT(ColourSpanAlt, OpacityDstAlphaReplace, 32,  X87) \
-    SLOT(ColourSpanAlt, ,                       555, MMX) \
-    SLOT(ColourSpanAlt, ,                       565, MMX) \
-    SLOT(ColourSpanAlt, ,                       24,  MMX) \
-    SLOT(ColourSpanAlt, ,                       32,  MMX) \
-    SLOT(ColourSpanAlt, DstAlpha,               555, MMX) \
-    SLOT(ColourSpanAlt, DstAlpha,               565, MMX) \
-    SLOT(ColourSpanAlt, DstAlpha,               24,  MMX) \
-    SLOT(ColourSpanAlt, DstAlpha,               32,  MMX) \
-    SLOT(ColourSpanAlt, DstAlphaReplace,        555, MMX) \
-    SLOT(ColourSpanAlt, DstAlphaReplace,        565, MMX) \
-    SLOT(ColourSpanAlt, DstAlphaReplace,        24,  MMX) \
-    SLOT(ColourSpanAlt, DstAlphaReplace,        32,  MMX) \
-    SLOT(ColourSpanAlt, Opacity,                555, MMX) \
-    SLOT(ColourSpanAlt, Opacity,                565, MMX) \
-    SLOT(ColourSpanAlt, Opacity,                24,  MMX) \
-    SLOT(ColourSpanAlt, Opacity,                32,  MMX) \
-    SLOT(ColourSpanAlt, OpacityDstAlpha,        555, MMX) \
-    SLOT(ColourSpanAlt, OpacityDstAlpha,        565, MMX) \
-    SLOT(ColourSpanAlt, OpacityDstAlpha,        24,  MMX) \
-    SLOT(ColourSpanAlt, OpacityDstAlpha,        32,  MMX) \
-    SLOT(ColourSpanAlt, OpacityDstAlphaReplace, 555, MMX) \
-    SLOT(ColourSpanAlt, OpacityDstAlphaReplace, 565, MMX) \
-    SLOT(ColourSpanAlt, OpacityDstAlphaReplace, 24,  MMX) \
-    SLOT(ColourSpanAlt, OpacityDstAlphaReplace, 32,  MMX)
+    KV_GFX_COLOUR_SPAN_CPUS(SLOT, ColourSpan) KV_GFX_COLOUR_SPAN_CPUS(SLOT, ColourSpanAlt)
 
 #define KV_GFX_COLOUR_SPAN_DECLARE(family, mode, format, cpu) \
     void KV_GFX_SPAN_NAME(family, mode, format, cpu)(void* context, KvGfxScanLine* line);

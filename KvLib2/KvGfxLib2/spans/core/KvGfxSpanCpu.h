@@ -2,25 +2,24 @@
 // description takes the tag as a policy, and a variant whose arithmetic differs says so in a
 // policy of its own (the tag alone changes nothing).
 //
-// The directory is chosen from the feature word once, and chosen again only when the word
+// The directory is KvCpuChosen's: chosen from the feature word once, and again only when the word
 // changes (a test forcing a processor with KvCpuForceProcessor and KvCpuResetForTesting/KvCpuInit,
 // KV_CPU in the environment, KvCpuSetFeatures/KvCpuClearFeatures). Families ask KvGfxSpanVariant
 // or KvGfxSpanUsesMMX, never the feature word.
 #pragma once
 
+#include "KvUtil2/KvCpu.h"
 #include "platform/win32/KvWinTypes.h"
 
-// The one numbering of processor directories, used by every table that has a processor axis.
-enum KvGfxCpuVariant : int {
-    KvGfxCpuX87 = 0,
-    KvGfxCpuMMX = 1,
-    KvGfxCpu3DNow = 2,
-    KvGfxCpuStub = 3,  // an empty loop; never chosen
-    KvGfxCpuSSE = 4,
-};
+// The processor directories under the spans' names (KvCpuVariant).
+using KvGfxCpuVariant = KvCpuVariant;
+inline constexpr KvCpuVariant KvGfxCpuX87 = KvCpuVariantX87;
+inline constexpr KvCpuVariant KvGfxCpuMMX = KvCpuVariantMMX;
+inline constexpr KvCpuVariant KvGfxCpu3DNow = KvCpuVariant3DNow;
+inline constexpr KvCpuVariant KvGfxCpuStub = KvCpuVariantStub;
+inline constexpr KvCpuVariant KvGfxCpuSSE = KvCpuVariantSSE;
 
-// The choice rule: SSE when usable; else 3DNow! with its extensions and one of the FXSR/SSE/SSE2
-// bits; else MMX; else X87.
+// The spans' directory for a feature word (KvCpuChoose's rule).
 KvGfxCpuVariant KvGfxChooseCpuVariant(DWORD features);
 // The rule over the current feature word (not cached; for tests and diagnostics).
 KvGfxCpuVariant KvGfxChooseCpuVariant();
