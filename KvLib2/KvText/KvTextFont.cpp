@@ -139,12 +139,6 @@ SHORT KvTextFont::TakeNameId()
     return taken;
 }
 
-SHORT KvTextFont::PeekNameIdCounter()
-{
-    std::lock_guard<std::mutex> hold(g_nameIdLock);
-    return g_nameIdCounter;
-}
-
 void KvTextFont::SetNameIdCounterForTesting(SHORT value)
 {
     std::lock_guard<std::mutex> hold(g_nameIdLock);

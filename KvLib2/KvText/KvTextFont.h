@@ -33,7 +33,6 @@ public:
 
     // The counter of name ids, 0x4000 to 0x7FFF, shared by every font.
     static SHORT TakeNameId();
-    static SHORT PeekNameIdCounter();
     static void SetNameIdCounterForTesting(SHORT value);
 
     // True after the engine refused the file on the last load: the font manager does not unload

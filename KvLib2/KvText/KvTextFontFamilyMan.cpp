@@ -17,11 +17,6 @@ KvTextFontFamilyMan::KvTextFontFamilyMan(const char* name) : m_name(name ? name 
     SetId(g_familyIdCounter.fetch_add(1));
 }
 
-SHORT KvTextFontFamilyMan::PeekFamilyIdCounter()
-{
-    return g_familyIdCounter.load();
-}
-
 IKvTextFontFamilyMan* KvTextFontFamilyMan::Create(const char* name)
 {
     KvTextFontFamilyMan* family = new KvTextFontFamilyMan(name);

@@ -18,8 +18,6 @@ public:
     void Apply() override {}
     bool QueryInterface(const GUID& iid, void** out) override;
 
-    static SHORT PeekFamilyIdCounter();
-
 private:
     explicit KvTextFontFamilyMan(const char* name);
     KvString m_name;

@@ -3,7 +3,7 @@
 #include "plugin/framework/KvHtmlHelp.h"
 #include "plugin/framework/KvPSFilter.h"
 
-#include "platform/ui/KvAfxControls.h"
+#include "platform/afx/KvAfxControls.h"
 #include "platform/ui/KvUiDisplay.h"
 
 #include <gtest/gtest.h>

@@ -1222,19 +1222,3 @@ int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format)
     SetTextAlign(dc, oldAlign);
     return (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + lineHeight : total;
 }
-
-BOOL KvGdiDrawDisabledText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format)
-{
-    if (!rect)
-        return FALSE;
-    int oldMode = SetBkMode(dc, TRANSPARENT);
-    COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_3DHILIGHT));
-    RECT shifted = *rect;
-    shifted.left += 1, shifted.top += 1, shifted.right += 1, shifted.bottom += 1;
-    DrawTextA(dc, text, count, &shifted, format);
-    SetTextColor(dc, GetSysColor(COLOR_3DSHADOW));
-    DrawTextA(dc, text, count, rect, format);
-    SetTextColor(dc, oldColour);
-    SetBkMode(dc, oldMode);
-    return TRUE;
-}

@@ -94,10 +94,6 @@ int GetMapMode(HDC dc);
 int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
 #define DrawText DrawTextA
 
-// Greyed text as disabled controls draw it (GrayString's common use): the text embossed in
-// the 3D highlight colour one pixel down and right, then in the 3D shadow colour.
-BOOL KvGdiDrawDisabledText(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
-
 namespace kvgdi {
 // The font file a face name resolves to (for messages and tests); empty when none does.
 const char* FontFileForFace(const char* face, bool bold, bool italic);

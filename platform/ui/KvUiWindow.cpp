@@ -1208,11 +1208,6 @@ BOOL SetRect(RECT* rect, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL SetRectEmpty(RECT* rect)
-{
-    return SetRect(rect, 0, 0, 0, 0);
-}
-
 BOOL CopyRect(RECT* dest, const RECT* source)
 {
     if (!dest || !source)

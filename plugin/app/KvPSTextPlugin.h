@@ -14,13 +14,14 @@
 #include "plugin/headline/KvPSLayerMan.h"
 #include "plugin/framework/KvPSFilter.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
+#include "plugin/ui/KvPSEffectSource.h"
 
 class CProgressCtrl;
 class KvPSTextDialog;
 class KvPSTextEffect;
 class KvPSTextItem;
 
-class KvPSTextPlugin : public KvPSFilter, public KvApp, public KvPSHeadlineHost {
+class KvPSTextPlugin : public KvPSFilter, public KvApp, public KvPSHeadlineHost, public KvPSEffectSource {
 public:
     KvPSTextPlugin();
     ~KvPSTextPlugin() override;
@@ -62,9 +63,9 @@ public:
     KvPSTextItem* GetTextItem() { return textItem; }
     // The first effect of a category (keys compared exactly); null for an unknown key or an
     // empty list.
-    KvPosition GetFirstEffect(const CString& key);
+    KvPosition GetFirstEffect(const CString& key) override;
     // The effect at pos, pos moved on; null and pos untouched for an unknown key.
-    KvPSTextEffect* GetNextEffect(KvPosition& pos, const CString& key);
+    KvPSTextEffect* GetNextEffect(KvPosition& pos, const CString& key) override;
     LONG GetEffectCount(const CString& key);
     KvPSVectorPenStyleManager* GetPenStyleManager() { return &penStyles; }
     void OnHelp();

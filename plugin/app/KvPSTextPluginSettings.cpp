@@ -6,7 +6,7 @@
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinCodePage.h"
 #include "platform/win32/KvWinKernel.h"
-#include "platform/ui/KvAfxControls.h"
+#include "platform/afx/KvAfxControls.h"
 #include "plugin/ui/KvPSTextAbout.h"
 
 #include <vector>

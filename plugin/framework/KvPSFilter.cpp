@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/ui/KvAfxControls.h"
+#include "platform/afx/KvAfxControls.h"
 #include "platform/win32/KvWinKernel.h"
 #include "plugin/framework/KvHtmlHelp.h"
 

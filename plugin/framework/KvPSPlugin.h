@@ -2,7 +2,7 @@
 // per host selector.
 #pragma once
 
-#include "platform/ui/KvAfxWin.h"
+#include "platform/afx/KvAfxWin.h"
 
 class KvPSPlugin : public CWinApp {
 public:

@@ -1,6 +1,6 @@
 #include "plugin/ui/KvCtlResources.h"
 
-#include "platform/ui/KvAfxWin.h"
+#include "platform/afx/KvAfxWin.h"
 #include "platform/win32/KvWinResource.h"
 
 #include <cstdio>

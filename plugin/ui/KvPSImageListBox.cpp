@@ -1,18 +1,18 @@
 #include "plugin/ui/KvPSImageListBox.h"
 
-#include "plugin/app/KvPSTextPlugin.h"
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/ui/KvCtlResources.h"
+#include "plugin/ui/KvPSEffectSource.h"
 
 #include <cstring>
 
 namespace {
 
-// The catalogue's effect of the list's category named text (case-sensitive), else the last one
-// looked at; null when the category has none.
+// The effect of the list's category named text (case-sensitive), asked of the application's
+// effects, else the last one looked at; null when the category has none or there is no source.
 KvPSTextEffect* FindEffect(const CString& key, const char* text)
 {
-    auto* app = dynamic_cast<KvPSTextPlugin*>(AfxGetApp());
+    auto* app = dynamic_cast<KvPSEffectSource*>(AfxGetApp());
     if (!app)
         return nullptr;
     KvPSTextEffect* effect = nullptr;

@@ -1,6 +1,7 @@
 // The main dialog's effect list: an owner-drawn list box (variable heights, with strings) whose
 // items are the effects of one category, each drawn as its thumbnail bitmap from the module's
-// resources, or as its name when it has none. Item data: the catalogue's KvPSTextEffect*.
+// resources, or as its name when it has none. Item data: the catalogue's KvPSTextEffect*. The
+// effect behind an item being measured is looked up in the application (a KvPSEffectSource).
 #pragma once
 
 #include "plugin/ui/KvAfx.h"

@@ -10,8 +10,9 @@
 #include "KvGfxUtil/KvImageFileWriter.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/win32/tests/KvWinTestFolder.h"
-#include "plugin/app/KvPSTextPlugin.h"
+#include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSTextEffect.h"
+#include "plugin/ui/KvPSEffectSource.h"
 
 #include <gtest/gtest.h>
 
@@ -206,12 +207,50 @@ TEST(ImageFileDialogTest, ThePreviewFollowsTheSelectedFile)
               "All Images (*.bmp;*.png:*.jpg)|*.bmp;*.png;*.jpg|");
 }
 
+// The module's application as the effect list sees it: the catalogue's effects, each category
+// made from its table in catalogue order.
+class CatalogueApp : public CWinApp, public KvPSEffectSource {
+public:
+    CatalogueApp()
+    {
+        for (int c = 0; c < KvPSTextEffectCategoryCount; ++c)
+            for (const TextEffectCreator* creator = TextEffectCategoryTables[c]; creator && *creator; ++creator)
+                if (KvPSTextEffect* effect = (*creator)())
+                    m_effects[c].AddTail(effect);
+    }
+    ~CatalogueApp() override
+    {
+        for (KvList<KvPSTextEffect*>& list : m_effects)
+            while (!list.IsEmpty())
+                delete list.RemoveTail();
+    }
+    KvPosition GetFirstEffect(const CString& key) override
+    {
+        const int c = Category(key);
+        return c < 0 ? nullptr : m_effects[c].GetHeadPosition();
+    }
+    KvPSTextEffect* GetNextEffect(KvPosition& pos, const CString& key) override
+    {
+        const int c = Category(key);
+        return c < 0 || !pos ? nullptr : m_effects[c].GetNext(pos);
+    }
+
+private:
+    static int Category(const CString& key)
+    {
+        for (int c = 0; c < KvPSTextEffectCategoryCount; ++c)
+            if (key == TextEffectCategoryKeys[c])
+                return c;
+        return -1;
+    }
+    KvList<KvPSTextEffect*> m_effects[KvPSTextEffectCategoryCount];
+};
+
 class ImageListTest : public testing::Test {
 protected:
     void SetUp() override
     {
         m_folder.SetEnv("KV_REGISTRY_DIR", m_folder.Sub("registry"));
-        m_app.CreateEffects();
     }
     void Make(KvPSImageListBox& list, KvTestParent& parent)
     {
@@ -236,7 +275,7 @@ protected:
     }
 
     KvWinTestFolder m_folder;
-    KvPSTextPlugin m_app;
+    CatalogueApp m_app;
 };
 
 TEST_F(ImageListTest, ItemsShowTheirThumbnailsPlainOrBlendedWithTheHighlight)

@@ -1,5 +1,5 @@
 // The application object's profile: values below its registry key, one subkey per section.
-#include "platform/ui/KvAfxWin.h"
+#include "platform/afx/KvAfxWin.h"
 
 #include "platform/win32/KvWinRegistry.h"
 

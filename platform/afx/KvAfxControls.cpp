@@ -1,4 +1,4 @@
-#include "platform/ui/KvAfxControls.h"
+#include "platform/afx/KvAfxControls.h"
 
 #include <map>
 #include <memory>

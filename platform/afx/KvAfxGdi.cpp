@@ -1,11 +1,11 @@
 // The framework's geometry, GDI object and device context classes over the software GDI.
-#include "platform/ui/KvAfxGdi.h"
+#include "platform/afx/KvAfxGdi.h"
 #include "platform/win32/KvModuleEnd.h"
 
 #include <map>
 #include <memory>
 
-#include "platform/ui/KvAfxWnd.h"
+#include "platform/afx/KvAfxWnd.h"
 
 // ---- CRect ----
 

@@ -2,10 +2,10 @@
 // dynamic library, switched for every call that enters the module from its host.
 #pragma once
 
-#include "platform/ui/KvAfxString.h"
+#include "platform/afx/KvAfxString.h"
 #include "platform/win32/KvWinTypes.h"
 
-#include "platform/ui/KvAfxWnd.h"
+#include "platform/afx/KvAfxWnd.h"
 
 class CWinApp;
 

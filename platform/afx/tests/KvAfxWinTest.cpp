@@ -1,4 +1,4 @@
-#include "platform/ui/KvAfxWin.h"
+#include "platform/afx/KvAfxWin.h"
 #include "platform/win32/KvWinRegistry.h"
 
 #include <filesystem>
@@ -58,7 +58,7 @@ TEST(KvAfxWin, ModuleRunStartsAndEndsTheApplicationInItsOwnState)
         EXPECT_EQ(app.initState, AfxGetStaticModuleState());
         // Named after the module's file when it has no name of its own.
         ASSERT_NE(app.m_pszAppName, nullptr);
-        EXPECT_STREQ(app.m_pszAppName, "KvPlatformUI_tests");
+        EXPECT_STREQ(app.m_pszAppName, "KvPlatformAfx_tests");
         EXPECT_NE(app.m_hInstance, nullptr);
     }
     EXPECT_EQ(app.exits, 1);

@@ -5,7 +5,7 @@
 // loop idle, as the framework's do).
 #pragma once
 
-#include "platform/ui/KvAfxString.h"
+#include "platform/afx/KvAfxString.h"
 #include "platform/ui/KvUiWindows.h"
 
 class CWnd;

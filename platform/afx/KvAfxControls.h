@@ -3,8 +3,8 @@
 // WM_DRAWITEM / WM_MEASUREITEM / WM_COMPAREITEM / WM_DELETEITEM reach.
 #pragma once
 
-#include "platform/ui/KvAfxWin.h"
-#include "platform/ui/KvAfxWnd.h"
+#include "platform/afx/KvAfxWin.h"
+#include "platform/afx/KvAfxWnd.h"
 #include "platform/ui/KvUiContextHelp.h"
 #include "platform/ui/KvUiControls.h"
 #include "platform/ui/KvUiImageList.h"

@@ -9,8 +9,8 @@
 // for classes that want every message.
 #pragma once
 
-#include "platform/ui/KvAfxGdi.h"
-#include "platform/ui/KvAfxString.h"
+#include "platform/afx/KvAfxGdi.h"
+#include "platform/afx/KvAfxString.h"
 #include "platform/ui/KvUiWindows.h"
 
 #include <stdexcept>

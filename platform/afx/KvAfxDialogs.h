@@ -2,8 +2,8 @@
 // template and its notifications) and CColorDialog (with the module's saved custom colours).
 #pragma once
 
-#include "platform/ui/KvAfxWin.h"
-#include "platform/ui/KvAfxWnd.h"
+#include "platform/afx/KvAfxWin.h"
+#include "platform/afx/KvAfxWnd.h"
 #include "platform/ui/KvUiCommonDialogs.h"
 
 class CCommonDialog : public CDialog {

@@ -1,6 +1,6 @@
 // The framework's windows: the handle maps, the framework window procedure, message-map
 // routing with reflection, CDialog's modal loop and dialog data exchange.
-#include "platform/ui/KvAfxWnd.h"
+#include "platform/afx/KvAfxWnd.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/ui/KvAfxWin.h"
+#include "platform/afx/KvAfxWin.h"
 #include "platform/ui/KvUiState.h"
 #include "platform/win32/KvModuleEnd.h"
 #include "platform/win32/KvWinResource.h"

@@ -1,9 +1,9 @@
 // The framework classes over the common dialogs: CFileDialog with a child template, CColorDialog
 // with the module's saved custom colours, and owner-draw requests reflected to bound controls.
-#include "KvUiCtlFixture.h"
+#include "platform/ui/tests/KvUiCtlFixture.h"
 
-#include "platform/ui/KvAfxControls.h"
-#include "platform/ui/KvAfxDialogs.h"
+#include "platform/afx/KvAfxControls.h"
+#include "platform/afx/KvAfxDialogs.h"
 #include "platform/ui/KvUiColourMath.h"
 
 #include <sys/stat.h>

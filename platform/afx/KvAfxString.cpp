@@ -1,5 +1,5 @@
 // CString's members.
-#include "platform/ui/KvAfxString.h"
+#include "platform/afx/KvAfxString.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "platform/ui/KvAfxDialogs.h"
+#include "platform/afx/KvAfxDialogs.h"
 
 #include <cstring>
 

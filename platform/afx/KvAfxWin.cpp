@@ -1,4 +1,4 @@
-#include "platform/ui/KvAfxWin.h"
+#include "platform/afx/KvAfxWin.h"
 
 #include "platform/win32/KvWinKernel.h"
 
