@@ -10,10 +10,8 @@
 #include "KvFile2/KvCompressedFileStream.h"
 #include "KvFile2/KvMemoryFile.h"
 #include "KvLib2/KvFile2/tests/KvFileTestUtil.h"
+#include "KvLib2/KvUtil2/tests/KvReplacedAllocation.h"
 
-// This file replaces the global allocation functions with malloc and free underneath, which the
-// compiler cannot see as a matching pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
 
@@ -29,26 +27,7 @@ void* Allocate(std::size_t size)
 
 }  // namespace
 
-void* operator new(std::size_t size)
-{
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+KV_REPLACE_GLOBAL_ALLOCATION(Allocate, std::free)
 
 namespace {
 

@@ -10,10 +10,8 @@
 #include "KvVector/KvPolygonBuffered.h"
 #include "KvVector/KvVectorDrawPen.h"
 #include "KvLib2/KvVector/tests/KvVectorTestPoints.h"
+#include "KvLib2/KvUtil2/tests/KvReplacedAllocation.h"
 
-// This file replaces the global allocation functions with malloc and free underneath, which the
-// compiler cannot see as a matching pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
 
@@ -22,32 +20,13 @@ long g_allocations = 0;
 void* Allocate(std::size_t size)
 {
     ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
+    return std::malloc(size ? size : 1);
 }
 
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-// The library's nothrow arrays (the random tables) must come from the same heap as the deletes.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+// The library's nothrow arrays (the random tables) come from the same heap as the deletes.
+KV_REPLACE_GLOBAL_ALLOCATION(Allocate, std::free)
 
 namespace {
 

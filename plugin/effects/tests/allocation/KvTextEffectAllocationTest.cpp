@@ -9,10 +9,8 @@
 #include "plugin/effects/KvTextEffectsBasic.h"
 #include "plugin/effects/KvTextEffectsMarble.h"
 #include "plugin/effects/KvTextEffectsTexture.h"
+#include "KvLib2/KvUtil2/tests/KvReplacedAllocation.h"
 
-// This file replaces the global allocation functions with malloc and free underneath, which the
-// compiler cannot see as a matching pair.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
 namespace {
 
@@ -41,27 +39,7 @@ void Free(void* p)
 
 }  // namespace
 
-void* operator new(std::size_t size)
-{
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { Free(p); }
-void operator delete[](void* p) noexcept { Free(p); }
-void operator delete(void* p, std::size_t) noexcept { Free(p); }
-void operator delete[](void* p, std::size_t) noexcept { Free(p); }
-// Called when a constructor throws inside a nothrow new: the block is one of ours as well.
-void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+KV_REPLACE_GLOBAL_ALLOCATION(Allocate, Free)
 
 TEST(KvTextEffectAllocation, ACreatorOutOfMemoryGivesNullAndLeaksNothing)
 {
