@@ -52,9 +52,9 @@ void KvDXPrimaryWindowedSurface::Create(const KvRect& rect)
     first->Release();
     if (hr != S_OK || !m_surface)
         ThrowInitFailed();
-    if (m_session && m_session->SpansMonitors()) {
+    if (m_session && Session()->SpansMonitors()) {
         KvRect desktop;
-        m_session->GetDesktopRect(&desktop);
+        Session()->GetDesktopRect(&desktop);
         if (desktop.left < 0)
             desktop.Offset(-desktop.left, 0);
         if (desktop.top < 0)
@@ -70,7 +70,7 @@ void KvDXPrimaryWindowedSurface::Create(const KvRect& rect)
     IDirectDrawClipper* clipper = nullptr;
     if (dd->CreateClipper(0, &clipper, nullptr) != DD_OK || !clipper)
         return;
-    clipper->SetHWnd(0, m_session ? m_session->GetWindow() : nullptr);
+    clipper->SetHWnd(0, m_session ? Session()->GetWindow() : nullptr);
     m_surface->SetClipper(clipper);
     clipper->Release();
 }
@@ -88,7 +88,7 @@ KvGfxSurfaceDib* KvDXPrimaryWindowedSurface::LockDib(const KvRect&, bool readOnl
         ++m_recordUses;
         return m_record;
     }
-    if (!m_session || !m_session->IsScreenAccessOpen())
+    if (!m_session || !Session()->IsScreenAccessOpen())
         return nullptr;
     if (m_rect.Width() == 0 || m_rect.Height() == 0 || !m_surface)
         return nullptr;
@@ -299,7 +299,7 @@ void KvDXOverlaySurface::CreateWithFormat(const KvRect& rect, LONG formatIndex)
     if (g_overlayCount != 0)
         ThrowInitFailed();
     if (m_session)
-        m_session->GetWindowOrigin(&m_origin);
+        Session()->GetWindowOrigin(&m_origin);
     if (formatIndex >= 0 && formatIndex <= 5) {
         CreateOverlay(rect, KvDXOverlayFormats[formatIndex]);
     } else if (formatIndex == 6) {
@@ -307,7 +307,7 @@ void KvDXOverlaySurface::CreateWithFormat(const KvRect& rect, LONG formatIndex)
         std::memset(&screen, 0, sizeof(screen));
         screen.dwSize = sizeof(DDPIXELFORMAT);
         if (m_session)
-            m_session->GetScreenPixelFormat(&screen);
+            Session()->GetScreenPixelFormat(&screen);
         CreateOverlay(rect, screen);
     } else {
         ThrowInitFailed();
@@ -336,16 +336,16 @@ void KvDXOverlaySurface::CreateOverlay(const KvRect& rect, const DDPIXELFORMAT& 
     m_surface.Reset();
     m_front.Reset();
     m_rect = rect;
-    const KvGfxOverlayCaps* caps = m_session ? m_session->GetOverlayCaps() : nullptr;
+    const KvGfxOverlayCaps* caps = m_session ? Session()->GetOverlayCaps() : nullptr;
     if (!caps || !caps->hasOverlay || !caps->destColourKey || !caps->canStretch)
         ThrowInitFailed();
     if (m_windowed == 1) {
         if (!m_destinationPrimary) {
             if (m_session && !m_listening) {
-                m_session->AddWindowListener(this);
+                Session()->AddWindowListener(this);
                 m_listening = true;
             }
-            KvDXPrimaryWindowedSurface* primary = new KvDXPrimaryWindowedSurface(nullptr, m_session.Get());
+            KvDXPrimaryWindowedSurface* primary = new KvDXPrimaryWindowedSurface(nullptr, Session());
             m_destinationPrimary = KvInterfacePtr<IKvGfxSurface>(static_cast<IKvGfxSurface*>(primary), false);
             try {
                 primary->Self()->Create(KvRect());
@@ -396,7 +396,7 @@ IKvDXSurface* KvDXOverlaySurface::GetDestination(KvInterfacePtr<IKvDXSurface>& h
     if (!m_session)
         return nullptr;
     KvInterfacePtr<IKvGfxScreen> screen;
-    m_session->GetScreen(screen);
+    Session()->GetScreen(screen);
     if (!screen)
         return nullptr;
     KvInterfacePtr<IKvGfxSurface> primary;
@@ -424,7 +424,7 @@ HRESULT KvDXOverlaySurface::UpdateOverlay()
     if (b.IsEmpty())
         return E_FAIL;
     if (m_session)
-        m_session->GetWindowOrigin(&m_origin);
+        Session()->GetWindowOrigin(&m_origin);
     b.Offset(m_origin.x, m_origin.y);
     KvRect s = m_rect;
     if (s.Width() == 0 || s.Height() == 0)
@@ -514,7 +514,7 @@ void KvDXOverlaySurface::DestroySurface()
     m_surface.Reset();
     m_front.Reset();
     if (m_session && m_listening) {
-        m_session->RemoveWindowListener(this);
+        Session()->RemoveWindowListener(this);
         m_listening = false;
     }
     if (m_destinationPrimary) {

@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
+#include "KvGfxLib2/KvDXScreenSurfaces.h"
 #include "KvGfxLib2/KvGfxDC.h"
-#include "KvGfxLib2/KvGfxDrawContextInterfaces.h"  // KvGfxException
+#include "KvGfxLib2/KvGfxException.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvUtil2/KvTrace.h"
@@ -59,7 +60,7 @@ COLORREF PixelToColour(const KvGfxPixelFormat& f, DWORD pixel)
 
 KvDXSurface::KvDXSurface(IKvUnknown* owner, IKvGfxSession* session)
     : KvGfxSurface(owner, session), m_lockAddress(nullptr), m_dcHasAlpha(false), m_colourKey(0xFFFFFFFFu),
-      m_memoryKind(0), m_record(nullptr), m_recordUses(0), m_ddDC(nullptr)
+      m_memoryKind(0), m_record(nullptr), m_recordUses(0), m_ddDC(nullptr), m_screenSession(session)
 {
 }
 
@@ -93,7 +94,7 @@ KvComPtr<IDirectDraw2> KvDXSurface::DirectDraw()
 {
     KvComPtr<IDirectDraw2> dd;
     if (m_session)
-        m_session->GetDirectDraw(dd);
+        Session()->GetDirectDraw(dd);
     return dd;
 }
 
@@ -105,7 +106,7 @@ void KvDXSurface::Create(const KvRect& rect)
     std::memset(&format, 0, sizeof(format));
     format.dwSize = sizeof(DDPIXELFORMAT);
     if (m_session)
-        m_session->GetScreenPixelFormat(&format);
+        Session()->GetScreenPixelFormat(&format);
     Create(rect, format);
 }
 
@@ -177,14 +178,14 @@ void KvDXSurface::DestroySurface()
     m_surface.Reset();
     // The base lets go of the session too; a destroyed DirectDraw surface is made again on the
     // same session (a flipping chain re-creates itself at its next update).
-    KvInterfacePtr<IKvGfxSession> session = m_session;
+    KvInterfacePtr<IKvGfxSurfaceSession> session = m_session;
     KvGfxSurface::DestroySurface();
     m_session = session;
 }
 
 void KvDXSurface::Clone(KvInterfacePtr<IKvGfxSurface>& out)
 {
-    KvDXSurface* copy = new KvDXSurface(nullptr, m_session.Get());
+    KvDXSurface* copy = new KvDXSurface(nullptr, Session());
     KvInterfacePtr<IKvGfxSurface> holder(copy->Self(), false);
     copy->SetAlphaMode(m_alphaMode);
     copy->Self()->Create(m_rect);
@@ -192,6 +193,65 @@ void KvDXSurface::Clone(KvInterfacePtr<IKvGfxSurface>& out)
     KvInterfacePtr<IKvGfxDrawTarget> target = copy->GetColourTarget();
     BlitAt(target.Get(), &m_rect, KvPoint(0, 0), &clip, 255, 0);
     out = holder;
+}
+
+// ---- blits ----
+
+// Between two DirectDraw surfaces the blitter copies the pixels; where it refuses, or the target
+// is of another kind, the copy goes through the device contexts as for any surface.
+void KvDXSurface::BlitOpaque(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement,
+                             const KvRect& clip, LONG flags)
+{
+    IKvDXSurface* ddDest = dynamic_cast<IKvDXSurface*>(dest);
+    if (!ddDest) {
+        KvGfxSurface::BlitOpaque(dest, source, placement, clip, flags);
+        return;
+    }
+    KvRect area = clip;
+    if (!area.Intersect(placement))
+        return;
+    if (!BlitDirectDraw(ddDest, source, placement, area))
+        BlitOpaqueColour(dest, source, placement, clip);
+    MarkOpaque(dest, placement, flags);
+}
+
+// The DirectDraw copy between two DirectDraw surfaces: the blitter moves the pixels, clipped to
+// the area, keyed when the source has a colour key. False when the blitter refused.
+bool KvDXSurface::BlitDirectDraw(IKvDXSurface* dest, const KvRect& sourceRect, const KvRect& placement,
+                                 const KvRect& area)
+{
+    CheckLost();
+    dest->CheckLost();
+    KvInterfacePtr<IKvGfxSurface> destSurface;
+    dest->QueryInterface(IID_IKvGfxSurface, &destSurface);
+    if (!destSurface)
+        return false;
+    const KvRect destBounds = *destSurface->GetRect();
+    KvRect target = placement;
+    KvPoint origin(0, 0);
+    KvInterfacePtr<IKvGfxPrimarySurface> primary;
+    if (dest->QueryInterface(IID_IKvGfxPrimarySurface, &primary) && primary)
+        origin = primary->GetOrigin();
+    IDirectDrawSurface2* from = GetDDSurface();
+    IDirectDrawSurface2* to = dest->GetDDSurface();
+    if (!from || !to)
+        return false;
+    KvDXSurfaceLock clip(dest, area);
+    RECT s{sourceRect.left - m_rect.left, sourceRect.top - m_rect.top, sourceRect.right - m_rect.left,
+           sourceRect.bottom - m_rect.top};
+    RECT d{target.left - destBounds.left + origin.x, target.top - destBounds.top + origin.y,
+           target.right - destBounds.left + origin.x, target.bottom - destBounds.top + origin.y};
+    HRESULT hr = to->Blt(&d, from, &s, HasColorKey() ? DDBLT_KEYSRC : 0, nullptr);
+    if (hr == DDERR_SURFACELOST) {
+        // One side went while the blitter was busy: report the one that is lost.
+        CheckLost();
+        dest->CheckLost();
+    }
+    if (hr != DD_OK) {
+        KvTrace("KvDXBlitter failed! = %08x\n", (unsigned)hr);
+        return false;
+    }
+    return true;
 }
 
 // ---- queries ----

@@ -8,10 +8,12 @@
 #include <memory>
 
 #include "KvGfxLib2/KvComPtr.h"
+#include "KvGfxLib2/KvGfxSessionInterfaces.h"
 #include "KvGfxLib2/KvGfxSurface.h"
 #include "platform/ddraw/KvDDraw.h"
 
 KV_DECLARE_GUID(CLSID_KvDXSurface);
+KV_DECLARE_GUID(IID_IKvDXSurface);
 
 class KvGfxRegion;
 
@@ -149,6 +151,15 @@ public:
 protected:
     // The session's DirectDraw object (null without one).
     KvComPtr<IDirectDraw2> DirectDraw();
+    // The session the surface was made for, as the screen path sees it (null without one; the
+    // base holds the reference).
+    IKvGfxSession* Session() const { return m_session ? m_screenSession : nullptr; }
+    // A DirectDraw target takes the copy through the blitter.
+    void BlitOpaque(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement, const KvRect& clip,
+                    LONG flags) override;
+    // The blitter's copy from this surface into another DirectDraw surface, clipped to the area,
+    // keyed when this surface has a colour key. False when the blitter refused.
+    bool BlitDirectDraw(IKvDXSurface* dest, const KvRect& sourceRect, const KvRect& placement, const KvRect& area);
     [[noreturn]] void ThrowInitFailed() { throw KvGfxSurfaceInitFailedException(Self()); }
     [[noreturn]] void ThrowLost() { throw KvDXSurfaceLostException(Self()); }
     IKvGfxDC* MakeDC(HDC hdc, const KvPoint& origin, bool withAlpha);
@@ -167,6 +178,8 @@ protected:
     HDC m_ddDC;  // the DirectDraw surface's device context behind the held KvGfxDC
 
 private:
+    IKvGfxSession* m_screenSession;
+
     // A lock that was still lent when the surface had to go (see EndLock).
     struct SetAside {
         KvComPtr<IDirectDrawSurface2> surface;

@@ -4,10 +4,11 @@
 // declaration order.
 #pragma once
 
+#include "KvGfxLib2/KvGfxException.h"
 #include "KvGfxLib2/KvGfxObjectRect.h"
 #include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSessionInterfaces.h"
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
-#include "KvUtil2/KvException.h"
 #include "KvUtil2/KvList.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvUtil2/KvTransform.h"
@@ -30,19 +31,6 @@ KV_DECLARE_GUID(IID_IKvGfxGetObjectSize);
 KV_DECLARE_GUID(IID_IKvGfxScreen);
 KV_DECLARE_GUID(CLSID_KvGfxDrawContextGroup);
 KV_DECLARE_GUID(CLSID_KvGfxDrawContextHost);
-
-// The graphics library's exception, thrown by pointer; a group's drawing pass deletes any that a
-// child throws and goes on with the next child.
-class KvGfxException : public KvException {
-public:
-    KvGfxException(const char* file, LONG line) : m_file(file), m_line(line) {}
-    const char* GetFile() const { return m_file; }
-    LONG GetLine() const { return m_line; }
-
-private:
-    const char* m_file;
-    LONG m_line;
-};
 
 // Render flags (KvGfxRenderInfo::flags).
 enum : DWORD {

@@ -14,6 +14,7 @@ class IKvGfxDrawContextParent;
 class IKvGfxCursor;
 class IKvGfxCaret;
 
+KV_DECLARE_GUID(IID_IKvGfxSession);
 KV_DECLARE_GUID(IID_IKvGfxWindowPositionChangeNotify);
 
 // The output mode of a session.
@@ -44,14 +45,14 @@ protected:
     ~IKvGfxWindowPositionChangeNotify() = default;
 };
 
-class IKvGfxSession : public virtual IKvUnknown {
+// The session's window, pixel format, screen DC and filter value are declared with what a surface
+// needs of it (IKvGfxSurfaceSession).
+class IKvGfxSession : public virtual IKvGfxSurfaceSession {
 public:
     virtual bool Init(HWND window, LONG mode, LONG bitDepth) = 0;
     virtual void Close() = 0;
     virtual LONG GetOutputMode() = 0;
     virtual void GetDirectDraw(KvComPtr<IDirectDraw2>& out) = 0;
-    virtual HWND GetWindow() = 0;
-    virtual void GetPixelFormat(KvGfxPixelFormat* out) = 0;
     virtual void GetScreenPixelFormat(DDPIXELFORMAT* out) = 0;
     // A new surface of the kind the mode calls for, without storage (the caller creates it).
     virtual void CreateSurface(KvInterfacePtr<IKvGfxSurface>& out) = 0;
@@ -96,10 +97,7 @@ public:
     virtual void GetCaret(KvInterfacePtr<IKvGfxCaret>& out) = 0;
     virtual bool SpansMonitors() = 0;
     virtual void GetDesktopRect(KvRect* out) = 0;
-    virtual LONG GetSessionValue() = 0;
     virtual void SetSessionValue(LONG value) = 0;
-    virtual HDC GetScreenDC() = 0;
-    virtual void ReleaseScreenDC() = 0;
 
 protected:
     ~IKvGfxSession() = default;
