@@ -12,9 +12,9 @@
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
-#include "KvGfxLib2/KvGfxScreenLibrary.h"
-#include "KvGfxLib2/KvGfxScreenInterfaces.h"
-#include "KvGfxLib2/KvGfxSessionInterfaces.h"
+#include "KvGfxScreen/KvGfxScreenLibrary.h"
+#include "KvGfxScreen/KvGfxScreenInterfaces.h"
+#include "KvGfxScreen/KvGfxSessionInterfaces.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvLib2/KvGfxLib2/tests/KvGfxFillTestApp.h"
 #include "platform/ddraw/KvDDraw.h"

@@ -3,7 +3,7 @@
 
 #include "KvFile2/KvFileLibrary.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
-#include "KvGfxLib2/KvGfxScreenLibrary.h"
+#include "KvGfxScreen/KvGfxScreenLibrary.h"
 #include "KvText/KvDrawLibrary.h"
 #include "KvText/KvTextLibrary.h"
 #include "KvUtil2/KvSplitPath.h"
