@@ -393,6 +393,50 @@ TEST_F(DXSurfaceTest, ALockStillLentSurvivesWhatWouldEndIt)
     s->Release();
 }
 
+// An opaque copy between two DirectDraw surfaces is one blit of the blitter; onto a surface of
+// another kind it goes through the device contexts. Either way the pixels arrive and the target's
+// alpha plane is made opaque over what was copied.
+TEST_F(DXSurfaceTest, OpaqueCopyTakesTheBlitterOnlyBetweenDirectDrawSurfaces)
+{
+    const KvRect area(0, 0, 8, 8);
+    KvDXSurface* source = Make(0, area);
+    source->FillRect(area, RGB(10, 20, 30));
+    KvDXSurface* dx = Make(0, area);
+    dx->FillRect(area, RGB(0, 0, 0));
+    KvGfxRegion clip(area);
+    auto pixel = [](IKvGfxSurfaceDibOwner* owner, int x, int y) {
+        KvGfxSurfaceDib* dib = owner->LockDib(KvRect(x, y, x + 1, y + 1), true);
+        DWORD value = dib ? *reinterpret_cast<const DWORD*>(dib->GetPixelAddress(x, y)) & 0xFFFFFF : 0xDEAD;
+        owner->UnlockDib();
+        return value;
+    };
+
+    int blts = KvDDrawGetCounters().blts;
+    source->Self()->BlitAt(dx->Self(), &area, KvPoint(0, 0), &clip, 255, 0);
+    EXPECT_EQ(KvDDrawGetCounters().blts - blts, 1);
+    EXPECT_EQ(pixel(dx, 5, 5), pixel(source, 5, 5));
+
+    KvDIBSurface* dib = new KvDIBSurface(nullptr, session.Get());
+    IKvGfxSurface* target = static_cast<IKvGfxSurface*>(dib);
+    target->SetAlphaMode(1);
+    ASSERT_TRUE(static_cast<IKvDIBSurface*>(dib)->Create(area, 32));
+    KvInterfacePtr<IKvAlphaSurface> alpha = target->GetAlphaSurface();
+    ASSERT_TRUE(alpha);
+    alpha->FillRect(area, 0);
+    blts = KvDDrawGetCounters().blts;
+    source->Self()->BlitAt(target, &area, KvPoint(0, 0), &clip, 255, 0);
+    EXPECT_EQ(KvDDrawGetCounters().blts - blts, 0);
+    EXPECT_EQ(pixel(target, 5, 5), 0x0A141Eu);
+    KvGfxSurfaceDib* plane = alpha->LockDib(&area, true, false);
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(*plane->GetPixelAddress(5, 5), 255);
+    alpha->UnlockDib();
+    alpha.Release();
+    target->Release();
+    source->Release();
+    dx->Release();
+}
+
 TEST_F(DXSurfaceTest, ColourKeyIsQuantisedToTheSurfaceFormat)
 {
     DDPIXELFORMAT rgb565{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0};
