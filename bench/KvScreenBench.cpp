@@ -12,8 +12,9 @@
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
-#include "KvGfxLib2/KvGfxScreenInterfaces.h"
-#include "KvGfxLib2/KvGfxSessionInterfaces.h"
+#include "KvGfxScreen/KvGfxScreenLibrary.h"
+#include "KvGfxScreen/KvGfxScreenInterfaces.h"
+#include "KvGfxScreen/KvGfxSessionInterfaces.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvLib2/KvGfxLib2/tests/KvGfxFillTestApp.h"
 #include "platform/ddraw/KvDDraw.h"
@@ -35,6 +36,9 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 KvGfxFillTestApp& Registry()
 {
     static KvGfxFillTestApp registry;
+    // The session and its screen classes come from the screen library, registered beside.
+    static const bool screen = (KvAddTestLibrary(registry.app, GetGfxScreenLibraryEntryPoint), true);
+    (void)screen;
     return registry;
 }
 

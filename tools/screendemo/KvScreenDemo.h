@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "KvGfxLib2/KvGfxCursor.h"
-#include "KvGfxLib2/KvGfxDrawContext.h"
+#include "KvGfxScreen/KvGfxCursor.h"
+#include "KvGfxScreen/KvGfxDrawContext.h"
 #include "KvGfxLib2/KvGfxSurface.h"
 
 class IKvOffscreen;
