@@ -20,7 +20,7 @@
 #include "platform/ddraw/KvDDraw.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiWindows.h"
-#include "tools/screendemo/KvScreenDemo.h"
+#include "tools/screendemo/KvScreenDemoScene.h"
 
 namespace {
 

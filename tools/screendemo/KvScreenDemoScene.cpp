@@ -1,4 +1,4 @@
-#include "tools/screendemo/KvScreenDemo.h"
+#include "tools/screendemo/KvScreenDemoScene.h"
 
 #include <cmath>
 #include <cstdio>

@@ -13,12 +13,12 @@
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "plugin/effects/KvTextEffectsMoreSpecial.h"
 
-struct KvSpecialBTestApp : KvTestRegistry {
-    KvSpecialBTestApp() : KvTestRegistry({GetGfxLibraryEntryPoint}) {}
+struct KvEffectTestRegistry : KvTestRegistry {
+    KvEffectTestRegistry() : KvTestRegistry({GetGfxLibraryEntryPoint}) {}
 };
 
 template <class Callback, size_t N>
-std::string KvSpecialBNameIn(const std::pair<Callback, const char*> (&names)[N], Callback c)
+std::string KvCallbackNameIn(const std::pair<Callback, const char*> (&names)[N], Callback c)
 {
     for (const auto& [callback, name] : names)
         if (callback == c)
@@ -26,7 +26,7 @@ std::string KvSpecialBNameIn(const std::pair<Callback, const char*> (&names)[N],
     return "?";
 }
 
-inline std::string KvSpecialBCallbackName(KvPSLetterCallback c)
+inline std::string KvCallbackName(KvPSLetterCallback c)
 {
     static const std::pair<KvPSLetterCallback, const char*> names[] = {
         {KvPSLetterItalic, "Italic"},         {KvPSLetterNudgeItalic, "NudgeItalic"},
@@ -42,10 +42,10 @@ inline std::string KvSpecialBCallbackName(KvPSLetterCallback c)
         {KvPSLetterShift1, "Shift1"},         {KvPSLetterRiseGrow, "Rise"},
         {KvPSLetterDropGrow, "Drop"},
     };
-    return KvSpecialBNameIn(names, c);
+    return KvCallbackNameIn(names, c);
 }
 
-inline std::string KvSpecialBCallbackName(KvPSLayerFillCallback c)
+inline std::string KvCallbackName(KvPSLayerFillCallback c)
 {
     static const std::pair<KvPSLayerFillCallback, const char*> names[] = {
         {KvPSFillWhite, "White"},
@@ -67,10 +67,10 @@ inline std::string KvSpecialBCallbackName(KvPSLayerFillCallback c)
         {KvPSFillStripesThickRamp, "StripesThick"},
         {KvPSFillStripesThinRamp, "StripesThin"},
     };
-    return KvSpecialBNameIn(names, c);
+    return KvCallbackNameIn(names, c);
 }
 
-inline std::string KvSpecialBNumber(float v)
+inline std::string KvRecipeNumber(float v)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
@@ -83,22 +83,22 @@ inline std::string KvSpecialBNumber(float v)
 // the callback, "tex1298t4" (relief, t tile / s stretch, depth x 10), "blend1333si" (i inverted),
 // "L0.7" lightness, "glow0,5,255", "op64", "letters:Jitter", and the colours declared: "u1", "u2",
 // "u12" or "u-".
-inline std::string KvSpecialBDescribe(KvPSLayerDescriptor& d)
+inline std::string KvDescribeRecipe(KvPSLayerDescriptor& d)
 {
     std::vector<std::string> parts;
     if (d.GetPenWidth() != 0.0f)
-        parts.push_back("w" + KvSpecialBNumber(d.GetPenWidth()));
+        parts.push_back("w" + KvRecipeNumber(d.GetPenWidth()));
     switch (d.GetPenKind()) {
     case KvPenKindPlain:
         break;
     case KvPenKindRoundNib:
-        parts.push_back("nib" + KvSpecialBNumber(d.GetPenParameter()));
+        parts.push_back("nib" + KvRecipeNumber(d.GetPenParameter()));
         break;
     case KvPenKindSized:
-        parts.push_back("sized" + KvSpecialBNumber(d.GetPenParameter()));
+        parts.push_back("sized" + KvRecipeNumber(d.GetPenParameter()));
         break;
     case KvPenKindOffset:
-        parts.push_back("offset" + KvSpecialBNumber(d.GetPenParameter()));
+        parts.push_back("offset" + KvRecipeNumber(d.GetPenParameter()));
         break;
     case KvPenKindNamed:
         parts.push_back(std::string("style:") + d.GetPenStyleName().GetText());
@@ -118,7 +118,7 @@ inline std::string KvSpecialBDescribe(KvPSLayerDescriptor& d)
             kind = gradient->GetShape() == 0 ? "grad" + std::to_string(gradient->GetAngle()) : "shape?";
         else if (d.GetFill()->QueryInterface(IID_IKvGfxFillColour, &colour))
             kind = "fill";
-        parts.push_back(kind + "=" + KvSpecialBCallbackName(d.GetFillCallback()));
+        parts.push_back(kind + "=" + KvCallbackName(d.GetFillCallback()));
     } else if (d.GetFillCallback()) {
         parts.push_back("callback-without-fill");
     }
@@ -131,14 +131,14 @@ inline std::string KvSpecialBDescribe(KvPSLayerDescriptor& d)
     if (d.GetHueShift())
         parts.push_back("hue" + std::to_string(d.GetHueShift()));
     if (d.GetLightnessFactor() != 0.0f)
-        parts.push_back("L" + KvSpecialBNumber(d.GetLightnessFactor()));
+        parts.push_back("L" + KvRecipeNumber(d.GetLightnessFactor()));
     if (d.GetGlowSpread() || d.GetGlowBlur() || d.GetGlowStrength() != 255)
         parts.push_back("glow" + std::to_string(d.GetGlowSpread()) + "," + std::to_string(d.GetGlowBlur()) + "," +
                         std::to_string(d.GetGlowStrength()));
     if (d.GetOpacity() != 255)
         parts.push_back("op" + std::to_string(d.GetOpacity()));
     if (d.GetLetterCallback())
-        parts.push_back("letters:" + KvSpecialBCallbackName(d.GetLetterCallback()));
+        parts.push_back("letters:" + KvCallbackName(d.GetLetterCallback()));
     bool one = d.UsesColour1(), two = d.UsesColour2();
     parts.push_back(one && two ? "u12" : one ? "u1" : two ? "u2" : "u-");
     std::string line;
@@ -147,11 +147,11 @@ inline std::string KvSpecialBDescribe(KvPSLayerDescriptor& d)
     return line;
 }
 
-inline std::vector<std::string> KvSpecialBDescribe(KvPSTextEffect& effect)
+inline std::vector<std::string> KvDescribeRecipe(KvPSTextEffect& effect)
 {
     std::vector<std::string> layers;
     for (KvPosition pos = effect.GetHeadPosition(); pos;)
-        layers.push_back(KvSpecialBDescribe(*effect.GetNext(pos)));
+        layers.push_back(KvDescribeRecipe(*effect.GetNext(pos)));
     return layers;
 }
 
@@ -159,8 +159,8 @@ inline std::vector<std::string> KvSpecialBDescribe(KvPSTextEffect& effect)
 // dialog's preview does.
 #include "KvTextEffectRenderSupport.h"
 
-struct KvSpecialBRenderFixture : KvPSFontFixture {
-    ~KvSpecialBRenderFixture() override { man.Clear(); }
+struct KvEffectRenderFixture : KvPSFontFixture {
+    ~KvEffectRenderFixture() override { man.Clear(); }
 
     // The composed surface of a clone of the effect over "Ab" at width x height.
     IKvGfxSurface* Render(KvPSTextEffect& effect, LONG width = 120, LONG height = 48, COLORREF colour1 = 0x2060C0,
@@ -176,14 +176,14 @@ struct KvSpecialBRenderFixture : KvPSFontFixture {
 };
 
 // Pixels with some alpha, and an FNV-1a digest of every pixel's colour and alpha.
-struct KvSpecialBPicture {
+struct KvEffectPicture {
     LONG inked = 0;
     unsigned long long digest = 1469598103934665603ull;
 };
 
-inline KvSpecialBPicture KvSpecialBLook(IKvGfxSurface* surface)
+inline KvEffectPicture KvLookAt(IKvGfxSurface* surface)
 {
-    KvSpecialBPicture picture;
+    KvEffectPicture picture;
     const KvRect r = *surface->GetRect();
     for (LONG y = r.top; y < r.bottom; ++y)
         for (LONG x = r.left; x < r.right; ++x) {

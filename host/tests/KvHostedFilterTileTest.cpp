@@ -1,5 +1,5 @@
 // The tiled host loop, the host callbacks and the area reads, against the real host.
-#include "KvPSTestSupport.h"
+#include "KvHostedFilterSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ bool SameHostRect(const Rect& a, const KvRect& b)
 
 }  // namespace
 
-TEST(KvPSFilterTiles, TilesCoverTheFilterRectangleRowByRowAndAreCutAtItsEdges)
+TEST(KvHostedFilterTiles, TilesCoverTheFilterRectangleRowByRowAndAreCutAtItsEdges)
 {
     struct Case {
         const char* name;
@@ -64,7 +64,7 @@ TEST(KvPSFilterTiles, TilesCoverTheFilterRectangleRowByRowAndAreCutAtItsEdges)
     }
 }
 
-TEST(KvPSFilterTiles, BuffersCarryTheHostPixelsAndTheOutputStartsAsTheSource)
+TEST(KvHostedFilterTiles, BuffersCarryTheHostPixelsAndTheOutputStartsAsTheSource)
 {
     KvHostImage image = KvPatternImage(200, 140, 3);
     VRect selection{3, 10, 140, 200};
@@ -92,7 +92,7 @@ TEST(KvPSFilterTiles, BuffersCarryTheHostPixelsAndTheOutputStartsAsTheSource)
     EXPECT_EQ(image.Row(3)[31], 3);
 }
 
-TEST(KvPSFilterTiles, AbortAfterATileEndsTheLoopWithCancel)
+TEST(KvHostedFilterTiles, AbortAfterATileEndsTheLoopWithCancel)
 {
     KvHostImage image = KvPatternImage(300, 300, 3);  // 9 tiles
     KvFilterHost host(image);
@@ -107,7 +107,7 @@ TEST(KvPSFilterTiles, AbortAfterATileEndsTheLoopWithCancel)
     EXPECT_EQ(host.ProgressCalls()[0], std::make_pair(0, 9));
 }
 
-TEST(KvPSFilterTiles, AHostRefusalStopsTheLoopWithItsCode)
+TEST(KvHostedFilterTiles, AHostRefusalStopsTheLoopWithItsCode)
 {
     for (int16 code : {(int16)memFullErr, (int16)-5, (int16)filterBadParameters}) {
         KvHostImage image = KvPatternImage(300, 100, 3);
@@ -121,7 +121,7 @@ TEST(KvPSFilterTiles, AHostRefusalStopsTheLoopWithItsCode)
     }
 }
 
-TEST(KvPSFilterTiles, TransparencyPlaneOnlyWhenWantedAndPresent)
+TEST(KvHostedFilterTiles, TransparencyPlaneOnlyWhenWantedAndPresent)
 {
     struct Case {
         int32 planes;
@@ -156,7 +156,7 @@ TEST(KvPSFilterTiles, TransparencyPlaneOnlyWhenWantedAndPresent)
     }
 }
 
-TEST(KvPSFilterTiles, WithAMaskTheRendererGetsItAndTheHostStopsMasking)
+TEST(KvHostedFilterTiles, WithAMaskTheRendererGetsItAndTheHostStopsMasking)
 {
     KvHostImage image = KvPatternImage(150, 40, 3);
     KvHostMask mask{150, 40, std::vector<uint8_t>(150 * 40, 0)};
@@ -174,7 +174,7 @@ TEST(KvPSFilterTiles, WithAMaskTheRendererGetsItAndTheHostStopsMasking)
     EXPECT_TRUE(SameHostRect(host.Requests()[1].maskRect, R(128, 0, 150, 40)));
 }
 
-TEST(KvPSFilterReads, AreasAreReadAtTheSamplingFactorInEitherByteOrder)
+TEST(KvHostedFilterReads, AreasAreReadAtTheSamplingFactorInEitherByteOrder)
 {
     KvHostImage image = KvPatternImage(100, 60, 3);
     KvHostMask mask{100, 60, std::vector<uint8_t>(100 * 60)};
@@ -202,7 +202,7 @@ TEST(KvPSFilterReads, AreasAreReadAtTheSamplingFactorInEitherByteOrder)
     EXPECT_EQ(host.Requests()[1].maskRate, 2 << 16);
 }
 
-TEST(KvPSFilterReads, PixelBufferOfAnImage)
+TEST(KvHostedFilterReads, PixelBufferOfAnImage)
 {
     KvRecordingFilter filter;
     struct Case {

@@ -13,7 +13,7 @@
 #include "platform/win32/KvWinRegistry.h"
 #include "platform/win32/tests/KvWinTestEnv.h"
 
-#include "KvPSTestSupport.h"
+#include "KvHostedFilterSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +107,7 @@ protected:
     }
 };
 
-class KvPSTextDialogTest : public testing::Test {
+class KvHostedTextDialogTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -161,7 +161,7 @@ protected:
     ScriptedPlugin app;
 };
 
-TEST(KvPSTextDialogNames, CategoryDisplayNamesAndKeysConvertBothWaysWithoutRegardToCase)
+TEST(KvHostedTextDialogNames, CategoryDisplayNamesAndKeysConvertBothWaysWithoutRegardToCase)
 {
     const struct {
         const char* in;
@@ -178,7 +178,7 @@ TEST(KvPSTextDialogNames, CategoryDisplayNamesAndKeysConvertBothWaysWithoutRegar
 
 // The pane's checkerboard: 16-pixel squares, a partial last column and row included, grey at the
 // top left.
-TEST_F(KvPSTextDialogTest, APaneOf296By266GetsNineteenBySeventeenSquares)
+TEST_F(KvHostedTextDialogTest, APaneOf296By266GetsNineteenBySeventeenSquares)
 {
     CWnd parent;
     parent.CreateEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 320, 300, nullptr, nullptr);
@@ -206,7 +206,7 @@ TEST_F(KvPSTextDialogTest, APaneOf296By266GetsNineteenBySeventeenSquares)
 
 // The dialog opens with nothing applied; 200 ms later the saved font, headline and effect are
 // applied once, and the preview shows the headline over the image.
-TEST_F(KvPSTextDialogTest, TheFirstApplyWaitsTwoHundredMillisecondsAndThePreviewShowsTheHeadline)
+TEST_F(KvHostedTextDialogTest, TheFirstApplyWaitsTwoHundredMillisecondsAndThePreviewShowsTheHeadline)
 {
     StoreString("Current Text", "Opening");
     StoreString("Current Effect Category", "Flat");
@@ -248,7 +248,7 @@ TEST_F(KvPSTextDialogTest, TheFirstApplyWaitsTwoHundredMillisecondsAndThePreview
 
 // Three keys within 300 ms apply the headline once, 300 ms after the third; OK pressed while a
 // change waits applies it first; what was typed goes to the history.
-TEST_F(KvPSTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatIsStillWaiting)
+TEST_F(KvHostedTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatIsStillWaiting)
 {
     LONG changes = 0;
     Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
@@ -285,7 +285,7 @@ TEST_F(KvPSTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatIsSti
 
 // A category and an effect chosen in the lists, the family and style, the colours swapped and
 // the aspect box: each applies at once, stores its setting and redraws the preview.
-TEST_F(KvPSTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)
+TEST_F(KvHostedTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)
 {
     Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
     std::vector<COLORREF> row;
@@ -355,7 +355,7 @@ TEST_F(KvPSTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)
 }
 
 // Cancel draws nothing and saves what OK saves: the custom file and both histories.
-TEST_F(KvPSTextDialogTest, CancelLeavesTheImageAndSavesTheCustomFileAndHistories)
+TEST_F(KvHostedTextDialogTest, CancelLeavesTheImageAndSavesTheCustomFileAndHistories)
 {
     Step([&](KvPSTextDialog& d) {
         KvUiAdvanceClock(250);
@@ -383,7 +383,7 @@ TEST_F(KvPSTextDialogTest, CancelLeavesTheImageAndSavesTheCustomFileAndHistories
     EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "Your Text Here");
 }
 
-TEST_F(KvPSTextDialogTest, ListedControlsAreEnabledAndDisabledTogetherSkippingMissingOnes)
+TEST_F(KvHostedTextDialogTest, ListedControlsAreEnabledAndDisabledTogetherSkippingMissingOnes)
 {
     Step([&](KvPSTextDialog& d) {
         KvUiAdvanceClock(250);
@@ -403,7 +403,7 @@ TEST_F(KvPSTextDialogTest, ListedControlsAreEnabledAndDisabledTogetherSkippingMi
 
 // The custom image: an 11 x 11 picture becomes an 8-bit grey Texture.bmp of 1210 bytes, a 10 x
 // 300 one removes it; an effect that reads it shows the group and moves the buttons down.
-TEST_F(KvPSTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGroupShowsWithTheEffect)
+TEST_F(KvHostedTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGroupShowsWithTheEffect)
 {
     const std::string small = m_dir + "/small.bmp", thin = m_dir + "/thin.png";
     WriteImage(small, 11, 11, RGB(255, 255, 255));
@@ -470,7 +470,7 @@ TEST_F(KvPSTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGroupSho
 
 // The run without a script: the dialog opens on the headless screen and OK is pressed at once,
 // so the saved look is drawn and the headline joins its history.
-TEST(KvPSTextDialogHeadless, OkIsPressedAsTheDialogOpens)
+TEST(KvHostedTextDialogHeadless, OkIsPressedAsTheDialogOpens)
 {
     const std::string dir = testing::TempDir() + "/kvpsdialog-headless-" + std::to_string(getpid());
     KvWinTestEnv env;

@@ -79,7 +79,7 @@ const DWORD kTable[] = {99, 1099, 11, 1011, 12, 1012, 10, 1010, 0, 0, 20, 1020};
 
 }  // namespace
 
-TEST(KvPSFilterHelp, TopicsAndPopupsGoToTheViewerWithTheHelpFilesPath)
+TEST(KvHostedFilterHelp, TopicsAndPopupsGoToTheViewerWithTheHelpFilesPath)
 {
     KvHelpRecorder filter;
     const std::string file = filter.HelpFile();
@@ -105,7 +105,7 @@ TEST(KvPSFilterHelp, TopicsAndPopupsGoToTheViewerWithTheHelpFilesPath)
     }
 }
 
-TEST(KvPSFilterHelp, TheControlUnderThePointIsTheFirstListedVisibleOne)
+TEST(KvHostedFilterHelp, TheControlUnderThePointIsTheFirstListedVisibleOne)
 {
     HelpWindow w;
     struct Case {
@@ -130,7 +130,7 @@ TEST(KvPSFilterHelp, TheControlUnderThePointIsTheFirstListedVisibleOne)
     EXPECT_EQ(KvPSFilter::FindHelpControl(nullptr, kTable, POINT{120, 115}), nullptr);
 }
 
-TEST(KvPSFilterHelp, WhatsThisMenuAsksForTheControlsHelpWhenChosen)
+TEST(KvHostedFilterHelp, WhatsThisMenuAsksForTheControlsHelpWhenChosen)
 {
     struct Case {
         const char* name;
@@ -179,7 +179,7 @@ TEST(KvPSFilterHelp, WhatsThisMenuAsksForTheControlsHelpWhenChosen)
     }
 }
 
-TEST(KvPSFilterHelp, WithoutAHelpViewerNothingIsShown)
+TEST(KvHostedFilterHelp, WithoutAHelpViewerNothingIsShown)
 {
     HelpWindow w;
     KvPSFilter filter;

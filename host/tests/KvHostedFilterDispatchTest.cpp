@@ -1,6 +1,6 @@
 // Host calls turned into operations, result codes, the parameter block, the selection scan and
 // the preview proxies.
-#include "KvPSTestSupport.h"
+#include "KvHostedFilterSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::string ErrorStringOf(KvFilterHost& host)
 
 }  // namespace
 
-TEST(KvPSFilterDispatch, ThrownValuesBecomeResultCodes)
+TEST(KvHostedFilterDispatch, ThrownValuesBecomeResultCodes)
 {
     struct Case {
         const char* name;
@@ -57,7 +57,7 @@ TEST(KvPSFilterDispatch, ThrownValuesBecomeResultCodes)
     }
 }
 
-TEST(KvPSFilterDispatch, TextsAreStoredAsAShortStringOfAtMost255Characters)
+TEST(KvHostedFilterDispatch, TextsAreStoredAsAShortStringOfAtMost255Characters)
 {
     static std::string text;
     for (size_t length : {10u, 255u, 300u}) {
@@ -81,7 +81,7 @@ TEST(KvPSFilterDispatch, TextsAreStoredAsAShortStringOfAtMost255Characters)
     EXPECT_EQ(KvRunFilter(filter, host), errReportString);
 }
 
-TEST(KvPSFilterDispatch, UnknownSelectorsRunNothingButStillUnlockTheParameters)
+TEST(KvHostedFilterDispatch, UnknownSelectorsRunNothingButStillUnlockTheParameters)
 {
     KvHostImage image = KvPatternImage(4, 4, 3);
     KvFilterHost host(image);
@@ -102,7 +102,7 @@ TEST(KvPSFilterDispatch, UnknownSelectorsRunNothingButStillUnlockTheParameters)
     }
 }
 
-TEST(KvPSFilterDispatch, ParameterBlockIsAllocatedOnceAndRestoredLater)
+TEST(KvHostedFilterDispatch, ParameterBlockIsAllocatedOnceAndRestoredLater)
 {
     KvHostImage image = KvPatternImage(4, 4, 3);
     KvFilterHost host(image);
@@ -129,7 +129,7 @@ TEST(KvPSFilterDispatch, ParameterBlockIsAllocatedOnceAndRestoredLater)
     EXPECT_EQ(plain.initCalls + plain.restoredCalls, 0);
 }
 
-TEST(KvPSFilterDispatch, RefusedParameterBlockGivesMemFull)
+TEST(KvHostedFilterDispatch, RefusedParameterBlockGivesMemFull)
 {
     KvHostImage image = KvPatternImage(4, 4, 3);
     KvFilterHost host(image);
@@ -141,7 +141,7 @@ TEST(KvPSFilterDispatch, RefusedParameterBlockGivesMemFull)
     EXPECT_EQ(filter.selectorCalls, 0);  // the run stopped before Start
 }
 
-TEST(KvPSFilterDispatch, PrepareKeepsTheRectanglesAndContinueAsksForNothing)
+TEST(KvHostedFilterDispatch, PrepareKeepsTheRectanglesAndContinueAsksForNothing)
 {
     KvHostImage image = KvPatternImage(40, 30, 3);
     VRect selection{2, 3, 20, 33};
@@ -164,7 +164,7 @@ TEST(KvPSFilterDispatch, PrepareKeepsTheRectanglesAndContinueAsksForNothing)
         EXPECT_TRUE(r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0);
 }
 
-TEST(KvPSFilterDispatch, ColourPickerOfTheHost)
+TEST(KvHostedFilterDispatch, ColourPickerOfTheHost)
 {
     KvHostImage image = KvPatternImage(4, 4, 3);
     KvFilterHost host(image);
@@ -192,7 +192,7 @@ TEST(KvPSFilterDispatch, ColourPickerOfTheHost)
     EXPECT_EQ(colour, RGB(0xFF, 2, 3));
 }
 
-TEST(KvPSFilterSelection, BoundsAndSolidityOfTheMask)
+TEST(KvHostedFilterSelection, BoundsAndSolidityOfTheMask)
 {
     struct Case {
         const char* name;
@@ -251,7 +251,7 @@ TEST(KvPSFilterSelection, BoundsAndSolidityOfTheMask)
     }
 }
 
-TEST(KvPSFilterSelection, WithoutAMaskTheFilterRectangleIsTheSelection)
+TEST(KvHostedFilterSelection, WithoutAMaskTheFilterRectangleIsTheSelection)
 {
     KvHostImage image = KvPatternImage(60, 50, 3);
     VRect selection{5, 6, 30, 40};
@@ -266,7 +266,7 @@ TEST(KvPSFilterSelection, WithoutAMaskTheFilterRectangleIsTheSelection)
     EXPECT_TRUE(host.Requests().empty());
 }
 
-TEST(KvPSFilterPreview, ZoomStepsFitTheFilterAreaIntoTheView)
+TEST(KvHostedFilterPreview, ZoomStepsFitTheFilterAreaIntoTheView)
 {
     struct Case {
         int32 w, h, viewW, viewH;
@@ -295,7 +295,7 @@ TEST(KvPSFilterPreview, ZoomStepsFitTheFilterAreaIntoTheView)
     }
 }
 
-TEST(KvPSFilterPreview, ProxiesHoldSampledSourceShadedSourceAndMask)
+TEST(KvHostedFilterPreview, ProxiesHoldSampledSourceShadedSourceAndMask)
 {
     KvHostImage image = KvPatternImage(100, 80, 3);
     KvHostMask mask{100, 80, std::vector<uint8_t>(100 * 80, 0)};
@@ -324,7 +324,7 @@ TEST(KvPSFilterPreview, ProxiesHoldSampledSourceShadedSourceAndMask)
     EXPECT_EQ(filter.renders.back().in.format, KvPSPixelBuffer::ImageRGB);
 }
 
-TEST(KvPSFilterPreview, VisibleRectangleStaysInsideTheFilterArea)
+TEST(KvHostedFilterPreview, VisibleRectangleStaysInsideTheFilterArea)
 {
     KvHostImage image = KvPatternImage(1000, 300, 3);
     KvFilterHost host(image);
@@ -354,7 +354,7 @@ TEST(KvPSFilterPreview, VisibleRectangleStaysInsideTheFilterArea)
     EXPECT_EQ(filter.GetSourceImage()->GetWidth(), 200);
 }
 
-TEST(KvPSFilterPreview, ZoomOutRecentresUntilTheWholeAreaFits)
+TEST(KvHostedFilterPreview, ZoomOutRecentresUntilTheWholeAreaFits)
 {
     KvHostImage image = KvPatternImage(1000, 300, 3);
     KvFilterHost host(image);
@@ -383,7 +383,7 @@ TEST(KvPSFilterPreview, ZoomOutRecentresUntilTheWholeAreaFits)
 }
 
 // The thumbnail takes every f-th pixel, f the larger ratio of the area to the asked size.
-TEST(KvPSFilterPreview, ThumbnailSamplesTheAreaByItsLargerRatio)
+TEST(KvHostedFilterPreview, ThumbnailSamplesTheAreaByItsLargerRatio)
 {
     KvHostImage image = KvPatternImage(1000, 300, 3);
     KvFilterHost host(image);
@@ -405,7 +405,7 @@ TEST(KvPSFilterPreview, ThumbnailSamplesTheAreaByItsLargerRatio)
 
 static int16 AcceptPixels(const PSPixelMap*, const VRect*, int32, int32, void*) { return 0; }
 
-TEST(KvPSFilterDispatch, DisplayPixelsIsTrueOnlyWhenTheHostDrewThem)
+TEST(KvHostedFilterDispatch, DisplayPixelsIsTrueOnlyWhenTheHostDrewThem)
 {
     KvHostImage image = KvPatternImage(10, 10, 3);
     KvFilterHost host(image);
@@ -427,7 +427,7 @@ TEST(KvPSFilterDispatch, DisplayPixelsIsTrueOnlyWhenTheHostDrewThem)
     EXPECT_TRUE(accepted);
 }
 
-TEST(KvPSFilterDispatch, OperationsRunInTheModuleStateAndHostCallbacksInTheHosts)
+TEST(KvHostedFilterDispatch, OperationsRunInTheModuleStateAndHostCallbacksInTheHosts)
 {
     KvHostImage image = KvPatternImage(10, 10, 3);
     KvFilterHost host(image);

@@ -34,7 +34,7 @@ public:
 
 }  // namespace
 
-TEST(KvPSModule, LumveroDescribesItselfAndDrawsItsHeadlineInBothPhases)
+TEST(KvHostedModule, LumveroDescribesItselfAndDrawsItsHeadlineInBothPhases)
 {
     KvPluginModule plugin;
     std::string error;
@@ -66,7 +66,7 @@ TEST(KvPSModule, LumveroDescribesItselfAndDrawsItsHeadlineInBothPhases)
 // A host unloads the module between runs and loads it again in the same process: the second load
 // draws what the first drew. (The system may keep the module mapped in between, its thread-local
 // objects holding it until their thread ends; what the first run ended must start again.)
-TEST(KvPSModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
+TEST(KvHostedModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
 {
     const KvHostImage original = Pattern(160, 90, 3);
     std::vector<uint8_t> drawn[2];
@@ -84,7 +84,7 @@ TEST(KvPSModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
     EXPECT_EQ(drawn[1], drawn[0]);
 }
 
-TEST(KvPSModule, HostFailuresReachTheHostAsTheirCodes)
+TEST(KvHostedModule, HostFailuresReachTheHostAsTheirCodes)
 {
     KvPluginModule plugin;
     std::string error;
@@ -114,7 +114,7 @@ TEST(KvPSModule, HostFailuresReachTheHostAsTheirCodes)
     }
 }
 
-TEST(KvPSModule, FilterFailuresReachTheHostAsTheirCodes)
+TEST(KvHostedModule, FilterFailuresReachTheHostAsTheirCodes)
 {
     KvPluginModule plugin;
     std::string error;
@@ -147,7 +147,7 @@ TEST(KvPSModule, FilterFailuresReachTheHostAsTheirCodes)
     }
 }
 
-TEST(KvPSModule, TheInvertingFilterChangesOnlyTheSelectionWeightedByTheMask)
+TEST(KvHostedModule, TheInvertingFilterChangesOnlyTheSelectionWeightedByTheMask)
 {
     KvPluginModule plugin;
     std::string error;
@@ -168,7 +168,7 @@ TEST(KvPSModule, TheInvertingFilterChangesOnlyTheSelectionWeightedByTheMask)
             }
 }
 
-TEST(KvPSModule, UnfitModulesAreRefusedWithAReason)
+TEST(KvHostedModule, UnfitModulesAreRefusedWithAReason)
 {
     std::string junk = testing::TempDir() + "/junk.8bf";
     std::ofstream(junk) << "not a shared object";

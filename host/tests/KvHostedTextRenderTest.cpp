@@ -4,7 +4,7 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "plugin/app/KvPSTextPlugin.h"
 
-#include "KvPSTestSupport.h"
+#include "KvHostedFilterSupport.h"
 #include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>
@@ -16,7 +16,7 @@
 
 namespace {
 
-class KvPSTextRenderTest : public testing::Test {
+class KvHostedTextRenderTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -36,7 +36,7 @@ public:
     bool CreateDraw(int32) override { return false; }
 };
 
-TEST_F(KvPSTextRenderTest, ATenByTenSelectionIsOneTileLaidOutOverItself)
+TEST_F(KvHostedTextRenderTest, ATenByTenSelectionIsOneTileLaidOutOverItself)
 {
     KvPSTextPlugin app;
     ASSERT_TRUE(app.InitInstance());
@@ -66,7 +66,7 @@ TEST_F(KvPSTextRenderTest, ATenByTenSelectionIsOneTileLaidOutOverItself)
     app.ExitInstance();
 }
 
-TEST_F(KvPSTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
+TEST_F(KvHostedTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
 {
     KvNoEngineTextPlugin app;
     app.InitInstance();
@@ -101,7 +101,7 @@ public:
 
 // A tile whose surface cannot be had ends the run out of memory, never with a crash; the tiles
 // done before it keep the headline, the rest of the image is untouched.
-TEST_F(KvPSTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDone)
+TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDone)
 {
     KvPSTextPlugin app;
     ASSERT_TRUE(app.InitInstance());
@@ -137,7 +137,7 @@ public:
     }
 };
 
-TEST_F(KvPSTextRenderTest, ALayerWithoutItsSurfaceEndsTheRunOutOfMemoryAndWritesNothing)
+TEST_F(KvHostedTextRenderTest, ALayerWithoutItsSurfaceEndsTheRunOutOfMemoryAndWritesNothing)
 {
     KvRefusedRenderTextPlugin app;
     ASSERT_TRUE(app.InitInstance());
