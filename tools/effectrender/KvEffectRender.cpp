@@ -1,4 +1,4 @@
-#include "tools/effecthost/KvEffectRender.h"
+#include "tools/effectrender/KvEffectRender.h"
 
 #include <cstring>
 

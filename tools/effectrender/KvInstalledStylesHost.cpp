@@ -1,4 +1,4 @@
-#include "tools/effecthost/KvInstalledStylesHost.h"
+#include "tools/effectrender/KvInstalledStylesHost.h"
 
 KvInstalledStylesHost::KvInstalledStylesHost(const std::string& folder) : m_folder(folder)
 {

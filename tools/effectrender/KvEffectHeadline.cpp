@@ -1,4 +1,4 @@
-#include "tools/effecthost/KvEffectHeadline.h"
+#include "tools/effectrender/KvEffectHeadline.h"
 
 #include "KvGfxLib2/KvGfxLibrary.h"
 #include "KvText/KvDrawLibrary.h"
