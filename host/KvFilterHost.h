@@ -3,7 +3,7 @@
 // progress, parameter handles, colour services and the error string.
 #pragma once
 
-#include "platform/host/KvPIFilter.h"
+#include "platform/filter/KvPIFilter.h"
 
 #include <functional>
 #include <memory>

@@ -3,7 +3,7 @@
 // after each abort test; with a first phase the bar gives it the first half.
 #pragma once
 
-#include "platform/host/KvPIFilter.h"
+#include "platform/filter/KvPIFilter.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // A filter module loaded by the host: the shared object, its property list and its entry.
 #pragma once
 
-#include "platform/host/KvPIFilter.h"
-#include "platform/host/KvPropertyList.h"
+#include "platform/filter/KvPIFilter.h"
+#include "platform/filter/KvPropertyList.h"
 #include "platform/win32/KvWinTypes.h"
 
 #include <string>

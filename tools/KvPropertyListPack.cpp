@@ -1,6 +1,6 @@
 // Build-time packer: writes the module's property list as a resource table source file.
 //   KvPropertyListPack OUTPUT.cpp
-#include "platform/host/KvPropertyList.h"
+#include "platform/filter/KvPropertyList.h"
 
 #include <cstdio>
 #include <string>

@@ -7,7 +7,7 @@
 #include "KvUtil2/KvUnknown.h"
 #include "KvGfxUtil/KvImage2.h"
 #include "KvUtil2/KvRect.h"
-#include "platform/host/KvPIFilter.h"
+#include "platform/filter/KvPIFilter.h"
 #include "plugin/framework/KvPSPixelBuffer.h"
 #include "plugin/framework/KvPSPlugin.h"
 

@@ -1,4 +1,4 @@
-#include "platform/host/KvPropertyList.h"
+#include "platform/filter/KvPropertyList.h"
 
 #include <gtest/gtest.h>
 

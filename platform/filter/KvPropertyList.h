@@ -2,7 +2,7 @@
 // it from a description, and reading it back without trusting a single length in it.
 #pragma once
 
-#include "platform/host/KvPIFilter.h"
+#include "platform/filter/KvPIFilter.h"
 
 #include <cstddef>
 #include <string>
