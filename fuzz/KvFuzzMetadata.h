@@ -2,7 +2,7 @@
 // as the host does with a file's EXIF and profile.
 #pragma once
 
-#include "KvGfxUtil/KvImageMetadata.h"
+#include "KvImage/KvImageMetadata.h"
 
 inline void KvFuzzTouchMetadata(KvImageMetadata& meta) {
     std::string why;

@@ -2,8 +2,8 @@
 // the way the loaders use it (copy, row flip, conversion). Each input is also loaded as a file,
 // which reads the header first and then only what the image can need, and must say why it
 // failed when it does.
-#include "KvGfxUtil/KvBmpFile.h"
-#include "KvGfxUtil/KvImage2.h"
+#include "KvImage/KvBmpFile.h"
+#include "KvImage/KvImage2.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <sys/mman.h>

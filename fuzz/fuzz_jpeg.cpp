@@ -12,8 +12,8 @@
 
 #include <jpeglib.h>
 
-#include "KvGfxUtil/KvDIBBuffer.h"
-#include "KvGfxUtil/KvJpegDecoder.h"
+#include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvJpegDecoder.h"
 #include "KvFuzzMetadata.h"
 
 namespace {

@@ -18,8 +18,8 @@
 
 #include <zlib.h>
 
-#include "KvGfxUtil/KvDIBBuffer.h"
-#include "KvGfxUtil/KvPngReader.h"
+#include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvPngReader.h"
 #include "KvFuzzMetadata.h"
 
 namespace {

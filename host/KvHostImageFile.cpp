@@ -1,9 +1,9 @@
 #include "host/KvHostImageFile.h"
 
-#include "KvGfxUtil/KvBmpFile.h"
-#include "KvGfxUtil/KvImage2.h"
-#include "KvGfxUtil/KvImageFileWriter.h"
-#include "KvGfxUtil/KvImageFormat.h"
+#include "KvImage/KvBmpFile.h"
+#include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileWriter.h"
+#include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 

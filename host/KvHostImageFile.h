@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/KvFilterHost.h"
-#include "KvGfxUtil/KvImageMetadata.h"
+#include "KvImage/KvImageMetadata.h"
 
 #include <string>
 #include <vector>

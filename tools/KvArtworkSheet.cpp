@@ -5,7 +5,7 @@
 // repeated three times each way, so a seam would show.
 #include "tools/artwork/KvArtwork.h"
 
-#include "KvGfxUtil/KvPngWriter.h"
+#include "KvImage/KvPngWriter.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // writes OUT_FOLDER/about-box.png, OUT_FOLDER/image-file-dialog.png and OUT_FOLDER/banner.png;
 // PICTURE is copied into a scratch folder beside a picture with a transparent part, and is the
 // one selected.
-#include "KvGfxUtil/KvImageFileWriter.h"
+#include "KvImage/KvImageFileWriter.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/KvPSImageFileDialog.h"

@@ -25,7 +25,7 @@
 #include FT_FREETYPE_H
 
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxUtil/KvReviewPng.h"
+#include "KvImage/KvReviewPng.h"
 #include "platform/win32/KvWinResource.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSLayerMan.h"

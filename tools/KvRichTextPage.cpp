@@ -18,7 +18,7 @@
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvTemplateVectorObject.h"
-#include "KvGfxUtil/KvPngWriter.h"
+#include "KvImage/KvPngWriter.h"
 #include "KvText/KvDraw.h"
 #include "KvText/KvDrawLibrary.h"
 #include "KvText/KvLineItem2.h"

@@ -1,9 +1,9 @@
 #include "KvFile2/KvImageFile.h"
 
 #include "KvFile2/KvWin32File.h"
-#include "KvGfxUtil/KvBmpFile.h"
-#include "KvGfxUtil/KvDIBBuffer.h"
-#include "KvGfxUtil/KvPngReader.h"
+#include "KvImage/KvBmpFile.h"
+#include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvPngReader.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <atomic>

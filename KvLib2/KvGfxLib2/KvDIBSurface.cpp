@@ -8,9 +8,9 @@
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvGfxDC.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxUtil/KvDIBBuffer.h"
-#include "KvGfxUtil/KvDIBSection.h"
-#include "KvGfxUtil/KvPalette.h"
+#include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvDIBSection.h"
+#include "KvImage/KvPalette.h"
 #include "platform/gdi/KvGdi.h"
 
 KV_DEFINE_GUID(CLSID_KvDIBSurface, 0x52F6095E, 0xB667, 0x4C10, 0xA4, 0xA8, 0x6D, 0x3F, 0xC9, 0xA5, 0x8E, 0x18);

@@ -18,7 +18,7 @@
 #include "KvUtil2/KvTransform.h"
 #include "KvUtil2/KvWorkers.h"
 #include "KvVector/KvPolygon.h"
-#include "KvGfxUtil/KvPalette.h"
+#include "KvImage/KvPalette.h"
 
 KvGfxSurface::KvGfxSurface(IKvUnknown* owner, IKvGfxSurfaceSession* session)
     : m_rect(), m_allocatedWidth(0), m_allocatedHeight(0), m_dc(nullptr), m_dcUses(0),

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KvGfxUtil/KvColourHLS.h"
+#include "KvImage/KvColourHLS.h"
 #include "KvUtil2/KvTransform.h"
 
 namespace {

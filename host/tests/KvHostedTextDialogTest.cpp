@@ -2,9 +2,9 @@
 // a user: what each choice applies and stores, the debounced headline, OK and Cancel, the custom
 // image, and the preview's pixels.
 #include "host/KvFilterHost.h"
-#include "KvGfxUtil/KvBmpFile.h"
-#include "KvGfxUtil/KvImage2.h"
-#include "KvGfxUtil/KvImageFileWriter.h"
+#include "KvImage/KvBmpFile.h"
+#include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileWriter.h"
 #include "plugin/app/KvPSTextDialog.h"
 #include "plugin/app/KvPSTextPlugin.h"
 #include "plugin/headline/KvPSTextEffect.h"

@@ -3,10 +3,10 @@
 // effects read; the group shows only while the chosen effect reads it.
 #include "plugin/app/KvPSTextDialog.h"
 
-#include "KvGfxUtil/KvBlurKernel.h"
-#include "KvGfxUtil/KvBmpFile.h"
-#include "KvGfxUtil/KvImage2.h"
-#include "KvGfxUtil/KvImageFileWriter.h"
+#include "KvImage/KvBlurKernel.h"
+#include "KvImage/KvBmpFile.h"
+#include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileWriter.h"
 #include "plugin/app/KvPSTextPlugin.h"
 #include "plugin/ui/KvPSImageFileDialog.h"
 #include "platform/win32/KvWinKernel.h"

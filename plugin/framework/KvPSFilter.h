@@ -5,7 +5,7 @@
 #pragma once
 
 #include "KvUtil2/KvUnknown.h"
-#include "KvGfxUtil/KvImage2.h"
+#include "KvImage/KvImage2.h"
 #include "KvUtil2/KvRect.h"
 #include "platform/filter/KvPIFilter.h"
 #include "plugin/framework/KvPSPixelBuffer.h"

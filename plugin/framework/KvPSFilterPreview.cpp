@@ -2,7 +2,7 @@
 // that fits the filter area into the view.
 #include "plugin/framework/KvPSFilter.h"
 
-#include "KvGfxUtil/KvPalette.h"
+#include "KvImage/KvPalette.h"
 
 namespace {
 

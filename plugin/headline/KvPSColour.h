@@ -1,7 +1,7 @@
 // The layers' colour adjustments over hue, lightness and saturation, with their truncation rules.
 #pragma once
 
-#include "KvGfxUtil/KvColourHLS.h"
+#include "KvImage/KvColourHLS.h"
 
 COLORREF KvShiftHue(COLORREF colour, LONG degrees);
 COLORREF KvScaleSaturation(COLORREF colour, float factor);

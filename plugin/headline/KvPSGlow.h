@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "KvGfxUtil/KvBlurKernel.h"
+#include "KvImage/KvBlurKernel.h"
 
 // Weights of the anti-aliased disc of radius R at (|dx|, |dy|), 1 <= dx, dy <= R, row dy - 1
 // first: trunc(255 x clamp(R + 1 - distance, 0, 1)).

@@ -9,8 +9,8 @@
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxUtil/KvBmpFile.h"
-#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvImage/KvBmpFile.h"
+#include "KvImage/KvDIBBuffer.h"
 #include "KvPSHeadlineHost.h"
 #include "KvPSLayerDescriptor.h"
 #include "KvPSObjects.h"

@@ -1,6 +1,6 @@
 #include "plugin/ui/KvCtlDraw.h"
 
-#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvImage/KvDIBBuffer.h"
 
 namespace {
 

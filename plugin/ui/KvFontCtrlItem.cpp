@@ -5,7 +5,7 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvImage/KvDIBBuffer.h"
 #include "KvText/KvDrawInterfaces.h"
 #include "KvText/KvFontEngine.h"
 #include "platform/win32/KvWinCodePage.h"

@@ -1,6 +1,6 @@
 #include "plugin/ui/KvPSFileImagePreviewControl.h"
 
-#include "KvGfxUtil/KvBmpFile.h"
+#include "KvImage/KvBmpFile.h"
 #include "plugin/ui/KvCtlDraw.h"
 
 #include <cstdlib>

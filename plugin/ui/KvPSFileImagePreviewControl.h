@@ -3,7 +3,7 @@
 // cannot be loaded leaves only the frame.
 #pragma once
 
-#include "KvGfxUtil/KvImage2.h"
+#include "KvImage/KvImage2.h"
 #include "KvUtil2/KvUnknown.h"
 #include "plugin/ui/KvAfx.h"
 #include "plugin/ui/KvOffscreenDC.h"

@@ -1,8 +1,8 @@
 #include "tools/gallery/KvGalleryDisplay.h"
 
-#include "KvGfxUtil/KvDIBBuffer.h"
-#include "KvGfxUtil/KvPngReader.h"
-#include "KvGfxUtil/KvReviewPng.h"
+#include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvPngReader.h"
+#include "KvImage/KvReviewPng.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "plugin/ui/KvFontSession.h"
 

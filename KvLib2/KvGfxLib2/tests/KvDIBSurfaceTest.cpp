@@ -9,7 +9,7 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/spans/yuv/KvGfxYuvPack.h"
-#include "KvGfxUtil/KvPalette.h"
+#include "KvImage/KvPalette.h"
 #include "KvUtil2/KvCpu.h"
 #include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "KvUtil2/KvMatrixList.h"

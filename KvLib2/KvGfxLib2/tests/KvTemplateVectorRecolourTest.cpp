@@ -15,7 +15,7 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvTemplateVectorManager.h"
-#include "KvGfxUtil/KvColourHLS.h"
+#include "KvImage/KvColourHLS.h"
 #include "KvUtil2/KvTransform.h"
 #include "KvVector/KvPolygonCreator.h"
 #include "KvVector/KvPolylineBlockWriter.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KvGfxUtil/KvReviewPng.h"
+#include "KvImage/KvReviewPng.h"
 
 inline bool KvTestWritePng(const char* name, const DWORD* pixels, LONG width, LONG height)
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxUtil/KvReviewPng.h"
+#include "KvImage/KvReviewPng.h"
 #include "KvText/KvTextFont.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "KvText/tests/KvTextRegistry.h"

@@ -1,7 +1,7 @@
 // The font combo box over the text library's font manager: its list, the lazy samples the
 // 10 ms timer renders while the list is dropped, the fallback font and the sample's geometry.
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxUtil/KvDIBBuffer.h"
+#include "KvImage/KvDIBBuffer.h"
 #include "plugin/ui/KvComboFontCtrl.h"
 #include "plugin/ui/KvFontSession.h"
 #include "plugin/ui/tests/KvCtlTestSupport.h"

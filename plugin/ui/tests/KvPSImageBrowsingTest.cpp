@@ -7,7 +7,7 @@
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/tests/KvCtlTestSupport.h"
 
-#include "KvGfxUtil/KvImageFileWriter.h"
+#include "KvImage/KvImageFileWriter.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/win32/tests/KvWinTestFolder.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"

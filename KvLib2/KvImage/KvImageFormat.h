@@ -1,0 +1,67 @@
+// The image file formats, one row each: how a file of the format is named and recognised, what
+// reads and writes it, and what metadata it can carry. The loaders, the writer and the host all
+// go through this table; a new format is a row here and its reader and writer.
+#pragma once
+
+#include "KvImage/KvImageReadStatus.h"
+#include "platform/win32/KvWinTypes.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <span>
+#include <string>
+
+class KvImage2;
+class KvImageFileWriter;
+struct KvImageMetadata;
+
+enum class KvImageFileType { Bmp, Png, Jpeg };
+
+// What of KvImageMetadata a file of the format carries.
+enum KvImageFormatHolds : unsigned {
+    kKvHoldsResolution = 1u << 0,
+    kKvHoldsProfile = 1u << 1,
+    kKvHoldsExif = 1u << 2,
+    kKvHoldsComments = 1u << 3,
+    kKvHoldsTexts = 1u << 4,         // text chunks under any keyword
+    kKvHoldsCreationTime = 1u << 5,
+    kKvHoldsAlpha = 1u << 6,         // a fourth, transparency channel
+};
+
+struct KvImageFormat {
+    KvImageFileType type;
+    const char* name;        // as messages name it: "BMP", "PNG", "JPEG"
+    const char* systemType;  // the system's three-letter type, which its loader and writer know
+    // Lower case with the dot, the first given to files the host writes; null-ended.
+    const char* extensions[4];
+    unsigned holds;          // KvImageFormatHolds
+    // Largest EXIF block and colour profile a file holds, in bytes; 0 for no limit of its own.
+    size_t maxExif;
+    size_t maxProfile;
+    // Whether the first bytes of a file (at least kKvImageSignatureBytes where the file has
+    // them) are this format's signature.
+    bool (*sniff)(const BYTE* head, size_t size);
+    // Reads the open file, from its start, into image (top-down).
+    bool (*read)(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
+    // Reads the open file straight into the target's rows where the codec can (`direct` then
+    // says so), else into image; with a sink, the file's metadata is collected.
+    bool (*readInto)(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                     const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
+    // Writes the writer's image to path.
+    bool (*write)(KvImageFileWriter& writer, const char* path);
+};
+
+// Bytes of a file's start that every signature fits in.
+constexpr size_t kKvImageSignatureBytes = 8;
+
+// Every format, in the order they are listed to the user and tried on a file of unknown type.
+std::span<const KvImageFormat> KvImageFormats();
+const KvImageFormat& KvImageFormatOf(KvImageFileType type);
+// By a lower-case extension with its dot (".jpeg"); null when no format has it.
+const KvImageFormat* KvImageFormatByExtension(const std::string& extension);
+// By the system's type ("bmp", "JPG", any case, without the dot); null when none.
+const KvImageFormat* KvImageFormatBySystemType(const char* type);
+// The format whose signature the file's first bytes are; null when none.
+const KvImageFormat* KvImageFormatBySignature(const BYTE* head, size_t size);
+// Every extension for the user: ".bmp, .png, .jpg, .jpeg or .jpe".
+std::string KvImageExtensionList();
