@@ -166,23 +166,49 @@ struct CloseKeptAtModuleEnd {
 
 }  // namespace
 
-BYTE* TakeZeroedBlock(size_t bytes)
+BYTE* TakeZeroedBlock(size_t bytes, size_t* held)
 {
     if (bytes == 0)
         bytes = 1;
+    if (held)
+        *held = bytes;
     if (bytes >= kKeepFrom) {
         BYTE* found = nullptr;
+        size_t foundBytes = 0;
+        BYTE* released[kKeepBlocks];
+        size_t n = 0;
         {
             std::lock_guard<std::mutex> guard(g_keptLock);
-            for (size_t i = g_keptCount; i-- > 0;)
-                if (g_kept[i].bytes == bytes) {
-                    found = g_kept[i].block;
-                    ForgetKept(i);
-                    break;
-                }
+            // The smallest kept block that holds the request without wasting more than a
+            // quarter of itself: layers of nearly the same bounds share their blocks.
+            size_t best = g_keptCount;
+            for (size_t i = 0; i < g_keptCount; ++i) {
+                const size_t b = g_kept[i].bytes;
+                if (b >= bytes && b - bytes <= b / 4 && (best == g_keptCount || b < g_kept[best].bytes))
+                    best = i;
+            }
+            if (best < g_keptCount) {
+                found = g_kept[best].block;
+                foundBytes = g_kept[best].bytes;
+                ForgetKept(best);
+            } else {
+                // Nothing kept fits: the blocks smaller than this one are let go before it is
+                // made, so that a picture growing from one layer to the next never holds its
+                // earlier, smaller blocks as well.
+                for (size_t i = g_keptCount; i-- > 0;)
+                    if (g_kept[i].bytes < bytes) {
+                        released[n++] = g_kept[i].block;
+                        ForgetKept(i);
+                    }
+            }
         }
+        for (size_t i = 0; i < n; ++i)
+            std::free(released[i]);
         if (found) {
+            // Only the part asked for is ever read: the rest stays as it was.
             std::memset(found, 0, bytes);
+            if (held)
+                *held = foundBytes;
             return found;
         }
     }
