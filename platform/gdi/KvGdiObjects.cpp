@@ -1,7 +1,9 @@
 // The handle table and the pixel formats shared by every GDI operation.
 #include "platform/gdi/KvGdiObjects.h"
+#include "platform/gdi/KvGdiKeptBlocks.h"
 #include "platform/win32/KvModuleEnd.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -115,7 +117,7 @@ KvGdiBitmap::~KvGdiBitmap()
 namespace {
 
 constexpr size_t kKeepFrom = size_t(1) << 20;   // smaller blocks are cheap to get anew
-constexpr size_t kKeepAtMost = size_t(64) << 20;  // in all
+constexpr size_t kKeepAtMost = size_t(1) << 30;  // in all, and at most what is in use
 constexpr size_t kKeepBlocks = 24;
 
 // A fixed table, never destroyed and never allocated: bitmaps freed during the process's end
@@ -129,6 +131,10 @@ std::mutex g_keptLock;
 KeptBlock g_kept[kKeepBlocks];  // oldest first
 size_t g_keptCount = 0;
 size_t g_keptTotal = 0;
+// The large blocks handed out and not yet given back. What is kept never passes this: the kept
+// blocks at most double what the pictures in use hold, and once the last of them goes, what is
+// kept goes down to what the pictures still open hold.
+size_t g_inUse = 0;
 
 void ForgetKept(size_t i)
 {
@@ -191,15 +197,15 @@ BYTE* TakeZeroedBlock(size_t bytes, size_t* held)
                 found = g_kept[best].block;
                 foundBytes = g_kept[best].bytes;
                 ForgetKept(best);
+                g_inUse += foundBytes;
             } else {
-                // Nothing kept fits: the blocks smaller than this one are let go before it is
-                // made, so that a picture growing from one layer to the next never holds its
-                // earlier, smaller blocks as well.
-                for (size_t i = g_keptCount; i-- > 0;)
-                    if (g_kept[i].bytes < bytes) {
-                        released[n++] = g_kept[i].block;
-                        ForgetKept(i);
-                    }
+                // Nothing kept fits: the sizes have moved on (the next picture, or layers of other
+                // bounds), and what is kept is let go before this block is made, so that it
+                // never lies beside the blocks that took its place.
+                for (size_t i = 0; i < g_keptCount; ++i)
+                    released[n++] = g_kept[i].block;
+                g_keptCount = 0;
+                g_keptTotal = 0;
             }
         }
         for (size_t i = 0; i < n; ++i)
@@ -218,6 +224,10 @@ BYTE* TakeZeroedBlock(size_t bytes, size_t* held)
         DropKept();
         block = static_cast<BYTE*>(std::calloc(bytes, 1));
     }
+    if (block && bytes >= kKeepFrom) {
+        std::lock_guard<std::mutex> guard(g_keptLock);
+        g_inUse += bytes;
+    }
     return block;
 }
 
@@ -225,19 +235,22 @@ void GiveBackBlock(BYTE* block, size_t bytes)
 {
     if (!block)
         return;
-    if (bytes < kKeepFrom || bytes > kKeepAtMost) {
+    if (bytes < kKeepFrom) {
         std::free(block);
         return;
     }
-    BYTE* released[kKeepBlocks];
+    BYTE* released[kKeepBlocks + 1];
     size_t n = 0;
     {
         std::lock_guard<std::mutex> guard(g_keptLock);
-        if (g_keptClosed) {
+        g_inUse -= std::min(g_inUse, bytes);
+        const size_t room = std::min(kKeepAtMost, g_inUse);
+        if (g_keptClosed || bytes > room) {
             released[n++] = block;
             block = nullptr;
         }
-        while (block && g_keptCount > 0 && (g_keptTotal + bytes > kKeepAtMost || g_keptCount >= kKeepBlocks)) {
+        // The oldest go first: to make room for this block, or to keep within what is in use.
+        while (g_keptCount > 0 && (g_keptTotal + (block ? bytes : 0) > room || (block && g_keptCount >= kKeepBlocks))) {
             released[n++] = g_kept[0].block;
             ForgetKept(0);
         }
@@ -248,6 +261,18 @@ void GiveBackBlock(BYTE* block, size_t bytes)
     }
     for (size_t i = 0; i < n; ++i)
         std::free(released[i]);
+}
+
+size_t KeptBlockBytes()
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    return g_keptTotal;
+}
+
+size_t BlockBytesInUse()
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    return g_inUse;
 }
 
 bool KvGdiDib::Init(const BITMAPINFO* info, const void* pixels)

@@ -158,14 +158,14 @@ inline bool NormaliseExtent(int& start, int& length)
     return true;
 }
 
-// Pixel blocks of DIB sections. A large block that is freed is kept for a while (a few, up to a
-// bounded total) and handed out again, its first `bytes` cleared, for a request it holds with at
-// most a quarter to spare: a picture drawn again and again at one size (a preview, layers of
-// nearly the same bounds) then costs no fresh pages, whose faults and zeroing by the system cost
-// more than clearing them here. A request that no kept block holds first lets go of the kept
-// blocks smaller than itself. `held` receives the block's true size, which GiveBackBlock is
-// given. Null when even the system has no block to give, after every kept block has been given
-// back to it.
+// Pixel blocks of DIB sections. A large block that is freed is kept for a while (a few, never
+// more in all than the large blocks still in use) and handed out again, its first `bytes`
+// cleared, for a request it holds with at most a quarter to spare: a picture drawn again and
+// again at one size (a preview, layers of nearly the same bounds) then costs no fresh pages,
+// whose faults and zeroing by the system cost more than clearing them here. A request that no
+// kept block holds first lets go of them all. `held` receives the block's true size, which
+// GiveBackBlock is given. Null when even the system has no block to give, after every kept
+// block has been given back to it.
 BYTE* TakeZeroedBlock(size_t bytes, size_t* held);
 void GiveBackBlock(BYTE* block, size_t bytes);
 
