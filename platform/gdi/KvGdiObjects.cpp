@@ -4,6 +4,7 @@
 #include "platform/win32/KvModuleEnd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -135,6 +136,7 @@ size_t g_keptTotal = 0;
 // blocks at most double what the pictures in use hold, and once the last of them goes, what is
 // kept goes down to what the pictures still open hold.
 size_t g_inUse = 0;
+std::atomic<KvBlockClearer> g_clearer{nullptr};
 
 void ForgetKept(size_t i)
 {
@@ -212,7 +214,11 @@ BYTE* TakeZeroedBlock(size_t bytes, size_t* held)
             std::free(released[i]);
         if (found) {
             // Only the part asked for is ever read: the rest stays as it was.
-            std::memset(found, 0, bytes);
+            const KvBlockClearer clear = g_clearer.load(std::memory_order_acquire);
+            if (clear && bytes >= kClearerFrom)
+                clear(found, bytes);
+            else
+                std::memset(found, 0, bytes);
             if (held)
                 *held = foundBytes;
             return found;
@@ -261,6 +267,11 @@ void GiveBackBlock(BYTE* block, size_t bytes)
     }
     for (size_t i = 0; i < n; ++i)
         std::free(released[i]);
+}
+
+void SetBlockClearer(KvBlockClearer clear)
+{
+    g_clearer.store(clear, std::memory_order_release);
 }
 
 size_t KeptBlockBytes()

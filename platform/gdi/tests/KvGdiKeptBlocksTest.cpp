@@ -92,3 +92,41 @@ TEST(KvGdiKeptBlocks, WhatIsKeptStaysWithinWhatIsInUse)
 }
 
 }  // namespace
+
+namespace {
+
+size_t g_cleared = 0;
+
+void CountingClearer(unsigned char* block, size_t bytes)
+{
+    g_cleared += bytes;
+    std::memset(block, 0, bytes);
+}
+
+}  // namespace
+
+// A kept block handed out again goes through the clearer the layer above lends, from its
+// threshold on; below it, and for fresh blocks, the store clears (or the system does).
+TEST(KvGdiKeptBlocks, KeptBlocksAreClearedByTheLentClearer)
+{
+    kvgdi::SetBlockClearer(CountingClearer);
+    g_cleared = 0;
+    {
+        Block anchor(16 * kMiB);
+        Block big(kvgdi::kClearerFrom);
+        std::memset(big.bytes, 0x5A, big.held);
+        big.Free();
+        Block again(kvgdi::kClearerFrom);
+        EXPECT_EQ(g_cleared, kvgdi::kClearerFrom);
+        EXPECT_TRUE(again.AllZero(kvgdi::kClearerFrom));
+        again.Free();
+        g_cleared = 0;
+        Block small(2 * kMiB);
+        std::memset(small.bytes, 0x5A, small.held);
+        small.Free();
+        Block smallAgain(2 * kMiB);
+        EXPECT_EQ(g_cleared, 0u);
+        EXPECT_TRUE(smallAgain.AllZero(2 * kMiB));
+    }
+    kvgdi::SetBlockClearer(nullptr);
+}
