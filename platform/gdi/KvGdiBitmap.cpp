@@ -116,8 +116,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     }
     if (!b->dib.Init(b->Info(), nullptr))
         return nullptr;
-    b->storageBytes = b->dib.ImageBytes() ? b->dib.ImageBytes() : 1;
-    b->storage = TakeZeroedBlock(b->storageBytes);
+    b->storage = TakeZeroedBlock(b->dib.ImageBytes() ? b->dib.ImageBytes() : 1, &b->storageBytes);
     if (!b->storage)
         return nullptr;
     KvAdviseHugePages(b->storage, b->dib.ImageBytes());

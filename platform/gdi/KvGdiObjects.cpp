@@ -1,7 +1,10 @@
 // The handle table and the pixel formats shared by every GDI operation.
 #include "platform/gdi/KvGdiObjects.h"
+#include "platform/gdi/KvGdiKeptBlocks.h"
 #include "platform/win32/KvModuleEnd.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -115,7 +118,7 @@ KvGdiBitmap::~KvGdiBitmap()
 namespace {
 
 constexpr size_t kKeepFrom = size_t(1) << 20;   // smaller blocks are cheap to get anew
-constexpr size_t kKeepAtMost = size_t(64) << 20;  // in all
+constexpr size_t kKeepAtMost = size_t(1) << 30;  // in all, and at most what is in use
 constexpr size_t kKeepBlocks = 24;
 
 // A fixed table, never destroyed and never allocated: bitmaps freed during the process's end
@@ -129,6 +132,11 @@ std::mutex g_keptLock;
 KeptBlock g_kept[kKeepBlocks];  // oldest first
 size_t g_keptCount = 0;
 size_t g_keptTotal = 0;
+// The large blocks handed out and not yet given back. What is kept never passes this: the kept
+// blocks at most double what the pictures in use hold, and once the last of them goes, what is
+// kept goes down to what the pictures still open hold.
+size_t g_inUse = 0;
+std::atomic<KvBlockClearer> g_clearer{nullptr};
 
 void ForgetKept(size_t i)
 {
@@ -166,23 +174,53 @@ struct CloseKeptAtModuleEnd {
 
 }  // namespace
 
-BYTE* TakeZeroedBlock(size_t bytes)
+BYTE* TakeZeroedBlock(size_t bytes, size_t* held)
 {
     if (bytes == 0)
         bytes = 1;
+    if (held)
+        *held = bytes;
     if (bytes >= kKeepFrom) {
         BYTE* found = nullptr;
+        size_t foundBytes = 0;
+        BYTE* released[kKeepBlocks];
+        size_t n = 0;
         {
             std::lock_guard<std::mutex> guard(g_keptLock);
-            for (size_t i = g_keptCount; i-- > 0;)
-                if (g_kept[i].bytes == bytes) {
-                    found = g_kept[i].block;
-                    ForgetKept(i);
-                    break;
-                }
+            // The smallest kept block that holds the request without wasting more than a
+            // quarter of itself: layers of nearly the same bounds share their blocks.
+            size_t best = g_keptCount;
+            for (size_t i = 0; i < g_keptCount; ++i) {
+                const size_t b = g_kept[i].bytes;
+                if (b >= bytes && b - bytes <= b / 4 && (best == g_keptCount || b < g_kept[best].bytes))
+                    best = i;
+            }
+            if (best < g_keptCount) {
+                found = g_kept[best].block;
+                foundBytes = g_kept[best].bytes;
+                ForgetKept(best);
+                g_inUse += foundBytes;
+            } else {
+                // Nothing kept fits: the sizes have moved on (the next picture, or layers of other
+                // bounds), and what is kept is let go before this block is made, so that it
+                // never lies beside the blocks that took its place.
+                for (size_t i = 0; i < g_keptCount; ++i)
+                    released[n++] = g_kept[i].block;
+                g_keptCount = 0;
+                g_keptTotal = 0;
+            }
         }
+        for (size_t i = 0; i < n; ++i)
+            std::free(released[i]);
         if (found) {
-            std::memset(found, 0, bytes);
+            // Only the part asked for is ever read: the rest stays as it was.
+            const KvBlockClearer clear = g_clearer.load(std::memory_order_acquire);
+            if (clear && bytes >= kClearerFrom)
+                clear(found, bytes);
+            else
+                std::memset(found, 0, bytes);
+            if (held)
+                *held = foundBytes;
             return found;
         }
     }
@@ -192,6 +230,10 @@ BYTE* TakeZeroedBlock(size_t bytes)
         DropKept();
         block = static_cast<BYTE*>(std::calloc(bytes, 1));
     }
+    if (block && bytes >= kKeepFrom) {
+        std::lock_guard<std::mutex> guard(g_keptLock);
+        g_inUse += bytes;
+    }
     return block;
 }
 
@@ -199,19 +241,22 @@ void GiveBackBlock(BYTE* block, size_t bytes)
 {
     if (!block)
         return;
-    if (bytes < kKeepFrom || bytes > kKeepAtMost) {
+    if (bytes < kKeepFrom) {
         std::free(block);
         return;
     }
-    BYTE* released[kKeepBlocks];
+    BYTE* released[kKeepBlocks + 1];
     size_t n = 0;
     {
         std::lock_guard<std::mutex> guard(g_keptLock);
-        if (g_keptClosed) {
+        g_inUse -= std::min(g_inUse, bytes);
+        const size_t room = std::min(kKeepAtMost, g_inUse);
+        if (g_keptClosed || bytes > room) {
             released[n++] = block;
             block = nullptr;
         }
-        while (block && g_keptCount > 0 && (g_keptTotal + bytes > kKeepAtMost || g_keptCount >= kKeepBlocks)) {
+        // The oldest go first: to make room for this block, or to keep within what is in use.
+        while (g_keptCount > 0 && (g_keptTotal + (block ? bytes : 0) > room || (block && g_keptCount >= kKeepBlocks))) {
             released[n++] = g_kept[0].block;
             ForgetKept(0);
         }
@@ -222,6 +267,23 @@ void GiveBackBlock(BYTE* block, size_t bytes)
     }
     for (size_t i = 0; i < n; ++i)
         std::free(released[i]);
+}
+
+void SetBlockClearer(KvBlockClearer clear)
+{
+    g_clearer.store(clear, std::memory_order_release);
+}
+
+size_t KeptBlockBytes()
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    return g_keptTotal;
+}
+
+size_t BlockBytesInUse()
+{
+    std::lock_guard<std::mutex> guard(g_keptLock);
+    return g_inUse;
 }
 
 bool KvGdiDib::Init(const BITMAPINFO* info, const void* pixels)

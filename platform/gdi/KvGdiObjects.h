@@ -52,7 +52,7 @@ struct KvGdiBitmap : KvGdiObject {
     ~KvGdiBitmap() override;
     std::vector<BYTE> header;  // BITMAPINFOHEADER + colour table or masks
     BYTE* storage = nullptr;   // owned pixel block, zero filled
-    size_t storageBytes = 0;   // its size, as TakeZeroedBlock was asked for it
+    size_t storageBytes = 0;   // its size, as TakeZeroedBlock handed it out
     bool isSection = false;    // made by CreateDIBSection (GetObject answers a DIBSECTION)
     HDC selectedInto = nullptr;
     KvGdiDib dib;
@@ -158,12 +158,15 @@ inline bool NormaliseExtent(int& start, int& length)
     return true;
 }
 
-// Pixel blocks of DIB sections. A large block that is freed is kept for a while (a few, up to a
-// bounded total) and handed out again, cleared, for a request of the same size: a picture drawn
-// again and again at one size (a preview, layers of the same bounds) then costs no fresh pages,
-// whose faults and zeroing by the system cost more than clearing them here. Null when even
-// the system has no block to give, after every kept block has been given back to it.
-BYTE* TakeZeroedBlock(size_t bytes);
+// Pixel blocks of DIB sections. A large block that is freed is kept for a while (a few, never
+// more in all than the large blocks still in use) and handed out again, its first `bytes`
+// cleared, for a request it holds with at most a quarter to spare: a picture drawn again and
+// again at one size (a preview, layers of nearly the same bounds) then costs no fresh pages,
+// whose faults and zeroing by the system cost more than clearing them here. A request that no
+// kept block holds first lets go of them all. `held` receives the block's true size, which
+// GiveBackBlock is given. Null when even the system has no block to give, after every kept
+// block has been given back to it.
+BYTE* TakeZeroedBlock(size_t bytes, size_t* held);
 void GiveBackBlock(BYTE* block, size_t bytes);
 
 }  // namespace kvgdi

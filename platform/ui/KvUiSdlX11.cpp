@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <errno.h>
 #include <unistd.h>
 
@@ -16,6 +17,38 @@
 namespace kvui {
 
 namespace {
+
+// Xlib is opened when the first window is watched, as SDL is (SDL's X driver has loaded it by
+// then): a run that never opens a window loads no X library. Only the handler calls are used.
+using XIOErrorExitHandlerCall = void (*)(::Display*, void*);
+struct XlibApi {
+    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+    XIOErrorHandler (*setIOErrorHandler)(XIOErrorHandler) = nullptr;
+    // Missing from libX11 before 1.7: the loss then ends the process from the handler.
+    void (*setIOErrorExitHandler)(::Display*, XIOErrorExitHandlerCall, void*) = nullptr;
+};
+
+// Null when libX11 or one of the handler calls cannot be had: nothing is watched then.
+const XlibApi* LoadXlib()
+{
+    static const XlibApi* api = []() -> const XlibApi* {
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return nullptr;
+        static XlibApi loaded;
+        loaded.setErrorHandler = reinterpret_cast<decltype(loaded.setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
+        loaded.setIOErrorHandler =
+            reinterpret_cast<decltype(loaded.setIOErrorHandler)>(dlsym(lib, "XSetIOErrorHandler"));
+        loaded.setIOErrorExitHandler =
+            reinterpret_cast<decltype(loaded.setIOErrorExitHandler)>(dlsym(lib, "XSetIOErrorExitHandler"));
+        if (!loaded.setErrorHandler || !loaded.setIOErrorHandler)
+            return nullptr;
+        return &loaded;
+    }();
+    return api;
+}
+
+bool g_haveExitHandler = false;  // the watched connection's I/O loss returns to the program
 
 ::Display* g_display = nullptr;  // SDL's connection to the server of the watched window
 ::Window g_window = 0;
@@ -54,23 +87,17 @@ int OnXError(::Display* display, XErrorEvent* error)
 int OnXIOError(::Display* display)
 {
     g_lost = true;
-#ifdef KV_UI_HAVE_X11_EXIT_HANDLER
     // The watched connection has an exit handler that returns: the display ends its dialog and
     // the program reports the loss on its way out. Any other connection would be ended by Xlib.
-    if (display == g_display)
+    if (g_haveExitHandler && display == g_display)
         return 0;
-#else
-    (void)display;
-#endif
     EndProcessDisplayLost();
 }
 
-#ifdef KV_UI_HAVE_X11_EXIT_HANDLER
 void OnXIOExit(::Display*, void*)
 {
     // Returning keeps the process: Xlib answers every later call on the connection at once.
 }
-#endif
 
 }  // namespace
 
@@ -80,14 +107,18 @@ void WatchX11Window(SDL_Window* window, const SdlWatchCalls& sdl)
     SDL_VERSION(&info.version);
     if (!window || !sdl.getWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
+    const XlibApi* x = LoadXlib();
+    if (!x)
+        return;
     if (!g_handlersSet) {
-        g_nextErrorHandler = XSetErrorHandler(OnXError);
-        XSetIOErrorHandler(OnXIOError);
+        g_nextErrorHandler = x->setErrorHandler(OnXError);
+        x->setIOErrorHandler(OnXIOError);
         g_handlersSet = true;
     }
-#ifdef KV_UI_HAVE_X11_EXIT_HANDLER
-    XSetIOErrorExitHandler(info.info.x11.display, OnXIOExit, nullptr);
-#endif
+    if (x->setIOErrorExitHandler) {
+        x->setIOErrorExitHandler(info.info.x11.display, OnXIOExit, nullptr);
+        g_haveExitHandler = true;
+    }
     g_display = info.info.x11.display;
     g_window = info.info.x11.window;
     g_destroyed = false;

@@ -106,6 +106,18 @@ KvPSGlowScratch::KvPSGlowScratch(size_t bytes) : m_size(bytes ? bytes : 1)
         m_bytes = new BYTE[m_size];
 }
 
+void KvPSGlowScratch::FreeKept()
+{
+    KvPSKeptScratch& kept = KeptScratch();
+    BYTE* old = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(kept.lock);
+        old = std::exchange(kept.bytes, nullptr);
+        kept.size = 0;
+    }
+    delete[] old;
+}
+
 KvPSGlowScratch::~KvPSGlowScratch()
 {
     if (m_size <= kKeepScratchAtMost) {

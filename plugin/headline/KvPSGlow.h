@@ -23,7 +23,7 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
 
 // Room for one glow plane, its bytes left as they are. Fresh pages cost a fault and the system's
 // zeroing each, which on a large layer outweighs the glow itself: the last block given back (up
-// to 64 MiB) is kept for the next layer, and freed with the module.
+// to 64 MiB) is kept for the next layer, and freed with the picture (FreeKept) or the module.
 class KvPSGlowScratch {
 public:
     explicit KvPSGlowScratch(size_t bytes);
@@ -32,6 +32,9 @@ public:
     KvPSGlowScratch& operator=(const KvPSGlowScratch&) = delete;
 
     BYTE* Get() const { return m_bytes; }
+    // Frees the block kept for the next layer: called once the last layer of a picture has
+    // been drawn, so that nothing of the glow outlives the picture.
+    static void FreeKept();
 
 private:
     BYTE* m_bytes = nullptr;
@@ -55,6 +58,8 @@ public:
 
     // Returns once the work has ended, throwing again what it threw (the first call only).
     void Wait();
+    // True while the work may still be running on a thread of its own (until Wait).
+    bool RunsBeside() const { return m_thread.joinable(); }
 
     struct State;
 

@@ -42,6 +42,8 @@ public:
     void Render();
     // Waits for the glow Render left running, throwing again what it threw.
     void FinishRender();
+    // True when Render left the glow running on a thread of its own.
+    bool IsGlowRunning() const { return m_glow && m_glow->RunsBeside(); }
     // Gives the surface back once its pixels have been composed elsewhere: the next Render
     // draws the layer again in full.
     void ReleaseSurface();

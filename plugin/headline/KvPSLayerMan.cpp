@@ -356,6 +356,12 @@ bool KvPSLayerMan::RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into,
         if (fold && previous)
             compose(previous);
         previous = layer;
+        // A layer whose glow is done (or that has none) has nothing to run beside the next
+        // one: it is composed at once, so that its surface is not held while the next draws.
+        if (fold && !layer->IsGlowRunning()) {
+            compose(layer);
+            previous = nullptr;
+        }
         ++step;
         host->SetProgressPos(step);
         if (host->IsRenderingForHost())
@@ -367,6 +373,7 @@ bool KvPSLayerMan::RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into,
     // reads them.
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
         m_layers.GetNext(pos)->FinishRender();
+    KvPSGlowScratch::FreeKept();
     return fold;
 }
 

@@ -1,10 +1,13 @@
 #include "KvPSObjects.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvUtil2/KvWorkers.h"
+#include "platform/gdi/KvGdiKeptBlocks.h"
 
 namespace {
 
@@ -30,6 +33,22 @@ void KvPSTouchRows(KvGfxSurfaceDib* dib, const KvRect& r, size_t rowBytes)
                   });
 }
 
+// A kept block handed out again for a new surface is cleared in bands over the workers, as the
+// pages of a fresh one are touched.
+void KvPSClearBlock(unsigned char* block, size_t bytes)
+{
+    constexpr size_t kChunk = size_t(1) << 20;
+    const long chunks = (long)((bytes + kChunk - 1) / kChunk);
+    try {
+        KvForEachBand(0, chunks, 4, [&](long from, long to) {
+            const size_t begin = (size_t)from * kChunk, end = std::min(bytes, (size_t)to * kChunk);
+            std::memset(block + begin, 0, end - begin);
+        });
+    } catch (...) {
+        std::memset(block, 0, bytes);
+    }
+}
+
 void KvPSTouchPages(IKvGfxSurface* surface, const KvRect& r, int bitCount)
 {
     const size_t pixels = (size_t)r.Width() * (size_t)r.Height();
@@ -52,6 +71,11 @@ KvInterfacePtr<IKvGfxSurface> KvPSCreateSurface(const KvRect& rect, int bitCount
 {
     if (rect.Width() <= 0 || rect.Height() <= 0)
         return KvInterfacePtr<IKvGfxSurface>();
+    static std::once_flag clearerSet;
+    std::call_once(clearerSet, [] {
+        if (KvWorkerCount() > 1)
+            kvgdi::SetBlockClearer(KvPSClearBlock);
+    });
     KvInterfacePtr<IKvGfxSurface> surface = KvPSCreate<IKvGfxSurface>(CLSID_KvDIBSurface, IID_IKvGfxSurface);
     if (!surface)
         return surface;

@@ -16,6 +16,7 @@
 #include "plugin/headline/KvPSHeadlineHost.h"
 #include "plugin/headline/KvPSLayerMan.h"
 #include "plugin/headline/KvPSObjects.h"
+#include "platform/gdi/KvGdiKeptBlocks.h"
 
 namespace {
 
@@ -259,4 +260,34 @@ TEST_F(KvPSLayerManTest, ManyLayersComposeAsTheyFinishAndGiveTheirSurfacesBack)
     p = KvPSReadPixel(man.GetSurface(), 50, 30);
     EXPECT_EQ(p.colour, expected.colour);
     EXPECT_EQ(p.alpha, 255);
+}
+
+namespace {
+
+// The large pixel blocks in use each time a layer takes its colour, that is while it draws.
+std::vector<size_t> g_inUseWhileDrawing;
+
+void KvPSFillRedNotingMemory(COLORREF mainColour, COLORREF otherColour, KvInterfacePtr<IKvGfxFill> fill, LONG letterCount)
+{
+    g_inUseWhileDrawing.push_back(kvgdi::BlockBytesInUse());
+    KvPSFillRed(mainColour, otherColour, fill, letterCount);
+}
+
+}  // namespace
+
+// A folded layer with no glow running beside the next one is composed and given back before the
+// next draws: however many layers, the picture and one layer's surface are all that is held.
+TEST_F(KvPSLayerManTest, FoldedLayersWithoutARunningGlowHoldOneSurfaceAtATime)
+{
+    UseBox(KvFloatRect(-700, -400, 700, 400));
+    man.SetAreaWithoutSurface(KvRect(0, 0, 1600, 1000));  // layers of well over a megabyte
+    g_inUseWhileDrawing.clear();
+    man.SetEffect(Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
+                          Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
+                          Filled(KvPSFillRedNotingMemory)}));
+    man.Update();
+    ASSERT_EQ(g_inUseWhileDrawing.size(), 5u);
+    ASSERT_GT(g_inUseWhileDrawing[0], size_t(4) << 20);
+    for (size_t i = 1; i < g_inUseWhileDrawing.size(); ++i)
+        EXPECT_EQ(g_inUseWhileDrawing[i], g_inUseWhileDrawing[0]) << "layer " << i;
 }
