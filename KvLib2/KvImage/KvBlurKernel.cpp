@@ -4,6 +4,7 @@
 #include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
+#include <immintrin.h>
 #include <type_traits>
 #include <vector>
 
@@ -92,16 +93,15 @@ BYTE BlurPixel(const KvBlurPlane& source, const KvRect& s, LONG x, LONG y,
     LONG top = y - halfH, bottom = std::min<LONG>(y + halfH + 1, s.bottom);
     LONG left = x - halfW, right = x + halfW + 1;
     const BYTE* w = kernel.GetWeights();
+    // The columns inside the rectangle, the same for every row of the kernel.
+    const LONG from = std::max(left, s.left), to = std::min(right, s.right);
     int sum = 0;
-    for (LONG cy = top; cy < bottom; ++cy) {
-        if (cy < s.top) {
-            w += kernel.GetWidth();
+    for (LONG cy = top; cy < bottom; ++cy, w += kernel.GetWidth()) {
+        if (cy < s.top)
             continue;
-        }
         const BYTE* row = source.first + (cy - source.top) * source.pitch;
-        for (LONG cx = left; cx < right; ++cx, ++w)
-            if (cx >= s.left && cx < s.right)
-                sum += row[cx - source.left] * *w;
+        for (LONG cx = from; cx < to; ++cx)
+            sum += row[cx - source.left] * w[cx - left];
     }
     int value = sum / kernel.GetSum();
     return (BYTE)std::min(value, 255);
@@ -155,6 +155,40 @@ void KvBlurMaskMasked(const KvBlurPlane& source, const KvBlurPlane& mask, const 
 
 namespace {
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KV_BLUR_WIDE 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The plain sums thirty-two pixels a step in 16-bit lanes held in registers across the cells,
+// where the processor has AVX2: each lane adds pixel x weight cell by cell, wrapping as the sums
+// in memory do (in any order, the same lanes), and keeps its high byte. Returns the pixels done,
+// a multiple of 32.
+LONG KvBlurPlainSums32(BYTE* out, LONG count, const BYTE* const* rows, const WORD* weights, int cells)
+{
+    LONG i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256i low = _mm256_setzero_si256(), high = _mm256_setzero_si256();
+        for (int c = 0; c < cells; ++c) {
+            const __m256i w = _mm256_set1_epi16(short(weights[c]));
+            const BYTE* r = rows[c] + i;
+            low = _mm256_add_epi16(low, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r))), w));
+            high = _mm256_add_epi16(high, _mm256_mullo_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(r + 16))), w));
+        }
+        // Packing works within 128-bit halves: put the halves back in pixel order.
+        const __m256i packed = _mm256_packus_epi16(_mm256_srli_epi16(low, 8), _mm256_srli_epi16(high, 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    return i;
+}
+#pragma GCC pop_options
+
+bool KvBlurWideAvailable()
+{
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
 // The packed sum of count pixels from x of row y into out: each lane adds pixel x weight for
 // every cell and saturates at 65535, then keeps its high byte.
 void KvBlurPackedRun(const KvBlurPlane& source, BYTE* out, LONG x, LONG y, LONG count,
@@ -170,6 +204,27 @@ void KvBlurPackedRun(const KvBlurPlane& source, BYTE* out, LONG x, LONG y, LONG 
     for (int i = 0; i < kw * kh; ++i)
         total += mmx[4 * i];
     if (255u * total <= 65535u) {
+#if KV_BLUR_WIDE
+        if (count >= 32 && kw * kh <= 49 && KvBlurWideAvailable()) {
+            const BYTE* rows[49];
+            WORD weights[49];
+            int cells = 0;
+            for (int ky = 0; ky < kh; ++ky)
+                for (int kx = 0; kx < kw; ++kx) {
+                    const WORD w = mmx[4 * (ky * kw + kx)];
+                    if (w == 0)
+                        continue;
+                    rows[cells] = source.At(x - halfW + kx, y - kh / 2 + ky);
+                    weights[cells++] = w;
+                }
+            const LONG done = KvBlurPlainSums32(out, count, rows, weights, cells);
+            out += done;
+            x += done;
+            count -= done;
+            if (count == 0)
+                return;
+        }
+#endif
         sums.assign((size_t)count, 0);
         WORD* __restrict acc = sums.data();
         for (int ky = 0; ky < kh; ++ky)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <emmintrin.h>
 #include <exception>
 #include <system_error>
 #include <map>
@@ -63,11 +64,62 @@ std::vector<KvPSDiscRow> KvPSDiscRows(const std::vector<BYTE>& mask, int radius)
     return rows;
 }
 
-// The byte loops below are written plainly for the compiler to vectorise.
+// The byte loops below are written plainly for the compiler to vectorise, but for those whose
+// products it leaves byte by byte, which take sixteen bytes a step.
 inline void KvPSRaiseRow(BYTE* __restrict d, const BYTE* __restrict c, LONG n)
 {
     for (LONG x = 0; x < n; ++x)
         d[x] = std::max(d[x], c[x]);
+}
+
+// c[x] = max(c[x], (max(left[x], right[x]) x k) >> 8), sixteen bytes a step: an anti-aliased
+// column pair of the disc, k of 1 to 254.
+inline void KvPSRaiseByEdge(BYTE* __restrict c, const BYTE* __restrict left, const BYTE* __restrict right, LONG n,
+                            int k)
+{
+    const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16((short)k);
+    LONG x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i m = _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + x)),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(right + x)));
+        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(m, zero), weight), 8);
+        const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(m, zero), weight), 8);
+        __m128i* out = reinterpret_cast<__m128i*>(c + x);
+        _mm_storeu_si128(out, _mm_max_epu8(_mm_loadu_si128(out), _mm_packus_epi16(low, high)));
+    }
+    for (; x < n; ++x)
+        c[x] = std::max(c[x], (BYTE)((std::max(left[x], right[x]) * k) >> 8));
+}
+
+// v[x] = a[x] scaled by q / 256 (q of 255 keeps it), sixteen bytes a step; lo and hi become the
+// first and last x whose value is not 0 (width and -1 when there is none).
+inline void KvPSScaledRow(BYTE* __restrict v, const BYTE* __restrict a, LONG width, int q, LONG& lo, LONG& hi)
+{
+    const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16((short)q);
+    lo = width;
+    hi = -1;
+    LONG x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        if (q != 255)
+            b = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), scale), 8),
+                                 _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), scale), 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x), b);
+        const unsigned set = ~(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero)) & 0xFFFFu;
+        if (set != 0) {
+            if (lo == width)
+                lo = x + (LONG)__builtin_ctz(set);
+            hi = x + 31 - (LONG)__builtin_clz(set);
+        }
+    }
+    for (; x < width; ++x) {
+        const BYTE value = q == 255 ? a[x] : (BYTE)((a[x] * q) >> 8);
+        v[x] = value;
+        if (value != 0) {
+            lo = std::min(lo, x);
+            hi = x;
+        }
+    }
 }
 
 // The one block kept between layers.
@@ -177,16 +229,8 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
                 KvPSRaiseRow(destination.At(left, y), c, n);
         };
         for (LONG y = std::max(scan.top, top - R); y < std::min(scan.bottom, bottom + R); ++y) {
-            const BYTE* a = source.At(scan.left, y);
-            LONG lo = width, hi = -1;
-            for (LONG x = 0; x < width; ++x) {
-                const BYTE value = q == 255 ? a[x] : (BYTE)((a[x] * q) >> 8);
-                v[x] = value;
-                if (value != 0) {
-                    lo = std::min(lo, x);
-                    hi = x;
-                }
-            }
+            LONG lo, hi;
+            KvPSScaledRow(v, source.At(scan.left, y), width, q, lo, hi);
             if (hi < 0)
                 continue;
             // What the row gives reaches R beyond its first and last source pixel.
@@ -222,13 +266,8 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
                 } else {
                     std::copy_n(s, (size_t)n, c);
                 }
-                for (const auto& [i, weight] : dr.edge) {
-                    const BYTE* __restrict left = s - i;
-                    const BYTE* __restrict right = s + i;
-                    const int k = weight;
-                    for (LONG x = 0; x < n; ++x)
-                        c[x] = std::max(c[x], (BYTE)((std::max(left[x], right[x]) * k) >> 8));
-                }
+                for (const auto& [i, weight] : dr.edge)
+                    KvPSRaiseByEdge(c, s - i, s + i, n, weight);
                 raise(y - j, scan.left + from, c, n);
                 raise(y + j, scan.left + from, c, n);
             }

@@ -46,6 +46,10 @@ typedef void (*KvPSLayerFillCallback)(COLORREF mainColour, COLORREF otherColour,
 // The pen of a layer; the vector drawing strokes with these settings.
 typedef std::shared_ptr<KvVectorPenProperties2> KvPSPenPtr;
 
+// A layer's opacity on a row of its alpha: 255 becomes the opacity, any other a becomes
+// (a x opacity) >> 8, so 0 stays.
+void KvPSScaleAlphaBytes(BYTE* alpha, LONG count, BYTE opacity);
+
 // The part of a layer whose pixels can show: within a margin of the letters' boxes, and the
 // same as whole rows of the surface, for passes whose pixels depend on where a run starts.
 struct KvPSPaintArea {

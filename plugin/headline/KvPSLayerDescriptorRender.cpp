@@ -13,6 +13,7 @@
 #include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
 
 #include <algorithm>
+#include <emmintrin.h>
 #include <memory>
 #include <vector>
 #include "KvPSHeadlineHost.h"
@@ -52,17 +53,37 @@ void KvPSApplyOpacity(IKvGfxSurface* surface, const KvRect& r, BYTE opacity)
     KvForEachBand(r.top, r.bottom, KvPSRowsPerBand(w), [&](long top, long bottom) {
         for (LONG y = (LONG)top; y < (LONG)bottom; ++y) {
             BYTE* a = dib->GetPixelAddress(r.left, y);
-            for (LONG x = 0; x < w; ++x) {
-                if (a[x] == 255)
-                    a[x] = opacity;
-                else if (a[x] != 0)
-                    a[x] = (BYTE)((a[x] * opacity) >> 8);
-            }
+            KvPSScaleAlphaBytes(a, w, opacity);
         }
     });
 }
 
 }  // namespace
+
+// Sixteen bytes a step; sixteen zeros, the most of a layer, are passed over.
+void KvPSScaleAlphaBytes(BYTE* a, LONG n, BYTE opacity)
+{
+    LONG x = 0;
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi8(char(0xFF)), k = _mm_set1_epi16(opacity);
+    const __m128i replaced = _mm_set1_epi8(char(opacity));
+    for (; x + 16 <= n; x += 16) {
+        __m128i* p = reinterpret_cast<__m128i*>(a + x);
+        const __m128i v = _mm_loadu_si128(p);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) == 0xFFFF)
+            continue;
+        const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), k), 8);
+        const __m128i high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), k), 8);
+        const __m128i scaled = _mm_packus_epi16(low, high);
+        const __m128i opaque = _mm_cmpeq_epi8(v, full);
+        _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(opaque, replaced), _mm_andnot_si128(opaque, scaled)));
+    }
+    for (; x < n; ++x) {
+        if (a[x] == 255)
+            a[x] = opacity;
+        else if (a[x] != 0)
+            a[x] = (BYTE)((a[x] * opacity) >> 8);
+    }
+}
 
 IKvGfxFill* KvPSLayerDescriptor::EnsureAlphaFill()
 {

@@ -111,6 +111,12 @@ void KvPSStretch(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect&
     const LONG w = r.Width(), h = r.Height();
     const LONG stepX = (LONG)((double)src.width * 65536.0 / (double)w);
     const LONG stepY = (LONG)((double)src.height * 65536.0 / (double)h);
+    // Every fresh row reads the same source columns, found once.
+    std::vector<LONG> columns((size_t)std::max<LONG>(w, 0));
+    for (LONG x = 0; x < w; ++x) {
+        const LONG sx = (LONG)(((int64_t)x * stepX) >> 16);
+        columns[(size_t)x] = sx < src.width ? sx : src.width - 1;
+    }
     int64_t fy = 0;
     LONG previous = -1;
     for (LONG y = 0; y < h; ++y) {
@@ -123,10 +129,9 @@ void KvPSStretch(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect&
             std::copy_n(above, (size_t)w, d);
         } else {
             const BYTE* s = src.Row(sy);
-            for (LONG x = 0; x < w; ++x) {
-                LONG sx = (LONG)(((int64_t)x * stepX) >> 16);
-                d[x] = s[sx < src.width ? sx : src.width - 1];
-            }
+            const LONG* column = columns.data();
+            for (LONG x = 0; x < w; ++x)
+                d[x] = s[column[x]];
         }
         previous = sy;
         fy += stepY;

@@ -407,6 +407,39 @@ TEST(KvBlurMask, EdgesFadeAndSinglePixelsSpread)
     EXPECT_EQ(out.At(1, 1), 0);
 }
 
+// The plain blur of every kernel near every side of a source rectangle that lies inside the
+// plane: each pixel is the weighted sum of the cells inside the rectangle over the whole
+// kernel's total, held to 255; cells outside it count for nothing.
+TEST(KvBlurMask, PlainBlurCountsOnlyTheCellsInsideTheRectangle)
+{
+    const LONG w = 23, h = 17;
+    Plane src(w, h, 0);
+    uint32_t seed = 99;
+    for (BYTE& p : src.px) {
+        seed = seed * 1103515245u + 12345u;
+        p = (BYTE)(seed >> 20);
+    }
+    const KvRect inside(2, 3, 20, 15);
+    for (const KvBlurKernel* set : {KvBlurKernels(), KvImageBlurKernels()})
+        for (int i = 0; i < 5; ++i) {
+            const KvBlurKernel& k = set[i];
+            Plane out(w, h, 0);
+            KvBlurMask(src.View(), out.View(), inside, inside, k);
+            const int hw = k.GetWidth() / 2, hh = k.GetHeight() / 2;
+            for (LONG y = inside.top; y < inside.bottom; ++y)
+                for (LONG x = inside.left; x < inside.right; ++x) {
+                    int sum = 0;
+                    for (int ky = 0; ky < k.GetHeight(); ++ky)
+                        for (int kx = 0; kx < k.GetWidth(); ++kx) {
+                            const LONG cx = x - hw + kx, cy = y - hh + ky;
+                            if (cx >= inside.left && cx < inside.right && cy >= inside.top && cy < inside.bottom)
+                                sum += src.At(cx, cy) * k.GetWeights()[ky * k.GetWidth() + kx];
+                        }
+                    ASSERT_EQ(out.At(x, y), std::min(sum / k.GetSum(), 255)) << "kernel " << i + 1 << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(KvBlurMask, PackedPathRescalesInteriorRunsOnly)
 {
     const KvBlurKernel* k = KvBlurKernels();

@@ -246,6 +246,29 @@ TEST_F(KvPSLayerPassesTest, OpacityScalesThePaintedRectangle)
     EXPECT_EQ(Alpha(lock, 15, 5), 0);  // outside the bounds nothing is painted
 }
 
+// Every alpha value under a few opacities, at each place of a sixteen-byte step and in the
+// bytes after the last whole step, against the rule byte by byte.
+TEST(KvPSScaleAlphaBytes, EveryValueAtEveryPlace)
+{
+    for (int opacity : {0, 1, 77, 128, 254, 255})
+        for (LONG count : {1, 15, 16, 17, 40, 256 + 5}) {
+            for (int start = 0; start < 256; start += 7) {
+                std::vector<BYTE> a((size_t)count), want((size_t)count);
+                for (LONG i = 0; i < count; ++i) {
+                    a[(size_t)i] = (BYTE)((start + i * 13) & 0xFF);
+                    const int v = a[(size_t)i];
+                    want[(size_t)i] = (BYTE)(v == 255 ? opacity : (v * opacity) >> 8);
+                }
+                KvPSScaleAlphaBytes(a.data(), count, (BYTE)opacity);
+                ASSERT_EQ(a, want) << "opacity " << opacity << " count " << count << " start " << start;
+            }
+        }
+    // A step of zeros stays zero whatever the opacity.
+    std::vector<BYTE> zeros(48, 0);
+    KvPSScaleAlphaBytes(zeros.data(), 48, 200);
+    EXPECT_EQ(zeros, std::vector<BYTE>(48, 0));
+}
+
 TEST_F(KvPSLayerPassesTest, PenKindsMakeTheirStylesOnce)
 {
     struct Case {

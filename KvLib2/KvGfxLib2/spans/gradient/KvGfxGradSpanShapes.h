@@ -32,7 +32,7 @@ inline int RampIndex(double position)
 
 // Four positions at once, for the shapes that have a four-pixel form (Index4): the same limits
 // as RampIndex. maxpd answers its second operand when the first is a NaN, so a NaN reads 0.
-inline void RampIndex4(__m128d low, __m128d high, int* out)
+[[gnu::always_inline]] inline void RampIndex4(__m128d low, __m128d high, int* out)
 {
     const __m128d zero = _mm_setzero_pd(), last = _mm_set1_pd(999.0);
     low = _mm_min_pd(_mm_max_pd(low, zero), last);
@@ -41,7 +41,7 @@ inline void RampIndex4(__m128d low, __m128d high, int* out)
 }
 
 // 999 t of four float positions, in double.
-inline void RampIndexOf4(__m128 t, int* out)
+[[gnu::always_inline]] inline void RampIndexOf4(__m128 t, int* out)
 {
     const __m128d scale = _mm_set1_pd(999.0);
     RampIndex4(_mm_mul_pd(_mm_cvtps_pd(t), scale), _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(t, t)), scale), out);

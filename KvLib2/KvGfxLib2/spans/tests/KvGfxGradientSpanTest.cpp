@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "KvGfxLib2/spans/core/KvGfxSpanWide.h"
 #include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
 #include "KvGfxSpanTestReference.h"
 
@@ -360,6 +361,98 @@ TEST(KvGfxGradientShapes, FourAtATimeReadsWhatOneAtATimeReads)
                     << "shape " << shape << " trial " << trial << " x " << x;
         }
     }
+}
+
+// Long opaque full runs step their positions many pixels a lane at a time where every step adds
+// the same amount: each pixel must still read what the one-pixel-at-a-time position reads, across
+// binades, through zero, on a step that ties, stepping either coordinate or both, in 24 and 32
+// bits, with and without the alpha plane and with and without the wide steps. The pixels past
+// the run keep their bytes.
+TEST(KvGfxGradientShapes, LongRunsReadWhatOnePixelAtATimeReads)
+{
+    KvGfxGradientDescriptor oblique = ObliqueExample();
+    oblique.linearScale = 1 / 700.0f;
+    KvGfxGradientDescriptor reversed = oblique;
+    reversed.reverse = 1;
+    KvGfxGradientDescriptor axis;
+    axis.originX = 5;
+    axis.linearScale = 1 / 900.0f;
+    // A ramp over a few thousand ulps of 1, which reads any ulp the stepping gets wrong.
+    KvGfxGradientDescriptor fine;
+    fine.originX = 1;
+    fine.linearScale = 1600;
+    KvGfxGradientDescriptor radial;
+    radial.originX = 300;
+    radial.originY = 40;
+    radial.radialScale = 1 / 800.0f;
+    const struct {
+        KvGfxGradientShape shape;
+        const KvGfxGradientDescriptor* g;
+    } shapes[] = {{KvGfxGradientLinear, &oblique}, {KvGfxGradientLinear, &reversed}, {KvGfxGradientLinear, &axis},
+                  {KvGfxGradientLinear, &fine},        {KvGfxGradientRadial, &radial}};
+    const struct {
+        float u0, v0, du, dv;
+    } steps[] = {
+        {0.75f, 3.0f, 0.37f, 0.0f},          // up through the binades to 1024
+        {-300.3f, 12.5f, 0.31f, 0.0f},       // through zero
+        {0x1.000002p0f, 7.0f, 0x1.4p-22f, 0.0f},  // 2.5 ulps from an odd ulp: the steps tie, 3 then 2
+        {40.0f, -90.0f, 0.0f, 0.7f},         // the other coordinate
+        {-3.3f, -4.1f, 1.37f, 0.29f},        // both
+        {-0.0f, -0.0f, 0.0f, 0.0f},          // a -0 that a zero step makes +0
+        {1e9f, 2.0f, 3.0f, 0.0f},            // steps below the ulp
+    };
+    const LONG lengths[] = {1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 1000, 2051};
+    std::vector<DWORD> ramp = IndexRamp();
+    Clamp c;
+    c.uMin = -200;
+    c.uMax = 1500;
+    c.vMin = -50;
+    c.vMax = 600;
+    for (bool wide : {true, false}) {
+#if KV_GFX_SPAN_WIDE
+        KvGfxSpanWide::Allowed() = wide;
+#else
+        if (!wide)
+            continue;
+#endif
+        for (const auto& [shape, d] : shapes)
+            for (const auto [u0, v0, du, dv] : steps)
+                for (int format : {int(Format24), int(Format32)})
+                    for (bool alpha : {false, true})
+                        for (LONG n : lengths) {
+                            KvGfxGradientDescriptor g = *d;
+                            g.ramp = ramp.data();
+                            const int bytes = format == Format24 ? 3 : 4;
+                            std::vector<BYTE> row(size_t(n + 4) * bytes, 0xA5), alphaRow(size_t(n + 4), 0x5A);
+                            KvGfxMapRenderContext ctx = Context(g, c, row.data(), alphaRow.data());
+                            KvGfxSpan run{0, n, KV_SPAN_FULL};
+                            KvGfxScanLine line{nullptr, 0, &run, 1};
+                            float stepU = du, stepV = dv;
+                            KvGfxGradSpanTable[KvGfxGradSpanSlot(shape, alpha, false, format)](&ctx, &line, u0, v0,
+                                                                                               &stepU, &stepV);
+                            float u = u0, v = v0;
+                            for (LONG x = 0; x < n; ++x, u += du, v += dv) {
+                                DWORD got = 0;
+                                for (int b = 0; b < 3; ++b)
+                                    got |= DWORD(row[size_t(x) * bytes + b]) << (8 * b);
+                                ASSERT_EQ(int(got), IndexAt(shape, *d, u, v, c))
+                                    << "shape " << shape << " from " << u0 << " by " << du << ", " << dv << " format "
+                                    << format << " length " << n << " x " << x << " wide " << wide;
+                                if (alpha) {
+                                    ASSERT_EQ(alphaRow[size_t(x)], 255);
+                                }
+                            }
+                            for (size_t i = size_t(n) * bytes; i < row.size(); ++i)
+                                ASSERT_EQ(row[i], 0xA5) << "past a run of " << n;
+                            if (alpha) {
+                                for (size_t i = size_t(n); i < alphaRow.size(); ++i)
+                                    ASSERT_EQ(alphaRow[i], 0x5A);
+                            }
+                        }
+    }
+#if KV_GFX_SPAN_WIDE
+    KvGfxSpanWide::Allowed() = true;
+#endif
 }
 
 // ---------------------------------------------------------------------------------------------
