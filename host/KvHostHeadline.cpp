@@ -66,15 +66,26 @@ std::string PageName(LONG codePage)
     return codePage == 0 ? std::string("1252") : std::to_string(codePage);
 }
 
+// A character for a message: "H" (U+0048).
+std::string QuotedCharacter(uint32_t c)
+{
+    char code[16];
+    snprintf(code, sizeof code, "U+%04X", (unsigned)c);
+    std::string text = "\"";
+    text += Utf8Of(c);
+    text += "\" (";
+    text += code;
+    text += ')';
+    return text;
+}
+
 // A character as the user typed it, for a message: "H" (U+0048). A symbol font's U+F000 | b is
 // typed as b.
 std::string CharacterName(uint32_t c, LONG codePage)
 {
     if (codePage == kSymbolCodePage && c >= 0xF000 && c <= 0xF0FF)
         c &= 0xFF;
-    char code[16];
-    snprintf(code, sizeof code, "U+%04X", (unsigned)c);
-    return "\"" + Utf8Of(c) + "\" (" + code + ")";
+    return QuotedCharacter(c);
 }
 
 // Blanks and controls: they take room or nothing, and no font needs a glyph for them.
@@ -154,9 +165,7 @@ bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font
             const uint32_t c = pair ? 0x10000u + ((uint32_t)(wide[(size_t)i] - 0xD800) << 10) +
                                           (uint32_t)(wide[(size_t)i + 1] - 0xDC00)
                                     : (uint32_t)wide[(size_t)i];
-            char code[16];
-            snprintf(code, sizeof code, "U+%04X", (unsigned)c);
-            const std::string named = "\"" + Utf8Of(c) + "\" (" + code + ")";
+            const std::string named = QuotedCharacter(c);
             if (missing.find(named) == std::string::npos && ++missingCount <= 8)
                 missing += (missing.empty() ? "" : ", ") + named;
         }
@@ -204,7 +213,11 @@ std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font)
     constexpr size_t kNamed = 8;
     std::string named;
     for (size_t i = 0; i < font.missingGlyphs.size() && i < kNamed; ++i)
-        named += (i ? ", " : "") + CharacterName(font.missingGlyphs[i], font.codePage);
+    {
+        if (i)
+            named += ", ";
+        named += CharacterName(font.missingGlyphs[i], font.codePage);
+    }
     if (font.missingGlyphs.size() > kNamed)
         named += " and " + std::to_string(font.missingGlyphs.size() - kNamed) + " more";
     return "the font \"" + font.family + "\" has no glyph for " + named + "; " +

@@ -258,8 +258,11 @@ void PrintUsage()
                 continue;
             std::string line = "  " + OptionLabel(option);
             line.resize(column, ' ');
-            for (const char* c = option.help; *c; ++c)
-                line += *c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, *c);
+            for (const char* c = option.help; *c; ++c) {
+                line += *c;
+                if (*c == '\n')
+                    line.append(column, ' ');
+            }
             text += line + "\n";
         }
     }

@@ -27,7 +27,7 @@ bool ThreadSingleton(const GUID& clsid, IKvUnknown** out)
 
 }  // namespace
 
-KvApp::KvApp() : m_clock(0), m_reserved(0)
+KvApp::KvApp() : m_clock(0)
 {
     KvInstallRegistryHooks({ThreadResourceModule, ThreadSingleton});
     if (IKvLibraryEntryPoint* builtIn = GetUtilLibraryEntryPoint())

@@ -76,7 +76,6 @@ private:
     };
 
     DWORD m_clock;
-    DWORD m_reserved;
     KvList<LibraryEntry*> m_libraries;     // newest first
     KvList<SingletonEntry*> m_singletons;  // newest first
     mutable KvCriticalSection m_singletonLock;

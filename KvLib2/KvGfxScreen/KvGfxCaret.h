@@ -43,6 +43,7 @@ public:
 
     // The scheduler's callback: flips the blink phase.
     bool GetNextUpdate(DWORD now, DWORD* next) override;
+    using KvUpdateTarget::Update;
 
     bool IsLit() const { return m_lit != 0; }
     LONG GetWidth() const { return m_width; }

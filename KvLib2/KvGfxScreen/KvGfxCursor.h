@@ -65,9 +65,11 @@ public:
     void GetBounds(KvRect* out) override;
     void ReleaseSurfaces(DWORD) override {}
     void Update(DWORD mask) override;
+    using KvGfxDrawContext::GetPosition;  // beside the cursor's own form below
 
     // The scheduler's callback: an animated picture redraws its area.
     bool GetNextUpdate(DWORD now, DWORD* next) override;
+    using KvUpdateTarget::Update;
 
     const KvPoint& GetPosition() const { return m_position; }
     const KvPoint& GetExtent() const { return m_extent; }

@@ -567,8 +567,12 @@ bool KvFontEngine::SaveNameCache()
     for (const auto& [path, e] : m_names) {
         text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" + Hex(e.kind) +
                 "\t" + (e.scalable ? "1" : "0") + "\t" + Hex(e.name);
-        for (const auto& [id, record] : e.records)
-            text += "\t" + std::to_string(id) + ":" + Hex(record);
+        for (const auto& [id, record] : e.records) {
+            text += '\t';
+            text += std::to_string(id);
+            text += ':';
+            text += Hex(record);
+        }
         text += "\n";
     }
     size_t slash = m_cachePath.rfind('/');

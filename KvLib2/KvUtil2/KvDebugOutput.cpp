@@ -82,13 +82,15 @@ void KvDebugOutput::Write(const char* text)
 
 void KvDebugTrace(const char* format, ...)
 {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(text, sizeof text, format ? format : "", args);
-    va_end(args);
-    if (n < 0)
-        return;
+    char text[1024] = "";  // a null format writes the empty text
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        int n = vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        if (n < 0)
+            return;
+    }
     if (KvDebugOutput* out = KvDebugOutput::GetInstance())
         out->Write(text);
 }

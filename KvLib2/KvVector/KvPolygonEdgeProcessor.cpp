@@ -47,7 +47,7 @@ inline bool AllFinite(const float* x, const float* y, DWORD n)
     }
     bool finite = _mm_movemask_epi8(any) == 0;
     for (; i < n; ++i)
-        finite &= std::isfinite(x[i]) & std::isfinite(y[i]);
+        finite &= std::isfinite(x[i]) && std::isfinite(y[i]);
     return finite;
 }
 

@@ -54,7 +54,6 @@ private:
     LONG m_lastTag = 0;
     std::vector<BYTE> m_tagToggles;
     LONG m_tagCount = 0;
-    BYTE m_inside = 0, m_prevInside = 0;
 };
 
 IKvUnknown* KvCreatePolygonRenderIntersect(LONG_PTR);

@@ -8,9 +8,6 @@ namespace {
 
 constexpr BYTE kClassCode = 1;
 constexpr BYTE kVersion = 2;
-// Flags whose style stamps its own item; the item block is recorded for them.
-constexpr LONG kItemFlags = 0x48;
-
 DWORD ItemBlockSize(bool recorded, IKvVectorPenItem* item)
 {
     return recorded ? item->GetSize() : 4;

@@ -119,9 +119,8 @@ Bytes WithChunk(const Bytes& png, const char* type, const Bytes& data)
     uint32_t crc = (uint32_t)crc32(0, chunk.data() + 4, (uInt)(chunk.size() - 4));
     chunk.resize(chunk.size() + 4);
     Be32(chunk, chunk.size() - 4, crc);
-    Bytes out(png.begin(), png.begin() + 33);
-    out.insert(out.end(), chunk.begin(), chunk.end());
-    out.insert(out.end(), png.begin() + 33, png.end());
+    Bytes out = png;
+    out.insert(out.begin() + 33, chunk.begin(), chunk.end());
     return out;
 }
 

@@ -12,6 +12,8 @@
 
 class CStatic : public CWnd {
 public:
+    // The window's own Create stays callable beside the control's (not hidden by it).
+    using CWnd::Create;
     BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF)
     {
         return CWnd::Create(WC_STATICA, text, style, rect, parent, id);
@@ -26,6 +28,7 @@ public:
 
 class CButton : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
         return CWnd::Create(WC_BUTTONA, caption, style, rect, parent, id);
@@ -46,6 +49,7 @@ public:
 
 class CEdit : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
         return CWnd::Create(WC_EDITA, nullptr, style, rect, parent, id);
@@ -110,6 +114,7 @@ public:
 
 class CListBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
         return CWnd::Create(WC_LISTBOXA, nullptr, style, rect, parent, id);
@@ -161,6 +166,7 @@ private:
 
 class CComboBox : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
         return CWnd::Create(WC_COMBOBOXA, nullptr, style, rect, parent, id);
@@ -213,6 +219,7 @@ private:
 
 class CProgressCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
         return CWnd::Create(PROGRESS_CLASSA, nullptr, style, rect, parent, id);
@@ -237,6 +244,7 @@ public:
 
 class CSliderCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
     {
         return CWnd::Create(TRACKBAR_CLASSA, nullptr, style, rect, parent, id);
@@ -271,6 +279,7 @@ private:
 
 class CToolTipCtrl : public CWnd {
 public:
+    using CWnd::Create;
     BOOL Create(CWnd* parent, DWORD style = 0);
     void Activate(BOOL activate) { SendMessage(TTM_ACTIVATE, (WPARAM)activate, 0); }
     BOOL AddTool(CWnd* window, LPCSTR text = LPSTR_TEXTCALLBACK, LPCRECT rect = nullptr, UINT_PTR id = 0);
@@ -325,7 +334,9 @@ public:
     static CMenu* FromHandle(HMENU menu);
     BOOL Attach(HMENU menu);
     HMENU Detach();
-    HMENU GetSafeHmenu() const { return this ? m_hMenu : nullptr; }
+    // The handle, or null when none is attached (a caller holding a possibly null CMenu* tests
+    // the pointer itself: a member function is never called through a null one).
+    HMENU GetSafeHmenu() const { return m_hMenu; }
     operator HMENU() const { return m_hMenu; }
 
     BOOL CreateMenu() { return Attach(::CreateMenu()); }

@@ -24,6 +24,10 @@ public:
     explicit CSize(DWORD packed) { cx = (SHORT)LOWORD(packed), cy = (SHORT)HIWORD(packed); }
     bool operator==(SIZE s) const { return cx == s.cx && cy == s.cy; }
     bool operator!=(SIZE s) const { return !(*this == s); }
+    // Two CSizes compare by this pair, exact both ways round (the SIZE forms would tie with their
+    // own reversed forms). The same holds for CPoint and CRect.
+    bool operator==(const CSize& s) const { return cx == s.cx && cy == s.cy; }
+    bool operator!=(const CSize& s) const { return !(*this == s); }
     void operator+=(SIZE s) { cx += s.cx, cy += s.cy; }
     void operator-=(SIZE s) { cx -= s.cx, cy -= s.cy; }
     CSize operator+(SIZE s) const { return CSize(cx + s.cx, cy + s.cy); }
@@ -49,6 +53,8 @@ public:
     void SetPoint(int px, int py) { x = px, y = py; }
     bool operator==(POINT p) const { return x == p.x && y == p.y; }
     bool operator!=(POINT p) const { return !(*this == p); }
+    bool operator==(const CPoint& p) const { return x == p.x && y == p.y; }
+    bool operator!=(const CPoint& p) const { return !(*this == p); }
     void operator+=(SIZE s) { x += s.cx, y += s.cy; }
     void operator-=(SIZE s) { x -= s.cx, y -= s.cy; }
     void operator+=(POINT p) { x += p.x, y += p.y; }
@@ -112,6 +118,8 @@ public:
 
     bool operator==(const RECT& r) const { return EqualRect(&r) != FALSE; }
     bool operator!=(const RECT& r) const { return !(*this == r); }
+    bool operator==(const CRect& r) const { return EqualRect(&r) != FALSE; }
+    bool operator!=(const CRect& r) const { return !(*this == r); }
     void operator+=(POINT p) { OffsetRect(p); }
     void operator-=(POINT p) { OffsetRect(-p.x, -p.y); }
     void operator+=(SIZE s) { OffsetRect(s); }

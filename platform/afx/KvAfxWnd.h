@@ -579,6 +579,7 @@ public:
     BOOL CreateIndirect(const KvDialogTemplate* dialog, CWnd* parent = nullptr);
     BOOL Create(UINT templateId, CWnd* parent = nullptr);
     BOOL Create(LPCSTR templateName, CWnd* parent = nullptr);
+    using CWnd::Create;  // the window's own form, not hidden by the template forms
 
     // Runs the dialog modally: IDOK/IDCANCEL (or EndDialog's value), -1 when it cannot be made.
     virtual INT_PTR DoModal();

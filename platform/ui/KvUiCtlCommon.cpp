@@ -122,17 +122,25 @@ void RadioCircle(HDC dc, int x, int y, bool checked, bool whiteInside, COLORREF 
         ".SDWWWWWWLH.", ".SLLWWWWLLH.", "..HHLLLLHH..", "....HHHH....",
     };
     static const char* const kDot[4] = {".XX.", "XXXX", "XXXX", ".XX."};
-    COLORREF colours[128] = {};
-    colours['S'] = GetSysColor(COLOR_3DSHADOW);
-    colours['D'] = GetSysColor(COLOR_3DDKSHADOW);
-    colours['H'] = GetSysColor(COLOR_3DHILIGHT);
-    colours['L'] = GetSysColor(COLOR_3DLIGHT);
-    colours['W'] = GetSysColor(whiteInside ? COLOR_WINDOW : COLOR_3DFACE);
+    const COLORREF shadow = GetSysColor(COLOR_3DSHADOW);
+    const COLORREF darkShadow = GetSysColor(COLOR_3DDKSHADOW);
+    const COLORREF highlight = GetSysColor(COLOR_3DHILIGHT);
+    const COLORREF light = GetSysColor(COLOR_3DLIGHT);
+    const COLORREF inside = GetSysColor(whiteInside ? COLOR_WINDOW : COLOR_3DFACE);
+    auto colourOf = [&](char c) {
+        switch (c) {
+        case 'S': return shadow;
+        case 'D': return darkShadow;
+        case 'H': return highlight;
+        case 'L': return light;
+        default: return inside;
+        }
+    };
     for (int j = 0; j < 12; ++j)
         for (int i = 0; i < 12; ++i) {
             char c = kRows[j][i];
             if (c != '.')
-                SetPixelV(dc, x + i, y + j, colours[(int)c]);
+                SetPixelV(dc, x + i, y + j, colourOf(c));
         }
     if (checked)
         for (int j = 0; j < 4; ++j)

@@ -35,8 +35,12 @@ std::vector<TemplateEntry>& Templates()
 
 std::string TemplateKey(LPCSTR name)
 {
-    if (IS_INTRESOURCE(name))
-        return "#" + std::to_string((uintptr_t)name);
+    if (IS_INTRESOURCE(name)) {
+        // Appended rather than "#" + std::string, of which gcc 12 at -O3 warns falsely (overlap).
+        std::string id = "#";
+        id += std::to_string((uintptr_t)name);
+        return id;
+    }
     std::string k = name ? name : "";
     for (char& c : k)
         c = (char)std::toupper((unsigned char)c);

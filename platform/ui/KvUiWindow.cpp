@@ -29,6 +29,26 @@ bool SameName(const std::string& a, const char* b)
     return true;
 }
 
+// A name as stored: the text itself, or "#" and the number for an integer resource name (built by
+// appending: gcc 12 at -O3 warns falsely of overlap inside the inlined "#" + std::string).
+std::string ResourceName(LPCSTR name)
+{
+    if (!IS_INTRESOURCE(name))
+        return name;
+    std::string text = "#";
+    text += std::to_string((uintptr_t)name);
+    return text;
+}
+
+// A window property's key: its name, lower-cased.
+std::string PropKey(LPCSTR name)
+{
+    std::string key = ResourceName(name);
+    for (char& c : key)
+        c = (char)std::tolower((unsigned char)c);
+    return key;
+}
+
 CreateHook g_createHook = nullptr;
 
 }  // namespace
@@ -348,8 +368,7 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc)
         if (SameName(c->name, wc->lpszClassName) && c->wc.hInstance == wc->hInstance)
             return 0;
     auto c = std::make_unique<WndClass>();
-    c->name = IS_INTRESOURCE(wc->lpszClassName) ? "#" + std::to_string((uintptr_t)wc->lpszClassName)
-                                                : wc->lpszClassName;
+    c->name = ResourceName(wc->lpszClassName);
     c->wc = *wc;
     c->wc.lpszClassName = nullptr;  // the name lives in c->name
     c->wc.lpszMenuName = nullptr;
@@ -896,9 +915,7 @@ BOOL SetPropA(HWND window, LPCSTR name, HANDLE data)
     Window* w = W(window);
     if (!w || !name)
         return FALSE;
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : name;
-    for (char& c : key)
-        c = (char)std::tolower((unsigned char)c);
+    std::string key = PropKey(name);
     w->props[key] = data;
     return TRUE;
 }
@@ -908,9 +925,7 @@ HANDLE GetPropA(HWND window, LPCSTR name)
     Window* w = W(window);
     if (!w || !name)
         return nullptr;
-    std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : name;
-    for (char& c : key)
-        c = (char)std::tolower((unsigned char)c);
+    std::string key = PropKey(name);
     auto it = w->props.find(key);
     return it == w->props.end() ? nullptr : it->second;
 }
@@ -919,9 +934,7 @@ HANDLE RemovePropA(HWND window, LPCSTR name)
 {
     HANDLE h = GetPropA(window, name);
     if (Window* w = W(window)) {
-        std::string key = IS_INTRESOURCE(name) ? "#" + std::to_string((uintptr_t)name) : name;
-        for (char& c : key)
-            c = (char)std::tolower((unsigned char)c);
+        std::string key = PropKey(name);
         w->props.erase(key);
     }
     return h;

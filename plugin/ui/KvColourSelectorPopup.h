@@ -15,6 +15,7 @@ public:
     ~KvColourSelectorPopup() override;
 
     bool Create();
+    using CWnd::Create;  // the window's own form, beside the palette's
     // Lays the palette out and shows it with its top-left corner at the screen point, kept on the
     // owner's monitor.
     void ShowAt(int x, int y);

@@ -18,7 +18,6 @@ bool IsItem(ULONG_PTR data)
 }  // namespace
 
 KvFontSampleSurface::KvFontSampleSurface(int width, int height)
-    : m_byteSize((DWORD)height * (((DWORD)width + 3) & ~3u) * 3)
 {
     KvApp* app = KvGetApp();
     IKvDIBSurface* made = nullptr;

@@ -15,7 +15,6 @@ public:
     const KvRect* GetRect() const;
 
 private:
-    DWORD m_byteSize;
     KvInterfacePtr<IKvDIBSurface> m_surface;
 };
 

@@ -228,7 +228,7 @@ struct FailingWriteFile : KvIEInternetFile {
 
 TEST_F(KvInternetFileTest, FailedWriteToTheTemporaryFileFailsTheDownload)
 {
-    server.Route("/two-pieces", [this](int, const auto& send) {
+    server.Route("/two-pieces", [](int, const auto& send) {
         send(KvLoopbackHttpServer::Header(200) + Pattern(100));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         send(Pattern(100));

@@ -169,8 +169,9 @@ TEST_F(KvDebugLog, ConcurrentWritersLoseNoLine)
     b.join();
     std::string log = ReadFile(m_path);
     for (int i = 0; i < 50; ++i) {
-        EXPECT_NE(log.find("a" + std::to_string(i) + "\n"), std::string::npos) << i;
-        EXPECT_NE(log.find("b" + std::to_string(i) + "\n"), std::string::npos) << i;
+        for (const char* thread : {"a", "b"})
+            EXPECT_NE(log.find(std::string(thread).append(std::to_string(i)).append("\n")), std::string::npos)
+                << thread << i;
     }
 }
 

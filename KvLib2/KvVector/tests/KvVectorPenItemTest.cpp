@@ -73,8 +73,9 @@ TEST(KvPenItems, BaseRecordsAndTheSingleContourRecord)
     ASSERT_EQ(bytes.size(), 18u);
     const float half = 0.5f, quarter = 0.25f, one = 1.0f;
     std::vector<BYTE> want = {18, 0, 0, 0, 2, 1};
-    for (float f : {half, quarter, one})
-        want.insert(want.end(), (const BYTE*)&f, (const BYTE*)&f + 4);
+    const float floats[3] = {half, quarter, one};
+    want.resize(want.size() + sizeof floats);
+    memcpy(want.data() + 6, floats, sizeof floats);
     EXPECT_EQ(bytes, want);
 
     // Read back behind the kind byte: the angles and the rotation, but no contour.

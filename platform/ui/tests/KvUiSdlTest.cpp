@@ -37,7 +37,8 @@ public:
             struct stat st;
             if (stat(lock.c_str(), &st) == 0)
                 continue;
-            std::string display = ":" + std::to_string(n);
+            std::string display = ":";  // appended: gcc 12 -O3 warns falsely of ":" + std::string
+            display += std::to_string(n);
             const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
             pid_t pid = 0;
             if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, (char* const*)argv, environ) != 0)

@@ -13,10 +13,12 @@ struct ModuleObject : public virtual KvUnknown {
     ~ModuleObject() override { --g_live; }
 };
 
+#ifndef KV_TEST_MODULE_WITHOUT_ENTRY
 const KvClassTableEntry kClasses[] = {
     {&CLSID_KvTestModuleObject, KvCreateClass<ModuleObject>},
     {nullptr, nullptr},
 };
+#endif
 
 }  // namespace
 

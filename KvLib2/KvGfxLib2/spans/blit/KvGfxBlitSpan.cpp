@@ -240,8 +240,10 @@ KV_GFX_SPAN_EACH_SLOT(KV_GFX_BLIT_SPAN_SLOTS, KV_GFX_BLIT_SPAN_DEFINE)
     (KV_GFX_SPAN_IS_MMX(cpu) ? KvGfxBlitSpanSlotCount : 0) + KvGfxBlitSpanSlot(KvGfxBlit##variant, KV_GFX_SPAN_FORMAT(format)::index),
 KV_GFX_SPAN_CHECK(KV_GFX_BLIT_SPAN_SLOTS, 2 * KvGfxBlitSpanSlotCount, KV_GFX_BLIT_SPAN_RULE);
 #undef KV_GFX_BLIT_SPAN_RULE
-const KvGfxBlitSpanRoutine KvGfxBlitSpanTable[2][KvGfxBlitSpanSlotCount] = {KV_GFX_SPAN_TABLE(KV_GFX_BLIT_SPAN_SLOTS)};
-const char* const KvGfxBlitSpanNames[2][KvGfxBlitSpanSlotCount] = {KV_GFX_SPAN_NAMES(KV_GFX_BLIT_SPAN_SLOTS)};
+const KvGfxBlitSpanRoutine KvGfxBlitSpanTable[2][KvGfxBlitSpanSlotCount] = {
+    {KV_GFX_SPAN_TABLE(KV_GFX_BLIT_SPAN_X87_SLOTS)}, {KV_GFX_SPAN_TABLE(KV_GFX_BLIT_SPAN_MMX_SLOTS)}};
+const char* const KvGfxBlitSpanNames[2][KvGfxBlitSpanSlotCount] = {
+    {KV_GFX_SPAN_NAMES(KV_GFX_BLIT_SPAN_X87_SLOTS)}, {KV_GFX_SPAN_NAMES(KV_GFX_BLIT_SPAN_MMX_SLOTS)}};
 
 ULONGLONG BlendQuad565MMX(ULONGLONG s, ULONGLONG d, ULONGLONG w) { return Lanes::BlendQuad<0x001F, 0x07E0, 0xF800>(s, d, w); }
 ULONGLONG BlendQuad555MMX(ULONGLONG s, ULONGLONG d, ULONGLONG w) { return Lanes::BlendQuad<0x001F, 0x03E0, 0x7C00>(s, d, w); }

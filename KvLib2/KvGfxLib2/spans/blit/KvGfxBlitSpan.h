@@ -52,8 +52,11 @@ constexpr KvGfxBlitBehaviour KvGfxBlitBehaviourFor(bool sourceAlpha, bool destin
 constexpr int KvGfxBlitSpanSlot(KvGfxBlitBehaviour behaviour, int format) { return int(behaviour) * 4 + format; }
 
 // Both halves, x87 then MMX, one line per slot in slot order. Row 9 of the MMX half keeps the
-// x87 routines: that behaviour has no MMX member.
+// x87 routines: that behaviour has no MMX member. Each half is a list of its own, so that the
+// table's two rows are initialised each in its own braces.
 #define KV_GFX_BLIT_SPAN_SLOTS(SLOT, ALIAS, NONE) \
+    KV_GFX_BLIT_SPAN_X87_SLOTS(SLOT, ALIAS, NONE) KV_GFX_BLIT_SPAN_MMX_SLOTS(SLOT, ALIAS, NONE)
+#define KV_GFX_BLIT_SPAN_X87_SLOTS(SLOT, ALIAS, NONE) \
     NONE (BlitSpan, Copy,                      555, X87) \
     NONE (BlitSpan, Copy,                      565, X87) \
     NONE (BlitSpan, Copy,                      24,  X87) \
@@ -93,7 +96,8 @@ constexpr int KvGfxBlitSpanSlot(KvGfxBlitBehaviour behaviour, int format) { retu
     SLOT (BlitSpan, OpacityDstAlpha,           555, X87) \
     SLOT (BlitSpan, OpacityDstAlpha,           565, X87) \
     SLOT (BlitSpan, OpacityDstAlpha,           24,  X87) \
-    SLOT (BlitSpan, OpacityDstAlpha,           32,  X87) \
+    SLOT (BlitSpan, OpacityDstAlpha,           32,  X87)
+#define KV_GFX_BLIT_SPAN_MMX_SLOTS(SLOT, ALIAS, NONE) \
     NONE (BlitSpan, Copy,                      555, MMX) \
     NONE (BlitSpan, Copy,                      565, MMX) \
     NONE (BlitSpan, Copy,                      24,  MMX) \

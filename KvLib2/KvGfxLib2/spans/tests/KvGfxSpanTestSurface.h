@@ -67,7 +67,9 @@ public:
         for (int y = m_area.top; y < m_area.bottom; ++y)
             for (int x = m_area.left; x < m_area.right; ++x)
                 if (Pixel(x, y) != o.Pixel(x, y))
-                    return "(" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(Pixel(x, y)) + " vs " + std::to_string(o.Pixel(x, y));
+                    return std::string("(")
+                        .append(std::to_string(x)).append(", ").append(std::to_string(y)).append("): ")
+                        .append(std::to_string(Pixel(x, y))).append(" vs ").append(std::to_string(o.Pixel(x, y)));
         return m_storage == o.m_storage ? "none" : "guard";
     }
     const KvRect& Area() const { return m_area; }

@@ -767,10 +767,11 @@ TEST(KvGfxTexSpans, WideAndTallTexturesAddressTheirTexels)
     for (const LONG pitch : {LONG(40000), LONG(17000001)}) {
         const LONG rows = 2, width = 4;
         std::vector<BYTE> storage(size_t(pitch) * (rows - 1) + size_t(width) * 4);
+        // Checked indexes: gcc 12 at -O3 cannot bound storage.data() + offset here and warns falsely.
         for (LONG j = 0; j < rows; ++j)
             for (LONG i = 0; i < width; ++i) {
                 const DWORD t = DWORD(j * 16 + i);
-                memcpy(storage.data() + size_t(j) * pitch + size_t(i) * 4, &t, 4);
+                memcpy(&storage.at(size_t(j) * pitch + size_t(i) * 4), &t, 4);
             }
         std::vector<BYTE> alpha(size_t(pitch) * (rows - 1) + width, 255);
         for (const auto& [name, routine] : routines) {
