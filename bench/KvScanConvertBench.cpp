@@ -84,7 +84,8 @@ void BM_Lumvero(benchmark::State& state)
     for (auto _ : state) {
         std::memset(t.pixels.data(), 0, t.pixels.size());
         for (const Glyph& g : glyphs)
-            renderer.RenderClipped(&KvBenchCoverage::Write, &t, g.polygon, nullptr, &g.box, 1, 1, 0);
+            renderer.RenderClipped({.polygon = g.polygon, .clipRects = &g.box, .clipCount = 1, .nonZeroWinding = true},
+                                   &KvBenchCoverage::Write, &t);
         benchmark::DoNotOptimize(t.pixels.data());
     }
     KvBenchRecord(std::string("Lumvero/") + std::to_string(state.range(0)), start, state, static_cast<double>(glyphs.size()));
@@ -104,7 +105,8 @@ void BM_LumveroLine(benchmark::State& state)
     KvPolygonRenderer renderer;
     for (auto _ : state) {
         std::memset(t.pixels.data(), 0, t.pixels.size());
-        renderer.RenderClipped(&KvBenchCoverage::Write, &t, poly, nullptr, &clip, 1, 1, 0);
+        renderer.RenderClipped({.polygon = poly, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
+                               &KvBenchCoverage::Write, &t);
         benchmark::DoNotOptimize(t.pixels.data());
     }
     Finish(state, InkedGlyphs(*text).size());

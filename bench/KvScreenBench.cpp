@@ -12,14 +12,15 @@
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
-#include "KvGfxLib2/KvGfxScreenInterfaces.h"
-#include "KvGfxLib2/KvGfxSessionInterfaces.h"
+#include "KvGfxScreen/KvGfxScreenLibrary.h"
+#include "KvGfxScreen/KvGfxScreenInterfaces.h"
+#include "KvGfxScreen/KvGfxSessionInterfaces.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvLib2/KvGfxLib2/tests/KvGfxFillTestApp.h"
 #include "platform/ddraw/KvDDraw.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiWindows.h"
-#include "tools/screendemo/KvScreenDemo.h"
+#include "tools/screendemo/KvScreenDemoScene.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 KvGfxFillTestApp& Registry()
 {
     static KvGfxFillTestApp registry;
+    // The session and its screen classes come from the screen library, registered beside.
+    static const bool screen = (KvAddTestLibrary(registry.app, GetGfxScreenLibraryEntryPoint), true);
+    (void)screen;
     return registry;
 }
 

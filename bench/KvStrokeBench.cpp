@@ -176,7 +176,8 @@ void BM_LumveroStrokeFill(benchmark::State& state)
         std::memset(c.pixels.data(), 0, c.pixels.size());
         s.out->RemoveAll();
         s.stroker.Stroke(s.out, s.h->flat, s.pen);
-        renderer.RenderClipped(&KvBenchCoverage::Write, &c, s.out, nullptr, &clip, 1, 1, 0);
+        renderer.RenderClipped({.polygon = s.out, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
+                               &KvBenchCoverage::Write, &c);
         benchmark::DoNotOptimize(c.pixels.data());
     }
     KvBenchRecord(std::string("Lumvero/") + std::to_string(state.range(0)), start, state, 1.0);

@@ -30,8 +30,8 @@
 #include "plugin/effects/KvTextEffectsTexture.h"
 #include "plugin/headline/KvPSLayerMan.h"
 #include "plugin/headline/KvPSTextItem.h"
-#include "tools/effecthost/KvEffectHeadline.h"
-#include "tools/effecthost/KvInstalledStylesHost.h"
+#include "tools/effectrender/KvEffectHeadline.h"
+#include "tools/effectrender/KvInstalledStylesHost.h"
 
 namespace {
 

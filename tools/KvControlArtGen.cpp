@@ -7,9 +7,9 @@
 // BIN_FOLDER holds Styles/Pens.ini and Styles/Shapes/, as beside the plug-in.
 #include "platform/win32/KvWinResource.h"
 #include "tools/ctlart/KvControlArt.h"
-#include "tools/effecthost/KvEffectHeadline.h"
-#include "tools/effecthost/KvEffectRender.h"
-#include "tools/effecthost/KvInstalledStylesHost.h"
+#include "tools/effectrender/KvEffectHeadline.h"
+#include "tools/effectrender/KvEffectRender.h"
+#include "tools/effectrender/KvInstalledStylesHost.h"
 #include "tools/resourcepack/KvResourcePack.h"
 
 #include <cstdio>

@@ -29,9 +29,9 @@
 #include "platform/win32/KvWinResource.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSLayerMan.h"
-#include "tools/effecthost/KvEffectHeadline.h"
-#include "tools/effecthost/KvEffectRender.h"
-#include "tools/effecthost/KvInstalledStylesHost.h"
+#include "tools/effectrender/KvEffectHeadline.h"
+#include "tools/effectrender/KvEffectRender.h"
+#include "tools/effectrender/KvInstalledStylesHost.h"
 #include "tools/resourcepack/KvResourcePack.h"
 
 namespace {

@@ -19,15 +19,16 @@
 #include <vector>
 
 #include "KvApp/KvApp.h"
-#include "KvGfxLib2/KvGfxCaret.h"
+#include "KvGfxScreen/KvGfxCaret.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvGfxScreen/KvGfxScreenLibrary.h"
 #include "KvLib2/KvGfxLib2/tests/KvGfxFillTestApp.h"
-#include "KvGfxLib2/KvGfxScreenInterfaces.h"
-#include "KvGfxLib2/KvGfxSessionInterfaces.h"
+#include "KvGfxScreen/KvGfxScreenInterfaces.h"
+#include "KvGfxScreen/KvGfxSessionInterfaces.h"
 #include "platform/ddraw/KvDDraw.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiWindows.h"
-#include "tools/screendemo/KvScreenDemo.h"
+#include "tools/screendemo/KvScreenDemoScene.h"
 
 namespace {
 
@@ -313,6 +314,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    KvGfxFillTestApp registry;  // the graphics library's classes, the session's among them
+    KvGfxFillTestApp registry;  // the graphics library's classes
+    KvAddTestLibrary(registry.app, GetGfxScreenLibraryEntryPoint);  // and the session's
     return o.window ? RunWindow(o) : RunHeadless(o);
 }

@@ -22,7 +22,7 @@ bool ContainsRect(const KvRect& outer, const KvRect& inner)
 
 } // namespace
 
-KvAlphaSurface::KvAlphaSurface(IKvGfxSurface* owner, IKvGfxSession* session)
+KvAlphaSurface::KvAlphaSurface(IKvGfxSurface* owner, IKvGfxSurfaceSession* session)
     : m_owner(owner, true), m_session(session, true), m_rect(), m_allocated(0, 0), m_pendingRect(), m_pendingValue(0),
       m_option(0)
 {

@@ -10,7 +10,7 @@ class KvAlphaSurface : public virtual KvAlphaSurfaceDestroySlot,
                        public virtual IKvGfxDrawTarget,
                        public virtual KvUnknown {
 public:
-    KvAlphaSurface(IKvGfxSurface* owner, IKvGfxSession* session);
+    KvAlphaSurface(IKvGfxSurface* owner, IKvGfxSurfaceSession* session);
     ~KvAlphaSurface() override;
 
     bool QueryInterface(const GUID& iid, void** out) override;
@@ -36,7 +36,7 @@ public:
 
     // IKvGfxDrawTarget: a plane has no plane of its own.
     void GetPixelFormat(KvGfxPixelFormat*) override {}
-    KvInterfacePtr<IKvGfxSession> GetSession() override { return m_session; }
+    KvInterfacePtr<IKvGfxSurfaceSession> GetSession() override { return m_session; }
     bool HasAlphaSurface() override { return false; }
     KvInterfacePtr<IKvGfxDrawTarget> GetAlphaDrawTarget() override { return nullptr; }
     KvInterfacePtr<IKvAlphaSurface> GetAlphaSurface() override { return nullptr; }
@@ -55,7 +55,7 @@ protected:
     void MovePendingFill(const KvRect& newRect);
 
     KvInterfacePtr<IKvGfxSurface> m_owner;
-    KvInterfacePtr<IKvGfxSession> m_session;
+    KvInterfacePtr<IKvGfxSurfaceSession> m_session;
     KvRect m_rect;
     KvPoint m_allocated;
     KvRect m_pendingRect;

@@ -16,19 +16,19 @@ KV_DEFINE_GUID(CLSID_KvDIBAlphaSurface, 0x4087B0F7, 0xD7F9, 0x4FB5, 0x91, 0x59, 
 
 namespace {
 
-HDC ScreenDC(IKvGfxSession* session)
+HDC ScreenDC(IKvGfxSurfaceSession* session)
 {
     return ::GetDC(session ? session->GetWindow() : nullptr);
 }
 
-void ReleaseScreenDC(IKvGfxSession* session, HDC dc)
+void ReleaseScreenDC(IKvGfxSurfaceSession* session, HDC dc)
 {
     ::ReleaseDC(session ? session->GetWindow() : nullptr, dc);
 }
 
 } // namespace
 
-KvDIBAlphaSurface::KvDIBAlphaSurface(IKvGfxSurface* owner, IKvGfxSession* session, bool)
+KvDIBAlphaSurface::KvDIBAlphaSurface(IKvGfxSurface* owner, IKvGfxSurfaceSession* session, bool)
     : KvAlphaSurface(owner, session), m_bitmap(nullptr), m_memoryDC(nullptr), m_previousBitmap(nullptr),
       m_info(nullptr), m_bits(nullptr), m_dcUses(0), m_gfxDC(nullptr),
       m_gfxUses(0), m_attached(false), m_proxy(nullptr)

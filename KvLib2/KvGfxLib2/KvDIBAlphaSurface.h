@@ -10,7 +10,7 @@ KV_DECLARE_GUID(CLSID_KvDIBAlphaSurface);
 
 class KvDIBAlphaSurface : public KvAlphaSurface, public virtual IKvDIBAlphaSurface {
 public:
-    KvDIBAlphaSurface(IKvGfxSurface* owner = nullptr, IKvGfxSession* session = nullptr, bool mostDerived = true);
+    KvDIBAlphaSurface(IKvGfxSurface* owner = nullptr, IKvGfxSurfaceSession* session = nullptr, bool mostDerived = true);
     ~KvDIBAlphaSurface() override;
 
     bool QueryInterface(const GUID& iid, void** out) override;

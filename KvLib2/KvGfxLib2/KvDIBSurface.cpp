@@ -31,7 +31,7 @@ int TableEntries(const BITMAPINFOHEADER& h)
 
 } // namespace
 
-KvDIBSurface::KvDIBSurface(IKvUnknown* owner, IKvGfxSession* session, bool)
+KvDIBSurface::KvDIBSurface(IKvUnknown* owner, IKvGfxSurfaceSession* session, bool)
     : KvGfxSurface(owner, session), m_section(nullptr), m_previousBitmap(nullptr), m_memoryDC(nullptr),
       m_header(nullptr), m_bits(nullptr), m_palette(nullptr), m_ownsHeader(false), m_borrowed(false)
 {

@@ -8,7 +8,7 @@ KV_DECLARE_GUID(CLSID_KvDIBSurface);
 
 class KvDIBSurface : public KvGfxSurface, public virtual IKvDIBSurface {
 public:
-    KvDIBSurface(IKvUnknown* owner = nullptr, IKvGfxSession* session = nullptr, bool mostDerived = true);
+    KvDIBSurface(IKvUnknown* owner = nullptr, IKvGfxSurfaceSession* session = nullptr, bool mostDerived = true);
     ~KvDIBSurface() override;
 
     bool QueryInterface(const GUID& iid, void** out) override;

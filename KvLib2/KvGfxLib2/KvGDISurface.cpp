@@ -7,9 +7,8 @@
 
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvGfxDC.h"
-#include "KvGfxLib2/KvGfxDrawContextInterfaces.h"  // KvGfxException
+#include "KvGfxLib2/KvGfxException.h"
 #include "KvGfxLib2/KvGfxRegion.h"
-#include "KvGfxLib2/KvGfxSessionInterfaces.h"
 #include "KvUtil2/KvTrace.h"
 #include "platform/gdi/KvGdi.h"
 
@@ -40,7 +39,7 @@ private:
 
 int KvGDISurface::WarningCount() { return g_warnings; }
 
-KvGDISurface::KvGDISurface(IKvUnknown* owner, IKvGfxSession* session)
+KvGDISurface::KvGDISurface(IKvUnknown* owner, IKvGfxSurfaceSession* session)
     : KvGfxSurface(owner, session), m_bitmap(nullptr), m_previousBitmap(nullptr), m_alphaDCFlag(0),
       m_drawNesting(0), m_memoryDC(nullptr)
 {
@@ -148,7 +147,7 @@ void KvGDISurface::DestroySurface()
         ::DeleteObject(m_bitmap);
         m_bitmap = nullptr;
     }
-    KvInterfacePtr<IKvGfxSession> session = m_session;  // kept for the next Create
+    KvInterfacePtr<IKvGfxSurfaceSession> session = m_session;  // kept for the next Create
     KvGfxSurface::DestroySurface();
     m_session = session;
 }

@@ -9,7 +9,7 @@
 
 class KvGDISurface : public KvGfxSurface {
 public:
-    KvGDISurface(IKvUnknown* owner, IKvGfxSession* session);
+    KvGDISurface(IKvUnknown* owner, IKvGfxSurfaceSession* session);
     ~KvGDISurface() override;
 
     bool Resize(const KvRect& rect, bool* recreated) override;
@@ -68,13 +68,13 @@ protected:
 
 class KvGDIOffscreenSurface : public KvGDISurface {
 public:
-    KvGDIOffscreenSurface(IKvUnknown* owner, IKvGfxSession* session) : KvGDISurface(owner, session) {}
+    KvGDIOffscreenSurface(IKvUnknown* owner, IKvGfxSurfaceSession* session) : KvGDISurface(owner, session) {}
     ~KvGDIOffscreenSurface() override = default;
 };
 
 class KvGDIPrimaryWindowedSurface : public KvGfxSurface {
 public:
-    KvGDIPrimaryWindowedSurface(IKvUnknown* owner, IKvGfxSession* session) : KvGfxSurface(owner, session) {}
+    KvGDIPrimaryWindowedSurface(IKvUnknown* owner, IKvGfxSurfaceSession* session) : KvGfxSurface(owner, session) {}
     ~KvGDIPrimaryWindowedSurface() override;
 
     void Create(const KvRect& rect) override { m_rect = rect; }

@@ -60,8 +60,8 @@ bool KvGfxBrushAlpha::FillPolygon(IKvGfxDrawTarget* target, IKvPolygon* polygon,
     context.targetInverted = TargetInverted(target);
     KvGfxSpanCallback callback = ChooseCallback(m_alphaFill, KvGfxSpanUsesMMX());
     if (callback)
-        KvGfxRenderPolygon({.renderer = m_renderer,
-                            .polygon = polygon,
+        KvGfxRenderPolygon(m_renderer,
+                           {.polygon = polygon,
                             .transform = transform,
                             .params = params,
                             .nonZeroWinding = rendererFlag != 0,

@@ -93,8 +93,8 @@ bool KvGfxBrushColour::Fill(IKvGfxDrawTarget* target, IKvPolygon* polygon, BYTE 
     if (sections)
         KvGfxRenderSections(m_renderer, callback, &m_context, coverage, offset, params, fill->fillRule);
     else
-        KvGfxRenderPolygon({.renderer = m_renderer,
-                            .polygon = polygon,
+        KvGfxRenderPolygon(m_renderer,
+                           {.polygon = polygon,
                             .transform = transform,
                             .params = params,
                             .nonZeroWinding = rendererFlag != 0,

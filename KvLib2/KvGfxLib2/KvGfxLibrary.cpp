@@ -3,10 +3,7 @@
 
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvDIBSurface.h"
-#include "KvGfxLib2/KvDXScreenSurfaces.h"
 #include "KvGfxLib2/KvGfxDC.h"
-#include "KvGfxLib2/KvGfxDrawContextHost.h"
-#include "KvGfxLib2/KvGfxSession.h"
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
 #include "KvGfxLib2/KvGfxBrushAlpha.h"
 #include "KvGfxLib2/KvGfxBrushAlphaEffect.h"
@@ -26,25 +23,7 @@
 KV_DECLARE_GUID(CLSID_KvGfxTextureMapper2);
 KV_DECLARE_GUID(CLSID_KvGfxGradientMapper);
 
-KV_DEFINE_GUID(CLSID_KvGfxSession, 0xA0A3DB30, 0x966F, 0x4995, 0x8B, 0x8F, 0xCD, 0x20, 0x53, 0x1A, 0xD8, 0x0E);
-KV_DEFINE_GUID(CLSID_KvGfxDrawContextHost, 0x8B0BF8D6, 0xF328, 0x41B5, 0x87, 0xE6, 0x34, 0x86, 0x46, 0x71, 0x3F, 0x45);
-KV_DEFINE_GUID(CLSID_KvDXSurface, 0x0D5B0836, 0x4821, 0x4902, 0x8E, 0x80, 0x8D, 0xB5, 0xA3, 0x1C, 0x49, 0x1F);
-KV_DEFINE_GUID(CLSID_KvDXOverlaySurface, 0x40FA5F8B, 0xF89F, 0x4895, 0x87, 0xEA, 0xEA, 0x03, 0x03, 0x37, 0x9F, 0x31);
-
 namespace {
-
-// The screen path's DirectDraw surfaces take the creation argument as their graphics session.
-IKvUnknown* CreateDXSurface(LONG_PTR arg)
-{
-    KvDXSurface* s = new (std::nothrow) KvDXSurface(nullptr, reinterpret_cast<IKvGfxSession*>(arg));
-    return s ? static_cast<IKvUnknown*>(s->Self()) : nullptr;
-}
-
-IKvUnknown* CreateDXOverlaySurface(LONG_PTR arg)
-{
-    KvDXOverlaySurface* s = new (std::nothrow) KvDXOverlaySurface(nullptr, reinterpret_cast<IKvGfxSession*>(arg));
-    return s ? static_cast<IKvUnknown*>(s->Self()) : nullptr;
-}
 
 IKvUnknown* CreateDIBAlphaSurface(LONG_PTR)
 {
@@ -52,9 +31,11 @@ IKvUnknown* CreateDIBAlphaSurface(LONG_PTR)
     return s ? static_cast<IKvUnknown*>(static_cast<IKvAlphaSurface*>(s)) : nullptr;
 }
 
+// A DIB surface takes the creation argument, when it is not 0, as the session whose display it
+// matches (an IKvGfxSurfaceSession).
 IKvUnknown* CreateDIBSurface(LONG_PTR arg)
 {
-    KvDIBSurface* s = new (std::nothrow) KvDIBSurface(nullptr, reinterpret_cast<IKvGfxSession*>(arg), true);
+    KvDIBSurface* s = new (std::nothrow) KvDIBSurface(nullptr, reinterpret_cast<IKvGfxSurfaceSession*>(arg), true);
     return s ? static_cast<IKvUnknown*>(static_cast<IKvGfxSurface*>(s)) : nullptr;
 }
 
@@ -75,12 +56,8 @@ KvLibraryEntryPoint* g_gfxLibrary = nullptr;
 } // namespace
 
 const KvClassTableEntry KvGfxClassTable[KvGfxClassCount + 1] = {
-    {&CLSID_KvGfxSession, KvCreateGfxSession},
-    {&CLSID_KvGfxDrawContextHost, KvCreateDrawContextHost},
     {&CLSID_KvDIBAlphaSurface, CreateDIBAlphaSurface},
     {&CLSID_KvDIBSurface, CreateDIBSurface},
-    {&CLSID_KvDXSurface, CreateDXSurface},
-    {&CLSID_KvDXOverlaySurface, CreateDXOverlaySurface},
     {&CLSID_KvGfxTextureMapper2, KvCreateClass<KvGfxTextureMapper2>},
     {&CLSID_KvGfxGradientMapper, KvCreateClass<KvGfxGradientMapper>},
     {&CLSID_KvGfxBrushColour, KvCreateClass<KvGfxBrushColour>},

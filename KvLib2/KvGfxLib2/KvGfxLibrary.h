@@ -1,14 +1,11 @@
-// The graphics library's class table and entry function.
+// The graphics library's class table and entry function: surfaces, alpha planes, device contexts,
+// fills, brushes and mappers. The screen presentation's classes are in KvGfxScreen's own table
+// (KvGfxScreenLibrary.h).
 #pragma once
 
 #include "KvApp/KvLibraryEntryPoint.h"
 
-KV_DECLARE_GUID(CLSID_KvGfxSession);
-KV_DECLARE_GUID(CLSID_KvGfxDrawContextHost);
-KV_DECLARE_GUID(CLSID_KvDXSurface);
-KV_DECLARE_GUID(CLSID_KvDXOverlaySurface);
-
-enum { KvGfxClassCount = 21 };
+enum { KvGfxClassCount = 17 };
 extern const KvClassTableEntry KvGfxClassTable[KvGfxClassCount + 1];
 
 // The library object: made on the first call (which hands over the creation reference); later

@@ -116,11 +116,10 @@ void KvGfxMapBase::Render(KvGfxMapRenderContext* context, KvGfxMapSpanRenderer r
         return;
     if (context->sourceKind == KvGfxMapSourcePolygon && context->polygon) {
         points.SortByY();
-        KvGfxRenderPolygon({.renderer = m_renderer,
-                            .polygon = context->polygon,
-                            .params = context->drawParams,
-                            .nonZeroWinding = context->renderFlag != 0},
-                           &KvGfxMapBase::OnScanLine, &state);
+        KvGfxRenderPolygon(
+            m_renderer,
+            {.polygon = context->polygon, .params = context->drawParams, .nonZeroWinding = context->renderFlag != 0},
+            &KvGfxMapBase::OnScanLine, &state);
     } else if (context->sourceKind == KvGfxMapSourceCoverage) {
         points.SortByY();
         const KvPoint origin(0, 0);

@@ -97,31 +97,47 @@ void KvGfxPolygonRenderer::RenderAntiAliased(KvGfxSpanCallback callback, void* c
                                              BYTE /*ignored*/, BYTE deliverUncovered, IKvAlphaSurface* mask,
                                              KvPoint* maskOffset)
 {
-    if (!callback || !polygon)
+    RenderPolygon({.polygon = polygon,
+                   .transform = transform,
+                   .params = params,
+                   .nonZeroWinding = nonZeroWinding != 0,
+                   .uncoveredRuns = deliverUncovered != 0,
+                   .mask = mask,
+                   .maskOffset = maskOffset},
+                  callback, context);
+}
+
+void KvGfxPolygonRenderer::RenderPolygon(const KvGfxPolygonRequest& request, KvGfxSpanCallback callback, void* context)
+{
+    if (!callback || !request.polygon)
         return;
+    KvPolygonRenderRequest scan{.polygon = request.polygon,
+                                .transform = request.transform,
+                                .nonZeroWinding = request.nonZeroWinding,
+                                .uncoveredRuns = request.uncoveredRuns};
     // Opacity is the consumer's business (the brushes weight their colour by it); the renderer
     // only takes the clip. An infinite clip, or parameters without one, clip to the polygon.
-    const KvRect* rects = nullptr;
-    DWORD count = 0;
+    const KvGfxDrawParams* params = request.params;
     if (params && params->clip) {
         bool infinite = false;
         RegionRects(*params->clip, m_clipRects, infinite);
         if (!infinite) {
             if (m_clipRects.empty())
                 return;  // an empty clip paints nothing
-            rects = m_clipRects.data();
-            count = static_cast<DWORD>(m_clipRects.size());
+            scan.clipRects = m_clipRects.data();
+            scan.clipCount = static_cast<DWORD>(m_clipRects.size());
         }
     }
-    if (!mask) {
-        RenderClipped(callback, context, polygon, transform, rects, count, nonZeroWinding, deliverUncovered, nullptr);
+    if (!request.mask) {
+        RenderClipped(scan, callback, context);
         return;
     }
     KvGfxSurfaceLock lock;
     KvPolygonCoverageMask placed{};
-    if (!PlaceMask(lock, mask, maskOffset, placed))
+    if (!PlaceMask(lock, request.mask, request.maskOffset, placed))
         return;  // a plane without pixels covers nothing
-    RenderClipped(callback, context, polygon, transform, rects, count, nonZeroWinding, deliverUncovered, &placed);
+    scan.mask = &placed;
+    RenderClipped(scan, callback, context);
 }
 
 void KvGfxPolygonRenderer::RenderSections(KvGfxSpanCallback callback, void* context, IKvAlphaSurface* mask,

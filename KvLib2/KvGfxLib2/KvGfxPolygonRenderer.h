@@ -17,18 +17,34 @@ class KvGfxRegion;
 KV_DECLARE_GUID(IID_IKvPolygonRenderer);
 KV_DECLARE_GUID(CLSID_KvPolygonRenderer);
 
+// A polygon for the renderer, by name. Left at their defaults the fields ask for the even-odd
+// rule, covered runs only, no mask plane, and the polygon as it stands under its own bounds.
+struct KvGfxPolygonRequest {
+    IKvPolygon* polygon = nullptr;            // none: nothing is rendered
+    const KvMatrixList* transform = nullptr;  // applied to the polygon's points
+    const KvGfxDrawParams* params = nullptr;  // their clip region clips the polygon
+    bool nonZeroWinding = false;              // the fill rule: non-zero winding, else even-odd
+    bool uncoveredRuns = false;               // the callback also gets the runs of uncovered pixels
+    IKvAlphaSurface* mask = nullptr;          // a coverage mask, locked over its rectangle for the call
+    const KvPoint* maskOffset = nullptr;      // where the mask is placed; none: where it stands
+};
+
 class IKvPolygonRenderer : public virtual IKvUnknown {
 public:
-    // Without parameters, or with parameters without a clip or with an infinite one, the scan
-    // covers the polygon's own bounds; an empty clip paints nothing. The mask is locked over its
-    // rectangle and placed at the offset for the call.
+    // The first two operations are the component's published form, for callers that take the
+    // renderer by its class ID; the library's own callers use RenderPolygon. RenderAntiAliased is
+    // RenderPolygon with the request's fields in a row; its seventh argument is read by no
+    // renderer.
     virtual void RenderAntiAliased(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon,
-                                   KvMatrixList* transform, KvGfxDrawParams* params, BYTE nonZeroWinding,
-                                   BYTE ignored, BYTE deliverUncovered, IKvAlphaSurface* mask,
-                                   KvPoint* maskOffset) = 0;
+                                   KvMatrixList* transform, KvGfxDrawParams* params, BYTE nonZeroWinding, BYTE ignored,
+                                   BYTE deliverUncovered, IKvAlphaSurface* mask, KvPoint* maskOffset) = 0;
     // The plane's rows over the clip region cut to the plane placed at the offset.
     virtual void RenderSections(KvGfxSpanCallback callback, void* context, IKvAlphaSurface* mask,
                                 const KvPoint* offset, KvGfxDrawParams* params, BYTE invert) = 0;
+    // Each finished row of the request's polygon to callback(context, line). Without parameters,
+    // or with parameters without a clip or with an infinite one, the scan covers the polygon's own
+    // bounds; an empty clip paints nothing. A mask plane without pixels covers nothing.
+    virtual void RenderPolygon(const KvGfxPolygonRequest& request, KvGfxSpanCallback callback, void* context) = 0;
 
 protected:
     ~IKvPolygonRenderer() = default;
@@ -43,6 +59,7 @@ public:
                            IKvAlphaSurface* mask, KvPoint* maskOffset) override;
     void RenderSections(KvGfxSpanCallback callback, void* context, IKvAlphaSurface* mask, const KvPoint* offset,
                         KvGfxDrawParams* params, BYTE invert) override;
+    void RenderPolygon(const KvGfxPolygonRequest& request, KvGfxSpanCallback callback, void* context) override;
 
 private:
     std::vector<KvRect> m_clipRects;  // the caller's clip region as rectangles

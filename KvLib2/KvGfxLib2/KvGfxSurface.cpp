@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "KvApp/KvApp.h"
-#include "KvGfxLib2/KvDXScreenSurfaces.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillInterfaces.h"
 #include "KvGfxLib2/KvGfxRegion.h"
@@ -21,7 +20,7 @@
 #include "KvVector/KvPolygon.h"
 #include "KvGfxUtil/KvPalette.h"
 
-KvGfxSurface::KvGfxSurface(IKvUnknown* owner, IKvGfxSession* session)
+KvGfxSurface::KvGfxSurface(IKvUnknown* owner, IKvGfxSurfaceSession* session)
     : m_rect(), m_allocatedWidth(0), m_allocatedHeight(0), m_dc(nullptr), m_dcUses(0),
       m_alphaMode(0), m_bitCount(-1), m_owner(owner, true), m_session(session, true),
       m_alphaSuppression(0), m_sessionValue(session ? session->GetSessionValue() : 0)
@@ -345,23 +344,23 @@ void KvGfxSurface::BlitRect(IKvGfxDrawTarget* dest, const KvRect& sourceRect, co
 void KvGfxSurface::BlitOpaque(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement,
                               const KvRect& clip, LONG flags)
 {
-    KvRect area = clip;
-    IKvDXSurface* ddSource = dynamic_cast<IKvDXSurface*>(static_cast<IKvGfxSurface*>(this));
-    IKvDXSurface* ddDest = ddSource ? dynamic_cast<IKvDXSurface*>(dest) : nullptr;
-    bool copied = false;
-    if (ddSource && ddDest) {
-        if (!area.Intersect(placement))
-            return;
-        copied = BlitDirectDraw(ddSource, ddDest, source, placement, area);
-    }
-    if (!copied) {
-        KvGfxPixelFormat format;
-        dest->GetPixelFormat(&format);
-        if (format.fourCC != 0)
-            BlitToYuv(dest, source, placement, clip);
-        else
-            BlitThroughDC(dest, source, placement, clip);
-    }
+    BlitOpaqueColour(dest, source, placement, clip);
+    MarkOpaque(dest, placement, flags);
+}
+
+void KvGfxSurface::BlitOpaqueColour(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement,
+                                    const KvRect& clip)
+{
+    KvGfxPixelFormat format;
+    dest->GetPixelFormat(&format);
+    if (format.fourCC != 0)
+        BlitToYuv(dest, source, placement, clip);
+    else
+        BlitThroughDC(dest, source, placement, clip);
+}
+
+void KvGfxSurface::MarkOpaque(IKvGfxDrawTarget* dest, const KvRect& placement, LONG flags)
+{
     if (!(flags & (KvBlitKeepDestAlpha | KvBlitKeepDestAlpha2)))
         if (KvInterfacePtr<IKvAlphaSurface> alpha = dest->GetAlphaSurface())
             alpha->FillRect(placement, 255);
@@ -601,43 +600,4 @@ void KvGfxSurface::FillRectSolid(const KvRect& rect, COLORREF colour)
             }
         }
     }
-}
-
-// The DirectDraw copy between two DirectDraw surfaces: the blitter moves the pixels, clipped to
-// the area, keyed when the source has a colour key. False when the blitter refused.
-bool KvGfxSurface::BlitDirectDraw(IKvDXSurface* source, IKvDXSurface* dest, const KvRect& sourceRect,
-                                  const KvRect& placement, const KvRect& area)
-{
-    source->CheckLost();
-    dest->CheckLost();
-    KvInterfacePtr<IKvGfxSurface> destSurface;
-    dest->QueryInterface(IID_IKvGfxSurface, &destSurface);
-    if (!destSurface)
-        return false;
-    const KvRect destBounds = *destSurface->GetRect();
-    KvRect target = placement;
-    KvPoint origin(0, 0);
-    KvInterfacePtr<IKvGfxPrimarySurface> primary;
-    if (dest->QueryInterface(IID_IKvGfxPrimarySurface, &primary) && primary)
-        origin = primary->GetOrigin();
-    IDirectDrawSurface2* from = source->GetDDSurface();
-    IDirectDrawSurface2* to = dest->GetDDSurface();
-    if (!from || !to)
-        return false;
-    KvDXSurfaceLock clip(dest, area);
-    RECT s{sourceRect.left - m_rect.left, sourceRect.top - m_rect.top, sourceRect.right - m_rect.left,
-           sourceRect.bottom - m_rect.top};
-    RECT d{target.left - destBounds.left + origin.x, target.top - destBounds.top + origin.y,
-           target.right - destBounds.left + origin.x, target.bottom - destBounds.top + origin.y};
-    HRESULT hr = to->Blt(&d, from, &s, source->HasColorKey() ? DDBLT_KEYSRC : 0, nullptr);
-    if (hr == DDERR_SURFACELOST) {
-        // One side went while the blitter was busy: report the one that is lost.
-        source->CheckLost();
-        dest->CheckLost();
-    }
-    if (hr != DD_OK) {
-        KvTrace("KvDXBlitter failed! = %08x\n", (unsigned)hr);
-        return false;
-    }
-    return true;
 }

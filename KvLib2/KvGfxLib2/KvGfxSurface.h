@@ -6,7 +6,6 @@
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 
 class IKvGfxFillTexture;
-class IKvDXSurface;
 class KvGfxDrawParams;
 
 // Thrown by value when a surface cannot make its storage.
@@ -23,7 +22,7 @@ private:
 
 class KvGfxSurface : public virtual KvGfxSurfaceDestroySlot, public virtual KvUnknown {
 public:
-    KvGfxSurface(IKvUnknown* owner, IKvGfxSession* session);
+    KvGfxSurface(IKvUnknown* owner, IKvGfxSurfaceSession* session);
     ~KvGfxSurface() override;
 
     bool QueryInterface(const GUID& iid, void** out) override;
@@ -39,7 +38,7 @@ public:
     void SetAlphaMode(LONG mode) override { m_alphaMode = mode; }
     LONG GetAlphaMode() override { return m_alphaMode; }
     const KvRect* GetRect() override { return &m_rect; }
-    KvInterfacePtr<IKvGfxSession> GetSession() override { return m_session; }
+    KvInterfacePtr<IKvGfxSurfaceSession> GetSession() override { return m_session; }
     void StretchBlit(IKvGfxDrawTarget* dest, const KvRect* sourceRect, const KvRect* destRect, KvGfxRegion* clip,
                      LONG opacity, LONG flags) override;
     void BlitTransformed(IKvGfxDrawTarget* dest, const KvRect* sourceRect, KvMatrixList* matrices, KvGfxRegion* clip,
@@ -83,12 +82,18 @@ protected:
                     const KvGfxRegion& region, LONG opacity, LONG flags);
     void BlitRect(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvPoint& offset, const KvRect& clip,
                   LONG opacity, LONG flags);
-    void BlitOpaque(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement, const KvRect& clip,
-                    LONG flags);
+    // The copy at full opacity where the source's alpha does not count. A surface whose device has
+    // a blitter of its own (DirectDraw) overrides it for targets of the same kind.
+    virtual void BlitOpaque(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement,
+                            const KvRect& clip, LONG flags);
+    // The two halves of BlitOpaque: the colour through the target's device context (or into its
+    // YUV pixels), then the target's alpha plane set opaque over the placement unless the flags
+    // keep it.
+    void BlitOpaqueColour(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement,
+                          const KvRect& clip);
+    void MarkOpaque(IKvGfxDrawTarget* dest, const KvRect& placement, LONG flags);
     void BlitBlend(IKvGfxDrawTarget* dest, const KvRect& source, const KvRect& placement, const KvRect& clip,
                    LONG opacity, LONG flags);
-    bool BlitDirectDraw(IKvDXSurface* source, IKvDXSurface* dest, const KvRect& sourceRect, const KvRect& placement,
-                        const KvRect& area);
     void BlitToYuv(IKvGfxDrawTarget* dest, const KvRect& sourceRect, const KvRect& destRect, const KvRect& clip);
     bool SourceAlphaCounts(LONG flags) const
     {
@@ -106,7 +111,7 @@ protected:
     LONG m_bitCount;
     KvInterfacePtr<IKvAlphaSurface> m_alpha;
     KvInterfacePtr<IKvUnknown> m_owner;
-    KvInterfacePtr<IKvGfxSession> m_session;
+    KvInterfacePtr<IKvGfxSurfaceSession> m_session;
     KvInterfacePtr<IKvGfxFillTexture> m_textureFill;
     LONG m_alphaSuppression;
     LONG m_sessionValue;

@@ -18,7 +18,7 @@ class KvDIBSection;
 class KvDIBBuffer;
 class IKvPolygon;
 class IKvGfxDC;
-class IKvGfxSession;
+class IKvGfxSurfaceSession;
 class IKvAlphaSurface;
 class IKvGfxDrawTarget;
 class IKvDIBSurface;
@@ -32,8 +32,6 @@ KV_DECLARE_GUID(IID_IKvAlphaSurface);
 KV_DECLARE_GUID(IID_IKvDTypeAlphaSurface);
 KV_DECLARE_GUID(IID_IKvDIBSurface);
 KV_DECLARE_GUID(IID_IKvDIBAlphaSurface);
-KV_DECLARE_GUID(IID_IKvGfxSession);
-KV_DECLARE_GUID(IID_IKvDXSurface);
 
 // Blit flags.
 enum : LONG {
@@ -49,6 +47,23 @@ enum : LONG {
     KvAlphaAllOpaque = 2,
     KvAlphaUniform = 3,
     KvAlphaMixed = 4,
+};
+
+// What a surface needs of the session it was made for: the window whose display it matches, the
+// display's pixel format, a shared screen DC and the session's filter value. The screen
+// presentation's graphics session (IKvGfxSession) is one; a surface made without a session has
+// none.
+class IKvGfxSurfaceSession : public virtual IKvUnknown {
+public:
+    virtual HWND GetWindow() = 0;
+    virtual void GetPixelFormat(KvGfxPixelFormat* out) = 0;
+    virtual LONG GetSessionValue() = 0;
+    // Counted: every GetScreenDC is matched by one ReleaseScreenDC.
+    virtual HDC GetScreenDC() = 0;
+    virtual void ReleaseScreenDC() = 0;
+
+protected:
+    ~IKvGfxSurfaceSession() = default;
 };
 
 class IKvGfxDCOwner : public virtual IKvUnknown {
@@ -76,7 +91,7 @@ class IKvGfxDrawTarget : public virtual IKvGfxDCOwner, public virtual IKvGfxSurf
 public:
     virtual void GetPixelFormat(KvGfxPixelFormat* out) = 0;
     virtual const KvRect* GetRect() = 0;
-    virtual KvInterfacePtr<IKvGfxSession> GetSession() = 0;
+    virtual KvInterfacePtr<IKvGfxSurfaceSession> GetSession() = 0;
     virtual bool HasAlphaSurface() = 0;
     virtual KvInterfacePtr<IKvGfxDrawTarget> GetAlphaDrawTarget() = 0;
     virtual KvInterfacePtr<IKvAlphaSurface> GetAlphaSurface() = 0;
@@ -97,7 +112,7 @@ public:
     virtual void SetAlphaMode(LONG mode) = 0;
     virtual LONG GetAlphaMode() = 0;
     const KvRect* GetRect() override = 0;
-    KvInterfacePtr<IKvGfxSession> GetSession() override = 0;
+    KvInterfacePtr<IKvGfxSurfaceSession> GetSession() override = 0;
     virtual void StretchBlit(IKvGfxDrawTarget* dest, const KvRect* sourceRect, const KvRect* destRect,
                              KvGfxRegion* clip, LONG opacity, LONG flags) = 0;
     virtual void BlitTransformed(IKvGfxDrawTarget* dest, const KvRect* sourceRect, KvMatrixList* matrices,
@@ -221,6 +236,3 @@ public:
 protected:
     ~KvAlphaSurfaceDestroySlot() = default;
 };
-
-// The session's interface needs the surface interfaces above.
-#include "KvGfxLib2/KvGfxSessionInterfaces.h"

@@ -94,10 +94,12 @@ KvPolygonRenderer::KvPolygonRenderer()
 // ---------------------------------------------------------------------------------------------
 // Entry points
 
-void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon,
-                                      const KvMatrixList* transform, const KvRect* clipRects, DWORD clipCount,
-                                      BYTE nonZeroWinding, BYTE deliverUncovered, const KvPolygonCoverageMask* mask)
+void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvGfxSpanCallback callback, void* context)
 {
+    IKvPolygon* const polygon = request.polygon;
+    const KvMatrixList* const transform = request.transform;
+    const KvRect* clipRects = request.clipRects;
+    DWORD clipCount = request.clipCount;
     if (!callback || !polygon)
         return;
     // 1. Bounds: the clip's, or the untransformed polygon's covering rectangle.
@@ -145,16 +147,16 @@ void KvPolygonRenderer::RenderClipped(KvGfxSpanCallback callback, void* context,
     // 5. - 8.
     m_weightCarry = 0.0f;
     m_weightSum = 0;
-    m_deliverUncovered = deliverUncovered ? 1 : 0;
+    m_deliverUncovered = request.uncoveredRuns ? 1 : 0;
     m_coverage = m_rowBuffer.data() - m_rowMin;
     m_cells = m_cellBuffer.data() - m_rowMin;
     BandContext ctx{};
-    ctx.fillRule = nonZeroWinding ? KV_FILL_NON_ZERO : KV_FILL_EVEN_ODD;
+    ctx.fillRule = request.nonZeroWinding ? KV_FILL_NON_ZERO : KV_FILL_EVEN_ODD;
     ctx.context = context;
     ctx.callback = callback;
     ctx.scale = 255.0f;
     ctx.fullWeight = 255;
-    m_mask = mask;
+    m_mask = request.mask;
     const LONG mode = KV_SWEEP_ANTIALIASED;
     const float step = 1.0f;
     Sweep(GetEdges(), edgeCount, &ctx, mode, step);

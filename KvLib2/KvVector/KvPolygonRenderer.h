@@ -30,6 +30,18 @@ struct KvPolygonCoverageMask {
     KvRect rect;
 };
 
+// A polygon for the converter, by name. Left at their defaults the fields ask for the even-odd
+// rule, covered runs only, no mask, and the untransformed polygon's covering rectangle as the clip.
+struct KvPolygonRenderRequest {
+    IKvPolygon* polygon = nullptr;                // none: nothing is rendered
+    const KvMatrixList* transform = nullptr;      // applied to the polygon's points
+    const KvRect* clipRects = nullptr;            // the clip, one rectangle per region span (bounds =
+    DWORD clipCount = 0;                          // their union); none: the polygon's covering rectangle
+    bool nonZeroWinding = false;                  // the fill rule: non-zero winding, else even-odd
+    bool uncoveredRuns = false;                   // the callback also gets the runs of uncovered pixels
+    const KvPolygonCoverageMask* mask = nullptr;  // placed already; it also clips
+};
+
 // The converter speaks only in its own terms: the clip comes as rectangles and the mask as a view
 // of its bytes. The surface library above turns its draw parameters, clip regions and locked
 // planes into these at the call (KvGfxPolygonRenderer).
@@ -38,11 +50,8 @@ public:
     KvPolygonRenderer();
     ~KvPolygonRenderer() override = default;
 
-    // Fills the polygon with the clip given as rectangles (one per region span; bounds = their
-    // union) or, with none, the polygon's covering rectangle; and an optional mask already placed.
-    void RenderClipped(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon,
-                       const KvMatrixList* transform, const KvRect* clipRects, DWORD clipCount,
-                       BYTE nonZeroWinding, BYTE deliverUncovered, const KvPolygonCoverageMask* mask = nullptr);
+    // Each finished row of the request's polygon, under its clip and mask, to callback(context, line).
+    void RenderClipped(const KvPolygonRenderRequest& request, KvGfxSpanCallback callback, void* context);
     // Sends the mask rows themselves over the clip rectangles as coverage runs (inverted on request).
     void RenderMaskSections(KvGfxSpanCallback callback, void* context, const KvPolygonCoverageMask& mask,
                             const KvRect* clipRects, DWORD clipCount, BYTE invert);

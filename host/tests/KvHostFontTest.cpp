@@ -4,7 +4,7 @@
 #include "host/KvHostImageFile.h"
 #include "host/KvHostSettings.h"
 #include "KvHostRunSupport.h"
-#include "KvPSTestSupport.h"
+#include "KvHostedFilterSupport.h"
 #include "platform/win32/KvWinRegistry.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "host/KvHostProgram.h"
 #include "KvHostRunSupport.h"
 #include "KvHostTestFiles.h"
-#include "KvPSTestSupport.h"
+#include "KvHostedFilterSupport.h"
 #include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>

@@ -3,6 +3,7 @@
 
 #include "KvFile2/KvFileLibrary.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvGfxScreen/KvGfxScreenLibrary.h"
 #include "KvText/KvDrawLibrary.h"
 #include "KvText/KvTextLibrary.h"
 #include "KvUtil2/KvSplitPath.h"
@@ -19,8 +20,9 @@
 namespace {
 
 // The libraries in registration order; the registry asks the newest first.
-IKvLibraryEntryPoint* (*const kLibraries[])() = {KvGfxLibrary, GetDrawLibraryEntryPoint, GetVectorLibraryEntryPoint,
-                                                  GetTextLibraryEntryPoint, GetFileLibraryEntryPoint};
+IKvLibraryEntryPoint* (*const kLibraries[])() = {KvGfxLibrary, GetGfxScreenLibraryEntryPoint, GetDrawLibraryEntryPoint,
+                                                  GetVectorLibraryEntryPoint, GetTextLibraryEntryPoint,
+                                                  GetFileLibraryEntryPoint};
 
 // Each library's first entry call hands over no reference (its module keeps the one it made);
 // every later call, from a second application in the same process, hands one to the caller.

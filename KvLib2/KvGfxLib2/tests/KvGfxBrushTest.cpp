@@ -191,7 +191,7 @@ TEST(KvGfxBrushColour, FillsPolygonsWithTheCoverageArithmeticIn24And32Bits)
     Recorded expected;
     KvInterfacePtr<IKvPolygonRenderer> renderer;
     ASSERT_TRUE(env.app.GetSingleton(CLSID_KvPolygonRenderer, IID_IKvPolygonRenderer, &renderer, 0, true));
-    KvGfxRenderPolygon({.renderer = renderer, .polygon = polygon, .params = &params}, Record, &expected);
+    KvGfxRenderPolygon(renderer, {.polygon = polygon, .params = &params}, Record, &expected);
     ASSERT_FALSE(expected.weight.empty());
 
     KvInterfacePtr<IKvGfxFill> fill;

@@ -177,7 +177,7 @@ TEST(KvGfxBrushTexture, PaintsTexelsInEveryFormatPlaneOpacityAndPlacement)
                     if (placement == kTranslate)
                         polygon = placed;
                     Coverage coverage;
-                    KvGfxRenderPolygon({.renderer = renderer, .polygon = placed, .params = &params}, Record, &coverage);
+                    KvGfxRenderPolygon(renderer, {.polygon = placed, .params = &params}, Record, &coverage);
                     ASSERT_FALSE(coverage.weight.empty()) << what;
 
                     KvInterfacePtr<IKvGfxSurface> target = MakeSurface(env.app, depth, kArea, plane);

@@ -8,15 +8,16 @@
 
 namespace {
 
-TEST(KvGfxLibrary, TableHoldsTwentyOneClassesInOrder)
+TEST(KvGfxLibrary, TableHoldsSeventeenClassesInOrder)
 {
     int n = 0;
     while (KvGfxClassTable[n].clsid && KvGfxClassTable[n].creator)
         ++n;
-    EXPECT_EQ(n, 21);
-    EXPECT_TRUE(KvIsEqualGUID(*KvGfxClassTable[2].clsid, CLSID_KvDIBAlphaSurface));
-    EXPECT_TRUE(KvIsEqualGUID(*KvGfxClassTable[3].clsid, CLSID_KvDIBSurface));
-    EXPECT_TRUE(KvIsEqualGUID(*KvGfxClassTable[20].clsid, CLSID_KvGfxDC));
+    EXPECT_EQ(n, KvGfxClassCount);
+    EXPECT_EQ(n, 17);
+    EXPECT_TRUE(KvIsEqualGUID(*KvGfxClassTable[0].clsid, CLSID_KvDIBAlphaSurface));
+    EXPECT_TRUE(KvIsEqualGUID(*KvGfxClassTable[1].clsid, CLSID_KvDIBSurface));
+    EXPECT_TRUE(KvIsEqualGUID(*KvGfxClassTable[16].clsid, CLSID_KvGfxDC));
 }
 
 TEST(KvGfxLibrary, CreatesSurfacesPlanesAndDCsByClassId)
@@ -57,12 +58,6 @@ TEST(KvGfxLibrary, CreatesSurfacesPlanesAndDCsByClassId)
     const GUID unknown = {0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
     KvInterfacePtr<IKvUnknown> none;
     EXPECT_FALSE(app.CreateInstance(unknown, IID_IKvUnknown, &none));
-    // The screen path's DirectDraw surfaces are made too, without storage until created.
-    KvInterfacePtr<IKvGfxSurface> dx;
-    ASSERT_TRUE(app.CreateInstance(CLSID_KvDXSurface, IID_IKvGfxSurface, &dx));
-    EXPECT_TRUE(dx->GetRect()->IsEmpty());
-    KvInterfacePtr<IKvGfxSurface> overlay;
-    EXPECT_TRUE(app.CreateInstance(CLSID_KvDXOverlaySurface, IID_IKvGfxSurface, &overlay));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The renderer's entries that take the surface library's records: clip regions, draw parameters
-// and 8-bit planes, turned into the scan converter's rectangles and mask views.
+// and 8-bit planes, turned into the scan converter's rectangles and mask views; and its published
+// positional form, which must say the same as the named request.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ KvCoverageCapture Unclipped(IKvPolygon* poly, KvGfxDrawParams* params = nullptr)
 {
     KvCoverageCapture cap;
     KvGfxPolygonRenderer r;
-    r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, params, 0, 0, 0, nullptr, nullptr);
+    r.RenderPolygon({.polygon = poly, .params = params}, &KvCoverageCapture::Callback, &cap);
     return cap;
 }
 
@@ -74,7 +75,7 @@ TEST(KvPolygonRendererRegions, ClipRegionWithHolesKeepsTheCoverageOutsideThem)
     KvGfxDrawParams params(&clip);
     KvCoverageCapture cap;
     KvGfxPolygonRenderer r;
-    r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, &params, 0, 0, 0, nullptr, nullptr);
+    r.RenderPolygon({.polygon = poly, .params = &params}, &KvCoverageCapture::Callback, &cap);
     EXPECT_TRUE(cap.runsOrdered);
     int inside = 0;
     for (LONG y = -3; y < 24; ++y)
@@ -102,7 +103,7 @@ TEST(KvPolygonRendererRegions, EmptyInfiniteAndMissingClips)
     KvGfxRegion empty;
     KvGfxDrawParams emptyParams(&empty);
     KvCoverageCapture none;
-    r.RenderAntiAliased(&KvCoverageCapture::Callback, &none, poly, nullptr, &emptyParams, 0, 0, 0, nullptr, nullptr);
+    r.RenderPolygon({.polygon = poly, .params = &emptyParams}, &KvCoverageCapture::Callback, &none);
     EXPECT_TRUE(none.rows.empty());
 
     KvGfxRegion all;
@@ -111,7 +112,7 @@ TEST(KvPolygonRendererRegions, EmptyInfiniteAndMissingClips)
     KvGfxDrawParams unset;  // no clip set: treated as no clip rather than read through null
     for (KvGfxDrawParams* p : {&allParams, &unset}) {
         KvCoverageCapture cap;
-        r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, p, 0, 0, 0, nullptr, nullptr);
+        r.RenderPolygon({.polygon = poly, .params = p}, &KvCoverageCapture::Callback, &cap);
         ASSERT_EQ(cap.rows.size(), ref.rows.size());
         for (const auto& [y, row] : ref.rows)
             EXPECT_EQ(cap.rows[y].pixels, row.pixels) << y;
@@ -128,8 +129,8 @@ TEST(KvPolygonRendererRegions, OpacityIsLeftToTheConsumer)
     faint.opacity = 40;
     KvCoverageCapture a, b;
     KvGfxPolygonRenderer r;
-    r.RenderAntiAliased(&KvCoverageCapture::Callback, &a, poly, nullptr, &opaque, 0, 0, 0, nullptr, nullptr);
-    r.RenderAntiAliased(&KvCoverageCapture::Callback, &b, poly, nullptr, &faint, 0, 0, 0, nullptr, nullptr);
+    r.RenderPolygon({.polygon = poly, .params = &opaque}, &KvCoverageCapture::Callback, &a);
+    r.RenderPolygon({.polygon = poly, .params = &faint}, &KvCoverageCapture::Callback, &b);
     ASSERT_EQ(a.rows.size(), b.rows.size());
     for (const auto& [y, row] : a.rows)
         EXPECT_EQ(b.rows[y].pixels, row.pixels) << y;
@@ -150,7 +151,8 @@ TEST(KvPolygonRendererRegions, MaskPlaneWeightsAndClipsAtItsOffset)
         const KvCoverageCapture ref = Unclipped(poly, p);
         KvCoverageCapture cap;
         KvGfxPolygonRenderer r;
-        r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, p, 0, 0, 0, plane.Get(), &offset);
+        r.RenderPolygon({.polygon = poly, .params = p, .mask = plane.Get(), .maskOffset = &offset},
+                        &KvCoverageCapture::Callback, &cap);
         EXPECT_EQ(cap.order, (std::vector<LONG>{3, 4, 5, 6, 7}));
         for (LONG y = 0; y < 20; ++y)
             for (LONG x = 0; x < 20; ++x) {
@@ -166,8 +168,63 @@ TEST(KvPolygonRendererRegions, MaskPlaneWeightsAndClipsAtItsOffset)
     Plane bare;
     KvCoverageCapture cap;
     KvGfxPolygonRenderer r;
-    r.RenderAntiAliased(&KvCoverageCapture::Callback, &cap, poly, nullptr, nullptr, 0, 0, 0, bare.Get(), &offset);
+    r.RenderPolygon({.polygon = poly, .mask = bare.Get(), .maskOffset = &offset}, &KvCoverageCapture::Callback, &cap);
     EXPECT_TRUE(cap.rows.empty());
+}
+
+TEST(KvPolygonRendererRegions, PositionalFormIsTheNamedRequest)
+{
+    // Two overlapping squares of one orientation (the fill rule decides their overlap) under the
+    // frame (uncovered runs appear inside it), with and without a plane placed over part of them.
+    auto poly = KvMakePolygon({{{1.5f, 1.25f}, {14.5f, 1.25f}, {14.5f, 14.75f}, {1.5f, 14.75f}},
+                               {{6.25f, 5.5f}, {18.5f, 5.5f}, {18.5f, 18.5f}, {6.25f, 18.5f}}});
+    KvGfxRegion clip = FrameRegion();
+    KvGfxDrawParams params(&clip);
+    Plane plane;
+    ASSERT_TRUE(plane.Get()->Create(KvRect(0, 0, 12, 12), 0));
+    plane.Set(3, 4, 200);
+    KvPoint offset(2, 3);
+    struct Case {
+        BYTE nonZero, ignored, uncovered;
+        bool masked;
+    };
+    for (const Case c : {Case{0, 0, 0, false}, Case{1, 0, 0, false}, Case{0, 1, 0, false}, Case{0, 0, 1, false},
+                         Case{1, 1, 1, false}, Case{1, 0, 0, true}, Case{0, 1, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << int(c.nonZero) << int(c.ignored) << int(c.uncovered) << c.masked);
+        KvGfxPolygonRenderer r;
+        KvCoverageCapture positional, named;
+        r.RenderAntiAliased(&KvCoverageCapture::Callback, &positional, poly, nullptr, &params, c.nonZero, c.ignored,
+                            c.uncovered, c.masked ? plane.Get() : nullptr, c.masked ? &offset : nullptr);
+        r.RenderPolygon({.polygon = poly,
+                         .params = &params,
+                         .nonZeroWinding = c.nonZero != 0,
+                         .uncoveredRuns = c.uncovered != 0,
+                         .mask = c.masked ? plane.Get() : nullptr,
+                         .maskOffset = c.masked ? &offset : nullptr},
+                        &KvCoverageCapture::Callback, &named);
+        ASSERT_FALSE(named.rows.empty());
+        ASSERT_EQ(positional.order, named.order);
+        for (const auto& [y, row] : named.rows) {
+            const KvCapturedRow& other = positional.rows[y];
+            ASSERT_EQ(other.pixels, row.pixels) << y;
+            ASSERT_EQ(other.spans.size(), row.spans.size()) << y;
+            for (size_t i = 0; i < row.spans.size(); ++i) {
+                EXPECT_EQ(other.spans[i].x0, row.spans[i].x0) << y;
+                EXPECT_EQ(other.spans[i].x1, row.spans[i].x1) << y;
+                EXPECT_EQ(other.spans[i].kind, row.spans[i].kind) << y;
+            }
+        }
+        // The request's flags reach the converter: the overlap (13, 13) is covered by the
+        // non-zero rule only, and uncovered runs appear only on request.
+        if (!c.masked) {
+            EXPECT_EQ(named.At(13, 13), c.nonZero ? 255 : 0);
+        }
+        bool uncoveredRun = false;
+        for (const auto& [y, row] : named.rows)
+            for (const KvGfxSpan& s : row.spans)
+                uncoveredRun |= s.kind == KV_SPAN_UNCOVERED && s.x1 > s.x0;
+        EXPECT_EQ(uncoveredRun, c.uncovered != 0 && !c.masked);
+    }
 }
 
 TEST(KvPolygonRendererRegions, SectionsSendThePlaneOverTheRegion)

@@ -144,7 +144,7 @@ TEST(KvGfxTexSpanPicture, EachFamilyPaintsAGlyph)
                     pic.alpha[size_t(y) * kW + x] = 255;
             job.ctx.texAlphaBits = pic.heights.data();
         }
-        KvGfxRenderPolygon({.renderer = renderer, .polygon = placed, .params = &params}, DrawLine, &job);
+        KvGfxRenderPolygon(renderer, {.polygon = placed, .params = &params}, DrawLine, &job);
         if (panels[p].mask)
             // The masked layer shown as dark blue over the background by its alpha.
             for (int y = p / 3 * kPanelH; y < (p / 3 + 1) * kPanelH; ++y)

@@ -70,7 +70,10 @@ inline KvCoverageCapture KvRender(IKvPolygon* poly, bool nonZero, const std::vec
 {
     KvCoverageCapture cap;
     KvPolygonRenderer r;
-    r.RenderClipped(&KvCoverageCapture::Callback, &cap, poly, nullptr, clip.empty() ? nullptr : clip.data(),
-                    static_cast<DWORD>(clip.size()), nonZero ? 1 : 0, 0);
+    r.RenderClipped({.polygon = poly,
+                     .clipRects = clip.empty() ? nullptr : clip.data(),
+                     .clipCount = static_cast<DWORD>(clip.size()),
+                     .nonZeroWinding = nonZero},
+                    &KvCoverageCapture::Callback, &cap);
     return cap;
 }

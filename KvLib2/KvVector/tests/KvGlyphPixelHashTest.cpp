@@ -57,7 +57,8 @@ TEST(KvGlyphPixelHash, DeliveredRowsMatchTheRecordedDigests)
         KvInterfacePtr<IKvPolygon> poly = outlines.ToPolygon();
         const KvRect clip(0, 0, outlines.width, outlines.height);
         KvDeliveryDigest d;
-        renderer.RenderClipped(&KvDeliveryDigest::Callback, &d, poly, nullptr, &clip, 1, c.nonZero ? 1 : 0, 0);
+        renderer.RenderClipped({.polygon = poly, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = c.nonZero},
+                               &KvDeliveryDigest::Callback, &d);
         EXPECT_EQ(d.h, c.digest) << c.font << " " << c.size << " " << c.nonZero;
         ++checked;
     }

@@ -321,7 +321,12 @@ TEST(KvPolygonRenderer, RunsOfPolygonsNearTheFloatLimitsStayInsideTheClip)
             for (BYTE nonZero = 0; nonZero < 2; ++nonZero) {
                 Check check{cases[i].clip};
                 KvPolygonRenderer r;
-                r.RenderClipped(&Check::Callback, &check, poly, nullptr, &check.clip, 1, nonZero, uncovered);
+                r.RenderClipped({.polygon = poly,
+                                 .clipRects = &check.clip,
+                                 .clipCount = 1,
+                                 .nonZeroWinding = nonZero != 0,
+                                 .uncoveredRuns = uncovered != 0},
+                                &Check::Callback, &check);
                 if (i == 0) {
                     EXPECT_GT(check.rows, 0);  // the second paints nothing: its edges' x become NaN
                 }
@@ -336,7 +341,8 @@ TEST(KvPolygonRenderer, UncoveredRunsFillTheClipOutsideThePolygon)
     const KvRect clip(0, 0, 12, 2);
     KvCoverageCapture cap;
     KvPolygonRenderer r;
-    r.RenderClipped(&KvCoverageCapture::Callback, &cap, poly, nullptr, &clip, 1, 0, 1);
+    r.RenderClipped({.polygon = poly, .clipRects = &clip, .clipCount = 1, .uncoveredRuns = true},
+                    &KvCoverageCapture::Callback, &cap);
     ASSERT_EQ(cap.rows.size(), 2u);
     EXPECT_TRUE(SameSpans(cap.rows[0].spans, Spans({{0, 4, 0}, {4, 4, 2}, {4, 8, 1}, {8, 8, 2}, {8, 12, 0}})));
 }
@@ -354,7 +360,8 @@ TEST(KvPolygonRenderer, MaskWeightsAndClipsTheCoverage)
     KvCoverageCapture cap;
     KvPolygonRenderer r;
     const KvRect clip(0, 0, 10, 6);
-    r.RenderClipped(&KvCoverageCapture::Callback, &cap, poly, nullptr, &clip, 1, 0, 0, &mask);
+    r.RenderClipped({.polygon = poly, .clipRects = &clip, .clipCount = 1, .mask = &mask}, &KvCoverageCapture::Callback,
+                    &cap);
     EXPECT_EQ(cap.rows.size(), 4u);  // rows outside the mask are not delivered
     for (LONG y = 0; y < 4; ++y) {
         EXPECT_TRUE(SameSpans(cap.rows[y].spans, Spans({{0, 8, 2}}))) << y;
@@ -393,7 +400,7 @@ TEST(KvPolygonRenderer, TransformMovesThePolygonWhileTheOwnClipStaysUntransforme
     KvMatrixList list = t.GetMatrixList();
     KvCoverageCapture cap;
     KvPolygonRenderer r;
-    r.RenderClipped(&KvCoverageCapture::Callback, &cap, poly, &list, nullptr, 0, 0, 0);
+    r.RenderClipped({.polygon = poly, .transform = &list}, &KvCoverageCapture::Callback, &cap);
     ASSERT_EQ(cap.rows.size(), 10u);
     // The moved square spans 5..15 but the clip is the untransformed 0..10.
     EXPECT_TRUE(SameSpans(cap.rows[3].spans, Spans({{5, 5, 2}, {5, 10, 1}, {10, 10, 2}})));

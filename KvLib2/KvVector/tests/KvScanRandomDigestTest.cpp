@@ -247,9 +247,13 @@ TEST(KvScanRandomDigest, GeneratedPolygonsDeliverTheRecordedRows)
         Case c = MakeCase(i);
         KvDeliveryDigest d;
         d.withRunCount = true;
-        renderer.RenderClipped(&KvDeliveryDigest::Callback, &d, c.polygon, nullptr, c.clip.empty() ? nullptr : c.clip.data(),
-                               static_cast<DWORD>(c.clip.size()), c.nonZero, c.uncovered,
-                               c.masked ? &c.mask : nullptr);
+        renderer.RenderClipped({.polygon = c.polygon,
+                                .clipRects = c.clip.empty() ? nullptr : c.clip.data(),
+                                .clipCount = static_cast<DWORD>(c.clip.size()),
+                                .nonZeroWinding = c.nonZero != 0,
+                                .uncoveredRuns = c.uncovered != 0,
+                                .mask = c.masked ? &c.mask : nullptr},
+                               &KvDeliveryDigest::Callback, &d);
         if (out) {
             std::fprintf(out, "    0x%016llxull,\n", static_cast<unsigned long long>(d.h));
         } else if (d.h != kDigests[i] && ++mismatches <= 20) {

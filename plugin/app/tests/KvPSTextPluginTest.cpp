@@ -2,6 +2,9 @@
 // setter writes, and the headline's conversion through the font's code page.
 #include "plugin/app/KvPSTextPlugin.h"
 
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "KvGfxScreen/KvGfxScreenLibrary.h"
+#include "KvGfxScreen/KvGfxSessionInterfaces.h"
 #include "KvText/KvTextFont.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSTextEffect.h"
@@ -127,6 +130,19 @@ TEST_F(KvPSTextPluginTest, RenderRectangleFollowsTheTextRectangleUntilSetOnItsOw
     EXPECT_EQ(app.GetRenderRect(), KvRect(10, 20, 110, 70));
     app.SetRenderRect(0, 0, 300, 200);
     EXPECT_EQ(app.GetRenderRect(), KvRect(0, 0, 300, 200));
+}
+
+// Code in the module creates the graphics session and the DirectDraw surfaces by class ID as it
+// creates the raster surfaces: the screen library is registered with the others.
+TEST_F(KvPSTextPluginTest, StartUpRegistersTheScreenClassesBesideTheRasterOnes)
+{
+    StartUp();
+    KvInterfacePtr<IKvGfxSession> session;
+    EXPECT_TRUE(app.CreateInstance(CLSID_KvGfxSession, IID_IKvGfxSession, &session));
+    KvInterfacePtr<IKvGfxSurface> dx;
+    EXPECT_TRUE(app.CreateInstance(CLSID_KvDXSurface, IID_IKvGfxSurface, &dx));
+    KvInterfacePtr<IKvDIBSurface> dib;
+    EXPECT_TRUE(app.CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, &dib));
 }
 
 TEST_F(KvPSTextPluginTest, StartUpLoadsThePenStylesBesideTheModuleAndFilesTheCatalogueByExactKey)

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "KvTextEffectsMoreSpecialTestSupport.h"
+#include "KvTextEffectRecipeSupport.h"
 #include "plugin/effects/KvTextEffectCategories.h"
 
 namespace {
@@ -18,7 +18,7 @@ public:
     }
 };
 
-TEST(SpecialBCreators, ABuildThatRunsOutOfMemoryGivesNullNotAnException)
+TEST(PenAndPatternCreators, ABuildThatRunsOutOfMemoryGivesNullNotAnException)
 {
     KvPSTextEffect* effect = nullptr;
     EXPECT_NO_THROW(effect = KvCreateTextEffect<KvTextEffectExhausted>());
@@ -28,15 +28,15 @@ TEST(SpecialBCreators, ABuildThatRunsOutOfMemoryGivesNullNotAnException)
 // A registry without the graphics library creates no fills: the layers that wanted one keep no
 // callback either, so nothing later hands a callback an empty fill; the plain colour layers and
 // everything else of the recipe stay.
-TEST(SpecialBCreators, FillsThatCannotBeCreatedLeaveTheirLayersWithoutFillOrCallback)
+TEST(PenAndPatternCreators, FillsThatCannotBeCreatedLeaveTheirLayersWithoutFillOrCallback)
 {
     KvStandaloneApp bare(true);
     std::unique_ptr<KvPSTextEffect> mist(CreateTextEffectMist());
     ASSERT_TRUE(mist);
-    EXPECT_EQ(KvSpecialBDescribe(*mist), (std::vector<std::string>{"filled blend1243s u-", "filled blend1121s u-"}));
+    EXPECT_EQ(KvDescribeRecipe(*mist), (std::vector<std::string>{"filled blend1243s u-", "filled blend1121s u-"}));
     std::unique_ptr<KvPSTextEffect> waves(CreateTextEffectWaves());
     ASSERT_TRUE(waves);
-    EXPECT_EQ(KvSpecialBDescribe(*waves), (std::vector<std::string>{"filled u1", "filled blend1308s u-"}));
+    EXPECT_EQ(KvDescribeRecipe(*waves), (std::vector<std::string>{"filled u1", "filled blend1308s u-"}));
     std::unique_ptr<KvPSTextEffect> steel(CreateTextEffectBraxSteelBevel());
     ASSERT_TRUE(steel);
     EXPECT_EQ(steel->GetDescriptorCount(), 2);

@@ -1,5 +1,5 @@
 // The one-off effects' recipes against their tables: name, thumbnail and every layer's settings,
-// bottom layer first, in the notation of KvSpecialBDescribe.
+// bottom layer first, in the notation of KvDescribeRecipe.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "KvTextEffectsMoreSpecialTestSupport.h"
+#include "KvTextEffectRecipeSupport.h"
 #include "KvUtil2/KvCpu.h"
 #include "KvText/KvTextToMovieConverter.h"
 #include "KvUtil2/KvMatrix4x4.h"
@@ -166,19 +166,19 @@ const Recipe kRecipes[] = {
     {CreateTextEffectWaves, "Waves", 1372, {"filled grad135=ShadeWide u1", "filled fill=White blend1308s u-"}},
 };
 
-class SpecialBRecipes : public testing::TestWithParam<Recipe> {
+class PenAndPatternRecipes : public testing::TestWithParam<Recipe> {
 protected:
-    KvSpecialBTestApp registry;
+    KvEffectTestRegistry registry;
 };
 
-TEST_P(SpecialBRecipes, NameThumbnailAndLayersFollowTheTable)
+TEST_P(PenAndPatternRecipes, NameThumbnailAndLayersFollowTheTable)
 {
     const Recipe& r = GetParam();
     std::unique_ptr<KvPSTextEffect> effect(r.create());
     ASSERT_TRUE(effect);
     EXPECT_STREQ(effect->GetDisplayName().GetText(), r.name);
     EXPECT_EQ(effect->GetThumbnailId(), r.thumbnail);
-    EXPECT_EQ(KvSpecialBDescribe(*effect), r.layers);
+    EXPECT_EQ(KvDescribeRecipe(*effect), r.layers);
     EXPECT_FALSE(effect->UsesCustomImage());
 }
 
@@ -191,7 +191,7 @@ std::string ParamName(const Recipe& r)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllOneOffs, SpecialBRecipes, testing::ValuesIn(kRecipes),
+INSTANTIATE_TEST_SUITE_P(AllOneOffs, PenAndPatternRecipes, testing::ValuesIn(kRecipes),
                          [](const testing::TestParamInfo<Recipe>& info) { return ParamName(info.param); });
 
 // A letter with nothing but its transform, as the letter callbacks see it.
@@ -222,7 +222,7 @@ int DrawsSinceSeed(Generator next, const std::vector<int>& sequence)
 // part of each recipe: five per jumbled layer, one per tilted one, none elsewhere. Both the
 // library's 15-bit generator and the C library's are counted, so the count does not depend on
 // which one the callbacks take.
-TEST_P(SpecialBRecipes, RandomDrawsPerLetterFollowTheLetterCallbacks)
+TEST_P(PenAndPatternRecipes, RandomDrawsPerLetterFollowTheLetterCallbacks)
 {
     static const std::map<std::string, int> drawsPerLetter = {
         {"Ransom", 5},     {"RansomOutline", 10},     {"Ransom Normalised", 25}, {"Scribble 2 Random", 1},
@@ -259,31 +259,33 @@ TEST_P(SpecialBRecipes, RandomDrawsPerLetterFollowTheLetterCallbacks)
 
 // Every recipe renders: the layers compose into ink over part of the surface, and leave the
 // corners clear.
-class SpecialBRenders : public KvSpecialBRenderFixture, public testing::WithParamInterface<Recipe> {};
+class PenAndPatternRenders : public KvEffectRenderFixture, public testing::WithParamInterface<Recipe> {};
 
-TEST_P(SpecialBRenders, AHeadlineRendersAndChangesPixels)
+TEST_P(PenAndPatternRenders, AHeadlineRendersAndChangesPixels)
 {
     std::unique_ptr<KvPSTextEffect> effect(GetParam().create());
     ASSERT_TRUE(effect);
     IKvGfxSurface* surface = Render(*effect);
     ASSERT_NE(surface, nullptr);
-    KvSpecialBPicture picture = KvSpecialBLook(surface);
+    KvEffectPicture picture = KvLookAt(surface);
     EXPECT_GT(picture.inked, 0);
     EXPECT_EQ(KvPSReadPixel(surface, 0, 0).alpha, 0);
-    // For a look at the effects: KV_SPECIALB_PICTURES=1 saves each at a readable size under out/.
-    if (getenv("KV_SPECIALB_PICTURES"))
-        KvPSSavePicture(Render(*effect, 480, 160), std::string("specialb-") + ParamName(GetParam()));
+    // For a look at the effects: KV_EFFECT_PICTURES=1 saves each at a readable size under out/.
+    if (getenv("KV_EFFECT_PICTURES"))
+        KvPSSavePicture(Render(*effect, 480, 160), std::string("effect-") + ParamName(GetParam()));
 }
+
+using PenAndPatternPictures = KvEffectRenderFixture;
 
 // Three effects pinned pixel for pixel at a small size, chosen to need neither pattern bitmaps
 // nor pen styles nor random draws: a glow with transformed letters, round-nib and colour-fill
 // outlines moved off register, and a sized-pen line over a border.
 // The processor's variants compute their own arithmetic, so the pins hold for the SSE members
 // whatever the machine or KV_CPU would choose.
-class KvSpecialBForcedSSE {
+class KvForcedSSE {
 public:
-    KvSpecialBForcedSSE() { Choose(KvProcessorSSE); }
-    ~KvSpecialBForcedSSE() { Choose(KvProcessorNative); }
+    KvForcedSSE() { Choose(KvProcessorSSE); }
+    ~KvForcedSSE() { Choose(KvProcessorNative); }
 
 private:
     static void Choose(KvForcedProcessor p)
@@ -295,9 +297,9 @@ private:
     }
 };
 
-TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
+TEST_F(PenAndPatternPictures, PinnedEffectsRenderTheSamePixels)
 {
-    KvSpecialBForcedSSE sse;
+    KvForcedSSE sse;
     const struct {
         KvPSTextEffect* (*create)();
         unsigned long long digest;
@@ -310,16 +312,16 @@ TEST_F(KvSpecialBRenderFixture, PinnedEffectsRenderTheSamePixels)
         std::unique_ptr<KvPSTextEffect> effect(pin.create());
         ASSERT_TRUE(effect);
         SCOPED_TRACE(effect->GetDisplayName().GetText());
-        EXPECT_EQ(KvSpecialBLook(Render(*effect, 96, 32)).digest, pin.digest);
+        EXPECT_EQ(KvLookAt(Render(*effect, 96, 32)).digest, pin.digest);
     }
 }
 
 // What two of the pinned pictures show, at the pinned size: Echo's faint copies reach above and
 // below its face, which is the only strong ink; Print Error's three misregistered dotted
 // outlines leave cyan, magenta and yellow beside the letters.
-TEST_F(KvSpecialBRenderFixture, PinnedEffectsShowWhatTheRecipesDraw)
+TEST_F(PenAndPatternPictures, PinnedEffectsShowWhatTheRecipesDraw)
 {
-    KvSpecialBForcedSSE sse;
+    KvForcedSSE sse;
     const auto look = [&](KvPSTextEffect* (*create)()) {
         std::unique_ptr<KvPSTextEffect> effect(create());
         IKvGfxSurface* surface = Render(*effect, 96, 32);
@@ -358,9 +360,9 @@ TEST_F(KvSpecialBRenderFixture, PinnedEffectsShowWhatTheRecipesDraw)
 
 // The text library draws its table of 10,000 values from the generator when it is loaded, before
 // any effect draws: in the plug-in a random effect's letters take the draws after the table.
-TEST_F(KvSpecialBRenderFixture, RandomEffectsDrawAfterTheTextLibrarysTable)
+TEST_F(PenAndPatternPictures, RandomEffectsDrawAfterTheTextLibrarysTable)
 {
-    KvSpecialBForcedSSE sse;
+    KvForcedSSE sse;
     // This program links the text library too, and nothing drew before its table.
     ASSERT_TRUE(KvGetTextRandomTable().first);
     EXPECT_EQ(KvGetTextRandomTable().first[0], 41);
@@ -370,7 +372,7 @@ TEST_F(KvSpecialBRenderFixture, RandomEffectsDrawAfterTheTextLibrarysTable)
         if (textLibraryLoaded)
             KvTextRandomTable loading;
         std::unique_ptr<KvPSTextEffect> effect(CreateTextEffectRansom());
-        return KvSpecialBLook(Render(*effect, 96, 32)).digest;
+        return KvLookAt(Render(*effect, 96, 32)).digest;
     };
     const unsigned long long afterTable = render(true);
     EXPECT_NE(afterTable, render(false));
@@ -381,7 +383,7 @@ TEST_F(KvSpecialBRenderFixture, RandomEffectsDrawAfterTheTextLibrarysTable)
 // The crayon picture is stretched over the whole headline, so the hatching must reach its
 // first and last letters: each end of the headline's box holds nearly as much ink as the
 // plain letters there (a margin in the picture leaves those columns bare).
-TEST_F(KvSpecialBRenderFixture, Scribble1InksBothEndsOfTheHeadline)
+TEST_F(PenAndPatternPictures, Scribble1InksBothEndsOfTheHeadline)
 {
     const LONG width = 480, height = 96;
     auto inkPerColumn = [&](KvPSTextEffect* created) {
@@ -416,7 +418,7 @@ TEST_F(KvSpecialBRenderFixture, Scribble1InksBothEndsOfTheHeadline)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllOneOffs, SpecialBRenders, testing::ValuesIn(kRecipes),
+INSTANTIATE_TEST_SUITE_P(AllOneOffs, PenAndPatternRenders, testing::ValuesIn(kRecipes),
                          [](const testing::TestParamInfo<Recipe>& info) { return ParamName(info.param); });
 
 }  // namespace

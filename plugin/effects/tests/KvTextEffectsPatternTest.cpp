@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "KvTextEffectsMoreSpecialTestSupport.h"
+#include "KvTextEffectRecipeSupport.h"
 #include "plugin/effects/KvTextEffectsPattern.h"
 #include "platform/win32/KvWinResource.h"
 
@@ -61,9 +61,9 @@ std::string WithBitmap(std::string layer, LONG bitmap)
     return layer;
 }
 
-TEST(SpecialBPatternFamilies, EveryMemberIsItsKindsRecipeOverTheFamilyBitmap)
+TEST(PatternFamilies, EveryMemberIsItsKindsRecipeOverTheFamilyBitmap)
 {
-    KvSpecialBTestApp registry;
+    KvEffectTestRegistry registry;
     for (const Family& family : kFamilies) {
         for (int k = 0; k < 8; ++k) {
             const Kind& kind = kKinds[k];
@@ -76,7 +76,7 @@ TEST(SpecialBPatternFamilies, EveryMemberIsItsKindsRecipeOverTheFamilyBitmap)
             std::vector<std::string> expected;
             for (const std::string& layer : kind.layers)
                 expected.push_back(WithBitmap(layer, family.bitmap));
-            EXPECT_EQ(KvSpecialBDescribe(*effect), expected);
+            EXPECT_EQ(KvDescribeRecipe(*effect), expected);
             EXPECT_TRUE(effect->UsesPrimaryColour());
             EXPECT_EQ(effect->UsesSecondaryColour(), kind.usesColour2);
             EXPECT_FALSE(effect->UsesCustomImage());
@@ -115,7 +115,9 @@ KvModuleResources g_stripeResources(kStripeResources);
 // (255, 127, 127) on the white ones, alpha untouched; the blend kind cuts the black rows away
 // (255 x 255 >> 8 keeps 254 on the white ones). Both tile the bitmap one pixel per pixel from the
 // same corner, so their bands lie on the same rows, two pixels high at any size of the text.
-TEST_F(KvSpecialBRenderFixture, ReliefAndBlendOfOneFamilyShowTheSameStripes)
+using PatternFamilyPictures = KvEffectRenderFixture;
+
+TEST_F(PatternFamilyPictures, ReliefAndBlendOfOneFamilyShowTheSameStripes)
 {
     constexpr COLORREF red = 0x0000FF, darkRed = 0x00007F, lightRed = 0x7F7FFF;
     for (const auto& [w, h] : {std::pair<LONG, LONG>{240, 96}, {480, 192}}) {
@@ -163,7 +165,7 @@ TEST_F(KvSpecialBRenderFixture, ReliefAndBlendOfOneFamilyShowTheSameStripes)
     }
 }
 
-TEST_F(KvSpecialBRenderFixture, EveryMemberRendersAHeadline)
+TEST_F(PatternFamilyPictures, EveryMemberRendersAHeadline)
 {
     for (const Family& family : kFamilies) {
         for (int k = 0; k < 8; ++k) {
@@ -172,11 +174,11 @@ TEST_F(KvSpecialBRenderFixture, EveryMemberRendersAHeadline)
             SCOPED_TRACE(effect->GetDisplayName().GetText());
             IKvGfxSurface* surface = Render(*effect);
             ASSERT_NE(surface, nullptr);
-            EXPECT_GT(KvSpecialBLook(surface).inked, 0);
+            EXPECT_GT(KvLookAt(surface).inked, 0);
             EXPECT_EQ(KvPSReadPixel(surface, 0, 0).alpha, 0);
-            if (getenv("KV_SPECIALB_PICTURES"))
+            if (getenv("KV_EFFECT_PICTURES"))
                 KvPSSavePicture(Render(*effect, 480, 160),
-                                std::string("specialb-") + effect->GetDisplayName().GetText());
+                                std::string("effect-") + effect->GetDisplayName().GetText());
         }
     }
 }

@@ -16,13 +16,13 @@ using namespace special_a_test;
 
 namespace {
 
-struct TextEffectsSpecialA : ::testing::Test {
+struct LayerStackEffects : ::testing::Test {
     KvPSDrawingRegistry registry;
 };
 
 }  // namespace
 
-TEST_F(TextEffectsSpecialA, EveryRecipeMatchesItsTableLayerByLayer)
+TEST_F(LayerStackEffects, EveryRecipeMatchesItsTableLayerByLayer)
 {
     for (const Recipe& r : Recipes()) {
         SCOPED_TRACE(r.displayName);
@@ -36,7 +36,7 @@ TEST_F(TextEffectsSpecialA, EveryRecipeMatchesItsTableLayerByLayer)
 }
 
 // The Parts' flag tables: which colour choices the dialog enables for each effect.
-TEST_F(TextEffectsSpecialA, DialogColourChoicesFollowTheFlagTables)
+TEST_F(LayerStackEffects, DialogColourChoicesFollowTheFlagTables)
 {
     const std::set<std::string> neither = {
         "BrushedChrome", "BrightGold", "Chrome 4 Gold", "Chrome 5 Steel", "Chrome 5 Brass", "Ice",
@@ -50,7 +50,7 @@ TEST_F(TextEffectsSpecialA, DialogColourChoicesFollowTheFlagTables)
     }
 }
 
-TEST_F(TextEffectsSpecialA, EveryFillObjectBelongsToOneLayerAlone)
+TEST_F(LayerStackEffects, EveryFillObjectBelongsToOneLayerAlone)
 {
     for (const Recipe& r : Recipes()) {
         SCOPED_TRACE(r.displayName);
@@ -71,7 +71,7 @@ TEST_F(TextEffectsSpecialA, EveryFillObjectBelongsToOneLayerAlone)
 // Without a graphics library no fill object can be made: those layers keep no fill callback
 // (which would get nothing to colour) and paint their plain colour, and the effect keeps every
 // layer.
-TEST(TextEffectsSpecialAWithoutFills, LayersWithoutTheirFillObjectPaintPlainColour)
+TEST(LayerStackEffectsWithoutFills, LayersWithoutTheirFillObjectPaintPlainColour)
 {
     KvStandaloneApp bare(true);
     for (const Recipe& r : Recipes()) {
@@ -109,7 +109,7 @@ struct EffectOutOfMemory : KvPSTextEffect {
 
 }  // namespace
 
-TEST(TextEffectsSpecialACreator, BuildOutOfMemoryGivesNullAndFreesTheLayersMadeSoFar)
+TEST(LayerStackEffectsCreator, BuildOutOfMemoryGivesNullAndFreesTheLayersMadeSoFar)
 {
     g_liveDescriptors = 0;
     EXPECT_EQ(KvCreateTextEffect<EffectOutOfMemory>(), nullptr);
@@ -117,7 +117,7 @@ TEST(TextEffectsSpecialACreator, BuildOutOfMemoryGivesNullAndFreesTheLayersMadeS
 }
 
 // Fresnel names a pen style that an empty pen style library lacks: the layers still get a pen.
-TEST_F(TextEffectsSpecialA, FresnelsDoubleStyleFallsBackWhenTheLibraryLacksIt)
+TEST_F(LayerStackEffects, FresnelsDoubleStyleFallsBackWhenTheLibraryLacksIt)
 {
     std::unique_ptr<KvPSTextEffect> effect(CreateTextEffectFresnel());
     KvPosition pos = effect->GetHeadPosition();

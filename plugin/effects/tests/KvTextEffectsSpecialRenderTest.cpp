@@ -1,7 +1,7 @@
 // The chrome, sketch, fire, glow, metal, print and band effects drawn over a real headline through
 // the layer manager: each one draws, answers the user's colours exactly where its layers read
 // them, and three are pinned by the digest of their pixels. The whole set is saved for review to
-// out/effects-special-a.png.
+// out/effects-layer-stacks.png.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -65,9 +65,9 @@ bool SaveSheet(const std::vector<Rendered>& renders, int columns, const std::str
 
 }  // namespace
 
-using TextEffectsSpecialARender = KvPSFontFixture;
+using LayerStackEffectsRender = KvPSFontFixture;
 
-TEST_F(TextEffectsSpecialARender, EveryEffectDrawsAndAnswersExactlyTheColoursItReads)
+TEST_F(LayerStackEffectsRender, EveryEffectDrawsAndAnswersExactlyTheColoursItReads)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Lumvero");
     std::vector<Rendered> sheet;
@@ -82,13 +82,13 @@ TEST_F(TextEffectsSpecialARender, EveryEffectDrawsAndAnswersExactlyTheColoursItR
         EXPECT_EQ(KvEffectDigest(Render(item, effect.get(), 240, 72, kRed, kYellow)) != KvEffectDigest(base), reads2);
         sheet.push_back(base);
     }
-    EXPECT_TRUE(SaveSheet(sheet, 5, "effects-special-a"));
+    EXPECT_TRUE(SaveSheet(sheet, 5, "effects-layer-stacks"));
 }
 
 // A short headline at a small size, so that a change anywhere in a layer's passes shows: a lined
 // chrome (gradient, stretched horizon and rim, streaked pen), spread bands (glow) and tiled
 // patterns over pens. The span routines differ by processor, so each has a digest per processor.
-TEST_F(TextEffectsSpecialARender, PinnedDigests)
+TEST_F(LayerStackEffectsRender, PinnedDigests)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
     KvExpectPinnedDigests(item,
@@ -101,7 +101,7 @@ TEST_F(TextEffectsSpecialARender, PinnedDigests)
 // What the pinned pictures show, at the pinned size and colours: the gold chrome is warm (more
 // red than blue) whichever way round the user's colours are, the rainbow runs through red, green
 // and blue, and Glass is white and lets what lies beneath show through.
-TEST_F(TextEffectsSpecialARender, PinnedDigestsShowWhatTheRecipesDraw)
+TEST_F(LayerStackEffectsRender, PinnedDigestsShowWhatTheRecipesDraw)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
     std::unique_ptr<KvPSTextEffect> gold(CreateTextEffectHardChromeLined04Gold()), rainbow(CreateTextEffectRainbow()),

@@ -1,0 +1,492 @@
+// The filter's dialog on the headless screen, run by the real host in process and scripted like
+// a user: what each choice applies and stores, the debounced headline, OK and Cancel, the custom
+// image, and the preview's pixels.
+#include "host/KvFilterHost.h"
+#include "KvGfxUtil/KvBmpFile.h"
+#include "KvGfxUtil/KvImage2.h"
+#include "KvGfxUtil/KvImageFileWriter.h"
+#include "plugin/app/KvPSTextDialog.h"
+#include "plugin/app/KvPSTextPlugin.h"
+#include "plugin/headline/KvPSTextEffect.h"
+#include "plugin/headline/KvPSTextItem.h"
+#include "platform/ui/KvUiDisplay.h"
+#include "platform/win32/KvWinRegistry.h"
+#include "platform/win32/tests/KvWinTestEnv.h"
+
+#include "KvHostedFilterSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char kSettings[] = "Software\\Brindlemoor\\Lumvero\\Settings";
+
+std::string StoredString(const char* key, const char* name)
+{
+    HKEY k = nullptr;
+    char value[1024] = "";
+    DWORD type = 0, size = sizeof value;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_READ, &k) == ERROR_SUCCESS) {
+        if (RegQueryValueExA(k, name, nullptr, &type, (LPBYTE)value, &size) != ERROR_SUCCESS || type != REG_SZ)
+            value[0] = 0;
+        RegCloseKey(k);
+    }
+    return value;
+}
+
+DWORD StoredNumber(const char* name)
+{
+    HKEY k = nullptr;
+    DWORD value = 0xDEAD, type = 0, size = sizeof value;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &k) == ERROR_SUCCESS) {
+        if (RegQueryValueExA(k, name, nullptr, &type, (LPBYTE)&value, &size) != ERROR_SUCCESS)
+            value = 0xDEAD;
+        RegCloseKey(k);
+    }
+    return value;
+}
+
+void StoreString(const char* name, const char* value)
+{
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(k, name, 0, REG_SZ, (const BYTE*)value, (DWORD)strlen(value) + 1);
+    RegCloseKey(k);
+}
+
+// A picture file of one colour, written through the library's own writer.
+void WriteImage(const std::string& path, LONG w, LONG h, COLORREF colour)
+{
+    KvImageFileWriter writer(w, h, 24, [&](LONG, BYTE* row) {
+        for (LONG x = 0; x < w; ++x) {
+            row[x * 3 + 0] = GetBValue(colour);
+            row[x * 3 + 1] = GetGValue(colour);
+            row[x * 3 + 2] = GetRValue(colour);
+        }
+    });
+    ASSERT_TRUE(writer.Save(path.c_str())) << path;
+}
+
+COLORREF PixelOf(IKvGfxSurface* surface, int x, int y)
+{
+    KvGfxDCLock lock(surface, false);
+    return lock.GetDC() ? ::GetPixel(lock.GetDC()->GetHDC(), x, y) : CLR_INVALID;
+}
+
+// The plug-in with its dialog scripted step by step: each step runs when the dialog's modal loop
+// finds nothing else to do; when the steps are done the loop ends with Cancel.
+class ScriptedPlugin : public KvPSTextPlugin {
+public:
+    std::deque<std::function<void(KvPSTextDialog&)>> steps;
+    KvPSTextDialog* dialog = nullptr;
+    std::string folder;  // where the custom image's texture goes
+
+    KvString GetModuleFolder() override { return folder.c_str(); }
+
+protected:
+    void PrepareDialog(KvPSTextDialog& d, bool) override
+    {
+        dialog = &d;
+        KvUiSetIdleScript([this] {
+            if (steps.empty())
+                return false;
+            auto step = std::move(steps.front());
+            steps.pop_front();
+            step(*dialog);
+            return true;
+        });
+    }
+};
+
+class KvHostedTextDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = (std::filesystem::path(testing::TempDir()) /
+                 ("kvpsdialog-" + std::to_string(getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name()))
+                    .lexically_normal()
+                    .string();
+        std::filesystem::create_directories(m_dir + "/plugin");
+        m_env.Set("KV_REGISTRY_DIR", m_dir);
+        KvUiOpenHeadless(800, 720);
+        app.folder = m_dir + "/plugin/";
+        ASSERT_TRUE(app.InitInstance());
+    }
+    void TearDown() override
+    {
+        KvUiSetIdleScript(nullptr);
+        app.ExitInstance();
+        std::filesystem::remove_all(m_dir);
+    }
+    int16 Run(KvHostImage& image)
+    {
+        KvFilterHost host(image);
+        return KvRunFilter(app, host);
+    }
+    void Step(std::function<void(KvPSTextDialog&)> step) { app.steps.push_back(std::move(step)); }
+    // A click in the middle of a dialog item, or of a list item.
+    static void ClickItem(KvPSTextDialog& d, int id)
+    {
+        CRect r;
+        d.GetDlgItem(id)->GetWindowRect(&r);
+        KvUiClick(r.CenterPoint().x, r.CenterPoint().y);
+    }
+    static void ClickListItem(KvPSTextDialog& d, int id, int index)
+    {
+        CWnd* list = d.GetDlgItem(id);
+        RECT r{};
+        list->SendMessage(LB_SETTOPINDEX, (WPARAM)index);
+        list->SendMessage(LB_GETITEMRECT, (WPARAM)index, (LPARAM)&r);
+        CPoint p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        list->ClientToScreen(&p);
+        KvUiClick(p.x, p.y);
+    }
+    static int ListIndex(KvPSTextDialog& d, int id, const char* text)
+    {
+        return (int)d.GetDlgItem(id)->SendMessage(LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)text);
+    }
+
+    KvWinTestEnv m_env;  // put back after the plug-in has gone
+    std::string m_dir;
+    ScriptedPlugin app;
+};
+
+TEST(KvHostedTextDialogNames, CategoryDisplayNamesAndKeysConvertBothWaysWithoutRegardToCase)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Blend Duo Lined", "BlendDuoLined"}, {"BlendDuoLined", "Blend Duo Lined"}, {"blendduolined", "Blend Duo Lined"},
+        {"BLEND LINED", "BlendLined"},       {"Blend Outline", "BlendOutline"},     {"BlendDuo", "Blend Duo"},
+        {"Blend Duo Outline", "BlendDuoOutline"}, {"Special", "Special"},          {"More Special", "More Special"},
+        {"Blend", "Blend"},                  {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(KvPSTextDialog::ConvertCategoryName(c.in), c.out) << c.in;
+}
+
+// The pane's checkerboard: 16-pixel squares, a partial last column and row included, grey at the
+// top left.
+TEST_F(KvHostedTextDialogTest, APaneOf296By266GetsNineteenBySeventeenSquares)
+{
+    CWnd parent;
+    parent.CreateEx(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 320, 300, nullptr, nullptr);
+    CWnd pane;
+    pane.CreateEx(0, "Static", "", WS_CHILD | WS_VISIBLE, 0, 0, 296, 266, parent.m_hWnd, nullptr);
+    KvPSTextPreview preview(&app);
+    HWND h = pane.Detach();
+    ASSERT_TRUE(preview.SubclassWindow(h));
+    preview.Render();
+    IKvGfxSurface* picture = preview.GetOffscreen();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(*picture->GetRect(), KvRect(0, 0, 296, 266));
+    const struct {
+        int x, y;
+        COLORREF colour;
+    } samples[] = {
+        {0, 0, 0xC0C0C0},     {15, 15, 0xC0C0C0},   {16, 0, 0xFFFFFF},   {0, 16, 0xFFFFFF},  {16, 16, 0xC0C0C0},
+        {18 * 16, 0, 0xC0C0C0}, {295, 0, 0xC0C0C0}, {0, 265, 0xC0C0C0}, {295, 265, 0xC0C0C0}, {17 * 16, 265, 0xFFFFFF},
+    };
+    for (const auto& s : samples)
+        EXPECT_EQ(PixelOf(picture, s.x, s.y), s.colour) << s.x << "," << s.y;
+    preview.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+// The dialog opens with nothing applied; 200 ms later the saved font, headline and effect are
+// applied once, and the preview shows the headline over the image.
+TEST_F(KvHostedTextDialogTest, TheFirstApplyWaitsTwoHundredMillisecondsAndThePreviewShowsTheHeadline)
+{
+    StoreString("Current Text", "Opening");
+    StoreString("Current Effect Category", "Flat");
+    StoreString("Current Effect", "Plain Text");
+    COLORREF imageCorner = CLR_INVALID;
+    Step([&](KvPSTextDialog& d) {
+        EXPECT_TRUE(d.IsInitialising());
+        EXPECT_EQ(app.GetLayerMan().GetEffect(), nullptr);
+        EXPECT_STREQ(app.GetText(), "");
+        KvUiAdvanceClock(199);
+        EXPECT_TRUE(d.IsInitialising());
+        KvUiAdvanceClock(1);
+        EXPECT_FALSE(d.IsInitialising());
+        ASSERT_NE(app.GetLayerMan().GetEffect(), nullptr);
+        EXPECT_STREQ(app.GetLayerMan().GetEffect()->GetDisplayName(), "Plain Text");
+        EXPECT_STREQ(app.GetText(), "Opening");
+        ASSERT_TRUE(app.GetFont());
+        // The headline's pixels differ from the flat grey image and from the checkerboard.
+        IKvGfxSurface* picture = d.GetPreview().GetOffscreen();
+        const KvRect r = *picture->GetRect();
+        int headline = 0;
+        for (int y = r.top; y < r.bottom; y += 2)
+            for (int x = r.left; x < r.right; x += 2) {
+                const COLORREF c = PixelOf(picture, x, y);
+                headline += c != 0x808080 && c != 0xC0C0C0 && c != 0xFFFFFF && c != 0;
+            }
+        EXPECT_GT(headline, 50);
+        // The image (twice as wide as high) fills the pane's width, centred; the headline, four
+        // times as wide, leaves its top free.
+        KvRect shown = r;
+        shown.FitAspect(2, 1, true);
+        imageCorner = PixelOf(picture, shown.left + 2, shown.top + 2);
+        ClickItem(d, IDCANCEL);
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    EXPECT_EQ(Run(image), userCanceledErr);
+    EXPECT_EQ(imageCorner, 0x808080u) << "the image is shown around the headline";
+}
+
+// Three keys within 300 ms apply the headline once, 300 ms after the third; OK pressed while a
+// change waits applies it first; what was typed goes to the history.
+TEST_F(KvHostedTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatIsStillWaiting)
+{
+    LONG changes = 0;
+    Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
+    Step([&](KvPSTextDialog& d) {
+        ClickItem(d, 1034);
+        KvUiKey(VK_END);
+        KvUiKey(VK_HOME, {VK_SHIFT});
+        changes = app.GetTextItem()->GetChangeCount();
+        KvUiType("a");
+        KvUiAdvanceClock(100);
+        KvUiType("b");
+        KvUiAdvanceClock(100);
+        KvUiType("c");
+        KvUiAdvanceClock(299);
+        EXPECT_STRNE(app.GetText(), "abc");
+        EXPECT_EQ(app.GetTextItem()->GetChangeCount(), changes);
+        KvUiAdvanceClock(1);
+        EXPECT_STREQ(app.GetText(), "abc");
+        const LONG applied = app.GetTextItem()->GetChangeCount();
+        EXPECT_GT(applied, changes);
+        KvUiAdvanceClock(900);
+        EXPECT_EQ(app.GetTextItem()->GetChangeCount(), applied) << "applied once";
+        EXPECT_EQ(StoredString(kSettings, "Current Text"), "abc");
+        KvUiType("d");
+        ClickItem(d, IDOK);  // before the timer
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    const KvHostImage before = image;
+    EXPECT_EQ(Run(image), noErr);
+    EXPECT_STREQ(app.GetText(), "abcd");
+    EXPECT_NE(image.pixels, before.pixels);
+    EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "abcd");
+}
+
+// A category and an effect chosen in the lists, the family and style, the colours swapped and
+// the aspect box: each applies at once, stores its setting and redraws the preview.
+TEST_F(KvHostedTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)
+{
+    Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
+    std::vector<COLORREF> row;
+    auto previewRow = [&](KvPSTextDialog& d) {
+        IKvGfxSurface* picture = d.GetPreview().GetOffscreen();
+        const KvRect r = *picture->GetRect();
+        std::vector<COLORREF> pixels;
+        for (int x = r.left; x < r.right; ++x)
+            pixels.push_back(PixelOf(picture, x, r.top + r.Height() / 2));
+        return pixels;
+    };
+    Step([&](KvPSTextDialog& d) {
+        row = previewRow(d);
+        ClickListItem(d, 1027, ListIndex(d, 1027, "Blend Duo Lined"));
+        EXPECT_EQ(StoredString(kSettings, "Current Effect Category"), "BlendDuoLined");
+        ASSERT_NE(app.GetLayerMan().GetEffect(), nullptr);
+        KvPosition pos = app.GetFirstEffect("BlendDuoLined");
+        KvPSTextEffect* first = app.GetNextEffect(pos, "BlendDuoLined");
+        KvPSTextEffect* second = app.GetNextEffect(pos, "BlendDuoLined");
+        EXPECT_STREQ(app.GetLayerMan().GetEffect()->GetDisplayName(), first->GetDisplayName());
+        ClickListItem(d, 1013, 1);
+        EXPECT_STREQ(app.GetLayerMan().GetEffect()->GetDisplayName(), second->GetDisplayName());
+        // The layer manager stepped the progress bar through its layers and back to the start.
+        auto* progress = static_cast<CProgressCtrl*>(d.GetDlgItem(1030));
+        int low = -1, high = -1;
+        progress->GetRange(low, high);
+        EXPECT_EQ(low, 0);
+        EXPECT_EQ(high, (int)app.GetLayerMan().GetLayerCount() + 1);
+        EXPECT_EQ(progress->GetPos(), 0);
+        EXPECT_EQ(StoredString(kSettings, "Current Effect"), (const char*)second->GetDisplayName());
+        EXPECT_NE(previewRow(d), row) << "the preview shows the new effect";
+        row = previewRow(d);
+    });
+    Step([&](KvPSTextDialog& d) {
+        // Swap: blue and black by default.
+        ClickItem(d, 1052);
+        EXPECT_EQ(StoredNumber("Current Primary Colour"), 0u);
+        EXPECT_EQ(StoredNumber("Current Secondary Colour"), 0xFF0000u);
+        EXPECT_NE(previewRow(d), row);
+        row = previewRow(d);
+        ClickItem(d, 1024);
+        EXPECT_EQ(StoredNumber("Current Aspect"), 0u);
+        EXPECT_FALSE(app.GetLayerMan().GetKeepAspect());
+        EXPECT_NE(previewRow(d), row);
+    });
+    Step([&](KvPSTextDialog& d) {
+        // The family by the keyboard in its list, then a style.
+        CComboBox* families = (CComboBox*)d.GetDlgItem(1015);
+        const int serif = families->FindStringExact(-1, "DejaVu Serif");
+        ASSERT_GE(serif, 0);
+        families->SetFocus();
+        families->SetCurSel(serif - 1);
+        KvUiKey(VK_DOWN);
+        EXPECT_STREQ(app.GetFont()->GetFamilyName(), "DejaVu Serif");
+        EXPECT_EQ(StoredString(kSettings, "Current Font Family"), "DejaVu Serif");
+        CComboBox* styles = (CComboBox*)d.GetDlgItem(1023);
+        const int bold = styles->FindStringExact(-1, "Bold");
+        ASSERT_GE(bold, 0);
+        styles->SetFocus();
+        styles->SetCurSel(bold - 1 >= 0 ? bold - 1 : bold + 1);
+        KvUiKey(bold - 1 >= 0 ? VK_DOWN : VK_UP);
+        EXPECT_STREQ(app.GetFont()->GetStyleName(), "Bold");
+        ClickItem(d, IDOK);
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    EXPECT_EQ(Run(image), noErr);
+}
+
+// Cancel draws nothing and saves what OK saves: the custom file and both histories.
+TEST_F(KvHostedTextDialogTest, CancelLeavesTheImageAndSavesTheCustomFileAndHistories)
+{
+    Step([&](KvPSTextDialog& d) {
+        KvUiAdvanceClock(250);
+        // The system menu ends with a separator and the About item.
+        CMenu* menu = d.GetSystemMenu(FALSE);
+        ASSERT_TRUE(menu);
+        const int items = (int)menu->GetMenuItemCount();
+        char text[64] = "";
+        menu->GetMenuString(items - 1, text, sizeof text, MF_BYPOSITION);
+        EXPECT_STREQ(text, "About Lumvero...");
+        EXPECT_EQ(menu->GetMenuItemID(items - 1), KvPSTextDialog::kAboutCommand);
+        // There is no help on this platform: Help does nothing and the dialog stays.
+        ClickItem(d, ID_HELP);
+        EXPECT_TRUE(d.IsWindowVisible());
+        CWnd* custom = d.GetDlgItem(1042);
+        custom->SetWindowText("typed.png");
+        ClickItem(d, IDCANCEL);
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    const KvHostImage before = image;
+    EXPECT_EQ(Run(image), userCanceledErr);
+    EXPECT_EQ(image.pixels, before.pixels);
+    EXPECT_EQ(StoredString(kSettings, "Custom File"), "typed.png");
+    EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroCustom", "1"), "typed.png");
+    EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "Your Text Here");
+}
+
+TEST_F(KvHostedTextDialogTest, ListedControlsAreEnabledAndDisabledTogetherSkippingMissingOnes)
+{
+    Step([&](KvPSTextDialog& d) {
+        KvUiAdvanceClock(250);
+        const int ids[] = {1042, 1015, 4321, 0};  // 4321 names no item
+        d.EnableControls(ids, false);
+        EXPECT_FALSE(d.GetDlgItem(1042)->IsWindowEnabled());
+        EXPECT_FALSE(d.GetDlgItem(1015)->IsWindowEnabled());
+        EXPECT_TRUE(d.GetDlgItem(IDCANCEL)->IsWindowEnabled());
+        d.EnableControls(ids, true);
+        EXPECT_TRUE(d.GetDlgItem(1042)->IsWindowEnabled());
+        EXPECT_TRUE(d.GetDlgItem(1015)->IsWindowEnabled());
+        ClickItem(d, IDCANCEL);
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    EXPECT_EQ(Run(image), userCanceledErr);
+}
+
+// The custom image: an 11 x 11 picture becomes an 8-bit grey Texture.bmp of 1210 bytes, a 10 x
+// 300 one removes it; an effect that reads it shows the group and moves the buttons down.
+TEST_F(KvHostedTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGroupShowsWithTheEffect)
+{
+    const std::string small = m_dir + "/small.bmp", thin = m_dir + "/thin.png";
+    WriteImage(small, 11, 11, RGB(255, 255, 255));
+    WriteImage(thin, 10, 300, RGB(0, 0, 0));
+    const std::string texture = app.folder + "Texture.bmp";
+    Step([&](KvPSTextDialog& d) {
+        KvUiAdvanceClock(250);
+        EXPECT_FALSE(d.GetDlgItem(1042)->IsWindowVisible());
+        CRect okBefore;
+        d.GetDlgItem(IDOK)->GetWindowRect(&okBefore);
+        CRect dialogBefore;
+        d.GetWindowRect(&dialogBefore);
+        ClickListItem(d, 1027, ListIndex(d, 1027, "Custom"));
+        ASSERT_TRUE(app.GetLayerMan().GetEffect()->UsesCustomImage());
+        EXPECT_TRUE(d.GetDlgItem(1042)->IsWindowVisible());
+        CRect okAfter, dialogAfter;
+        d.GetDlgItem(IDOK)->GetWindowRect(&okAfter);
+        d.GetWindowRect(&dialogAfter);
+        EXPECT_GT(okAfter.top, okBefore.top);
+        EXPECT_EQ(okAfter.top - okBefore.top, dialogAfter.Height() - dialogBefore.Height());
+        EXPECT_FALSE(d.GetDlgItem(1050)->IsWindowVisible()) << "the blur slider stays hidden";
+
+        // Browse: the file dialog, the picture's name typed and Enter.
+        ClickItem(d, 1043);
+    });
+    Step([&](KvPSTextDialog&) {
+        KvUiType(small.c_str());
+        KvUiKey(VK_RETURN);
+    });
+    Step([&](KvPSTextDialog& d) {
+        struct stat st{};
+        ASSERT_EQ(stat(texture.c_str(), &st), 0) << texture;
+        EXPECT_EQ(st.st_size, 1210);
+        KvImage2 written;
+        ASSERT_TRUE(KvLoadImageFile(texture.c_str(), &written, true));
+        EXPECT_EQ(written.GetBitCount(), 8);
+        EXPECT_EQ(written.GetWidth(), 11);
+        CString shown;
+        d.GetDlgItem(1042)->GetWindowText(shown);
+        EXPECT_STREQ(shown, small.c_str());
+
+        // Stretch, Tile and Invert set the options and apply the effect again; the texture stays.
+        const KvPSTextEffect* effect = app.GetLayerMan().GetEffect();
+        ClickItem(d, 1048);
+        EXPECT_TRUE(app.GetCustomStretch());
+        EXPECT_NE(app.GetLayerMan().GetEffect(), effect) << "a new clone";
+        ClickItem(d, 1047);
+        EXPECT_FALSE(app.GetCustomStretch());
+        ClickItem(d, 1049);
+        EXPECT_TRUE(app.GetCustomInvert());
+        struct stat again{};
+        ASSERT_EQ(stat(texture.c_str(), &again), 0);
+        EXPECT_EQ(again.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+
+        d.GetDlgItem(1042)->SetWindowText(thin.c_str());
+        d.ApplyCustomImage();
+        EXPECT_NE(stat(texture.c_str(), &st), 0) << "a picture 10 pixels wide gives no texture";
+        ClickItem(d, IDOK);
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    EXPECT_EQ(Run(image), noErr);
+    EXPECT_EQ(StoredString(kSettings, "Custom File"), thin);
+}
+
+// The run without a script: the dialog opens on the headless screen and OK is pressed at once,
+// so the saved look is drawn and the headline joins its history.
+TEST(KvHostedTextDialogHeadless, OkIsPressedAsTheDialogOpens)
+{
+    const std::string dir = testing::TempDir() + "/kvpsdialog-headless-" + std::to_string(getpid());
+    KvWinTestEnv env;
+    env.Set("KV_REGISTRY_DIR", dir);
+    KvUiOpenHeadless(800, 720);
+    KvPSTextPlugin plain;
+    ASSERT_TRUE(plain.InitInstance());
+    StoreString("Current Text", "Headless");
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    const KvHostImage before = image;
+    KvFilterHost host(image);
+    EXPECT_EQ(KvRunFilter(plain, host), noErr);
+    EXPECT_NE(image.pixels, before.pixels);
+    EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "Headless");
+    plain.ExitInstance();
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// The application object's run through the real host, in process: where the headline is laid
+// out and tiled, and how the run fails when it cannot start or cannot get a tile's surface.
+#include "host/KvFilterHost.h"
+#include "KvGfxLib2/KvDIBSurface.h"
+#include "plugin/app/KvPSTextPlugin.h"
+
+#include "KvHostedFilterSupport.h"
+#include "platform/win32/tests/KvWinTestEnv.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class KvHostedTextRenderTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = testing::TempDir() + "/kvpsrender-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name();
+        // A process id comes round again: what an earlier run of that id left must not be read.
+        std::filesystem::remove_all(m_dir);
+        m_env.Set("KV_REGISTRY_DIR", m_dir);
+    }
+    KvWinTestEnv m_env;
+    std::string m_dir;
+};
+
+// A plug-in whose font engine does not start.
+class KvNoEngineTextPlugin : public KvPSTextPlugin {
+public:
+    bool CreateDraw(int32) override { return false; }
+};
+
+TEST_F(KvHostedTextRenderTest, ATenByTenSelectionIsOneTileLaidOutOverItself)
+{
+    KvPSTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    KvHostImage image = KvFlatImage(300, 300, 128);
+    VRect selection{140, 150, 150, 160};  // top, left, bottom, right
+    KvFilterHost host(image, nullptr, &selection);
+    ASSERT_EQ(KvRunFilter(app, host), noErr);
+    // Every area asked for is the selection, and the tile loop counted one tile.
+    for (const KvHostRequest& r : host.Requests())
+        if (r.outRect.right > r.outRect.left) {
+            EXPECT_EQ(r.outRect.left, 150);
+            EXPECT_EQ(r.outRect.top, 140);
+            EXPECT_EQ(r.outRect.right, 160);
+            EXPECT_EQ(r.outRect.bottom, 150);
+        }
+    ASSERT_FALSE(host.ProgressCalls().empty());
+    EXPECT_EQ(host.ProgressCalls().back(), std::make_pair(0, 1));
+    EXPECT_EQ(app.GetRenderRect(), KvRect(150, 140, 160, 150));
+    size_t changed = 0;
+    for (int32 y = 0; y < 300; ++y)
+        for (int32 x = 0; x < 300; ++x)
+            if (image.Row(y)[x * 3] != 128 || image.Row(y)[x * 3 + 2] != 128) {
+                ASSERT_TRUE(x >= 150 && x < 160 && y >= 140 && y < 150) << x << "," << y;
+                ++changed;
+            }
+    EXPECT_GT(changed, 0u);
+    app.ExitInstance();
+}
+
+TEST_F(KvHostedTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
+{
+    KvNoEngineTextPlugin app;
+    app.InitInstance();
+    KvHostImage image = KvFlatImage(20, 20, 128);
+    const KvHostImage before = image;
+    KvFilterHost host(image);
+    int16 result = KvRunFilter(app, host);
+    EXPECT_EQ(result, errReportString);
+    EXPECT_NE(host.ErrorText(result).find("font engine"), std::string::npos) << host.ErrorText(result);
+    EXPECT_EQ(image.pixels, before.pixels);
+    app.ExitInstance();
+}
+
+// A library asked before the real ones that, from a moment on, answers every request for a
+// surface with nothing, as a system out of memory would.
+class KvSurfaceRefusingLibrary : public KvLibraryEntryPoint {
+public:
+    KvSurfaceRefusingLibrary() : KvLibraryEntryPoint(nullptr, 0) {}
+    bool CreateInstance(const GUID& clsid, const GUID&, void** out, LONG_PTR) override
+    {
+        if (!KvIsEqualGUID(clsid, CLSID_KvDIBSurface) || (!refusing && refuseFirst == 0))
+            return false;  // the real libraries answer
+        refuseFirst -= refuseFirst > 0;
+        *out = nullptr;
+        return true;
+    }
+    bool CreateObject(const GUID&, IKvUnknown**, LONG_PTR) override { return false; }
+
+    bool refusing = false;
+    int refuseFirst = 0;  // the next this many requests are refused whatever `refusing` says
+};
+
+// A tile whose surface cannot be had ends the run out of memory, never with a crash; the tiles
+// done before it keep the headline, the rest of the image is untouched.
+TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDone)
+{
+    KvPSTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
+    app.AddLibrary(library);
+    KvHostImage image = KvFlatImage(256, 100, 128);  // two tiles side by side, the headline across both
+    KvFilterHost host(image);
+    host.SetProgressSink([&](int32, int32) { library->refusing = host.AbortTests() > 0; });
+    EXPECT_EQ(KvRunFilter(app, host), memFullErr);
+    auto changedIn = [&](int32 left, int32 right) {
+        size_t n = 0;
+        for (int32 y = 0; y < 100; ++y)
+            for (int32 x = left; x < right; ++x)
+                n += image.Row(y)[x * 3 + 2] != 128;
+        return n;
+    };
+    EXPECT_GT(changedIn(0, 128), 0u) << "the first tile's headline was lost";
+    EXPECT_EQ(changedIn(128, 256), 0u);
+    library->Release();
+    app.ExitInstance();
+}
+
+// A layer of the headline that cannot get its surface ends the run out of memory before any
+// tile is written: a picture without that layer would pass for the effect.
+// The plug-in whose final render finds the first surface it asks for refused.
+class KvRefusedRenderTextPlugin : public KvPSTextPlugin {
+public:
+    KvSurfaceRefusingLibrary* library = nullptr;
+    void FilterImage() override
+    {
+        library->refuseFirst = 1;  // the first surface a render asks for is its first layer's
+        KvPSTextPlugin::FilterImage();
+    }
+};
+
+TEST_F(KvHostedTextRenderTest, ALayerWithoutItsSurfaceEndsTheRunOutOfMemoryAndWritesNothing)
+{
+    KvRefusedRenderTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
+    app.AddLibrary(library);
+    app.library = library;
+    KvHostImage image = KvFlatImage(200, 80, 128);
+    const KvHostImage before = image;
+    KvFilterHost host(image);
+    const int16 result = KvRunFilter(app, host);
+    EXPECT_EQ(result, memFullErr);
+    EXPECT_EQ(host.ErrorText(result), "out of memory");
+    EXPECT_EQ(library->refuseFirst, 0) << "no surface was asked for";
+    EXPECT_EQ(image.pixels, before.pixels);
+    library->Release();
+    app.ExitInstance();
+}
+
+}  // namespace
