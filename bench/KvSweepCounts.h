@@ -38,7 +38,7 @@ public:
 
     void Render(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon, const KvRect& clip, BYTE nonZero)
     {
-        RenderClipped(callback, context, polygon, nullptr, &clip, 1, nonZero, 0);
+        RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = nonZero != 0}, callback, context);
         m_counts.renders += 1;
         m_counts.edges += m_edgeCount;
         for (DWORD i = 0; i < m_edgeCount; ++i)
