@@ -51,6 +51,17 @@ inline bool AllFinite(const float* x, const float* y, DWORD n)
     return finite;
 }
 
+// The one inner point FlattenBezier gives a curve of count 3 on one axis, by the same operations
+// in the same order, so the same float.
+inline float FlattenBezierMidpoint(const float q[4], float h)
+{
+    const float h2 = h * h, h3 = h2 * h;
+    const float a = (3.0f * (q[1] - q[2]) + q[3] - q[0]) * h3;
+    const float b = 3.0f * (q[0] - 2.0f * q[1] + q[2]) * h2;
+    const float c1 = 3.0f * (q[1] - q[0]) * h;
+    return q[0] + (a + b + c1);
+}
+
 }  // namespace
 
 KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
@@ -178,17 +189,25 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
                 float step;
                 int count;
                 ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
-                FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
                 // The curve's edges beside the room left for one line edge per point after it.
                 ReserveEdges(static_cast<size_t>(count) + (n - i));
                 float ex = cx[3], ey = cy[3];
-                if (transform && flattenFirst) {
-                    TransformPoints(transform, m_flatX, m_flatY, static_cast<DWORD>(count));
-                    TransformPoints(transform, &ex, &ey, 1);
-                }
-                for (int k = 1; k < count - 1; ++k) {
-                    AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
-                    curX = m_flatX[k];
+                if (count == 3 && !(transform && flattenFirst)) {
+                    // Two chords, as most curves of a glyph at text sizes: the one inner point
+                    // straight into its edge.
+                    const float mx = FlattenBezierMidpoint(cx, step), my = FlattenBezierMidpoint(cy, step);
+                    AddLineEdge(curX, curY, mx, my, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                    curX = mx;
+                } else {
+                    FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
+                    if (transform && flattenFirst) {
+                        TransformPoints(transform, m_flatX, m_flatY, static_cast<DWORD>(count));
+                        TransformPoints(transform, &ex, &ey, 1);
+                    }
+                    for (int k = 1; k < count - 1; ++k) {
+                        AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                        curX = m_flatX[k];
+                    }
                 }
                 AddLineEdge(curX, curY, ex, ey, endsOnFirst ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag,
                             maxAbsSlope);
