@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include "KvVector/KvPolygon.h"
 
@@ -353,7 +354,25 @@ void KvPolygonEdgeProcessor::SortEdges()
     uint64_t* w = m_sortWords.data();
     const KvPolygonEdge* edges = m_edges.data();
     bool hasNaN = false;
-    for (DWORD i = 0; i < count; ++i) {
+    DWORD i = 0;
+    // Four words at a time, as SortWord makes them: the sign folded, -0 made +0 by the addition,
+    // a NaN's key half 0, and each key half beside its index.
+    const __m128i signBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i anyNaN = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 keys = _mm_add_ps(
+            _mm_setr_ps(edges[i].endY, edges[i + 1].endY, edges[i + 2].endY, edges[i + 3].endY), _mm_setzero_ps());
+        const __m128i bits = _mm_castps_si128(keys);
+        const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(keys, keys));
+        const __m128i folded = _mm_andnot_si128(nan, _mm_xor_si128(bits, _mm_or_si128(_mm_srai_epi32(bits, 31), signBit)));
+        anyNaN = _mm_or_si128(anyNaN, nan);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_unpacklo_epi32(index, folded));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i + 2), _mm_unpackhi_epi32(index, folded));
+        index = _mm_add_epi32(index, _mm_set1_epi32(4));
+    }
+    hasNaN = _mm_movemask_epi8(anyNaN) != 0;
+    for (; i < count; ++i) {
         const float key = edges[i].endY;
         w[i] = SortWord(key, i);
         hasNaN |= key != key;
