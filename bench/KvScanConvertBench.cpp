@@ -5,7 +5,9 @@
 // size (outlines, polygons, paths, surfaces) is outside the timed loop; each iteration clears the
 // buffer and fills every glyph. BM_LumveroLine fills the whole line as one polygon, the way a
 // styled text object is painted. BM_Ratios, run last, gives ours over each peer in processor
-// time per glyph ("12px_vsFreeType", "12px_vsCairo", ...).
+// time per glyph ("12px_vsFreeType", "12px_vsCairo", ...). BM_SweepCounts fills the same glyphs
+// once and reports, per glyph, the edges, rows and bands of the sweep and the active edges a band
+// visits (all and counted), to set beside an instruction count of BM_Lumvero.
 //
 // Compare with interleaved repetitions on a loaded machine:
 //   bin/KvScanConvertBench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
@@ -20,6 +22,7 @@
 #include "KvLib2/KvVector/tests/KvGlyphOutlines.h"
 #include "bench/KvBenchCoverage.h"
 #include "bench/KvBenchPeers.h"
+#include "bench/KvSweepCounts.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 #ifdef KV_BENCH_CAIRO
@@ -205,8 +208,25 @@ void BM_Cairo(benchmark::State& state)
 BENCHMARK(BM_Cairo)->Arg(12)->Arg(24)->Arg(96)->Arg(400);
 #endif
 
+void BM_SweepCounts(benchmark::State& state)
+{
+    auto text = Text(static_cast<int>(state.range(0)));
+    if (!text) {
+        state.SkipWithError("no font");
+        return;
+    }
+    KvBenchCoverage t = BufferFor(*text);
+    KvSweepCounts counts;
+    KvCountingPolygonRenderer renderer(counts);
+    for (auto _ : state)
+        for (size_t i : InkedGlyphs(*text))
+            renderer.Render(&KvBenchCoverage::Write, &t, text->ToPolygon(i, i + 1), text->GlyphBox(i), 1);
+    counts.Report(state);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SweepCounts)->Arg(12)->Arg(24)->Arg(96)->Arg(400)->Iterations(1);
 BENCHMARK(BM_Lumvero)->Arg(12)->Arg(24)->Arg(96)->Arg(400);
 BENCHMARK(BM_LumveroLine)->Arg(12)->Arg(24)->Arg(96)->Arg(400);
 BENCHMARK(BM_FreeType)->Arg(12)->Arg(24)->Arg(96)->Arg(400);

@@ -5,7 +5,8 @@
 // type the drawing engine strokes into, which refills its contours from one draw to the next; the
 // counter "allocations" is what one stroke asks of the heap once that polygon has its contours.
 // BM_StrokeRatios, run last, gives our stroke + fill over cairo's in processor time per stroke
-// ("plain_vsCairo", "round_vsCairo", "dashed_vsCairo").
+// ("plain_vsCairo", "round_vsCairo", "dashed_vsCairo"). BM_StrokeSweepCounts fills each stroke once
+// and reports the edges, rows and bands of the sweep and the active edges a band visits.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "KvLib2/KvVector/tests/KvGlyphOutlines.h"
 #include "bench/KvBenchCoverage.h"
 #include "bench/KvBenchPeers.h"
+#include "bench/KvSweepCounts.h"
 #include "KvVector/KvPolygonBuffered.h"
 #include "KvVector/KvPolygonRenderer.h"
 #include "KvVector/KvPolygonWalk.h"
@@ -182,6 +184,20 @@ void BM_LumveroStrokeFill(benchmark::State& state)
     ReportAllocations(state, before);
 }
 
+void BM_StrokeSweepCounts(benchmark::State& state)
+{
+    Stroking s(state);
+    if (!s.h)
+        return;
+    const KvRect clip(0, 0, s.h->width, s.h->height);
+    KvBenchCoverage c(s.h->width, s.h->height);
+    KvSweepCounts counts;
+    KvCountingPolygonRenderer renderer(counts);
+    for (auto _ : state)
+        renderer.Render(&KvBenchCoverage::Write, &c, s.out, clip, 1);
+    counts.Report(state);
+}
+
 #ifdef KV_BENCH_CAIRO
 void BM_CairoStrokeFill(benchmark::State& state)
 {
@@ -232,6 +248,7 @@ BENCHMARK(BM_CairoStrokeFill)->Arg(0)->Arg(1)->Arg(2);
 // Argument: 0 the 1-unit plain pen, 1 the 8-unit round-join pen, 2 the dashed pen.
 BENCHMARK(BM_LumveroStrokeBuild)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_LumveroStrokeFill)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_StrokeSweepCounts)->Arg(0)->Arg(1)->Arg(2)->Iterations(1);
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include "KvVector/KvPolygon.h"
 
@@ -49,6 +50,17 @@ inline bool AllFinite(const float* x, const float* y, DWORD n)
     for (; i < n; ++i)
         finite &= std::isfinite(x[i]) && std::isfinite(y[i]);
     return finite;
+}
+
+// The one inner point FlattenBezier gives a curve of count 3 on one axis, by the same operations
+// in the same order, so the same float.
+inline float FlattenBezierMidpoint(const float q[4], float h)
+{
+    const float h2 = h * h, h3 = h2 * h;
+    const float a = (3.0f * (q[1] - q[2]) + q[3] - q[0]) * h3;
+    const float b = 3.0f * (q[0] - 2.0f * q[1] + q[2]) * h2;
+    const float c1 = 3.0f * (q[1] - q[0]) * h;
+    return q[0] + (a + b + c1);
 }
 
 }  // namespace
@@ -178,17 +190,25 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
                 float step;
                 int count;
                 ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
-                FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
                 // The curve's edges beside the room left for one line edge per point after it.
                 ReserveEdges(static_cast<size_t>(count) + (n - i));
                 float ex = cx[3], ey = cy[3];
-                if (transform && flattenFirst) {
-                    TransformPoints(transform, m_flatX, m_flatY, static_cast<DWORD>(count));
-                    TransformPoints(transform, &ex, &ey, 1);
-                }
-                for (int k = 1; k < count - 1; ++k) {
-                    AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
-                    curX = m_flatX[k];
+                if (count == 3 && !(transform && flattenFirst)) {
+                    // Two chords, as most curves of a glyph at text sizes: the one inner point
+                    // straight into its edge.
+                    const float mx = FlattenBezierMidpoint(cx, step), my = FlattenBezierMidpoint(cy, step);
+                    AddLineEdge(curX, curY, mx, my, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                    curX = mx;
+                } else {
+                    FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
+                    if (transform && flattenFirst) {
+                        TransformPoints(transform, m_flatX, m_flatY, static_cast<DWORD>(count));
+                        TransformPoints(transform, &ex, &ey, 1);
+                    }
+                    for (int k = 1; k < count - 1; ++k) {
+                        AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                        curX = m_flatX[k];
+                    }
                 }
                 AddLineEdge(curX, curY, ex, ey, endsOnFirst ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag,
                             maxAbsSlope);
@@ -334,7 +354,25 @@ void KvPolygonEdgeProcessor::SortEdges()
     uint64_t* w = m_sortWords.data();
     const KvPolygonEdge* edges = m_edges.data();
     bool hasNaN = false;
-    for (DWORD i = 0; i < count; ++i) {
+    DWORD i = 0;
+    // Four words at a time, as SortWord makes them: the sign folded, -0 made +0 by the addition,
+    // a NaN's key half 0, and each key half beside its index.
+    const __m128i signBit = _mm_set1_epi32(static_cast<int>(0x80000000u));
+    __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i anyNaN = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 keys = _mm_add_ps(
+            _mm_setr_ps(edges[i].endY, edges[i + 1].endY, edges[i + 2].endY, edges[i + 3].endY), _mm_setzero_ps());
+        const __m128i bits = _mm_castps_si128(keys);
+        const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(keys, keys));
+        const __m128i folded = _mm_andnot_si128(nan, _mm_xor_si128(bits, _mm_or_si128(_mm_srai_epi32(bits, 31), signBit)));
+        anyNaN = _mm_or_si128(anyNaN, nan);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i), _mm_unpacklo_epi32(index, folded));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + i + 2), _mm_unpackhi_epi32(index, folded));
+        index = _mm_add_epi32(index, _mm_set1_epi32(4));
+    }
+    hasNaN = _mm_movemask_epi8(anyNaN) != 0;
+    for (; i < count; ++i) {
         const float key = edges[i].endY;
         w[i] = SortWord(key, i);
         hasNaN |= key != key;

@@ -57,8 +57,7 @@ inline void AddToCells(KvCoverageCell* p, size_t n, KvCoverageCell w)
 
 // The coverage bytes of cells from .. to - 1: each cell read as a signed sum and held to 0..255.
 // The last step of eight may reach up to seven cells past `to`, into the row or its slack: their
-// bytes get what a delivery gives them (0 for the cells outside the written part, which are 0),
-// and only the bytes under coverage runs are read.
+// bytes get what a delivery gives them (0 for the cells outside the written part, which are 0).
 inline void SaturateCells(BYTE* out, const KvCoverageCell* cells, LONG from, LONG to)
 {
     for (LONG x = from; x < to; x += 8) {
@@ -124,7 +123,20 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     const int64_t width = static_cast<int64_t>(m_bounds.right) - m_bounds.left;
     if (width < 0 || width > kMaxRowWidth)
         return;  // no row to cover, or one no buffer can hold
-    ClearRow();  // in buffer offsets, which stay valid while the row moves
+    ClearRow(true);  // in buffer offsets, which stay valid while the row moves
+    // A call without a mask works out every byte under its coverage runs from the cells, and
+    // leaves the bytes it wrote (from the bounds' left to seven past their right) as they are;
+    // a masked row reads bytes outside its runs as well, which must then be 0 outside the
+    // written part: a masked call clears the bytes the calls before it left.
+    if (request.mask) {
+        if (m_staleBytes > 0)
+            std::memset(m_rowBuffer.data() + kRowMargin, 0, m_staleBytes);
+        m_staleBytes = 0;
+        m_clearBytes = true;
+    } else {
+        m_staleBytes = std::max(m_staleBytes, static_cast<size_t>(width) + 8);
+        m_clearBytes = false;
+    }
     if (static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack > m_rowBuffer.size()) {
         m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack);
         m_cellBuffer.resize(m_rowBuffer.size());
@@ -191,7 +203,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 {
     BandContext* ctx = static_cast<BandContext*>(base);
     if (kind == KV_BAND_ROW_FIRST || kind == KV_BAND_WHOLE)
-        ClearRow();
+        ClearRow(m_clearBytes);
     m_rowY = KvFloorRow(bandTop);
     ctx->bandWeight = TakeBandWeight(kind, bandHeight, *ctx);
 
@@ -407,17 +419,19 @@ inline void KvPolygonRenderer::MarkWritten(LONG from, LONG to)
     }
 }
 
-inline void KvPolygonRenderer::ClearRow()
+inline void KvPolygonRenderer::ClearRow(bool bytesToo)
 {
     if (m_writtenBegin < m_writtenEnd) {
-        ClearBytes(m_rowBuffer.data() + m_writtenBegin, m_writtenEnd - m_writtenBegin);
+        if (bytesToo)
+            ClearBytes(m_rowBuffer.data() + m_writtenBegin, m_writtenEnd - m_writtenBegin);
         ClearBytes(m_cellBuffer.data() + m_writtenBegin, (m_writtenEnd - m_writtenBegin) * sizeof(KvCoverageCell));
     }
     m_writtenBegin = m_writtenEnd = 0;
 }
 
 // The finished row: its runs held to the bounds, and its coverage runs given their bytes from the
-// cells; answers false for a row outside the bounds, which is not delivered.
+// cells (the whole run, or only its written part when the bytes are kept clear); answers false
+// for a row outside the bounds, which is not delivered.
 //
 // Every run of a sound polygon lies between the clip's edges. Coordinates near the float limits
 // (edges of slopes past 1e30, x beyond 2^24) can leave the active list out of order, and then a run
@@ -428,9 +442,21 @@ bool KvPolygonRenderer::DeliverCoverage()
     if (m_rowY < m_bounds.top || m_rowY >= m_bounds.bottom)
         return false;
     const LONG left = m_bounds.left, right = m_bounds.right;
+    KvGfxSpan* spans = m_spans.data();
+    if (!m_clearBytes) {
+        for (DWORD i = 0; i < m_spanCount; ++i) {
+            KvGfxSpan& run = spans[i];
+            if (run.x0 < left || run.x1 > right || run.x1 < run.x0) {
+                run.x0 = std::clamp(run.x0, left, right);
+                run.x1 = std::clamp(run.x1, run.x0, right);
+            }
+            if (run.kind == KV_SPAN_COVERAGE)
+                SaturateCells(m_coverage, m_cells, run.x0, run.x1);
+        }
+        return true;
+    }
     const bool written = m_writtenBegin < m_writtenEnd;
     const LONG lo = m_rowMin + static_cast<LONG>(m_writtenBegin), hi = m_rowMin + static_cast<LONG>(m_writtenEnd);
-    KvGfxSpan* spans = m_spans.data();
     for (DWORD i = 0; i < m_spanCount; ++i) {
         KvGfxSpan& run = spans[i];
         if (run.x0 < left || run.x1 > right || run.x1 < run.x0) {

@@ -126,7 +126,7 @@ private:
     [[gnu::noinline]] static void WalkPixelsNearRowEnds(KvCoverageCell* coverage, LONG rowMin, LONG rowMax, float scale,
                                                         float bandHeight, const KvPolygonEdge& edge, bool entering);
     void MarkWritten(LONG from, LONG to);
-    void ClearRow();
+    void ClearRow(bool bytesToo);
     bool DeliverCoverage();
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
@@ -141,6 +141,10 @@ private:
     std::vector<KvCoverageCell> m_cellBuffer;
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
     size_t m_writtenBegin = 0, m_writtenEnd = 0;  // row buffer offsets that may be non-zero
+    // Whether the row's bytes are cleared with its cells (a masked call), and how many bytes from
+    // kRowMargin on the calls without a mask may have left since the last masked call.
+    bool m_clearBytes = false;
+    size_t m_staleBytes = 0;
     float m_weightCarry = 0.0f;       // rounding error carried to the next band of the row
     LONG m_weightSum = 0;           // weight the row's bands have taken so far
     BYTE m_insidePolygon = 0, m_insideClip = 0;

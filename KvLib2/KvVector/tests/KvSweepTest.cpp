@@ -95,6 +95,34 @@ TEST(KvPolygonEdgeProcessor, SortLeavesTiesInTheExchangeSortsOrder)
     }
 }
 
+// The edges' sort words are made four at a time: keys on both sides of zero, both zeros among
+// them (equal, different bits), and counts that leave one to three words over.
+TEST(KvPolygonEdgeProcessor, EdgeSortFoldsSignsAndZerosInEveryLane)
+{
+    std::mt19937 rng(777);
+    for (int n : {3, 4, 5, 6, 9, 30, 63}) {
+        std::vector<std::pair<float, float>> pts;
+        for (int i = 0; i < n; ++i) {
+            const float y = static_cast<float>(rng() % 4) * 0.5f;
+            pts.push_back({static_cast<float>(i), rng() % 2 ? -y : y});
+        }
+        auto poly = KvMakePolygon({pts});
+        EdgeProbe p;
+        const DWORD count = p.Build(poly);
+        std::vector<float> keys;
+        bool negativeZero = false;
+        for (DWORD i = 0; i < count; ++i) {
+            keys.push_back(p.GetEdges()[i].endY);
+            negativeZero |= keys.back() == 0.0f && std::signbit(keys.back());
+        }
+        std::vector<DWORD> got(p.GetSortedOrder(), p.GetSortedOrder() + count);
+        EXPECT_EQ(got, ReferenceOrder(keys)) << n << " points";
+        if (n >= 30) {
+            EXPECT_TRUE(negativeZero) << "the case should hold a -0 key";
+        }
+    }
+}
+
 // Key arrays that stress the order among equal keys: few distinct rows, runs in both directions,
 // signed zeros (equal, different bits), infinities and NaNs (which compare false with everything).
 TEST(KvPolygonEdgeProcessor, SortByEndYGivesTheExchangeSortsOrder)

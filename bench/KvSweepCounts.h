@@ -1,0 +1,76 @@
+// What the scan converter's sweep does for a fill, counted beside the timed benchmarks: the bands
+// (by kind), the active edges each band visits and how many of them count under the fill rule, the
+// crossing searches and the crossings they find. The counting renderer only looks on from the
+// virtual band and crossing steps, so it draws the same pixels as the plain one; divided into an
+// instruction count of the same fills, the figures give the cost per edge and band.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "KvVector/KvPolygonRenderer.h"
+
+struct KvSweepCounts {
+    double renders = 0, edges = 0, horizontalEdges = 0;
+    double wholeRows = 0, cutBands = 0, cutRowEnds = 0;  // kinds 4; 1 and 8; 2
+    double edgeVisits = 0, countedVisits = 0;            // over all bands
+    double searches = 0, crossings = 0;
+
+    // Counters per render, and per band where that reads better.
+    void Report(benchmark::State& state) const
+    {
+        if (renders <= 0)
+            return;
+        const double bands = wholeRows + cutBands + cutRowEnds;
+        state.counters["edges"] = edges / renders;
+        state.counters["horizontal"] = horizontalEdges / renders;
+        state.counters["rows"] = (wholeRows + cutRowEnds) / renders;
+        state.counters["bands"] = bands / renders;
+        state.counters["cutBands"] = (cutBands + cutRowEnds) / renders;
+        state.counters["edgesPerBand"] = bands > 0 ? edgeVisits / bands : 0;
+        state.counters["countedPerBand"] = bands > 0 ? countedVisits / bands : 0;
+        state.counters["crossings"] = crossings / renders;
+    }
+};
+
+class KvCountingPolygonRenderer : public KvPolygonRenderer {
+public:
+    explicit KvCountingPolygonRenderer(KvSweepCounts& counts) : m_counts(counts) {}
+
+    void Render(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon, const KvRect& clip, BYTE nonZero)
+    {
+        RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = nonZero != 0}, callback, context);
+        m_counts.renders += 1;
+        m_counts.edges += m_edgeCount;
+        for (DWORD i = 0; i < m_edgeCount; ++i)
+            m_counts.horizontalEdges += m_edges[i].horizontal != 0;
+    }
+
+    bool ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
+                     KvPolygonBandContext* context) override
+    {
+        (kind == KV_BAND_WHOLE ? m_counts.wholeRows : kind == KV_BAND_ROW_LAST ? m_counts.cutRowEnds : m_counts.cutBands) += 1;
+        // The fill rule's count, as the band visit makes it.
+        LONG w = 0;
+        for (const KvPolygonEdge* e = GetActiveHead(); e; e = e->nextActive) {
+            m_counts.edgeVisits += 1;
+            bool counts = true;
+            if (context->fillRule == KV_FILL_NON_ZERO && e->tag == 0) {
+                counts = w == 0 || w + e->direction == 0;
+                w += e->direction;
+            }
+            m_counts.countedVisits += counts;
+        }
+        return KvPolygonRenderer::ProcessBand(kind, bandTop, bandHeight, context);
+    }
+
+    bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing) override
+    {
+        const bool found = KvPolygonRenderer::FindNextCrossing(sweepY, step, crossing);
+        m_counts.searches += 1;
+        m_counts.crossings += found;
+        return found;
+    }
+
+private:
+    KvSweepCounts& m_counts;
+};
