@@ -377,7 +377,8 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
                     const Clamp4 clampU(uLow, uHigh), clampV(vLow, vHigh);
                     // A copy the pixel stores cannot reach, so that its fields stay in registers.
                     const Descriptor local = g;
-                    const float clamps[8] = {FloatAtOrAbove(uLow), uLowF, FloatAtOrBelow(uHigh), uHighF,
+                    // Read by the eight-lane form only, which not every build has.
+                    [[maybe_unused]] const float clamps[8] = {FloatAtOrAbove(uLow), uLowF, FloatAtOrBelow(uHigh), uHighF,
                                              FloatAtOrAbove(vLow), vLowF, FloatAtOrBelow(vHigh), vHighF};
                     auto store4 = [&](__m128 us, __m128 vs) __attribute__((always_inline)) {
                         int index[4];
