@@ -682,6 +682,10 @@ void KvPolygonRenderer::DeliverMaskedRow(BandContext* ctx, LONG y)
                 m_coverage[x] = static_cast<BYTE>((m_coverage[x] * (255 - maskAt[x])) >> 8);
         }
     }
+    // The row ends at the plane's edge, which may lie past the last run that starts before it:
+    // nothing between that run and the edge is inside the clip.
+    for (LONG x = done; x < rowRight; ++x)
+        m_coverage[x] = 0;
     KvGfxSpan whole{rowLeft, rowRight, KV_SPAN_COVERAGE};
     KvGfxScanLine line{m_coverage, y, &whole, 1};
     ctx->callback(ctx->context, &line);

@@ -172,6 +172,33 @@ TEST(KvPolygonRendererRegions, MaskPlaneWeightsAndClipsAtItsOffset)
     EXPECT_TRUE(cap.rows.empty());
 }
 
+TEST(KvPolygonRendererRegions, MaskEndingInAClipHoleDeliversNothingInTheHole)
+{
+    // Rows 7..12 of the frame have a hole at x 7..12. A plane ending at x 10 ends the delivered row
+    // inside the hole, after the last run that starts before it; the rows cut into bands (vertices
+    // at y 9.5 and 10.25) have gathered the polygon's interior across the hole in their coverage,
+    // and none of it may reach the consumer.
+    auto poly = KvMakePolygon({{{-2.f, -1.f}, {22.f, -1.f}, {23.f, 9.5f}, {22.f, 21.f}, {-2.f, 21.f}, {-3.f, 10.25f}}});
+    KvGfxRegion clip = FrameRegion();
+    KvGfxDrawParams params(&clip);
+    Plane plane;
+    ASSERT_TRUE(plane.Get()->Create(KvRect(0, 0, 10, 20), 0));
+    KvPoint origin(0, 0);
+    KvCoverageCapture cap;
+    KvGfxPolygonRenderer r;
+    r.RenderPolygon({.polygon = poly, .params = &params, .mask = plane.Get(), .maskOffset = &origin},
+                    &KvCoverageCapture::Callback, &cap);
+    ASSERT_FALSE(cap.rows.empty());
+    for (LONG y = 0; y < 20; ++y)
+        for (LONG x = 0; x < 20; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            if (!InFrame(x, y) || x >= 10)
+                EXPECT_EQ(cap.At(x, y), 0);
+            else
+                EXPECT_GT(cap.At(x, y), 0);
+        }
+}
+
 TEST(KvPolygonRendererRegions, PositionalFormIsTheNamedRequest)
 {
     // Two overlapping squares of one orientation (the fill rule decides their overlap) under the
