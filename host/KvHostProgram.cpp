@@ -6,6 +6,7 @@
 #include "host/KvHostProgress.h"
 #include "host/KvHostSettings.h"
 #include "host/KvPluginModule.h"
+#include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <algorithm>
@@ -30,8 +31,9 @@ const char kUsageHead[] =
     "       lumvero --version\n"
     "\n"
     "Runs the Lumvero filter plug-in on INPUT and writes the result to OUTPUT: the headline is\n"
-    "drawn in the chosen effect, laid out over the selection (the whole image without one).\n"
-    "Images are BMP, PNG or JPEG, chosen by the file extension (.bmp, .png, .jpg, .jpeg, .jpe).\n"
+    "drawn in the chosen effect, laid out over the selection (the whole image without one).\n";
+// Between the head and its end, the sentence naming the image formats, from their table.
+const char kUsageHeadEnd[] =
     "An image with an alpha channel is offered to the filter with a transparency plane.\n"
     "OUTPUT is written whole or not at all; INPUT is never changed.\n";
 const char kUsageLookHeading[] =
@@ -251,6 +253,9 @@ void PrintUsage()
         column = std::max(column, OptionLabel(option).size());
     column += 4;  // two spaces before the label, two after the longest
     std::string text = kUsageHead;
+    text += "Images are " + KvImageFormatNameList() + ", chosen by the file extension (" +
+            KvImageExtensionList(", ") + ").\n";
+    text += kUsageHeadEnd;
     for (OptionGroup group : {OptionGroup::Look, OptionGroup::Run}) {
         text += group == OptionGroup::Look ? kUsageLookHeading : kUsageRunHeading;
         for (const OptionSpec& option : kOptions) {

@@ -69,14 +69,32 @@ const KvImageFormat* KvImageFormatBySignature(const BYTE* head, size_t size)
     return nullptr;
 }
 
-std::string KvImageExtensionList()
+namespace {
+
+// "a, b or c": every item, the last after lastSeparator.
+std::string JoinForUser(const std::vector<const char*>& items, const char* lastSeparator)
+{
+    std::string list;
+    for (size_t i = 0; i < items.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == items.size() ? lastSeparator : ", ") + std::string(items[i]);
+    return list;
+}
+
+}  // namespace
+
+std::string KvImageExtensionList(const char* lastSeparator)
 {
     std::vector<const char*> all;
     for (const KvImageFormat& format : kFormats)
         for (const char* const* e = format.extensions; *e; ++e)
             all.push_back(*e);
-    std::string list;
-    for (size_t i = 0; i < all.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + std::string(all[i]);
-    return list;
+    return JoinForUser(all, lastSeparator);
+}
+
+std::string KvImageFormatNameList()
+{
+    std::vector<const char*> names;
+    for (const KvImageFormat& format : kFormats)
+        names.push_back(format.name);
+    return JoinForUser(names, " or ");
 }

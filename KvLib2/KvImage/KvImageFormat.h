@@ -63,5 +63,8 @@ const KvImageFormat* KvImageFormatByExtension(const std::string& extension);
 const KvImageFormat* KvImageFormatBySystemType(const char* type);
 // The format whose signature the file's first bytes are; null when none.
 const KvImageFormat* KvImageFormatBySignature(const BYTE* head, size_t size);
-// Every extension for the user: ".bmp, .png, .jpg, .jpeg or .jpe".
-std::string KvImageExtensionList();
+// Every extension for the user, the last after lastSeparator: ".bmp, .png, .jpg, .jpeg or .jpe"
+// (or ".bmp, .png, .jpg, .jpeg, .jpe" with ", ").
+std::string KvImageExtensionList(const char* lastSeparator = " or ");
+// Every format's name for the user: "BMP, PNG or JPEG".
+std::string KvImageFormatNameList();

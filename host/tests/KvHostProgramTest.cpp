@@ -246,6 +246,12 @@ TEST_F(KvHostProgram, HelpDocumentsEveryOption)
                                "--effect", "--category", "--font", "--style", "--primary", "--secondary",
                                "--keep-aspect", "--list-effects", "--threads", "later run without the option repeats"})
         EXPECT_NE(o.output.find(option), std::string::npos) << option;
+    // The formats' sentence comes from the format table and reads as it always has.
+    EXPECT_NE(o.output.find("(the whole image without one).\n"
+                            "Images are BMP, PNG or JPEG, chosen by the file extension (.bmp, .png, .jpg, .jpeg, .jpe).\n"
+                            "An image with an alpha channel"),
+              std::string::npos)
+        << o.output;
 }
 
 TEST_F(KvHostProgram, HostileInputsGiveOneLineAndNoOutput)

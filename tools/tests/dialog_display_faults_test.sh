@@ -14,7 +14,7 @@ set -uo pipefail
 lumvero=${1:?usage: dialog_display_faults_test.sh LUMVERO SAMPLEIMAGE CASE}
 sample=${2:?usage: dialog_display_faults_test.sh LUMVERO SAMPLEIMAGE CASE}
 case_=${3:?usage: dialog_display_faults_test.sh LUMVERO SAMPLEIMAGE CASE}
-skip() { echo "SKIPPED: $*"; exit 77; }
+. "$(dirname "$0")/kv_xvfb.sh"
 fail() { echo "FAILED ($case_): $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 1; }
 
 work=$(mktemp -d)
@@ -22,7 +22,7 @@ xvfb_pid=
 run_pid=
 cleanup() {
   [ -n "$run_pid" ] && kill -9 "$run_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  kv_stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -68,11 +68,7 @@ check_quiet_end() {
 }
 
 if [ "$case_" = no-server ]; then
-  display=
-  for n in $(seq 211 264); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || { display=":$n"; break; }
-  done
-  [ -n "$display" ] || skip "no free display number"
+  display=$(kv_free_display 211) || kv_skip "no free display number"
   start env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR DISPLAY="$display"
   finish
   [ "$status" -eq 1 ] || fail "exited $status"
@@ -83,10 +79,8 @@ if [ "$case_" = no-server ]; then
   exit 0
 fi
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/setup.sh installs xvfb)"
-command -v xdotool >/dev/null || skip "xdotool is not installed (tools/setup.sh installs it)"
-. "$(dirname "$0")/kv_xvfb.sh"
-kv_start_xvfb "$work/xvfb.log" 195 800x600 || skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
+kv_need_xvfb xdotool
+kv_xvfb_or_skip "$work/xvfb.log" 195 800x600
 
 # The settings a failed run must leave as they were.
 "$lumvero" --text "Before" "$work/images/in.png" "$work/before.png" >/dev/null 2>&1 || fail "the first run failed"
@@ -109,7 +103,7 @@ started=$(date +%s%N)
 case $case_ in
   window-closed) xdotool windowclose "$window" ;;
   client-killed) xdotool windowkill "$window" ;;
-  server-killed) kill "$xvfb_pid"; wait "$xvfb_pid" 2>/dev/null; xvfb_pid= ;;
+  server-killed) kv_stop_xvfb ;;
   *) fail "no such case" ;;
 esac
 finish

@@ -8,7 +8,7 @@
 set -uo pipefail
 lumvero=${1:?usage: dialog_xvfb_test.sh LUMVERO DIALOGSHOTS}
 shots=${2:?usage: dialog_xvfb_test.sh LUMVERO DIALOGSHOTS}
-skip() { echo "SKIPPED: $*"; exit 77; }
+. "$(dirname "$0")/kv_xvfb.sh"
 fail() { echo "FAILED: $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 1; }
 
 work=$(mktemp -d)
@@ -16,7 +16,7 @@ xvfb_pid=
 run_pid=
 cleanup() {
   [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  kv_stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -32,8 +32,7 @@ status=$?
 [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "more than one line: $out"
 case "$out" in *display*) ;; *) fail "the line does not say why: $out" ;; esac
 
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/setup.sh installs xvfb)"
-command -v xdotool >/dev/null || skip "xdotool is not installed (tools/setup.sh installs it)"
+kv_need_xvfb xdotool
 
 # Where the dialog's parts lie in the window (the window shows the layer's whole screen).
 positions=$("$shots" positions) || fail "KvDialogShots cannot tell the positions"
@@ -42,8 +41,7 @@ effect_name=$(printf '%s\n' "$positions" | awk '$1 == "effect" { $1 = $2 = $3 = 
 category=$(printf '%s\n' "$positions" | awk '$1 == "category" { print $4 }')
 [ -n "$effect_name" ] && [ -n "$category" ] || fail "no effect to choose: $positions"
 
-. "$(dirname "$0")/kv_xvfb.sh"
-kv_start_xvfb "$work/xvfb.log" || skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
+kv_xvfb_or_skip "$work/xvfb.log"
 
 "$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 240 160 >/dev/null 2>&1 || fail "no sample image"
 

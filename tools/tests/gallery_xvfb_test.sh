@@ -5,23 +5,21 @@
 #   gallery_xvfb_test.sh GALLERY
 set -uo pipefail
 gallery=${1:?usage: gallery_xvfb_test.sh GALLERY}
-skip() { echo "SKIPPED: $*"; exit 77; }
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/setup.sh installs xvfb)"
-command -v xdotool >/dev/null || skip "xdotool is not installed (tools/setup.sh installs it)"
+. "$(dirname "$0")/kv_xvfb.sh"
+kv_need_xvfb xdotool
 
 work=$(mktemp -d)
 xvfb_pid=
 gallery_pid=
 cleanup() {
   [ -n "$gallery_pid" ] && kill "$gallery_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  kv_stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-. "$(dirname "$0")/kv_xvfb.sh"
-kv_start_xvfb "$work/xvfb.log" || skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
+kv_xvfb_or_skip "$work/xvfb.log"
 display=$DISPLAY
 
 # The input, in the gallery's window coordinates (the window shows the layer's whole screen).
@@ -37,7 +35,7 @@ for _ in $(seq 200); do
   if ! kill -0 "$gallery_pid" 2>/dev/null; then
     wait "$gallery_pid"; status=$?; gallery_pid=
     cat "$work/gallery.log"
-    [ "$status" -eq 3 ] && skip "the gallery could open no real window on $display"
+    [ "$status" -eq 3 ] && kv_skip "the gallery could open no real window on $display"
     echo "the windowed gallery ended before its window appeared ($status)"; exit 1
   fi
   sleep 0.1

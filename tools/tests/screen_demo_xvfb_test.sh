@@ -6,27 +6,25 @@
 set -uo pipefail
 demo=${1:?usage: screen_demo_xvfb_test.sh DEMO SHOT}
 shot=${2:?usage: screen_demo_xvfb_test.sh DEMO SHOT}
-skip() { echo "SKIPPED: $*"; exit 77; }
-command -v Xvfb >/dev/null || skip "Xvfb is not installed (tools/setup.sh installs xvfb)"
+. "$(dirname "$0")/kv_xvfb.sh"
+kv_need_xvfb
 
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  kv_stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-. "$(dirname "$0")/kv_xvfb.sh"
-kv_start_xvfb "$work/xvfb.log" 141 1024x768 ||
-  skip "no Xvfb display could be started: $(tail -1 "$work/xvfb.log" 2>/dev/null)"
+kv_xvfb_or_skip "$work/xvfb.log" 141 1024x768
 
 mkdir -p "$(dirname "$shot")"
 for mode in 1 0; do
   "$demo" --window --mode "$mode" --frames 40 --shot "$work/window-$mode.png" >"$work/demo.log" 2>&1
   status=$?
-  [ "$status" -eq 3 ] && { cat "$work/demo.log"; skip "the demo could open no real window on $DISPLAY"; }
+  [ "$status" -eq 3 ] && { cat "$work/demo.log"; kv_skip "the demo could open no real window on $DISPLAY"; }
   [ "$status" -eq 0 ] || { cat "$work/demo.log"; echo "the windowed demo failed in mode $mode ($status)"; exit 1; }
   [ -s "$work/window-$mode.png" ] || { echo "the windowed demo wrote no screenshot in mode $mode"; exit 1; }
 done

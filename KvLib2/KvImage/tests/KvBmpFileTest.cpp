@@ -468,6 +468,8 @@ TEST(KvImageFiles, PngAndJpegBranchesRoundTripThroughTheLoader)
 TEST(KvImageFormatTable, EachRowWritesWhatItRecognisesAndReads)
 {
     EXPECT_EQ(KvImageExtensionList(), ".bmp, .png, .jpg, .jpeg or .jpe");
+    EXPECT_EQ(KvImageExtensionList(", "), ".bmp, .png, .jpg, .jpeg, .jpe");
+    EXPECT_EQ(KvImageFormatNameList(), "BMP, PNG or JPEG");
     EXPECT_EQ(KvImageFormatByExtension(".xyz"), nullptr);
     EXPECT_EQ(KvImageFormatByExtension(".JPG"), nullptr) << "extensions are looked up in lower case";
     EXPECT_EQ(KvImageFormatBySystemType("gif"), nullptr);
