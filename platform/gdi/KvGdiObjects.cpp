@@ -119,6 +119,10 @@ namespace {
 
 constexpr size_t kKeepFrom = size_t(1) << 20;   // smaller blocks are cheap to get anew
 constexpr size_t kKeepAtMost = size_t(1) << 30;  // in all, and at most what is in use
+// What may stay kept when less than this is in use: a process that draws the same small picture
+// again (a preview, a series of small images) finds its blocks, while the blocks of a large
+// picture, each larger than this, still go with the last one in use.
+constexpr size_t kKeepIdle = size_t(16) << 20;
 constexpr size_t kKeepBlocks = 24;
 
 // A fixed table, never destroyed and never allocated: bitmaps freed during the process's end
@@ -132,9 +136,9 @@ std::mutex g_keptLock;
 KeptBlock g_kept[kKeepBlocks];  // oldest first
 size_t g_keptCount = 0;
 size_t g_keptTotal = 0;
-// The large blocks handed out and not yet given back. What is kept never passes this: the kept
-// blocks at most double what the pictures in use hold, and once the last of them goes, what is
-// kept goes down to what the pictures still open hold.
+// The large blocks handed out and not yet given back. What is kept never passes this (or the idle
+// allowance, when less is in use): the kept blocks at most double what the pictures in use hold,
+// and once the last of them goes, what is kept goes down to what the pictures still open hold.
 size_t g_inUse = 0;
 std::atomic<KvBlockClearer> g_clearer{nullptr};
 
@@ -250,7 +254,7 @@ void GiveBackBlock(BYTE* block, size_t bytes)
     {
         std::lock_guard<std::mutex> guard(g_keptLock);
         g_inUse -= std::min(g_inUse, bytes);
-        const size_t room = std::min(kKeepAtMost, g_inUse);
+        const size_t room = std::min(kKeepAtMost, std::max(g_inUse, kKeepIdle));
         if (g_keptClosed || bytes > room) {
             released[n++] = block;
             block = nullptr;

@@ -130,6 +130,8 @@ struct KvPSKeptScratch {
     ~KvPSKeptScratch() { delete[] bytes; }
 };
 constexpr size_t kKeepScratchAtMost = size_t(64) << 20;
+// Kept even after the picture, when no larger: see FreeKept.
+constexpr size_t kKeepScratchIdle = size_t(16) << 20;
 
 KvPSKeptScratch& KeptScratch()
 {
@@ -164,8 +166,11 @@ void KvPSGlowScratch::FreeKept()
     BYTE* old = nullptr;
     {
         std::lock_guard<std::mutex> guard(kept.lock);
-        old = std::exchange(kept.bytes, nullptr);
-        kept.size = 0;
+        // A small plane stays for the next picture, which is likely to need the same.
+        if (kept.size > kKeepScratchIdle) {
+            old = std::exchange(kept.bytes, nullptr);
+            kept.size = 0;
+        }
     }
     delete[] old;
 }

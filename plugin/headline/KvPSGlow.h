@@ -23,7 +23,8 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
 
 // Room for one glow plane, its bytes left as they are. Fresh pages cost a fault and the system's
 // zeroing each, which on a large layer outweighs the glow itself: the last block given back (up
-// to 64 MiB) is kept for the next layer, and freed with the picture (FreeKept) or the module.
+// to 64 MiB) is kept for the next layer, and freed with the picture (FreeKept; a plane of 16 MiB
+// or less stays for the next picture) or the module.
 class KvPSGlowScratch {
 public:
     explicit KvPSGlowScratch(size_t bytes);

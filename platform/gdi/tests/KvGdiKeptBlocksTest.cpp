@@ -1,5 +1,5 @@
 // The pixel-block store: freed large blocks come back cleared for requests they hold, and what
-// is kept never outgrows the blocks in use.
+// is kept never outgrows the blocks in use (but for a small allowance when few are).
 #include "platform/gdi/KvGdiKeptBlocks.h"
 #include "platform/gdi/KvGdiObjects.h"
 
@@ -68,19 +68,20 @@ TEST(KvGdiKeptBlocks, ARequestNoKeptBlockHoldsLetsGoOfThem)
 
 TEST(KvGdiKeptBlocks, WhatIsKeptStaysWithinWhatIsInUse)
 {
+    // Blocks larger than the idle allowance (16 MiB) are kept only beside as much in use.
     {
-        Block a(3 * kMiB);
-        Block b(3 * kMiB);
+        Block a(24 * kMiB);
+        Block b(24 * kMiB);
         a.Free();  // b still in use: a is kept
-        EXPECT_EQ(KeptBlockBytes(), 3 * kMiB);
-        EXPECT_EQ(BlockBytesInUse(), 3 * kMiB);
+        EXPECT_EQ(KeptBlockBytes(), 24 * kMiB);
+        EXPECT_EQ(BlockBytesInUse(), 24 * kMiB);
     }
-    // The last block in use gone, nothing is kept.
+    // The last block in use gone, nothing that large is kept.
     EXPECT_EQ(BlockBytesInUse(), 0u);
     EXPECT_EQ(KeptBlockBytes(), 0u);
     {
-        Block a(2 * kMiB);
-        Block b(5 * kMiB);
+        Block a(20 * kMiB);
+        Block b(40 * kMiB);
         b.Free();  // larger than what is left in use: freed, not kept
         EXPECT_EQ(KeptBlockBytes(), 0u);
     }
@@ -88,6 +89,31 @@ TEST(KvGdiKeptBlocks, WhatIsKeptStaysWithinWhatIsInUse)
     Block tiny(64 * 1024);
     EXPECT_EQ(BlockBytesInUse(), 0u);
     tiny.Free();
+    EXPECT_EQ(KeptBlockBytes(), 0u);
+}
+
+// Up to 16 MiB stays kept when nothing is in use, so that drawing the same picture again finds
+// its blocks; what passes the allowance goes, the oldest first.
+TEST(KvGdiKeptBlocks, ASmallPictureKeepsItsBlocksForTheNext)
+{
+    BYTE* was[3];
+    {
+        Block a(5 * kMiB), b(5 * kMiB), c(5 * kMiB);
+        was[0] = a.bytes, was[1] = b.bytes, was[2] = c.bytes;
+    }
+    EXPECT_EQ(BlockBytesInUse(), 0u);
+    EXPECT_EQ(KeptBlockBytes(), 15 * kMiB);
+    {
+        Block a(5 * kMiB), b(5 * kMiB), c(5 * kMiB);
+        for (const Block* x : {&a, &b, &c})
+            EXPECT_NE(std::find(was, was + 3, x->bytes), was + 3);
+        EXPECT_EQ(KeptBlockBytes(), 0u);
+        Block d(5 * kMiB);  // a fourth: the three are in use, so it is made anew
+        EXPECT_EQ(std::find(was, was + 3, d.bytes), was + 3);
+    }
+    // Four of 5 MiB given back with nothing left in use: the allowance holds three.
+    EXPECT_EQ(KeptBlockBytes(), 15 * kMiB);
+    Block other(9 * kMiB);  // fits none of them: they are let go
     EXPECT_EQ(KeptBlockBytes(), 0u);
 }
 
