@@ -88,15 +88,10 @@ rm -f "$work/before.png"
 cp -r "$KV_REGISTRY_DIR" "$work/registry-before"
 
 start env
-window=
-for _ in $(seq 100); do
-  window=$(xdotool search --name "^Lumvero$" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  kill -0 "$run_pid" 2>/dev/null || fail "lumvero ended before its window appeared"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "the dialog's window did not appear"
-xdotool search --sync --onlyvisible --name "^Lumvero$" >/dev/null 2>&1
+kv_wait_for_window "^Lumvero$" "$run_pid" 100 || case $? in
+  1) fail "lumvero ended before its window appeared" ;;
+  *) fail "the dialog's window did not appear" ;;
+esac
 sleep 1  # the dialog painted and in its loop
 
 started=$(date +%s%N)

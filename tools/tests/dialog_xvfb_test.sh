@@ -49,15 +49,10 @@ kv_xvfb_or_skip "$work/xvfb.log"
 open_dialog() {
   "$lumvero" --text "Start" --dialog "$work/in.png" "$1" >"$work/run.log" 2>&1 &
   run_pid=$!
-  window=
-  for _ in $(seq 300); do
-    window=$(xdotool search --name "^Lumvero$" 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$run_pid" 2>/dev/null || fail "lumvero ended before its window appeared"
-    sleep 0.1
-  done
-  [ -n "$window" ] || fail "the dialog's window did not appear"
-  xdotool search --sync --onlyvisible --name "^Lumvero$" >/dev/null 2>&1
+  kv_wait_for_window "^Lumvero$" "$run_pid" 300 || case $? in
+    1) fail "lumvero ended before its window appeared" ;;
+    *) fail "the dialog's window did not appear" ;;
+  esac
   # The first apply (200 ms) and the first paint.
   sleep 2
 }

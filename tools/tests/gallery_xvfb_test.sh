@@ -28,21 +28,14 @@ events=$("$gallery" --print-xvfb-events) || { echo "gallery cannot list its even
 
 "$gallery" --window --plain --shot "$work/window.png" >"$work/gallery.log" 2>&1 &
 gallery_pid=$!
-window=
-for _ in $(seq 200); do
-  window=$(xdotool search --name "Lumvero control gallery" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  if ! kill -0 "$gallery_pid" 2>/dev/null; then
+kv_wait_for_window "Lumvero control gallery" "$gallery_pid" 200 || case $? in
+  1)
     wait "$gallery_pid"; status=$?; gallery_pid=
     cat "$work/gallery.log"
     [ "$status" -eq 3 ] && kv_skip "the gallery could open no real window on $display"
-    echo "the windowed gallery ended before its window appeared ($status)"; exit 1
-  fi
-  sleep 0.1
-done
-[ -n "$window" ] || { cat "$work/gallery.log"; echo "the gallery's window did not appear on $display"; exit 1; }
-# Until the window is mapped and has drawn itself, input may land nowhere.
-xdotool search --sync --onlyvisible --name "Lumvero control gallery" >/dev/null 2>&1
+    echo "the windowed gallery ended before its window appeared ($status)"; exit 1 ;;
+  *) cat "$work/gallery.log"; echo "the gallery's window did not appear on $display"; exit 1 ;;
+esac
 sleep 1.5
 while IFS= read -r step; do
   set -- $step

@@ -12,6 +12,9 @@
 #                                     driver). Non-zero when no server could be started.
 #   kv_xvfb_or_skip LOG [FIRST [SIZE]] as kv_start_xvfb, skipping where it fails.
 #   kv_stop_xvfb                      ends the server kv_start_xvfb started, if it runs.
+#   kv_wait_for_window NAME PID TRIES waits up to TRIES tenths of a second for a window whose name
+#                                     matches NAME, and then for it to be mapped; sets window.
+#                                     Returns 1 when process PID ends first, 2 when none appears.
 # A display is up once it answers xdotool, or where xdotool is missing, once its socket exists.
 # A test that sources this sets xvfb_pid= first and calls kv_stop_xvfb from its EXIT trap.
 
@@ -78,4 +81,19 @@ kv_stop_xvfb() {
     wait "$xvfb_pid" 2>/dev/null
   fi
   xvfb_pid=
+}
+
+kv_wait_for_window() {
+  local name=$1 pid=$2 tries=$3
+  window=
+  for _ in $(seq "$tries"); do
+    window=$(xdotool search --name "$name" 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  [ -n "$window" ] || return 2
+  # Until the window is mapped and has drawn itself, input may land nowhere.
+  xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1
+  return 0
 }
