@@ -145,6 +145,12 @@ protected:
     {
         unsetenv("KV_TEST_FILTER");
         unsetenv("SOURCE_DATE_EPOCH");
+        // A failed test's folder stays for a look at what it wrote.
+        if (!HasFailure()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_dir, ignored);
+            std::filesystem::remove_all(m_dir + ".registry", ignored);
+        }
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     Shell Run(const std::string& line) { return Sh(line, Path("shell.txt")); }

@@ -79,7 +79,16 @@ protected:
         // Each test's runs keep their settings in a registry of their own, beside its folder.
         m_env.Set("KV_REGISTRY_DIR", Registry());
     }
-    void TearDown() override { unsetenv("KV_TEST_FILTER"); }
+    void TearDown() override
+    {
+        unsetenv("KV_TEST_FILTER");
+        // A failed test's folder stays for a look at what it wrote.
+        if (!HasFailure()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_dir, ignored);
+            std::filesystem::remove_all(Registry(), ignored);
+        }
+    }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     std::string Registry() const { return m_dir + ".registry"; }
     std::string Write(const std::string& name, const KvHostImage& image) { return KvTestWriteImage(Path(name), image); }

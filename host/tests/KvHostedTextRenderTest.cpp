@@ -26,6 +26,13 @@ protected:
         std::filesystem::remove_all(m_dir);
         m_env.Set("KV_REGISTRY_DIR", m_dir);
     }
+    void TearDown() override
+    {
+        if (!HasFailure()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_dir, ignored);
+        }
+    }
     KvWinTestEnv m_env;
     std::string m_dir;
 };

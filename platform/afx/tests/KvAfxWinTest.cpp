@@ -35,7 +35,7 @@ class KvAfxProfile : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string dir = testing::TempDir() + "/kvafx-" + std::to_string(getpid()) + "-" +
+        dir = testing::TempDir() + "/kvafx-" + std::to_string(getpid()) + "-" +
                           testing::UnitTest::GetInstance()->current_test_info()->name();
         // A process id comes round again: what an earlier run of that id left must not be read.
         std::filesystem::remove_all(dir);
@@ -43,6 +43,12 @@ protected:
         setenv("KV_REGISTRY_DIR", dir.c_str(), 1);
         ASSERT_STREQ(KvRegistryFolder(), dir.c_str());
     }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+    std::string dir;
 };
 
 }  // namespace
