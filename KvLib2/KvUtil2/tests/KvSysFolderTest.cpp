@@ -25,6 +25,8 @@ protected:
         for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "TEMP", "TMP"})
             Set(v, nullptr);
         Set("KV_DRIVE_ROOT", (m_dir + "/drives").c_str());
+        // fontconfig's answers are kept in memory only, not under the made-up HOME.
+        Set("KV_FONT_NAME_CACHE", "");
     }
     void TearDown() override
     {
