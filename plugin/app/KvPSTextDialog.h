@@ -38,6 +38,13 @@ public:
         preview.SetUnseen(press);
     }
 
+    // What the dialog does when it opens and OK is pressed at once, done without making it (the
+    // run that nobody sees): the saved look applied and stored in the same order, the custom file
+    // and both histories saved, as OK saves them.
+    static void ApplySavedLookUnseen(KvPSTextPlugin* application);
+    // Applies the family's font nearest the style word; false when it has none.
+    static bool ApplyFamilyFont(KvPSTextPlugin* application, IKvTextFontFamilyMan* family, int styleWord);
+
     // What a test looks at.
     KvPSTextPreview& GetPreview() { return preview; }
     bool IsInitialising() const { return initialising; }
