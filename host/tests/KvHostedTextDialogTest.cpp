@@ -538,6 +538,7 @@ TEST(KvHostedTextDialogHeadless, TheLookAppliedWithoutTheDialogStoresAndDrawsWha
          {{"Current Text", ""}, {"FilenameHistories\\LumveroCustom|1", "/no/such/texture.bmp"},
           {"FilenameHistories\\LumveroText|1", "Older"}, {"FilenameHistories\\LumveroText|2", "Oldest"}},
          {}},
+        {"a headline of two lines with a tab and blanks", {{"Current Text", " Two\r\nLines\tand\n "}}, {}},
         {"a saved custom file and a headline in the history",
          {{"Settings|Custom File", "/no/such/other.bmp"}, {"Current Text", "oldest"},
           {"FilenameHistories\\LumveroText|1", "Older"}, {"FilenameHistories\\LumveroText|2", "Oldest"}},
