@@ -472,8 +472,8 @@ TEST_F(KvHostedTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGrou
     EXPECT_EQ(StoredString(kSettings, "Custom File"), thin);
 }
 
-// The run without a script: the dialog opens on the headless screen and OK is pressed at once,
-// so the saved look is drawn and the headline joins its history.
+// The run without a script on the headless screen: as if the dialog opened with OK pressed at
+// once, the saved look is drawn and the headline joins its history.
 TEST(KvHostedTextDialogHeadless, OkIsPressedAsTheDialogOpens)
 {
     const std::string dir = testing::TempDir() + "/kvpsdialog-headless-" + std::to_string(getpid());

@@ -30,7 +30,7 @@ public:
     // and "BlendDuoLined"), letter case ignored; any other text unchanged.
     static CString ConvertCategoryName(const CString& text);
 
-    // Presses OK as soon as the dialog is open (the command-line run on a screen nobody sees).
+    // Presses OK as soon as the dialog is open (a dialog made on the screen nobody sees).
     void SetPressOkWhenOpen(bool press)
     {
         pressOkWhenOpen = press;
