@@ -174,6 +174,7 @@ std::vector<std::string> FontFolders(const FontconfigApi& fc, FcConfig* config)
 // file added to a folder of configuration files among them, reads the configuration again.
 
 const char kAnswersVersion[] = "lumvero fontconfig-answers 1";
+constexpr size_t kKeptNamesAtMost = 256;
 
 // Where the answers are kept: beside the font name cache (KV_FONT_NAME_CACHE, else
 // ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names); an empty KV_FONT_NAME_CACHE keeps none.
@@ -310,8 +311,13 @@ public:
         m_checked = true;
         m_current = true;
         m_folders = FontFolders(fc, config);
-        if (name && substitutes)
+        if (name && substitutes) {
+            // Names come and go with the user's choices: the answers start again rather than grow
+            // without end.
+            if (m_substitutes.size() >= kKeptNamesAtMost && !m_substitutes.count(*name))
+                m_substitutes.clear();
             m_substitutes[*name] = *substitutes;
+        }
         Save();
     }
 
