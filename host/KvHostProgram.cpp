@@ -57,7 +57,8 @@ const char kUsageTail[] =
     "  KV_THREADS          as --threads, which takes its place\n"
     "  KV_FONT_NAME_CACHE  the file that keeps the installed fonts' names between runs\n"
     "                      (default ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; empty:\n"
-    "                      kept in memory only), and the dialogs' font list beside it (.gdi)\n"
+    "                      kept in memory only), and the dialogs' font list (.gdi) and\n"
+    "                      fontconfig's answers (.fontconfig) beside it\n"
     "\n"
     "Exit status: 0 on success, 2 when the run was cancelled, 1 on any other failure (with the\n"
     "reason on standard error), an effect or category the plug-in does not have included.\n";

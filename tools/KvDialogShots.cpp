@@ -31,6 +31,7 @@ public:
     std::deque<std::function<void(KvPSTextDialog&)>> steps;
 
 protected:
+    bool MakesDialogUnseen() const override { return true; }
     void PrepareDialog(KvPSTextDialog& dialog, bool) override
     {
         KvUiSetIdleScript([this, &dialog] {

@@ -232,7 +232,11 @@ SHORT KvTextFontMan::Add(IKvUnknown* object)
         family.Attach(KvTextFontFamilyMan::Create(font->GetFamilyName()));
         KvInterfacePtr<IKvUnknown> unknown;
         family->QueryInterface(IID_IKvUnknown, &unknown);
-        KvDrawObjectMan::Add(unknown);
+        // A family equals another of the same name, and none of the list has this one: it joins
+        // the list without KvDrawObjectMan::Add's search of it, which made a scan of n families
+        // cost n * n comparisons.
+        unknown->AddRef();
+        m_objects.AddHead(unknown.Get());
     }
     KvInterfacePtr<IKvUnknown> fontUnknown;
     font->QueryInterface(IID_IKvUnknown, &fontUnknown);

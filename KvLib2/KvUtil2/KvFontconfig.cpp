@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "KvUtil2/KvSharedLibrary.h"
+#include "platform/win32/KvWinPath.h"
 
 namespace {
 
@@ -23,6 +26,7 @@ struct FontconfigApi {
     FcBool (*configBuildFonts)(FcConfig*);
     void (*configDestroy)(FcConfig*);
     FcStrList* (*configGetFontDirs)(FcConfig*);
+    FcStrList* (*configGetConfigFiles)(FcConfig*);
     FcChar8* (*strListNext)(FcStrList*);
     void (*strListDone)(FcStrList*);
     FcPattern* (*patternCreate)();
@@ -46,6 +50,7 @@ const FontconfigApi* Fontconfig()
         auto bind = [lib](auto& slot, const char* name) { return KvBindSymbol(lib, slot, name); };
         if (!bind(loaded.initLoadConfig, "FcInitLoadConfig") || !bind(loaded.configBuildFonts, "FcConfigBuildFonts") ||
             !bind(loaded.configDestroy, "FcConfigDestroy") || !bind(loaded.configGetFontDirs, "FcConfigGetFontDirs") ||
+            !bind(loaded.configGetConfigFiles, "FcConfigGetConfigFiles") ||
             !bind(loaded.strListNext, "FcStrListNext") || !bind(loaded.strListDone, "FcStrListDone") ||
             !bind(loaded.patternCreate, "FcPatternCreate") || !bind(loaded.patternDestroy, "FcPatternDestroy") ||
             !bind(loaded.patternAddString, "FcPatternAddString") ||
@@ -160,6 +165,272 @@ std::vector<std::string> FontFolders(const FontconfigApi& fc, FcConfig* config)
     return folders;
 }
 
+// ---- fontconfig's answers kept between runs ----
+// Reading fonts.conf and the files it includes is most of a short run's start. The answers a
+// run asks for (the font folders and the substitutes of a name) are kept in a file beside the
+// font name cache, with what fontconfig read them from: every configuration file and folder it
+// took in, and the user's optional ones it found missing. They stand while each of those is as
+// it was (kind, size, modification time and inode) under the same environment; any change, a
+// file added to a folder of configuration files among them, reads the configuration again.
+
+const char kAnswersVersion[] = "lumvero fontconfig-answers 1";
+constexpr size_t kKeptNamesAtMost = 256;
+
+// Where the answers are kept: beside the font name cache (KV_FONT_NAME_CACHE, else
+// ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names); an empty KV_FONT_NAME_CACHE keeps none.
+std::string AnswersPath()
+{
+    std::string base;
+    if (const char* p = getenv("KV_FONT_NAME_CACHE")) {
+        base = p;
+    } else {
+        const char* xdg = getenv("XDG_CACHE_HOME");
+        const char* home = getenv("HOME");
+        const std::string cache = xdg && *xdg ? xdg : home && *home ? std::string(home) + "/.cache" : std::string();
+        if (!cache.empty())
+            base = cache + "/lumvero/font-names";
+    }
+    return base.empty() ? std::string() : base + ".fontconfig";
+}
+
+// A file or folder as it stood: "-" when it was not there.
+std::string StampOf(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return "-";
+    return std::to_string((unsigned)(st.st_mode & S_IFMT)) + ":" + std::to_string((long long)st.st_size) + ":" +
+           std::to_string((long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) + ":" +
+           std::to_string((unsigned long long)st.st_ino) + ":" + std::to_string((unsigned long long)st.st_dev);
+}
+
+// The user's configuration files that the usual fonts.conf includes when they are there: while
+// they are missing fontconfig does not list them, yet one made later changes its answers.
+std::vector<std::string> OptionalConfigurationFiles()
+{
+    std::vector<std::string> files;
+    const char* home = getenv("HOME");
+    const char* xdg = getenv("XDG_CONFIG_HOME");
+    const std::string config = xdg && *xdg ? std::string(xdg) : home && *home ? std::string(home) + "/.config" : "";
+    if (!config.empty()) {
+        files.push_back(config + "/fontconfig/fonts.conf");
+        files.push_back(config + "/fontconfig/conf.d");
+    }
+    if (home && *home) {
+        files.push_back(std::string(home) + "/.fonts.conf");
+        files.push_back(std::string(home) + "/.fonts.conf.d");
+    }
+    const char* own = getenv("FONTCONFIG_PATH");
+    files.push_back(std::string(own && *own ? own : "/etc/fonts") + "/local.conf");
+    return files;
+}
+
+std::string Hex(std::string_view text)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (unsigned char c : text) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+bool Unhex(std::string_view text, std::string& out)
+{
+    auto value = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    if (text.size() % 2)
+        return false;
+    out.assign(text.size() / 2, '\0');
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int hi = value(text[i]), lo = value(text[i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        out[i / 2] = (char)(hi * 16 + lo);
+    }
+    return true;
+}
+
+std::vector<std::string_view> Fields(std::string_view line)
+{
+    std::vector<std::string_view> f;
+    size_t start = 0;
+    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+        f.push_back(line.substr(start, tab - start));
+    f.push_back(line.substr(start));
+    return f;
+}
+
+class KeptAnswers {
+public:
+    // The kept font folders, when the answers stand for this environment.
+    bool Folders(std::vector<std::string>& out)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!Current())
+            return false;
+        out = m_folders;
+        return true;
+    }
+    bool Substitutes(const std::string& name, std::vector<std::string>& out)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!Current())
+            return false;
+        auto it = m_substitutes.find(name);
+        if (it == m_substitutes.end())
+            return false;
+        out = it->second;
+        return true;
+    }
+    // What a configuration just read answers: its files' stamps are taken now. A name's
+    // substitutes join the answers kept for the same configuration.
+    void Keep(const FontconfigApi& fc, FcConfig* config, const std::string* name,
+              const std::vector<std::string>* substitutes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::string environment = ConfigurationEnvironment();
+        std::vector<std::pair<std::string, std::string>> stamps;
+        if (FcStrList* list = fc.configGetConfigFiles(config)) {
+            while (FcChar8* file = fc.strListNext(list))
+                stamps.emplace_back((const char*)file, std::string());
+            fc.strListDone(list);
+        }
+        for (std::string& file : OptionalConfigurationFiles())
+            stamps.emplace_back(std::move(file), std::string());
+        for (auto& [file, stamp] : stamps)
+            stamp = StampOf(file);
+        if (!Current() || stamps != m_stamps) {
+            m_substitutes.clear();
+            m_stamps = std::move(stamps);
+        }
+        m_environment = environment;
+        m_checked = true;
+        m_current = true;
+        m_folders = FontFolders(fc, config);
+        if (name && substitutes) {
+            // Names come and go with the user's choices: the answers start again rather than grow
+            // without end.
+            if (m_substitutes.size() >= kKeptNamesAtMost && !m_substitutes.count(*name))
+                m_substitutes.clear();
+            m_substitutes[*name] = *substitutes;
+        }
+        Save();
+    }
+
+private:
+    // Read and checked once per environment.
+    bool Current()
+    {
+        const std::string environment = ConfigurationEnvironment();
+        if (m_checked && m_environment == environment)
+            return m_current;
+        m_checked = true;
+        m_environment = environment;
+        m_current = Load();
+        return m_current;
+    }
+
+    bool Load()
+    {
+        m_stamps.clear();
+        m_folders.clear();
+        m_substitutes.clear();
+        const std::string path = AnswersPath();
+        std::string bytes;
+        if (path.empty() || !KvReadWholeFile(path, bytes))
+            return false;
+        std::string_view all(bytes);
+        bool versioned = false, environmentSame = false;
+        std::string text;
+        for (size_t start = 0; start < all.size();) {
+            size_t end = all.find('\n', start);
+            if (end == std::string_view::npos)
+                return false;  // cut short
+            const std::vector<std::string_view> f = Fields(all.substr(start, end - start));
+            start = end + 1;
+            if (!versioned) {
+                if (f.size() != 1 || f[0] != kAnswersVersion)
+                    return false;
+                versioned = true;
+            } else if (f[0] == "environment" && f.size() == 2) {
+                if (!Unhex(f[1], text))
+                    return false;
+                environmentSame = text == m_environment;
+            } else if (f[0] == "file" && f.size() == 3) {
+                std::string file;
+                if (!Unhex(f[1], file))
+                    return false;
+                m_stamps.emplace_back(std::move(file), std::string(f[2]));
+            } else if (f[0] == "folder" && f.size() == 2) {
+                if (!Unhex(f[1], text))
+                    return false;
+                m_folders.push_back(text);
+            } else if (f[0] == "substitutes" && f.size() >= 2) {
+                std::string name;
+                if (!Unhex(f[1], name))
+                    return false;
+                std::vector<std::string>& families = m_substitutes[name];
+                families.clear();
+                for (size_t i = 2; i < f.size(); ++i) {
+                    if (!Unhex(f[i], text))
+                        return false;
+                    families.push_back(text);
+                }
+            } else {
+                return false;
+            }
+        }
+        if (!environmentSame || m_stamps.empty())
+            return false;
+        for (const auto& [file, stamp] : m_stamps)
+            if (StampOf(file) != stamp)
+                return false;
+        return true;
+    }
+
+    void Save() const
+    {
+        const std::string path = AnswersPath();
+        if (path.empty())
+            return;
+        std::string text = std::string(kAnswersVersion) + "\n";
+        text += "environment\t" + Hex(m_environment) + "\n";
+        for (const auto& [file, stamp] : m_stamps)
+            text += "file\t" + Hex(file) + "\t" + stamp + "\n";
+        for (const std::string& folder : m_folders)
+            text += "folder\t" + Hex(folder) + "\n";
+        for (const auto& [name, families] : m_substitutes) {
+            text += "substitutes\t" + Hex(name);
+            for (const std::string& family : families)
+                text += "\t" + Hex(family);
+            text += "\n";
+        }
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            KvMakeFolders(path.substr(0, slash));
+        KvWriteFileAtomic(path, text);  // a cache: a failed write only costs the next run its time
+    }
+
+    std::mutex m_mutex;
+    bool m_checked = false;
+    bool m_current = false;
+    std::string m_environment;
+    std::vector<std::pair<std::string, std::string>> m_stamps;
+    std::vector<std::string> m_folders;
+    std::map<std::string, std::vector<std::string>> m_substitutes;
+};
+
+// Kept to the end of the process.
+KeptAnswers& Kept()
+{
+    static KeptAnswers* kept = new KeptAnswers;
+    return *kept;
+}
+
 // True when below the folder there is nothing but folders and regular files (and links to
 // nothing). fontconfig's own scan opens every other name as a font file in blocking mode: one
 // named pipe would hold the program in open() for ever.
@@ -197,32 +468,12 @@ bool HoldsOnlyFiles(const std::string& folder, int depth, std::set<std::pair<dev
     return files;
 }
 
-}  // namespace
-
-bool KvFontconfigAvailable() { return Fontconfig() != nullptr; }
-
-std::vector<std::string> KvFontconfigFontFolders()
-{
-    std::vector<std::string> folders;
-    const FontconfigApi* fc = Fontconfig();
-    Config config(fc, false);
-    if (!config.Get())
-        return folders;
-    return FontFolders(*fc, config.Get());
-}
-
-std::vector<std::string> KvFontconfigSubstitutes(const char* name)
+// The families the configuration substitutes for the name before the machine's defaults.
+std::vector<std::string> Substitutes(const FontconfigApi& fc, FcConfig* config, const char* name)
 {
     std::vector<std::string> result;
-    if (!name || !*name)
-        return result;
-    // Only the substitution rules are needed, not fontconfig's list of fonts.
-    const FontconfigApi* fc = Fontconfig();
-    Config config(fc, false);
-    if (!config.Get())
-        return result;
-    const std::vector<std::string> asked = SubstitutedFamilies(*fc, config.Get(), name);
-    const std::vector<std::string> defaults = SubstitutedFamilies(*fc, config.Get(), nullptr);
+    const std::vector<std::string> asked = SubstitutedFamilies(fc, config, name);
+    const std::vector<std::string> defaults = SubstitutedFamilies(fc, config, nullptr);
     for (const std::string& f : asked) {
         if (strcasecmp(f.c_str(), name) == 0)
             continue;
@@ -236,6 +487,42 @@ std::vector<std::string> KvFontconfigSubstitutes(const char* name)
     }
     return result;
 }
+
+}  // namespace
+
+bool KvFontconfigAvailable() { return Fontconfig() != nullptr; }
+
+std::vector<std::string> KvFontconfigFontFolders()
+{
+    std::vector<std::string> folders;
+    if (Kept().Folders(folders))
+        return folders;
+    const FontconfigApi* fc = Fontconfig();
+    Config config(fc, false);
+    if (!config.Get())
+        return folders;
+    Kept().Keep(*fc, config.Get(), nullptr, nullptr);
+    return FontFolders(*fc, config.Get());
+}
+
+std::vector<std::string> KvFontconfigSubstitutes(const char* name)
+{
+    std::vector<std::string> result;
+    if (!name || !*name)
+        return result;
+    const std::string asked = name;
+    if (Kept().Substitutes(asked, result))
+        return result;
+    // Only the substitution rules are needed, not fontconfig's list of fonts.
+    const FontconfigApi* fc = Fontconfig();
+    Config config(fc, false);
+    if (!config.Get())
+        return result;
+    result = Substitutes(*fc, config.Get(), name);
+    Kept().Keep(*fc, config.Get(), &asked, &result);
+    return result;
+}
+
 
 std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
 {

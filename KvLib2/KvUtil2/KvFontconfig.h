@@ -1,7 +1,10 @@
 // What fontconfig, the font configuration every Linux program shares, says about fonts: the
 // folders that hold them, the families it substitutes for a name and its best match for a name.
 // libfontconfig is opened the first time one of these is asked (it is optional): without it
-// every answer is empty, and callers keep to their own fixed rules.
+// every answer is empty, and callers keep to their own fixed rules. The font folders and a name's
+// substitutes are kept between runs beside the font name cache (its name with ".fontconfig"
+// added; an empty KV_FONT_NAME_CACHE keeps none): while every configuration file fontconfig read
+// them from stands as it was, a run has them without loading fontconfig.
 #pragma once
 
 #include <string>

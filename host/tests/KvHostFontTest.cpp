@@ -133,6 +133,46 @@ TEST_F(KvHostFont, FamiliesAreFoundWhereFontconfigKeepsThemAndAMissingOneIsFontc
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u);
 }
 
+// fontconfig's answers (its font folders, a name's substitutes) are kept beside the font names
+// between runs, and stand only while its configuration stands as it was read: a font installed
+// since is found, and a folder that a configuration file made since (the user's own fonts.conf,
+// a file new in the user's conf.d) adds is looked in by the next run.
+TEST_F(KvHostFont, KeptFontconfigAnswersFollowTheConfiguration)
+{
+    const std::string in = Input();
+    const std::string answers = Home() + "/.cache/lumvero/font-names.fontconfig";
+    auto found = [&](const char* step) {
+        const Outcome o = Run("--font Tiny --text A --effect \"Plain Text\" " + in + " " + Path("out.png"));
+        EXPECT_EQ(o.status, 0) << step << ": " << o.output;
+        return o.output.find("not installed") == std::string::npos;
+    };
+    fs::create_directories(Home() + "/.config/fontconfig/conf.d");
+    EXPECT_FALSE(found("nowhere"));
+    ASSERT_TRUE(fs::exists(answers));
+    EXPECT_FALSE(found("nowhere, from the kept answers"));
+
+    Install(kTinyFont, ".fonts", "tiny.ttf");
+    EXPECT_TRUE(found("installed in ~/.fonts since"));
+    fs::remove(Home() + "/.fonts/tiny.ttf");
+    EXPECT_FALSE(found("taken away again"));
+
+    auto configure = [&](const std::string& file, const std::string& folder) {
+        std::ofstream(Home() + "/.config/fontconfig/" + file)
+            << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+            << "<fontconfig><dir>" << Home() << "/" << folder << "</dir></fontconfig>\n";
+    };
+    Install(kTinyFont, "mine", "tiny.ttf");
+    EXPECT_FALSE(found("in a folder fontconfig does not know"));
+    configure("fonts.conf", "mine");
+    EXPECT_TRUE(found("the user's fonts.conf made since adds the folder"));
+
+    fs::remove_all(Home() + "/mine");
+    Install(kTinyFont, "more", "tiny.ttf");
+    EXPECT_FALSE(found("moved to another folder"));
+    configure("conf.d/60-more.conf", "more");
+    EXPECT_TRUE(found("a file new in conf.d adds that folder"));
+}
+
 // A named pipe of a font's name in any folder fonts are looked for in (the user's two, one given
 // by KV_FONT_DIRS, a folder below one) is passed over by every scan of fonts: the run ends (the
 // time limit stops one that waits on a pipe) and draws with the fonts beside the pipes; a family

@@ -20,10 +20,13 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,6 +96,7 @@ public:
     KvString GetModuleFolder() override { return folder.c_str(); }
 
 protected:
+    bool MakesDialogUnseen() const override { return true; }
     void PrepareDialog(KvPSTextDialog& d, bool) override
     {
         dialog = &d;
@@ -468,8 +472,8 @@ TEST_F(KvHostedTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGrou
     EXPECT_EQ(StoredString(kSettings, "Custom File"), thin);
 }
 
-// The run without a script: the dialog opens on the headless screen and OK is pressed at once,
-// so the saved look is drawn and the headline joins its history.
+// The run without a script on the headless screen: as if the dialog opened with OK pressed at
+// once, the saved look is drawn and the headline joins its history.
 TEST(KvHostedTextDialogHeadless, OkIsPressedAsTheDialogOpens)
 {
     const std::string dir = testing::TempDir() + "/kvpsdialog-headless-" + std::to_string(getpid());
@@ -487,6 +491,110 @@ TEST(KvHostedTextDialogHeadless, OkIsPressedAsTheDialogOpens)
     EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "Headless");
     plain.ExitInstance();
     std::filesystem::remove_all(dir);
+}
+
+
+// The plug-in that makes its dialog on the headless screen and presses OK as it opens, as every
+// run without a window did before the look was applied without one.
+class DialogMadePlugin : public KvPSTextPlugin {
+protected:
+    bool MakesDialogUnseen() const override { return true; }
+};
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The run nobody sees applies the saved look without making the dialog: the settings file it
+// leaves and the picture it draws are byte for byte those of the dialog made and closed with OK,
+// from no settings, from a look the options stored, and from stored choices the lists do not
+// hold as stored (a missing family, another letter case, an unknown category or effect, a
+// headline past the field's length) or that OK completes (the custom image's history).
+TEST(KvHostedTextDialogHeadless, TheLookAppliedWithoutTheDialogStoresAndDrawsWhatTheDialogDid)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, std::string>> strings;
+        std::vector<std::pair<const char*, DWORD>> numbers;
+    };
+    const std::string longText(1200, 'W');
+    const Case cases[] = {
+        {"no settings", {}, {}},
+        {"a look the options stored",
+         {{"Current Text", "Options"}, {"Current Effect Category", "Metallic"}, {"Current Effect", "Chrome"},
+          {"Current Font Family", "DejaVu Serif"}},
+         {{"Current Font Style", 1}, {"Current Primary Colour", 0x3366CC}, {"Current Secondary Colour", 0x00FF00},
+          {"Current Aspect", 0}}},
+        {"a missing family and names in another case",
+         {{"Current Font Family", "No Such Family"}, {"Current Effect Category", "special"},
+          {"Current Effect", "plain text"}, {"Current Text", "Case"}},
+         {}},
+        {"an unknown category and effect, a long headline",
+         {{"Current Effect Category", "Nonsense"}, {"Current Effect", "Nothing"}, {"Current Text", longText}},
+         {{"Current Font Style", 7}}},
+        {"an empty headline, the custom image's history",
+         {{"Current Text", ""}, {"FilenameHistories\\LumveroCustom|1", "/no/such/texture.bmp"},
+          {"FilenameHistories\\LumveroText|1", "Older"}, {"FilenameHistories\\LumveroText|2", "Oldest"}},
+         {}},
+        {"a headline of two lines with a tab and blanks", {{"Current Text", " Two\r\nLines\tand\n "}}, {}},
+        {"a saved custom file and a headline in the history",
+         {{"Settings|Custom File", "/no/such/other.bmp"}, {"Current Text", "oldest"},
+          {"FilenameHistories\\LumveroText|1", "Older"}, {"FilenameHistories\\LumveroText|2", "Oldest"}},
+         {}},
+    };
+    const std::string base = testing::TempDir() + "/kvpsdialog-unseen-" + std::to_string(getpid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string settings[2];
+        KvHostImage images[2];
+        for (int made = 0; made < 2; ++made) {
+            const std::string dir = base + (made ? "/made" : "/unseen");
+            std::filesystem::remove_all(dir);
+            KvWinTestEnv env;
+            env.Set("KV_REGISTRY_DIR", dir);
+            KvUiOpenHeadless(800, 720);
+            // One application object at a time: the latest made is the module's application.
+            std::unique_ptr<KvPSTextPlugin> application = made ? std::make_unique<DialogMadePlugin>()
+                                                         : std::make_unique<KvPSTextPlugin>();
+            KvPSTextPlugin& plugin = *application;
+            ASSERT_TRUE(plugin.InitInstance());
+            auto keyOf = [](const char* name, std::string& value) {
+                const std::string n = name;
+                const size_t bar = n.find('|');
+                if (bar == std::string::npos)
+                    return std::string(kSettings);
+                value = n.substr(bar + 1);
+                return std::string("Software\\Brindlemoor\\Lumvero\\") + n.substr(0, bar);
+            };
+            for (const auto& [name, value] : c.strings) {
+                std::string valueName = name;
+                const std::string key = keyOf(name, valueName);
+                HKEY k = nullptr;
+                ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+                          ERROR_SUCCESS);
+                RegSetValueExA(k, valueName.c_str(), 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
+                RegCloseKey(k);
+            }
+            for (const auto& [name, value] : c.numbers) {
+                HKEY k = nullptr;
+                ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+                          ERROR_SUCCESS);
+                RegSetValueExA(k, name, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+                RegCloseKey(k);
+            }
+            images[made] = KvFlatImage(160, 90, 0x80);
+            KvFilterHost host(images[made]);
+            EXPECT_EQ(KvRunFilter(plugin, host), noErr);
+            plugin.ExitInstance();
+            settings[made] = FileBytes(dir + "/HKEY_CURRENT_USER.kvreg");
+        }
+        EXPECT_FALSE(settings[1].empty());
+        EXPECT_EQ(settings[0], settings[1]);
+        EXPECT_EQ(images[0].pixels, images[1].pixels);
+    }
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/KvPSTextAbout.h"
+#include "platform/ui/KvUiListItems.h"
 
 #include <algorithm>
+#include <iterator>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -222,6 +225,121 @@ BOOL KvPSTextDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
     return CDialog::OnNotify(wParam, lParam, result);
 }
 
+namespace {
+
+// The first of the texts the list would find for the name (a list's exact search ignores the
+// case of letters); -1 when none.
+int FindExact(const std::vector<CString>& texts, const char* name)
+{
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (kvui::KvUiCompareText(texts[i], name) == 0)
+            return (int)i;
+    return -1;
+}
+
+}  // namespace
+
+void KvPSTextDialog::ApplySavedLookUnseen(KvPSTextPlugin* application)
+{
+    // The category and the effect, as the two lists would be filled and chosen from.
+    const CString savedKey = application->GetSavedCategory();
+    std::vector<CString> categories(std::begin(kCategoryList), std::end(kCategoryList));
+    const int category = FindExact(categories, ConvertCategoryName(savedKey));
+    auto effectsOf = [&](const CString& key) {
+        std::vector<KvPSTextEffect*> effects;
+        for (KvPosition pos = application->GetFirstEffect(key); pos;) {
+            KvPSTextEffect* effect = application->GetNextEffect(pos, key);
+            if (!effect)
+                break;
+            effects.push_back(effect);
+        }
+        return effects;
+    };
+    std::vector<KvPSTextEffect*> effects = effectsOf(savedKey);
+    if (effects.empty()) {
+        const CString key = ConvertCategoryName(categories[category < 0 ? 0 : (size_t)category]);
+        effects = effectsOf(key);
+        if (!effects.empty())
+            application->SetEffectCategory(key);
+    }
+    std::vector<CString> effectNames;
+    for (KvPSTextEffect* effect : effects)
+        effectNames.emplace_back(effect->GetDisplayName());
+    int effect = FindExact(effectNames, application->GetSavedEffect());
+    if (effect < 0)
+        effect = effects.empty() ? -1 : 0;
+
+    // The family as the sorted font list would show it: every family with a regular font under
+    // that font's family name; where the saved name is not among them, fontconfig's choice for it,
+    // else the first name of the list.
+    IKvTextFontMan* fonts = application->GetFontManager().Get();
+    std::vector<CString> familyNames;
+    std::vector<KvInterfacePtr<IKvTextFontFamilyMan>> families;
+    if (fonts) {
+        KvPosition pos = nullptr;
+        for (KvInterfacePtr<IKvUnknown> object(fonts->GetFirst(pos)); object;
+             object = KvInterfacePtr<IKvUnknown>(pos ? fonts->GetNext(pos) : nullptr)) {
+            IKvTextFontFamilyMan* family = nullptr;
+            if (!object->QueryInterface(IID_IKvTextFontFamilyMan, reinterpret_cast<void**>(&family)) || !family)
+                continue;
+            auto* item = new KvFontCtrlItem(family, nullptr);
+            if (item->Init() && *item->GetName()) {
+                familyNames.emplace_back(item->GetName());
+                families.push_back(item->GetFamily());
+            }
+            item->Release();
+            if (!pos)
+                break;
+        }
+    }
+    const CString savedFamily = application->GetSavedFontFamily();
+    int family = FindExact(familyNames, savedFamily);
+    if (family < 0) {
+        KvTextFontChoice chosen = KvChooseTextFont(fonts, savedFamily, application->GetSavedFontStyle());
+        if (chosen.family)
+            family = FindExact(familyNames, chosen.family->GetName());
+    }
+    if (family < 0 && !familyNames.empty()) {
+        family = 0;
+        for (size_t i = 1; i < familyNames.size(); ++i)
+            if (kvui::KvUiCompareText(familyNames[i], familyNames[(size_t)family]) < 0)
+                family = (int)i;
+    }
+
+    // The headline as its field takes it, and the custom image's file: the saved one, else the
+    // last one used (offered greyed, the list's first item), else none.
+    CString headline = application->GetSavedText();
+    if (headline.GetLength() > KvPSTextPlugin::kHeadlineLimit)
+        headline = CString(headline, KvPSTextPlugin::kHeadlineLimit);
+    CString custom = application->GetProfileString("Settings", "Custom File", "");
+    if (custom.IsEmpty()) {
+        CStringList used;
+        KvHistoryEditCombo::ReadHistory("LumveroCustom", used);
+        if (!used.IsEmpty())
+            custom = used.GetHead();
+    }
+
+    // As the dialog opens: the colours and the aspect.
+    application->SetPrimaryColour(application->GetSavedPrimaryColour());
+    application->SetSecondaryColour(application->GetSavedSecondaryColour());
+    application->SetAspect(application->GetSavedAspect());
+    // Its first apply: the font (the style of the font in use, before the first the saved one),
+    // the headline and the effect.
+    if (family >= 0) {
+        int styleWord = application->GetSavedFontStyle();
+        if (KvInterfacePtr<IKvTextFont> current = application->GetFont())
+            styleWord = current->GetStyleWord();
+        ApplyFamilyFont(application, families[(size_t)family].Get(), styleWord);
+    }
+    application->SetText(headline);
+    if (effect >= 0)
+        application->SetEffect(effects[(size_t)effect]->Clone());
+    // OK's saving.
+    application->WriteProfileString("Settings", "Custom File", custom);
+    KvHistoryEditCombo::SaveHistoryOf("LumveroText", headline);
+    KvHistoryEditCombo::SaveHistoryOf("LumveroCustom", custom);
+}
+
 void KvPSTextDialog::OnTimer(UINT_PTR id) { OnTimerEvent(id); }
 
 void KvPSTextDialog::OnTimerEvent(UINT_PTR id)
@@ -309,21 +427,27 @@ void KvPSTextDialog::FillFontStyles()
     styleCombo.SetCurSel(found < 0 ? 0 : found);
 }
 
-void KvPSTextDialog::ApplyFont(int styleWord)
+bool KvPSTextDialog::ApplyFamilyFont(KvPSTextPlugin* application, IKvTextFontFamilyMan* family, int styleWord)
 {
-    if (!fontFamily)
-        return;
+    if (!family)
+        return false;
     LONG style = (LONG)(SHORT)styleWord;
-    const SHORT id = fontFamily->FindBestMatch(&style, false);
+    const SHORT id = family->FindBestMatch(&style, false);
     KvInterfacePtr<IKvDrawObjectMan> fonts;
-    if (id < 0 || !fontFamily->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
-        return;
+    if (id < 0 || !family->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
+        return false;
     KvInterfacePtr<IKvUnknown> object(fonts->GetById(id));
     KvInterfacePtr<IKvTextFont> font;
     if (!object || !object->QueryInterface(IID_IKvTextFont, &font) || !font)
-        return;
+        return false;
     application->SetFont(font);
-    preview.Render();
+    return true;
+}
+
+void KvPSTextDialog::ApplyFont(int styleWord)
+{
+    if (ApplyFamilyFont(application, fontFamily.Get(), styleWord))
+        preview.Render();
 }
 
 void KvPSTextDialog::OnFontStyleChange()

@@ -30,13 +30,20 @@ public:
     // and "BlendDuoLined"), letter case ignored; any other text unchanged.
     static CString ConvertCategoryName(const CString& text);
 
-    // Presses OK as soon as the dialog is open (the command-line run on a screen nobody sees).
+    // Presses OK as soon as the dialog is open (a dialog made on the screen nobody sees).
     void SetPressOkWhenOpen(bool press)
     {
         pressOkWhenOpen = press;
         // Nobody sees a dialog that closes as it opens: its preview draws nothing.
         preview.SetUnseen(press);
     }
+
+    // What the dialog does when it opens and OK is pressed at once, done without making it (the
+    // run that nobody sees): the saved look applied and stored in the same order, the custom file
+    // and both histories saved, as OK saves them.
+    static void ApplySavedLookUnseen(KvPSTextPlugin* application);
+    // Applies the family's font nearest the style word; false when it has none.
+    static bool ApplyFamilyFont(KvPSTextPlugin* application, IKvTextFontFamilyMan* family, int styleWord);
 
     // What a test looks at.
     KvPSTextPreview& GetPreview() { return preview; }

@@ -114,8 +114,8 @@ public:
     static constexpr int kDialogScreenWidth = 820;
     static constexpr int kDialogScreenHeight = 700;
     // The run with the dialog: in a real window when the environment asks for one (see
-    // KvUiOpenRequestedDisplay), else on the headless screen with OK pressed as it opens. False
-    // when the user cancelled.
+    // KvUiOpenRequestedDisplay), else on the headless screen as if opened with OK pressed at
+    // once. False when the user cancelled.
     bool RunDialog();
 
     // The selection's copy of the composed image with its alpha weighted by the mask; null when
@@ -145,6 +145,10 @@ protected:
     // Sets the dialog up before it runs; on the headless screen, OK is pressed as it opens. Tests
     // script the dialog here instead.
     virtual void PrepareDialog(KvPSTextDialog& dialog, bool headless);
+    // On the headless screen the run applies the saved look without making the dialog (see
+    // KvPSTextDialog::ApplySavedLookUnseen); a test that scripts the dialog there, or compares
+    // the two, makes it.
+    virtual bool MakesDialogUnseen() const { return false; }
 
 private:
     int CategoryIndex(const CString& key) const;

@@ -60,6 +60,12 @@ bool KvPSTextPlugin::RunDialog()
         layerFailureText = ("no display to show the dialog on (" + error + ")").c_str();
         throw layerFailureText.GetText();
     }
+    // Nobody sees the headless screen: what its dialog would do, opened with OK pressed at once,
+    // is done without it.
+    if (display == 0 && !MakesDialogUnseen()) {
+        KvPSTextDialog::ApplySavedLookUnseen(this);
+        return true;
+    }
     INT_PTR answer;
     {
         KvPSTextDialog dialog(this);

@@ -19,31 +19,67 @@ KvHistoryEditCombo::KvHistoryEditCombo(const char* listName) : m_listName(listNa
 
 KvHistoryEditCombo::~KvHistoryEditCombo() = default;
 
-CString KvHistoryEditCombo::GetSection() const
+CString KvHistoryEditCombo::SectionOf(const char* listName)
 {
     CString section(kSectionPrefix);
-    section += m_listName.GetText();
+    section += listName;
     return section;
+}
+
+CString KvHistoryEditCombo::GetSection() const { return SectionOf(m_listName.GetText()); }
+
+void KvHistoryEditCombo::ReadHistory(const char* listName, CStringList& history)
+{
+    history.RemoveAll();
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return;
+    const CString section = SectionOf(listName);
+    for (int i = 1; i <= kMaxEntries; ++i) {
+        const CString value = app->GetProfileString(section, ValueName(i), "");
+        if (value.IsEmpty())
+            break;
+        if (history.Find(value))
+            continue;
+        history.AddTail(value);
+    }
 }
 
 void KvHistoryEditCombo::LoadHistory()
 {
     if (m_hWnd)
         SendMessage(CB_RESETCONTENT);
-    m_history.RemoveAll();
-    CWinApp* app = AfxGetApp();
-    if (!app)
-        return;
-    const CString section = GetSection();
-    for (int i = 1; i <= kMaxEntries; ++i) {
-        const CString value = app->GetProfileString(section, ValueName(i), "");
-        if (value.IsEmpty())
+    ReadHistory(m_listName.GetText(), m_history);
+    if (m_hWnd)
+        for (POSITION pos = m_history.GetHeadPosition(); pos;)
+            AddString(m_history.GetNext(pos));
+}
+
+void KvHistoryEditCombo::WriteHistory(const char* listName, CStringList& history, const CString& text)
+{
+    POSITION found = nullptr;
+    for (POSITION pos = history.GetHeadPosition(); pos;) {
+        const POSITION at = pos;
+        if (history.GetNext(pos).CompareNoCase(text) == 0) {
+            found = at;
             break;
-        if (m_history.Find(value))
-            continue;
-        m_history.AddTail(value);
-        if (m_hWnd)
-            AddString(value);
+        }
+    }
+    if (found) {
+        history.RemoveAt(found);
+        history.AddHead(text);
+    } else {
+        history.AddHead(text);
+        while (history.GetCount() > kMaxEntries)
+            history.RemoveTail();
+    }
+    if (CWinApp* app = AfxGetApp()) {
+        const CString section = SectionOf(listName);
+        int n = 0;
+        for (POSITION pos = history.GetHeadPosition(); pos;)
+            app->WriteProfileString(section, ValueName(++n), history.GetNext(pos));
+        // The empty value after the last entry ends the list when it is read back.
+        app->WriteProfileString(section, ValueName(n + 1), "");
     }
 }
 
@@ -51,35 +87,18 @@ void KvHistoryEditCombo::SaveHistory()
 {
     CString text;
     GetText(text);
-    if (text.IsEmpty()) {
-        LoadHistory();
-        return;
-    }
-    POSITION found = nullptr;
-    for (POSITION pos = m_history.GetHeadPosition(); pos;) {
-        const POSITION at = pos;
-        if (m_history.GetNext(pos).CompareNoCase(text) == 0) {
-            found = at;
-            break;
-        }
-    }
-    if (found) {
-        m_history.RemoveAt(found);
-        m_history.AddHead(text);
-    } else {
-        m_history.AddHead(text);
-        while (m_history.GetCount() > kMaxEntries)
-            m_history.RemoveTail();
-    }
-    if (CWinApp* app = AfxGetApp()) {
-        const CString section = GetSection();
-        int n = 0;
-        for (POSITION pos = m_history.GetHeadPosition(); pos;)
-            app->WriteProfileString(section, ValueName(++n), m_history.GetNext(pos));
-        // The empty value after the last entry ends the list when it is read back.
-        app->WriteProfileString(section, ValueName(n + 1), "");
-    }
+    if (!text.IsEmpty())
+        WriteHistory(m_listName.GetText(), m_history, text);
     LoadHistory();
+}
+
+void KvHistoryEditCombo::SaveHistoryOf(const char* listName, const CString& text)
+{
+    if (text.IsEmpty())
+        return;
+    CStringList history;
+    ReadHistory(listName, history);
+    WriteHistory(listName, history, text);
 }
 
 void KvHistoryEditCombo::SetText(const char* text, bool select)

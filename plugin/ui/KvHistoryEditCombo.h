@@ -20,6 +20,11 @@ public:
     // from an entry replaces it), keeps the ten newest, writes them and loads them again. An
     // empty text writes nothing.
     void SaveHistory();
+    // The stored history of a list, most recent first, as LoadHistory reads it.
+    static void ReadHistory(const char* listName, CStringList& history);
+    // SaveHistory for a list without its box: the text joins the stored history as it would
+    // join the box's (an empty text writes nothing).
+    static void SaveHistoryOf(const char* listName, const CString& text);
     // select: show text, not greyed, with no list item selected. Otherwise the shown text stays
     // and is greyed when it differs from text.
     void SetText(const char* text, bool select);
@@ -40,6 +45,10 @@ protected:
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
 private:
+    static CString SectionOf(const char* listName);
+    // Puts the text at the head of the history and writes it (see SaveHistory).
+    static void WriteHistory(const char* listName, CStringList& history, const CString& text);
+
     KvString m_listName;
     CStringList m_history;
     // The greyed flag is the base's (KvComboBox::IsGreyed), which its colours follow.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
@@ -25,6 +26,8 @@ protected:
         for (const char* v : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR", "TEMP", "TMP"})
             Set(v, nullptr);
         Set("KV_DRIVE_ROOT", (m_dir + "/drives").c_str());
+        // fontconfig's answers are kept in memory only, not under the made-up HOME.
+        Set("KV_FONT_NAME_CACHE", "");
     }
     void TearDown() override
     {
@@ -96,6 +99,66 @@ TEST_F(SysFolderTest, TheFontFoldersFollowTheEnvironment)
     Set("XDG_DATA_HOME", nullptr);
     EXPECT_TRUE(listed("/home/u/.fonts"));
     EXPECT_FALSE(listed("/data/v/fonts"));
+}
+
+// fontconfig's answers kept beside the font names are what the next process gets while the
+// configuration files they were read from stand as they were; an edit of one, or a file that is
+// not a whole answers file, has them read from fontconfig again.
+TEST_F(SysFolderTest, KeptFontconfigAnswersStandWhileTheirConfigurationDoes)
+{
+    const std::string conf = m_dir + "/fonts.conf", kept = m_dir + "/cache/font-names.fontconfig";
+    auto configure = [&](const char* folder) {
+        std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << m_dir << "/" << folder
+                            << "</dir></fontconfig>\n";
+    };
+    auto folders = [] {
+        std::string all;
+        for (const std::string& f : KvFontconfigFontFolders())
+            all += f + ";";
+        return all;
+    };
+    auto read = [&] {
+        std::ifstream in(kept, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    // Another process: the answers are read again when the environment has changed under them.
+    auto anotherProcess = [&](const std::string& answers) {
+        Set("HOME", "/home/v");
+        folders();
+        std::ofstream(kept, std::ios::binary) << answers;
+        Set("HOME", "/home/u");
+    };
+    Set("KV_FONT_NAME_CACHE", (m_dir + "/cache/font-names").c_str());
+    Set("FONTCONFIG_FILE", conf.c_str());
+    configure("a");
+    ASSERT_EQ(folders(), m_dir + "/a;");
+    const std::string answers = read();
+    ASSERT_NE(answers.find("folder\t"), std::string::npos);
+
+    // Answers that name another folder, as if the configuration had said so when they were kept.
+    std::string forged = answers;
+    const auto hex = [](const std::string& text) {
+        std::string out;
+        char b[3];
+        for (unsigned char c : text) {
+            snprintf(b, sizeof b, "%02x", c);
+            out += b;
+        }
+        return out;
+    };
+    const size_t at = forged.find(hex(m_dir + "/a"));
+    ASSERT_NE(at, std::string::npos);
+    forged.replace(at, hex(m_dir + "/a").size(), hex(m_dir + "/kept"));
+    anotherProcess(forged);
+    EXPECT_EQ(folders(), m_dir + "/kept;") << "the kept answers are used";
+
+    anotherProcess(forged.substr(0, forged.size() - 5));
+    EXPECT_EQ(folders(), m_dir + "/a;") << "a file cut short is read again";
+
+    anotherProcess(forged);
+    configure("edited");  // another size too: a modification time may not have moved yet
+    EXPECT_EQ(folders(), m_dir + "/edited;") << "an edited configuration file is read again";
+    EXPECT_NE(read().find(hex(m_dir + "/edited")), std::string::npos);
 }
 
 TEST_F(SysFolderTest, ShellFoldersEndWithABackslash)
