@@ -23,12 +23,27 @@
 #include "platform/gdi/KvGdiFontFile.h"
 #include "platform/win32/KvWinPath.h"
 
+// A glyph's design outline with each point carried through a type's matrix and the engine's
+// horizontal scale, so that placing it with its pen at zero only adds the position: the same
+// operations, in the same order, as placing the design points afresh.
+struct KvPlacedTerms {
+    std::shared_ptr<const KvGlyphOutline> design;
+    double m[4] = {0, 0, 0, 0}, hs = 0;
+    std::vector<double> x, y;  // hs * (m0 X + m1 Y) and m2 X + m3 Y
+    bool valid = false;
+};
+
 struct KvFontEngine::Font {
     FT_Face face = nullptr;
     std::vector<FT_Byte> memory;  // the bytes of a font added from memory: FreeType reads them in place
     std::string name;             // "full|family|style|count|alt..."
     std::unordered_map<unsigned, Glyph> glyphs;  // design outlines and metrics already read
     KvGlyphMaskCache masks;                      // outlines as loaded and masks as drawn
+    std::unordered_map<unsigned, KvPlacedTerms> placed;  // per glyph drawn, its terms for the last type
+    // The glyph index of each character code looked up, in pages of 256 codes; kNoIndex where
+    // a code was not looked up yet. The character map is chosen once, when the font is added.
+    static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
+    mutable std::unique_ptr<uint32_t[]> indexPages[256];
     KvDrawFontInfo info{};
     LONG mapped = 0;
     SHORT value = 0;
@@ -227,6 +242,21 @@ struct DesignSink {
 const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, DesignSink::Conic, DesignSink::Cubic,
                                         0, 0};
 
+// std::lround for the clamped coordinates the engine places (|v| well below 2^62): the nearest
+// integer, halves away from zero, without the library call.
+inline long RoundHalfAway(double v)
+{
+    if (!(std::fabs(v) < 4e18))
+        return std::lround(v);  // NaN and the far out: as the library has it
+    long t = (long)v;
+    const double d = v - (double)t;  // exact: the fraction of v
+    if (d >= 0.5)
+        ++t;
+    else if (d <= -0.5)
+        --t;
+    return t;
+}
+
 SHORT ClampShort(double v)
 {
     v = std::round(v);
@@ -251,19 +281,43 @@ void PaintSpans(int y, int count, const FT_Span* spans, void* user)
     if (c && (row < c[1] || row >= c[3]))
         return;
     BYTE* line = s->bits + (ptrdiff_t)row * s->pitch;
-    const bool inked = target->inked;
     const int left = c ? std::max<int>(0, c[0]) : 0, right = c ? std::min<int>(s->width, c[2]) : s->width;
-    for (int i = 0; i < count; ++i) {
-        int x0 = std::max<int>(spans[i].x, left), x1 = std::min<int>(spans[i].x + spans[i].len, right);
-        BYTE coverage = spans[i].coverage;
-        if (target->aliased)
-            coverage = coverage >= 128 ? 255 : 0;
-        if (inked) {
-            const BYTE value = (BYTE)(255 - coverage);
-            for (int xx = x0; xx < x1; ++xx)
+    const FT_Span* end = spans + count;
+    if (target->aliased) {
+        for (; spans < end; ++spans) {
+            const int x0 = std::max<int>(spans->x, left), x1 = std::min<int>(spans->x + spans->len, right);
+            const BYTE coverage = spans->coverage >= 128 ? 255 : 0;
+            if (target->inked)
+                for (int xx = x0; xx < x1; ++xx)
+                    line[xx] = std::min<BYTE>(line[xx], (BYTE)(255 - coverage));
+            else
+                for (int xx = x0; xx < x1; ++xx)
+                    line[xx] = std::max<BYTE>(line[xx], coverage);
+        }
+        return;
+    }
+    // Most spans of small text are a pixel long: the edges of the letters.
+    if (target->inked) {
+        for (; spans < end; ++spans) {
+            const int x0 = spans->x, x1 = x0 + spans->len;
+            const BYTE value = (BYTE)(255 - spans->coverage);
+            if (x0 >= left && x1 <= right) {
+                BYTE* p = line + x0;
+                if (spans->len == 1) {
+                    *p = *p < value ? *p : value;
+                    continue;
+                }
+                for (BYTE* q = p + spans->len; p < q; ++p)
+                    *p = *p < value ? *p : value;
+                continue;
+            }
+            for (int xx = std::max(x0, left), e = std::min(x1, right); xx < e; ++xx)
                 line[xx] = std::min<BYTE>(line[xx], value);
-        } else {
-            for (int xx = x0; xx < x1; ++xx)
+        }
+    } else {
+        for (; spans < end; ++spans) {
+            const BYTE coverage = spans->coverage;
+            for (int xx = std::max<int>(spans->x, left), e = std::min<int>(spans->x + spans->len, right); xx < e; ++xx)
                 line[xx] = std::max<BYTE>(line[xx], coverage);
         }
     }
@@ -790,9 +844,19 @@ void KvFontEngine::TypeRemoveAll()
 
 unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
 {
+    std::unique_ptr<uint32_t[]>& page = f.indexPages[code >> 8];
+    if (page && page[code & 0xFF] != Font::kNoIndex)
+        return page[code & 0xFF];
     FT_UInt index = FT_Get_Char_Index(f.face, code);
     if (!index && code < 0x100 && f.face->charmap && f.face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
         index = FT_Get_Char_Index(f.face, 0xF000u | code);
+    if (!page) {
+        page.reset(new (std::nothrow) uint32_t[256]);
+        if (!page)
+            return index;
+        std::fill(page.get(), page.get() + 256, Font::kNoIndex);
+    }
+    page[code & 0xFF] = (uint32_t)index;
     return index;
 }
 
@@ -951,25 +1015,31 @@ size_t KvFontEngine::GetMaskBytes(SHORT fontId) const
 
 bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen, double x, double y, long* advance)
 {
-    std::shared_ptr<const KvGlyphOutline> design = f.masks.FindOutline(glyph);
-    if (!design) {
-        auto read = std::make_shared<KvGlyphOutline>();
-        if (LoadDesign(f, glyph)) {
-            const FT_GlyphSlot slot = f.face->glyph;
-            const FT_Outline& o = slot->outline;
-            read->ok = true;
-            read->advance = slot->advance.x;
-            read->flags = o.flags;
-            read->x.resize((size_t)o.n_points);
-            read->y.resize((size_t)o.n_points);
-            for (int k = 0; k < o.n_points; ++k)
-                read->x[(size_t)k] = o.points[k].x, read->y[(size_t)k] = o.points[k].y;
-            read->tags.assign(o.tags, o.tags + o.n_points);
-            read->contours.assign(o.contours, o.contours + o.n_contours);
+    if (f.placed.size() >= KvGlyphMaskCache::kOutlineLimit && !f.placed.count(glyph))
+        f.placed.clear();
+    KvPlacedTerms& terms = f.placed[glyph];
+    if (!terms.design) {
+        terms.design = f.masks.FindOutline(glyph);
+        if (!terms.design) {
+            auto read = std::make_shared<KvGlyphOutline>();
+            if (LoadDesign(f, glyph)) {
+                const FT_GlyphSlot slot = f.face->glyph;
+                const FT_Outline& o = slot->outline;
+                read->ok = true;
+                read->advance = slot->advance.x;
+                read->flags = o.flags;
+                read->x.resize((size_t)o.n_points);
+                read->y.resize((size_t)o.n_points);
+                for (int k = 0; k < o.n_points; ++k)
+                    read->x[(size_t)k] = o.points[k].x, read->y[(size_t)k] = o.points[k].y;
+                read->tags.assign(o.tags, o.tags + o.n_points);
+                read->contours.assign(o.contours, o.contours + o.n_contours);
+            }
+            terms.design = read;
+            f.masks.KeepOutline(glyph, terms.design);
         }
-        design = read;
-        f.masks.KeepOutline(glyph, design);
     }
+    const KvGlyphOutline* design = terms.design.get();
     if (!design->ok)
         return false;
     *advance = design->advance;
@@ -980,8 +1050,6 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     thread_local std::vector<FT_Vector> points;
     thread_local std::vector<long> relative;
     points.resize(n);
-    for (size_t k = 0; k < n; ++k)
-        points[k] = FT_Vector{design->x[k], design->y[k]};
     FT_Outline o{};
     o.n_points = (short)n;
     o.n_contours = (short)design->contours.size();
@@ -989,13 +1057,47 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     o.tags = const_cast<char*>(design->tags.data());
     o.contours = const_cast<short*>(design->contours.data());
     o.flags = design->flags;
-    PlaceOutline(&o, t, pen, x, y, m_surface.height);
+    const double hs = m_horizontalScale;
+    if (pen == 0.0) {
+        // PlaceOutline's arithmetic with the terms that do not depend on the position kept.
+        if (!terms.valid || terms.hs != hs || std::memcmp(terms.m, t.m, sizeof terms.m) != 0) {
+            terms.x.resize(n);
+            terms.y.resize(n);
+            for (size_t k = 0; k < n; ++k) {
+                const double X = (double)design->x[k], Y = (double)design->y[k];
+                terms.x[k] = hs * (t.m[0] * X + t.m[1] * Y);
+                terms.y[k] = t.m[2] * X + t.m[3] * Y;
+            }
+            std::memcpy(terms.m, t.m, sizeof terms.m);
+            terms.hs = hs;
+            terms.valid = true;
+        }
+        const double height = (double)m_surface.height;
+        const double* tx = terms.x.data();
+        const double* ty = terms.y.data();
+        FT_Vector* out = points.data();
+        for (size_t k = 0; k < n; ++k) {
+            const double ox = x + tx[k], oy = y - ty[k];
+            double vx = ox < -1e6 ? -1e6 : (ox > 1e6 ? 1e6 : ox);
+            double vy = height - oy;
+            vy = vy < -1e6 ? -1e6 : (vy > 1e6 ? 1e6 : vy);
+            out[k].x = (FT_Pos)RoundHalfAway(vx * 64);
+            out[k].y = (FT_Pos)RoundHalfAway(vy * 64);
+        }
+        if (t.value < 0)
+            FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            points[k] = FT_Vector{design->x[k], design->y[k]};
+        PlaceOutline(&o, t, pen, x, y, m_surface.height);
+    }
     const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
     // The pixels the glyph can touch, a pixel grown for the anti-aliasing.
     FT_Pos minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
     for (size_t k = 1; k < n; ++k) {
-        minX = std::min(minX, points[k].x), maxX = std::max(maxX, points[k].x);
-        minY = std::min(minY, points[k].y), maxY = std::max(maxY, points[k].y);
+        const FT_Pos px = points[k].x, py = points[k].y;
+        minX = px < minX ? px : minX, maxX = px > maxX ? px : maxX;
+        minY = py < minY ? py : minY, maxY = py > maxY ? py : maxY;
     }
     const long left = (long)(minX >> 6) - 1, right = (long)((maxX + 63) >> 6) + 1;
     const long bottom = (long)(minY >> 6) - 1, top = (long)((maxY + 63) >> 6) + 1;
@@ -1004,7 +1106,8 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     // font whose glyphs seldom meet at the same place within whole pixels.
     if (left < 0 || bottom < 0 || right > m_surface.width || top > m_surface.height || right - left > 1024 ||
         top - bottom > 1024 || !f.masks.ShouldProbe()) {
-        RasterOutline(&o, t, &m_surface, m_surfaceInked, clip);
+        const long box[4] = {left, bottom, right, top};
+        RasterOutline(&o, t, &m_surface, m_surfaceInked, clip, box);
         return true;
     }
     // The points from the whole pixel below and left of the first one.
@@ -1043,15 +1146,15 @@ void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double
     for (int k = 0; k < o.n_points; ++k) {
         double X = o.points[k].x + pen, Y = o.points[k].y;
         double ox = x + hs * (t.m[0] * X + t.m[1] * Y), oy = y - (t.m[2] * X + t.m[3] * Y);
-        o.points[k].x = (FT_Pos)std::lround(std::clamp(ox, -1e6, 1e6) * 64);
-        o.points[k].y = (FT_Pos)std::lround(std::clamp(height - oy, -1e6, 1e6) * 64);
+        o.points[k].x = (FT_Pos)RoundHalfAway(std::clamp(ox, -1e6, 1e6) * 64);
+        o.points[k].y = (FT_Pos)RoundHalfAway(std::clamp(height - oy, -1e6, 1e6) * 64);
     }
     if (t.value < 0)
         FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
 }
 
 void KvFontEngine::RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked,
-                                 const LONG* clip)
+                                 const LONG* clip, const long* within)
 {
     FT_Outline* o = static_cast<FT_Outline*>(outline);
     SpanTarget target{surface, inked, clip, m_rasterMode == 0};
@@ -1060,6 +1163,16 @@ void KvFontEngine::RasterOutline(void* outline, const Type& t, KvDrawSurfaceReco
     params.gray_spans = PaintSpans;
     params.user = &target;
     params.clip_box = {0, 0, surface->width, surface->height};
+    if (within && t.value <= 0) {
+        // The rasteriser sweeps every row and column of its box: a box that holds the whole
+        // outline, or all of it the output holds, gives the same coverage for less work.
+        params.clip_box.xMin = std::max<FT_Pos>(0, within[0]);
+        params.clip_box.yMin = std::max<FT_Pos>(0, within[1]);
+        params.clip_box.xMax = std::min<FT_Pos>(surface->width, within[2]);
+        params.clip_box.yMax = std::min<FT_Pos>(surface->height, within[3]);
+        if (params.clip_box.xMax <= params.clip_box.xMin || params.clip_box.yMax <= params.clip_box.yMin)
+            return;
+    }
     if (t.value <= 0) {
         FT_Outline_Render(m_lib, o, &params);
         return;
