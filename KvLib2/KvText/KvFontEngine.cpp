@@ -890,6 +890,11 @@ const KvFontEngine::Glyph* KvFontEngine::GetGlyph(Font& f, unsigned index)
             return nullptr;
         sink.DropClosingLine();
     }
+    g.metrics[0] = ClampShort((double)g.box.xMin);
+    g.metrics[1] = ClampShort((double)g.box.yMin);
+    g.metrics[2] = ClampShort((double)g.box.xMax);
+    g.metrics[3] = ClampShort((double)g.box.yMax);
+    g.metrics[4] = ClampShort((double)g.advance);
     g.ok = true;
     return &g;
 }
@@ -905,11 +910,11 @@ SHORT KvFontEngine::CharGetMetrics(SHORT fontId, USHORT code, KvDrawGlyphMetrics
     if (!g)
         return 0;
     m_metrics.reserved = 0;
-    m_metrics.left = ClampShort((double)g->box.xMin);
-    m_metrics.top = ClampShort((double)g->box.yMin);
-    m_metrics.right = ClampShort((double)g->box.xMax);
-    m_metrics.bottom = ClampShort((double)g->box.yMax);
-    m_metrics.advance = ClampShort((double)g->advance);
+    m_metrics.left = g->metrics[0];
+    m_metrics.top = g->metrics[1];
+    m_metrics.right = g->metrics[2];
+    m_metrics.bottom = g->metrics[3];
+    m_metrics.advance = g->metrics[4];
     if (out)
         *out = &m_metrics;
     return 1;

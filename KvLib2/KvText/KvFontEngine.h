@@ -175,6 +175,7 @@ public:
         } box{};
         std::vector<BYTE> types;
         std::vector<long> x, y;
+        SHORT metrics[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom, advance as CharGetMetrics gives them
     };
     // Glyphs kept per font before the cache starts again.
     static const size_t kGlyphCacheLimit = 4096;

@@ -74,13 +74,16 @@ bool KvGlyphMaskCache::ShouldProbe()
             m_probes = m_hits = 0;
         return false;
     }
-    // Fewer than one glyph in eight met its mask over the last thousand or so.
-    if (m_probes >= 1024) {
+    // Fewer than one glyph in eight met its mask over the last thousand or so: the glyphs are
+    // rendered in place for a while, twice as long after each such round, up to kLongestSkip.
+    if (m_probes >= kProbeRound) {
         if (m_hits * 8 < m_probes) {
-            m_skip = 8192;
+            m_skip = m_skipSpan;
+            m_skipSpan = std::min(2 * m_skipSpan, kLongestSkip);
             return false;
         }
         m_probes = m_hits = 0;
+        m_skipSpan = kShortestSkip;
     }
     return true;
 }
