@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 #include <string_view>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "KvText/KvGlyphMaskCache.h"
 #include "platform/gdi/KvGdiFontFile.h"
@@ -29,7 +32,7 @@
 struct KvPlacedTerms {
     std::shared_ptr<const KvGlyphOutline> design;
     double m[4] = {0, 0, 0, 0}, hs = 0;
-    std::vector<double> x, y;  // hs * (m0 X + m1 Y) and m2 X + m3 Y
+    std::vector<double> xy;  // per point -hs * (m0 X + m1 Y), then m2 X + m3 Y
     bool valid = false;
 };
 
@@ -255,6 +258,41 @@ inline long RoundHalfAway(double v)
     else if (d <= -0.5)
         --t;
     return t;
+}
+
+// Points placed from their kept terms (-tx, ty per point): x + tx and height - (y - ty), each
+// clamped to a million pixels, in 26.6 rounded half away from zero; what PlaceOutline computes
+// from the design point.
+void PlaceTerms(const double* terms, size_t n, double x, double y, double height, FT_Vector* out)
+{
+#if defined(__SSE2__)
+    // Lanes (x, y): x - (-tx) is x + tx, and 0 - u with its sign flipped is u, both exactly.
+    const __m128d base = _mm_set_pd(y, x), edge = _mm_set_pd(height, 0.0), flip = _mm_set_pd(0.0, -0.0);
+    const __m128d lo = _mm_set1_pd(-1e6), hi = _mm_set1_pd(1e6), scale = _mm_set1_pd(64.0);
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), one = _mm_set1_pd(1.0);
+    __m128d odd = _mm_setzero_pd();
+    for (size_t k = 0; k < n; ++k) {
+        const __m128d u = _mm_sub_pd(base, _mm_loadu_pd(terms + 2 * k));
+        const __m128d v = _mm_xor_pd(_mm_sub_pd(edge, u), flip);
+        odd = _mm_or_pd(odd, _mm_cmpunord_pd(v, v));
+        const __m128d r = _mm_mul_pd(_mm_min_pd(_mm_max_pd(v, lo), hi), scale);
+        const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(r));
+        const __m128d d = _mm_sub_pd(r, whole);
+        const __m128d near = _mm_sub_pd(_mm_add_pd(whole, _mm_and_pd(_mm_cmpge_pd(d, half), one)),
+                                        _mm_and_pd(_mm_cmple_pd(d, minusHalf), one));
+        const __m128i both = _mm_cvttpd_epi32(near);
+        out[k].x = _mm_cvtsi128_si32(both);
+        out[k].y = _mm_cvtsi128_si32(_mm_shuffle_epi32(both, 1));
+    }
+    if (_mm_movemask_pd(odd) == 0)
+        return;
+#endif
+    // Not a number somewhere: the library's rounding of it.
+    for (size_t k = 0; k < n; ++k) {
+        const double ox = x - terms[2 * k], oy = y - terms[2 * k + 1];
+        out[k].x = (FT_Pos)RoundHalfAway(std::clamp(ox, -1e6, 1e6) * 64);
+        out[k].y = (FT_Pos)RoundHalfAway(std::clamp(height - oy, -1e6, 1e6) * 64);
+    }
 }
 
 SHORT ClampShort(double v)
@@ -1066,29 +1104,17 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     if (pen == 0.0) {
         // PlaceOutline's arithmetic with the terms that do not depend on the position kept.
         if (!terms.valid || terms.hs != hs || std::memcmp(terms.m, t.m, sizeof terms.m) != 0) {
-            terms.x.resize(n);
-            terms.y.resize(n);
+            terms.xy.resize(2 * n);
             for (size_t k = 0; k < n; ++k) {
                 const double X = (double)design->x[k], Y = (double)design->y[k];
-                terms.x[k] = hs * (t.m[0] * X + t.m[1] * Y);
-                terms.y[k] = t.m[2] * X + t.m[3] * Y;
+                terms.xy[2 * k] = -(hs * (t.m[0] * X + t.m[1] * Y));
+                terms.xy[2 * k + 1] = t.m[2] * X + t.m[3] * Y;
             }
             std::memcpy(terms.m, t.m, sizeof terms.m);
             terms.hs = hs;
             terms.valid = true;
         }
-        const double height = (double)m_surface.height;
-        const double* tx = terms.x.data();
-        const double* ty = terms.y.data();
-        FT_Vector* out = points.data();
-        for (size_t k = 0; k < n; ++k) {
-            const double ox = x + tx[k], oy = y - ty[k];
-            double vx = ox < -1e6 ? -1e6 : (ox > 1e6 ? 1e6 : ox);
-            double vy = height - oy;
-            vy = vy < -1e6 ? -1e6 : (vy > 1e6 ? 1e6 : vy);
-            out[k].x = (FT_Pos)RoundHalfAway(vx * 64);
-            out[k].y = (FT_Pos)RoundHalfAway(vy * 64);
-        }
+        PlaceTerms(terms.xy.data(), n, x, y, (double)m_surface.height, points.data());
         if (t.value < 0)
             FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
     } else {
@@ -1110,9 +1136,21 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     // crosses an edge is rendered in place, as are glyphs too large to keep and those of a
     // font whose glyphs seldom meet at the same place within whole pixels.
     if (left < 0 || bottom < 0 || right > m_surface.width || top > m_surface.height || right - left > 1024 ||
-        top - bottom > 1024 || !f.masks.ShouldProbe()) {
+        top - bottom > 1024) {
         const long box[4] = {left, bottom, right, top};
         RasterOutline(&o, t, &m_surface, m_surfaceInked, clip, box);
+        return true;
+    }
+    if (!f.masks.ShouldProbe()) {
+        // Rendered into coverage of the glyph's own box and painted from there, as a mask the
+        // cache keeps is: the outline moved by whole pixels has the same coverage, moved.
+        thread_local KvGlyphMask scratch;
+        scratch.left = left, scratch.bottom = bottom, scratch.width = right - left, scratch.height = top - bottom;
+        scratch.coverage.assign((size_t)scratch.width * (size_t)scratch.height, 0);
+        for (size_t k = 0; k < n; ++k)
+            points[k].x -= left * 64, points[k].y -= bottom * 64;
+        RasterCoverage(&o, scratch);
+        KvGlyphMaskCache::Paint(scratch, 0, 0, m_surface, m_surfaceInked, clip, m_rasterMode == 0);
         return true;
     }
     // The points from the whole pixel below and left of the first one.
@@ -1156,6 +1194,22 @@ void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double
     }
     if (t.value < 0)
         FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
+}
+
+void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
+{
+    FT_Bitmap bitmap{};
+    bitmap.rows = (unsigned)mask.height;
+    bitmap.width = (unsigned)mask.width;
+    bitmap.pitch = (int)mask.width;
+    bitmap.buffer = mask.coverage.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Raster_Params params{};
+    params.target = &bitmap;
+    params.source = outline;
+    params.flags = FT_RASTER_FLAG_AA;
+    FT_Outline_Render(m_lib, static_cast<FT_Outline*>(outline), &params);
 }
 
 void KvFontEngine::RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked,

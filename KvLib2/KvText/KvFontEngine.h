@@ -12,6 +12,7 @@
 #include <vector>
 
 struct FT_LibraryRec_;
+struct KvGlyphMask;
 
 // What SetOutputSurface hands through: an 8-bit coverage raster, top row first.
 struct KvDrawSurfaceRecord {
@@ -235,6 +236,9 @@ private:
     // given height (y up from its bottom row), with the type's effect: a negative value
     // emboldens, a positive one strokes the outline that wide (hundredths of a pixel).
     void PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height);
+    // Renders a plain placed outline, moved to the mask's box, into the mask's coverage (its
+    // rows top first, zero where it does not reach).
+    void RasterCoverage(void* outline, KvGlyphMask& mask);
     // Renders a placed outline into a surface record through the clip. within (x0, y0, x1, y1
     // in whole pixels, y up, null for none) holds every point of the outline.
     void RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked, const LONG* clip,

@@ -1,6 +1,9 @@
 #include "KvText/KvGlyphMaskCache.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "KvText/KvFontEngine.h"
 
@@ -108,6 +111,40 @@ void KvGlyphMaskCache::Clear()
     m_bytes = 0;
 }
 
+namespace {
+
+// line[c] = min(line[c], 255 - from[c]) when inked, else max(line[c], from[c]), for c0 <= c < c1.
+// Both are idempotent, so the last block of eight may overlap the one before it.
+void PaintRow(BYTE* line, const BYTE* from, long c0, long c1, bool inked)
+{
+#if defined(__SSE2__)
+    if (c1 - c0 >= 8) {
+        const __m128i ones = _mm_set1_epi8((char)0xFF);
+        for (long c = c0;; c += 8) {
+            if (c > c1 - 8)
+                c = c1 - 8;
+            const __m128i cover = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + c));
+            const __m128i have = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + c));
+            const __m128i put = inked ? _mm_min_epu8(have, _mm_xor_si128(cover, ones)) : _mm_max_epu8(have, cover);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(line + c), put);
+            if (c == c1 - 8)
+                return;
+        }
+    }
+#endif
+    if (inked) {
+        for (long c = c0; c < c1; ++c) {
+            const BYTE value = (BYTE)(255 - from[c]);
+            line[c] = line[c] < value ? line[c] : value;
+        }
+    } else {
+        for (long c = c0; c < c1; ++c)
+            line[c] = line[c] > from[c] ? line[c] : from[c];
+    }
+}
+
+}  // namespace
+
 void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY, KvDrawSurfaceRecord& s,
                              bool inked, const LONG* clip, bool aliased)
 {
@@ -125,6 +162,11 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
             continue;
         const BYTE* from = mask.coverage.data() + (size_t)r * (size_t)mask.width;
         BYTE* line = s.bits + (ptrdiff_t)row * s.pitch + x0;
+        // No coverage leaves a pixel as it is either way.
+        if (!aliased) {
+            PaintRow(line, from, c0, c1, inked);
+            continue;
+        }
         for (long c = c0; c < c1; ++c) {
             BYTE coverage = from[c];
             if (!coverage)
