@@ -260,17 +260,30 @@ inline long RoundHalfAway(double v)
     return t;
 }
 
+// The extent (x0, y0, x1, y1) of n > 0 points.
+void OutlineExtent(const FT_Vector* points, size_t n, FT_Pos* box)
+{
+    FT_Pos minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (size_t k = 1; k < n; ++k) {
+        const FT_Pos px = points[k].x, py = points[k].y;
+        minX = px < minX ? px : minX, maxX = px > maxX ? px : maxX;
+        minY = py < minY ? py : minY, maxY = py > maxY ? py : maxY;
+    }
+    box[0] = minX, box[1] = minY, box[2] = maxX, box[3] = maxY;
+}
+
 // Points placed from their kept terms (-tx, ty per point): x + tx and height - (y - ty), each
 // clamped to a million pixels, in 26.6 rounded half away from zero; what PlaceOutline computes
 // from the design point.
-void PlaceTerms(const double* terms, size_t n, double x, double y, double height, FT_Vector* out)
+// box (x0, y0, x1, y1) gets the points' extent.
+void PlaceTerms(const double* terms, size_t n, double x, double y, double height, FT_Vector* out, FT_Pos* box)
 {
 #if defined(__SSE2__)
     // Lanes (x, y): x - (-tx) is x + tx, and 0 - u with its sign flipped is u, both exactly.
     const __m128d base = _mm_set_pd(y, x), edge = _mm_set_pd(height, 0.0), flip = _mm_set_pd(0.0, -0.0);
     const __m128d lo = _mm_set1_pd(-1e6), hi = _mm_set1_pd(1e6), scale = _mm_set1_pd(64.0);
     const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), one = _mm_set1_pd(1.0);
-    __m128d odd = _mm_setzero_pd();
+    __m128d odd = _mm_setzero_pd(), least = _mm_set1_pd(1e300), most = _mm_set1_pd(-1e300);
     for (size_t k = 0; k < n; ++k) {
         const __m128d u = _mm_sub_pd(base, _mm_loadu_pd(terms + 2 * k));
         const __m128d v = _mm_xor_pd(_mm_sub_pd(edge, u), flip);
@@ -280,12 +293,17 @@ void PlaceTerms(const double* terms, size_t n, double x, double y, double height
         const __m128d d = _mm_sub_pd(r, whole);
         const __m128d near = _mm_sub_pd(_mm_add_pd(whole, _mm_and_pd(_mm_cmpge_pd(d, half), one)),
                                         _mm_and_pd(_mm_cmple_pd(d, minusHalf), one));
+        least = _mm_min_pd(least, near), most = _mm_max_pd(most, near);
         const __m128i both = _mm_cvttpd_epi32(near);
         out[k].x = _mm_cvtsi128_si32(both);
         out[k].y = _mm_cvtsi128_si32(_mm_shuffle_epi32(both, 1));
     }
-    if (_mm_movemask_pd(odd) == 0)
+    if (_mm_movemask_pd(odd) == 0) {
+        const __m128i low = _mm_cvttpd_epi32(least), high = _mm_cvttpd_epi32(most);
+        box[0] = _mm_cvtsi128_si32(low), box[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(low, 1));
+        box[2] = _mm_cvtsi128_si32(high), box[3] = _mm_cvtsi128_si32(_mm_shuffle_epi32(high, 1));
         return;
+    }
 #endif
     // Not a number somewhere: the library's rounding of it.
     for (size_t k = 0; k < n; ++k) {
@@ -293,6 +311,7 @@ void PlaceTerms(const double* terms, size_t n, double x, double y, double height
         out[k].x = (FT_Pos)RoundHalfAway(std::clamp(ox, -1e6, 1e6) * 64);
         out[k].y = (FT_Pos)RoundHalfAway(std::clamp(height - oy, -1e6, 1e6) * 64);
     }
+    OutlineExtent(out, n, box);
 }
 
 SHORT ClampShort(double v)
@@ -1101,6 +1120,7 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     o.contours = const_cast<short*>(design->contours.data());
     o.flags = design->flags;
     const double hs = m_horizontalScale;
+    FT_Pos extent[4];
     if (pen == 0.0) {
         // PlaceOutline's arithmetic with the terms that do not depend on the position kept.
         if (!terms.valid || terms.hs != hs || std::memcmp(terms.m, t.m, sizeof terms.m) != 0) {
@@ -1114,22 +1134,20 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
             terms.hs = hs;
             terms.valid = true;
         }
-        PlaceTerms(terms.xy.data(), n, x, y, (double)m_surface.height, points.data());
-        if (t.value < 0)
+        PlaceTerms(terms.xy.data(), n, x, y, (double)m_surface.height, points.data(), extent);
+        if (t.value < 0) {
             FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
+            OutlineExtent(points.data(), n, extent);
+        }
     } else {
         for (size_t k = 0; k < n; ++k)
             points[k] = FT_Vector{design->x[k], design->y[k]};
         PlaceOutline(&o, t, pen, x, y, m_surface.height);
+        OutlineExtent(points.data(), n, extent);
     }
     const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
     // The pixels the glyph can touch, a pixel grown for the anti-aliasing.
-    FT_Pos minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (size_t k = 1; k < n; ++k) {
-        const FT_Pos px = points[k].x, py = points[k].y;
-        minX = px < minX ? px : minX, maxX = px > maxX ? px : maxX;
-        minY = py < minY ? py : minY, maxY = py > maxY ? py : maxY;
-    }
+    const FT_Pos minX = extent[0], minY = extent[1], maxX = extent[2], maxY = extent[3];
     const long left = (long)(minX >> 6) - 1, right = (long)((maxX + 63) >> 6) + 1;
     const long bottom = (long)(minY >> 6) - 1, top = (long)((maxY + 63) >> 6) + 1;
     // FreeType folds what lies beyond the output's edge into its edge pixels: a glyph that

@@ -154,12 +154,14 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
     const long c0 = std::max<long>(0, left - x0), c1 = std::min<long>(mask.width, right - x0);
     if (c1 <= c0)
         return;
-    for (long r = 0; r < mask.height; ++r) {
-        // Row r of the mask (top first) is y = bottom + height - 1 - r from the anchor, y up.
-        const long y = anchorY + mask.bottom + mask.height - 1 - r;
-        const long row = s.height - 1 - y;
-        if (row < 0 || row >= s.height || (clip && (row < clip[1] || row >= clip[3])))
-            continue;
+    // Row r of the mask (top first) is y = bottom + height - 1 - r from the anchor, y up: the
+    // surface's row first + r, top first. The rows painted are those of the surface and clip.
+    const long first = (long)s.height - anchorY - mask.bottom - mask.height;
+    const long top = clip ? std::max<long>(0, clip[1]) : 0;
+    const long end = clip ? std::min<long>(s.height, clip[3]) : s.height;
+    const long r0 = std::max<long>(0, top - first), r1 = std::min<long>(mask.height, end - first);
+    for (long r = r0; r < r1; ++r) {
+        const long row = first + r;
         const BYTE* from = mask.coverage.data() + (size_t)r * (size_t)mask.width;
         BYTE* line = s.bits + (ptrdiff_t)row * s.pitch + x0;
         // No coverage leaves a pixel as it is either way.
