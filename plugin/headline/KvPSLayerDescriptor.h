@@ -106,7 +106,9 @@ public:
     // The fill the interior is painted with (the masking alpha fill), null when not filled.
     virtual IKvGfxFill* GetBrush();
     virtual IKvGfxFill* BuildFill(COLORREF colour1, COLORREF colour2, LONG letterCount);
-    virtual IKvGfxFill* BuildBlendFill(const KvRect* rect);
+    // The blend pattern laid out over rect; its surface holds only the part of rect within read
+    // (all of it without read), where the blend pass is clipped to.
+    virtual IKvGfxFill* BuildBlendFill(const KvRect* rect, const KvRect* read = nullptr);
     virtual IKvGfxFill* BuildTextureFill(const KvRect* rect);
     virtual void CallLetterCallback(IKvPSPolygon* letter, LONG index, LONG count, const KvFloatRect* textBounds);
     virtual void CallGroupCallback(KvPSTransformedPolygonGroup* group);

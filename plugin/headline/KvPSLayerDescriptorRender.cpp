@@ -205,7 +205,7 @@ IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect)
     return m_textureFill;
 }
 
-IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect)
+IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect, const KvRect* read)
 {
     if (m_blendId == 0 || !rect)
         return nullptr;
@@ -213,7 +213,7 @@ IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect)
         m_blendFill = KvPSCreate<IKvGfxFillAlphaEffect>(CLSID_KvGfxFillAlphaEffect, IID_IKvGfxFillAlphaEffect);
     if (!m_blendFill)
         return nullptr;
-    KvInterfacePtr<IKvGfxSurface> pattern = KvPSLoadPatternBitmap(m_blendId, !m_blendTile, rect, m_blendInvert);
+    KvInterfacePtr<IKvGfxSurface> pattern = KvPSLoadPatternBitmap(m_blendId, !m_blendTile, rect, m_blendInvert, read);
     if (!pattern)
         return nullptr;
     m_blendFill->SetSurface(pattern);
@@ -273,13 +273,18 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
                                          (float)m_bounds.right * scaleX, (float)m_bounds.bottom * scaleY),
                              false);
         const KvMatrixList none;
+        // Each pattern's surface goes once its pass is drawn: the next render makes it anew.
         if (IKvGfxFill* texture = BuildTextureFill(&r)) {
             scope.SetBrush(texture);
             scope.Get().Draw(pixels, none, params);
+            m_textureFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
         }
-        if (IKvGfxFill* blend = BuildBlendFill(&r)) {
+        // The blend pass reads its pattern under the letters' boxes alone (the clip), so the
+        // pattern is made over their bounds, laid out as over the whole layer.
+        if (IKvGfxFill* blend = BuildBlendFill(&r, clip.GetBounds())) {
             scope.SetBrush(blend);
             scope.Get().Draw(pixels, none, params);
+            m_blendFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
         }
     }
     // Outside the painted rows the alpha is 0, which the opacity keeps.
