@@ -286,10 +286,13 @@ void KvPSLayerMan::Compose()
 namespace {
 
 // Layers at or past this count are folded as they finish: with the target, at most two of them
-// hold surfaces at a time. With fewer, keeping each layer's surface holds no more at the peak,
-// and an unchanged layer is not drawn again when only the composition is asked for anew.
+// hold surfaces at a time, and one where no glow runs beside the next layer. With fewer,
+// keeping each layer's surface holds no more at the peak, and an unchanged layer is not drawn
+// again when only the composition is asked for anew. Without a composed surface three layers
+// already hold more than the picture of their union and one layer: the host's render, which
+// visits each tile once, folds them.
 constexpr LONG kFoldIntoSurfaceFrom = 3;
-constexpr LONG kFoldWithoutSurfaceFrom = 4;
+constexpr LONG kFoldWithoutSurfaceFrom = 3;
 
 void KvPSBlitLayer(IKvGfxSurface* layer, IKvGfxSurface* dest, const KvPoint& at, KvGfxRegion& clip)
 {

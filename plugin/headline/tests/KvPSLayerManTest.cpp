@@ -280,14 +280,21 @@ void KvPSFillRedNotingMemory(COLORREF mainColour, COLORREF otherColour, KvInterf
 TEST_F(KvPSLayerManTest, FoldedLayersWithoutARunningGlowHoldOneSurfaceAtATime)
 {
     UseBox(KvFloatRect(-700, -400, 700, 400));
-    man.SetAreaWithoutSurface(KvRect(0, 0, 1600, 1000));  // layers of well over a megabyte
-    g_inUseWhileDrawing.clear();
-    man.SetEffect(Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
-                          Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
-                          Filled(KvPSFillRedNotingMemory)}));
-    man.Update();
-    ASSERT_EQ(g_inUseWhileDrawing.size(), 5u);
-    ASSERT_GT(g_inUseWhileDrawing[0], size_t(4) << 20);
-    for (size_t i = 1; i < g_inUseWhileDrawing.size(); ++i)
-        EXPECT_EQ(g_inUseWhileDrawing[i], g_inUseWhileDrawing[0]) << "layer " << i;
+    // Three layers, the fewest that are folded, and five.
+    for (size_t count : {3u, 5u}) {
+        SCOPED_TRACE(count);
+        man.SetAreaWithoutSurface(KvRect(0, 0, 1600, 1000));  // layers of well over a megabyte
+        g_inUseWhileDrawing.clear();
+        KvPSTextEffect* effect = count == 3 ? Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
+                                                      Filled(KvPSFillRedNotingMemory)})
+                                            : Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
+                                                      Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
+                                                      Filled(KvPSFillRedNotingMemory)});
+        man.SetEffect(effect);
+        man.Update();
+        ASSERT_EQ(g_inUseWhileDrawing.size(), count);
+        ASSERT_GT(g_inUseWhileDrawing[0], size_t(4) << 20);
+        for (size_t i = 1; i < g_inUseWhileDrawing.size(); ++i)
+            EXPECT_EQ(g_inUseWhileDrawing[i], g_inUseWhileDrawing[0]) << "layer " << i;
+    }
 }
