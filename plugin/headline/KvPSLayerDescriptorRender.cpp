@@ -184,7 +184,7 @@ IKvGfxFill* KvPSLayerDescriptor::BuildFill(COLORREF colour1, COLORREF colour2, L
     return m_fill;
 }
 
-IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect)
+IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect, const KvRect* read)
 {
     if (m_textureId == 0 || !rect)
         return nullptr;
@@ -192,7 +192,7 @@ IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect)
         m_textureFill = KvPSCreate<IKvGfxFillBumpMap>(CLSID_KvGfxFillBumpMap, IID_IKvGfxFillBumpMap);
     if (!m_textureFill)
         return nullptr;
-    KvInterfacePtr<IKvGfxSurface> heights = KvPSLoadPatternBitmap(m_textureId, !m_textureTile, rect, false);
+    KvInterfacePtr<IKvGfxSurface> heights = KvPSLoadPatternBitmap(m_textureId, !m_textureTile, rect, false, read);
     if (!heights)
         return nullptr;
     m_textureFill->SetSurface(heights);
@@ -274,13 +274,13 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
                              false);
         const KvMatrixList none;
         // Each pattern's surface goes once its pass is drawn: the next render makes it anew.
-        if (IKvGfxFill* texture = BuildTextureFill(&r)) {
+        // Both passes read their patterns under the letters' boxes alone (the clip), so the
+        // patterns are made over their bounds, laid out as over the whole layer.
+        if (IKvGfxFill* texture = BuildTextureFill(&r, clip.GetBounds())) {
             scope.SetBrush(texture);
             scope.Get().Draw(pixels, none, params);
             m_textureFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
         }
-        // The blend pass reads its pattern under the letters' boxes alone (the clip), so the
-        // pattern is made over their bounds, laid out as over the whole layer.
         if (IKvGfxFill* blend = BuildBlendFill(&r, clip.GetBounds())) {
             scope.SetBrush(blend);
             scope.Get().Draw(pixels, none, params);
