@@ -133,13 +133,15 @@ TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTile
 
 // A layer of the headline that cannot get its surface ends the run out of memory before any
 // tile is written: a picture without that layer would pass for the effect.
-// The plug-in whose final render finds the first surface it asks for refused.
+// The plug-in whose final render finds the first two surfaces it asks for refused: the picture
+// the effect's layers fold into, which the render does without (each layer then keeps its own),
+// and the first layer's.
 class KvRefusedRenderTextPlugin : public KvPSTextPlugin {
 public:
     KvSurfaceRefusingLibrary* library = nullptr;
     void FilterImage() override
     {
-        library->refuseFirst = 1;  // the first surface a render asks for is its first layer's
+        library->refuseFirst = 2;
         KvPSTextPlugin::FilterImage();
     }
 };

@@ -168,9 +168,10 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height)
     KvGdiDC* d = GetDCObject(dc);
     if (!d || width <= 0 || height <= 0)
         return nullptr;
-    KvGdiBitmap* current = TargetBitmap(dc);
     // A memory DC makes bitmaps like the one it holds: monochrome while it has its stock bitmap.
-    if (!d->isScreen && current) {
+    // A screen DC makes them of the screen's depth, without the screen's pixels being made.
+    KvGdiBitmap* current = d->isScreen ? nullptr : TargetBitmap(dc);
+    if (current) {
         std::vector<BYTE> header = current->header;
         auto* bi = reinterpret_cast<BITMAPINFO*>(header.data());
         bi->bmiHeader.biWidth = width;

@@ -215,7 +215,8 @@ HDC GetDC(HWND window)
 {
     if (window && Screen().windowHook)
         return Screen().windowHook(window);
-    ScreenBitmap();
+    // The screen's pixels are made when something first draws on or reads the screen (see
+    // TargetBitmap): a DC taken for measuring text needs none of them.
     HDC dc = NewDC(OBJ_DC, true);
     GetDCObject(dc)->window = window;
     return dc;
@@ -362,7 +363,12 @@ HGDIOBJ GetCurrentObject(HDC dc, UINT type)
     if (!d)
         return nullptr;
     switch (type) {
-    case OBJ_BITMAP: return d->bitmap;
+    case OBJ_BITMAP:
+        if (d->isScreen) {
+            ScreenBitmap();
+            return Screen().bitmap;
+        }
+        return d->bitmap;
     case OBJ_PAL: return d->palette;
     case OBJ_PEN: return d->pen;
     case OBJ_BRUSH: return d->brush;

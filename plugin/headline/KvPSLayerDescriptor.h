@@ -106,8 +106,12 @@ public:
     // The fill the interior is painted with (the masking alpha fill), null when not filled.
     virtual IKvGfxFill* GetBrush();
     virtual IKvGfxFill* BuildFill(COLORREF colour1, COLORREF colour2, LONG letterCount);
-    virtual IKvGfxFill* BuildBlendFill(const KvRect* rect);
-    virtual IKvGfxFill* BuildTextureFill(const KvRect* rect);
+    // The blend pattern laid out over rect; its surface holds only the part of rect within read
+    // (all of it without read), where the blend pass is clipped to.
+    virtual IKvGfxFill* BuildBlendFill(const KvRect* rect, const KvRect* read = nullptr);
+    // The relief's heights laid out over rect, held as the blend pattern is (each pixel reads its
+    // own height alone).
+    virtual IKvGfxFill* BuildTextureFill(const KvRect* rect, const KvRect* read = nullptr);
     virtual void CallLetterCallback(IKvPSPolygon* letter, LONG index, LONG count, const KvFloatRect* textBounds);
     virtual void CallGroupCallback(KvPSTransformedPolygonGroup* group);
     // The glow: spreads and blurs the layer's alpha; scale is the smaller of the layer's scales.

@@ -184,7 +184,7 @@ IKvGfxFill* KvPSLayerDescriptor::BuildFill(COLORREF colour1, COLORREF colour2, L
     return m_fill;
 }
 
-IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect)
+IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect, const KvRect* read)
 {
     if (m_textureId == 0 || !rect)
         return nullptr;
@@ -192,7 +192,7 @@ IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect)
         m_textureFill = KvPSCreate<IKvGfxFillBumpMap>(CLSID_KvGfxFillBumpMap, IID_IKvGfxFillBumpMap);
     if (!m_textureFill)
         return nullptr;
-    KvInterfacePtr<IKvGfxSurface> heights = KvPSLoadPatternBitmap(m_textureId, !m_textureTile, rect, false);
+    KvInterfacePtr<IKvGfxSurface> heights = KvPSLoadPatternBitmap(m_textureId, !m_textureTile, rect, false, read);
     if (!heights)
         return nullptr;
     m_textureFill->SetSurface(heights);
@@ -205,7 +205,7 @@ IKvGfxFill* KvPSLayerDescriptor::BuildTextureFill(const KvRect* rect)
     return m_textureFill;
 }
 
-IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect)
+IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect, const KvRect* read)
 {
     if (m_blendId == 0 || !rect)
         return nullptr;
@@ -213,7 +213,7 @@ IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect)
         m_blendFill = KvPSCreate<IKvGfxFillAlphaEffect>(CLSID_KvGfxFillAlphaEffect, IID_IKvGfxFillAlphaEffect);
     if (!m_blendFill)
         return nullptr;
-    KvInterfacePtr<IKvGfxSurface> pattern = KvPSLoadPatternBitmap(m_blendId, !m_blendTile, rect, m_blendInvert);
+    KvInterfacePtr<IKvGfxSurface> pattern = KvPSLoadPatternBitmap(m_blendId, !m_blendTile, rect, m_blendInvert, read);
     if (!pattern)
         return nullptr;
     m_blendFill->SetSurface(pattern);
@@ -273,13 +273,18 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
                                          (float)m_bounds.right * scaleX, (float)m_bounds.bottom * scaleY),
                              false);
         const KvMatrixList none;
-        if (IKvGfxFill* texture = BuildTextureFill(&r)) {
+        // Each pattern's surface goes once its pass is drawn: the next render makes it anew.
+        // Both passes read their patterns under the letters' boxes alone (the clip), so the
+        // patterns are made over their bounds, laid out as over the whole layer.
+        if (IKvGfxFill* texture = BuildTextureFill(&r, clip.GetBounds())) {
             scope.SetBrush(texture);
             scope.Get().Draw(pixels, none, params);
+            m_textureFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
         }
-        if (IKvGfxFill* blend = BuildBlendFill(&r)) {
+        if (IKvGfxFill* blend = BuildBlendFill(&r, clip.GetBounds())) {
             scope.SetBrush(blend);
             scope.Get().Draw(pixels, none, params);
+            m_blendFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
         }
     }
     // Outside the painted rows the alpha is 0, which the opacity keeps.

@@ -286,10 +286,13 @@ void KvPSLayerMan::Compose()
 namespace {
 
 // Layers at or past this count are folded as they finish: with the target, at most two of them
-// hold surfaces at a time. With fewer, keeping each layer's surface holds no more at the peak,
-// and an unchanged layer is not drawn again when only the composition is asked for anew.
+// hold surfaces at a time, and one where no glow runs beside the next layer. With fewer,
+// keeping each layer's surface holds no more at the peak, and an unchanged layer is not drawn
+// again when only the composition is asked for anew. Without a composed surface three layers
+// already hold more than the picture of their union and one layer: the host's render, which
+// visits each tile once, folds them.
 constexpr LONG kFoldIntoSurfaceFrom = 3;
-constexpr LONG kFoldWithoutSurfaceFrom = 4;
+constexpr LONG kFoldWithoutSurfaceFrom = 3;
 
 void KvPSBlitLayer(IKvGfxSurface* layer, IKvGfxSurface* dest, const KvPoint& at, KvGfxRegion& clip)
 {
@@ -338,8 +341,13 @@ bool KvPSLayerMan::RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into,
     const bool fold = into && n >= (m_surface ? kFoldIntoSurfaceFrom : kFoldWithoutSurfaceFrom);
     if (fold)
         prepare();
+    // Into the composed surface (the dialog's preview, small and drawn again as the user
+    // chooses) a layer is composed once the next has drawn, so that its glow runs on beside that
+    // drawing. The host's render folds each layer once its glow is done, before the next draws:
+    // a second layer held while a glow runs would be the largest part of the run's peak at a
+    // large picture, and the glow's bands run on the workers all the same.
+    const bool glowBeside = m_surface.Get() != nullptr;
     KvGfxRegion clip(into && into->GetRect() ? *into->GetRect() : KvRect());
-    // A layer is composed once the next has drawn, so that its glow runs on beside that drawing.
     const auto compose = [&](KvPSLayer* layer) {
         layer->FinishRender();
         KvPSBlitLayer(layer->GetSurface(), into, at, clip);
@@ -358,7 +366,7 @@ bool KvPSLayerMan::RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into,
         previous = layer;
         // A layer whose glow is done (or that has none) has nothing to run beside the next
         // one: it is composed at once, so that its surface is not held while the next draws.
-        if (fold && !layer->IsGlowRunning()) {
+        if (fold && (!glowBeside || !layer->IsGlowRunning())) {
             compose(layer);
             previous = nullptr;
         }

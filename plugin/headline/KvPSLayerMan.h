@@ -66,7 +66,8 @@ private:
     void BlitLayers(IKvGfxSurface* dest, KvGfxRegion& clip);
     // Renders the layers bottom up. Where an effect has many layers each finished layer is
     // composed at once into `into` (placed at `at`) and its surface given back, so that no more
-    // than two layers hold surfaces at a time; true when that was done.
+    // than two layers hold surfaces at a time (one without a composed surface); true when that
+    // was done.
     template <class Prepare>
     bool RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into, const KvPoint& at, Prepare prepare);
     // Without a composed surface: a surface over the union of the layers' rectangles that

@@ -106,31 +106,36 @@ bool KvPSLoadBitmapResource(LONG id, KvDIBBuffer& out)
     return true;
 }
 
-void KvPSStretch(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect& r)
+// The pattern stretched over r, written over part (within r) only: each pixel of part takes what
+// it would have taken in a surface over the whole of r.
+void KvPSStretch(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect& r, const KvRect& part)
 {
     const LONG w = r.Width(), h = r.Height();
+    const LONG pw = part.Width();
     const LONG stepX = (LONG)((double)src.width * 65536.0 / (double)w);
     const LONG stepY = (LONG)((double)src.height * 65536.0 / (double)h);
     // Every fresh row reads the same source columns, found once.
-    std::vector<LONG> columns((size_t)std::max<LONG>(w, 0));
-    for (LONG x = 0; x < w; ++x) {
+    std::vector<LONG> columns((size_t)std::max<LONG>(pw, 0));
+    for (LONG i = 0; i < pw; ++i) {
+        const LONG x = part.left - r.left + i;
         const LONG sx = (LONG)(((int64_t)x * stepX) >> 16);
-        columns[(size_t)x] = sx < src.width ? sx : src.width - 1;
+        columns[(size_t)i] = sx < src.width ? sx : src.width - 1;
     }
-    int64_t fy = 0;
+    const LONG y0 = part.top - r.top;
+    int64_t fy = (int64_t)y0 * stepY;
     LONG previous = -1;
-    for (LONG y = 0; y < h; ++y) {
-        BYTE* d = dst.GetPixelAddress(r.left, r.top + y);
+    for (LONG y = y0; y < part.bottom - r.top; ++y) {
+        BYTE* d = dst.GetPixelAddress(part.left, r.top + y);
         LONG sy = (LONG)(fy >> 16);
         if (sy >= src.height)
             sy = src.height - 1;
-        if (sy == previous && y > 0) {
-            const BYTE* above = dst.GetPixelAddress(r.left, r.top + y - 1);
-            std::copy_n(above, (size_t)w, d);
+        if (sy == previous) {
+            const BYTE* above = dst.GetPixelAddress(part.left, r.top + y - 1);
+            std::copy_n(above, (size_t)pw, d);
         } else {
             const BYTE* s = src.Row(sy);
             const LONG* column = columns.data();
-            for (LONG x = 0; x < w; ++x)
+            for (LONG x = 0; x < pw; ++x)
                 d[x] = s[column[x]];
         }
         previous = sy;
@@ -138,35 +143,47 @@ void KvPSStretch(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect&
     }
 }
 
-// Pixel (x, y) takes the pattern's (x mod width, y mod height): a row is the pattern's row laid
-// end to end, and a row a whole pattern height down is the same row again.
-void KvPSTile(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect& r)
+// Pixel (x, y) takes the pattern's (x mod width, y mod height), counted from r's top left corner,
+// over part (within r): a row is the pattern's row laid end to end, and a row a whole pattern
+// height down is the same row again.
+void KvPSTile(const KvPSGreyPattern& src, KvGfxSurfaceDib& dst, const KvRect& r, const KvRect& part)
 {
-    const LONG w = r.Width(), h = r.Height();
-    for (LONG y = 0; y < h; ++y) {
-        BYTE* d = dst.GetPixelAddress(r.left, r.top + y);
-        if (y >= src.height) {
-            std::copy_n(dst.GetPixelAddress(r.left, r.top + y - src.height), (size_t)w, d);
+    const LONG pw = part.Width();
+    const LONG x0 = part.left - r.left;
+    for (LONG y = part.top - r.top; y < part.bottom - r.top; ++y) {
+        BYTE* d = dst.GetPixelAddress(part.left, r.top + y);
+        if (y - (part.top - r.top) >= src.height) {
+            std::copy_n(dst.GetPixelAddress(part.left, r.top + y - src.height), (size_t)pw, d);
             continue;
         }
-        const BYTE* s = src.Row(y);
-        for (LONG x = 0; x < w; x += src.width)
-            std::copy_n(s, (size_t)std::min(src.width, w - x), d + x);
+        const BYTE* s = src.Row(y % src.height);
+        for (LONG x = 0; x < pw;) {
+            const LONG sx = (x0 + x) % src.width;
+            const LONG n = std::min(src.width - sx, pw - x);
+            std::copy_n(s + sx, (size_t)n, d + x);
+            x += n;
+        }
     }
 }
 
-KvInterfacePtr<IKvGfxSurface> KvPSPatternSurface(const KvPSGreyPattern& pattern, bool stretch, const KvRect* rect)
+// An 8-bit surface over the part of rect given (the whole of it without one) holding what a
+// surface over all of rect would hold there.
+KvInterfacePtr<IKvGfxSurface> KvPSPatternSurface(const KvPSGreyPattern& pattern, bool stretch, const KvRect* rect,
+                                                 const KvRect* part)
 {
-    KvInterfacePtr<IKvGfxSurface> surface = KvPSCreateSurface(*rect, 8, false);
+    KvRect area = *rect;
+    if (part && !area.Intersect(*part))
+        return KvInterfacePtr<IKvGfxSurface>();
+    KvInterfacePtr<IKvGfxSurface> surface = KvPSCreateSurface(area, 8, false);
     if (!surface)
         return surface;
-    KvGfxSurfaceDibLock lock(surface, *rect, KvGfxAccess::ReadWrite);
+    KvGfxSurfaceDibLock lock(surface, area, KvGfxAccess::ReadWrite);
     if (!lock.Get())
         return KvInterfacePtr<IKvGfxSurface>();
     if (stretch)
-        KvPSStretch(pattern, *lock.Get(), *rect);
+        KvPSStretch(pattern, *lock.Get(), *rect, area);
     else
-        KvPSTile(pattern, *lock.Get(), *rect);
+        KvPSTile(pattern, *lock.Get(), *rect, area);
     return surface;
 }
 
@@ -194,7 +211,8 @@ std::string KvPSCustomImageFolder()
     return data + "/lumvero/";
 }
 
-KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const KvRect* rect, bool invert)
+KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const KvRect* rect, bool invert,
+                                                    const KvRect* part)
 {
     if (!rect || rect->Width() <= 0 || rect->Height() <= 0)
         return KvInterfacePtr<IKvGfxSurface>();
@@ -208,7 +226,7 @@ KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const
     KvPSGreyPattern pattern;
     if (!KvPSToGrey(dib, invert, pattern))
         return KvInterfacePtr<IKvGfxSurface>();
-    return KvPSPatternSurface(pattern, stretch, rect);
+    return KvPSPatternSurface(pattern, stretch, rect, part);
 }
 
 KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternResource(LONG id, bool stretch, const KvRect* rect)
@@ -219,5 +237,5 @@ KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternResource(LONG id, bool stretch, con
     KvPSGreyPattern pattern;
     if (!KvPSLoadBitmapResource(id, dib) || !KvPSToGrey(dib, false, pattern))
         return KvInterfacePtr<IKvGfxSurface>();
-    return KvPSPatternSurface(pattern, stretch, rect);
+    return KvPSPatternSurface(pattern, stretch, rect, nullptr);
 }

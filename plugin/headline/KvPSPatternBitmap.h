@@ -7,9 +7,13 @@
 
 #include <string>
 
-// A new 8-bit surface over rect filled from the bitmap, or empty when the bitmap cannot be had.
-// For the custom image the user's "Custom Stretch" choice replaces stretch.
-KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const KvRect* rect, bool invert);
+// A new 8-bit surface filled from the bitmap laid out over rect, or empty when the bitmap cannot be
+// had. With part, the surface covers only the part of rect within it (empty when none is), its
+// pixels those a surface over the whole of rect has there: a fill that reads a few letters' boxes
+// needs no pattern over the whole layer. For the custom image the user's "Custom Stretch" choice
+// replaces stretch.
+KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const KvRect* rect, bool invert,
+                                                    const KvRect* part = nullptr);
 // The same from the module's bitmap resource of the id alone: no custom-image file, no inversion.
 KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternResource(LONG id, bool stretch, const KvRect* rect);
 

@@ -1,5 +1,7 @@
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiObjects.h"
+#include "platform/gdi/KvGdiKeptBlocks.h"
+#include "platform/gdi/KvGdiText.h"
 
 #include <gtest/gtest.h>
 
@@ -353,6 +355,35 @@ TEST(KvGdiPalettes, EntriesAndNearestIndex)
     lp->palVersion = 0x200;
     EXPECT_EQ(CreatePalette(lp), nullptr);
     DeleteObject(pal);
+}
+
+// Each module that measures text takes a screen DC: the screen's pixels (3 MB at 1024 x 768) are
+// made only when something draws on the screen or asks for its bitmap.
+TEST(KvGdiScreen, PixelsAreMadeOnFirstUseNotForADCThatOnlyMeasures)
+{
+    KvGdiSetScreen(800, 600, 32);  // lets go of any screen pixels an earlier test made
+    const size_t before = kvgdi::BlockBytesInUse();
+    HDC screen = GetDC(nullptr);
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint32A(screen, "Lumvero", 7, &size));
+    EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP compatible = CreateCompatibleBitmap(screen, 4, 4);
+    BITMAP bm{};
+    GetObject(compatible, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+    EXPECT_EQ(kvgdi::BlockBytesInUse(), before);
+    // Drawn on, the screen has its pixels, and keeps them for the next screen DC.
+    SetPixel(screen, 3, 4, RGB(1, 2, 3));
+    EXPECT_GE(kvgdi::BlockBytesInUse(), before + (size_t)800 * 600 * 4);
+    HDC again = GetDC(nullptr);
+    EXPECT_EQ(GetPixel(again, 3, 4), RGB(1, 2, 3));
+    EXPECT_NE(GetCurrentObject(again, OBJ_BITMAP), nullptr);
+    ReleaseDC(nullptr, again);
+    DeleteObject(compatible);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    KvGdiSetScreen(1024, 768, 32);
 }
 
 TEST(KvGdiPalettes, RealizingOnAPaletteScreenFillsTheSystemPalette)

@@ -280,13 +280,40 @@ void KvPSFillRedNotingMemory(COLORREF mainColour, COLORREF otherColour, KvInterf
 TEST_F(KvPSLayerManTest, FoldedLayersWithoutARunningGlowHoldOneSurfaceAtATime)
 {
     UseBox(KvFloatRect(-700, -400, 700, 400));
-    man.SetAreaWithoutSurface(KvRect(0, 0, 1600, 1000));  // layers of well over a megabyte
+    // Three layers, the fewest that are folded, and five.
+    for (size_t count : {3u, 5u}) {
+        SCOPED_TRACE(count);
+        man.SetAreaWithoutSurface(KvRect(0, 0, 1600, 1000));  // layers of well over a megabyte
+        g_inUseWhileDrawing.clear();
+        KvPSTextEffect* effect = count == 3 ? Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
+                                                      Filled(KvPSFillRedNotingMemory)})
+                                            : Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
+                                                      Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
+                                                      Filled(KvPSFillRedNotingMemory)});
+        man.SetEffect(effect);
+        man.Update();
+        ASSERT_EQ(g_inUseWhileDrawing.size(), count);
+        ASSERT_GT(g_inUseWhileDrawing[0], size_t(4) << 20);
+        for (size_t i = 1; i < g_inUseWhileDrawing.size(); ++i)
+            EXPECT_EQ(g_inUseWhileDrawing[i], g_inUseWhileDrawing[0]) << "layer " << i;
+    }
+}
+
+// In the host's render (no composed surface) a folded layer's glow is waited for before the next
+// layer draws: glowing layers too leave the picture and one layer's surface all that is held.
+TEST_F(KvPSLayerManTest, FoldedGlowingLayersInTheHostsRenderHoldOneSurfaceAtATime)
+{
+    UseBox(KvFloatRect(-700, -400, 700, 400));
+    man.SetAreaWithoutSurface(KvRect(0, 0, 1600, 1000));  // layers large enough for a glow of their own
     g_inUseWhileDrawing.clear();
-    man.SetEffect(Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
-                          Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
-                          Filled(KvPSFillRedNotingMemory)}));
+    std::vector<KvPSLayerDescriptor*> glowing;
+    for (int i = 0; i < 4; ++i) {
+        glowing.push_back(Filled(KvPSFillRedNotingMemory, i % 2 ? 128 : 255));
+        glowing.back()->SetGlow(3, 2, 200);
+    }
+    man.SetEffect(Effect({glowing[0], glowing[1], glowing[2], glowing[3]}));
     man.Update();
-    ASSERT_EQ(g_inUseWhileDrawing.size(), 5u);
+    ASSERT_EQ(g_inUseWhileDrawing.size(), 4u);
     ASSERT_GT(g_inUseWhileDrawing[0], size_t(4) << 20);
     for (size_t i = 1; i < g_inUseWhileDrawing.size(); ++i)
         EXPECT_EQ(g_inUseWhileDrawing[i], g_inUseWhileDrawing[0]) << "layer " << i;

@@ -174,6 +174,38 @@ TEST_F(KvPSPatternTest, TilingRepeatsFromTheTopLeftAndCutsAtTheEdges)
             ASSERT_EQ(rows[(size_t)y][(size_t)x], KvPSCell(x % 100, y % 100)) << x << "," << y;
 }
 
+// A surface over part of the rectangle (what a blend pass clipped to the letters reads) holds
+// what the whole surface holds there, stretched or tiled; it covers no more than the part.
+TEST_F(KvPSPatternTest, APartOfTheRectangleHoldsWhatTheWholeHoldsThere)
+{
+    const KvRect r(-10, 5, 240, 255);  // 250 x 250: two and a half tiles each way
+    const KvRect parts[] = {
+        KvRect(-10, 5, 240, 255),   // the whole
+        KvRect(97, 120, 205, 231),  // inside, past a tile's edge both ways
+        KvRect(150, 200, 400, 300), // over the right and bottom edges: cut to r
+        KvRect(-10, 254, 240, 255), // the last row
+    };
+    for (bool stretch : {true, false}) {
+        const auto whole = Read(KvPSLoadPatternBitmap(5001, stretch, &r, false));
+        for (const KvRect& part : parts) {
+            SCOPED_TRACE(testing::Message() << (stretch ? "stretched " : "tiled ") << part.left << "," << part.top);
+            KvInterfacePtr<IKvGfxSurface> s = KvPSLoadPatternBitmap(5001, stretch, &r, false, &part);
+            ASSERT_TRUE(s);
+            KvRect expected = part;
+            expected.Intersect(r);
+            EXPECT_EQ(*s->GetRect(), expected);
+            const auto rows = Read(s);
+            for (LONG y = expected.top; y < expected.bottom; ++y)
+                for (LONG x = expected.left; x < expected.right; ++x)
+                    ASSERT_EQ(rows[(size_t)(y - expected.top)][(size_t)(x - expected.left)],
+                              whole[(size_t)(y - r.top)][(size_t)(x - r.left)])
+                        << x << "," << y;
+        }
+    }
+    const KvRect outside(300, 0, 310, 10);
+    EXPECT_FALSE(KvPSLoadPatternBitmap(5001, true, &r, false, &outside));
+}
+
 TEST_F(KvPSPatternTest, EightBitInvertsOtherDepthsTurnGrey)
 {
     const KvRect r(0, 0, 3, 1);
