@@ -20,6 +20,10 @@ std::vector<BYTE> KvPSDiscMask(int radius);
 // band, on the threads that then spread into it).
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst = false);
+// The same, cut into about `pieces` pieces of the work (1: all on the calling thread), which
+// gives the same bytes for every count: KvPSSpreadAlpha asks for a few for each worker.
+void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area,
+                             int radius, int strength, bool clearFirst, long pieces);
 
 // Room for one glow plane, its bytes left as they are. Fresh pages cost a fault and the system's
 // zeroing each, which on a large layer outweighs the glow itself: the last block given back (up
