@@ -220,6 +220,12 @@ inline void KvPSRowExtent(const BYTE* __restrict a, LONG width, int q, LONG& lo,
         }
 }
 
+// 256 counts as 255; out-of-range strengths are held to the byte range.
+int KvPSSpreadScale(int strength)
+{
+    return std::clamp(strength, 0, 256) >= 255 ? 255 : std::clamp(strength, 0, 255);
+}
+
 // A piece of the spread: the destination rows [top, bottom) and columns [left, right) it writes,
 // and the estimate of its cost it was cut by.
 struct KvPSSpreadTile {
@@ -248,6 +254,119 @@ std::vector<LONG> KvPSCutByCost(const std::vector<double>& cost, double share, L
 }
 
 }  // namespace
+
+namespace {
+
+// Each source row's first and last pixel (x - scan.left, -1 for hi when there is none), and the
+// pieces of the work with their costs, the largest first.
+struct KvPSSpreadPlan {
+    KvRect scan;
+    std::vector<LONG> rowLo, rowHi;
+    std::vector<KvPSSpreadTile> tiles;
+};
+
+// False when nothing is spread (radius below 1 or no room for it in the area).
+bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, int q, long pieces,
+                    KvPSSpreadPlan& plan)
+{
+    const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
+    if (radius < 1 || scan.right <= scan.left || scan.bottom <= scan.top)
+        return false;
+    plan.scan = scan;
+    const LONG R = radius;
+    const LONG width = scan.Width(), height = scan.Height();
+    const LONG areaWidth = area.Width(), areaHeight = area.Height();
+    std::vector<LONG>& rowLo = plan.rowLo;
+    std::vector<LONG>& rowHi = plan.rowHi;
+    std::vector<KvPSSpreadTile>& tiles = plan.tiles;
+    rowLo.assign((size_t)height, 0);
+    rowHi.assign((size_t)height, -1);
+    KvForEachBand(0, height, std::max<long>(16, 65536 / std::max<LONG>(1, width)), [&](long from, long to) {
+        for (LONG i = (LONG)from; i < (LONG)to; ++i)
+            KvPSRowExtent(source.At(scan.left, scan.top + i), width, q, rowLo[(size_t)i], rowHi[(size_t)i]);
+    });
+
+    // A destination row costs its clearing and the reach of each source row within R of it; in
+    // area rows (row - area.top).
+    pieces = std::max(1L, pieces);
+    if (pieces == 1) {
+        tiles.push_back({area.top, area.bottom, area.left, area.right, 0.0});
+        return true;
+    }
+    const double clearCost = (double)areaWidth / 32.0;
+    std::vector<double> reachSums((size_t)areaHeight + 1, 0.0);  // prefix sums of the reach by area row
+    for (LONG i = 0; i < height; ++i)
+        reachSums[(size_t)(i + R) + 1] = rowHi[(size_t)i] < 0 ? 0.0 : (double)(rowHi[(size_t)i] - rowLo[(size_t)i] + 1 + 2 * R);
+    for (LONG i = 0; i < areaHeight; ++i)
+        reachSums[(size_t)i + 1] += reachSums[(size_t)i];
+    std::vector<double> rowCost((size_t)areaHeight);
+    double total = 0.0;
+    for (LONG i = 0; i < areaHeight; ++i) {
+        const LONG from = std::max<LONG>(0, i - R), to = std::min<LONG>(areaHeight, i + R + 1);
+        rowCost[(size_t)i] = clearCost + reachSums[(size_t)to] - reachSums[(size_t)from];
+        total += rowCost[(size_t)i];
+    }
+    const double share = total / (double)pieces;
+    const std::vector<LONG> bands = KvPSCutByCost(rowCost, share, std::max<LONG>(16, 4 * R), 1);
+    for (size_t b = 0; b + 1 < bands.size(); ++b) {
+        const LONG top = bands[b], bottom = bands[b + 1];
+        double bandCost = 0.0;
+        for (LONG i = top; i < bottom; ++i)
+            bandCost += rowCost[(size_t)i];
+        const long strips = std::max(1L, std::lround(bandCost / share));
+        if (strips == 1) {
+            tiles.push_back({area.top + top, area.top + bottom, area.left, area.right, bandCost});
+            continue;
+        }
+        // A column costs its clearing and, for each source row reaching it, the band's rows
+        // within R of that row.
+        std::vector<double> columnCost((size_t)areaWidth + 1, (double)(bottom - top) / 32.0);
+        std::vector<double> change((size_t)areaWidth + 1, 0.0);
+        for (LONG i = std::max<LONG>(0, top - 2 * R); i < std::min<LONG>(height, bottom); ++i) {
+            if (rowHi[(size_t)i] < 0)
+                continue;
+            const LONG y = i + R;  // in area rows
+            const LONG rows = std::min(bottom, y + R + 1) - std::max(top, y - R);
+            if (rows <= 0)
+                continue;
+            // The row reaches area columns lo .. hi + 2R.
+            change[(size_t)rowLo[(size_t)i]] += (double)rows;
+            change[(size_t)(rowHi[(size_t)i] + 2 * R + 1)] -= (double)rows;
+        }
+        double level = 0.0;
+        for (LONG x = 0; x < areaWidth; ++x) {
+            level += change[(size_t)x];
+            columnCost[(size_t)x] += level;
+        }
+        columnCost.pop_back();
+        const std::vector<LONG> columns =
+            KvPSCutByCost(columnCost, bandCost / (double)strips, std::max<LONG>(64, 2 * R), 16);
+        for (size_t c = 0; c + 1 < columns.size(); ++c) {
+            double cost = 0.0;
+            for (LONG x = columns[c]; x < columns[c + 1]; ++x)
+                cost += columnCost[(size_t)x];
+            tiles.push_back({area.top + top, area.top + bottom, area.left + columns[c], area.left + columns[c + 1],
+                             cost});
+        }
+    }
+    // The largest first, so that the last to be taken are small.
+    std::stable_sort(tiles.begin(), tiles.end(),
+                     [](const KvPSSpreadTile& a, const KvPSSpreadTile& b) { return a.cost > b.cost; });
+    return true;
+}
+
+}  // namespace
+
+std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& area, int radius, int strength,
+                                     long pieces)
+{
+    KvPSSpreadPlan plan;
+    std::vector<KvRect> rects;
+    if (KvPSPlanSpread(source, area, radius, KvPSSpreadScale(strength), pieces, plan))
+        for (const KvPSSpreadTile& t : plan.tiles)
+            rects.emplace_back(t.left, t.top, t.right, t.bottom);
+    return rects;
+}
 
 // The spread is the largest disc-weighted value each pixel receives from any source pixel, so
 // it is built one source row at a time: for each vertical distance j, the row's contribution is
@@ -279,92 +398,19 @@ void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& desti
             for (LONG y = top; y < bottom; ++y)
                 std::fill_n(destination.At(left, y), (size_t)(right - left), BYTE(0));
     };
-    // 256 counts as 255; out-of-range strengths are held to the byte range.
-    const int q = std::clamp(strength, 0, 256) >= 255 ? 255 : std::clamp(strength, 0, 255);
-    const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
-    if (radius < 1 || scan.right <= scan.left || scan.bottom <= scan.top) {
+    const int q = KvPSSpreadScale(strength);
+    KvPSSpreadPlan plan;
+    if (!KvPSPlanSpread(source, area, radius, q, pieces, plan)) {
         clear(area.top, area.bottom, area.left, area.right);
         return;
     }
+    const KvRect& scan = plan.scan;
+    const std::vector<LONG>& rowLo = plan.rowLo;
+    const std::vector<LONG>& rowHi = plan.rowHi;
+    const std::vector<KvPSSpreadTile>& tiles = plan.tiles;
     const std::vector<KvPSDiscRow> disc = KvPSDiscRows(KvPSCachedDiscMask(radius), radius);
     const LONG R = radius;
-    const LONG width = scan.Width(), height = scan.Height();
-    const LONG areaWidth = area.Width(), areaHeight = area.Height();
-
-    // Each source row's first and last pixel, in x - scan.left.
-    std::vector<LONG> rowLo((size_t)height), rowHi((size_t)height);
-    KvForEachBand(0, height, std::max<long>(16, 65536 / std::max<LONG>(1, width)), [&](long from, long to) {
-        for (LONG i = (LONG)from; i < (LONG)to; ++i)
-            KvPSRowExtent(source.At(scan.left, scan.top + i), width, q, rowLo[(size_t)i], rowHi[(size_t)i]);
-    });
-
-    // The pieces. A destination row costs its clearing and the reach of each source row within R
-    // of it; in area rows (row - area.top).
-    std::vector<KvPSSpreadTile> tiles;
-    pieces = std::max(1L, pieces);
-    if (pieces == 1) {
-        tiles.push_back({area.top, area.bottom, area.left, area.right, 0.0});
-    } else {
-        const double clearCost = (double)areaWidth / 32.0;
-        std::vector<double> reachSums((size_t)areaHeight + 1, 0.0);  // prefix sums of the reach by area row
-        for (LONG i = 0; i < height; ++i)
-            reachSums[(size_t)(i + R) + 1] = rowHi[(size_t)i] < 0 ? 0.0 : (double)(rowHi[(size_t)i] - rowLo[(size_t)i] + 1 + 2 * R);
-        for (LONG i = 0; i < areaHeight; ++i)
-            reachSums[(size_t)i + 1] += reachSums[(size_t)i];
-        std::vector<double> rowCost((size_t)areaHeight);
-        double total = 0.0;
-        for (LONG i = 0; i < areaHeight; ++i) {
-            const LONG from = std::max<LONG>(0, i - R), to = std::min<LONG>(areaHeight, i + R + 1);
-            rowCost[(size_t)i] = clearCost + reachSums[(size_t)to] - reachSums[(size_t)from];
-            total += rowCost[(size_t)i];
-        }
-        const double share = total / (double)pieces;
-        const std::vector<LONG> bands = KvPSCutByCost(rowCost, share, std::max<LONG>(16, 4 * R), 1);
-        for (size_t b = 0; b + 1 < bands.size(); ++b) {
-            const LONG top = bands[b], bottom = bands[b + 1];
-            double bandCost = 0.0;
-            for (LONG i = top; i < bottom; ++i)
-                bandCost += rowCost[(size_t)i];
-            const long strips = std::max(1L, std::lround(bandCost / share));
-            if (strips == 1) {
-                tiles.push_back({area.top + top, area.top + bottom, area.left, area.right, bandCost});
-                continue;
-            }
-            // A column costs its clearing and, for each source row reaching it, the band's rows
-            // within R of that row.
-            std::vector<double> columnCost((size_t)areaWidth + 1, (double)(bottom - top) / 32.0);
-            std::vector<double> change((size_t)areaWidth + 1, 0.0);
-            for (LONG i = std::max<LONG>(0, top - 2 * R); i < std::min<LONG>(height, bottom); ++i) {
-                if (rowHi[(size_t)i] < 0)
-                    continue;
-                const LONG y = i + R;  // in area rows
-                const LONG rows = std::min(bottom, y + R + 1) - std::max(top, y - R);
-                if (rows <= 0)
-                    continue;
-                // The row reaches area columns lo .. hi + 2R.
-                change[(size_t)rowLo[(size_t)i]] += (double)rows;
-                change[(size_t)(rowHi[(size_t)i] + 2 * R + 1)] -= (double)rows;
-            }
-            double level = 0.0;
-            for (LONG x = 0; x < areaWidth; ++x) {
-                level += change[(size_t)x];
-                columnCost[(size_t)x] += level;
-            }
-            columnCost.pop_back();
-            const std::vector<LONG> columns =
-                KvPSCutByCost(columnCost, bandCost / (double)strips, std::max<LONG>(64, 2 * R), 16);
-            for (size_t c = 0; c + 1 < columns.size(); ++c) {
-                double cost = 0.0;
-                for (LONG x = columns[c]; x < columns[c + 1]; ++x)
-                    cost += columnCost[(size_t)x];
-                tiles.push_back({area.top + top, area.top + bottom, area.left + columns[c], area.left + columns[c + 1],
-                                 cost});
-            }
-        }
-        // The largest first, so that the last to be taken are small.
-        std::stable_sort(tiles.begin(), tiles.end(),
-                         [](const KvPSSpreadTile& a, const KvPSSpreadTile& b) { return a.cost > b.cost; });
-    }
+    const LONG width = scan.Width();
 
     // A source row sits in a buffer padded by 2R zeros on both sides, so that every read of a
     // window or an edge column stays inside it; the window maxima are kept likewise padded.

@@ -24,6 +24,10 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
 // gives the same bytes for every count: KvPSSpreadAlpha asks for a few for each worker.
 void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area,
                              int radius, int strength, bool clearFirst, long pieces);
+// The pieces KvPSSpreadAlphaInPieces cuts the area into, the costliest first: rows with letters
+// near them are cut finer, and into strips of columns.
+std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& area, int radius, int strength,
+                                     long pieces);
 
 // Room for one glow plane, its bytes left as they are. Fresh pages cost a fault and the system's
 // zeroing each, which on a large layer outweighs the glow itself: the last block given back (up

@@ -51,6 +51,28 @@ TEST(KvWorkers, AFailingBandIsThrownAfterEveryBandHasEnded)
     EXPECT_EQ(done, 64 - first);
 }
 
+// Pieces the caller has cut: each runs once whatever their number against the workers', and a
+// failure is heard once the others have ended.
+TEST(KvWorkers, PiecesRunOnceEachAndAFailureAfterTheRest)
+{
+    for (long count : {0L, 1L, 3L, 100L}) {
+        std::vector<std::atomic<int>> seen((size_t)count + 1);
+        KvForEachPiece(count, [&](long i) { ++seen[(size_t)i]; });
+        for (long i = 0; i < count; ++i)
+            EXPECT_EQ(seen[(size_t)i], 1) << count << " pieces, piece " << i;
+        EXPECT_EQ(seen[(size_t)count], 0);
+    }
+    std::atomic<int> done{0};
+    EXPECT_THROW(KvForEachPiece(50,
+                                [&](long i) {
+                                    if (i == 0)
+                                        throw std::runtime_error("piece");
+                                    ++done;
+                                }),
+                 std::runtime_error);
+    EXPECT_EQ(done, 49);
+}
+
 // Work a band starts stays on that band's thread, whole: no threads are started beside the busy ones.
 TEST(KvWorkers, BandsStartedInsideABandRunOnItsThread)
 {
