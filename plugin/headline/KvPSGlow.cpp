@@ -307,7 +307,7 @@ bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, i
         total += rowCost[(size_t)i];
     }
     const double share = total / (double)pieces;
-    const std::vector<LONG> bands = KvPSCutByCost(rowCost, share, std::max<LONG>(16, 4 * R), 1);
+    const std::vector<LONG> bands = KvPSCutByCost(rowCost, share, std::max<LONG>(16, 8 * R), 1);
     for (size_t b = 0; b + 1 < bands.size(); ++b) {
         const LONG top = bands[b], bottom = bands[b + 1];
         double bandCost = 0.0;
@@ -340,7 +340,7 @@ bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, i
         }
         columnCost.pop_back();
         const std::vector<LONG> columns =
-            KvPSCutByCost(columnCost, bandCost / (double)strips, std::max<LONG>(64, 2 * R), 16);
+            KvPSCutByCost(columnCost, bandCost / (double)strips, std::max<LONG>(64, 4 * R), 16);
         for (size_t c = 0; c + 1 < columns.size(); ++c) {
             double cost = 0.0;
             for (LONG x = columns[c]; x < columns[c + 1]; ++x)
@@ -377,10 +377,11 @@ std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& ar
 //
 // The cost lies where the letters are: a source row with pixels costs about its reach (its
 // extent and R either side) for each destination row within R of it, and rows without any cost
-// nothing. The work is cut by that estimate, into bands of rows of at least 4R (each reads R
-// rows beyond either edge, which a band much shorter would pay for again and again) and those
-// into strips of columns (a strip pays only for widening its windows R columns beyond either
-// edge), a few pieces for each worker. Every piece takes every source row that reaches it and
+// nothing. The work is cut by that estimate, into bands of rows of at least 8R (each reads R
+// rows beyond either edge and works out again the contributions of the rows it shares, which a
+// band much shorter would pay for again and again) and those into strips of columns of at least
+// 4R (a strip pays only for widening its windows up to R columns beyond either edge), a few
+// pieces for each worker. Every piece takes every source row that reaches it and
 // writes only its own pixels, and the largest value a pixel receives does not depend on how the
 // pixels are shared out: the bytes are the same for every cut.
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
@@ -457,8 +458,14 @@ void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& desti
                     BYTE* __restrict out = windows[1 - which].data() + pad;
                     ++current;
                     const LONG reach = widest - current;  // where the widened window still counts
-                    for (LONG x = from - reach; x < to + reach; ++x)
-                        out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
+                    if (current == 1) {
+                        for (LONG x = from - reach; x < to + reach; ++x)
+                            out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
+                    } else {
+                        // From two pixels wide on, the windows either side cover the middle one.
+                        for (LONG x = from - reach; x < to + reach; ++x)
+                            out[x] = std::max(in[x - 1], in[x + 1]);
+                    }
                     which = 1 - which;
                 }
             };
