@@ -47,7 +47,8 @@ void BM_GlowSpreadLargeLayer(benchmark::State& state)
     std::vector<BYTE> source((size_t)(w * h), 0), target((size_t)(w * h));
     const std::vector<BYTE> line = KvTextLikeAlpha(w, 200);
     for (LONG y = 0; y < letters; ++y)
-        std::copy_n(line.data() + (size_t)((40 + y % 120) * w), (size_t)w, source.data() + (size_t)((h - letters) / 2 + y) * (size_t)w);
+        std::copy_n(line.data() + (size_t)((40 + y % 120) * w), (size_t)w,
+                    source.data() + (size_t)((h - letters) / 2 + y) * (size_t)w);
     const KvRect area(0, 0, w, h);
     const KvBlurPlane s{source.data(), 0, 0, (ptrdiff_t)w}, d{target.data(), 0, 0, (ptrdiff_t)w};
     for (auto _ : state) {
@@ -59,6 +60,12 @@ void BM_GlowSpreadLargeLayer(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * w * h);
 }
-BENCHMARK(BM_GlowSpreadLargeLayer)->Arg(1)->Arg(24)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GlowSpreadLargeLayer)
+    ->Arg(1)
+    ->Arg(24)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 }  // namespace

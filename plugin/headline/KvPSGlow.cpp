@@ -266,8 +266,7 @@ struct KvPSSpreadPlan {
 };
 
 // False when nothing is spread (radius below 1 or no room for it in the area).
-bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, int q, long pieces,
-                    KvPSSpreadPlan& plan)
+bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, int q, long pieces, KvPSSpreadPlan& plan)
 {
     const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
     if (radius < 1 || scan.right <= scan.left || scan.bottom <= scan.top)
@@ -296,7 +295,8 @@ bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, i
     const double clearCost = (double)areaWidth / 32.0;
     std::vector<double> reachSums((size_t)areaHeight + 1, 0.0);  // prefix sums of the reach by area row
     for (LONG i = 0; i < height; ++i)
-        reachSums[(size_t)(i + R) + 1] = rowHi[(size_t)i] < 0 ? 0.0 : (double)(rowHi[(size_t)i] - rowLo[(size_t)i] + 1 + 2 * R);
+        reachSums[(size_t)(i + R) + 1] =
+            rowHi[(size_t)i] < 0 ? 0.0 : (double)(rowHi[(size_t)i] - rowLo[(size_t)i] + 1 + 2 * R);
     for (LONG i = 0; i < areaHeight; ++i)
         reachSums[(size_t)i + 1] += reachSums[(size_t)i];
     std::vector<double> rowCost((size_t)areaHeight);
@@ -345,8 +345,8 @@ bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, i
             double cost = 0.0;
             for (LONG x = columns[c]; x < columns[c + 1]; ++x)
                 cost += columnCost[(size_t)x];
-            tiles.push_back({area.top + top, area.top + bottom, area.left + columns[c], area.left + columns[c + 1],
-                             cost});
+            tiles.push_back(
+                {area.top + top, area.top + bottom, area.left + columns[c], area.left + columns[c + 1], cost});
         }
     }
     // The largest first, so that the last to be taken are small.
@@ -391,8 +391,8 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
     KvPSSpreadAlphaInPieces(source, destination, area, radius, strength, clearFirst, workers > 1 ? 3 * workers : 1);
 }
 
-void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area,
-                             int radius, int strength, bool clearFirst, long pieces)
+void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
+                             int strength, bool clearFirst, long pieces)
 {
     const auto clear = [&](LONG top, LONG bottom, LONG left, LONG right) {
         if (clearFirst && right > left)
@@ -425,7 +425,7 @@ void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& desti
         // The columns the piece writes, in x - scan.left.
         const LONG tileFrom = tile.left - scan.left, tileTo = tile.right - scan.left;
         std::vector<BYTE> row(padded, 0), windows[2] = {std::vector<BYTE>(padded, 0), std::vector<BYTE>(padded, 0)},
-                                           contribution(padded, 0);
+                                          contribution(padded, 0);
         BYTE* v = row.data() + pad;  // v[x - scan.left]
         const auto inBand = [&](LONG y) { return y >= top && y < bottom; };
         for (LONG y = std::max(scan.top, top - R); y < std::min(scan.bottom, bottom + R); ++y) {

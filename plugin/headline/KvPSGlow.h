@@ -16,8 +16,8 @@ std::vector<BYTE> KvPSDiscMask(int radius);
 // Every pixel of the area shrunk by radius with alpha a > 0 raises the pixels within radius to
 // a (scaled by strength / 256 unless strength is 255) along its row and column and to the
 // disc-weighted value elsewhere; destination pixels keep the largest value they receive.
-// destination must start at 0 over area, unless clearFirst, which zeroes it there first (band by
-// band, on the threads that then spread into it).
+// destination must start at 0 over area, unless clearFirst, which zeroes it there first
+// piece by piece, on the threads that then spread into it).
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst = false);
 // The same, cut into about `pieces` pieces of the work (1: all on the calling thread), which
