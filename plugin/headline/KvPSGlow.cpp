@@ -340,7 +340,7 @@ bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, i
         }
         columnCost.pop_back();
         const std::vector<LONG> columns =
-            KvPSCutByCost(columnCost, bandCost / (double)strips, std::max<LONG>(64, 4 * R), 16);
+            KvPSCutByCost(columnCost, bandCost / (double)strips, std::max<LONG>(256, 4 * R), 16);
         for (size_t c = 0; c + 1 < columns.size(); ++c) {
             double cost = 0.0;
             for (LONG x = columns[c]; x < columns[c + 1]; ++x)
@@ -380,10 +380,11 @@ std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& ar
 // nothing. The work is cut by that estimate, into bands of rows of at least 8R (each reads R
 // rows beyond either edge and works out again the contributions of the rows it shares, which a
 // band much shorter would pay for again and again) and those into strips of columns of at least
-// 4R (a strip pays only for widening its windows up to R columns beyond either edge), a few
-// pieces for each worker. Every piece takes every source row that reaches it and
-// writes only its own pixels, and the largest value a pixel receives does not depend on how the
-// pixels are shared out: the bytes are the same for every cut.
+// 4R and 256 (a strip pays for widening its windows up to R columns beyond either edge, and a
+// narrow one for its loops' set-up), a few pieces for each worker. Every piece takes every
+// source row that reaches it and writes only its own pixels, and the largest value a pixel
+// receives does not depend on how the pixels are shared out: the bytes are the same for every
+// cut.
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst)
 {

@@ -138,18 +138,18 @@ TEST(KvPSGlow, SpreadIsTheMaximumOfTheDiscStamps)
 // are sparse so that a window read wrong at a piece's edge is not hidden by a neighbour's.
 TEST(KvPSGlow, SpreadGivesTheSameBytesForEveryCut)
 {
-    const LONG w = 600, h = 400;
+    const LONG w = 1100, h = 400;
     const KvRect area(-50, 20, -50 + w, 20 + h);
     std::vector<BYTE> src((size_t)(w * h), 0);
     uint32_t seed = 777;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
     for (LONG y = 60; y < 180; ++y)  // a line of sparse dots, its rows of uneven extent
-        for (LONG x = 100 + (y % 7) * 3; x < 450 - (y % 5) * 4; ++x) {
+        for (LONG x = 100 + (y % 7) * 3; x < 1000 - (y % 5) * 4; ++x) {
             if (next() % 40 == 0)
                 src[(size_t)(y * w + x)] = (BYTE)(1 + next() % 255);
         }
     for (LONG y = 300; y < 320; ++y)  // then nothing for 120 rows, and a dot
-        for (LONG x = 520; x < 560; ++x)
+        for (LONG x = 1020; x < 1060; ++x)
             src[(size_t)(y * w + x)] = (BYTE)(x * 5 + y);
     const KvBlurPlane s{src.data(), area.left, area.top, (ptrdiff_t)w};
     const auto hasPixels = [&](LONG top, LONG bottom, LONG left, LONG right) {
