@@ -113,6 +113,12 @@ KvWorkerSlot::~KvWorkerSlot()
         GiveSpare(1);
 }
 
+int KvSpareWorkers()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return SpareLocked();
+}
+
 void KvForEachPiece(long count, const std::function<void(long)>& piece)
 {
     if (count <= 0)

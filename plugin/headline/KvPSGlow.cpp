@@ -388,8 +388,10 @@ std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& ar
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst)
 {
+    // Cut only where some worker may help: the cut costs a little more work in all.
     const long workers = KvWorkerCount();
-    KvPSSpreadAlphaInPieces(source, destination, area, radius, strength, clearFirst, workers > 1 ? 3 * workers : 1);
+    const bool helped = workers > 1 && KvSpareWorkers() > 0;
+    KvPSSpreadAlphaInPieces(source, destination, area, radius, strength, clearFirst, helped ? 3 * workers : 1);
 }
 
 void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,

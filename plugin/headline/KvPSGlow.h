@@ -21,7 +21,8 @@ std::vector<BYTE> KvPSDiscMask(int radius);
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst = false);
 // The same, cut into about `pieces` pieces of the work (1: all on the calling thread), which
-// gives the same bytes for every count: KvPSSpreadAlpha asks for a few for each worker.
+// gives the same bytes for every count: KvPSSpreadAlpha asks for a few for each worker when one
+// is free to help.
 void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area,
                              int radius, int strength, bool clearFirst, long pieces);
 // The pieces KvPSSpreadAlphaInPieces cuts the area into, the costliest first: rows with letters

@@ -99,6 +99,7 @@ TEST(KvWorkers, BandsRunOnTheCallerWhileEveryWorkerIsHeld)
         EXPECT_TRUE(*held.back()) << i;
     }
     EXPECT_FALSE(KvWorkerSlot());
+    EXPECT_EQ(KvSpareWorkers(), 0);
     const std::thread::id here = std::this_thread::get_id();
     std::atomic<int> bands{0}, elsewhere{0};
     std::atomic<long> covered{0};
@@ -112,5 +113,6 @@ TEST(KvWorkers, BandsRunOnTheCallerWhileEveryWorkerIsHeld)
     EXPECT_EQ(covered, 640);
     EXPECT_EQ(elsewhere, 0);
     held.clear();
+    EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 1);
     EXPECT_EQ((bool)KvWorkerSlot(), KvWorkerCount() > 1);
 }
