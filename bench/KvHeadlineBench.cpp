@@ -36,4 +36,36 @@ void BM_GlowSpread(benchmark::State& state)
 }
 BENCHMARK(BM_GlowSpread)->Arg(1)->Arg(4)->Arg(12);
 
+// A final render's layer, 10000 x 1310, its letters on the middle 700 rows, at the largest radius
+// the glowing effects reach there, in the given number of pieces (1: all on this thread) or
+// (0) cut as for the workers (KV_THREADS of them): the processor time of the whole process,
+// against the wall time.
+void BM_GlowSpreadLargeLayer(benchmark::State& state)
+{
+    const LONG w = 10000, h = 1310, letters = 700;
+    const int radius = 150;
+    std::vector<BYTE> source((size_t)(w * h), 0), target((size_t)(w * h));
+    const std::vector<BYTE> line = KvTextLikeAlpha(w, 200);
+    for (LONG y = 0; y < letters; ++y)
+        std::copy_n(line.data() + (size_t)((40 + y % 120) * w), (size_t)w,
+                    source.data() + (size_t)((h - letters) / 2 + y) * (size_t)w);
+    const KvRect area(0, 0, w, h);
+    const KvBlurPlane s{source.data(), 0, 0, (ptrdiff_t)w}, d{target.data(), 0, 0, (ptrdiff_t)w};
+    for (auto _ : state) {
+        if (state.range(0) > 0)
+            KvPSSpreadAlphaInPieces(s, d, area, radius, 255, true, state.range(0));
+        else
+            KvPSSpreadAlpha(s, d, area, radius, 255, true);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_GlowSpreadLargeLayer)
+    ->Arg(1)
+    ->Arg(24)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 }  // namespace

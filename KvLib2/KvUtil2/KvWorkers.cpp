@@ -113,27 +113,32 @@ KvWorkerSlot::~KvWorkerSlot()
         GiveSpare(1);
 }
 
-void KvForEachBand(long begin, long end, long grain, const std::function<void(long, long)>& band)
+int KvSpareWorkers()
 {
-    if (end <= begin)
+    std::lock_guard<std::mutex> guard(g_lock);
+    return SpareLocked();
+}
+
+void KvForEachPiece(long count, const std::function<void(long)>& piece)
+{
+    if (count <= 0)
         return;
-    const long items = end - begin;
-    const long bands = t_inBand ? 1 : std::min<long>(KvWorkerCount(), items / std::max(grain, 1L));
-    if (bands <= 1) {
-        band(begin, end);
+    if (count == 1 || t_inBand) {
+        // Work already on a band's thread stays on it, whole.
+        for (long i = 0; i < count; ++i)
+            piece(i);
         return;
     }
-    std::vector<std::exception_ptr> failures((size_t)bands);
-    // The bands are cut the same whatever threads are free; each thread takes the next band not
-    // yet taken, so that fewer threads only take longer. Workers that come free while the call
-    // runs join it.
+    std::vector<std::exception_ptr> failures((size_t)count);
+    // Each thread takes the next piece not yet taken, so that fewer threads only take longer.
+    // Workers that come free while the call runs join it.
     Call call;
-    call.bands = bands;
+    call.bands = count;
     call.takeBands = [&] {
         InBand inBand;
-        for (long i; (i = call.next++) < bands;) {
+        for (long i; (i = call.next++) < count;) {
             try {
-                band(begin + items * i / bands, begin + items * (i + 1) / bands);
+                piece(i);
             } catch (...) {
                 failures[(size_t)i] = std::current_exception();
             }
@@ -156,4 +161,18 @@ void KvForEachBand(long begin, long end, long grain, const std::function<void(lo
     for (const std::exception_ptr& f : failures)
         if (f)
             std::rethrow_exception(f);
+}
+
+void KvForEachBand(long begin, long end, long grain, const std::function<void(long, long)>& band)
+{
+    if (end <= begin)
+        return;
+    const long items = end - begin;
+    const long bands = t_inBand ? 1 : std::min<long>(KvWorkerCount(), items / std::max(grain, 1L));
+    if (bands <= 1) {
+        band(begin, end);
+        return;
+    }
+    // The bands are cut the same whatever threads are free.
+    KvForEachPiece(bands, [&](long i) { band(begin + items * i / bands, begin + items * (i + 1) / bands); });
 }

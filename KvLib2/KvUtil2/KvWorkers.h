@@ -17,6 +17,17 @@ int KvWorkerCount();
 // runs join it. A band that calls this in turn has the whole range on its own thread.
 void KvForEachBand(long begin, long end, long grain, const std::function<void(long, long)>& band);
 
+// The workers free at this moment, beside the callers' threads: only a hint, as other callers
+// may take them or give them back at once (for choosing whether cutting work up can pay).
+int KvSpareWorkers();
+
+// Calls piece (i) once for each i in [0, count), on the calling thread and on workers as
+// KvForEachBand does, for work the caller has cut itself (pieces of unequal size, more of them
+// than workers): each thread takes the next piece not yet taken, in order, so the largest
+// should come first. Failures, the sharing of workers and work started inside a piece are as for
+// KvForEachBand.
+void KvForEachPiece(long count, const std::function<void(long)>& piece);
+
 // One worker, held for as long as this lives, for work that runs beside its caller outside
 // KvForEachBand (a thread of its own): false when every worker is busy, and the work should
 // then run on the calling thread.

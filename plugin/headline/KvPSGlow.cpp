@@ -188,78 +188,291 @@ KvPSGlowScratch::~KvPSGlowScratch()
     delete[] m_bytes;
 }
 
+namespace {
+
+// The first and last x of the row whose value a x q >> 8 (a itself for q of 255) is not 0, width
+// and -1 when there is none, sixteen bytes a step.
+inline void KvPSRowExtent(const BYTE* __restrict a, LONG width, int q, LONG& lo, LONG& hi)
+{
+    lo = width;
+    hi = -1;
+    if (q <= 0)
+        return;
+    // a x q >> 8 is 0 exactly below the threshold.
+    const int least = q == 255 ? 1 : (255 + q) / q;
+    if (least > 255)
+        return;
+    const __m128i floor = _mm_set1_epi8((char)(BYTE)least);
+    LONG x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+        const unsigned set = (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(b, floor), b));
+        if (set != 0) {
+            if (lo == width)
+                lo = x + (LONG)__builtin_ctz(set);
+            hi = x + 31 - (LONG)__builtin_clz(set);
+        }
+    }
+    for (; x < width; ++x)
+        if (a[x] >= least) {
+            lo = std::min(lo, x);
+            hi = x;
+        }
+}
+
+// 256 counts as 255; out-of-range strengths are held to the byte range.
+int KvPSSpreadScale(int strength)
+{
+    return std::clamp(strength, 0, 256) >= 255 ? 255 : std::clamp(strength, 0, 255);
+}
+
+// A piece of the spread: the destination rows [top, bottom) and columns [left, right) it writes,
+// and the estimate of its cost it was cut by.
+struct KvPSSpreadTile {
+    LONG top, bottom, left, right;
+    double cost;
+};
+
+// Cuts [0, count) into pieces of about `share` of the cost each (cost[i] for item i), none
+// narrower than `least` items unless it is the whole range; boundaries after the first piece fall
+// on multiples of `step`. Returns the boundaries, 0 first and count last.
+std::vector<LONG> KvPSCutByCost(const std::vector<double>& cost, double share, LONG least, LONG step)
+{
+    const LONG count = (LONG)cost.size();
+    std::vector<LONG> cuts{0};
+    double sum = 0.0;
+    for (LONG i = 0; i < count; ++i) {
+        sum += cost[(size_t)i];
+        const LONG at = i + 1;
+        if (sum >= share && at - cuts.back() >= least && count - at >= least && at % step == 0) {
+            cuts.push_back(at);
+            sum = 0.0;
+        }
+    }
+    cuts.push_back(count);
+    return cuts;
+}
+
+}  // namespace
+
+namespace {
+
+// Each source row's first and last pixel (x - scan.left, -1 for hi when there is none), and the
+// pieces of the work with their costs, the largest first.
+struct KvPSSpreadPlan {
+    KvRect scan;
+    std::vector<LONG> rowLo, rowHi;
+    std::vector<KvPSSpreadTile> tiles;
+};
+
+// False when nothing is spread (radius below 1 or no room for it in the area).
+bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, int q, long pieces, KvPSSpreadPlan& plan)
+{
+    const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
+    if (radius < 1 || scan.right <= scan.left || scan.bottom <= scan.top)
+        return false;
+    plan.scan = scan;
+    const LONG R = radius;
+    const LONG width = scan.Width(), height = scan.Height();
+    const LONG areaWidth = area.Width(), areaHeight = area.Height();
+    std::vector<LONG>& rowLo = plan.rowLo;
+    std::vector<LONG>& rowHi = plan.rowHi;
+    std::vector<KvPSSpreadTile>& tiles = plan.tiles;
+    rowLo.assign((size_t)height, 0);
+    rowHi.assign((size_t)height, -1);
+    KvForEachBand(0, height, std::max<long>(16, 65536 / std::max<LONG>(1, width)), [&](long from, long to) {
+        for (LONG i = (LONG)from; i < (LONG)to; ++i)
+            KvPSRowExtent(source.At(scan.left, scan.top + i), width, q, rowLo[(size_t)i], rowHi[(size_t)i]);
+    });
+
+    // A destination row costs its clearing and the reach of each source row within R of it; in
+    // area rows (row - area.top).
+    pieces = std::max(1L, pieces);
+    if (pieces == 1) {
+        tiles.push_back({area.top, area.bottom, area.left, area.right, 0.0});
+        return true;
+    }
+    const double clearCost = (double)areaWidth / 32.0;
+    std::vector<double> reachSums((size_t)areaHeight + 1, 0.0);  // prefix sums of the reach by area row
+    for (LONG i = 0; i < height; ++i)
+        reachSums[(size_t)(i + R) + 1] =
+            rowHi[(size_t)i] < 0 ? 0.0 : (double)(rowHi[(size_t)i] - rowLo[(size_t)i] + 1 + 2 * R);
+    for (LONG i = 0; i < areaHeight; ++i)
+        reachSums[(size_t)i + 1] += reachSums[(size_t)i];
+    std::vector<double> rowCost((size_t)areaHeight);
+    double total = 0.0;
+    for (LONG i = 0; i < areaHeight; ++i) {
+        const LONG from = std::max<LONG>(0, i - R), to = std::min<LONG>(areaHeight, i + R + 1);
+        rowCost[(size_t)i] = clearCost + reachSums[(size_t)to] - reachSums[(size_t)from];
+        total += rowCost[(size_t)i];
+    }
+    const double share = total / (double)pieces;
+    const std::vector<LONG> bands = KvPSCutByCost(rowCost, share, std::max<LONG>(16, 8 * R), 1);
+    for (size_t b = 0; b + 1 < bands.size(); ++b) {
+        const LONG top = bands[b], bottom = bands[b + 1];
+        double bandCost = 0.0;
+        for (LONG i = top; i < bottom; ++i)
+            bandCost += rowCost[(size_t)i];
+        const long strips = std::max(1L, std::lround(bandCost / share));
+        if (strips == 1) {
+            tiles.push_back({area.top + top, area.top + bottom, area.left, area.right, bandCost});
+            continue;
+        }
+        // A column costs its clearing and, for each source row reaching it, the band's rows
+        // within R of that row.
+        std::vector<double> columnCost((size_t)areaWidth + 1, (double)(bottom - top) / 32.0);
+        std::vector<double> change((size_t)areaWidth + 1, 0.0);
+        for (LONG i = std::max<LONG>(0, top - 2 * R); i < std::min<LONG>(height, bottom); ++i) {
+            if (rowHi[(size_t)i] < 0)
+                continue;
+            const LONG y = i + R;  // in area rows
+            const LONG rows = std::min(bottom, y + R + 1) - std::max(top, y - R);
+            if (rows <= 0)
+                continue;
+            // The row reaches area columns lo .. hi + 2R.
+            change[(size_t)rowLo[(size_t)i]] += (double)rows;
+            change[(size_t)(rowHi[(size_t)i] + 2 * R + 1)] -= (double)rows;
+        }
+        double level = 0.0;
+        for (LONG x = 0; x < areaWidth; ++x) {
+            level += change[(size_t)x];
+            columnCost[(size_t)x] += level;
+        }
+        columnCost.pop_back();
+        const std::vector<LONG> columns =
+            KvPSCutByCost(columnCost, bandCost / (double)strips, std::max<LONG>(256, 4 * R), 16);
+        for (size_t c = 0; c + 1 < columns.size(); ++c) {
+            double cost = 0.0;
+            for (LONG x = columns[c]; x < columns[c + 1]; ++x)
+                cost += columnCost[(size_t)x];
+            tiles.push_back(
+                {area.top + top, area.top + bottom, area.left + columns[c], area.left + columns[c + 1], cost});
+        }
+    }
+    // The largest first, so that the last to be taken are small.
+    std::stable_sort(tiles.begin(), tiles.end(),
+                     [](const KvPSSpreadTile& a, const KvPSSpreadTile& b) { return a.cost > b.cost; });
+    return true;
+}
+
+}  // namespace
+
+std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& area, int radius, int strength,
+                                     long pieces)
+{
+    KvPSSpreadPlan plan;
+    std::vector<KvRect> rects;
+    if (KvPSPlanSpread(source, area, radius, KvPSSpreadScale(strength), pieces, plan))
+        for (const KvPSSpreadTile& t : plan.tiles)
+            rects.emplace_back(t.left, t.top, t.right, t.bottom);
+    return rects;
+}
+
 // The spread is the largest disc-weighted value each pixel receives from any source pixel, so
 // it is built one source row at a time: for each vertical distance j, the row's contribution is
 // the source itself on the column, the maximum over the disc's full-weight plateau (weight 255
 // takes v to v - 1), and the few anti-aliased columns beyond it; that contribution raises the
 // rows j above and below. This gives the pixels that stamping every run's disc gives, at a cost
 // that grows with the radius rather than with its square.
+//
+// The cost lies where the letters are: a source row with pixels costs about its reach (its
+// extent and R either side) for each destination row within R of it, and rows without any cost
+// nothing. The work is cut by that estimate, into bands of rows of at least 8R (each reads R
+// rows beyond either edge and works out again the contributions of the rows it shares, which a
+// band much shorter would pay for again and again) and those into strips of columns of at least
+// 4R and 256 (a strip pays for widening its windows up to R columns beyond either edge, and a
+// narrow one for its loops' set-up), a few pieces for each worker. Every piece takes every
+// source row that reaches it and writes only its own pixels, and the largest value a pixel
+// receives does not depend on how the pixels are shared out: the bytes are the same for every
+// cut.
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst)
 {
-    const auto clearRows = [&](LONG top, LONG bottom) {
-        if (clearFirst && area.right > area.left)
+    // Cut only where some worker may help: the cut costs a little more work in all.
+    const long workers = KvWorkerCount();
+    const bool helped = workers > 1 && KvSpareWorkers() > 0;
+    KvPSSpreadAlphaInPieces(source, destination, area, radius, strength, clearFirst, helped ? 3 * workers : 1);
+}
+
+void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
+                             int strength, bool clearFirst, long pieces)
+{
+    const auto clear = [&](LONG top, LONG bottom, LONG left, LONG right) {
+        if (clearFirst && right > left)
             for (LONG y = top; y < bottom; ++y)
-                std::fill_n(destination.At(area.left, y), (size_t)(area.right - area.left), BYTE(0));
+                std::fill_n(destination.At(left, y), (size_t)(right - left), BYTE(0));
     };
-    // 256 counts as 255; out-of-range strengths are held to the byte range.
-    const int q = std::clamp(strength, 0, 256) >= 255 ? 255 : std::clamp(strength, 0, 255);
-    const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
-    if (radius < 1 || scan.right <= scan.left || scan.bottom <= scan.top) {
-        clearRows(area.top, area.bottom);
+    const int q = KvPSSpreadScale(strength);
+    KvPSSpreadPlan plan;
+    if (!KvPSPlanSpread(source, area, radius, q, pieces, plan)) {
+        clear(area.top, area.bottom, area.left, area.right);
         return;
     }
+    const KvRect& scan = plan.scan;
+    const std::vector<LONG>& rowLo = plan.rowLo;
+    const std::vector<LONG>& rowHi = plan.rowHi;
+    const std::vector<KvPSSpreadTile>& tiles = plan.tiles;
     const std::vector<KvPSDiscRow> disc = KvPSDiscRows(KvPSCachedDiscMask(radius), radius);
     const LONG R = radius;
     const LONG width = scan.Width();
+
     // A source row sits in a buffer padded by 2R zeros on both sides, so that every read of a
     // window or an edge column stays inside it; the window maxima are kept likewise padded.
     const LONG pad = 2 * R;
     const size_t padded = (size_t)(width + 2 * pad);
-    // A band reads R rows beyond each of its edges: bands of at least 8R rows keep that below a
-    // quarter of the work.
-    const long grain = std::max<long>(std::max<long>(16, 8 * (long)R), 65536 / std::max<LONG>(1, width));
-    KvForEachBand(area.top, area.bottom, grain, [&](long bandTop, long bandBottom) {
-        const LONG top = (LONG)bandTop, bottom = (LONG)bandBottom;
-        // The band's own rows, first touched here rather than on the calling thread.
-        clearRows(top, bottom);
+    KvForEachPiece((long)tiles.size(), [&](long index) {
+        const KvPSSpreadTile& tile = tiles[(size_t)index];
+        const LONG top = tile.top, bottom = tile.bottom;
+        // The piece's own pixels, first touched here rather than on the calling thread.
+        clear(top, bottom, tile.left, tile.right);
+        // The columns the piece writes, in x - scan.left.
+        const LONG tileFrom = tile.left - scan.left, tileTo = tile.right - scan.left;
         std::vector<BYTE> row(padded, 0), windows[2] = {std::vector<BYTE>(padded, 0), std::vector<BYTE>(padded, 0)},
-                                           contribution(padded, 0);
+                                          contribution(padded, 0);
         BYTE* v = row.data() + pad;  // v[x - scan.left]
-        // Each band of destination rows takes every source row that reaches it and writes only its
-        // own rows: the largest value a pixel receives does not depend on how rows are shared out.
         const auto inBand = [&](LONG y) { return y >= top && y < bottom; };
-        const auto raise = [&](LONG y, LONG left, const BYTE* c, LONG n) {
-            if (inBand(y))
-                KvPSRaiseRow(destination.At(left, y), c, n);
-        };
         for (LONG y = std::max(scan.top, top - R); y < std::min(scan.bottom, bottom + R); ++y) {
-            LONG lo, hi;
-            KvPSScaledRow(v, source.At(scan.left, y), width, q, lo, hi);
+            const LONG lo = rowLo[(size_t)(y - scan.top)], hi = rowHi[(size_t)(y - scan.top)];
             if (hi < 0)
                 continue;
-            // What the row gives reaches R beyond its first and last source pixel.
-            const LONG from = lo - R, n = hi - lo + 1 + 2 * R;
+            // What the row gives reaches R beyond its first and last source pixel; the piece takes
+            // its own columns of that.
+            const LONG from = std::max(lo - R, tileFrom), to = std::min(hi + 1 + R, tileTo);
+            if (to <= from)
+                continue;
+            const LONG n = to - from;
+            // The nearest of the piece's rows, and with it the widest plateau the piece needs.
+            const LONG nearest = inBand(y) ? 0 : (y < top ? top - y : y - (bottom - 1));
+            const LONG widest = nearest == 0 ? R : disc[(size_t)nearest].plateau;
+            // The source is read up to R beyond the columns: the edge columns and the windows.
+            const LONG readFrom = std::max<LONG>(0, from - R), readTo = std::min(width, to + R);
+            LONG unusedLo, unusedHi;
+            KvPSScaledRow(v + readFrom, source.At(scan.left + readFrom, y), readTo - readFrom, q, unusedLo, unusedHi);
             const BYTE* __restrict s = v + from;
             BYTE* __restrict c = contribution.data() + pad + from;
             // The plateaus narrow as j grows, so the rows go from j = R in, each window one pixel
             // wider than the last: w_p[x] = max(w_p-1[x - 1], w_p-1[x], w_p-1[x + 1]). A window is
-            // needed a little beyond the row's reach, for the next wider one.
-            const LONG wfrom = from - R, wn = n + 2 * R;
+            // needed a little beyond the columns, for the next wider one.
             int current = 0, which = 0;
-            std::copy_n(v + wfrom, (size_t)wn, windows[0].data() + pad + wfrom);
+            std::copy_n(v + from - widest, (size_t)(n + 2 * widest), windows[0].data() + pad + from - widest);
             auto widen = [&](int p) {
                 while (current < p) {
                     const BYTE* __restrict in = windows[which].data() + pad;
                     BYTE* __restrict out = windows[1 - which].data() + pad;
                     ++current;
-                    const LONG reach = R - current;  // where the widened window still counts
-                    for (LONG x = from - reach; x < from + n + reach; ++x)
-                        out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
+                    const LONG reach = widest - current;  // where the widened window still counts
+                    if (current == 1) {
+                        for (LONG x = from - reach; x < to + reach; ++x)
+                            out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
+                    } else {
+                        // From two pixels wide on, the windows either side cover the middle one.
+                        for (LONG x = from - reach; x < to + reach; ++x)
+                            out[x] = std::max(in[x - 1], in[x + 1]);
+                    }
                     which = 1 - which;
                 }
             };
-            for (LONG j = R; j >= 1; --j) {
+            for (LONG j = R; j >= std::max<LONG>(1, nearest); --j) {
                 if (!inBand(y - j) && !inBand(y + j))
                     continue;  // the windows are widened later all the same
                 const KvPSDiscRow& dr = disc[(size_t)j];
@@ -273,12 +486,16 @@ void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, 
                 }
                 for (const auto& [i, weight] : dr.edge)
                     KvPSRaiseByEdge(c, s - i, s + i, n, weight);
-                raise(y - j, scan.left + from, c, n);
-                raise(y + j, scan.left + from, c, n);
+                if (inBand(y - j))
+                    KvPSRaiseRow(destination.At(scan.left + from, y - j), c, n);
+                if (inBand(y + j))
+                    KvPSRaiseRow(destination.At(scan.left + from, y + j), c, n);
             }
             // Along the row itself every pixel within R takes the full value.
-            widen((int)R);
-            raise(y, scan.left + from, windows[which].data() + pad + from, n);
+            if (inBand(y)) {
+                widen((int)R);
+                KvPSRaiseRow(destination.At(scan.left + from, y), windows[which].data() + pad + from, n);
+            }
         }
     });
 }

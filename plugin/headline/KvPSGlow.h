@@ -16,10 +16,19 @@ std::vector<BYTE> KvPSDiscMask(int radius);
 // Every pixel of the area shrunk by radius with alpha a > 0 raises the pixels within radius to
 // a (scaled by strength / 256 unless strength is 255) along its row and column and to the
 // disc-weighted value elsewhere; destination pixels keep the largest value they receive.
-// destination must start at 0 over area, unless clearFirst, which zeroes it there first (band by
-// band, on the threads that then spread into it).
+// destination must start at 0 over area, unless clearFirst, which zeroes it there first
+// piece by piece, on the threads that then spread into it).
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
                      int strength, bool clearFirst = false);
+// The same, cut into about `pieces` pieces of the work (1: all on the calling thread), which
+// gives the same bytes for every count: KvPSSpreadAlpha asks for a few for each worker when one
+// is free to help.
+void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area,
+                             int radius, int strength, bool clearFirst, long pieces);
+// The pieces KvPSSpreadAlphaInPieces cuts the area into, the costliest first: rows with letters
+// near them are cut finer, and into strips of columns.
+std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& area, int radius, int strength,
+                                     long pieces);
 
 // Room for one glow plane, its bytes left as they are. Fresh pages cost a fault and the system's
 // zeroing each, which on a large layer outweighs the glow itself: the last block given back (up

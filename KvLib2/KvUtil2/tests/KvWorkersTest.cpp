@@ -51,6 +51,28 @@ TEST(KvWorkers, AFailingBandIsThrownAfterEveryBandHasEnded)
     EXPECT_EQ(done, 64 - first);
 }
 
+// Pieces the caller has cut: each runs once whatever their number against the workers', and a
+// failure is heard once the others have ended.
+TEST(KvWorkers, PiecesRunOnceEachAndAFailureAfterTheRest)
+{
+    for (long count : {0L, 1L, 3L, 100L}) {
+        std::vector<std::atomic<int>> seen((size_t)count + 1);
+        KvForEachPiece(count, [&](long i) { ++seen[(size_t)i]; });
+        for (long i = 0; i < count; ++i)
+            EXPECT_EQ(seen[(size_t)i], 1) << count << " pieces, piece " << i;
+        EXPECT_EQ(seen[(size_t)count], 0);
+    }
+    std::atomic<int> done{0};
+    EXPECT_THROW(KvForEachPiece(50,
+                                [&](long i) {
+                                    if (i == 0)
+                                        throw std::runtime_error("piece");
+                                    ++done;
+                                }),
+                 std::runtime_error);
+    EXPECT_EQ(done, 49);
+}
+
 // Work a band starts stays on that band's thread, whole: no threads are started beside the busy ones.
 TEST(KvWorkers, BandsStartedInsideABandRunOnItsThread)
 {
@@ -77,6 +99,7 @@ TEST(KvWorkers, BandsRunOnTheCallerWhileEveryWorkerIsHeld)
         EXPECT_TRUE(*held.back()) << i;
     }
     EXPECT_FALSE(KvWorkerSlot());
+    EXPECT_EQ(KvSpareWorkers(), 0);
     const std::thread::id here = std::this_thread::get_id();
     std::atomic<int> bands{0}, elsewhere{0};
     std::atomic<long> covered{0};
@@ -90,5 +113,6 @@ TEST(KvWorkers, BandsRunOnTheCallerWhileEveryWorkerIsHeld)
     EXPECT_EQ(covered, 640);
     EXPECT_EQ(elsewhere, 0);
     held.clear();
+    EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 1);
     EXPECT_EQ((bool)KvWorkerSlot(), KvWorkerCount() > 1);
 }

@@ -133,6 +133,63 @@ TEST(KvPSGlow, SpreadIsTheMaximumOfTheDiscStamps)
     }
 }
 
+// The work may be cut any way: rows and columns through the letters, pieces that no source row
+// reaches, one piece or many, the bytes are the same (and every pixel is cleared once). The dots
+// are sparse so that a window read wrong at a piece's edge is not hidden by a neighbour's.
+TEST(KvPSGlow, SpreadGivesTheSameBytesForEveryCut)
+{
+    const LONG w = 1100, h = 400;
+    const KvRect area(-50, 20, -50 + w, 20 + h);
+    std::vector<BYTE> src((size_t)(w * h), 0);
+    uint32_t seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (LONG y = 60; y < 180; ++y)  // a line of sparse dots, its rows of uneven extent
+        for (LONG x = 100 + (y % 7) * 3; x < 1000 - (y % 5) * 4; ++x) {
+            if (next() % 40 == 0)
+                src[(size_t)(y * w + x)] = (BYTE)(1 + next() % 255);
+        }
+    for (LONG y = 300; y < 320; ++y)  // then nothing for 120 rows, and a dot
+        for (LONG x = 1020; x < 1060; ++x)
+            src[(size_t)(y * w + x)] = (BYTE)(x * 5 + y);
+    const KvBlurPlane s{src.data(), area.left, area.top, (ptrdiff_t)w};
+    const auto hasPixels = [&](LONG top, LONG bottom, LONG left, LONG right) {
+        for (LONG y = std::max(top, area.top); y < std::min(bottom, area.bottom); ++y)
+            for (LONG x = std::max(left, area.left); x < std::min(right, area.right); ++x)
+                if (*s.At(x, y) != 0)
+                    return true;
+        return false;
+    };
+    const int R = 9;
+    for (int strength : {255, 100}) {
+        std::vector<BYTE> expected((size_t)(w * h), 0);
+        KvSpreadByStamps(src, expected, w, h, R, strength);
+        for (long pieces : {1L, 2L, 5L, 24L, 100000L}) {
+            SCOPED_TRACE(testing::Message() << "strength " << strength << ", " << pieces << " pieces");
+            const std::vector<KvRect> cut = KvPSSpreadPieces(s, area, R, strength, pieces);
+            std::vector<int> covered((size_t)(w * h), 0);
+            int withLetters = 0, readingNothing = 0;
+            for (const KvRect& r : cut) {
+                for (LONG y = r.top; y < r.bottom; ++y)
+                    for (LONG x = r.left; x < r.right; ++x)
+                        ++covered[(size_t)((y - area.top) * w + x - area.left)];
+                withLetters += hasPixels(r.top, r.bottom, r.left, r.right);
+                readingNothing += !hasPixels(r.top - R, r.bottom + R, area.left, area.right);
+            }
+            EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), (long)covered.size());
+            if (pieces >= 5) {
+                EXPECT_GE(withLetters, 2);
+            }
+            if (pieces == 100000) {
+                EXPECT_GE(readingNothing, 1);
+            }
+            std::vector<BYTE> actual((size_t)(w * h), 0xA5);
+            const KvBlurPlane d{actual.data(), area.left, area.top, (ptrdiff_t)w};
+            KvPSSpreadAlphaInPieces(s, d, area, R, strength, true, pieces);
+            EXPECT_TRUE(actual == expected);
+        }
+    }
+}
+
 // Glows left running beside the next layers: one after the other in the order started, what
 // they hold let go on the thread that waits, a failure heard once, by Wait and not by the end.
 TEST(KvPSGlow, JobsRunInTheOrderStartedAndReportTheirFailureToWait)
