@@ -99,6 +99,8 @@ struct RegistryState {
     std::map<std::string, Hive> hives;  // by file path, so a change of folder starts afresh
     std::set<Handle*> handles;
     std::string folder;
+    int lookOnceDepth = 0;  // KvRegistryLookOnce scopes open now
+    std::set<std::string> lookedAt;  // files checked in the open scope, current since
 };
 
 RegistryState& State()
@@ -356,7 +358,11 @@ Hive& LoadHive(int root, bool fresh = false)
 {
     std::string file = HiveFile(root);
     Hive& h = State().hives[file];
-    if (h.loaded && !fresh && Signature(file) == h.signature)
+    // Inside a look-once scope a file checked once stays current for the scope's other calls:
+    // what other processes write meanwhile shows from the next scope or call on.
+    RegistryState& state = State();
+    const bool looked = state.lookOnceDepth > 0 && !state.lookedAt.insert(file).second;
+    if (h.loaded && !fresh && (looked || Signature(file) == h.signature))
         return h;
     h.loaded = true;
     h.corrupt = false;
@@ -937,6 +943,15 @@ LONG ChangeHold(HKEY key, LPCSTR subKey, bool hold)
     return ERROR_SUCCESS;
 }
 
+void OwnLookOnce(int delta)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    RegistryState& state = State();
+    state.lookOnceDepth = std::max(0, state.lookOnceDepth + delta);
+    if (state.lookOnceDepth == 0)
+        state.lookedAt.clear();
+}
+
 LONG OwnHoldKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, true); }
 
 LONG OwnReleaseKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, false); }
@@ -944,7 +959,8 @@ LONG OwnReleaseKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, fal
 const KvRegistryApi kOwnRegistry = {
     kRegistryApiVersion, OwnOpenKeyExA,    OwnCreateKeyExA, OwnCloseKey,    OwnFlushKey,
     OwnQueryValueExA,    OwnSetValueExA,   OwnDeleteValueA, OwnDeleteKeyA,  OwnEnumValueA,
-    OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount};
+    OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount,
+    OwnLookOnce};
 
 const KvRegistryApi& Registry()
 {
@@ -1018,6 +1034,10 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
 LONG KvRegistryHoldKey(HKEY key, LPCSTR subKey) { return Registry().holdKey(key, subKey); }
 
 LONG KvRegistryReleaseKey(HKEY key, LPCSTR subKey) { return Registry().releaseKey(key, subKey); }
+
+KvRegistryLookOnce::KvRegistryLookOnce() { Registry().lookOnce(1); }
+
+KvRegistryLookOnce::~KvRegistryLookOnce() { Registry().lookOnce(-1); }
 
 const char* KvRegistryFolder() { return Registry().folder(); }
 

@@ -293,3 +293,31 @@ TEST_F(RegistrySharingTest, AnUnchangedWriteIsCheckedAgainstWhatOtherProcessesWr
 }
 
 }  // namespace
+
+namespace {
+
+// Inside a look-once scope the file is looked at by the first call only: another process's write
+// after it shows once the scope ends, and a write before the scope shows in it.
+TEST_F(RegistrySharingTest, ALookOnceScopeLooksAtTheFileOnceAndAgainAfterIt)
+{
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    ASSERT_EQ(0, WaitFor(Spawn(30, [] { return SetValue("a", 2) ? 1 : 0; })));
+    {
+        KvRegistryLookOnce look;
+        EXPECT_EQ(2u, GetValue("a")) << "a write made before the scope was not seen";
+        ASSERT_EQ(0, WaitFor(Spawn(30, [] { return SetValue("a", 3) || SetValue("b", 4) ? 1 : 0; })));
+        EXPECT_EQ(2u, GetValue("a"));
+        {
+            KvRegistryLookOnce nested;
+            EXPECT_EQ(0u, GetValue("b"));
+        }
+        EXPECT_EQ(0u, GetValue("b")) << "the inner scope's end looked again";
+        // A change still re-reads the file under its lock: nothing the other process wrote is lost.
+        ASSERT_EQ(ERROR_SUCCESS, SetValue("c", 5));
+    }
+    EXPECT_EQ(3u, GetValue("a"));
+    EXPECT_EQ(4u, GetValue("b"));
+    EXPECT_EQ(0, WaitFor(Spawn(30, [] { return GetValue("a") == 3 && GetValue("b") == 4 && GetValue("c") == 5 ? 0 : 1; })));
+}
+
+}  // namespace
