@@ -321,3 +321,34 @@ TEST_F(RegistrySharingTest, ALookOnceScopeLooksAtTheFileOnceAndAgainAfterIt)
 }
 
 }  // namespace
+
+namespace {
+
+// Keys and values found as asked on this process's view write nothing; the view is the file's, so
+// what another process removed meanwhile is made again.
+TEST_F(RegistrySharingTest, AKeyOrValueAnotherProcessRemovedIsMadeAgain)
+{
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                             &disposition));
+    EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
+    RegCloseKey(key);
+    ASSERT_EQ(0, WaitFor(Spawn(30, [] {
+        HKEY k = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS)
+            return 1;
+        LONG rc = RegDeleteValueA(k, "a");
+        RegCloseKey(k);
+        return rc == ERROR_SUCCESS && RegDeleteKeyA(HKEY_CURRENT_USER, kKey) == ERROR_SUCCESS ? 0 : 1;
+    })));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                             &disposition));
+    EXPECT_EQ(REG_CREATED_NEW_KEY, disposition);
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    EXPECT_EQ(0, WaitFor(Spawn(30, [] { return GetValue("a") == 1 ? 0 : 1; })));
+}
+
+}  // namespace
