@@ -5,9 +5,12 @@
 // and Reflow with PangoReflow: both do the same work, the whole text in the first pair, the
 // edited paragraph in the second.
 //   bin/KvRichTextBench
+// KV_BENCH_ITERATIONS=n runs each benchmark exactly n times, for instruction counts of a known
+// number of passes (callgrind with n = 1 and n = 3: the difference is two warm passes).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,13 @@ Engine& Shared()
 
 const KvRect kClip(0, 0, kWidth, 1 << 20);
 
+void Passes(benchmark::internal::Benchmark* b)
+{
+    if (const char* n = std::getenv("KV_BENCH_ITERATIONS"))
+        if (std::atoi(n) > 0)
+            b->Iterations(std::atoi(n));
+}
+
 void Layout(benchmark::State& state)
 {
     Engine& e = Shared();
@@ -127,7 +137,7 @@ void Layout(benchmark::State& state)
     }
     state.counters["words"] = kParagraphs * kWordsPerParagraph;
 }
-BENCHMARK(Layout)->Unit(benchmark::kMillisecond);
+BENCHMARK(Layout)->Unit(benchmark::kMillisecond)->Apply(Passes);
 
 // Five characters deleted from the first paragraph's first line, the paragraph flowed again
 // and drawn again: the redraw covers the edited paragraph, as Pango's side lays out and draws
@@ -160,7 +170,7 @@ void Reflow(benchmark::State& state)
     }
     doc->RemoveAllParagraphs();
 }
-BENCHMARK(Reflow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Reflow)->Unit(benchmark::kMicrosecond)->Apply(Passes);
 
 #ifdef KV_BENCH_PANGO
 std::string Utf8(const std::u16string& text)
@@ -237,7 +247,7 @@ void PangoLayoutAll(benchmark::State& state)
             g_object_unref(l);
     }
 }
-BENCHMARK(PangoLayoutAll)->Name("PangoLayout")->Unit(benchmark::kMillisecond);
+BENCHMARK(PangoLayoutAll)->Name("PangoLayout")->Unit(benchmark::kMillisecond)->Apply(Passes);
 
 // Pango keeps no document: the edited paragraph is laid out and drawn again.
 void PangoReflow(benchmark::State& state)
@@ -254,7 +264,7 @@ void PangoReflow(benchmark::State& state)
     }
     g_object_unref(layout);
 }
-BENCHMARK(PangoReflow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PangoReflow)->Unit(benchmark::kMicrosecond)->Apply(Passes);
 #endif
 
 }  // namespace

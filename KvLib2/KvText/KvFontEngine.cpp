@@ -18,10 +18,23 @@
 #include <sys/stat.h>
 #include <string_view>
 #include <unordered_map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "KvText/KvGlyphMaskCache.h"
 #include "platform/gdi/KvGdiFontFile.h"
 #include "platform/win32/KvWinPath.h"
+
+// A glyph's design outline with each point carried through a type's matrix and the engine's
+// horizontal scale, so that placing it with its pen at zero only adds the position: the same
+// operations, in the same order, as placing the design points afresh.
+struct KvPlacedTerms {
+    std::shared_ptr<const KvGlyphOutline> design;
+    double m[4] = {0, 0, 0, 0}, hs = 0;
+    std::vector<double> xy;  // per point -hs * (m0 X + m1 Y), then m2 X + m3 Y
+    bool valid = false;
+};
 
 struct KvFontEngine::Font {
     FT_Face face = nullptr;
@@ -29,6 +42,11 @@ struct KvFontEngine::Font {
     std::string name;             // "full|family|style|count|alt..."
     std::unordered_map<unsigned, Glyph> glyphs;  // design outlines and metrics already read
     KvGlyphMaskCache masks;                      // outlines as loaded and masks as drawn
+    std::unordered_map<unsigned, KvPlacedTerms> placed;  // per glyph drawn, its terms for the last type
+    // The glyph index of each character code looked up, in pages of 256 codes; kNoIndex where
+    // a code was not looked up yet. The character map is chosen once, when the font is added.
+    static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
+    mutable std::unique_ptr<uint32_t[]> indexPages[256];
     KvDrawFontInfo info{};
     LONG mapped = 0;
     SHORT value = 0;
@@ -227,6 +245,75 @@ struct DesignSink {
 const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, DesignSink::Conic, DesignSink::Cubic,
                                         0, 0};
 
+// std::lround for the clamped coordinates the engine places (|v| well below 2^62): the nearest
+// integer, halves away from zero, without the library call.
+inline long RoundHalfAway(double v)
+{
+    if (!(std::fabs(v) < 4e18))
+        return std::lround(v);  // NaN and the far out: as the library has it
+    long t = (long)v;
+    const double d = v - (double)t;  // exact: the fraction of v
+    if (d >= 0.5)
+        ++t;
+    else if (d <= -0.5)
+        --t;
+    return t;
+}
+
+// The extent (x0, y0, x1, y1) of n > 0 points.
+void OutlineExtent(const FT_Vector* points, size_t n, FT_Pos* box)
+{
+    FT_Pos minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (size_t k = 1; k < n; ++k) {
+        const FT_Pos px = points[k].x, py = points[k].y;
+        minX = px < minX ? px : minX, maxX = px > maxX ? px : maxX;
+        minY = py < minY ? py : minY, maxY = py > maxY ? py : maxY;
+    }
+    box[0] = minX, box[1] = minY, box[2] = maxX, box[3] = maxY;
+}
+
+// Points placed from their kept terms (-tx, ty per point): x + tx and height - (y - ty), each
+// clamped to a million pixels, in 26.6 rounded half away from zero; what PlaceOutline computes
+// from the design point.
+// box (x0, y0, x1, y1) gets the points' extent.
+void PlaceTerms(const double* terms, size_t n, double x, double y, double height, FT_Vector* out, FT_Pos* box)
+{
+#if defined(__SSE2__)
+    // Lanes (x, y): x - (-tx) is x + tx, and 0 - u with its sign flipped is u, both exactly.
+    const __m128d base = _mm_set_pd(y, x), edge = _mm_set_pd(height, 0.0), flip = _mm_set_pd(0.0, -0.0);
+    const __m128d lo = _mm_set1_pd(-1e6), hi = _mm_set1_pd(1e6), scale = _mm_set1_pd(64.0);
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), one = _mm_set1_pd(1.0);
+    __m128d odd = _mm_setzero_pd(), least = _mm_set1_pd(1e300), most = _mm_set1_pd(-1e300);
+    for (size_t k = 0; k < n; ++k) {
+        const __m128d u = _mm_sub_pd(base, _mm_loadu_pd(terms + 2 * k));
+        const __m128d v = _mm_xor_pd(_mm_sub_pd(edge, u), flip);
+        odd = _mm_or_pd(odd, _mm_cmpunord_pd(v, v));
+        const __m128d r = _mm_mul_pd(_mm_min_pd(_mm_max_pd(v, lo), hi), scale);
+        const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(r));
+        const __m128d d = _mm_sub_pd(r, whole);
+        const __m128d near = _mm_sub_pd(_mm_add_pd(whole, _mm_and_pd(_mm_cmpge_pd(d, half), one)),
+                                        _mm_and_pd(_mm_cmple_pd(d, minusHalf), one));
+        least = _mm_min_pd(least, near), most = _mm_max_pd(most, near);
+        const __m128i both = _mm_cvttpd_epi32(near);
+        out[k].x = _mm_cvtsi128_si32(both);
+        out[k].y = _mm_cvtsi128_si32(_mm_shuffle_epi32(both, 1));
+    }
+    if (_mm_movemask_pd(odd) == 0) {
+        const __m128i low = _mm_cvttpd_epi32(least), high = _mm_cvttpd_epi32(most);
+        box[0] = _mm_cvtsi128_si32(low), box[1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(low, 1));
+        box[2] = _mm_cvtsi128_si32(high), box[3] = _mm_cvtsi128_si32(_mm_shuffle_epi32(high, 1));
+        return;
+    }
+#endif
+    // Not a number somewhere: the library's rounding of it.
+    for (size_t k = 0; k < n; ++k) {
+        const double ox = x - terms[2 * k], oy = y - terms[2 * k + 1];
+        out[k].x = (FT_Pos)RoundHalfAway(std::clamp(ox, -1e6, 1e6) * 64);
+        out[k].y = (FT_Pos)RoundHalfAway(std::clamp(height - oy, -1e6, 1e6) * 64);
+    }
+    OutlineExtent(out, n, box);
+}
+
 SHORT ClampShort(double v)
 {
     v = std::round(v);
@@ -251,19 +338,43 @@ void PaintSpans(int y, int count, const FT_Span* spans, void* user)
     if (c && (row < c[1] || row >= c[3]))
         return;
     BYTE* line = s->bits + (ptrdiff_t)row * s->pitch;
-    const bool inked = target->inked;
     const int left = c ? std::max<int>(0, c[0]) : 0, right = c ? std::min<int>(s->width, c[2]) : s->width;
-    for (int i = 0; i < count; ++i) {
-        int x0 = std::max<int>(spans[i].x, left), x1 = std::min<int>(spans[i].x + spans[i].len, right);
-        BYTE coverage = spans[i].coverage;
-        if (target->aliased)
-            coverage = coverage >= 128 ? 255 : 0;
-        if (inked) {
-            const BYTE value = (BYTE)(255 - coverage);
-            for (int xx = x0; xx < x1; ++xx)
+    const FT_Span* end = spans + count;
+    if (target->aliased) {
+        for (; spans < end; ++spans) {
+            const int x0 = std::max<int>(spans->x, left), x1 = std::min<int>(spans->x + spans->len, right);
+            const BYTE coverage = spans->coverage >= 128 ? 255 : 0;
+            if (target->inked)
+                for (int xx = x0; xx < x1; ++xx)
+                    line[xx] = std::min<BYTE>(line[xx], (BYTE)(255 - coverage));
+            else
+                for (int xx = x0; xx < x1; ++xx)
+                    line[xx] = std::max<BYTE>(line[xx], coverage);
+        }
+        return;
+    }
+    // Most spans of small text are a pixel long: the edges of the letters.
+    if (target->inked) {
+        for (; spans < end; ++spans) {
+            const int x0 = spans->x, x1 = x0 + spans->len;
+            const BYTE value = (BYTE)(255 - spans->coverage);
+            if (x0 >= left && x1 <= right) {
+                BYTE* p = line + x0;
+                if (spans->len == 1) {
+                    *p = *p < value ? *p : value;
+                    continue;
+                }
+                for (BYTE* q = p + spans->len; p < q; ++p)
+                    *p = *p < value ? *p : value;
+                continue;
+            }
+            for (int xx = std::max(x0, left), e = std::min(x1, right); xx < e; ++xx)
                 line[xx] = std::min<BYTE>(line[xx], value);
-        } else {
-            for (int xx = x0; xx < x1; ++xx)
+        }
+    } else {
+        for (; spans < end; ++spans) {
+            const BYTE coverage = spans->coverage;
+            for (int xx = std::max<int>(spans->x, left), e = std::min<int>(spans->x + spans->len, right); xx < e; ++xx)
                 line[xx] = std::max<BYTE>(line[xx], coverage);
         }
     }
@@ -801,9 +912,19 @@ void KvFontEngine::TypeRemoveAll()
 
 unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
 {
+    std::unique_ptr<uint32_t[]>& page = f.indexPages[code >> 8];
+    if (page && page[code & 0xFF] != Font::kNoIndex)
+        return page[code & 0xFF];
     FT_UInt index = FT_Get_Char_Index(f.face, code);
     if (!index && code < 0x100 && f.face->charmap && f.face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
         index = FT_Get_Char_Index(f.face, 0xF000u | code);
+    if (!page) {
+        page.reset(new (std::nothrow) uint32_t[256]);
+        if (!page)
+            return index;
+        std::fill(page.get(), page.get() + 256, Font::kNoIndex);
+    }
+    page[code & 0xFF] = (uint32_t)index;
     return index;
 }
 
@@ -837,6 +958,11 @@ const KvFontEngine::Glyph* KvFontEngine::GetGlyph(Font& f, unsigned index)
             return nullptr;
         sink.DropClosingLine();
     }
+    g.metrics[0] = ClampShort((double)g.box.xMin);
+    g.metrics[1] = ClampShort((double)g.box.yMin);
+    g.metrics[2] = ClampShort((double)g.box.xMax);
+    g.metrics[3] = ClampShort((double)g.box.yMax);
+    g.metrics[4] = ClampShort((double)g.advance);
     g.ok = true;
     return &g;
 }
@@ -852,11 +978,11 @@ SHORT KvFontEngine::CharGetMetrics(SHORT fontId, USHORT code, KvDrawGlyphMetrics
     if (!g)
         return 0;
     m_metrics.reserved = 0;
-    m_metrics.left = ClampShort((double)g->box.xMin);
-    m_metrics.top = ClampShort((double)g->box.yMin);
-    m_metrics.right = ClampShort((double)g->box.xMax);
-    m_metrics.bottom = ClampShort((double)g->box.yMax);
-    m_metrics.advance = ClampShort((double)g->advance);
+    m_metrics.left = g->metrics[0];
+    m_metrics.top = g->metrics[1];
+    m_metrics.right = g->metrics[2];
+    m_metrics.bottom = g->metrics[3];
+    m_metrics.advance = g->metrics[4];
     if (out)
         *out = &m_metrics;
     return 1;
@@ -962,25 +1088,31 @@ size_t KvFontEngine::GetMaskBytes(SHORT fontId) const
 
 bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen, double x, double y, long* advance)
 {
-    std::shared_ptr<const KvGlyphOutline> design = f.masks.FindOutline(glyph);
-    if (!design) {
-        auto read = std::make_shared<KvGlyphOutline>();
-        if (LoadDesign(f, glyph)) {
-            const FT_GlyphSlot slot = f.face->glyph;
-            const FT_Outline& o = slot->outline;
-            read->ok = true;
-            read->advance = slot->advance.x;
-            read->flags = o.flags;
-            read->x.resize((size_t)o.n_points);
-            read->y.resize((size_t)o.n_points);
-            for (int k = 0; k < o.n_points; ++k)
-                read->x[(size_t)k] = o.points[k].x, read->y[(size_t)k] = o.points[k].y;
-            read->tags.assign(o.tags, o.tags + o.n_points);
-            read->contours.assign(o.contours, o.contours + o.n_contours);
+    if (f.placed.size() >= KvGlyphMaskCache::kOutlineLimit && !f.placed.count(glyph))
+        f.placed.clear();
+    KvPlacedTerms& terms = f.placed[glyph];
+    if (!terms.design) {
+        terms.design = f.masks.FindOutline(glyph);
+        if (!terms.design) {
+            auto read = std::make_shared<KvGlyphOutline>();
+            if (LoadDesign(f, glyph)) {
+                const FT_GlyphSlot slot = f.face->glyph;
+                const FT_Outline& o = slot->outline;
+                read->ok = true;
+                read->advance = slot->advance.x;
+                read->flags = o.flags;
+                read->x.resize((size_t)o.n_points);
+                read->y.resize((size_t)o.n_points);
+                for (int k = 0; k < o.n_points; ++k)
+                    read->x[(size_t)k] = o.points[k].x, read->y[(size_t)k] = o.points[k].y;
+                read->tags.assign(o.tags, o.tags + o.n_points);
+                read->contours.assign(o.contours, o.contours + o.n_contours);
+            }
+            terms.design = read;
+            f.masks.KeepOutline(glyph, terms.design);
         }
-        design = read;
-        f.masks.KeepOutline(glyph, design);
     }
+    const KvGlyphOutline* design = terms.design.get();
     if (!design->ok)
         return false;
     *advance = design->advance;
@@ -991,8 +1123,6 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     thread_local std::vector<FT_Vector> points;
     thread_local std::vector<long> relative;
     points.resize(n);
-    for (size_t k = 0; k < n; ++k)
-        points[k] = FT_Vector{design->x[k], design->y[k]};
     FT_Outline o{};
     o.n_points = (short)n;
     o.n_contours = (short)design->contours.size();
@@ -1000,22 +1130,56 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     o.tags = const_cast<char*>(design->tags.data());
     o.contours = const_cast<short*>(design->contours.data());
     o.flags = design->flags;
-    PlaceOutline(&o, t, pen, x, y, m_surface.height);
+    const double hs = m_horizontalScale;
+    FT_Pos extent[4];
+    if (pen == 0.0) {
+        // PlaceOutline's arithmetic with the terms that do not depend on the position kept.
+        if (!terms.valid || terms.hs != hs || std::memcmp(terms.m, t.m, sizeof terms.m) != 0) {
+            terms.xy.resize(2 * n);
+            for (size_t k = 0; k < n; ++k) {
+                const double X = (double)design->x[k], Y = (double)design->y[k];
+                terms.xy[2 * k] = -(hs * (t.m[0] * X + t.m[1] * Y));
+                terms.xy[2 * k + 1] = t.m[2] * X + t.m[3] * Y;
+            }
+            std::memcpy(terms.m, t.m, sizeof terms.m);
+            terms.hs = hs;
+            terms.valid = true;
+        }
+        PlaceTerms(terms.xy.data(), n, x, y, (double)m_surface.height, points.data(), extent);
+        if (t.value < 0) {
+            FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
+            OutlineExtent(points.data(), n, extent);
+        }
+    } else {
+        for (size_t k = 0; k < n; ++k)
+            points[k] = FT_Vector{design->x[k], design->y[k]};
+        PlaceOutline(&o, t, pen, x, y, m_surface.height);
+        OutlineExtent(points.data(), n, extent);
+    }
     const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
     // The pixels the glyph can touch, a pixel grown for the anti-aliasing.
-    FT_Pos minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (size_t k = 1; k < n; ++k) {
-        minX = std::min(minX, points[k].x), maxX = std::max(maxX, points[k].x);
-        minY = std::min(minY, points[k].y), maxY = std::max(maxY, points[k].y);
-    }
+    const FT_Pos minX = extent[0], minY = extent[1], maxX = extent[2], maxY = extent[3];
     const long left = (long)(minX >> 6) - 1, right = (long)((maxX + 63) >> 6) + 1;
     const long bottom = (long)(minY >> 6) - 1, top = (long)((maxY + 63) >> 6) + 1;
     // FreeType folds what lies beyond the output's edge into its edge pixels: a glyph that
     // crosses an edge is rendered in place, as are glyphs too large to keep and those of a
     // font whose glyphs seldom meet at the same place within whole pixels.
     if (left < 0 || bottom < 0 || right > m_surface.width || top > m_surface.height || right - left > 1024 ||
-        top - bottom > 1024 || !f.masks.ShouldProbe()) {
-        RasterOutline(&o, t, &m_surface, m_surfaceInked, clip);
+        top - bottom > 1024) {
+        const long box[4] = {left, bottom, right, top};
+        RasterOutline(&o, t, &m_surface, m_surfaceInked, clip, box);
+        return true;
+    }
+    if (!f.masks.ShouldProbe()) {
+        // Rendered into coverage of the glyph's own box and painted from there, as a mask the
+        // cache keeps is: the outline moved by whole pixels has the same coverage, moved.
+        thread_local KvGlyphMask scratch;
+        scratch.left = left, scratch.bottom = bottom, scratch.width = right - left, scratch.height = top - bottom;
+        scratch.coverage.assign((size_t)scratch.width * (size_t)scratch.height, 0);
+        for (size_t k = 0; k < n; ++k)
+            points[k].x -= left * 64, points[k].y -= bottom * 64;
+        RasterCoverage(&o, scratch);
+        KvGlyphMaskCache::Paint(scratch, 0, 0, m_surface, m_surfaceInked, clip, m_rasterMode == 0);
         return true;
     }
     // The points from the whole pixel below and left of the first one.
@@ -1054,15 +1218,31 @@ void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double
     for (int k = 0; k < o.n_points; ++k) {
         double X = o.points[k].x + pen, Y = o.points[k].y;
         double ox = x + hs * (t.m[0] * X + t.m[1] * Y), oy = y - (t.m[2] * X + t.m[3] * Y);
-        o.points[k].x = (FT_Pos)std::lround(std::clamp(ox, -1e6, 1e6) * 64);
-        o.points[k].y = (FT_Pos)std::lround(std::clamp(height - oy, -1e6, 1e6) * 64);
+        o.points[k].x = (FT_Pos)RoundHalfAway(std::clamp(ox, -1e6, 1e6) * 64);
+        o.points[k].y = (FT_Pos)RoundHalfAway(std::clamp(height - oy, -1e6, 1e6) * 64);
     }
     if (t.value < 0)
         FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
 }
 
+void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
+{
+    FT_Bitmap bitmap{};
+    bitmap.rows = (unsigned)mask.height;
+    bitmap.width = (unsigned)mask.width;
+    bitmap.pitch = (int)mask.width;
+    bitmap.buffer = mask.coverage.data();
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Raster_Params params{};
+    params.target = &bitmap;
+    params.source = outline;
+    params.flags = FT_RASTER_FLAG_AA;
+    FT_Outline_Render(m_lib, static_cast<FT_Outline*>(outline), &params);
+}
+
 void KvFontEngine::RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked,
-                                 const LONG* clip)
+                                 const LONG* clip, const long* within)
 {
     FT_Outline* o = static_cast<FT_Outline*>(outline);
     SpanTarget target{surface, inked, clip, m_rasterMode == 0};
@@ -1071,6 +1251,16 @@ void KvFontEngine::RasterOutline(void* outline, const Type& t, KvDrawSurfaceReco
     params.gray_spans = PaintSpans;
     params.user = &target;
     params.clip_box = {0, 0, surface->width, surface->height};
+    if (within && t.value <= 0) {
+        // The rasteriser sweeps every row and column of its box: a box that holds the whole
+        // outline, or all of it the output holds, gives the same coverage for less work.
+        params.clip_box.xMin = std::max<FT_Pos>(0, within[0]);
+        params.clip_box.yMin = std::max<FT_Pos>(0, within[1]);
+        params.clip_box.xMax = std::min<FT_Pos>(surface->width, within[2]);
+        params.clip_box.yMax = std::min<FT_Pos>(surface->height, within[3]);
+        if (params.clip_box.xMax <= params.clip_box.xMin || params.clip_box.yMax <= params.clip_box.yMin)
+            return;
+    }
     if (t.value <= 0) {
         FT_Outline_Render(m_lib, o, &params);
         return;

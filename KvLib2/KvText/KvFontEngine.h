@@ -12,6 +12,7 @@
 #include <vector>
 
 struct FT_LibraryRec_;
+struct KvGlyphMask;
 
 // What SetOutputSurface hands through: an 8-bit coverage raster, top row first.
 struct KvDrawSurfaceRecord {
@@ -178,6 +179,7 @@ public:
         } box{};
         std::vector<BYTE> types;
         std::vector<long> x, y;
+        SHORT metrics[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom, advance as CharGetMetrics gives them
     };
     // Glyphs kept per font before the cache starts again.
     static const size_t kGlyphCacheLimit = 4096;
@@ -242,8 +244,13 @@ private:
     // given height (y up from its bottom row), with the type's effect: a negative value
     // emboldens, a positive one strokes the outline that wide (hundredths of a pixel).
     void PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height);
-    // Renders a placed outline into a surface record through the clip.
-    void RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked, const LONG* clip);
+    // Renders a plain placed outline, moved to the mask's box, into the mask's coverage (its
+    // rows top first, zero where it does not reach).
+    void RasterCoverage(void* outline, KvGlyphMask& mask);
+    // Renders a placed outline into a surface record through the clip. within (x0, y0, x1, y1
+    // in whole pixels, y up, null for none) holds every point of the outline.
+    void RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked, const LONG* clip,
+                       const long* within = nullptr);
     // Draws a glyph with its pen at (x, y) through the font's mask cache: a glyph whose placed
     // points were rendered before at the same position within whole pixels paints that mask.
     // False when the glyph does not load (it then does not advance); *advance is its advance.

@@ -1,6 +1,9 @@
 #include "KvText/KvGlyphMaskCache.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "KvText/KvFontEngine.h"
 
@@ -74,13 +77,16 @@ bool KvGlyphMaskCache::ShouldProbe()
             m_probes = m_hits = 0;
         return false;
     }
-    // Fewer than one glyph in eight met its mask over the last thousand or so.
-    if (m_probes >= 1024) {
+    // Fewer than one glyph in eight met its mask over the last thousand or so: the glyphs are
+    // rendered in place for a while, twice as long after each such round, up to kLongestSkip.
+    if (m_probes >= kProbeRound) {
         if (m_hits * 8 < m_probes) {
-            m_skip = 8192;
+            m_skip = m_skipSpan;
+            m_skipSpan = std::min(2 * m_skipSpan, kLongestSkip);
             return false;
         }
         m_probes = m_hits = 0;
+        m_skipSpan = kShortestSkip;
     }
     return true;
 }
@@ -105,6 +111,40 @@ void KvGlyphMaskCache::Clear()
     m_bytes = 0;
 }
 
+namespace {
+
+// line[c] = min(line[c], 255 - from[c]) when inked, else max(line[c], from[c]), for c0 <= c < c1.
+// Both are idempotent, so the last block of eight may overlap the one before it.
+void PaintRow(BYTE* line, const BYTE* from, long c0, long c1, bool inked)
+{
+#if defined(__SSE2__)
+    if (c1 - c0 >= 8) {
+        const __m128i ones = _mm_set1_epi8((char)0xFF);
+        for (long c = c0;; c += 8) {
+            if (c > c1 - 8)
+                c = c1 - 8;
+            const __m128i cover = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + c));
+            const __m128i have = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + c));
+            const __m128i put = inked ? _mm_min_epu8(have, _mm_xor_si128(cover, ones)) : _mm_max_epu8(have, cover);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(line + c), put);
+            if (c == c1 - 8)
+                return;
+        }
+    }
+#endif
+    if (inked) {
+        for (long c = c0; c < c1; ++c) {
+            const BYTE value = (BYTE)(255 - from[c]);
+            line[c] = line[c] < value ? line[c] : value;
+        }
+    } else {
+        for (long c = c0; c < c1; ++c)
+            line[c] = line[c] > from[c] ? line[c] : from[c];
+    }
+}
+
+}  // namespace
+
 void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY, KvDrawSurfaceRecord& s,
                              bool inked, const LONG* clip, bool aliased)
 {
@@ -114,14 +154,21 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
     const long c0 = std::max<long>(0, left - x0), c1 = std::min<long>(mask.width, right - x0);
     if (c1 <= c0)
         return;
-    for (long r = 0; r < mask.height; ++r) {
-        // Row r of the mask (top first) is y = bottom + height - 1 - r from the anchor, y up.
-        const long y = anchorY + mask.bottom + mask.height - 1 - r;
-        const long row = s.height - 1 - y;
-        if (row < 0 || row >= s.height || (clip && (row < clip[1] || row >= clip[3])))
-            continue;
+    // Row r of the mask (top first) is y = bottom + height - 1 - r from the anchor, y up: the
+    // surface's row first + r, top first. The rows painted are those of the surface and clip.
+    const long first = (long)s.height - anchorY - mask.bottom - mask.height;
+    const long top = clip ? std::max<long>(0, clip[1]) : 0;
+    const long end = clip ? std::min<long>(s.height, clip[3]) : s.height;
+    const long r0 = std::max<long>(0, top - first), r1 = std::min<long>(mask.height, end - first);
+    for (long r = r0; r < r1; ++r) {
+        const long row = first + r;
         const BYTE* from = mask.coverage.data() + (size_t)r * (size_t)mask.width;
         BYTE* line = s.bits + (ptrdiff_t)row * s.pitch + x0;
+        // No coverage leaves a pixel as it is either way.
+        if (!aliased) {
+            PaintRow(line, from, c0, c1, inked);
+            continue;
+        }
         for (long c = c0; c < c1; ++c) {
             BYTE coverage = from[c];
             if (!coverage)

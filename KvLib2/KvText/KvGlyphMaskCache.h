@@ -53,8 +53,11 @@ public:
 
     // False while masks are not worth keeping: when few glyphs met a mask kept before (text at
     // sizes whose advances fall at ever new sub-pixel offsets), the font's glyphs are rendered
-    // in place for a while, and then the cache tries again.
+    // in place for a while, and then the cache tries again. The probes come in rounds of
+    // kProbeRound glyphs; each round that finds few masks doubles the glyphs skipped after it,
+    // from kShortestSkip to kLongestSkip, and a round that finds them starts again short.
     bool ShouldProbe();
+    static constexpr size_t kProbeRound = 1024, kShortestSkip = 8192, kLongestSkip = 65536;
 
     size_t GetMaskCount();
     size_t GetMaskBytes();
@@ -88,6 +91,6 @@ private:
     std::unordered_map<unsigned, std::shared_ptr<const KvGlyphOutline>> m_outlines;
     std::unordered_map<Key, std::shared_ptr<const KvGlyphMask>, KeyHash> m_masks;
     size_t m_bytes = 0;
-    size_t m_probes = 0, m_hits = 0, m_skip = 0;
+    size_t m_probes = 0, m_hits = 0, m_skip = 0, m_skipSpan = kShortestSkip;
     Key m_probe{};
 };

@@ -186,3 +186,44 @@ TEST(KvGlyphMaskCache, ARichTextPageKeepsItsPixels)
     EXPECT_GT(inked, 1000);
     EXPECT_EQ(page(true), fresh);
 }
+
+// A font whose glyphs never meet their masks is probed less and less often, never less than a
+// round in kLongestSkip glyphs; a round that meets them brings the probes back at once.
+TEST(KvGlyphMaskCache, ProbesBackOffWhileTheyMissAndComeBackWhenTheyHit)
+{
+    KvGlyphMaskCache cache;
+    const long x[1] = {5}, y[1] = {7};
+    auto mask = std::make_shared<KvGlyphMask>();
+    mask->width = mask->height = 1;
+    mask->coverage.assign(1, 255);
+    // Glyphs at ever new places: the glyph that ends a missing round and the span after it are
+    // rendered in place, the span twice the last one.
+    std::vector<size_t> skips;
+    long place = 0;
+    size_t skipped = 0;
+    for (int glyph = 0; glyph < 1200000; ++glyph) {
+        if (!cache.ShouldProbe()) {
+            ++skipped;
+            continue;
+        }
+        if (skipped)
+            skips.push_back(skipped - 1), skipped = 0;
+        const long at[1] = {++place};
+        EXPECT_EQ(cache.FindMask(1, 0, at, y, 1), nullptr);
+    }
+    ASSERT_GE(skips.size(), 5u);
+    EXPECT_EQ(skips.front(), KvGlyphMaskCache::kShortestSkip);
+    for (size_t i = 1; i < skips.size(); ++i)
+        EXPECT_EQ(skips[i], std::min(2 * skips[i - 1], KvGlyphMaskCache::kLongestSkip)) << i;
+    EXPECT_EQ(skips.back(), KvGlyphMaskCache::kLongestSkip);
+    // The same glyph at the same place: once the probes resume, they stay.
+    cache.KeepMask(2, 0, x, y, 1, mask);
+    size_t waited = 0;
+    while (!cache.ShouldProbe())
+        ++waited;
+    EXPECT_LE(waited, KvGlyphMaskCache::kLongestSkip);
+    for (size_t i = 0; i < 4 * KvGlyphMaskCache::kProbeRound; ++i) {
+        ASSERT_TRUE(cache.ShouldProbe()) << i;
+        EXPECT_NE(cache.FindMask(2, 0, x, y, 1), nullptr);
+    }
+}
