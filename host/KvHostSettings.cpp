@@ -22,6 +22,7 @@ const char kSavedHeadlineDefault[] = "Your Text Here";
 
 bool SetValue(const char* name, DWORD type, const void* data, DWORD size)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole read
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                         nullptr, &key, nullptr) != ERROR_SUCCESS)
@@ -77,6 +78,7 @@ KvHostSettings::~KvHostSettings()
 
 std::vector<KvHostSettings::Value> KvHostSettings::ReadAll(const char* keyPath)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole read
     std::vector<Value> values;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -191,6 +193,7 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
 
 std::string KvHostSettings::ReadString(const char* name, const char* fallback)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole read
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return fallback;
@@ -207,6 +210,7 @@ std::string KvHostSettings::ReadString(const char* name, const char* fallback)
 
 std::optional<DWORD> KvHostSettings::ReadNumber(const char* name)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole read
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;

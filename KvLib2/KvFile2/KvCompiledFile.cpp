@@ -3,6 +3,7 @@
 #include "KvFile2/KvCodecBits.h"
 #include "KvFile2/KvCompressedFileStream.h"
 #include "KvFile2/KvFileException.h"
+#include "KvFile2/KvMemoryFile.h"
 #include "KvFile2/KvWin32File.h"
 #include "KvUtil2/KvException.h"
 #include "platform/win32/KvWinKernel.h"
@@ -146,6 +147,7 @@ void KvCompiledFile::FailOpen()
     m_file->Close();
     delete m_mainStream;
     m_mainStream = nullptr;
+    DropWhole();
     m_table.clear();
     m_count = 0;
     m_open = false;
@@ -161,7 +163,9 @@ bool KvCompiledFile::OpenEx(bool create, bool write, bool streaming)
         return false;
     m_open = true;
     m_writeMode = write;
-    m_mainStream = new KvFileStream(m_file);
+    if (!write && !streaming)
+        TakeWhole();
+    m_mainStream = new KvFileStream(ReadFrom());
     m_table.clear();
     m_count = 0;
     if (write) {
@@ -203,6 +207,40 @@ bool KvCompiledFile::OpenEx(bool create, bool write, bool streaming)
     return true;
 }
 
+// Archives up to this size are read whole at their open (pen shapes and styles are a few
+// hundred bytes; larger archives keep being read record by record).
+constexpr DWORD kWholeReadLimit = 256 * 1024;
+
+void KvCompiledFile::TakeWhole()
+{
+    DropWhole();
+    if (KvInterfacePtr<IKvStreamingFile>(KvQuery<IKvStreamingFile>(m_file, IID_IKvStreamingFile)))
+        return;  // its bytes arrive while it is read
+    KvInterfacePtr<IKvFileRead> reader = KvQuery<IKvFileRead>(m_file, IID_IKvFileRead);
+    const DWORD size = reader ? m_file->GetSize(false) : 0;
+    if (size == 0 || size > kWholeReadLimit || !reader->Seek(0, KV_SEEK_BEGIN))
+        return;
+    auto* whole = new KvMemoryFile;
+    whole->Bytes().resize(size);
+    DWORD got = 0;
+    // A short or failed read leaves the file to be read as before, which then meets the fault.
+    if (reader->Read(whole->Bytes().data(), size, &got) && got == size && whole->Open(KV_FILE_READ)) {
+        m_whole = whole;
+        return;
+    }
+    whole->Release();
+    reader->Seek(0, KV_SEEK_BEGIN);
+}
+
+void KvCompiledFile::DropWhole()
+{
+    if (!m_whole)
+        return;
+    m_whole->Close();
+    m_whole->Release();
+    m_whole = nullptr;
+}
+
 void KvCompiledFile::Close()
 {
     if (!m_open)
@@ -213,6 +251,7 @@ void KvCompiledFile::Close()
     m_mainStream = nullptr;
     delete m_enumStream;
     m_enumStream = nullptr;
+    DropWhole();
     m_file->Close();
     m_open = false;
     if (!m_writeMode) {
@@ -418,7 +457,7 @@ bool KvCompiledFile::FindFirstMember(void* key, DWORD keyLength)
     if (!m_open)
         return false;
     // An archive open for reading keeps its records behind the header and the table.
-    m_enumStream = new KvFileStream(m_file);
+    m_enumStream = new KvFileStream(ReadFrom());
     m_enumStream->Seek(m_writeMode ? 0 : (LONG)DataStart(), KV_SEEK_BEGIN);
     return EnumerationStep(key, keyLength);
 }

@@ -151,11 +151,17 @@ private:
     void GrowTable(DWORD index);
     bool ReadMain(void* buffer, DWORD size, bool streaming);
     bool EnumerationStep(void* key, DWORD keyLength);
+    IKvFile* ReadFrom() const { return m_whole ? m_whole : m_file; }
+    void TakeWhole();
+    void DropWhole();
 
     KvFolder* m_member = nullptr;
     bool m_writeMode = false;
     bool m_open = false;
     IKvFile* m_file = nullptr;
+    // A small archive open for reading, read whole at its open: its records are then read from
+    // memory rather than by a seek and a read of the file each.
+    IKvFile* m_whole = nullptr;
     KvFileStream* m_mainStream = nullptr;
     KvFileStream* m_enumStream = nullptr;
     DWORD m_keyLength = 0;

@@ -702,11 +702,13 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
     if (!m_namesLoaded)
         LoadNameCache();
     if (m_scanDepth > 0) {
+        if (m_scanLastEntry && m_scanLastAsked == path)
+            return m_scanLastEntry;
         auto checked = m_scanChecked.find(path);
         if (checked != m_scanChecked.end()) {
             auto it = m_names.find(checked->second);
             if (it != m_names.end())
-                return &it->second;
+                return RememberScanAnswer(path, &it->second);
         }
     }
     // The path as given is looked at first; only a path that is not there as spelt has its
@@ -725,7 +727,7 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
     const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     auto it = m_names.find(native);
     if (it != m_names.end() && it->second.size == (long long)st.st_size && it->second.modified == modified)
-        return &it->second;
+        return RememberScanAnswer(path, &it->second);
     // Read once: the kind, the name string and the name records the font asks for next.
     NameEntry e;
     e.size = (long long)st.st_size;
@@ -748,7 +750,16 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
         FT_Done_Face(face);
     }
     m_namesDirty = true;
-    return &(m_names[native] = std::move(e));
+    return RememberScanAnswer(path, &(m_names[native] = std::move(e)));
+}
+
+const KvFontEngine::NameEntry* KvFontEngine::RememberScanAnswer(const char* path, const NameEntry* entry)
+{
+    if (m_scanDepth > 0) {
+        m_scanLastAsked = path;
+        m_scanLastEntry = entry;
+    }
+    return entry;
 }
 
 int KvFontEngine::FontFileGetName(SHORT format, const char* path, char* buffer, int size)

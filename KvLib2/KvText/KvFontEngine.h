@@ -152,8 +152,11 @@ public:
     void BeginNameScan() { ++m_scanDepth; }
     void EndNameScan()
     {
-        if (m_scanDepth > 0 && --m_scanDepth == 0)
+        if (m_scanDepth > 0 && --m_scanDepth == 0) {
             m_scanChecked.clear();
+            m_scanLastAsked.clear();
+            m_scanLastEntry = nullptr;
+        }
     }
     size_t GetNameCacheSize() const { return m_names.size(); }
 
@@ -208,6 +211,7 @@ private:
         std::map<int, std::string> records;  // name-table records by name id, as stored
     };
     const NameEntry* Names(const char* path);
+    const NameEntry* RememberScanAnswer(const char* path, const NameEntry* entry);
     void LoadNameCache();
 
     FT_LibraryRec_* m_lib = nullptr;
@@ -217,6 +221,10 @@ private:
     bool m_namesDirty = false;
     int m_scanDepth = 0;
     std::map<std::string, std::string> m_scanChecked;  // path as asked -> its entry's key
+    // The last path asked in the scan and its entry (map entries stay put): a font's names are
+    // asked for several times in a row, and this answers them without the two look-ups above.
+    std::string m_scanLastAsked;
+    const NameEntry* m_scanLastEntry = nullptr;
     std::map<SHORT, std::unique_ptr<Font>> m_fonts;
     std::map<SHORT, Type> m_types;
     struct Style {

@@ -14,6 +14,7 @@ const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Expl
 // The value as text when the key opens and the read succeeds.
 bool ReadValue(HKEY root, const char* keyPath, const char* name, KvString& out)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole read
     HKEY key = nullptr;
     if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;

@@ -41,6 +41,7 @@ HKEY CWinApp::GetSectionKey(LPCSTR section)
 
 UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole setting
     HKEY key = GetSectionKey(section);
     if (!key)
         return (UINT)defaultValue;
@@ -54,6 +55,7 @@ UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int defaultValue)
 
 BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole setting
     HKEY key = GetSectionKey(section);
     if (!key)
         return FALSE;
@@ -65,6 +67,7 @@ BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int value)
 
 CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultValue)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole setting
     HKEY key = GetSectionKey(section);
     if (!key)
         return CString(defaultValue);
@@ -82,6 +85,7 @@ CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR defaultVa
 
 BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole setting
     if (!entry) {
         // A null entry removes the whole section.
         HKEY app = GetAppRegistryKey();
@@ -103,6 +107,7 @@ BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value)
 
 BOOL CWinApp::GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* bytes)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole setting
     *data = nullptr;
     *bytes = 0;
     HKEY key = GetSectionKey(section);
@@ -125,6 +130,7 @@ BOOL CWinApp::GetProfileBinary(LPCSTR section, LPCSTR entry, BYTE** data, UINT* 
 
 BOOL CWinApp::WriteProfileBinary(LPCSTR section, LPCSTR entry, const BYTE* data, UINT bytes)
 {
+    KvRegistryLookOnce look;  // one look at the file for the whole setting
     HKEY key = GetSectionKey(section);
     if (!key)
         return FALSE;

@@ -99,6 +99,8 @@ struct RegistryState {
     std::map<std::string, Hive> hives;  // by file path, so a change of folder starts afresh
     std::set<Handle*> handles;
     std::string folder;
+    int lookOnceDepth = 0;  // KvRegistryLookOnce scopes open now
+    std::set<std::string> lookedAt;  // files checked in the open scope, current since
 };
 
 RegistryState& State()
@@ -356,7 +358,11 @@ Hive& LoadHive(int root, bool fresh = false)
 {
     std::string file = HiveFile(root);
     Hive& h = State().hives[file];
-    if (h.loaded && !fresh && Signature(file) == h.signature)
+    // Inside a look-once scope a file checked once stays current for the scope's other calls:
+    // what other processes write meanwhile shows from the next scope or call on.
+    RegistryState& state = State();
+    const bool looked = state.lookOnceDepth > 0 && !state.lookedAt.insert(file).second;
+    if (h.loaded && !fresh && (looked || Signature(file) == h.signature))
         return h;
     h.loaded = true;
     h.corrupt = false;
@@ -484,14 +490,15 @@ private:
 // The hive takes the copy only when the file was replaced.
 // `viewChecked`: the caller has just brought this process's view up to date, or the change is
 // to a held key, which reads as the view holds it whatever the file says.
+// `tried`: the caller has already found on a checked view that the change changes something.
 template <class Change>
-LONG ChangeHive(int root, Change change, bool viewChecked = false)
+LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = false)
 {
     // A change that leaves everything as it is (a key created again, a value set to what it
     // holds: the settings write every choice at once, mostly unchanged) needs neither the lock
     // nor a fresh read. It is tried on this process's view, checked against the file; anything
     // else, errors included, is decided under the lock.
-    {
+    if (!tried) {
         auto known = State().hives.find(HiveFile(root));
         Hive& h = viewChecked && known != State().hives.end() && known->second.loaded ? known->second
                                                                                     : LoadHive(root);
@@ -689,6 +696,17 @@ LONG ChangeValues(HKEY key, Edit edit)
         return ERROR_INVALID_HANDLE;
     auto known = State().hives.find(HiveFile(root));
     const bool held = known != State().hives.end() && known->second.held.count(path);
+    // The no-change trial on a copy of this one key rather than of the whole root key: the
+    // same answer as the trial of ChangeHive, which then need not make it again.
+    {
+        Hive& h = held && known->second.loaded ? known->second : LoadHive(root);
+        auto entry = h.keys.find(path);
+        if (!h.unreadable && entry != h.keys.end()) {
+            RegKey trial = entry->second;
+            if (edit(trial) == kUnchanged)
+                return ERROR_SUCCESS;
+        }
+    }
     return ChangeHive(
         root,
         [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
@@ -699,7 +717,7 @@ LONG ChangeValues(HKEY key, Edit edit)
             changed = rc == ERROR_SUCCESS;
             return rc == kUnchanged ? ERROR_SUCCESS : rc;
         },
-        held);
+        held, true);
 }
 
 const char* OwnRegistryFolder()
@@ -737,6 +755,26 @@ LONG OwnCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*
     Located k;
     if (LONG rc = Locate(key, k))
         return rc;
+    // Every key of the path there already (the settings open their keys by creating them): the
+    // answer of the view Locate has just checked, as ChangeHive's trial would give it, without
+    // a copy of the whole root key.
+    if (!k.hive->unreadable) {
+        std::string path = k.path;
+        bool all = true;
+        for (const std::string& part : Components(subKey)) {
+            path = Join(path, Lower(part));
+            if (!k.hive->keys.count(path)) {
+                all = false;
+                break;
+            }
+        }
+        if (all) {
+            if (disposition)
+                *disposition = REG_OPENED_EXISTING_KEY;
+            *result = NewHandle(k.root, path);
+            return ERROR_SUCCESS;
+        }
+    }
     const std::string start = k.path;
     bool created = false;
     LONG rc = ChangeHive(k.root, [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
@@ -937,6 +975,15 @@ LONG ChangeHold(HKEY key, LPCSTR subKey, bool hold)
     return ERROR_SUCCESS;
 }
 
+void OwnLookOnce(int delta)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    RegistryState& state = State();
+    state.lookOnceDepth = std::max(0, state.lookOnceDepth + delta);
+    if (state.lookOnceDepth == 0)
+        state.lookedAt.clear();
+}
+
 LONG OwnHoldKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, true); }
 
 LONG OwnReleaseKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, false); }
@@ -944,7 +991,8 @@ LONG OwnReleaseKey(HKEY key, LPCSTR subKey) { return ChangeHold(key, subKey, fal
 const KvRegistryApi kOwnRegistry = {
     kRegistryApiVersion, OwnOpenKeyExA,    OwnCreateKeyExA, OwnCloseKey,    OwnFlushKey,
     OwnQueryValueExA,    OwnSetValueExA,   OwnDeleteValueA, OwnDeleteKeyA,  OwnEnumValueA,
-    OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount};
+    OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount,
+    OwnLookOnce};
 
 const KvRegistryApi& Registry()
 {
@@ -1018,6 +1066,10 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
 LONG KvRegistryHoldKey(HKEY key, LPCSTR subKey) { return Registry().holdKey(key, subKey); }
 
 LONG KvRegistryReleaseKey(HKEY key, LPCSTR subKey) { return Registry().releaseKey(key, subKey); }
+
+KvRegistryLookOnce::KvRegistryLookOnce() { Registry().lookOnce(1); }
+
+KvRegistryLookOnce::~KvRegistryLookOnce() { Registry().lookOnce(-1); }
 
 const char* KvRegistryFolder() { return Registry().folder(); }
 

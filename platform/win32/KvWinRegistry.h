@@ -96,9 +96,24 @@ struct KvRegistryApi {
     LONG (*releaseKey)(HKEY, LPCSTR);
     const char* (*folder)();
     size_t (*openKeyCount)();
+    void (*lookOnce)(int delta);  // +1 opens a KvRegistryLookOnce scope, -1 closes it
 };
-constexpr int kRegistryApiVersion = 1;
+constexpr int kRegistryApiVersion = 2;
 extern "C" const KvRegistryApi* KvProcessRegistry();
+
+// Every call looks whether another process has changed the root key's file since this process
+// last read it (a stat). While a KvRegistryLookOnce lives, each file is looked at once, by the
+// first call that needs it, and the calls after it use what that look found: the several calls
+// of one setting's read or write (a key per level, a query, a close) then cost one look, and
+// see the file as it was when the first of them ran. Writes still re-read the file under its
+// lock. Scopes nest; the look is done again after the outermost one ends.
+class KvRegistryLookOnce {
+public:
+    KvRegistryLookOnce();
+    ~KvRegistryLookOnce();
+    KvRegistryLookOnce(const KvRegistryLookOnce&) = delete;
+    KvRegistryLookOnce& operator=(const KvRegistryLookOnce&) = delete;
+};
 
 // The folder that holds the root-key files, as currently configured.
 const char* KvRegistryFolder();

@@ -91,6 +91,36 @@ TEST_F(KvCompiledFileTest, SavedArchiveHasTheHandWorkedLayout)
     EXPECT_EQ(ReadMember(archive, 0, false), (std::vector<BYTE>{'h', 'i'}));  // twice, same bytes
 }
 
+// A small archive is read whole when it opens, a large one record by record: both answer the same
+// members, in memory and streamed, plain and compressed, and the same walk of their keys.
+TEST_F(KvCompiledFileTest, SmallAndLargeArchivesReadTheSameMembers)
+{
+    for (size_t bodySize : {size_t{3}, size_t{400 * 1024}}) {
+        for (LONG level : {-1, 6}) {
+            SCOPED_TRACE(testing::Message() << "body " << bodySize << ", level " << level);
+            const std::vector<BYTE> big = Compressible(bodySize), small = {'x', 'y'};
+            std::string path = WriteArchive({{1, small}, {4, big}, {2, small}}, level);
+            auto archive = OpenArchive(path);
+            ASSERT_TRUE(archive);
+            for (bool inMemory : {true, false}) {
+                EXPECT_EQ(ReadMember(archive, 4, inMemory), big);
+                EXPECT_EQ(ReadMember(archive, 2, inMemory), small);
+            }
+            DWORD keys[1];
+            std::vector<DWORD> found;
+            for (bool more = archive->FindFirstMember(keys, 4); more; more = archive->FindNextMember(keys, 4))
+                found.push_back(keys[0]);
+            EXPECT_EQ(found, (std::vector<DWORD>{1, 4, 2}));  // in the order written
+            archive->Close();
+            // Opened again after the close: read afresh, not from the first open's copy.
+            std::string again = WriteArchive({{4, small}}, level);
+            ASSERT_EQ(again, path);
+            ASSERT_TRUE(archive->Open(false, false));
+            EXPECT_EQ(ReadMember(archive, 4), small);
+        }
+    }
+}
+
 TEST_F(KvCompiledFileTest, SparseTableAndMissingMembers)
 {
     std::string path = WriteArchive({{0, {'a'}}, {5, {'b', 'c'}}});

@@ -293,3 +293,62 @@ TEST_F(RegistrySharingTest, AnUnchangedWriteIsCheckedAgainstWhatOtherProcessesWr
 }
 
 }  // namespace
+
+namespace {
+
+// Inside a look-once scope the file is looked at by the first call only: another process's write
+// after it shows once the scope ends, and a write before the scope shows in it.
+TEST_F(RegistrySharingTest, ALookOnceScopeLooksAtTheFileOnceAndAgainAfterIt)
+{
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    ASSERT_EQ(0, WaitFor(Spawn(30, [] { return SetValue("a", 2) ? 1 : 0; })));
+    {
+        KvRegistryLookOnce look;
+        EXPECT_EQ(2u, GetValue("a")) << "a write made before the scope was not seen";
+        ASSERT_EQ(0, WaitFor(Spawn(30, [] { return SetValue("a", 3) || SetValue("b", 4) ? 1 : 0; })));
+        EXPECT_EQ(2u, GetValue("a"));
+        {
+            KvRegistryLookOnce nested;
+            EXPECT_EQ(0u, GetValue("b"));
+        }
+        EXPECT_EQ(0u, GetValue("b")) << "the inner scope's end looked again";
+        // A change still re-reads the file under its lock: nothing the other process wrote is lost.
+        ASSERT_EQ(ERROR_SUCCESS, SetValue("c", 5));
+    }
+    EXPECT_EQ(3u, GetValue("a"));
+    EXPECT_EQ(4u, GetValue("b"));
+    EXPECT_EQ(0, WaitFor(Spawn(30, [] { return GetValue("a") == 3 && GetValue("b") == 4 && GetValue("c") == 5 ? 0 : 1; })));
+}
+
+}  // namespace
+
+namespace {
+
+// Keys and values found as asked on this process's view write nothing; the view is the file's, so
+// what another process removed meanwhile is made again.
+TEST_F(RegistrySharingTest, AKeyOrValueAnotherProcessRemovedIsMadeAgain)
+{
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                             &disposition));
+    EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
+    RegCloseKey(key);
+    ASSERT_EQ(0, WaitFor(Spawn(30, [] {
+        HKEY k = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS)
+            return 1;
+        LONG rc = RegDeleteValueA(k, "a");
+        RegCloseKey(k);
+        return rc == ERROR_SUCCESS && RegDeleteKeyA(HKEY_CURRENT_USER, kKey) == ERROR_SUCCESS ? 0 : 1;
+    })));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                             &disposition));
+    EXPECT_EQ(REG_CREATED_NEW_KEY, disposition);
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+    EXPECT_EQ(0, WaitFor(Spawn(30, [] { return GetValue("a") == 1 ? 0 : 1; })));
+}
+
+}  // namespace
