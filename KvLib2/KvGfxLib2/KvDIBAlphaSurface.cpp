@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <new>
 
 #include "KvApp/KvApp.h"
@@ -25,6 +27,56 @@ void ReleaseScreenDC(IKvGfxSurfaceSession* session, HDC dc)
 {
     ::ReleaseDC(session ? session->GetWindow() : nullptr, dc);
 }
+
+// Plain-memory planes given back are kept for the next plane of about their size: the masks of
+// a page of text are made again at the same sizes each time the page is built, and memory the
+// allocator handed back to the system costs a page fault per 4 KiB when it is touched again.
+// Only blocks up to kLargest are kept (larger ones come from their own mappings), and no more
+// than kKeptBytes in all; a block serves a plane of at least four fifths of its size.
+class PlanePool {
+public:
+    // Never destroyed: planes held by objects of static lifetime may be given back at exit.
+    static PlanePool& Get()
+    {
+        static PlanePool* pool = new PlanePool;
+        return *pool;
+    }
+    // A block of at least bytes (its size in *capacity), or null.
+    BYTE* Take(size_t bytes, size_t* capacity)
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        auto it = m_blocks.lower_bound(bytes);
+        if (it == m_blocks.end() || it->first - bytes > it->first / 5)
+            return nullptr;
+        BYTE* block = it->second;
+        *capacity = it->first;
+        m_kept -= it->first;
+        m_blocks.erase(it);
+        return block;
+    }
+    // Keeps the block, or frees it when it is too large or the pool is full.
+    void Give(BYTE* block, size_t capacity)
+    {
+        if (!block)
+            return;
+        if (capacity <= kLargest) {
+            std::lock_guard<std::mutex> hold(m_mutex);
+            if (m_kept + capacity <= kKeptBytes) {
+                m_blocks.emplace(capacity, block);
+                m_kept += capacity;
+                return;
+            }
+        }
+        std::free(block);
+    }
+
+private:
+    static constexpr size_t kLargest = size_t(256) << 10;
+    static constexpr size_t kKeptBytes = size_t(32) << 20;
+    std::mutex m_mutex;
+    std::multimap<size_t, BYTE*> m_blocks;
+    size_t m_kept = 0;
+};
 
 } // namespace
 
@@ -77,12 +129,13 @@ void KvDIBAlphaSurface::ReleaseStorage()
         if (m_bitmap)
             ::DeleteObject(m_bitmap);
         else
-            std::free(m_bits);
+            PlanePool::Get().Give(m_bits, m_capacity);
         std::free(m_info);
     }
     m_bitmap = nullptr;
     m_bits = nullptr;
     m_info = nullptr;
+    m_capacity = 0;
     m_attached = false;
 }
 
@@ -113,9 +166,16 @@ bool KvDIBAlphaSurface::Allocate(const KvRect& rect, StorageKind kind)
             m_bits = static_cast<BYTE*>(bits);
             ok = m_bitmap && m_bits;
         } else {
-            size_t bytes = (size_t)h.biWidth * (size_t)(height + 1);
-            m_bits = static_cast<BYTE*>(std::calloc(bytes ? bytes : 1, 1));
-            KvAdviseHugePages(m_bits, bytes);
+            // The callers fill every row of the plane; the spare row below it is cleared.
+            const size_t bytes = (size_t)h.biWidth * (size_t)(height + 1);
+            m_bits = PlanePool::Get().Take(bytes, &m_capacity);
+            if (!m_bits) {
+                m_capacity = bytes ? bytes : 1;
+                m_bits = static_cast<BYTE*>(std::malloc(m_capacity));
+                KvAdviseHugePages(m_bits, bytes);
+            }
+            if (m_bits)
+                std::memset(m_bits + (bytes - (size_t)h.biWidth), 0, (size_t)h.biWidth);
             ok = m_bits != nullptr;
         }
     }

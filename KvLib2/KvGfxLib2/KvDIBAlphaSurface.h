@@ -52,6 +52,7 @@ private:
     HGDIOBJ m_previousBitmap;
     BITMAPINFO* m_info;
     BYTE* m_bits;
+    size_t m_capacity = 0;  // bytes of a plain-memory plane's block
     LONG m_dcUses;
     KvGfxNestedDibLock m_lock;
     KvGfxDC* m_gfxDC;

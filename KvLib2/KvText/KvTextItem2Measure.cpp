@@ -71,10 +71,13 @@ bool KvTextItem2::UpdateTransform(bool force)
         changed = true;
     }
     // The transform keeps its size as a product with the resolution: reading it back may differ
-    // in the last bit, which is no change of size.
+    // in the last bit, which is no change of size. The size is handed over as the run has it: the
+    // thousandths scaled back in float (11000 x 0.001f is 11.000001) would give the shared
+    // transform a size that depends on which run set it last, the one that created it giving the
+    // exact size and any later one the rounded size.
     const float s = size * 1000.0f;
     if (std::fabs(t->GetSize() * 1000.0f - s) > std::fabs(s) * 1e-6f) {
-        t->SetSize(s * 0.001f);
+        t->SetSize(size);
         changed = true;
     }
     if (!m_font->IsLoaded()) {

@@ -54,6 +54,34 @@ TEST(KvDIBAlphaSurface, CreationLayoutAndEmptyRectangle)
     EXPECT_EQ(cleared->GetValue(KvPoint(3, 3)), 0);
 }
 
+// A plain-memory plane given back serves the next plane of its size, which starts with the
+// value asked for and a cleared spare row, not with what the last owner drew.
+TEST(KvDIBAlphaSurface, AGivenBackBlockIsReusedAndFilledAnew)
+{
+    const KvRect rect(0, 0, 173, 37);  // pitch 176; a size no other test makes
+    const size_t pitch = 176, rows = 37;
+    BYTE* first = nullptr;
+    {
+        Plane old;
+        ASSERT_TRUE(old->CreateAligned(rect, 9));
+        first = old->GetBits();
+        std::memset(first, 1, pitch * (rows + 1));
+    }
+    for (const KvRect& next : {rect, KvRect(0, 0, 170, 36)}) {  // the same block, or one a little smaller
+        Plane plane;
+        ASSERT_TRUE(plane->CreateAligned(next, 200));
+        EXPECT_EQ(plane->GetBits(), first);
+        const size_t p = (size_t)plane->GetBitmapInfo()->bmiHeader.biWidth, h = (size_t)next.bottom;
+        size_t wrong = 0;
+        for (size_t i = 0; i < p * h; ++i)
+            wrong += plane->GetBits()[i] != 200;
+        for (size_t i = p * h; i < p * (h + 1); ++i)
+            wrong += plane->GetBits()[i] != 0;
+        EXPECT_EQ(wrong, 0u);
+        std::memset(plane->GetBits(), 1, p * (h + 1));
+    }
+}
+
 TEST(KvDIBAlphaSurface, NestedLocksShareOneRecord)
 {
     Plane plane;

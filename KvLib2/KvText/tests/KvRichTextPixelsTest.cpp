@@ -133,14 +133,18 @@ TEST(KvRichTextPixels, ADocumentDrawsTheBytesItDrewBefore)
     ASSERT_TRUE(page.doc && page.dejavu);
     const uint64_t first = page.Draw();
     EXPECT_GT(page.inked, 20000u);
-    EXPECT_EQ(first, 0x6111977871a9f62eull) << std::hex << first;
+    // (Until the shared transform took each run's size exactly, runs set after another size
+    // drew and laid out at one float step above theirs, 11.000001 for 11 points: this digest
+    // was 0x6111977871a9f62e, the first two paragraphs at 11 and the rest of the page not.)
+    EXPECT_EQ(first, 0xd62e6f39b1907710ull) << std::hex << first;
     // Drawn again, the runs keep their masks.
     EXPECT_EQ(page.Draw(), first);
-    // A second document drawn by the same engine, its caches warm. (It is not the first's
-    // bytes: a few of its line tops land a float step away from the first document's.)
+    // A second document drawn by the same engine, its caches warm, draws the first's bytes:
+    // nothing of the first document's layout carries over. (It was 0x8a314fcf51ab53a9 while
+    // the sizes depended on the run set before, its first lines a float step lower.)
     page.Build();
     const uint64_t second = page.Draw();
-    EXPECT_EQ(second, 0x8a314fcf51ab53a9ull) << std::hex << second;
+    EXPECT_EQ(second, first) << std::hex << second;
     // Five characters deleted from the first line: the edited paragraph flows and draws again.
     IKvLineItem2* line = page.doc->GetFirstParagraph()->GetFirstLine();
     IKvLineItem2* following = nullptr;
@@ -151,5 +155,5 @@ TEST(KvRichTextPixels, ADocumentDrawsTheBytesItDrewBefore)
     if (following)
         following->Release();
     const uint64_t edited = page.Draw();
-    EXPECT_EQ(edited, 0xc25f53b31df91941ull) << std::hex << edited;
+    EXPECT_EQ(edited, 0xf51e4c15766b4eb0ull) << std::hex << edited;  // 0xc25f53b31df91941 before
 }

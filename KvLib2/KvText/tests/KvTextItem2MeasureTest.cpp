@@ -43,6 +43,24 @@ TEST(KvTextItem2Measure, TheTransformFollowsTheRunsSizeScriptSlantAndOutline)
     EXPECT_FLOAT_EQ(t->GetSize(), 24.0f);
 }
 
+// The shared transform takes a run's size as the run has it, whichever run set it before: a run
+// measures the same ascent, to the bit, as the run that created the transform at that size.
+// (11 and 13.5 points came back one float step large once another size had been set between.)
+TEST(KvTextItem2Measure, ARunsMetricsDoNotDependOnTheRunMeasuredBefore)
+{
+    for (const float size : {11.0f, 13.5f, 10.3f, 72.0f}) {
+        KvRichTextFixture f;
+        auto first = f.Run(u"ab", size);
+        const float ascent = first->GetAscent(), descent = first->GetDescent();
+        const float size0 = first->GetTransform()->GetSize();
+        f.Run(u"cd", 17.0f)->GetAscent();
+        auto again = f.Run(u"ab", size);
+        EXPECT_EQ(again->GetAscent(), ascent) << size;
+        EXPECT_EQ(again->GetDescent(), descent) << size;
+        EXPECT_EQ(again->GetTransform()->GetSize(), size0) << size;
+    }
+}
+
 TEST(KvTextItem2Measure, MeasuringFillsTheAdvanceTableAndTheInkBox)
 {
     KvRichTextFixture f;
