@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "KvUtil2/KvCacheText.h"
 #include "KvText/KvGlyphMaskCache.h"
 #include "platform/gdi/KvGdiFontFile.h"
 #include "platform/win32/KvWinPath.h"
@@ -574,47 +575,9 @@ int NameRecord(FT_Face face, int platform, int encoding, int language, int nameI
 // The name-table records the font reads of every TrueType file (family, style, full name).
 const int kCachedNameIds[] = {1, 2, 4};
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes)
-        out += digits[c >> 4], out += digits[c & 15];
-    return out;
-}
-
-int HexValue(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-bool Unhex(std::string_view text, std::string& out)
-{
-    if (text.size() % 2)
-        return false;
-    out.resize(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = HexValue(text[i]), lo = HexValue(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i / 2] = (char)(hi * 16 + lo);
-    }
-    return true;
-}
-
 // The first line of the name cache.
 const char kNameCacheVersion[] = "lumvero font-names 2\n";
 
-// The tab-separated fields of a line, as views into it.
-void Fields(std::string_view line, std::vector<std::string_view>& f)
-{
-    f.clear();
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
-        f.push_back(line.substr(start, tab - start));
-    f.push_back(line.substr(start));
-}
 
 }  // namespace
 
@@ -648,11 +611,11 @@ void KvFontEngine::LoadNameCache()
         size_t end = all.find('\n', start);
         if (end == std::string_view::npos)
             end = all.size();
-        Fields(all.substr(start, end - start), f);
+        KvTabFields(all.substr(start, end - start), f);
         start = end + 1;
         // path, size, modified, kind, scalable, name string, then id:record pairs
         NameEntry e;
-        if (f.size() < 6 || !Unhex(f[0], path) || !Unhex(f[3], e.kind) || !Unhex(f[5], e.name))
+        if (f.size() < 6 || !KvUnhexText(f[0], path) || !KvUnhexText(f[3], e.kind) || !KvUnhexText(f[5], e.name))
             continue;
         e.size = strtoll(std::string(f[1]).c_str(), nullptr, 10);
         e.modified = strtoll(std::string(f[2]).c_str(), nullptr, 10);
@@ -661,7 +624,7 @@ void KvFontEngine::LoadNameCache()
         bool good = true;
         for (size_t k = 6; k < f.size() && good; ++k) {
             size_t colon = f[k].find(':');
-            good = colon != std::string_view::npos && Unhex(f[k].substr(colon + 1), record);
+            good = colon != std::string_view::npos && KvUnhexText(f[k].substr(colon + 1), record);
             if (good)
                 e.records[atoi(std::string(f[k].substr(0, colon)).c_str())] = record;
         }
@@ -676,13 +639,13 @@ bool KvFontEngine::SaveNameCache()
         return false;
     std::string text = kNameCacheVersion;
     for (const auto& [path, e] : m_names) {
-        text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" + Hex(e.kind) +
-                "\t" + (e.scalable ? "1" : "0") + "\t" + Hex(e.name);
+        text += KvHexText(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" + KvHexText(e.kind) +
+                "\t" + (e.scalable ? "1" : "0") + "\t" + KvHexText(e.name);
         for (const auto& [id, record] : e.records) {
             text += '\t';
             text += std::to_string(id);
             text += ':';
-            text += Hex(record);
+            text += KvHexText(record);
         }
         text += "\n";
     }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <utility>
 
+#include "KvUtil2/KvCacheText.h"
 #include "KvUtil2/KvSharedLibrary.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -225,45 +226,6 @@ std::vector<std::string> OptionalConfigurationFiles()
     return files;
 }
 
-std::string Hex(std::string_view text)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size() * 2);
-    for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-bool Unhex(std::string_view text, std::string& out)
-{
-    auto value = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    if (text.size() % 2)
-        return false;
-    out.assign(text.size() / 2, '\0');
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = value(text[i]), lo = value(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i / 2] = (char)(hi * 16 + lo);
-    }
-    return true;
-}
-
-std::vector<std::string_view> Fields(std::string_view line)
-{
-    std::vector<std::string_view> f;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
-        f.push_back(line.substr(start, tab - start));
-    f.push_back(line.substr(start));
-    return f;
-}
-
 class KeptAnswers {
 public:
     // The kept font folders, when the answers stand for this environment.
@@ -350,33 +312,34 @@ private:
             size_t end = all.find('\n', start);
             if (end == std::string_view::npos)
                 return false;  // cut short
-            const std::vector<std::string_view> f = Fields(all.substr(start, end - start));
+            std::vector<std::string_view> f;
+            KvTabFields(all.substr(start, end - start), f);
             start = end + 1;
             if (!versioned) {
                 if (f.size() != 1 || f[0] != kAnswersVersion)
                     return false;
                 versioned = true;
             } else if (f[0] == "environment" && f.size() == 2) {
-                if (!Unhex(f[1], text))
+                if (!KvUnhexText(f[1], text))
                     return false;
                 environmentSame = text == m_environment;
             } else if (f[0] == "file" && f.size() == 3) {
                 std::string file;
-                if (!Unhex(f[1], file))
+                if (!KvUnhexText(f[1], file))
                     return false;
                 m_stamps.emplace_back(std::move(file), std::string(f[2]));
             } else if (f[0] == "folder" && f.size() == 2) {
-                if (!Unhex(f[1], text))
+                if (!KvUnhexText(f[1], text))
                     return false;
                 m_folders.push_back(text);
             } else if (f[0] == "substitutes" && f.size() >= 2) {
                 std::string name;
-                if (!Unhex(f[1], name))
+                if (!KvUnhexText(f[1], name))
                     return false;
                 std::vector<std::string>& families = m_substitutes[name];
                 families.clear();
                 for (size_t i = 2; i < f.size(); ++i) {
-                    if (!Unhex(f[i], text))
+                    if (!KvUnhexText(f[i], text))
                         return false;
                     families.push_back(text);
                 }
@@ -398,15 +361,15 @@ private:
         if (path.empty())
             return;
         std::string text = std::string(kAnswersVersion) + "\n";
-        text += "environment\t" + Hex(m_environment) + "\n";
+        text += "environment\t" + KvHexText(m_environment) + "\n";
         for (const auto& [file, stamp] : m_stamps)
-            text += "file\t" + Hex(file) + "\t" + stamp + "\n";
+            text += "file\t" + KvHexText(file) + "\t" + stamp + "\n";
         for (const std::string& folder : m_folders)
-            text += "folder\t" + Hex(folder) + "\n";
+            text += "folder\t" + KvHexText(folder) + "\n";
         for (const auto& [name, families] : m_substitutes) {
-            text += "substitutes\t" + Hex(name);
+            text += "substitutes\t" + KvHexText(name);
             for (const std::string& family : families)
-                text += "\t" + Hex(family);
+                text += "\t" + KvHexText(family);
             text += "\n";
         }
         const size_t slash = path.rfind('/');
