@@ -91,13 +91,11 @@ inline void KvPSRaiseByEdge(BYTE* __restrict c, const BYTE* __restrict left, con
         c[x] = std::max(c[x], (BYTE)((std::max(left[x], right[x]) * k) >> 8));
 }
 
-// v[x] = a[x] scaled by q / 256 (q of 255 keeps it), sixteen bytes a step; lo and hi become the
-// first and last x whose value is not 0 (width and -1 when there is none).
-inline void KvPSScaledRow(BYTE* __restrict v, const BYTE* __restrict a, LONG width, int q, LONG& lo, LONG& hi)
+// v[x] = a[x] scaled by q / 256 (q of 255 keeps it), sixteen bytes a step. Where the row's
+// values start and end is KvPSRowExtent's, worked out once for every piece that reads the row.
+inline void KvPSScaledRow(BYTE* __restrict v, const BYTE* __restrict a, LONG width, int q)
 {
     const __m128i zero = _mm_setzero_si128(), scale = _mm_set1_epi16((short)q);
-    lo = width;
-    hi = -1;
     LONG x = 0;
     for (; x + 16 <= width; x += 16) {
         __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
@@ -105,21 +103,9 @@ inline void KvPSScaledRow(BYTE* __restrict v, const BYTE* __restrict a, LONG wid
             b = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), scale), 8),
                                  _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), scale), 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x), b);
-        const unsigned set = ~(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero)) & 0xFFFFu;
-        if (set != 0) {
-            if (lo == width)
-                lo = x + (LONG)__builtin_ctz(set);
-            hi = x + 31 - (LONG)__builtin_clz(set);
-        }
     }
-    for (; x < width; ++x) {
-        const BYTE value = q == 255 ? a[x] : (BYTE)((a[x] * q) >> 8);
-        v[x] = value;
-        if (value != 0) {
-            lo = std::min(lo, x);
-            hi = x;
-        }
-    }
+    for (; x < width; ++x)
+        v[x] = q == 255 ? a[x] : (BYTE)((a[x] * q) >> 8);
 }
 
 // The one block kept between layers.
@@ -252,10 +238,6 @@ std::vector<LONG> KvPSCutByCost(const std::vector<double>& cost, double share, L
     cuts.push_back(count);
     return cuts;
 }
-
-}  // namespace
-
-namespace {
 
 // Each source row's first and last pixel (x - scan.left, -1 for hi when there is none), and the
 // pieces of the work with their costs, the largest first.
@@ -446,8 +428,7 @@ void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& desti
             const LONG widest = nearest == 0 ? R : disc[(size_t)nearest].plateau;
             // The source is read up to R beyond the columns: the edge columns and the windows.
             const LONG readFrom = std::max<LONG>(0, from - R), readTo = std::min(width, to + R);
-            LONG unusedLo, unusedHi;
-            KvPSScaledRow(v + readFrom, source.At(scan.left + readFrom, y), readTo - readFrom, q, unusedLo, unusedHi);
+            KvPSScaledRow(v + readFrom, source.At(scan.left + readFrom, y), readTo - readFrom, q);
             const BYTE* __restrict s = v + from;
             BYTE* __restrict c = contribution.data() + pad + from;
             // The plateaus narrow as j grows, so the rows go from j = R in, each window one pixel
