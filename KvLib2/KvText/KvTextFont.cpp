@@ -1,6 +1,7 @@
 #include "KvText/KvTextFont.h"
 
 #include <mutex>
+#include <string_view>
 #include <strings.h>
 
 #include "KvApp/KvApp.h"
@@ -147,12 +148,13 @@ void KvTextFont::SetNameIdCounterForTesting(SHORT value)
 
 SHORT KvTextFont::GetFormatFromExtension(const char* path)
 {
-    std::string p = path ? path : "";
+    // Asked of every file of every font folder at start-up: the name is looked at in place.
+    const std::string_view p = path ? path : "";
     size_t slash = p.find_last_of("\\/");
     size_t dot = p.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         return -1;
-    const char* ext = p.c_str() + dot;
+    const char* ext = p.data() + dot;
     if (strcasecmp(ext, ".ttf") == 0)
         return 3;
     if (strcasecmp(ext, ".dtf") == 0)
