@@ -148,6 +148,11 @@ void KvTextFont::SetNameIdCounterForTesting(SHORT value)
 
 SHORT KvTextFont::GetFormatFromExtension(const char* path)
 {
+    return FormatOfFileName(path);
+}
+
+SHORT KvTextFont::FormatOfFileName(const char* path)
+{
     // Asked of every file of every font folder at start-up: the name is looked at in place.
     const std::string_view p = path ? path : "";
     size_t slash = p.find_last_of("\\/");

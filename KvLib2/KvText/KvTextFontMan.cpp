@@ -134,7 +134,6 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
     LONG count = 0;
     for (const auto& [name, type] : names) {
         try {
-            const std::string path = ends ? base + name : base + sep + name;
             // Links and kinds the folder does not tell are looked at (a link counts as what
             // it points to).
             bool isFolder = type == DT_DIR, isFile = type == DT_REG;
@@ -145,14 +144,17 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
                 isFolder = S_ISDIR(entry.st_mode);
                 isFile = S_ISREG(entry.st_mode);
             }
+            const auto path = [&] { return ends ? base + name : base + sep + name; };
             if (isFolder) {
-                count += ScanFolder(path.c_str(), depth + 1, seen);
+                count += ScanFolder(path().c_str(), depth + 1, seen);
                 continue;
             }
-            if (!isFile)
+            // A file whose name is no font's is left without making a font to refuse it: most
+            // of a font folder's files are such (metrics, encodings, licences).
+            if (!isFile || KvTextFont::FormatOfFileName(name.c_str()) < 0)
                 continue;
             SHORT option = 2;
-            KvInterfacePtr<IKvTextFont> font(CreateFont(path.c_str(), &option, true));
+            KvInterfacePtr<IKvTextFont> font(CreateFont(path().c_str(), &option, true));
             if (font && Add(font) == -1)
                 ++count;
         } catch (...) {
