@@ -671,7 +671,7 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
     if (m_scanDepth > 0) {
         if (m_scanLastEntry && m_scanLastAsked == path)
             return m_scanLastEntry;
-        auto checked = m_scanChecked.find(path);
+        auto checked = m_scanChecked.find(std::string_view(path));
         if (checked != m_scanChecked.end()) {
             auto it = m_names.find(checked->second);
             if (it != m_names.end())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "KvText/KvDrawObject.h"
 #include "KvText/KvReferencedData.h"
@@ -82,7 +83,7 @@ public:
     SHORT GetDescentUnits() override { return m_descent; }
 
 private:
-    void SetAltNames(const std::string& rest);
+    void SetAltNames(std::string_view rest);
     void ClearAltNames();
     void ReadInfo();
     bool Refuse();
