@@ -10,6 +10,7 @@
 #include FT_STROKER_H
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -617,19 +618,22 @@ void KvFontEngine::LoadNameCache()
         NameEntry e;
         if (f.size() < 6 || !KvUnhexText(f[0], path) || !KvUnhexText(f[3], e.kind) || !KvUnhexText(f[5], e.name))
             continue;
-        e.size = strtoll(std::string(f[1]).c_str(), nullptr, 10);
-        e.modified = strtoll(std::string(f[2]).c_str(), nullptr, 10);
+        std::from_chars(f[1].data(), f[1].data() + f[1].size(), e.size);
+        std::from_chars(f[2].data(), f[2].data() + f[2].size(), e.modified);
         e.scalable = f[4] == "1";
         e.ok = !e.kind.empty();
         bool good = true;
         for (size_t k = 6; k < f.size() && good; ++k) {
             size_t colon = f[k].find(':');
             good = colon != std::string_view::npos && KvUnhexText(f[k].substr(colon + 1), record);
-            if (good)
-                e.records[atoi(std::string(f[k].substr(0, colon)).c_str())] = record;
+            if (good) {
+                int id = 0;
+                std::from_chars(f[k].data(), f[k].data() + colon, id);
+                e.records[id] = record;
+            }
         }
         if (good)
-            m_names[path] = std::move(e);
+            m_names.insert_or_assign(std::move(path), std::move(e));
     }
 }
 
@@ -667,7 +671,7 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
     if (m_scanDepth > 0) {
         if (m_scanLastEntry && m_scanLastAsked == path)
             return m_scanLastEntry;
-        auto checked = m_scanChecked.find(path);
+        auto checked = m_scanChecked.find(std::string_view(path));
         if (checked != m_scanChecked.end()) {
             auto it = m_names.find(checked->second);
             if (it != m_names.end())

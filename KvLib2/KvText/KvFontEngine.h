@@ -220,7 +220,7 @@ private:
     bool m_namesLoaded = false;
     bool m_namesDirty = false;
     int m_scanDepth = 0;
-    std::map<std::string, std::string> m_scanChecked;  // path as asked -> its entry's key
+    std::map<std::string, std::string, std::less<>> m_scanChecked;  // path as asked -> its entry's key
     // The last path asked in the scan and its entry (map entries stay put): a font's names are
     // asked for several times in a row, and this answers them without the two look-ups above.
     std::string m_scanLastAsked;

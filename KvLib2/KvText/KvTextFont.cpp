@@ -1,6 +1,8 @@
 #include "KvText/KvTextFont.h"
 
+#include <cstring>
 #include <mutex>
+#include <string_view>
 #include <strings.h>
 
 #include "KvApp/KvApp.h"
@@ -17,13 +19,13 @@ SHORT g_nameIdCounter = 0x4000;
 const SHORT kNameBuffer = 512;
 
 // The next "|"-separated part of rest; false when nothing is left.
-bool Split(std::string& rest, std::string& part)
+bool Split(std::string_view& rest, std::string& part)
 {
     if (rest.empty())
         return false;
     size_t bar = rest.find('|');
-    part = rest.substr(0, bar);
-    rest = bar == std::string::npos ? std::string() : rest.substr(bar + 1);
+    part.assign(rest.substr(0, bar));
+    rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
     return true;
 }
 
@@ -147,20 +149,38 @@ void KvTextFont::SetNameIdCounterForTesting(SHORT value)
 
 SHORT KvTextFont::GetFormatFromExtension(const char* path)
 {
-    std::string p = path ? path : "";
-    size_t slash = p.find_last_of("\\/");
-    size_t dot = p.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return FormatOfFileName(path);
+}
+
+SHORT KvTextFont::FormatOfFileName(const char* path)
+{
+    // Asked of every file of every font folder at start-up: the last dot of the name, after any
+    // separator, and the four characters from it compared with the C locale's case-blind
+    // comparison (A to Z folded; nothing sets another locale).
+    if (!path)
         return -1;
-    const char* ext = p.c_str() + dot;
-    if (strcasecmp(ext, ".ttf") == 0)
+    const char* dot = nullptr;
+    const char* end = path;
+    for (; *end; ++end) {
+        if (*end == '.')
+            dot = end;
+        else if (*end == '/' || *end == '\\')
+            dot = nullptr;
+    }
+    if (!dot || end - dot != 4)
+        return -1;
+    char ext[4];
+    for (int i = 0; i < 4; ++i)
+        ext[i] = dot[i] >= 'A' && dot[i] <= 'Z' ? (char)(dot[i] - 'A' + 'a') : dot[i];
+    const auto is = [&ext](const char* e) { return memcmp(ext, e, 4) == 0; };
+    if (is(".ttf"))
         return 3;
-    if (strcasecmp(ext, ".dtf") == 0)
+    if (is(".dtf"))
         return 0;
-    if (strcasecmp(ext, ".pfb") == 0)
+    if (is(".pfb"))
         return 2;
     // OpenType files load as TrueType does: FreeType reads both outline kinds.
-    if (strcasecmp(ext, ".otf") == 0)
+    if (is(".otf"))
         return 3;
     return -1;
 }
@@ -312,7 +332,9 @@ bool KvTextFont::LoadFromMemory(IKvReferencedData* source, SHORT engineFormat, S
 void KvTextFont::ParseNames(const char* names)
 {
     KvCriticalSectionLock hold(m_lock);
-    std::string rest = names ? names : "", part;
+    const std::string all = names ? names : "";
+    std::string_view rest(all);
+    std::string part;
     if (Split(rest, part))
         m_fullName = part.c_str();
     if (Split(rest, part))
@@ -352,10 +374,11 @@ void KvTextFont::ClearAltNames()
         delete m_altNames.RemoveTail();
 }
 
-void KvTextFont::SetAltNames(const std::string& names)
+void KvTextFont::SetAltNames(std::string_view names)
 {
     ClearAltNames();
-    std::string rest = names, part;
+    std::string_view rest = names;
+    std::string part;
     for (SHORT i = 0; i < m_altNameCount; ++i) {
         if (!Split(rest, part))
             part.clear();

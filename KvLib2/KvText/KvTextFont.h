@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "KvText/KvDrawObject.h"
 #include "KvText/KvReferencedData.h"
@@ -24,6 +25,9 @@ public:
     virtual bool LoadFromMemory(IKvReferencedData* source, SHORT engineFormat, SHORT formatCode);
     virtual bool Load(const char* path, SHORT* option);
     virtual SHORT GetFormatFromExtension(const char* path);
+    // The format a file's name gives it (the answer of GetFormatFromExtension), -1 for a name
+    // that is no font's: the folder scan asks it before it makes a font for the file.
+    static SHORT FormatOfFileName(const char* path);
     virtual bool ReadNames(const char* path, SHORT* option);
     virtual void ParseNames(const char* names);
     void ParseStyleName(const KvString& styleName);
@@ -79,7 +83,7 @@ public:
     SHORT GetDescentUnits() override { return m_descent; }
 
 private:
-    void SetAltNames(const std::string& rest);
+    void SetAltNames(std::string_view rest);
     void ClearAltNames();
     void ReadInfo();
     bool Refuse();

@@ -134,7 +134,6 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
     LONG count = 0;
     for (const auto& [name, type] : names) {
         try {
-            const std::string path = ends ? base + name : base + sep + name;
             // Links and kinds the folder does not tell are looked at (a link counts as what
             // it points to).
             bool isFolder = type == DT_DIR, isFile = type == DT_REG;
@@ -145,14 +144,17 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
                 isFolder = S_ISDIR(entry.st_mode);
                 isFile = S_ISREG(entry.st_mode);
             }
+            const auto path = [&] { return ends ? base + name : base + sep + name; };
             if (isFolder) {
-                count += ScanFolder(path.c_str(), depth + 1, seen);
+                count += ScanFolder(path().c_str(), depth + 1, seen);
                 continue;
             }
-            if (!isFile)
+            // A file whose name is no font's is left without making a font to refuse it: most
+            // of a font folder's files are such (metrics, encodings, licences).
+            if (!isFile || KvTextFont::FormatOfFileName(name.c_str()) < 0)
                 continue;
             SHORT option = 2;
-            KvInterfacePtr<IKvTextFont> font(CreateFont(path.c_str(), &option, true));
+            KvInterfacePtr<IKvTextFont> font(CreateFont(path().c_str(), &option, true));
             if (font && Add(font) == -1)
                 ++count;
         } catch (...) {
@@ -164,29 +166,74 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
 
 namespace {
 
-// A scan of font folders, during which the engine checks each file once.
-class NameScan {
+// The name as the case-blind comparison of the C locale (which this program keeps: nothing sets
+// another) sees it: A to Z folded, every other byte as it is.
+std::string Capitals(const char* name)
+{
+    std::string out = name ? name : "";
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return out;
+}
+
+}  // namespace
+
+// A scan of font folders, during which the engine checks each file once and the font manager
+// finds families by name from a table.
+class KvTextFontManScan {
 public:
-    explicit NameScan(IKvDrawText* drawText)
+    explicit KvTextFontManScan(KvTextFontMan& man) : m_man(man)
     {
-        if (auto* draw = dynamic_cast<KvDraw*>(drawText))
+        if (auto* draw = dynamic_cast<KvDraw*>(man.m_drawText.Get()))
             m_engine = draw->GetEngine();
         if (m_engine)
             m_engine->BeginNameScan();
+        if (!man.m_scanFamilies) {
+            // In list order, so that a name the list holds twice finds the first as the walk did.
+            for (KvPosition pos = man.m_objects.GetHeadPosition(); pos;) {
+                IKvUnknown* value = man.m_objects.GetNext(pos);
+                KvInterfacePtr<IKvTextFontFamilyMan> family;
+                if (value->QueryInterface(IID_IKvTextFontFamilyMan, &family))
+                    m_families.emplace(Capitals(family->GetName()), family.Get());
+            }
+            man.m_scanFamilies = &m_families;
+            m_owner = true;
+        }
     }
-    ~NameScan()
+    ~KvTextFontManScan()
     {
+        if (m_owner)
+            m_man.m_scanFamilies = nullptr;
         if (m_engine)
             m_engine->EndNameScan();
     }
-    NameScan(const NameScan&) = delete;
-    NameScan& operator=(const NameScan&) = delete;
+    KvTextFontManScan(const KvTextFontManScan&) = delete;
+    KvTextFontManScan& operator=(const KvTextFontManScan&) = delete;
 
 private:
+    KvTextFontMan& m_man;
     KvFontEngine* m_engine = nullptr;
+    std::unordered_map<std::string, IKvTextFontFamilyMan*> m_families;
+    bool m_owner = false;
 };
 
-}  // namespace
+IKvTextFontFamilyMan* KvTextFontMan::FamilyOf(const char* familyName)
+{
+    if (m_scanFamilies) {
+        auto it = m_scanFamilies->find(Capitals(familyName));
+        return it == m_scanFamilies->end() ? nullptr : it->second;
+    }
+    KvPosition pos = m_objects.GetHeadPosition();
+    while (pos) {
+        IKvUnknown* value = m_objects.GetNext(pos);
+        KvInterfacePtr<IKvTextFontFamilyMan> candidate;
+        if (value->QueryInterface(IID_IKvTextFontFamilyMan, &candidate) &&
+            strcasecmp(candidate->GetName(), familyName) == 0)
+            return candidate.Get();
+    }
+    return nullptr;
+}
 
 void KvTextFontMan::KeepNames()
 {
@@ -197,7 +244,7 @@ void KvTextFontMan::KeepNames()
 SHORT KvTextFontMan::AddFontFolder(const char* folder)
 {
     FolderSet seen;
-    NameScan scan(m_drawText.Get());
+    KvTextFontManScan scan(*this);
     LONG count = ScanFolder(folder, 0, seen);
     KeepNames();
     return (SHORT)std::min<LONG>(count, 32767);
@@ -206,7 +253,7 @@ SHORT KvTextFontMan::AddFontFolder(const char* folder)
 SHORT KvTextFontMan::AddSystemFontFolder()
 {
     FolderSet seen;
-    NameScan scan(m_drawText.Get());
+    KvTextFontManScan scan(*this);
     LONG count = 0;
     for (const KvString& folder : KvSystemInfo::GetFontFolderList())
         count += ScanFolder(folder.GetText(), 0, seen);
@@ -219,15 +266,7 @@ SHORT KvTextFontMan::Add(IKvUnknown* object)
     KvInterfacePtr<IKvTextFont> font;
     if (!object || !object->QueryInterface(IID_IKvTextFont, &font))
         return -1;
-    KvInterfacePtr<IKvTextFontFamilyMan> family;
-    KvPosition pos = m_objects.GetHeadPosition();
-    while (pos && !family) {
-        IKvUnknown* value = m_objects.GetNext(pos);
-        KvInterfacePtr<IKvTextFontFamilyMan> candidate;
-        if (value->QueryInterface(IID_IKvTextFontFamilyMan, &candidate) &&
-            strcasecmp(candidate->GetName(), font->GetFamilyName()) == 0)
-            family = candidate;
-    }
+    KvInterfacePtr<IKvTextFontFamilyMan> family(FamilyOf(font->GetFamilyName()), true);
     if (!family) {
         family.Attach(KvTextFontFamilyMan::Create(font->GetFamilyName()));
         KvInterfacePtr<IKvUnknown> unknown;
@@ -237,6 +276,8 @@ SHORT KvTextFontMan::Add(IKvUnknown* object)
         // cost n * n comparisons.
         unknown->AddRef();
         m_objects.AddHead(unknown.Get());
+        if (m_scanFamilies)
+            m_scanFamilies->emplace(Capitals(font->GetFamilyName()), family.Get());
     }
     KvInterfacePtr<IKvUnknown> fontUnknown;
     font->QueryInterface(IID_IKvUnknown, &fontUnknown);

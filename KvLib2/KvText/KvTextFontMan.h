@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -74,10 +75,18 @@ private:
     LONG MeasureWith(const Char* text, KvRect& box, bool flag);
     // Writes the engine's cache of font names, so that the next start-up's scan reads no file.
     void KeepNames();
+    // The family of a font's family name, null when the list has none: the first of the list
+    // whose name is the same but for case.
+    IKvTextFontFamilyMan* FamilyOf(const char* familyName);
+    friend class KvTextFontManScan;
 
     KvInterfacePtr<IKvDrawText> m_drawText;
     float m_dpi;
     float m_pixelsPerPoint;
     LONG m_loadedCount;
     KvList<IKvTextFont*> m_idleFonts;
+    // While a folder scan lasts, the list's families by name in capitals (see FamilyOf): a scan
+    // files a hundred fonts or more, and looking along the list for each costs fonts times
+    // families.
+    std::unordered_map<std::string, IKvTextFontFamilyMan*>* m_scanFamilies = nullptr;
 };

@@ -2,6 +2,8 @@
 // option with it and links nothing of the font machinery.
 #include "KvText/KvTextFont.h"
 
+#include <string>
+
 namespace {
 
 struct StyleWords {
@@ -20,15 +22,30 @@ const StyleWords kStyleWords[] = {
     {{"HEAVY", "BLACK"}, 9},
 };
 
+// The name in capitals, as the case-blind comparison of the C locale (which this program keeps:
+// nothing sets another) folds letters: A to Z alone. The words above are capitals already, so a
+// word is in a name, case aside, when it is in the name's capitals.
+std::string Capitals(const char* text, size_t n)
+{
+    std::string out(text, n);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return out;
+}
+
 }  // namespace
 
 LONG KvTextFont::StyleWordOf(const KvString& styleName, LONG start)
 {
+    // Every font's style name is read at start-up against some thirty words: it is folded once.
+    const std::string name = Capitals(styleName.GetText(), (size_t)styleName.GetLength());
+    const auto Holds = [&name](const char* w) { return name.find(w) != std::string::npos; };
     LONG word = start;
     bool found = false;
     for (const StyleWords& row : kStyleWords) {
         for (const char* w : row.words) {
-            if (w && styleName.Find(w, 0, true) >= 0) {
+            if (w && Holds(w)) {
                 word = row.weight;
                 found = true;
                 break;
@@ -37,9 +54,9 @@ LONG KvTextFont::StyleWordOf(const KvString& styleName, LONG start)
         if (found)
             break;
     }
-    if (styleName.Find("ITALIC", 0, true) >= 0)
+    if (Holds("ITALIC"))
         word |= 0x10;
-    else if (styleName.Find("OBLIQUE", 0, true) >= 0)
+    else if (Holds("OBLIQUE"))
         word |= 0x20;
     return word;
 }

@@ -18,22 +18,34 @@ inline std::string KvHexText(std::string_view bytes)
     return out;
 }
 
-// False, with `out` unspecified, where the text is not lower-case hex of whole bytes.
+// False, with `out` unspecified, where the text is not lower-case hex of whole bytes. The whole
+// font name cache is read through here at every start, so a digit's value is looked up, not
+// worked out.
 inline bool KvUnhexText(std::string_view text, std::string& out)
 {
-    const auto value = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    struct Digits {
+        signed char value[256];
+        constexpr Digits() : value()
+        {
+            for (int c = 0; c < 256; ++c)
+                value[c] = c >= '0' && c <= '9' ? (signed char)(c - '0')
+                           : c >= 'a' && c <= 'f' ? (signed char)(c - 'a' + 10)
+                                                  : (signed char)-1;
+        }
     };
+    static constexpr Digits digits;
     if (text.size() % 2)
         return false;
     out.resize(text.size() / 2);
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = value(text[i]), lo = value(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return false;
-        out[i / 2] = (char)(hi * 16 + lo);
+    const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
+    char* to = out.data();
+    int bad = 0;
+    for (size_t i = 0, n = out.size(); i < n; ++i) {
+        const int hi = digits.value[in[2 * i]], lo = digits.value[in[2 * i + 1]];
+        bad |= hi | lo;
+        to[i] = (char)((hi << 4) | lo);
     }
-    return true;
+    return bad >= 0;
 }
 
 // The tab-separated fields of a line, as views into it, in `f` (cleared first).

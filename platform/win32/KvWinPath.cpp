@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -41,13 +42,19 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // Appends a relative Windows path to a folder, one '/' per run of separators.
 std::string JoinConverted(std::string base, const char* rest)
 {
-    for (const char* p = rest; *p; ++p) {
+    // A run of other characters is appended at once: the font scan converts a path per file.
+    base.reserve(base.size() + strlen(rest));
+    for (const char* p = rest; *p;) {
         if (IsSeparator(*p)) {
             if (base.empty() || base.back() != '/')
                 base += '/';
-        } else {
-            base += *p;
+            ++p;
+            continue;
         }
+        const char* run = p;
+        while (*p && !IsSeparator(*p))
+            ++p;
+        base.append(run, (size_t)(p - run));
     }
     return base;
 }

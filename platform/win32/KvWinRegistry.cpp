@@ -32,9 +32,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -42,6 +44,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +104,10 @@ struct RegistryState {
     std::string folder;
     int lookOnceDepth = 0;  // KvRegistryLookOnce scopes open now
     std::set<std::string> lookedAt;  // files checked in the open scope, current since
+    // The folder and the root keys' file names in it as last made (see HiveFile).
+    std::string fileFolder;
+    std::string files[std::size(kRootNames)];
+    bool filesMade = false;
 };
 
 RegistryState& State()
@@ -119,19 +126,44 @@ std::string Lower(const std::string& s)
     return r;
 }
 
-std::string CurrentFolder()
+// The registry's folder as a base and a suffix: KV_REGISTRY_DIR, else $XDG_CONFIG_HOME/kvregistry,
+// else ~/.config/kvregistry.
+std::pair<const char*, const char*> FolderParts()
 {
     const char* dir = getenv("KV_REGISTRY_DIR");
     if (dir && *dir)
-        return dir;
+        return {dir, ""};
     const char* config = getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/')
-        return std::string(config) + "/kvregistry";
+        return {config, "/kvregistry"};
     const char* home = getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config/kvregistry";
+    return {home && *home ? home : "/tmp", "/.config/kvregistry"};
 }
 
-std::string HiveFile(int root) { return CurrentFolder() + "/" + kRootNames[root] + ".kvreg"; }
+std::string CurrentFolder()
+{
+    const auto [base, suffix] = FolderParts();
+    return std::string(base) + suffix;
+}
+
+// The file of a root key in the current folder. Every registry call asks for it (some several
+// times, all holding the registry's lock): the names are made again only when the folder is
+// another than the last time.
+const std::string& HiveFile(int root)
+{
+    RegistryState& state = State();
+    const auto [base, suffix] = FolderParts();
+    const size_t baseLength = strlen(base), suffixLength = strlen(suffix);
+    const std::string& folder = state.fileFolder;
+    if (!state.filesMade || folder.size() != baseLength + suffixLength || folder.compare(0, baseLength, base) != 0 ||
+        folder.compare(baseLength, suffixLength, suffix) != 0) {
+        state.fileFolder = std::string(base) + suffix;
+        for (size_t i = 0; i < std::size(kRootNames); ++i)
+            state.files[i] = state.fileFolder + "/" + kRootNames[i] + ".kvreg";
+        state.filesMade = true;
+    }
+    return state.files[root];
+}
 
 FileSignature SignatureOf(const struct stat& st)
 {

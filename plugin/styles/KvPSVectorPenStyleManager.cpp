@@ -72,8 +72,43 @@ bool KvPSVectorPenStyleManager::ReadFloat(const char* section, const char* key, 
 
 void KvPSVectorPenStyleManager::AddStyle(const std::shared_ptr<KvVectorPenStyle>& style, const std::string& name)
 {
+    ReadPending();
+    Append(style, name);
+}
+
+void KvPSVectorPenStyleManager::Append(const std::shared_ptr<KvVectorPenStyle>& style, const std::string& name)
+{
     m_styles.push_back(style);
     m_names.push_back(name);
+}
+
+void KvPSVectorPenStyleManager::ReadPending() const
+{
+    if (!m_pending.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> lock(m_readLock);
+    if (!m_pending.load(std::memory_order_relaxed))
+        return;
+    // The library is not const where it was made (the application object owns it): reading
+    // its files is its own first step, which the const questions take on demand.
+    auto* self = const_cast<KvPSVectorPenStyleManager*>(this);
+    std::vector<std::string> folders;
+    folders.swap(self->m_pendingFolders);
+    for (const std::string& folder : folders)
+        self->Read(folder);
+    m_pending.store(false, std::memory_order_release);
+}
+
+LONG KvPSVectorPenStyleManager::GetCount() const
+{
+    ReadPending();
+    return static_cast<LONG>(m_styles.size());
+}
+
+const std::string& KvPSVectorPenStyleManager::GetName(LONG index) const
+{
+    ReadPending();
+    return m_names[(size_t)index];
 }
 
 std::shared_ptr<KvVectorPenStyle> KvPSVectorPenStyleManager::GetStyle(LONG index) const
@@ -87,6 +122,7 @@ std::shared_ptr<KvVectorPenStyle> KvPSVectorPenStyleManager::FindStyle(const cha
 {
     if (!name)
         return nullptr;
+    ReadPending();
     for (size_t i = 0; i < m_names.size(); ++i)
         if (strcasecmp(m_names[i].c_str(), name) == 0)
             return m_styles[i];
@@ -130,6 +166,13 @@ KvInterfacePtr<IKvVectorPenItem> KvPSVectorPenStyleManager::LoadShapes(const std
 
 void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
 {
+    std::lock_guard<std::mutex> lock(m_readLock);
+    m_pendingFolders.push_back(pluginFolder);
+    m_pending.store(true, std::memory_order_release);
+}
+
+void KvPSVectorPenStyleManager::Read(const std::string& pluginFolder)
+{
     if (!m_pictures)
         m_pictures = std::make_unique<KvTemplateVectorManager>();
     m_pictures->SetCentreOnLoad(false);
@@ -142,7 +185,7 @@ void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
         m_default = std::make_shared<KvVectorPenStyle>();
         m_default->Init("Solid", 1, nullptr, 0, 0.0f, 1);
     }
-    AddStyle(m_default, "Default");
+    Append(m_default, "Default");
 
     if (!CheckProfile(profile)) {
         m_pictures->SetCentreOnLoad(true);
@@ -186,7 +229,7 @@ void KvPSVectorPenStyleManager::Load(const std::string& pluginFolder)
             item->SetAngles(Finite(start, 0.0f), Finite(increment, 0.0f));
             style->SetItem(item);
         }
-        AddStyle(style, section);
+        Append(style, section);
     }
     m_pictures->SetCentreOnLoad(true);
 }
@@ -220,6 +263,7 @@ std::string KvPSVectorPenStyleManager::FallbackNote(const char* name, bool found
     const std::string style = name ? name : "";
     const std::string drawn = "; the pen style \"" + style + "\" is drawn ";
     std::string note;
+    ReadPending();
     auto shapes = m_shapeProblems.find(Lower(name));
     if (shapes != m_shapeProblems.end()) {
         for (const std::string& file : shapes->second)

@@ -1,10 +1,12 @@
 // The plug-in's library of pen styles: the built-in solid style at index 0 (looked up as
 // "Default"), then one style per section of "Styles\Pens.ini" beside the plug-in, in file order.
 // Styles that stamp shapes get a polygon pen item built from the pictures in "Styles\Shapes\".
-// The application object loads it once at start-up; the layers find styles by name or index and
-// clone what they get.
+// The application object names its folder once at start-up; the files are read when a style is
+// first asked for (a run whose look draws no pen style reads none of them). The layers find
+// styles by name or index and clone what they get.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,7 +30,8 @@ public:
 
     // Reads pluginFolder + "Styles\Pens.ini" and the shapes in pluginFolder + "Styles\Shapes\";
     // a missing file, or one larger than kMaxProfileBytes, leaves only the built-in style.
-    // Loading again appends.
+    // Loading again appends. The files are read on the first question that needs them (any of
+    // the calls below), once, by whichever thread asks first.
     void Load(const std::string& pluginFolder);
     // The same beside the module that holds this code.
     void Load();
@@ -37,8 +40,8 @@ public:
     std::shared_ptr<KvVectorPenStyle> GetStyle(LONG index) const;
     // The first style whose lookup name equals name without regard to case; null when none.
     std::shared_ptr<KvVectorPenStyle> FindStyle(const char* name) const;
-    LONG GetCount() const { return static_cast<LONG>(m_styles.size()); }
-    const std::string& GetName(LONG index) const { return m_names[(size_t)index]; }
+    LONG GetCount() const;
+    const std::string& GetName(LONG index) const;
 
     void AddStyle(const std::shared_ptr<KvVectorPenStyle>& style, const std::string& name);
 
@@ -58,6 +61,14 @@ public:
 private:
     // Notes what is wrong with the file as a whole; false when it is not to be read at all.
     bool CheckProfile(const std::string& profile);
+    // Reads the folders Load named and that are not read yet, in the order named.
+    void ReadPending() const;
+    void Read(const std::string& pluginFolder);
+    void Append(const std::shared_ptr<KvVectorPenStyle>& style, const std::string& name);
+
+    mutable std::mutex m_readLock;
+    mutable std::atomic<bool> m_pending{false};
+    std::vector<std::string> m_pendingFolders;
 
     std::vector<std::shared_ptr<KvVectorPenStyle>> m_styles;
     // Pens.ini and what was wrong with it as a whole, and the shape files of each style (by

@@ -8,6 +8,7 @@
 #include "KvTextRegistry.h"
 #include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontFamilyMan.h"
+#include "KvText/KvTextFontMan.h"
 #include "KvGfxLib2/KvGfxPolygonRenderer.h"
 
 namespace fs = std::filesystem;
@@ -134,6 +135,40 @@ TEST(KvTextFontMan, FolderScanCountsFontsSkipsDotNamesAndSurvivesLinkLoops)
     EXPECT_EQ(r.man->AddFontFolder((dir / "missing").c_str()), 0);
     EXPECT_EQ(r.man->AddFontFolder((dir / "a.ttf").c_str()), 0);
     fs::remove_all(dir);
+}
+
+// A scanned font joins the family of its name whatever case the list spells it in: one already
+// in the list before the scan, one an earlier scan filed, one filed earlier in the same scan.
+TEST(KvTextFontMan, ScannedFontsJoinTheirFamilyWhateverItsCase)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KV_REQUIRE_FONT(kLiberationSans);
+    KvTextRegistry r;
+    auto* man = dynamic_cast<KvTextFontMan*>(r.man.Get());
+    ASSERT_TRUE(man);
+    man->Add(NamedFont(r.draw, "Dejavu Sans Oblique|dejavu SANS|Oblique|0"));
+    auto dir = TempFolder("families");
+    fs::copy_file(kDejaVuSans, dir / "a.ttf");
+    fs::copy_file(kDejaVuSerif, dir / "b.ttf");
+    fs::copy_file(kDejaVuSerif, dir / "c.ttf");  // the same font again: one font of one family
+    EXPECT_EQ(r.man->AddFontFolder(dir.c_str()), 3);
+    auto sans = Family(r.man, "DejaVu Sans");
+    ASSERT_TRUE(sans);
+    EXPECT_STREQ(sans->GetName(), "dejavu SANS");
+    EXPECT_EQ(dynamic_cast<KvDrawObjectMan*>(sans.Get())->GetCount(), 2);
+    auto serif = Family(r.man, "dejavu serif");
+    ASSERT_TRUE(serif);
+    EXPECT_EQ(dynamic_cast<KvDrawObjectMan*>(serif.Get())->GetCount(), 1);
+
+    auto again = TempFolder("families-again");
+    fs::copy_file(kLiberationSans, again / "d.ttf");
+    fs::copy_file(kDejaVuSerif, again / "e.ttf");
+    EXPECT_EQ(r.man->AddFontFolder(again.c_str()), 2);
+    EXPECT_EQ(Family(r.man, "DEJAVU SERIF").Get(), serif.Get());
+    EXPECT_TRUE(Family(r.man, "Liberation Sans"));
+    EXPECT_EQ(man->GetCount(), 3);
+    fs::remove_all(dir);
+    fs::remove_all(again);
 }
 
 // The scan takes an entry's kind from the folder listing where it can; links are looked at.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,4 +230,30 @@ TEST_F(KvPSPenStyleLibraryTest, AFallingBackPenNamesTheFileToMend)
         EXPECT_EQ(lib.FallbackNote(c.style, lib.FindStyle(c.style) != nullptr), c.note);
     }
     unlink(profile.c_str());
+}
+
+// The files are read on the first question, whichever thread asks it: threads that ask at once
+// all see the whole library, each folder named is read once and in the order named, and a style
+// added by hand follows them.
+TEST_F(KvPSPenStyleLibraryTest, ReadOnceOnTheFirstQuestionFromAnyThread)
+{
+    WriteProfile("[Arrow01]\nVersion=1\nStyle=1\n[Feet]\nVersion=1\nStyle=8\nItemType=1\nShape0=Tri.qzv\n");
+    m_library.Load(m_folder);
+    m_library.Load(m_folder + "nowhere/");
+    std::vector<std::thread> askers;
+    std::vector<LONG> counts(8, 0);
+    std::vector<bool> shaped(8, false);
+    for (size_t i = 0; i < counts.size(); ++i)
+        askers.emplace_back([&, i] {
+            shaped[i] = i % 2 ? Shapes(m_library.FindStyle("feet")) != nullptr : m_library.GetStyle(2) != nullptr;
+            counts[i] = m_library.GetCount();
+        });
+    for (std::thread& t : askers)
+        t.join();
+    for (size_t i = 0; i < counts.size(); ++i) {
+        EXPECT_EQ(counts[i], 4) << i;
+        EXPECT_TRUE(shaped[i]) << i;
+    }
+    m_library.AddStyle(m_library.GetStyle(1), "Mine");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default", "Arrow01", "Feet", "Default", "Mine"}));
 }
