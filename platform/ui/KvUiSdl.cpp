@@ -184,6 +184,7 @@ public:
         Sdl().SDL_RenderClear(m_renderer);
         Sdl().SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         Sdl().SDL_RenderPresent(m_renderer);
+        TracePresent();
     }
 
     bool ReadBack(std::vector<uint32_t>& out)
@@ -340,6 +341,7 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
     // window to decide, loading (and on closing unloading) the system's GL driver for nothing.
     Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string why;
+    KvUiTrace("video");
     if (!InitVideo(why)) {
         if (error)
             *error = why;
@@ -351,6 +353,7 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
         Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail("no window");
     }
+    KvUiTrace("window");
     SDL_Renderer* r = Sdl().SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* t = r ? Sdl().SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
                        : nullptr;

@@ -9,6 +9,7 @@
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/KvPSTextAbout.h"
+#include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiListItems.h"
 
 #include <algorithm>
@@ -183,6 +184,7 @@ BOOL KvPSTextDialog::OnInitDialog()
     ShowControls(blurItems, false);
     if (pressOkWhenOpen)
         PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    KvUiTrace("made");
     return TRUE;
 }
 
@@ -355,6 +357,8 @@ void KvPSTextDialog::OnTimerEvent(UINT_PTR id)
         OnFontFamilyChange();
         ApplyHeadline();
         OnEffectChange();
+        KvUiTrace("applied");
+        KvUiTraceMark("applied");
     }
 }
 

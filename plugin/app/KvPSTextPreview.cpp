@@ -4,6 +4,7 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "plugin/app/KvPSTextPlugin.h"
+#include "platform/ui/KvUiDisplay.h"
 
 #include <algorithm>
 
@@ -234,4 +235,5 @@ void KvPSTextPreview::OnPaint()
         }
     }
     EndPaint(&paint);
+    KvUiTraceMark("preview");
 }
