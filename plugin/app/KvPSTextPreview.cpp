@@ -138,6 +138,15 @@ void KvPSTextPreview::CreateOffscreenSurface()
 
 void KvPSTextPreview::DrawCheckerboard(IKvGfxSurface* target, const KvRect& r)
 {
+    // A square drawn with a pen and a brush of its colour covers what a fill of it covers: a
+    // surface without an alpha plane takes the fill.
+    if (!target->HasAlphaSurface()) {
+        for (LONG i = 0; i <= r.Width() / kSquare; ++i)
+            for (LONG j = 0; j <= r.Height() / kSquare; ++j)
+                target->FillRectSolid(KvRect(kSquare * i, kSquare * j, kSquare * i + kSquare, kSquare * j + kSquare),
+                                      (j % 2 + i) % 2 == 0 ? kSquareGrey : kSquareWhite);
+        return;
+    }
     KvGfxDCLock lock(target, true);
     IKvGfxDC* dc = lock.GetDC();
     if (!dc)
