@@ -11,9 +11,11 @@
 # BEFORE, a lumvero of an earlier build (its plug-in beside it), runs in the same rounds, each
 # round one run of each, so that a change is measured side by side under the same load.
 #
-# Prints one line a round (seconds from the start: window, preview, applied; processor seconds)
+# Prints one line a round (seconds from the start: window, preview, applied; user and system
+# processor seconds)
 # and the medians of the warm rounds. Run by the superuser, the runs are made as "nobody" where
-# setpriv can do that: Xlib keeps no Compose table for the superuser, as it does for any user.
+# setpriv can do that: Xlib keeps no Compose table for the superuser, as it does for any user
+# (KV_BENCH_SAME_USER=1 keeps the caller's user).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-5}
@@ -42,7 +44,7 @@ unset XCOMPOSECACHE
 "$(dirname "$lumvero")/KvSampleImage" "$work/user/in.png" "$width" "$height" >/dev/null 2>&1 ||
   { echo "dialog-start-bench: no sample image" >&2; exit 1; }
 as_user=()
-if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+if [ "$(id -u)" -eq 0 ] && [ -z "${KV_BENCH_SAME_USER:-}" ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   chown -R 65534:65534 "$work/user"
   echo "runs made as nobody"
@@ -73,15 +75,15 @@ one_run() {
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
-  cpu=$(awk 'END { printf "%.3f", $1 + $2 }' "$work/time" 2>/dev/null)
+  cpu=$(awk 'END { printf "%.3f %.3f", $1, $2 }' "$work/time" 2>/dev/null)
   [ -n "${KV_BENCH_KEEP_TRACE:-}" ] && cp "$trace" "$KV_BENCH_KEEP_TRACE.$(basename "$(dirname "$program")").$round"
   printf '%s %s %s %s\n' "$(since "$start" ' window$' "$trace")" "$(since "$start" ' present.* preview' "$trace")" \
-    "$(since "$start" ' present.* applied' "$trace")" "${cpu:--}"
+    "$(since "$start" ' present.* applied' "$trace")" "${cpu:-- -}"
 }
 
 programs=("$lumvero")
 [ -n "$before" ] && programs+=("$before")
-printf '%-6s %-7s %8s %8s %8s %8s\n' round program window preview applied cpu_s
+printf '%-6s %-7s %8s %8s %8s %8s %8s\n' round program window preview applied user_s sys_s
 for round in $(seq "$rounds"); do
   # The font cache is emptied before the first round: its runs are the cold ones.
   [ "$round" -eq 1 ] && rm -rf "$work/user/cache"
@@ -92,15 +94,15 @@ for round in $(seq "$rounds"); do
     [ "$p" = "$before" ] && name=before
     [ -z "$before" ] && name=-
     [ "$round" -eq 1 ] && [ "$p" = "$before" ] && rm -rf "$work/user/cache"
-    read -r w pv a cpu < <(one_run "$p")
-    printf '%-6s %-7s %8s %8s %8s %8s\n' "$label" "$name" "$w" "$pv" "$a" "$cpu"
-    [ "$round" -gt 1 ] && echo "$w $pv $a $cpu" >>"$work/warm.$name"
+    read -r w pv a user sys < <(one_run "$p")
+    printf '%-6s %-7s %8s %8s %8s %8s %8s\n' "$label" "$name" "$w" "$pv" "$a" "$user" "$sys"
+    [ "$round" -gt 1 ] && echo "$w $pv $a $user $sys" >>"$work/warm.$name"
   done
 done
 for name in after before -; do
   [ -s "$work/warm.$name" ] || continue
   printf '%-6s %-7s' median "$name"
-  for c in 1 2 3 4; do printf ' %8s' "$(awk -v c="$c" '{ print $c }' "$work/warm.$name" | median)"; done
+  for c in 1 2 3 4 5; do printf ' %8s' "$(awk -v c="$c" '{ print $c }' "$work/warm.$name" | median)"; done
   printf '\n'
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
