@@ -358,6 +358,81 @@ TEST_F(KvHostedTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)
     EXPECT_EQ(Run(image), noErr);
 }
 
+// The preview's pictures, byte for byte as they were made before the pane kept its background:
+// as the dialog opens, after the first apply, after a change of the headline, the colours and
+// the aspect box; and the pane on the screen shows each one as composed.
+TEST_F(KvHostedTextDialogTest, ThePreviewsPicturesAreTheOnesItHasAlwaysComposedAndTheScreenShowsThem)
+{
+    StoreString("Current Text", "Preview");
+    StoreString("Current Effect Category", "Metallic");
+    StoreString("Current Effect", "Chrome");
+    // FNV-1a of the composed picture's colours, row by row.
+    auto hashOf = [](KvPSTextDialog& d) {
+        IKvGfxSurface* picture = d.GetPreview().GetOffscreen();
+        const KvRect r = *picture->GetRect();
+        KvGfxDCLock lock(picture, false);
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                const COLORREF c = ::GetPixel(lock.GetDC()->GetHDC(), x, y);
+                for (int b = 0; b < 4; ++b)
+                    hash = (hash ^ ((c >> (8 * b)) & 0xFF)) * 1099511628211ull;
+            }
+        return hash;
+    };
+    // The pane's client area on the screen against the composed picture, every pixel.
+    auto screenShows = [](KvPSTextDialog& d) {
+        KvUiPump();
+        KvPSTextPreview& preview = d.GetPreview();
+        IKvGfxSurface* picture = preview.GetOffscreen();
+        const KvRect r = *picture->GetRect();
+        int w = 0, h = 0;
+        const std::vector<uint32_t> screen = KvUiCapture(nullptr, &w, &h);
+        CPoint origin(0, 0);
+        preview.ClientToScreen(&origin);
+        KvGfxDCLock lock(picture, false);
+        int differ = 0;
+        for (int y = 0; y < r.Height(); ++y)
+            for (int x = 0; x < r.Width(); ++x) {
+                const COLORREF c = ::GetPixel(lock.GetDC()->GetHDC(), r.left + x, r.top + y);
+                const uint32_t rgb = ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
+                differ += screen[(size_t)(origin.y + y) * (size_t)w + (size_t)(origin.x + x)] != rgb;
+            }
+        return differ;
+    };
+    std::vector<uint64_t> hashes;
+    Step([&](KvPSTextDialog& d) {
+        hashes.push_back(hashOf(d));
+        EXPECT_EQ(screenShows(d), 0) << "as the dialog opens";
+        KvUiAdvanceClock(200);
+        hashes.push_back(hashOf(d));
+        EXPECT_EQ(screenShows(d), 0) << "after the first apply";
+        ClickItem(d, 1034);
+        KvUiKey(VK_END);
+        KvUiType("s");
+        KvUiAdvanceClock(300);
+        hashes.push_back(hashOf(d));
+        ClickItem(d, 1052);
+        hashes.push_back(hashOf(d));
+        ClickItem(d, 1024);
+        hashes.push_back(hashOf(d));
+        EXPECT_EQ(screenShows(d), 0) << "after the changes";
+        ClickItem(d, IDCANCEL);
+    });
+    // A picture with detail in both directions, so that the image's scaling into the pane shows.
+    KvHostImage image;
+    image.Allocate(300, 180, 3);
+    for (int32 y = 0; y < image.height; ++y)
+        for (int32 x = 0; x < image.width; ++x)
+            for (int32 p = 0; p < 3; ++p)
+                image.pixels[((size_t)y * (size_t)image.width + (size_t)x) * 3 + (size_t)p] =
+                    (uint8_t)((x * (p + 1) + y * (3 - p) * 2 + ((x ^ y) & 8) * 9) & 0xFF);
+    EXPECT_EQ(Run(image), userCanceledErr);
+    const std::vector<uint64_t> expected = {13265706428863177251ull, 5257981056850773501ull, 17834873345086838228ull,
+                                            7469918625339664878ull, 5785193972898282947ull};
+    EXPECT_EQ(hashes, expected);
+}
+
 // Cancel draws nothing and saves what OK saves: the custom file and both histories.
 TEST_F(KvHostedTextDialogTest, CancelLeavesTheImageAndSavesTheCustomFileAndHistories)
 {

@@ -58,6 +58,13 @@ void StretchCopy(const KvGdiDib& dst, int xd, int yd, int wd, int hd, const KvGd
     mirrorY ^= NormaliseExtent(ys, hs);
     bool raw = rop == SRCCOPY && SameFormat(dst, src);
     bool plainRows = raw && !mirrorX && wd == ws && dst.bitCount >= 8;
+    // An unscaled copy between 24-bit and plain 32-bit pixels (an offscreen picture going to the
+    // screen) moves the three colour bytes of each pixel; the fourth byte written is 0, as a
+    // colour written to a 32-bit pixel has it.
+    const bool rgb32Dst = dst.bitCount == 32 && dst.compression == BI_RGB;
+    const bool rgb32Src = src.bitCount == 32 && src.compression == BI_RGB;
+    const bool widenRows = rop == SRCCOPY && !mirrorX && wd == ws && src.bitCount == 24 && rgb32Dst;
+    const bool narrowRows = rop == SRCCOPY && !mirrorX && wd == ws && rgb32Src && dst.bitCount == 24;
     const int bytesPerPixel = dst.bitCount / 8;
     for (int j = 0; j < hd; ++j) {
         int y = yd + j;
@@ -75,6 +82,21 @@ void StretchCopy(const KvGdiDib& dst, int xd, int yd, int wd, int hd, const KvGd
                 std::memcpy(dst.Row(y) + (size_t)x0 * bytesPerPixel,
                             src.Row(sy) + (size_t)(xs + (x0 - xd)) * bytesPerPixel,
                             (size_t)(x1 - x0) * bytesPerPixel);
+            continue;
+        }
+        if (widenRows || narrowRows) {
+            const int x0 = std::max({xd, 0, xd + (0 - xs)});
+            const int x1 = std::min({xd + wd, (int)dst.width, xd + ((int)src.width - xs)});
+            const int from = widenRows ? 3 : 4, to = widenRows ? 4 : 3;
+            const BYTE* in = src.Row(sy) + (size_t)(xs + (x0 - xd)) * (size_t)from;
+            BYTE* out = dst.Row(y) + (size_t)x0 * (size_t)to;
+            for (int x = x0; x < x1; ++x, in += from, out += to) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                if (widenRows)
+                    out[3] = 0;
+            }
             continue;
         }
         for (int i = 0; i < wd; ++i) {

@@ -211,6 +211,11 @@ KvGdiClipGuard::KvGdiClipGuard(HDC dc, int x, int y, int width, int height) : m_
     LONG x0 = std::max(0, x), y0 = std::max(0, y);
     LONG x1 = std::min<LONG>(target->dib.width, (LONG)x + width);
     LONG y1 = std::min<LONG>(target->dib.height, (LONG)y + height);
+    // A transfer inside one of the clip's rectangles (a window painting its own visible part)
+    // has nothing outside the clip to keep.
+    for (const RECT& r : *clip)
+        if (x0 >= r.left && x1 <= r.right && y0 >= r.top && y1 <= r.bottom)
+            return;
     for (LONG py = y0; py < y1; ++py)
         for (LONG px = x0; px < x1; ++px)
             if (!Inside(*clip, px, py))

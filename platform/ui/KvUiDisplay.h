@@ -123,3 +123,14 @@ bool KvUiDisplayLost();
 // screen stays), -1 when one was asked for and none could be opened (error says why).
 #define KV_UI_DISPLAY_VARIABLE "KV_UI_DISPLAY"
 int KvUiOpenRequestedDisplay(int width, int height, const char* title, std::string* error);
+
+// ---- start-up trace ----
+// Where KV_UI_TRACE names a file, each event is appended to it as a line "SECONDS EVENT" (the
+// wall clock, CLOCK_REALTIME, to the microsecond): what a measurement of a window's start-up
+// reads. Without the variable nothing is written. The real window's layer writes "window" once
+// it is mapped and "present" each time it shows the screen; KvUiTraceMark names the next present
+// ("present preview": the first time the screen shows what was painted after the mark).
+#define KV_UI_TRACE_VARIABLE "KV_UI_TRACE"
+bool KvUiTracing();
+void KvUiTrace(const char* event);
+void KvUiTraceMark(const char* event);

@@ -9,7 +9,9 @@
 #ifdef KV_UI_HAVE_SDL
 
 #include <SDL.h>
+#include <cerrno>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include "platform/gdi/KvGdiObjects.h"
 #include "platform/ui/KvUiSdlX11.h"
@@ -184,6 +186,7 @@ public:
         Sdl().SDL_RenderClear(m_renderer);
         Sdl().SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
         Sdl().SDL_RenderPresent(m_renderer);
+        TracePresent();
     }
 
     bool ReadBack(std::vector<uint32_t>& out)
@@ -309,6 +312,56 @@ bool InitVideo(std::string& why)
     return false;
 }
 
+// Xlib's input method parses the locale's Compose table as SDL opens the display (some 50 million
+// instructions for the UTF-8 table). Xlib keeps the parsed table in a cache folder of the user's
+// where it finds one ($XCOMPOSECACHE, else ~/.compose-cache): the same table, read in a fraction
+// of the time. Where the user has neither, the folder beside the font name cache is named to it
+// while SDL opens the display (KV_FONT_NAME_CACHE + ".compose"; an empty variable keeps none).
+// Xlib itself decides whether the folder is used (it is the user's own and only the user may
+// write it; not for the superuser) and that a kept table still matches the Compose file.
+class ComposeCacheFolder {
+public:
+    ComposeCacheFolder()
+    {
+        const char* given = getenv("XCOMPOSECACHE");
+        const char* home = getenv("HOME");
+        struct stat st;
+        if (given || (home && *home && stat((std::string(home) + "/.compose-cache").c_str(), &st) == 0))
+            return;
+        std::string base;
+        if (const char* p = getenv("KV_FONT_NAME_CACHE")) {
+            base = p;
+        } else {
+            const char* xdg = getenv("XDG_CACHE_HOME");
+            const std::string cache = xdg && *xdg ? xdg : home && *home ? std::string(home) + "/.cache" : std::string();
+            if (!cache.empty())
+                base = cache + "/lumvero/font-names";
+        }
+        if (base.empty())
+            return;
+        const std::string folder = base + ".compose";
+        // The folders on the way are made where they are missing; the last one is the user's
+        // alone, as Xlib asks of it.
+        for (size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+            mkdir(folder.substr(0, at).c_str(), 0755);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+        if (setenv("XCOMPOSECACHE", folder.c_str(), 1) == 0)
+            named = true;
+    }
+    // Child processes and later displays see the environment as it was.
+    ~ComposeCacheFolder()
+    {
+        if (named)
+            unsetenv("XCOMPOSECACHE");
+    }
+    ComposeCacheFolder(const ComposeCacheFolder&) = delete;
+    ComposeCacheFolder& operator=(const ComposeCacheFolder&) = delete;
+
+private:
+    bool named = false;
+};
+
 }  // namespace
 
 }  // namespace kvui
@@ -340,7 +393,13 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
     // window to decide, loading (and on closing unloading) the system's GL driver for nothing.
     Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::string why;
-    if (!InitVideo(why)) {
+    KvUiTrace("video");
+    bool opened;
+    {
+        ComposeCacheFolder composeCache;
+        opened = InitVideo(why);
+    }
+    if (!opened) {
         if (error)
             *error = why;
         return false;
@@ -351,6 +410,7 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
         Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail("no window");
     }
+    KvUiTrace("window");
     SDL_Renderer* r = Sdl().SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
     SDL_Texture* t = r ? Sdl().SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
                        : nullptr;

@@ -122,6 +122,8 @@ HWND NextPaintWindow(HWND filter);
 void DropPaintState(Window& w);
 void DropSystemMenu(HWND window);  // a destroyed window's system menu goes with it
 void PresentAll();
+// The start-up trace's "present" line, with the marks made since the last (KvUiTrace.cpp).
+void TracePresent();
 
 // queue
 DWORD Now();

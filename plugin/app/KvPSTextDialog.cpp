@@ -9,6 +9,7 @@
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/KvPSTextAbout.h"
+#include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiListItems.h"
 
 #include <algorithm>
@@ -133,20 +134,12 @@ BOOL KvPSTextDialog::OnInitDialog()
     InitMakerTexts();
 
     FillCategoryList();
-    const CString savedKey = application->GetSavedCategory();
-    int category = categoryList.FindStringExact(-1, ConvertCategoryName(savedKey));
-    categoryList.SetCurSel(category < 0 ? 0 : category);
-    if (FillEffectList(savedKey) == 0) {
-        // A saved key the catalogue does not know (written in another letter case, or by hand):
-        // the category shown is the one listed, as the user would take it.
-        CString shown;
-        categoryList.GetText(categoryList.GetCurSel(), shown);
-        const CString key = ConvertCategoryName(shown);
-        if (FillEffectList(key) != 0)
-            application->SetEffectCategory(key);
-    }
-    const int effect = effectList.FindStringExact(-1, application->GetSavedEffect());
-    effectList.SetCurSel(effect < 0 ? 0 : effect);
+    const OpeningEffect opening = ChooseOpeningEffect(application);
+    categoryList.SetCurSel(opening.category);
+    FillEffectList(opening.key);
+    if (opening.takeKey)
+        application->SetEffectCategory(opening.key);
+    effectList.SetCurSel(opening.effect < 0 ? 0 : opening.effect);
 
     // The list fills on its second call (the first gives the box the styles it draws with).
     fontCombo.Init();
@@ -155,10 +148,7 @@ BOOL KvPSTextDialog::OnInitDialog()
 
     // The field holds what the filter can draw: a longer saved headline is taken as far as it goes.
     headlineCombo.LimitText(KvPSTextPlugin::kHeadlineLimit);
-    CString saved = application->GetSavedText();
-    if (saved.GetLength() > KvPSTextPlugin::kHeadlineLimit)
-        saved = CString(saved, KvPSTextPlugin::kHeadlineLimit);
-    headlineCombo.SetText(saved, true);
+    headlineCombo.SetText(SavedHeadline(application), true);
     headlineCombo.SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
 
     InitCustomImageGroup();
@@ -183,6 +173,7 @@ BOOL KvPSTextDialog::OnInitDialog()
     ShowControls(blurItems, false);
     if (pressOkWhenOpen)
         PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    KvUiTrace("made");
     return TRUE;
 }
 
@@ -197,17 +188,37 @@ void KvPSTextDialog::InitMakerTexts()
 
 void KvPSTextDialog::SelectSavedFontFamily()
 {
+    const int index =
+        FindSavedFamily(application, [this](const char* name) { return fontCombo.FindStringExact(-1, name); });
+    fontCombo.SetCurSel(index < 0 ? 0 : index);
+}
+
+int KvPSTextDialog::FindSavedFamily(KvPSTextPlugin* application, const std::function<int(const char*)>& find)
+{
     const CString family = application->GetSavedFontFamily();
-    int index = fontCombo.FindStringExact(-1, family);
+    int index = find(family);
     if (index < 0) {
         // "Arial" and the other names the filter asks for are drawn in fontconfig's choice for
         // them, as the run without the dialog draws them.
         KvTextFontChoice chosen =
             KvChooseTextFont(application->GetFontManager().Get(), family, application->GetSavedFontStyle());
         if (chosen.family)
-            index = fontCombo.FindStringExact(-1, chosen.family->GetName());
+            index = find(chosen.family->GetName());
     }
-    fontCombo.SetCurSel(index < 0 ? 0 : index);
+    return index;
+}
+
+int KvPSTextDialog::StyleWordToKeep(KvPSTextPlugin* application)
+{
+    if (KvInterfacePtr<IKvTextFont> current = application->GetFont())
+        return current->GetStyleWord();
+    return application->GetSavedFontStyle();
+}
+
+CString KvPSTextDialog::SavedHeadline(KvPSTextPlugin* application)
+{
+    const CString saved = application->GetSavedText();
+    return saved.GetLength() > KvPSTextPlugin::kHeadlineLimit ? CString(saved, KvPSTextPlugin::kHeadlineLimit) : saved;
 }
 
 BOOL KvPSTextDialog::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -239,66 +250,58 @@ int FindExact(const std::vector<CString>& texts, const char* name)
 
 }  // namespace
 
+std::vector<KvPSTextEffect*> KvPSTextDialog::EffectsOf(KvPSTextPlugin* application, const CString& key)
+{
+    std::vector<KvPSTextEffect*> effects;
+    for (KvPosition pos = application->GetFirstEffect(key); pos;) {
+        KvPSTextEffect* effect = application->GetNextEffect(pos, key);
+        if (!effect)
+            break;
+        effects.push_back(effect);
+    }
+    return effects;
+}
+
+KvPSTextDialog::OpeningEffect KvPSTextDialog::ChooseOpeningEffect(KvPSTextPlugin* application)
+{
+    OpeningEffect opening;
+    const CString savedKey = application->GetSavedCategory();
+    const std::vector<CString> categories(std::begin(kCategoryList), std::end(kCategoryList));
+    const int category = FindExact(categories, ConvertCategoryName(savedKey));
+    opening.category = category < 0 ? 0 : category;
+    opening.key = savedKey;
+    opening.effects = EffectsOf(application, savedKey);
+    if (opening.effects.empty()) {
+        // The category shown is the one listed, as the user would take it.
+        opening.key = ConvertCategoryName(categories[(size_t)opening.category]);
+        opening.effects = EffectsOf(application, opening.key);
+        opening.takeKey = !opening.effects.empty();
+    }
+    std::vector<CString> names;
+    for (KvPSTextEffect* effect : opening.effects)
+        names.emplace_back(effect->GetDisplayName());
+    opening.effect = FindExact(names, application->GetSavedEffect());
+    if (opening.effect < 0)
+        opening.effect = opening.effects.empty() ? -1 : 0;
+    return opening;
+}
+
 void KvPSTextDialog::ApplySavedLookUnseen(KvPSTextPlugin* application)
 {
     // The category and the effect, as the two lists would be filled and chosen from.
-    const CString savedKey = application->GetSavedCategory();
-    std::vector<CString> categories(std::begin(kCategoryList), std::end(kCategoryList));
-    const int category = FindExact(categories, ConvertCategoryName(savedKey));
-    auto effectsOf = [&](const CString& key) {
-        std::vector<KvPSTextEffect*> effects;
-        for (KvPosition pos = application->GetFirstEffect(key); pos;) {
-            KvPSTextEffect* effect = application->GetNextEffect(pos, key);
-            if (!effect)
-                break;
-            effects.push_back(effect);
-        }
-        return effects;
-    };
-    std::vector<KvPSTextEffect*> effects = effectsOf(savedKey);
-    if (effects.empty()) {
-        const CString key = ConvertCategoryName(categories[category < 0 ? 0 : (size_t)category]);
-        effects = effectsOf(key);
-        if (!effects.empty())
-            application->SetEffectCategory(key);
-    }
-    std::vector<CString> effectNames;
-    for (KvPSTextEffect* effect : effects)
-        effectNames.emplace_back(effect->GetDisplayName());
-    int effect = FindExact(effectNames, application->GetSavedEffect());
-    if (effect < 0)
-        effect = effects.empty() ? -1 : 0;
+    const OpeningEffect opening = ChooseOpeningEffect(application);
+    if (opening.takeKey)
+        application->SetEffectCategory(opening.key);
 
-    // The family as the sorted font list would show it: every family with a regular font under
-    // that font's family name; where the saved name is not among them, fontconfig's choice for it,
-    // else the first name of the list.
+    // The family as the sorted font list would show it, else the first name of the list.
     IKvTextFontMan* fonts = application->GetFontManager().Get();
     std::vector<CString> familyNames;
     std::vector<KvInterfacePtr<IKvTextFontFamilyMan>> families;
-    if (fonts) {
-        KvPosition pos = nullptr;
-        for (KvInterfacePtr<IKvUnknown> object(fonts->GetFirst(pos)); object;
-             object = KvInterfacePtr<IKvUnknown>(pos ? fonts->GetNext(pos) : nullptr)) {
-            IKvTextFontFamilyMan* family = nullptr;
-            if (!object->QueryInterface(IID_IKvTextFontFamilyMan, reinterpret_cast<void**>(&family)) || !family)
-                continue;
-            auto* item = new KvFontCtrlItem(family, nullptr);
-            if (item->Init() && *item->GetName()) {
-                familyNames.emplace_back(item->GetName());
-                families.push_back(item->GetFamily());
-            }
-            item->Release();
-            if (!pos)
-                break;
-        }
-    }
-    const CString savedFamily = application->GetSavedFontFamily();
-    int family = FindExact(familyNames, savedFamily);
-    if (family < 0) {
-        KvTextFontChoice chosen = KvChooseTextFont(fonts, savedFamily, application->GetSavedFontStyle());
-        if (chosen.family)
-            family = FindExact(familyNames, chosen.family->GetName());
-    }
+    KvComboFontCtrl::ForEachListedFamily(fonts, nullptr, [&](KvFontCtrlItem* item) {
+        familyNames.emplace_back(item->GetName());
+        families.push_back(item->GetFamily());
+    });
+    int family = FindSavedFamily(application, [&](const char* name) { return FindExact(familyNames, name); });
     if (family < 0 && !familyNames.empty()) {
         family = 0;
         for (size_t i = 1; i < familyNames.size(); ++i)
@@ -308,9 +311,7 @@ void KvPSTextDialog::ApplySavedLookUnseen(KvPSTextPlugin* application)
 
     // The headline as its field takes it, and the custom image's file: the saved one, else the
     // last one used (offered greyed, the list's first item), else none.
-    CString headline = application->GetSavedText();
-    if (headline.GetLength() > KvPSTextPlugin::kHeadlineLimit)
-        headline = CString(headline, KvPSTextPlugin::kHeadlineLimit);
+    const CString headline = SavedHeadline(application);
     CString custom = application->GetProfileString("Settings", "Custom File", "");
     if (custom.IsEmpty()) {
         CStringList used;
@@ -325,15 +326,11 @@ void KvPSTextDialog::ApplySavedLookUnseen(KvPSTextPlugin* application)
     application->SetAspect(application->GetSavedAspect());
     // Its first apply: the font (the style of the font in use, before the first the saved one),
     // the headline and the effect.
-    if (family >= 0) {
-        int styleWord = application->GetSavedFontStyle();
-        if (KvInterfacePtr<IKvTextFont> current = application->GetFont())
-            styleWord = current->GetStyleWord();
-        ApplyFamilyFont(application, families[(size_t)family].Get(), styleWord);
-    }
+    if (family >= 0)
+        ApplyFamilyFont(application, families[(size_t)family].Get(), StyleWordToKeep(application));
     application->SetText(headline);
-    if (effect >= 0)
-        application->SetEffect(effects[(size_t)effect]->Clone());
+    if (opening.effect >= 0)
+        application->SetEffect(opening.effects[(size_t)opening.effect]->Clone());
     // OK's saving.
     application->WriteProfileString("Settings", "Custom File", custom);
     KvHistoryEditCombo::SaveHistoryOf("LumveroText", headline);
@@ -355,6 +352,8 @@ void KvPSTextDialog::OnTimerEvent(UINT_PTR id)
         OnFontFamilyChange();
         ApplyHeadline();
         OnEffectChange();
+        KvUiTrace("applied");
+        KvUiTraceMark("applied");
     }
 }
 
@@ -414,12 +413,10 @@ void KvPSTextDialog::FillFontStyles()
         }
     }
     // A new family keeps the style of the font in use; before the first font, the saved one.
-    int styleWord = application->GetSavedFontStyle();
+    const int styleWord = StyleWordToKeep(application);
     CString styleName = "Regular";
-    if (KvInterfacePtr<IKvTextFont> current = application->GetFont()) {
-        styleWord = current->GetStyleWord();
+    if (KvInterfacePtr<IKvTextFont> current = application->GetFont())
         styleName = current->GetStyleName();
-    }
     ApplyFont(styleWord);
     if (KvInterfacePtr<IKvTextFont> applied = application->GetFont())
         styleName = applied->GetStyleName();
@@ -485,13 +482,9 @@ int KvPSTextDialog::FillEffectList(const CString& key)
 {
     while (effectList.GetCount() != 0)
         effectList.DeleteString(0);
-    KvPosition pos = application->GetFirstEffect(key);
-    if (pos)
+    if (application->GetFirstEffect(key))
         effectList.SetCategory(key);
-    while (pos) {
-        KvPSTextEffect* effect = application->GetNextEffect(pos, key);
-        if (!effect)
-            break;
+    for (KvPSTextEffect* effect : EffectsOf(application, key)) {
         const int item = effectList.AddString(effect->GetDisplayName());
         if (item >= 0)
             effectList.SetItemDataPtr(item, effect);

@@ -14,6 +14,10 @@
 #include "plugin/ui/KvHyperLink.h"
 #include "plugin/ui/KvPSImageListBox.h"
 
+#include <functional>
+#include <vector>
+
+class KvPSTextEffect;
 class KvPSTextPlugin;
 
 class KvPSTextDialog : public CDialog {
@@ -44,6 +48,31 @@ public:
     static void ApplySavedLookUnseen(KvPSTextPlugin* application);
     // Applies the family's font nearest the style word; false when it has none.
     static bool ApplyFamilyFont(KvPSTextPlugin* application, IKvTextFontFamilyMan* family, int styleWord);
+
+    // What the lists open on for the saved look, for the dialog as it opens and for the run
+    // without it alike.
+    // The category and effect lists: the saved category's effects, or where the catalogue lists
+    // none under the saved key (another letter case, a key written by hand), those of the
+    // category shown, which then becomes the effect category.
+    struct OpeningEffect {
+        int category = 0;  // the category list's selection
+        CString key;       // the catalogue key whose effects the effect list holds
+        bool takeKey = false;
+        std::vector<KvPSTextEffect*> effects;
+        int effect = -1;  // the effect list's selection (the saved effect, else the first)
+    };
+    static OpeningEffect ChooseOpeningEffect(KvPSTextPlugin* application);
+    // The effects of a category as the effect list holds them, in the catalogue's order.
+    static std::vector<KvPSTextEffect*> EffectsOf(KvPSTextPlugin* application, const CString& key);
+    // The font list's family for the saved name: found by name, else the family fontconfig gives
+    // for the name (as the filter's run draws it); -1 where neither is listed (the list's first
+    // is then taken). find answers the list's index of a name, -1 when it has none.
+    static int FindSavedFamily(KvPSTextPlugin* application, const std::function<int(const char*)>& find);
+    // The style word a newly chosen family's font is matched to: the font in use's, before the
+    // first font the saved one.
+    static int StyleWordToKeep(KvPSTextPlugin* application);
+    // The saved headline as far as the headline field takes it.
+    static CString SavedHeadline(KvPSTextPlugin* application);
 
     // What a test looks at.
     KvPSTextPreview& GetPreview() { return preview; }

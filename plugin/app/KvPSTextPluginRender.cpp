@@ -55,6 +55,7 @@ bool KvPSTextPlugin::RunDialog()
 {
     SettingsHold hold(CString("Software\\") + m_pszRegistryKey + "\\" + m_pszProfileName + "\\" + section);
     std::string error;
+    KvUiTrace("dialog");
     const int display = KvUiOpenRequestedDisplay(kDialogScreenWidth, kDialogScreenHeight, "Lumvero", &error);
     if (display < 0) {
         layerFailureText = ("no display to show the dialog on (" + error + ")").c_str();

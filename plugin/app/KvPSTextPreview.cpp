@@ -4,8 +4,10 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "plugin/app/KvPSTextPlugin.h"
+#include "platform/ui/KvUiDisplay.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -69,6 +71,7 @@ KvPSTextPreview::KvPSTextPreview(KvPSTextPlugin* app) : application(app) {}
 
 KvPSTextPreview::~KvPSTextPreview()
 {
+    DestroySurface(background);
     DestroySurface(offscreen);
     DestroySurface(source);
 }
@@ -133,9 +136,18 @@ void KvPSTextPreview::CreateOffscreenSurface()
     temporary->Destroy();
 }
 
-void KvPSTextPreview::DrawCheckerboard(const KvRect& r)
+void KvPSTextPreview::DrawCheckerboard(IKvGfxSurface* target, const KvRect& r)
 {
-    KvGfxDCLock lock(offscreen.Get(), true);
+    // A square drawn with a pen and a brush of its colour covers what a fill of it covers: a
+    // surface without an alpha plane takes the fill.
+    if (!target->HasAlphaSurface()) {
+        for (LONG i = 0; i <= r.Width() / kSquare; ++i)
+            for (LONG j = 0; j <= r.Height() / kSquare; ++j)
+                target->FillRectSolid(KvRect(kSquare * i, kSquare * j, kSquare * i + kSquare, kSquare * j + kSquare),
+                                      (j % 2 + i) % 2 == 0 ? kSquareGrey : kSquareWhite);
+        return;
+    }
+    KvGfxDCLock lock(target, true);
     IKvGfxDC* dc = lock.GetDC();
     if (!dc)
         return;
@@ -148,7 +160,7 @@ void KvPSTextPreview::DrawCheckerboard(const KvRect& r)
         }
 }
 
-void KvPSTextPreview::DrawSource(const KvRect& r)
+void KvPSTextPreview::DrawSource(IKvGfxSurface* target, const KvRect& r)
 {
     if (!source || selection.Width() <= 0 || selection.Height() <= 0)
         return;
@@ -169,14 +181,14 @@ void KvPSTextPreview::DrawSource(const KvRect& r)
     if (sourceRect.Width() <= 0 || sourceRect.Height() <= 0)
         return;
     KvGfxRegion clip(r);
-    source->StretchBlit(offscreen.Get(), &sourceRect, &destRect, &clip, 255, 0);
+    source->StretchBlit(target, &sourceRect, &destRect, &clip, 255, 0);
 }
 
-void KvPSTextPreview::DrawFrame(const KvRect& r)
+void KvPSTextPreview::DrawFrame(IKvGfxSurface* target, const KvRect& r)
 {
     if (selection.Width() <= 0 || selection.Height() <= 0)
         return;
-    KvGfxDCLock lock(offscreen.Get(), true);
+    KvGfxDCLock lock(target, true);
     IKvGfxDC* dc = lock.GetDC();
     if (!dc)
         return;
@@ -185,6 +197,64 @@ void KvPSTextPreview::DrawFrame(const KvRect& r)
     KvRect frame = r;
     frame.FitAspect(selection.Width(), selection.Height(), true);
     dc->Rectangle(frame);
+}
+
+namespace {
+
+// The pixel bytes of a DIB surface and their count; null when it has none.
+BYTE* PixelBytes(IKvGfxSurface* surface, size_t& count)
+{
+    KvInterfacePtr<IKvDIBSurface> dib = DIBOf(surface);
+    const BITMAPINFO* info = dib ? dib->GetBitmapInfo() : nullptr;
+    BYTE* bits = dib ? dib->GetBits() : nullptr;
+    if (!info || !bits)
+        return nullptr;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const size_t rowBytes = (((size_t)h.biWidth * (size_t)h.biBitCount + 31) / 32) * 4;
+    count = rowBytes * (size_t)(h.biHeight < 0 ? -(LONG)h.biHeight : h.biHeight);
+    return bits;
+}
+
+// Copies the colour bytes of one surface over another of the same size and format; false when
+// the two cannot be copied so (either has an alpha plane, which the copy would leave behind).
+bool CopyPixels(IKvGfxSurface* from, IKvGfxSurface* to)
+{
+    if (from->HasAlphaSurface() || to->HasAlphaSurface() || !(*from->GetRect() == *to->GetRect()))
+        return false;
+    KvGfxPixelFormat a, b;
+    from->GetPixelFormat(&a);
+    to->GetPixelFormat(&b);
+    size_t fromCount = 0, toCount = 0;
+    const BYTE* source = PixelBytes(from, fromCount);
+    BYTE* target = PixelBytes(to, toCount);
+    if (a.bitsPerPixel != b.bitsPerPixel || !source || !target || fromCount != toCount)
+        return false;
+    memcpy(target, source, toCount);
+    return true;
+}
+
+}  // namespace
+
+void KvPSTextPreview::DrawBackground(const KvRect& r)
+{
+    if (!background && !backgroundFailed) {
+        background = NewDIBSurface(0, r, true);
+        if (background) {
+            DrawCheckerboard(background.Get(), r);
+            DrawSource(background.Get(), r);
+            DrawFrame(background.Get(), r);
+        }
+        backgroundFailed = !background;
+    }
+    if (background && CopyPixels(background.Get(), offscreen.Get()))
+        return;
+    if (background) {
+        DestroySurface(background);
+        backgroundFailed = true;
+    }
+    DrawCheckerboard(offscreen.Get(), r);
+    DrawSource(offscreen.Get(), r);
+    DrawFrame(offscreen.Get(), r);
 }
 
 void KvPSTextPreview::DrawHeadline()
@@ -206,9 +276,7 @@ void KvPSTextPreview::Render()
     if (!offscreen || !offscreen->GetRect())
         return;
     const KvRect r = *offscreen->GetRect();
-    DrawCheckerboard(r);
-    DrawSource(r);
-    DrawFrame(r);
+    DrawBackground(r);
     DrawHeadline();
     if (m_hWnd)
         Invalidate(FALSE);
@@ -234,4 +302,5 @@ void KvPSTextPreview::OnPaint()
         }
     }
     EndPaint(&paint);
+    KvUiTraceMark("preview");
 }

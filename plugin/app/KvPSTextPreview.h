@@ -1,7 +1,9 @@
 // The dialog's preview pane: a grey and white checkerboard, the host image around the selection
 // scaled so that the selection fills the pane, a dotted frame where the selection lies, and the
 // layer manager's composed headline on top. The picture is composed into an offscreen surface
-// by Render; painting only copies it to the window.
+// by Render; painting only copies it to the window. What lies under the headline does not change
+// while the pane lives: it is drawn once into a surface of its own, which each Render copies
+// before it puts the headline on.
 #pragma once
 
 #include "KvGfxLib2/IKvGfxDC.h"
@@ -51,12 +53,17 @@ protected:
 private:
     void CreateOffscreenSurface();
     void ComputeFit(const KvRect& client);
-    void DrawCheckerboard(const KvRect& r);
-    void DrawSource(const KvRect& r);
-    void DrawFrame(const KvRect& r);
+    void DrawCheckerboard(IKvGfxSurface* target, const KvRect& r);
+    void DrawSource(IKvGfxSurface* target, const KvRect& r);
+    void DrawFrame(IKvGfxSurface* target, const KvRect& r);
     void DrawHeadline();
+    // The checkerboard, the image and the frame on the offscreen surface: copied from the kept
+    // background, which is drawn on the first call; drawn directly where it cannot be kept.
+    void DrawBackground(const KvRect& r);
 
     KvInterfacePtr<IKvGfxSurface> offscreen;
+    KvInterfacePtr<IKvGfxSurface> background;
+    bool backgroundFailed = false;
     KvInterfacePtr<IKvGfxSurface> source;
     KvPSTextPlugin* application;
     bool created = false;

@@ -135,29 +135,36 @@ void KvComboFontCtrl::Init()
     delete m_surface;
     m_surface = new KvFontSampleSurface(width > 0 ? width : 1, kRowHeight);
     EnsureFallbackFont();
-    if (m_fontManager) {
-        KvPosition pos = nullptr;
-        for (KvInterfacePtr<IKvUnknown> object(m_fontManager->GetFirst(pos)); object;
-             object = KvInterfacePtr<IKvUnknown>(pos ? m_fontManager->GetNext(pos) : nullptr)) {
-            IKvTextFontFamilyMan* family = nullptr;
-            if (!object->QueryInterface(IID_IKvTextFontFamilyMan, reinterpret_cast<void**>(&family)) || !family)
-                continue;
-            auto* item = new KvFontCtrlItem(family, m_fallbackFont.Get());
-            if (item->Init() && *item->GetName()) {
-                const int index = AddString(item->GetName());
-                if (index >= 0) {
-                    SetItemDataPtr(index, item);
-                    SetItemHeight(index, kRowHeight);
-                    item->AddRef();
-                }
-            }
-            item->Release();
-            if (!pos)
-                break;
+    ForEachListedFamily(m_fontManager.Get(), m_fallbackFont.Get(), [this](KvFontCtrlItem* item) {
+        const int index = AddString(item->GetName());
+        if (index >= 0) {
+            SetItemDataPtr(index, item);
+            SetItemHeight(index, kRowHeight);
+            item->AddRef();
         }
-    }
+    });
     m_selectionColour = GetSysColor(COLOR_HIGHLIGHT);
     m_initialised = 1;
+}
+
+void KvComboFontCtrl::ForEachListedFamily(IKvTextFontMan* fontManager, IKvTextFont* fallbackFont,
+                                          const std::function<void(KvFontCtrlItem*)>& take)
+{
+    if (!fontManager)
+        return;
+    KvPosition pos = nullptr;
+    for (KvInterfacePtr<IKvUnknown> object(fontManager->GetFirst(pos)); object;
+         object = KvInterfacePtr<IKvUnknown>(pos ? fontManager->GetNext(pos) : nullptr)) {
+        IKvTextFontFamilyMan* family = nullptr;
+        if (!object->QueryInterface(IID_IKvTextFontFamilyMan, reinterpret_cast<void**>(&family)) || !family)
+            continue;
+        auto* item = new KvFontCtrlItem(family, fallbackFont);
+        if (item->Init() && *item->GetName())
+            take(item);
+        item->Release();
+        if (!pos)
+            break;
+    }
 }
 
 KvFontCtrlItem* KvComboFontCtrl::GetItem(int index)

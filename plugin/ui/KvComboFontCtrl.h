@@ -5,6 +5,8 @@
 
 #include "plugin/ui/KvFontCtrlItem.h"
 
+#include <functional>
+
 // The shared 24-bit surface the list items are drawn on before they go to the screen.
 class KvFontSampleSurface {
 public:
@@ -30,6 +32,11 @@ public:
     bool IsTimerRunning() const { return m_timerId != (UINT_PTR)-1; }
     IKvTextFont* GetFallbackFont() const { return m_fallbackFont.Get(); }
     KvFontCtrlItem* GetItem(int index);
+    // The families the list is filled with, in the manager's order: an item for each family with
+    // a regular upright font that has a name (samples of names the font cannot show start in the
+    // fallback font). Each is handed to take while it lives; take adds a reference to keep it.
+    static void ForEachListedFamily(IKvTextFontMan* fontManager, IKvTextFont* fallbackFont,
+                                    const std::function<void(KvFontCtrlItem*)>& take);
 
     void DrawItem(LPDRAWITEMSTRUCT item) override;
     void MeasureItem(LPMEASUREITEMSTRUCT item) override;

@@ -138,7 +138,18 @@ TEST(KvGdiRegion, CombineAndClip)
     SelectClipRgn(c.dc, second);
     BitBlt(c.dc, 0, 0, 8, 2, source.dc, 0, 0, SRCCOPY);
     EXPECT_EQ(c.Picture(), "........\n.....##.\n");
-    for (HRGN h : {a, b, out, clip, second})
+    // A transfer that lies inside one rectangle of a clip of two is written whole; one across
+    // both is cut between them.
+    SelectClipRgn(c.dc, nullptr);
+    FillRect(c.dc, &all, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    HRGN two = CreateRectRgn(0, 0, 3, 2);
+    CombineRgn(two, two, second, RGN_OR);
+    SelectClipRgn(c.dc, two);
+    BitBlt(c.dc, 1, 0, 2, 2, source.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(c.Picture(), ".##.....\n.##.....\n");
+    BitBlt(c.dc, 0, 1, 8, 1, source.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(c.Picture(), ".##.....\n###..##.\n");
+    for (HRGN h : {a, b, out, clip, second, two})
         DeleteObject(h);
 }
 

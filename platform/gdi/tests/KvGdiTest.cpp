@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -330,6 +331,47 @@ TEST(KvGdiBlt, CopiesBetweenDCsAndWithinOne)
     EXPECT_TRUE(BitBlt(a.dc, 0, 0, 1, 1, b.dc, 1, 0, SRCINVERT));
     EXPECT_EQ(GetPixel(a.dc, 0, 0), RGB(254, 253, 252));
     EXPECT_EQ(GetPixel(a.dc, 9, 0), CLR_INVALID);
+}
+
+// Unscaled copies between 24-bit and 32-bit pixels, both ways, partly outside either picture:
+// each pixel that lies inside both takes the source's colour (a 32-bit pixel's fourth byte 0),
+// every other keeps its own.
+TEST(KvGdiBlt, CopiesBetweenTwentyFourAndThirtyTwoBitsPixelForPixel)
+{
+    const struct {
+        int from, to;
+        int x, y, w, h, xs, ys;
+    } cases[] = {
+        {24, 32, 1, 1, 3, 2, 0, 0},  {24, 32, -2, 0, 9, 4, 0, 0}, {24, 32, 3, -1, 6, 3, 4, 1},
+        {32, 24, 0, 0, 7, 5, 0, 0},  {32, 24, -1, 2, 4, 4, 2, -1}, {32, 24, 5, 1, 4, 2, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to) + " at " + std::to_string(c.x) + "," +
+                     std::to_string(c.y));
+        MemoryDC src(7, 5, c.from), dst(6, 4, c.to);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                SetPixel(src.dc, x, y, RGB(x * 30 + 1, y * 40 + 2, x * 7 + y * 11 + 3));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                SetPixel(dst.dc, x, y, RGB(200, 100 + x, 50 + y));
+        if (c.to == 32)
+            for (size_t i = 3; i < 6 * 4 * 4; i += 4)
+                dst.bits[i] = 0x5A;  // what a copied pixel must not keep
+        EXPECT_TRUE(BitBlt(dst.dc, c.x, c.y, c.w, c.h, src.dc, c.xs, c.ys, SRCCOPY));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const int sx = x - c.x + c.xs, sy = y - c.y + c.ys;
+                const bool copied = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && sx >= 0 && sx < 7 &&
+                                    sy >= 0 && sy < 5;
+                const COLORREF want = copied ? RGB(sx * 30 + 1, sy * 40 + 2, sx * 7 + sy * 11 + 3)
+                                             : RGB(200, 100 + x, 50 + y);
+                EXPECT_EQ(GetPixel(dst.dc, x, y), want) << x << "," << y;
+                if (c.to == 32) {  // bottom-up rows of 24 bytes
+                    EXPECT_EQ(dst.bits[(size_t)(3 - y) * 24 + (size_t)x * 4 + 3], copied ? 0 : 0x5A) << x << "," << y;
+                }
+            }
+    }
 }
 
 TEST(KvGdiPalettes, EntriesAndNearestIndex)

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Compose-key input in lumvero --dialog under Xvfb: Multi_key, apostrophe, e typed into the
+# headline is "é" in the look stored with OK (0xE9 in the settings' code page), in a first run
+# and in a second one that finds the input method's kept Compose table. Where the user may keep
+# one (not the superuser: there the runs are made as "nobody" where that can be done), the
+# table is kept in the folder beside the font name cache. Exits 77 (skipped) where Xvfb or
+# xdotool is missing or no display starts.
+#   dialog_compose_xvfb_test.sh LUMVERO DIALOGSHOTS
+set -uo pipefail
+lumvero=${1:?usage: dialog_compose_xvfb_test.sh LUMVERO DIALOGSHOTS}
+shots=${2:?usage: dialog_compose_xvfb_test.sh LUMVERO DIALOGSHOTS}
+. "$(dirname "$0")/kv_xvfb.sh"
+fail() { echo "FAILED: $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 1; }
+
+kv_need_xvfb xdotool
+work=$(mktemp -d)
+chmod 755 "$work"
+xvfb_pid=
+run_pid=
+cleanup() {
+  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
+  kv_stop_xvfb
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export SOURCE_DATE_EPOCH=0
+unset KV_UI_DISPLAY XCOMPOSECACHE XCOMPOSEFILE XMODIFIERS
+# The UTF-8 locale's Compose table, whatever the caller's locale is.
+export LC_ALL=C.UTF-8
+
+positions=$("$shots" positions) || fail "KvDialogShots cannot tell the positions"
+headline=$(printf '%s\n' "$positions" | awk '$1 == "headline" { print $2, $3 }')
+ok=$(printf '%s\n' "$positions" | awk '$1 == "ok" { print $2, $3 }')
+[ -n "$headline" ] && [ -n "$ok" ] || fail "no headline or OK position: $positions"
+
+kv_xvfb_or_skip "$work/xvfb.log" 120
+"$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 120 80 >/dev/null 2>&1 || fail "no sample image"
+
+# The superuser has no cache folder of its own in Xlib: the runs are made as "nobody" there, in
+# folders that user may write, so that the kept table is made and read.
+as_user=()
+keeps=1
+if [ "$(id -u)" -eq 0 ]; then
+  if command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    mkdir -p "$work/user"
+    chown 65534:65534 "$work/user" "$work/in.png"
+  else
+    keeps=
+  fi
+fi
+mkdir -p "$work/user"
+export HOME=$work/user
+export KV_REGISTRY_DIR=$work/user/registry
+export KV_FONT_NAME_CACHE=$work/user/cache/font-names
+compose=$KV_FONT_NAME_CACHE.compose
+
+# Types "X", then é by the Compose key, into the headline and presses OK.
+compose_run() {
+  rm -rf "$KV_REGISTRY_DIR"
+  "${as_user[@]}" "$lumvero" --text "Start" --dialog "$work/in.png" "$work/user/out-$1.png" >"$work/run.log" 2>&1 &
+  run_pid=$!
+  kv_wait_for_window "^Lumvero$" "$run_pid" 300 || fail "run $1: the dialog's window did not appear"
+  sleep 1
+  xdotool mousemove --window "$window" $headline click 1
+  sleep 0.3
+  xdotool key --window "$window" End shift+Home
+  xdotool type --window "$window" --delay 60 "X"
+  xdotool key --window "$window" --delay 100 Multi_key apostrophe e
+  sleep 1
+  xdotool mousemove --window "$window" $ok click 1
+  for _ in $(seq 300); do
+    kill -0 "$run_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$run_pid"
+  status=$?
+  run_pid=
+  [ "$status" -eq 0 ] || fail "run $1: lumvero exited $status"
+  # "Current Text" is kept as hex bytes with its terminating zero.
+  stored=$(grep -a '^V =Current%20Text ' "$KV_REGISTRY_DIR/HKEY_CURRENT_USER.kvreg" | awk '{ print $4 }')
+  [ "$stored" = "58e900" ] || fail "run $1: the headline stored is \"$stored\", not X and e acute (58e900)"
+}
+
+compose_run 1
+if [ -n "$keeps" ]; then
+  [ -n "$(ls -A "$compose" 2>/dev/null)" ] || fail "the Compose table was not kept in $compose"
+fi
+compose_run 2
+echo "ok: Compose input in the headline${keeps:+, the table kept in the cache folder and read again}"
+exit 0
