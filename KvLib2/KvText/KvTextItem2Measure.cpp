@@ -63,21 +63,27 @@ bool KvTextItem2::UpdateTransform(bool force)
             t->ClearSlant();
         changed = true;
     }
-    if (m_bold != t->HasNegativeTypeValue()) {
-        if (m_bold)
-            t->SetTypeValueFromSize();
-        else
-            t->ClearNegativeTypeValue();
-        changed = true;
-    }
     // The transform keeps its size as a product with the resolution: reading it back may differ
     // in the last bit, which is no change of size. The size is handed over as the run has it: the
     // thousandths scaled back in float (11000 x 0.001f is 11.000001) would give the shared
     // transform a size that depends on which run set it last, the one that created it giving the
     // exact size and any later one the rounded size.
     const float s = size * 1000.0f;
+    bool resized = false;
     if (std::fabs(t->GetSize() * 1000.0f - s) > std::fabs(s) * 1e-6f) {
         t->SetSize(size);
+        changed = resized = true;
+    }
+    // The emboldening is worked out from the size, so it follows the size: worked out before it,
+    // a bold run would take the weight of whichever run set the transform last, and a bold run
+    // after a bold run of another size would keep that run's weight.
+    if (m_bold) {
+        if (resized || !t->HasNegativeTypeValue()) {
+            t->SetTypeValueFromSize();
+            changed = true;
+        }
+    } else if (t->HasNegativeTypeValue()) {
+        t->ClearNegativeTypeValue();
         changed = true;
     }
     if (!m_font->IsLoaded()) {
