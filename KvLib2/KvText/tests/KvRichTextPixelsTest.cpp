@@ -52,16 +52,7 @@ struct Page : KvRichTextFixture {
             return;
         doc->SetLayoutWidth(437.0f);
         unsigned seed = 7;
-        IKvTextParagraphItem* last = nullptr;
         for (size_t i = 0; i < count; ++i) {
-            KvInterfacePtr<IKvTextParagraphItem> p(doc->CreateParagraph());
-            if (last)
-                last->InsertAfter(p);
-            else
-                doc->SetFirstParagraph(p);
-            last = p;
-            KvInterfacePtr<IKvLineItem2> line(doc->CreateLine());
-            p->SetFirstLine(line);
             KvInterfacePtr<KvTextItem2> run(new KvTextItem2);
             run->SetFont(dejavu);
             run->SetSize(styles[i].size);
@@ -70,7 +61,7 @@ struct Page : KvRichTextFixture {
                 run->SetHorizontalScale(styles[i].scale);
             const std::u16string text = Words(seed, 40);
             run->SetText(text.c_str());
-            doc->InsertItems(line, run, nullptr);
+            doc->AppendParagraph(run);
         }
     }
     ~Page()
