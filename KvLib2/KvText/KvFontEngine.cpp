@@ -1120,10 +1120,13 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         OutlineExtent(points.data(), n, extent);
     }
     const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
-    // The pixels the glyph can touch, a pixel grown for the anti-aliasing.
+    // The pixels the glyph can touch: the rasteriser's cells are the pixels its points and the
+    // segments between them pass through, from the one holding the lowest point to the one holding
+    // the highest (a point on a pixel's edge lies in the pixel beyond it, a cell that holds no
+    // area but may end a span).
     const FT_Pos minX = extent[0], minY = extent[1], maxX = extent[2], maxY = extent[3];
-    const long left = (long)(minX >> 6) - 1, right = (long)((maxX + 63) >> 6) + 1;
-    const long bottom = (long)(minY >> 6) - 1, top = (long)((maxY + 63) >> 6) + 1;
+    const long left = (long)(minX >> 6), right = (long)(maxX >> 6) + 1;
+    const long bottom = (long)(minY >> 6), top = (long)(maxY >> 6) + 1;
     // FreeType folds what lies beyond the output's edge into its edge pixels: a glyph that
     // crosses an edge is rendered in place, as are glyphs too large to keep and those of a
     // font whose glyphs seldom meet at the same place within whole pixels.
