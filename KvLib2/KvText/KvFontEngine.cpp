@@ -1083,9 +1083,12 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     if (n == 0)
         return true;
     // The outline placed exactly as a glyph loaded afresh would be.
+    // Scratch kept from glyph to glyph: grown, never shrunk (a shrink and regrowth would clear
+    // the points again for each glyph).
     thread_local std::vector<FT_Vector> points;
     thread_local std::vector<long> relative;
-    points.resize(n);
+    if (points.size() < n)
+        points.resize(n);
     FT_Outline o{};
     o.n_points = (short)n;
     o.n_contours = (short)design->contours.size();
@@ -1141,7 +1144,10 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         // cache keeps is: the outline moved by whole pixels has the same coverage, moved.
         thread_local KvGlyphMask scratch;
         scratch.left = left, scratch.bottom = bottom, scratch.width = right - left, scratch.height = top - bottom;
-        scratch.coverage.assign((size_t)scratch.width * (size_t)scratch.height, 0);
+        const size_t bytes = (size_t)scratch.width * (size_t)scratch.height;
+        if (scratch.coverage.size() < bytes)
+            scratch.coverage.resize(bytes);
+        std::memset(scratch.coverage.data(), 0, bytes);
         for (size_t k = 0; k < n; ++k)
             points[k].x -= left * 64, points[k].y -= bottom * 64;
         RasterCoverage(&o, scratch);
@@ -1150,7 +1156,8 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     }
     // The points from the whole pixel below and left of the first one.
     const FT_Pos ax = points[0].x >> 6, ay = points[0].y >> 6;
-    relative.resize(2 * n);
+    if (relative.size() < 2 * n)
+        relative.resize(2 * n);
     long* rx = relative.data();
     long* ry = rx + n;
     for (size_t k = 0; k < n; ++k)
