@@ -1169,12 +1169,8 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         made->coverage.assign((size_t)made->width * (size_t)made->height, 0);
         for (size_t k = 0; k < n; ++k)
             points[k] = FT_Vector{rx[k] - made->left * 64, ry[k] - made->bottom * 64};
-        KvDrawSurfaceRecord buffer{made->coverage.data(), (LONG)made->width, (LONG)made->height, (LONG)made->width};
         // The mask holds the coverage itself: the raster mode applies when it is painted.
-        const SHORT mode = m_rasterMode;
-        m_rasterMode = 2;
-        RasterOutline(&o, t, &buffer, false, nullptr);
-        m_rasterMode = mode;
+        RasterCoverage(&o, *made);
         mask = made;
         f.masks.KeepMask(glyph, t.value, rx, ry, n, mask);
     }
