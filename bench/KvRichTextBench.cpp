@@ -86,21 +86,12 @@ struct Engine {
         if (!doc)
             return doc;
         doc->SetLayoutWidth((float)kWidth);
-        IKvTextParagraphItem* last = nullptr;
         for (const std::u16string& text : paragraphs) {
-            KvInterfacePtr<IKvTextParagraphItem> p(doc->CreateParagraph());
-            if (last)
-                last->InsertAfter(p);
-            else
-                doc->SetFirstParagraph(p);
-            last = p;
-            KvInterfacePtr<IKvLineItem2> line(doc->CreateLine());
-            p->SetFirstLine(line);
             KvInterfacePtr<KvTextItem2> run(new KvTextItem2);
             run->SetFont(font);
             run->SetSize(11.0f);
             run->SetText(text.c_str());
-            doc->InsertItems(line, run, nullptr);
+            doc->AppendParagraph(run);
         }
         return doc;
     }

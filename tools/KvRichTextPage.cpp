@@ -115,26 +115,13 @@ public:
     KvTextParagraphItem* Paragraph(std::vector<KvInterfacePtr<KvTextItem2>> runs, LONG alignment, float before = 6,
                                    float after = 6)
     {
-        KvInterfacePtr<IKvTextParagraphItem> p(m_doc->CreateParagraph());
-        if (m_last)
-            m_last->InsertAfter(p);
-        else
-            m_doc->SetFirstParagraph(p);
-        m_last = p;
-        auto* paragraph = dynamic_cast<KvTextParagraphItem*>(p.Get());
+        for (size_t i = 1; i < runs.size(); ++i)
+            runs[i - 1]->InsertAfter(runs[i]);
+        IKvTextParagraphItem* appended = m_doc->AppendParagraph(runs.empty() ? nullptr : runs[0].Get());
+        auto* paragraph = dynamic_cast<KvTextParagraphItem*>(appended);
         paragraph->SetAlignment(alignment);
         paragraph->SetSpaceBefore(before);
         paragraph->SetSpaceAfter(after);
-        KvInterfacePtr<IKvLineItem2> line(m_doc->CreateLine());
-        paragraph->SetFirstLine(line);
-        IKvTextItem2* last = nullptr;
-        for (auto& run : runs) {
-            if (!last)
-                line->SetFirstItem(run);
-            else
-                last->InsertAfter(run);
-            last = run;
-        }
         return paragraph;
     }
 
@@ -146,7 +133,6 @@ public:
 
 private:
     IKvPaginatedText* m_doc;
-    IKvTextParagraphItem* m_last = nullptr;
 };
 
 // The document's passes in order: render the runs, fill the selection, paint highlights,

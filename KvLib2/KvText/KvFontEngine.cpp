@@ -1087,9 +1087,12 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     if (n == 0)
         return true;
     // The outline placed exactly as a glyph loaded afresh would be.
+    // Scratch kept from glyph to glyph: grown, never shrunk (a shrink and regrowth would clear
+    // the points again for each glyph).
     thread_local std::vector<FT_Vector> points;
     thread_local std::vector<long> relative;
-    points.resize(n);
+    if (points.size() < n)
+        points.resize(n);
     FT_Outline o{};
     o.n_points = (short)n;
     o.n_contours = (short)design->contours.size();
@@ -1124,10 +1127,13 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         OutlineExtent(points.data(), n, extent);
     }
     const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
-    // The pixels the glyph can touch, a pixel grown for the anti-aliasing.
+    // The pixels the glyph can touch: the rasteriser's cells are the pixels its points and the
+    // segments between them pass through, from the one holding the lowest point to the one holding
+    // the highest (a point on a pixel's edge lies in the pixel beyond it, a cell that holds no
+    // area but may end a span).
     const FT_Pos minX = extent[0], minY = extent[1], maxX = extent[2], maxY = extent[3];
-    const long left = (long)(minX >> 6) - 1, right = (long)((maxX + 63) >> 6) + 1;
-    const long bottom = (long)(minY >> 6) - 1, top = (long)((maxY + 63) >> 6) + 1;
+    const long left = (long)(minX >> 6), right = (long)(maxX >> 6) + 1;
+    const long bottom = (long)(minY >> 6), top = (long)(maxY >> 6) + 1;
     // FreeType folds what lies beyond the output's edge into its edge pixels: a glyph that
     // crosses an edge is rendered in place, as are glyphs too large to keep and those of a
     // font whose glyphs seldom meet at the same place within whole pixels.
@@ -1142,7 +1148,10 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         // cache keeps is: the outline moved by whole pixels has the same coverage, moved.
         thread_local KvGlyphMask scratch;
         scratch.left = left, scratch.bottom = bottom, scratch.width = right - left, scratch.height = top - bottom;
-        scratch.coverage.assign((size_t)scratch.width * (size_t)scratch.height, 0);
+        const size_t bytes = (size_t)scratch.width * (size_t)scratch.height;
+        if (scratch.coverage.size() < bytes)
+            scratch.coverage.resize(bytes);
+        std::memset(scratch.coverage.data(), 0, bytes);
         for (size_t k = 0; k < n; ++k)
             points[k].x -= left * 64, points[k].y -= bottom * 64;
         RasterCoverage(&o, scratch);
@@ -1151,7 +1160,8 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     }
     // The points from the whole pixel below and left of the first one.
     const FT_Pos ax = points[0].x >> 6, ay = points[0].y >> 6;
-    relative.resize(2 * n);
+    if (relative.size() < 2 * n)
+        relative.resize(2 * n);
     long* rx = relative.data();
     long* ry = rx + n;
     for (size_t k = 0; k < n; ++k)
@@ -1163,12 +1173,8 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         made->coverage.assign((size_t)made->width * (size_t)made->height, 0);
         for (size_t k = 0; k < n; ++k)
             points[k] = FT_Vector{rx[k] - made->left * 64, ry[k] - made->bottom * 64};
-        KvDrawSurfaceRecord buffer{made->coverage.data(), (LONG)made->width, (LONG)made->height, (LONG)made->width};
         // The mask holds the coverage itself: the raster mode applies when it is painted.
-        const SHORT mode = m_rasterMode;
-        m_rasterMode = 2;
-        RasterOutline(&o, t, &buffer, false, nullptr);
-        m_rasterMode = mode;
+        RasterCoverage(&o, *made);
         mask = made;
         f.masks.KeepMask(glyph, t.value, rx, ry, n, mask);
     }

@@ -1,6 +1,7 @@
 #include "KvText/KvGlyphMaskCache.h"
 
 #include <algorithm>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -143,6 +144,43 @@ void PaintRow(BYTE* line, const BYTE* from, long c0, long c1, bool inked)
     }
 }
 
+#if defined(__SSE2__)
+// PaintRow for rows c1 - c0 of 4 to 16 pixels wide, the width the same for every row: two blocks
+// of eight, or of four under eight pixels, the second ending at c1 (they may overlap).
+template <bool Inked>
+void PaintNarrowRows(BYTE* line, ptrdiff_t linePitch, const BYTE* from, long fromPitch, long c0, long c1, long rows)
+{
+    const __m128i ones = _mm_set1_epi8((char)0xFF);
+    auto put = [&ones](__m128i have, __m128i cover) {
+        return Inked ? _mm_min_epu8(have, _mm_xor_si128(cover, ones)) : _mm_max_epu8(have, cover);
+    };
+    if (c1 - c0 >= 8) {
+        const long c2 = c1 - 8;
+        for (long r = 0; r < rows; ++r, line += linePitch, from += fromPitch) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + c0));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(line + c0),
+                             put(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + c0)), a));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + c2));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(line + c2),
+                             put(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + c2)), b));
+        }
+        return;
+    }
+    auto four = [&put](BYTE* to, const BYTE* cover) {
+        int have, with;
+        std::memcpy(&have, to, 4);
+        std::memcpy(&with, cover, 4);
+        const int out = _mm_cvtsi128_si32(put(_mm_cvtsi32_si128(have), _mm_cvtsi32_si128(with)));
+        std::memcpy(to, &out, 4);
+    };
+    const long c2 = c1 - 4;
+    for (long r = 0; r < rows; ++r, line += linePitch, from += fromPitch) {
+        four(line + c0, from + c0);
+        four(line + c2, from + c2);
+    }
+}
+#endif
+
 }  // namespace
 
 void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY, KvDrawSurfaceRecord& s,
@@ -160,6 +198,18 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
     const long top = clip ? std::max<long>(0, clip[1]) : 0;
     const long end = clip ? std::min<long>(s.height, clip[3]) : s.height;
     const long r0 = std::max<long>(0, top - first), r1 = std::min<long>(mask.height, end - first);
+#if defined(__SSE2__)
+    // The rows of most glyphs of text: the same narrow width for each, painted block by block.
+    if (!aliased && c1 - c0 >= 4 && c1 - c0 <= 16 && r1 > r0) {
+        BYTE* line = s.bits + (ptrdiff_t)(first + r0) * s.pitch + x0;
+        const BYTE* from = mask.coverage.data() + (size_t)r0 * (size_t)mask.width;
+        if (inked)
+            PaintNarrowRows<true>(line, s.pitch, from, mask.width, c0, c1, r1 - r0);
+        else
+            PaintNarrowRows<false>(line, s.pitch, from, mask.width, c0, c1, r1 - r0);
+        return;
+    }
+#endif
     for (long r = r0; r < r1; ++r) {
         const long row = first + r;
         const BYTE* from = mask.coverage.data() + (size_t)r * (size_t)mask.width;

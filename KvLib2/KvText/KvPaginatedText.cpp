@@ -184,6 +184,24 @@ SHORT KvPaginatedText::SetFirstParagraph(IKvTextParagraphItem* paragraph)
     return 0;
 }
 
+IKvTextParagraphItem* KvPaginatedText::AppendParagraph(IKvTextItem2* items)
+{
+    KvInterfacePtr<IKvTextParagraphItem> paragraph(CreateParagraph());
+    KvInterfacePtr<IKvLineItem2> line(CreateLine());
+    if (!paragraph || !line)
+        return nullptr;
+    if (KvTextParagraphItem* last = m_firstParagraph) {
+        while (KvTextParagraphItem* next = last->GetNextObject())
+            last = next;
+        last->InsertAfter(paragraph);
+    } else {
+        SetFirstParagraph(paragraph);
+    }
+    paragraph->SetFirstLine(line);
+    InsertItems(line, items, nullptr);
+    return paragraph;
+}
+
 IKvVariableItem* KvPaginatedText::FindVariableItem(LONG id)
 {
     for (IKvTextParagraphItem* p = GetFirstParagraph(); p; p = p->GetNext())

@@ -49,6 +49,7 @@ public:
     void RemoveAllParagraphs() override;
     IKvTextParagraphItem* GetFirstParagraph() override;
     SHORT SetFirstParagraph(IKvTextParagraphItem* paragraph) override;
+    IKvTextParagraphItem* AppendParagraph(IKvTextItem2* items) override;
     IKvVariableItem* FindVariableItem(LONG id) override;
     IKvTextFontMan* GetFontManager() override;
     LONG CountParagraphs(bool withTextOnly) override;

@@ -370,6 +370,10 @@ public:
     virtual void RemoveAllParagraphs() = 0;
     virtual IKvTextParagraphItem* GetFirstParagraph() = 0;
     virtual SHORT SetFirstParagraph(IKvTextParagraphItem* paragraph) = 0;
+    // A new paragraph after the last one (the first when there is none) whose one line takes the
+    // chain of items, flowed over as many lines as the layout width needs; the caller keeps its
+    // reference on the chain. Returns the paragraph, held by the document, or null.
+    virtual IKvTextParagraphItem* AppendParagraph(IKvTextItem2* items) = 0;
     virtual IKvVariableItem* FindVariableItem(LONG id) = 0;
     virtual IKvTextFontMan* GetFontManager() = 0;
     virtual LONG CountParagraphs(bool withTextOnly) = 0;

@@ -26,6 +26,44 @@ IKvTextTransform* AsTransform(IKvUnknown* object)
     return t;
 }
 
+// The glyph metrics of one pass over a run's text: a character code below 256 is asked of the
+// transform once, the rest each time they come. The metrics do not change within a pass.
+class GlyphMetricsMemo {
+public:
+    explicit GlyphMetricsMemo(IKvTextTransform* t) : m_transform(t) {}
+    // The character's advance in font units; *record its metrics, null when it has no glyph.
+    SHORT Advance(char16_t c, const KvDrawGlyphMetrics** record)
+    {
+        if (c >= 256) {
+            KvDrawGlyphMetrics* r = nullptr;
+            const SHORT advance = m_transform->GetCharAdvance((SHORT)c, &r);
+            *record = r;
+            return advance;
+        }
+        Entry& e = m_entries[c];
+        if (!m_known[c]) {
+            KvDrawGlyphMetrics* r = nullptr;
+            e.advance = m_transform->GetCharAdvance((SHORT)c, &r);
+            e.found = r != nullptr;
+            if (r)
+                e.metrics = *r;
+            m_known[c] = true;
+        }
+        *record = e.found ? &e.metrics : nullptr;
+        return e.advance;
+    }
+
+private:
+    struct Entry {
+        SHORT advance;
+        bool found;
+        KvDrawGlyphMetrics metrics;
+    };
+    IKvTextTransform* m_transform;
+    bool m_known[256] = {};
+    Entry m_entries[256];
+};
+
 }  // namespace
 
 bool KvTextItem2::UpdateTransform(bool force)
@@ -63,21 +101,27 @@ bool KvTextItem2::UpdateTransform(bool force)
             t->ClearSlant();
         changed = true;
     }
-    if (m_bold != t->HasNegativeTypeValue()) {
-        if (m_bold)
-            t->SetTypeValueFromSize();
-        else
-            t->ClearNegativeTypeValue();
-        changed = true;
-    }
     // The transform keeps its size as a product with the resolution: reading it back may differ
     // in the last bit, which is no change of size. The size is handed over as the run has it: the
     // thousandths scaled back in float (11000 x 0.001f is 11.000001) would give the shared
     // transform a size that depends on which run set it last, the one that created it giving the
     // exact size and any later one the rounded size.
     const float s = size * 1000.0f;
+    bool resized = false;
     if (std::fabs(t->GetSize() * 1000.0f - s) > std::fabs(s) * 1e-6f) {
         t->SetSize(size);
+        changed = resized = true;
+    }
+    // The emboldening is worked out from the size, so it follows the size: worked out before it,
+    // a bold run would take the weight of whichever run set the transform last, and a bold run
+    // after a bold run of another size would keep that run's weight.
+    if (m_bold) {
+        if (resized || !t->HasNegativeTypeValue()) {
+            t->SetTypeValueFromSize();
+            changed = true;
+        }
+    } else if (t->HasNegativeTypeValue()) {
+        t->ClearNegativeTypeValue();
         changed = true;
     }
     if (!m_font->IsLoaded()) {
@@ -182,10 +226,11 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
     const char16_t spaceChar = m_spaceString ? m_spaceString[0] : u' ';
     float left = 0, lowest = 0, right = 0, highest = 0;
     float total = 0;
+    GlyphMetricsMemo metrics(t);
     for (LONG i = 0; i < m_length; ++i) {
         const char16_t c = m_text[i];
-        KvDrawGlyphMetrics* record = nullptr;
-        const float advance = c == spaceChar ? 0.0f : (float)(USHORT)t->GetCharAdvance((SHORT)c, &record) + extra;
+        const KvDrawGlyphMetrics* record = nullptr;
+        const float advance = c == spaceChar ? 0.0f : (float)(USHORT)metrics.Advance(c, &record) + extra;
         if (c == spaceChar || !record) {
             right += space;
             total += space;
@@ -339,6 +384,7 @@ int KvTextItem2::FindBreak(float width, bool atSpaceOnly)
     const char16_t spaceChar = m_spaceString ? m_spaceString[0] : u' ';
     float total = 0;
     int lastSpace = -1;
+    GlyphMetricsMemo metrics(t);
     LONG i = 0;
     for (; i < m_length; ++i) {
         float right;
@@ -347,8 +393,8 @@ int KvTextItem2::FindBreak(float width, bool atSpaceOnly)
             total += space;
             lastSpace = i;
         } else {
-            KvDrawGlyphMetrics* record = nullptr;
-            const float advance = (float)(USHORT)t->GetCharAdvance((SHORT)m_text[i], &record) + extra;
+            const KvDrawGlyphMetrics* record = nullptr;
+            const float advance = (float)(USHORT)metrics.Advance(m_text[i], &record) + extra;
             if (!record)
                 continue;
             right = i == m_length - 1 ? total + record->right : total + advance;

@@ -1,8 +1,11 @@
 // Glyphs drawn through the mask cache leave exactly the pixels of glyphs loaded and rasterised
 // afresh, whatever the sub-pixel position, effect, clip, raster mode or output kind; the cache
 // stays within its bound, and engines on different threads each keep their own.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,4 +229,44 @@ TEST(KvGlyphMaskCache, ProbesBackOffWhileTheyMissAndComeBackWhenTheyHit)
         ASSERT_TRUE(cache.ShouldProbe()) << i;
         EXPECT_NE(cache.FindMask(2, 0, x, y, 1), nullptr);
     }
+}
+
+// Every installed font of a few families (TrueType and CFF outlines), sizes from 6 to 47 pixels,
+// plain, emboldened and slanted, at sub-pixel positions that change with each line and glyph:
+// the glyphs the cache renders in their own box or keeps leave exactly the pixels of fresh
+// rendering. Long: it runs with KV_GLYPH_SOAK=1 (the CTest label "soak").
+TEST(KvGlyphMaskCache, EveryFontSizeAndFractionKeepsThePixelsOfFreshRendering)
+{
+    if (!std::getenv("KV_GLYPH_SOAK"))
+        GTEST_SKIP() << "set KV_GLYPH_SOAK=1";
+    std::vector<std::string> fonts;
+    for (const char* folder : {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation",
+                               "/usr/share/fonts/opentype/urw-base35"})
+        if (std::filesystem::is_directory(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                const std::string ext = entry.path().extension().string();
+                if (ext == ".ttf" || ext == ".otf")
+                    fonts.push_back(entry.path().string());
+            }
+    std::sort(fonts.begin(), fonts.end());
+    if (fonts.empty())
+        GTEST_SKIP() << "no fonts installed";
+    size_t pages = 0;
+    for (const std::string& path : fonts)
+        for (double size = 6.0; size < 48.0; size += 1.37)
+            for (const Page& p : {Page{0, size, 0.0, true, 2, false}, Page{(SHORT)-(size * 9), size, 0.0, false, 2, false},
+                                  Page{0, size, 0.21, true, 2, true}}) {
+                KvDrawHolder fresh, cached;
+                KvFontEngine& f = *fresh.draw->GetEngine();
+                KvFontEngine& c = *cached.draw->GetEngine();
+                const SHORT ff = f.AddFont(-3, path.c_str(), 0), cf = c.AddFont(-3, path.c_str(), 0);
+                ASSERT_GE(ff, 0) << path;
+                const std::vector<BYTE> want = DrawPage(f, ff, p, false);
+                // The first page misses its masks; the second finds those kept.
+                for (int pass = 0; pass < 2; ++pass)
+                    ASSERT_TRUE(DrawPage(c, cf, p, true) == want)
+                        << path << " size " << size << " value " << p.value << " slant " << p.slant << " pass " << pass;
+                ++pages;
+            }
+    EXPECT_GT(pages, 1000u);
 }

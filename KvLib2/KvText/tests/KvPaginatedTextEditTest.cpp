@@ -27,6 +27,34 @@ TEST(KvPaginatedTextEdit, InsertedItemsFlowOverAsManyLinesAsTheWidthNeeds)
     EXPECT_EQ(EditFixture::Lines(q).size(), 3u);
 }
 
+// Appended paragraphs follow the last one in order, belong to the document, and flow their
+// chain at the layout width; the caller's references on the chain stay its own.
+TEST(KvPaginatedTextEdit, AppendedParagraphsComeLastAndFlowTheirItems)
+{
+    EditFixture f;
+    f.doc->SetLayoutWidth(100);
+    auto first = f.Run(u"aaaa bbbb "), second = f.Run(u"cccc dddd eeee");
+    first->InsertAfter(second);
+    IKvTextParagraphItem* p = f.doc->AppendParagraph(first);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(f.doc->GetFirstParagraph(), p);
+    IKvTextParagraphItem* q = f.doc->AppendParagraph(f.Run(u"ffff"));
+    IKvTextParagraphItem* empty = f.doc->AppendParagraph(nullptr);
+    ASSERT_NE(q, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(p->GetNext(), q);
+    EXPECT_EQ(q->GetNext(), empty);
+    EXPECT_EQ(empty->GetNext(), nullptr);
+    for (IKvTextParagraphItem* each : {p, q, empty})
+        EXPECT_EQ(each->GetDocument(), f.doc.Get());
+    EXPECT_EQ(EditFixture::Lines(p), (Lines{u"aaaa bbbb ", u"cccc dddd ", u"eeee"}));
+    EXPECT_EQ(EditFixture::Lines(q), (Lines{u"ffff"}));
+    EXPECT_EQ(EditFixture::Lines(empty), (Lines{u""}));
+    // The document's hold on the runs comes on top of the fixture's.
+    first->AddRef();
+    EXPECT_GE(first->Release(), 2);
+}
+
 TEST(KvPaginatedTextEdit, TheFollowingLineIsLinkedBackAndTheLinesBehindFlowUp)
 {
     EditFixture f;

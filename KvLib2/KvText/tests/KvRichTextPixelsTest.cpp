@@ -52,16 +52,7 @@ struct Page : KvRichTextFixture {
             return;
         doc->SetLayoutWidth(437.0f);
         unsigned seed = 7;
-        IKvTextParagraphItem* last = nullptr;
         for (size_t i = 0; i < count; ++i) {
-            KvInterfacePtr<IKvTextParagraphItem> p(doc->CreateParagraph());
-            if (last)
-                last->InsertAfter(p);
-            else
-                doc->SetFirstParagraph(p);
-            last = p;
-            KvInterfacePtr<IKvLineItem2> line(doc->CreateLine());
-            p->SetFirstLine(line);
             KvInterfacePtr<KvTextItem2> run(new KvTextItem2);
             run->SetFont(dejavu);
             run->SetSize(styles[i].size);
@@ -70,7 +61,7 @@ struct Page : KvRichTextFixture {
                 run->SetHorizontalScale(styles[i].scale);
             const std::u16string text = Words(seed, 40);
             run->SetText(text.c_str());
-            doc->InsertItems(line, run, nullptr);
+            doc->AppendParagraph(run);
         }
     }
     ~Page()
@@ -136,7 +127,10 @@ TEST(KvRichTextPixels, ADocumentDrawsTheBytesItDrewBefore)
     // (Until the shared transform took each run's size exactly, runs set after another size
     // drew and laid out at one float step above theirs, 11.000001 for 11 points: this digest
     // was 0x6111977871a9f62e, the first two paragraphs at 11 and the rest of the page not.)
-    EXPECT_EQ(first, 0xd62e6f39b1907710ull) << std::hex << first;
+    // (It was 0xd62e6f39b1907710 while a bold run took its weight from the size the shared
+    // transform had before the run set its own: the bold paragraph at 13.5 points drew with the
+    // weight of 11.)
+    EXPECT_EQ(first, 0xef96fabfb6b889fdull) << std::hex << first;
     // Drawn again, the runs keep their masks.
     EXPECT_EQ(page.Draw(), first);
     // A second document drawn by the same engine, its caches warm, draws the first's bytes:
@@ -155,5 +149,6 @@ TEST(KvRichTextPixels, ADocumentDrawsTheBytesItDrewBefore)
     if (following)
         following->Release();
     const uint64_t edited = page.Draw();
-    EXPECT_EQ(edited, 0xf51e4c15766b4eb0ull) << std::hex << edited;  // 0xc25f53b31df91941 before
+    // 0xc25f53b31df91941 before the exact sizes, 0xf51e4c15766b4eb0 before the bold run's own weight
+    EXPECT_EQ(edited, 0x747b203706c23345ull) << std::hex << edited;
 }

@@ -185,3 +185,81 @@ TEST(KvTextItem2Render, ItalicRunsAreDrawnSlanted)
     mask->UnlockDib();
     EXPECT_GT(top, bottom);
 }
+
+namespace {
+
+// What a run drew: its mask's bytes and place, and the widths it measured.
+struct Drawn {
+    std::vector<BYTE> bytes;
+    KvRect area;
+    KvPoint position;
+    float width, ascent;
+};
+
+Drawn DrawRun(KvRichTextFixture& f, float size, bool bold, bool outline = false)
+{
+    auto run = f.Run(u"Wavy kg", size);
+    run->SetBold(bold);
+    run->SetOutline(outline);
+    run->Measure();
+    float x = 3.375f, y = 30.0f;
+    const KvPoint position = run->Prepare(x, y, KvFloatRect(), 0);
+    Drawn d{{}, {}, position, run->GetTextWidth(), run->GetAscent()};
+    KvInterfacePtr<IKvAlphaSurface> mask(run->GetMask());
+    if (!mask)
+        return d;
+    d.area = *mask->GetRect();
+    if (KvGfxSurfaceDib* dib = mask->LockDib(&d.area, true, false)) {
+        for (LONG row = 0; row < d.area.bottom; ++row)
+            d.bytes.insert(d.bytes.end(), dib->bits + row * dib->pitch, dib->bits + row * dib->pitch + d.area.right);
+        mask->UnlockDib();
+    }
+    return d;
+}
+
+}  // namespace
+
+// A bold run's weight is worked out from its own size: drawn after runs of other sizes, bold or
+// not, it draws and measures to the bit what it does drawn first. (The emboldening was taken from
+// the size the shared transform had before the run set its own.)
+TEST(KvTextItem2Render, ABoldRunDrawsAsItDoesFirstWhateverRanBefore)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    struct Before {
+        float size;
+        bool bold;
+    };
+    const struct {
+        float size;
+        bool outline;
+        std::vector<Before> before;
+    } cases[] = {
+        {13.5f, false, {{11.0f, false}}},
+        {11.0f, false, {{30.0f, true}}},
+        {24.0f, false, {{9.25f, true}, {11.0f, false}}},
+        {9.25f, false, {{24.0f, false}, {17.0f, true}}},
+        {24.0f, true, {{11.0f, true}}},
+    };
+    // Each run is drawn in a registry of its own, DejaVu Sans the fixture's font.
+    auto dejavu = [](KvRichTextFixture& f) {
+        SHORT option = 0;
+        f.font.Attach(f.r.man->CreateFont(kDejaVuSans.c_str(), &option, false));
+        return f.font.IsValid();
+    };
+    for (const auto& c : cases) {
+        KvRichTextFixture alone;
+        ASSERT_TRUE(dejavu(alone));
+        const Drawn expected = DrawRun(alone, c.size, true, c.outline);
+        ASSERT_FALSE(expected.bytes.empty()) << c.size;
+        KvRichTextFixture after;
+        ASSERT_TRUE(dejavu(after));
+        for (const Before& b : c.before)
+            DrawRun(after, b.size, b.bold);
+        const Drawn drawn = DrawRun(after, c.size, true, c.outline);
+        EXPECT_EQ(drawn.area, expected.area) << c.size;
+        EXPECT_EQ(drawn.position, expected.position) << c.size;
+        EXPECT_EQ(drawn.width, expected.width) << c.size;
+        EXPECT_EQ(drawn.ascent, expected.ascent) << c.size;
+        EXPECT_TRUE(drawn.bytes == expected.bytes) << c.size << (c.outline ? " outlined" : "");
+    }
+}
