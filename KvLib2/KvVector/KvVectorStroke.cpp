@@ -97,15 +97,20 @@ void AddSegmentCapsule(IKvPolygon* out, const float* x0, const float* y0, const 
     std::memcpy(t, kTypes, 8);
 }
 
+DWORD DiscPointCount(float r)
+{
+    int m = std::fabs(r) >= 2.0f * kMaxDiscQuarterSteps ? kMaxDiscQuarterSteps : static_cast<int>(r) >> 1;
+    if (m <= 0)
+        m = 1;
+    return 8 * static_cast<DWORD>(m);
+}
+
 void AddDisc(IKvPolygon* out, const float* cx, const float* cy, const float* radius)
 {
     const float r = *radius;
     if (!std::isfinite(r) || !std::isfinite(*cx) || !std::isfinite(*cy))
         return;
-    int m = std::fabs(r) >= 2.0f * kMaxDiscQuarterSteps ? kMaxDiscQuarterSteps : static_cast<int>(r) >> 1;
-    if (m <= 0)
-        m = 1;
-    const DWORD n = 8 * static_cast<DWORD>(m);
+    const DWORD n = DiscPointCount(r);
     float *x, *y;
     BYTE* t;
     AddPiece(out, n, &x, &y, &t);
