@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 #include <cstring>
 
@@ -114,13 +115,26 @@ void AddDisc(IKvPolygon* out, const float* cx, const float* cy, const float* rad
     float *x, *y;
     BYTE* t;
     AddPiece(out, n, &x, &y, &t);
-    const float step = kTwoPi / static_cast<float>(n);
-    float a = 0.0f;
+    // The offsets from the centre, kept for the last radius: a stroke's round joins and dash
+    // ends are discs of one radius, and the cosines and sines were most of their cost. The
+    // points are the same to the bit as when each is worked out afresh.
+    thread_local float offsetsRadius = std::numeric_limits<float>::quiet_NaN();
+    thread_local std::vector<double> offsets;  // x, y of each point after the first
+    if (!(offsetsRadius == r) || offsets.size() != 2 * static_cast<size_t>(n - 1)) {
+        offsets.resize(2 * static_cast<size_t>(n - 1));
+        const float step = kTwoPi / static_cast<float>(n);
+        float a = 0.0f;
+        for (DWORD i = 1; i < n; ++i) {
+            a += step;
+            offsets[2 * (i - 1)] = r * std::cos(static_cast<double>(a));
+            offsets[2 * (i - 1) + 1] = r * std::sin(static_cast<double>(a));
+        }
+        offsetsRadius = r;
+    }
     x[0] = *cx + r, y[0] = *cy;
     for (DWORD i = 1; i < n; ++i) {
-        a += step;
-        x[i] = static_cast<float>(*cx + r * std::cos(static_cast<double>(a)));
-        y[i] = static_cast<float>(*cy + r * std::sin(static_cast<double>(a)));
+        x[i] = static_cast<float>(*cx + offsets[2 * (i - 1)]);
+        y[i] = static_cast<float>(*cy + offsets[2 * (i - 1) + 1]);
     }
     MarkPiece(t, n);
 }
