@@ -1,6 +1,7 @@
 #include "KvImage/KvPngReader.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -216,6 +217,25 @@ size_t ReadSome(KvPngReadJob* job, png_bytep out, size_t length)
     job->consumed += got;
     return got;
 }
+
+// libpng allocates what a chunk claims before reading it (an eXIf chunk gets its whole stated
+// length): nothing larger than the data the read may still take, and room for libpng's and
+// zlib's own state, is handed out, so a small file cannot claim gigabytes. libpng reports a
+// refused chunk buffer as a left-out chunk and any other refusal as a failed read.
+constexpr uint64_t kAllocationSlack = uint64_t(1) << 20;
+
+png_voidp Allocate(png_structp png, png_alloc_size_t size)
+{
+    const KvPngReadJob* job = static_cast<const KvPngReadJob*>(png_get_mem_ptr(png));
+    if (job && job->readLimit) {
+        const uint64_t left = job->readLimit > job->consumed ? job->readLimit - job->consumed : 0;
+        if (size > left + kAllocationSlack)
+            return nullptr;
+    }
+    return malloc(size);
+}
+
+void Free(png_structp, png_voidp block) { free(block); }
 
 void ReadInput(png_structp png, png_bytep out, size_t length)
 {
@@ -500,7 +520,7 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
     job.maxSide = m_limits.maxSide;
     job.wantDirect = m_target != nullptr;
     job.meta = m_metadata;
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning, &job, Allocate, Free);
     if (!job.png)
         return false;
     job.info = png_create_info_struct(job.png);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 #include <cstring>
 
@@ -97,25 +98,43 @@ void AddSegmentCapsule(IKvPolygon* out, const float* x0, const float* y0, const 
     std::memcpy(t, kTypes, 8);
 }
 
+DWORD DiscPointCount(float r)
+{
+    int m = std::fabs(r) >= 2.0f * kMaxDiscQuarterSteps ? kMaxDiscQuarterSteps : static_cast<int>(r) >> 1;
+    if (m <= 0)
+        m = 1;
+    return 8 * static_cast<DWORD>(m);
+}
+
 void AddDisc(IKvPolygon* out, const float* cx, const float* cy, const float* radius)
 {
     const float r = *radius;
     if (!std::isfinite(r) || !std::isfinite(*cx) || !std::isfinite(*cy))
         return;
-    int m = std::fabs(r) >= 2.0f * kMaxDiscQuarterSteps ? kMaxDiscQuarterSteps : static_cast<int>(r) >> 1;
-    if (m <= 0)
-        m = 1;
-    const DWORD n = 8 * static_cast<DWORD>(m);
+    const DWORD n = DiscPointCount(r);
     float *x, *y;
     BYTE* t;
     AddPiece(out, n, &x, &y, &t);
-    const float step = kTwoPi / static_cast<float>(n);
-    float a = 0.0f;
+    // The offsets from the centre, kept for the last radius: a stroke's round joins and dash
+    // ends are discs of one radius, and the cosines and sines were most of their cost. The
+    // points are the same to the bit as when each is worked out afresh.
+    thread_local float offsetsRadius = std::numeric_limits<float>::quiet_NaN();
+    thread_local std::vector<double> offsets;  // x, y of each point after the first
+    if (!(offsetsRadius == r) || offsets.size() != 2 * static_cast<size_t>(n - 1)) {
+        offsets.resize(2 * static_cast<size_t>(n - 1));
+        const float step = kTwoPi / static_cast<float>(n);
+        float a = 0.0f;
+        for (DWORD i = 1; i < n; ++i) {
+            a += step;
+            offsets[2 * (i - 1)] = r * std::cos(static_cast<double>(a));
+            offsets[2 * (i - 1) + 1] = r * std::sin(static_cast<double>(a));
+        }
+        offsetsRadius = r;
+    }
     x[0] = *cx + r, y[0] = *cy;
     for (DWORD i = 1; i < n; ++i) {
-        a += step;
-        x[i] = static_cast<float>(*cx + r * std::cos(static_cast<double>(a)));
-        y[i] = static_cast<float>(*cy + r * std::sin(static_cast<double>(a)));
+        x[i] = static_cast<float>(*cx + offsets[2 * (i - 1)]);
+        y[i] = static_cast<float>(*cy + offsets[2 * (i - 1) + 1]);
     }
     MarkPiece(t, n);
 }

@@ -115,6 +115,8 @@ void AddSegmentQuad(IKvPolygon* out, const float* x0, const float* y0, const flo
 void AddSegmentCapsule(IKvPolygon* out, const float* x0, const float* y0, const float* x1, const float* y1,
                        const float* halfWidth);
 void AddDisc(IKvPolygon* out, const float* cx, const float* cy, const float* radius);
+// The points of the disc AddDisc makes for the radius (up to 8192).
+DWORD DiscPointCount(float radius);
 // The right-hand offsets forward and the left-hand ones backward (the backward pointers start at
 // the last element and move down).
 void OffsetPolyline(float* fx, float* fy, float* bx, float* by, const float* x, const float* y, int n,

@@ -77,6 +77,14 @@ namespace {
 void AddRibbonEnds(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, const float* q)
 {
     if (info->roundEnds) {
+        // Every dash of a curve ends in two discs of up to 8192 points: a pattern of short
+        // dashes and a wide pen from a file must not make one stroke add hundreds of millions,
+        // so the discs come out of the stroke's point budget, as stamps do, and dashes past it
+        // end square.
+        const long cost = 2 * static_cast<long>(DiscPointCount(s->halfWidth));
+        if (info->stampBudget < cost)
+            return;
+        info->stampBudget -= cost;
         float cx = (q[0] + q[2]) / 2, cy = (q[1] + q[3]) / 2;
         AddDisc(out, &cx, &cy, &s->halfWidth);
         cx = (q[4] + q[6]) / 2, cy = (q[5] + q[7]) / 2;

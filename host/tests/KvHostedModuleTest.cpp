@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -190,4 +191,6 @@ TEST(KvHostedModule, UnfitModulesAreRefusedWithAReason)
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(plugin.Entry(), nullptr);
     }
+    if (!HasFailure())  // a failed test's file stays for a look
+        std::remove(junk.c_str());
 }

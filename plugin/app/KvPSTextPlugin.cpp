@@ -16,6 +16,7 @@
 #include "plugin/framework/KvHtmlHelp.h"
 #include "plugin/ui/KvPSTextAbout.h"
 
+#include <algorithm>
 
 namespace {
 
@@ -35,15 +36,42 @@ BEGIN_MESSAGE_MAP(KvPSTextPlugin, KvPSFilter)
     ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
-KvPSTextPlugin::KvPSTextPlugin() = default;
+std::vector<KvPSTextPlugin*>& KvPSTextPlugin::LiveObjects()
+{
+    static std::vector<KvPSTextPlugin*> live;
+    return live;
+}
+
+KvPSTextPlugin::KvPSTextPlugin()
+{
+    // The framework made this object the application as it was made; an older one alive keeps
+    // that place, so its settings and its dialog's go on reaching its profile.
+    std::vector<KvPSTextPlugin*>& live = LiveObjects();
+    live.push_back(this);
+    AfxGetStaticModuleState()->m_pCurrentWinApp = live.front();
+}
 
 KvPSTextPlugin::~KvPSTextPlugin()
 {
     DeleteEffects();
+    std::vector<KvPSTextPlugin*>& live = LiveObjects();
+    const bool wasApplication = !live.empty() && live.front() == this;
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (KvPSGetPenStyleLibrary() == &penStyles)
         KvPSSetPenStyleLibrary(nullptr);
     if (KvPSHasHeadlineHost() && KvPSGetHeadlineHost() == this)
         KvPSSetHeadlineHost(nullptr);
+    if (wasApplication && !live.empty())
+        live.front()->TakeOver();
+}
+
+void KvPSTextPlugin::TakeOver()
+{
+    AfxGetStaticModuleState()->m_pCurrentWinApp = this;
+    if (started) {
+        KvPSSetHeadlineHost(this);
+        KvPSSetPenStyleLibrary(&penStyles);
+    }
 }
 
 BOOL KvPSTextPlugin::InitInstance()
@@ -57,7 +85,9 @@ BOOL KvPSTextPlugin::InitInstance()
     profileName = "Lumvero";
     m_pszProfileName = profileName;
     section = "Settings";
-    KvPSSetHeadlineHost(this);
+    const bool isApplication = LiveObjects().empty() || LiveObjects().front() == this;
+    if (isApplication)
+        KvPSSetHeadlineHost(this);
 
     for (IKvLibraryEntryPoint* (*entry)() : kLibraries) {
         IKvLibraryEntryPoint* library = entry();
@@ -96,7 +126,9 @@ BOOL KvPSTextPlugin::InitInstance()
     customStretch = GetProfileInt(section, "Custom Stretch", 0) != 0;
     customBlur = (int32)GetProfileInt(section, "Custom Blur", 0);
     penStyles.Load(pluginFolder.GetText());
-    KvPSSetPenStyleLibrary(&penStyles);
+    if (isApplication)
+        KvPSSetPenStyleLibrary(&penStyles);
+    started = true;
     return CWinApp::InitInstance();
 }
 
@@ -120,6 +152,7 @@ int KvPSTextPlugin::ExitInstance()
         draw.Release();
     }
     Shutdown();
+    started = false;
     if (KvPSHasHeadlineHost() && KvPSGetHeadlineHost() == this)
         KvPSSetHeadlineHost(nullptr);
     return CWinApp::ExitInstance();

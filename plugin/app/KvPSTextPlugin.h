@@ -2,6 +2,8 @@
 // It starts the libraries, the draw engine and the font manager, builds the effect catalogue,
 // owns the headline item, the layer manager and the pen style library, keeps the user's choices
 // (each setter writes its setting at once) and renders the styled headline into the host image.
+// Of several objects alive at once the oldest is the application (what AfxGetApp answers, the
+// headline's host, the pen style library) until it is destroyed; the next oldest then takes over.
 #pragma once
 
 #include "KvApp/KvApp.h"
@@ -15,6 +17,8 @@
 #include "plugin/framework/KvPSFilter.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
 #include "plugin/ui/KvPSEffectSource.h"
+
+#include <vector>
 
 class CProgressCtrl;
 class KvPSTextDialog;
@@ -164,6 +168,13 @@ private:
     // Ends the run when a layer could not get its surface: "out of memory" or "too large".
     void ThrowLayerFailure();
 
+    // The live objects in the order they were made; the first is the application.
+    static std::vector<KvPSTextPlugin*>& LiveObjects();
+    // Makes this object the application: the framework's, and once started, the headline's host
+    // and the pen style library.
+    void TakeOver();
+
+    bool started = false;  // InitInstance has run and ExitInstance not yet
     bool renderForHost = false;
     void* parameterBlock = nullptr;
     KvInterfacePtr<IKvTextFontMan> fontManager;

@@ -18,25 +18,13 @@
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/tests/KvGfxFillTestApp.h"
 #include "platform/ddraw/KvDDraw.h"
+#include "platform/ddraw/tests/KvDDrawTestWindow.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiRegion.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiWindows.h"
 
 namespace {
-
-LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_ERASEBKGND)
-        return 1;
-    if (m == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        EndPaint(w, &ps);
-        return 0;
-    }
-    return DefWindowProc(w, m, wp, lp);
-}
 
 KvInterfacePtr<IKvGfxSurface> SolidPicture(const KvRect& r, COLORREF inner, COLORREF border)
 {
@@ -116,13 +104,7 @@ protected:
         const bool full = mode == KvGfxOutputDXFullScreen;
         const int inset = full ? 0 : kInset;
         KvUiOpenHeadless(kW + 2 * inset, kH + 2 * inset);
-        WNDCLASS wc{};
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = "KvScreenPathTest";
-        RegisterClass(&wc);
-        window = CreateWindowEx(0, "KvScreenPathTest", "", WS_POPUP | WS_VISIBLE, inset, inset, kW, kH, nullptr,
-                                nullptr, nullptr, nullptr);
-        KvUiPump();
+        window = KvDDrawPlainWindow("KvScreenPathTest", inset, inset, kW, kH);
         session = KvInterfacePtr<IKvGfxSession>(new KvGfxSession(), false);
         ASSERT_TRUE(session->Init(window, mode, -1));
         session->WindowMoved();  // what the window's WM_MOVE tells the session

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include <sys/resource.h>
 
 #include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvImageMetadata.h"
 #include "KvPngTestFiles.h"
 
 namespace {
@@ -309,6 +311,37 @@ TEST(KvPngReaderTest, OversizedTextChunkFailsWithoutAllocatingItsStatedLength) {
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024);  // kilobytes
+}
+
+// The peak of the process's address space, in kilobytes (0 where it cannot be read).
+long PeakAddressSpaceKb() {
+    FILE* status = fopen("/proc/self/status", "r");
+    if (!status) return 0;
+    char line[256];
+    long kb = 0;
+    while (fgets(line, sizeof line, status))
+        if (sscanf(line, "VmPeak: %ld kB", &kb) == 1) break;
+    fclose(status);
+    return kb;
+}
+
+// Found by fuzzing: libpng gives an eXIf chunk its whole stated length before reading it, so
+// 300 bytes claiming 2 GB of EXIF had 2 GB allocated (and, under the sanitizers, cleared). No
+// allocation may pass what the rest of the read can take, with or without metadata.
+TEST(KvPngReaderTest, AChunkClaimingMoreThanTheReadCanTakeIsNeverAllocated) {
+    std::vector<unsigned char> file = HugeHeader(1, 1);
+    file.resize(file.size() - 12);  // drop the empty IDAT: the EXIF chunk comes first
+    const unsigned char exif[] = {0x7F, 0xFF, 0xFF, 0xF0, 'e', 'X', 'I', 'f', 'M', 'M', 0, 42, 0, 0, 0, 8};
+    file.insert(file.end(), exif, exif + sizeof exif);
+    for (bool metadata : {true, false}) {
+        const long before = PeakAddressSpaceKb();
+        KvImageMetadata meta;
+        KvPngReader reader;
+        if (metadata) reader.SetMetadata(&meta);
+        EXPECT_FALSE(reader.ReadMemory(file.data(), file.size()));
+        EXPECT_NE(reader.GetStatus().error, KvImageReadError::None);
+        EXPECT_LT(PeakAddressSpaceKb() - before, 256L * 1024) << "metadata " << metadata;
+    }
 }
 
 // With a rows target every picture goes straight into the target, red first and alpha last,

@@ -337,6 +337,31 @@ TEST(KvDashes, CurvesUseTheExactNormalsAtTheirEnds)
     EXPECT_NEAR(c[0][0].y, 0, 2e-3);
 }
 
+// Found by fuzzing: a pen record with a pattern of very short round dashes and a very wide pen
+// gave every dash of a curve two discs of 8192 points, hundreds of millions of points for one
+// small path. The discs come out of the stroke's point budget; the dashes are all still drawn.
+TEST(KvDashes, RoundDashEndsOfAWidePenStopAtTheStrokesBudget)
+{
+    KvVectorDrawPen pen;
+    pen.SetScale(1.0f);
+    KvVDPStrokeSettings s;
+    s.width = 20000;
+    s.hasStyle = true;
+    s.styleFlags = 0x14;
+    s.pattern = {0.02f, -0.02f};
+    KvInterfacePtr<IKvPolygon> in = NewPolygon(), out = NewPolygon();
+    AddPath(in, {{0, 0, 0x11}, {0, 40, 0x18}, {40, 40, 0x18}, {40, 0, 0x14}});
+    pen.Stroke(out, in, s);
+    size_t points = 0, discs = 0;
+    for (const auto& piece : KvTestContours(out)) {
+        points += piece.size();
+        discs += piece.size() == 8192;
+    }
+    EXPECT_EQ(discs, size_t(KV_STROKE_MAX_STAMP_POINTS / 8192));
+    EXPECT_LT(points, size_t(2 * KV_STROKE_MAX_STAMP_POINTS));
+    EXPECT_GT(out->GetContourCount() - discs, 1000u);  // a ribbon for every dash
+}
+
 TEST(KvDashes, CurvesBeyondTheWalkLimitAreSkipped)
 {
     // A dashed curve of huge extent would walk forever; like a long segment it draws nothing.

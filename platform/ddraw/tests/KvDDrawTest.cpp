@@ -7,24 +7,12 @@
 #include <vector>
 
 #include "platform/ddraw/KvDDraw.h"
+#include "platform/ddraw/tests/KvDDrawTestWindow.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiWindows.h"
 
 namespace {
-
-LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m == WM_ERASEBKGND)
-        return 1;
-    if (m == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(w, &ps);
-        EndPaint(w, &ps);
-        return 0;
-    }
-    return DefWindowProc(w, m, wp, lp);
-}
 
 class DDrawTest : public ::testing::Test {
 protected:
@@ -33,10 +21,6 @@ protected:
         KvUiOpenHeadless(320, 240);
         KvUiPump();  // the desktop is painted before the primary is written
         KvDDrawReset();
-        WNDCLASS wc{};
-        wc.lpfnWndProc = PlainProc;
-        wc.lpszClassName = "KvDDrawTestWindow";
-        RegisterClass(&wc);
         HMODULE lib = KvDDrawLoadLibrary("DDRAW");
         ASSERT_NE(lib, nullptr);
         auto create = reinterpret_cast<LPDIRECTDRAWCREATE>(KvDDrawGetProcAddress(lib, "DirectDrawCreate"));
@@ -58,13 +42,7 @@ protected:
         KvDDrawReset();
     }
 
-    HWND Window(int x, int y, int w, int h)
-    {
-        HWND win = CreateWindowEx(0, "KvDDrawTestWindow", "", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
-                                  nullptr, nullptr);
-        KvUiPump();
-        return win;
-    }
+    HWND Window(int x, int y, int w, int h) { return KvDDrawPlainWindow("KvDDrawTestWindow", x, y, w, h); }
 
     IDirectDrawSurface* Offscreen(DWORD w, DWORD h, DWORD memory, const DDPIXELFORMAT* format = nullptr,
                                   HRESULT* result = nullptr)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -188,4 +189,13 @@ void KvCtlFolderTest::SetUp()
     std::ofstream(m_root + "/a.bmp") << "x";
     std::ofstream(m_root + "/notes.txt") << "x";
     std::ofstream(m_root + "/sub/b.png") << "x";
+}
+
+void KvCtlFolderTest::TearDown()
+{
+    KvCtlTest::TearDown();
+    if (!HasFailure()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
+    }
 }

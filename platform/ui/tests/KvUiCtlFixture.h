@@ -53,5 +53,7 @@ protected:
 class KvCtlFolderTest : public KvCtlTest {
 protected:
     void SetUp() override;
+    // The folder goes when the test passed; a failed test's stays for a look.
+    void TearDown() override;
     std::string m_root;
 };

@@ -161,6 +161,7 @@ TEST(KvUiFileFilter, ParsesTheImageFilterAndMatchesWithoutCase)
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 TEST(KvUiFolderList, FoldersFirstThenMatchingFilesEachSortedWithoutCase)
@@ -187,4 +188,8 @@ TEST(KvUiFolderList, FoldersFirstThenMatchingFilesEachSortedWithoutCase)
     EXPECT_EQ(KvUiParentFolder("/a"), "/");
     EXPECT_EQ(KvUiParentFolder("/"), "/");
     EXPECT_EQ(KvUiJoinPath("/", "x"), "/x");
+    if (!HasFailure()) {  // a failed test's folder stays for a look
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
 }

@@ -2,6 +2,7 @@
 // timers on the advanced clock, dialog units, tab order, modal loops and message reflection.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,8 @@ TEST_F(KvUiTest, ScreenshotOfAWindowMatchesItsPixels)
     std::string path = ::testing::TempDir() + "kvui_shot.png";
     EXPECT_TRUE(KvUiSaveScreenshot(a, path.c_str()));
     EXPECT_FALSE(KvUiSaveScreenshot(a, "/nonexistent-dir/x.png"));
+    if (!HasFailure())  // a failed test's picture stays for a look
+        std::remove(path.c_str());
 }
 
 // A program may ask for the common controls before any window exists, and more than once.

@@ -9,6 +9,8 @@
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
+#include "plugin/styles/KvPSVectorPenStyleManager.h"
+#include "plugin/ui/KvHistoryEditCombo.h"
 #include "platform/win32/KvWinRegistry.h"
 #include "platform/win32/tests/KvWinTestEnv.h"
 
@@ -255,6 +257,53 @@ TEST_F(KvPSTextPluginTest, TheHeadlineIsConvertedThroughTheFontsCodePage)
         int produced = KvPSTextPlugin::ConvertText(font.Get(), out.data(), c.bytes, length);
         EXPECT_EQ(out.substr(0, (size_t)produced), c.units) << c.page;
         EXPECT_EQ(out[(size_t)produced], 0) << c.page;
+    }
+}
+
+// Two objects alive at once (a test beside the module's own, say): the older one stays the
+// application until it goes, the other takes over then, and what is written through the
+// application (the dialog's histories) reaches the profile whichever goes first.
+TEST(KvPSTextPluginObjects, TheOldestLiveObjectIsTheApplicationAndTheNextTakesOverWhenItGoes)
+{
+    for (const bool oldestGoesFirst : {false, true}) {
+        SCOPED_TRACE(oldestGoesFirst ? "the oldest goes first" : "the newest goes first");
+        const std::string dir = testing::TempDir() + "/kvpsapp-" + std::to_string(getpid()) + "-pair";
+        std::filesystem::remove_all(dir);
+        KvWinTestEnv env;
+        env.Set("KV_REGISTRY_DIR", dir);
+        {
+            auto older = std::make_unique<KvPSTextPlugin>();
+            ASSERT_TRUE(older->InitInstance());
+            auto newer = std::make_unique<KvPSTextPlugin>();
+            EXPECT_EQ(AfxGetApp(), older.get());
+            ASSERT_TRUE(newer->InitInstance());
+            EXPECT_EQ(KvPSGetHeadlineHost(), older.get());
+            EXPECT_EQ(KvPSGetPenStyleLibrary(), older->GetPenStyleManager());
+
+            std::unique_ptr<KvPSTextPlugin>& going = oldestGoesFirst ? older : newer;
+            KvPSTextPlugin* staying = (oldestGoesFirst ? newer : older).get();
+            going->ExitInstance();
+            going.reset();
+            EXPECT_EQ(AfxGetApp(), staying);
+            EXPECT_EQ(KvPSGetHeadlineHost(), staying);
+            EXPECT_EQ(KvPSGetPenStyleLibrary(), staying->GetPenStyleManager());
+
+            KvHistoryEditCombo::SaveHistoryOf("LumveroText", "Kept");
+            CStringList history;
+            KvHistoryEditCombo::ReadHistory("LumveroText", history);
+            ASSERT_EQ(history.GetCount(), 1);
+            EXPECT_STREQ(history.GetHead(), "Kept");
+            HKEY key = nullptr;
+            ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText",
+                                    0, KEY_READ, &key),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+            staying->ExitInstance();
+        }
+        EXPECT_EQ(AfxGetApp(), nullptr);
+        EXPECT_FALSE(KvPSHasHeadlineHost());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
 }
 
