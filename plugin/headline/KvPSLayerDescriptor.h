@@ -124,9 +124,11 @@ public:
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
     // the opacity; paint, where given, holds all of the surface whose pixels can show, and the
-    // passes paint only there (every pixel there as without it).
+    // passes paint only there (every pixel there as without it). layout, where given, is the
+    // layer's whole rectangle when the surface holds only some of its rows: gradients and
+    // patterns are laid out over it, so each row gets the pixels it has over the whole layer.
     void Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX, float scaleY,
-                LONG letterCount, const KvPSPaintArea* paint = nullptr);
+                LONG letterCount, const KvPSPaintArea* paint = nullptr, const KvRect* layout = nullptr);
 
     // The glow's spread radius and blur kernel (0: none, else 1..5) at a scale.
     void GetGlowSteps(float scale, int* spread, int* blur) const;

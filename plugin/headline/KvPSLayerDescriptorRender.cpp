@@ -222,24 +222,33 @@ IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect, const KvRect
 }
 
 void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX,
-                                 float scaleY, LONG letterCount, const KvPSPaintArea* paint)
+                                 float scaleY, LONG letterCount, const KvPSPaintArea* paint, const KvRect* layout)
 {
     if (!surface || !surface->GetRect())
         return;
     const KvRect r = *surface->GetRect();
+    const KvRect laid = layout ? *layout : r;
     // The colour and the per-pixel passes paint the letters' part; a gradient or a texture
     // steps its map position along a run from the run's start, so it paints whole rows, whose
     // runs start where they would over the whole surface.
-    KvGfxRegion clip(r), rowClip(r);
+    // A surface holding some rows of the layer draws them as the whole layer would: the
+    // renderer sweeps the whole layer's clip and delivers the surface's rows.
+    KvGfxRegion clip(r), rowClip(r), wholeClip(laid), wholeRows(laid);
     if (paint) {
         clip.Intersect(paint->letters);
         rowClip.Intersect(paint->rows);
+        wholeClip.Intersect(paint->letters);
+        wholeRows.Intersect(paint->rows);
         // Nothing can show: the alpha stays 0 and the colour is never read.
         if (clip.IsEmpty())
             return;
     }
     KvGfxDrawParams params(&clip);
     KvGfxDrawParams rowParams(&rowClip);
+    if (layout && laid != r) {
+        params.sweep = &wholeClip;
+        rowParams.sweep = &wholeRows;
+    }
 
     // Every pass paints one rectangle, the descriptor's bounds mapped onto the layer's pixels.
     KvInterfacePtr<IKvPolygon> shape = KvPSCreate<IKvPolygon>(CLSID_KvPolygon, IID_IKvPolygon);
@@ -256,7 +265,7 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
         KvInterfacePtr<IKvGfxFillGraduated> gradient = KvPSQuery<IKvGfxFillGraduated>(f, IID_IKvGfxFillGraduated);
         if (gradient) {
             gradient->PrepareDescriptor(&m_bounds);
-            KvPSSetMapBrush(f, r);
+            KvPSSetMapBrush(f, laid);
         }
         scope.SetBrush(f);
         const bool plainColour = !gradient && KvPSQuery<IKvGfxFillColour>(f, IID_IKvGfxFillColour);
@@ -276,12 +285,12 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
         // Each pattern's surface goes once its pass is drawn: the next render makes it anew.
         // Both passes read their patterns under the letters' boxes alone (the clip), so the
         // patterns are made over their bounds, laid out as over the whole layer.
-        if (IKvGfxFill* texture = BuildTextureFill(&r, clip.GetBounds())) {
+        if (IKvGfxFill* texture = BuildTextureFill(&laid, clip.GetBounds())) {
             scope.SetBrush(texture);
             scope.Get().Draw(pixels, none, params);
             m_textureFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
         }
-        if (IKvGfxFill* blend = BuildBlendFill(&r, clip.GetBounds())) {
+        if (IKvGfxFill* blend = BuildBlendFill(&laid, clip.GetBounds())) {
             scope.SetBrush(blend);
             scope.Get().Draw(pixels, none, params);
             m_blendFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
