@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxRegion.h"
@@ -371,6 +372,7 @@ void KvPSLayerMan::PlanBands(float scaleX, float scaleY)
 {
     DropBand();
     m_banded = true;
+    m_reportLayers = true;
     m_layerRects.clear();
     m_haveUnion = false;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
@@ -446,12 +448,31 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     m_bandTop = top;
     m_bandBottom = bottom;
     KvGfxRegion clip(m_folded && m_folded->GetRect() ? *m_folded->GetRect() : KvRect());
+    // The first band reports its layers as a render of the whole layers does.
+    KvPSHeadlineHost* host = KvPSGetHeadlineHost();
+    const bool report = std::exchange(m_reportLayers, false);
+    if (report) {
+        host->SetProgressRange(0, n + 1);
+        host->SetProgressPos(1);
+    }
+    const auto stepped = [&](LONG step) {
+        if (!report)
+            return;
+        host->SetProgressPos(step);
+        if (host->IsRenderingForHost())
+            host->UpdateProgress(step, n + 1);
+        if (step == n + 1)
+            host->SetProgressPos(0);
+    };
     i = 0;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
         KvPSLayer* layer = m_layers.GetNext(pos);
         const KvRect& r = m_layerRects[(size_t)i];
-        if (r.Width() <= 0 || r.bottom <= top || r.top >= bottom)
+        const auto done = [&] { stepped(i + 2); };
+        if (r.Width() <= 0 || r.bottom <= top || r.top >= bottom) {
+            done();
             continue;
+        }
         const LONG glow = layer->GetRowReach();
         layer->RenderRows(KvRect(r.left, top - glow, r.right, bottom + glow));
         layer->FinishRender();
@@ -463,6 +484,7 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
             KvPSBlitLayer(layer->GetSurface(), m_folded, KvPoint(0, 0), clip);
             layer->ReleaseSurface();
         }
+        done();
     }
     // The glow's kept plane goes with the last band.
     if (bottom >= shown.bottom)

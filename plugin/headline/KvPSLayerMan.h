@@ -115,6 +115,8 @@ private:
     KvRect m_union;
     bool m_haveUnion = false;
     size_t m_bandBytes = kDefaultBandBytes;
+    // Whether the next band reports its layers' progress (the first band after they were laid out).
+    bool m_reportLayers = false;
     LONG m_bandTop = 0;
     LONG m_bandBottom = 0;
     // The rectangle fitted to, with or without a composed surface over it.
