@@ -101,22 +101,6 @@ KvFloatRect KvPSLayer::ScaledBounds() const
                        m_bounds.bottom * m_scaleY);
 }
 
-bool KvPSLayer::GetSurfaceRect(KvRect& out)
-{
-    UpdateBounds();
-    if (m_surfaceValid) {
-        if (!m_surface || !m_surface->GetRect())
-            return false;
-        out = *m_surface->GetRect();
-        return true;
-    }
-    const KvFloatRect r = ScaledBounds();
-    if (!HasLetters() || !KvPSFitsSurface(r))
-        return false;
-    out = r.GetOuterRect();
-    return out.Width() > 0 && out.Height() > 0;
-}
-
 bool KvPSLayer::PlanRows(KvRect& out)
 {
     ReleaseSurface();

@@ -56,11 +56,9 @@ public:
     // Gives the surface back once its pixels have been composed elsewhere: the next Render
     // draws the layer again in full.
     void ReleaseSurface();
-    // The rectangle Render gives the surface at the current scale; false when the layer would
-    // have no surface (no letters, or bounds past any surface).
-    bool GetSurfaceRect(KvRect& out);
-    // The same for a render in bands: the surface is given back, and bounds past any surface
-    // are the layer's failure (TooLarge) before anything draws.
+    // For a render in bands: the rectangle Render would give the surface at the current scale,
+    // false when the layer would have no surface (no letters, or bounds past any surface, which
+    // is then the layer's failure, TooLarge, before anything draws). The surface is given back.
     bool PlanRows(KvRect& out);
 
     KvPSLayerDescriptor* GetDescriptor() const { return m_descriptor; }
