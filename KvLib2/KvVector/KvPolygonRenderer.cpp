@@ -209,6 +209,12 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
         ClearRow(m_clearBytes);
     m_rowY = KvFloorRow(bandTop);
     ctx->bandWeight = TakeBandWeight(kind, bandHeight, *ctx);
+    // A row above those delivered only moves the edges on, to where its visit would leave them:
+    // its coverage and runs would go nowhere, and the next row starts from clear cells.
+    if (m_rowY < m_deliverRows.top) {
+        VisitBand<false>(bandHeight, ctx->fillRule, [](KvPolygonEdge*) {});
+        return true;
+    }
 
     ForBandPass(kind, m_deliverUncovered != 0,
                 [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
