@@ -325,7 +325,14 @@ void KvPSLayer::RenderWindow(const KvRect* window)
     m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0,
                          masked ? &paint : nullptr, &m_layout);
     RenderOutline();
-    m_glow = m_descriptor->PostProcessLater(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
+    // Of a band's rows only those the glow's reach leaves exact are shown: the rest need no blur.
+    KvRect shown;
+    if (window) {
+        const LONG reach = GetRowReach();
+        shown = KvRect(m_layout.left, window->top + reach, m_layout.right, window->bottom - reach);
+    }
+    m_glow = m_descriptor->PostProcessLater(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY,
+                                            window ? &shown : nullptr);
     m_rendered = true;
 }
 

@@ -119,8 +119,10 @@ public:
     // How many pixels past the letters' alpha the glow at that scale can carry alpha (0: none).
     LONG GetGlowReach(float scale) const;
     // The same glow, its pixel work left running beside the caller (null when there is none);
-    // the surface must not be touched until the job has been waited for.
-    std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale);
+    // the surface must not be touched until the job has been waited for. With rows, only those
+    // rows of the surface take the glow (the spread still reads the whole surface): the rest
+    // are what a band reads beyond its own rows, and nothing shows them.
+    std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale, const KvRect* rows = nullptr);
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
     // the opacity; paint, where given, holds all of the surface whose pixels can show, and the

@@ -333,13 +333,20 @@ void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
         job->Wait();
 }
 
-std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface* surface, float scale)
+std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface* surface, float scale,
+                                                                   const KvRect* rows)
 {
     int spread = 0, blur = 0;
     GetGlowSteps(scale, &spread, &blur);
     if (spread <= 0 || !surface || !surface->GetRect())
         return nullptr;
     const KvRect r = *surface->GetRect();
+    // The rows that take the blur: the blur of a row reads the rows about it alone.
+    KvRect shown = r;
+    if (rows) {
+        shown.top = std::max(r.top, rows->top);
+        shown.bottom = std::max(shown.top, std::min(r.bottom, rows->bottom));
+    }
     // The lock is taken and let go on this thread; only the pixels go to the job.
     auto lock = std::make_shared<KvGfxSurfaceLock>(static_cast<IKvGfxDrawTarget*>(surface), r, KvGfxAccess::ReadWrite);
     KvGfxSurfaceDib* dib = lock->Get();
@@ -349,7 +356,7 @@ std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface
     const int strength = m_glowStrength;
     // The blur takes its half from the one processor directory, as the span families do.
     const bool mmx = KvGfxSpanUsesMMX();
-    auto work = [r, layer, spread, blur, strength, mmx] {
+    auto work = [r, shown, layer, spread, blur, strength, mmx] {
         // The spread goes into a plane of its own, then comes back blurred or as it is.
         const LONG w = r.Width(), h = r.Height();
         // Left as it is here: the spread clears it band by band on its own threads.
@@ -360,9 +367,9 @@ std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface
             try {
                 const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
                 if (mmx)
-                    KvBlurMaskMMX(spreadPlane, layer, r, r, kernel);
+                    KvBlurMaskMMX(spreadPlane, layer, r, shown, kernel);
                 else
-                    KvBlurMask(spreadPlane, layer, r, r, kernel);
+                    KvBlurMask(spreadPlane, layer, r, shown, kernel);
             } catch (...) {
                 // A failed blur keeps what it wrote; the layer still renders.
             }
