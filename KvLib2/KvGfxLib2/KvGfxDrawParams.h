@@ -9,8 +9,8 @@ public:
     // (often at one of its own two regions) before it reaches a brush.
     explicit KvGfxDrawParams(KvGfxRegion* clipRegion = nullptr) : clip(clipRegion), opacity(255), fill(0) {}
     KvGfxDrawParams(const KvGfxDrawParams& other)
-        : clip(other.clip), first(other.first), second(other.second), opacity(other.opacity),
-          fill(other.fill)
+        : clip(other.clip), sweep(other.sweep), first(other.first), second(other.second),
+          opacity(other.opacity), fill(other.fill)
     {
     }
     KvGfxDrawParams& operator=(const KvGfxDrawParams&) = delete;
@@ -25,6 +25,11 @@ public:
     }
 
     KvGfxRegion* clip;
+    // Where clip holds only some rows of a larger drawing's clip: that clip, which the polygon
+    // renderer sweeps over, delivering only clip's rows. The rows then come out exactly as that
+    // drawing has them (where the sweep starts and which edges it meets decide the last bits of
+    // a row's coverage). clip must be this region's part within clip's rows. None: clip alone.
+    KvGfxRegion* sweep = nullptr;
     KvGfxRegion first;
     KvGfxRegion second;
     LONG opacity;  // 0..255; 255 is opaque

@@ -120,7 +120,14 @@ void KvGfxPolygonRenderer::RenderPolygon(const KvGfxPolygonRequest& request, KvG
     const KvGfxDrawParams* params = request.params;
     if (params && params->clip) {
         bool infinite = false;
-        RegionRects(*params->clip, m_clipRects, infinite);
+        // A part of a larger drawing: that drawing's clip is swept, and the part's rows delivered.
+        if (params->sweep) {
+            if (params->clip->IsEmpty() || !params->clip->GetBounds())
+                return;
+            scan.deliverTop = params->clip->GetBounds()->top;
+            scan.deliverBottom = params->clip->GetBounds()->bottom;
+        }
+        RegionRects(params->sweep ? *params->sweep : *params->clip, m_clipRects, infinite);
         if (!infinite) {
             if (m_clipRects.empty())
                 return;  // an empty clip paints nothing

@@ -201,6 +201,10 @@ protected:
     struct {
         LONG top = -0x7FFFFFFF, bottom = 0x7FFFFFFF;
     } m_sweepRows;
+    // The rows a sweep delivers (every row unless the request limits them).
+    struct {
+        LONG top = -0x7FFFFFFF, bottom = 0x7FFFFFFF;
+    } m_deliverRows;
     BYTE m_firstEdge = 0;
     BYTE m_deliverUncovered = 0;
     BYTE m_crossingFound = 0;

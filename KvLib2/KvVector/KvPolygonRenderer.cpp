@@ -141,7 +141,10 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
         m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack);
         m_cellBuffer.resize(m_rowBuffer.size());
     }
-    m_sweepRows = {m_bounds.top, m_bounds.bottom};
+    // Rows past the last one delivered are not swept; those before it are, so that the rows
+    // delivered come out as a sweep of the whole clip gives them.
+    m_sweepRows = {m_bounds.top, std::min(m_bounds.bottom, request.deliverBottom)};
+    m_deliverRows = {request.deliverTop, request.deliverBottom};
     m_rowMin = m_bounds.left - kRowMargin;
     m_rowMax = m_bounds.right + kRowMargin;
 
@@ -206,6 +209,12 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
         ClearRow(m_clearBytes);
     m_rowY = KvFloorRow(bandTop);
     ctx->bandWeight = TakeBandWeight(kind, bandHeight, *ctx);
+    // A row above those delivered only moves the edges on, to where its visit would leave them:
+    // its coverage and runs would go nowhere, and the next row starts from clear cells.
+    if (m_rowY < m_deliverRows.top) {
+        VisitBand<false>(bandHeight, ctx->fillRule, [](KvPolygonEdge*) {});
+        return true;
+    }
 
     ForBandPass(kind, m_deliverUncovered != 0,
                 [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
@@ -439,7 +448,8 @@ inline void KvPolygonRenderer::ClearRow(bool bytesToo)
 // outside the written part stay 0, as the cells there are.
 bool KvPolygonRenderer::DeliverCoverage()
 {
-    if (m_rowY < m_bounds.top || m_rowY >= m_bounds.bottom)
+    if (m_rowY < m_bounds.top || m_rowY >= m_bounds.bottom || m_rowY < m_deliverRows.top ||
+        m_rowY >= m_deliverRows.bottom)
         return false;
     const LONG left = m_bounds.left, right = m_bounds.right;
     KvGfxSpan* spans = m_spans.data();

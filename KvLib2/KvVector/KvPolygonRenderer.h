@@ -40,6 +40,8 @@ struct KvPolygonRenderRequest {
     bool nonZeroWinding = false;                  // the fill rule: non-zero winding, else even-odd
     bool uncoveredRuns = false;                   // the callback also gets the runs of uncovered pixels
     const KvPolygonCoverageMask* mask = nullptr;  // placed already; it also clips
+    LONG deliverTop = -0x7FFFFFFF;                // only rows deliverTop <= y < deliverBottom are
+    LONG deliverBottom = 0x7FFFFFFF;              // delivered; the rows above are swept all the same
 };
 
 // The converter speaks only in its own terms: the clip comes as rectangles and the mask as a view

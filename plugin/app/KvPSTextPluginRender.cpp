@@ -113,6 +113,10 @@ void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, con
     // image lie beside the letters.
     if (!layerMan.Reaches(area))
         return;
+    // The layers draw band by band as the tiles ask, before the tile's own surfaces are made: a
+    // layer whose rows cannot be drawn ends the run before the tile is written.
+    layerMan.PrepareArea(area);
+    ThrowLayerFailure();
     // The headline over this tile alone, as the whole composition has it there; a new surface
     // starts transparent. Without it the run cannot go on: the host hears that memory ran out,
     // and the tiles already done stay as they are.

@@ -101,18 +101,19 @@ KvFloatRect KvPSLayer::ScaledBounds() const
                        m_bounds.bottom * m_scaleY);
 }
 
-bool KvPSLayer::GetSurfaceRect(KvRect& out)
+bool KvPSLayer::PlanRows(KvRect& out)
 {
+    ReleaseSurface();
     UpdateBounds();
-    if (m_surfaceValid) {
-        if (!m_surface || !m_surface->GetRect())
-            return false;
-        out = *m_surface->GetRect();
-        return true;
-    }
-    const KvFloatRect r = ScaledBounds();
-    if (!HasLetters() || !KvPSFitsSurface(r))
+    m_failure = Failure::None;
+    if (!HasLetters())
         return false;
+    const KvFloatRect r = ScaledBounds();
+    if (!KvPSFitsSurface(r)) {
+        m_failure = Failure::TooLarge;
+        m_failedBounds = r;
+        return false;
+    }
     out = r.GetOuterRect();
     return out.Width() > 0 && out.Height() > 0;
 }
@@ -244,8 +245,39 @@ bool KvPSLayer::HasLetters()
 
 void KvPSLayer::Render()
 {
+    RenderWindow(nullptr);
+}
+
+void KvPSLayer::RenderRows(const KvRect& rows)
+{
+    RenderWindow(&rows);
+}
+
+LONG KvPSLayer::GetRowReach() const
+{
+    if (!m_descriptor)
+        return 0;
+    const float scale = m_scaleX < m_scaleY ? m_scaleX : m_scaleY;
+    int spread = 0, blur = 0;
+    m_descriptor->GetGlowSteps(scale, &spread, &blur);
+    if (spread <= 0)
+        return 0;
+    // Spread sources count only a radius inside the surface's edges and reach a radius further;
+    // the blur reads half its kernel past that, and takes its packed rows by the same half.
+    return (LONG)spread + m_descriptor->GetGlowReach(scale) + 1;
+}
+
+void KvPSLayer::RenderWindow(const KvRect* window)
+{
     FinishRender();
     UpdateBounds();
+    // A surface of other rows than asked for is made again.
+    if (m_surfaceValid && window && m_surface && m_surface->GetRect()) {
+        const KvRect& have = *m_surface->GetRect();
+        const LONG top = std::max(m_layout.top, window->top), bottom = std::min(m_layout.bottom, window->bottom);
+        if (have.top != top || have.bottom != bottom)
+            m_surfaceValid = false;
+    }
     if (!m_surfaceValid) {
         m_failure = Failure::None;
         // A headline of blanks has no letters: every effect draws nothing, where the
@@ -267,11 +299,17 @@ void KvPSLayer::Render()
             m_offsetX = 0.0f;
         if (m_offsetY < 0.0f)
             m_offsetY = 0.0f;
-        RecreateSurface(ir);
+        m_layout = ir;
+        KvRect sr = ir;
+        if (window) {
+            sr.top = std::max(ir.top, window->top);
+            sr.bottom = std::max(sr.top, std::min(ir.bottom, window->bottom));
+        }
+        RecreateSurface(sr);
         m_surfaceValid = true;
         m_rendered = false;
         // A layer missing from the picture would pass for a finished one: the owner is told.
-        if (!fits || (!m_surface && ir.Width() > 0 && ir.Height() > 0)) {
+        if (!fits || (!m_surface && sr.Width() > 0 && sr.Height() > 0)) {
             m_failure = fits ? Failure::OutOfMemory : Failure::TooLarge;
             m_failedBounds = r;
         }
@@ -285,9 +323,16 @@ void KvPSLayer::Render()
     KvPSPaintArea paint;
     const bool masked = GetPaintArea(paint);
     m_descriptor->Render(m_surface, m_colour1, m_colour2, m_scaleX, m_scaleY, m_copy ? m_copy->GetCount() : 0,
-                         masked ? &paint : nullptr);
+                         masked ? &paint : nullptr, &m_layout);
     RenderOutline();
-    m_glow = m_descriptor->PostProcessLater(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
+    // Of a band's rows only those the glow's reach leaves exact are shown: the rest need no blur.
+    KvRect shown;
+    if (window) {
+        const LONG reach = GetRowReach();
+        shown = KvRect(m_layout.left, window->top + reach, m_layout.right, window->bottom - reach);
+    }
+    m_glow = m_descriptor->PostProcessLater(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY,
+                                            window ? &shown : nullptr);
     m_rendered = true;
 }
 
@@ -315,7 +360,8 @@ bool KvPSLayer::GetPaintArea(KvPSPaintArea& out)
     }
     KvFloatPoint group;
     m_copy->GetPosition(group);
-    const KvRect surface = *m_surface->GetRect();
+    // Over the layer's whole rectangle, whatever rows the surface holds.
+    const KvRect surface = m_layout;
     // Two pixels past the points' box (the edge pixels the coverage touches lie within one),
     // the pen's reach, and the glow's at the scale PostProcess is given.
     const double margin = 2.0 + penReach + (double)m_descriptor->GetGlowReach(m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
@@ -404,8 +450,11 @@ void KvPSLayer::RenderOutline()
     t.Scale(m_scaleX, m_scaleY, 1.0f);
     t.Translate(p.x * m_scaleX + m_offsetX, p.y * m_scaleY + m_offsetY, 0.0f);
     const KvMatrixList matrices = t.GetMatrixList();
-    KvGfxRegion clip(*m_surface->GetRect());
+    KvGfxRegion clip(*m_surface->GetRect()), whole(m_layout);
     KvGfxDrawParams params(&clip);
+    // Rows of the layer draw as the whole layer has them (see KvGfxDrawParams::sweep).
+    if (m_layout != *m_surface->GetRect())
+        params.sweep = &whole;
 
     KvVDPStrokeSettings stroke;
     if (pen)

@@ -40,6 +40,15 @@ public:
     // Renders the layer; its glow may still be running when this returns: FinishRender waits
     // for it (as every use of the surface does).
     void Render();
+    // Renders only the rows of the layer within rows.top .. rows.bottom (the columns of rows are
+    // not looked at): the surface covers those rows of the layer's rectangle, and its rows at
+    // least GetRowReach() from a cut edge hold what the whole layer has there. Patterns and
+    // gradients keep their layout over the whole rectangle. ReleaseSurface gives it back.
+    void RenderRows(const KvRect& rows);
+    // How many rows past a band the glow reads, at the current scale: the spread reads its radius
+    // of rows and takes sources only that far inside the surface, and the blur adds half its
+    // kernel.
+    LONG GetRowReach() const;
     // Waits for the glow Render left running, throwing again what it threw.
     void FinishRender();
     // True when Render left the glow running on a thread of its own.
@@ -47,9 +56,10 @@ public:
     // Gives the surface back once its pixels have been composed elsewhere: the next Render
     // draws the layer again in full.
     void ReleaseSurface();
-    // The rectangle Render gives the surface at the current scale; false when the layer would
-    // have no surface (no letters, or bounds past any surface).
-    bool GetSurfaceRect(KvRect& out);
+    // For a render in bands: the rectangle Render would give the surface at the current scale,
+    // false when the layer would have no surface (no letters, or bounds past any surface, which
+    // is then the layer's failure, TooLarge, before anything draws). The surface is given back.
+    bool PlanRows(KvRect& out);
 
     KvPSLayerDescriptor* GetDescriptor() const { return m_descriptor; }
     KvPSTransformedPolygonGroup* GetHeadlineCopy() const { return m_copy; }
@@ -70,6 +80,8 @@ private:
     // The bounds at the current scale.
     KvFloatRect ScaledBounds() const;
     void RecreateSurface(const KvRect& ir);
+    // Render's work, over the rows of window (all of them when null).
+    void RenderWindow(const KvRect* window);
     void DestroySurface();
     // True when a letter of the copy has an outline: blanks and glyphs without points leave
     // nothing to draw, whatever the descriptor would paint under them.
@@ -91,6 +103,9 @@ private:
     float m_scaleY = 1.0f;
     float m_offsetX = 0.0f;
     float m_offsetY = 0.0f;
+    // The layer's whole rectangle at the current scale, which the fills are laid out over
+    // whatever rows the surface holds.
+    KvRect m_layout;
     bool m_transformsApplied = false;
     bool m_rendered = false;
     // A surface just made is all zero: the first render needs no clearing pass over it.

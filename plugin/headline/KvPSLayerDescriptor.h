@@ -119,14 +119,18 @@ public:
     // How many pixels past the letters' alpha the glow at that scale can carry alpha (0: none).
     LONG GetGlowReach(float scale) const;
     // The same glow, its pixel work left running beside the caller (null when there is none);
-    // the surface must not be touched until the job has been waited for.
-    std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale);
+    // the surface must not be touched until the job has been waited for. With rows, only those
+    // rows of the surface take the glow (the spread still reads the whole surface): the rest
+    // are what a band reads beyond its own rows, and nothing shows them.
+    std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale, const KvRect* rows = nullptr);
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
     // the opacity; paint, where given, holds all of the surface whose pixels can show, and the
-    // passes paint only there (every pixel there as without it).
+    // passes paint only there (every pixel there as without it). layout, where given, is the
+    // layer's whole rectangle when the surface holds only some of its rows: gradients and
+    // patterns are laid out over it, so each row gets the pixels it has over the whole layer.
     void Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX, float scaleY,
-                LONG letterCount, const KvPSPaintArea* paint = nullptr);
+                LONG letterCount, const KvPSPaintArea* paint = nullptr, const KvRect* layout = nullptr);
 
     // The glow's spread radius and blur kernel (0: none, else 1..5) at a scale.
     void GetGlowSteps(float scale, int* spread, int* blur) const;

@@ -222,24 +222,33 @@ IKvGfxFill* KvPSLayerDescriptor::BuildBlendFill(const KvRect* rect, const KvRect
 }
 
 void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLORREF colour2, float scaleX,
-                                 float scaleY, LONG letterCount, const KvPSPaintArea* paint)
+                                 float scaleY, LONG letterCount, const KvPSPaintArea* paint, const KvRect* layout)
 {
     if (!surface || !surface->GetRect())
         return;
     const KvRect r = *surface->GetRect();
+    const KvRect laid = layout ? *layout : r;
     // The colour and the per-pixel passes paint the letters' part; a gradient or a texture
     // steps its map position along a run from the run's start, so it paints whole rows, whose
     // runs start where they would over the whole surface.
-    KvGfxRegion clip(r), rowClip(r);
+    // A surface holding some rows of the layer draws them as the whole layer would: the
+    // renderer sweeps the whole layer's clip and delivers the surface's rows.
+    KvGfxRegion clip(r), rowClip(r), wholeClip(laid), wholeRows(laid);
     if (paint) {
         clip.Intersect(paint->letters);
         rowClip.Intersect(paint->rows);
+        wholeClip.Intersect(paint->letters);
+        wholeRows.Intersect(paint->rows);
         // Nothing can show: the alpha stays 0 and the colour is never read.
         if (clip.IsEmpty())
             return;
     }
     KvGfxDrawParams params(&clip);
     KvGfxDrawParams rowParams(&rowClip);
+    if (layout && laid != r) {
+        params.sweep = &wholeClip;
+        rowParams.sweep = &wholeRows;
+    }
 
     // Every pass paints one rectangle, the descriptor's bounds mapped onto the layer's pixels.
     KvInterfacePtr<IKvPolygon> shape = KvPSCreate<IKvPolygon>(CLSID_KvPolygon, IID_IKvPolygon);
@@ -256,7 +265,7 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
         KvInterfacePtr<IKvGfxFillGraduated> gradient = KvPSQuery<IKvGfxFillGraduated>(f, IID_IKvGfxFillGraduated);
         if (gradient) {
             gradient->PrepareDescriptor(&m_bounds);
-            KvPSSetMapBrush(f, r);
+            KvPSSetMapBrush(f, laid);
         }
         scope.SetBrush(f);
         const bool plainColour = !gradient && KvPSQuery<IKvGfxFillColour>(f, IID_IKvGfxFillColour);
@@ -276,12 +285,12 @@ void KvPSLayerDescriptor::Render(IKvGfxSurface* surface, COLORREF colour1, COLOR
         // Each pattern's surface goes once its pass is drawn: the next render makes it anew.
         // Both passes read their patterns under the letters' boxes alone (the clip), so the
         // patterns are made over their bounds, laid out as over the whole layer.
-        if (IKvGfxFill* texture = BuildTextureFill(&r, clip.GetBounds())) {
+        if (IKvGfxFill* texture = BuildTextureFill(&laid, clip.GetBounds())) {
             scope.SetBrush(texture);
             scope.Get().Draw(pixels, none, params);
             m_textureFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
         }
-        if (IKvGfxFill* blend = BuildBlendFill(&r, clip.GetBounds())) {
+        if (IKvGfxFill* blend = BuildBlendFill(&laid, clip.GetBounds())) {
             scope.SetBrush(blend);
             scope.Get().Draw(pixels, none, params);
             m_blendFill->SetSurface(KvInterfacePtr<IKvGfxSurface>());
@@ -324,13 +333,20 @@ void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
         job->Wait();
 }
 
-std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface* surface, float scale)
+std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface* surface, float scale,
+                                                                   const KvRect* rows)
 {
     int spread = 0, blur = 0;
     GetGlowSteps(scale, &spread, &blur);
     if (spread <= 0 || !surface || !surface->GetRect())
         return nullptr;
     const KvRect r = *surface->GetRect();
+    // The rows that take the blur: the blur of a row reads the rows about it alone.
+    KvRect shown = r;
+    if (rows) {
+        shown.top = std::max(r.top, rows->top);
+        shown.bottom = std::max(shown.top, std::min(r.bottom, rows->bottom));
+    }
     // The lock is taken and let go on this thread; only the pixels go to the job.
     auto lock = std::make_shared<KvGfxSurfaceLock>(static_cast<IKvGfxDrawTarget*>(surface), r, KvGfxAccess::ReadWrite);
     KvGfxSurfaceDib* dib = lock->Get();
@@ -340,7 +356,7 @@ std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface
     const int strength = m_glowStrength;
     // The blur takes its half from the one processor directory, as the span families do.
     const bool mmx = KvGfxSpanUsesMMX();
-    auto work = [r, layer, spread, blur, strength, mmx] {
+    auto work = [r, shown, layer, spread, blur, strength, mmx] {
         // The spread goes into a plane of its own, then comes back blurred or as it is.
         const LONG w = r.Width(), h = r.Height();
         // Left as it is here: the spread clears it band by band on its own threads.
@@ -351,9 +367,9 @@ std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface
             try {
                 const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
                 if (mmx)
-                    KvBlurMaskMMX(spreadPlane, layer, r, r, kernel);
+                    KvBlurMaskMMX(spreadPlane, layer, r, shown, kernel);
                 else
-                    KvBlurMask(spreadPlane, layer, r, r, kernel);
+                    KvBlurMask(spreadPlane, layer, r, shown, kernel);
             } catch (...) {
                 // A failed blur keeps what it wrote; the layer still renders.
             }

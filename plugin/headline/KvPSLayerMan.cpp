@@ -1,6 +1,8 @@
 #include "KvPSLayerMan.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxRegion.h"
@@ -39,13 +41,17 @@ void KvPSLayerMan::DropFolded()
 
 void KvPSLayerMan::RemoveLayers()
 {
-    DropFolded();
+    DropBand();
+    m_layerRects.clear();
+    m_haveUnion = false;
     while (m_layers.GetCount() > 0)
         delete m_layers.RemoveTail();
 }
 
 void KvPSLayerMan::DestroySurface()
 {
+    DropBand();
+    m_banded = false;
     if (m_surface) {
         m_surface->Destroy();
         m_surface.Release();
@@ -254,11 +260,8 @@ void KvPSLayerMan::Update()
                 m_composed = true;
             }
         } else {
-            KvInterfacePtr<IKvGfxSurface> folded = MakeFoldSurface(sx, sy);
-            if (RenderLayers(sx, sy, folded, KvPoint(0, 0), [] {}))
-                m_folded = folded;
-            else if (folded)
-                folded->Destroy();
+            // The host's render: the layers draw band by band as the host asks for its areas.
+            PlanBands(sx, sy);
         }
         m_dirty = false;
         KvPSGetHeadlineHost()->SetProgressPos(0);
@@ -288,9 +291,9 @@ namespace {
 // Layers at or past this count are folded as they finish: with the target, at most two of them
 // hold surfaces at a time, and one where no glow runs beside the next layer. With fewer,
 // keeping each layer's surface holds no more at the peak, and an unchanged layer is not drawn
-// again when only the composition is asked for anew. Without a composed surface three layers
-// already hold more than the picture of their union and one layer: the host's render, which
-// visits each tile once, folds them.
+// again when only the composition is asked for anew. The host's render (no composed surface)
+// draws band by band, and from three layers on folds each band's layers into one picture of the
+// band's rows: fewer keep their own rows of the band.
 constexpr LONG kFoldIntoSurfaceFrom = 3;
 constexpr LONG kFoldWithoutSurfaceFrom = 3;
 
@@ -303,35 +306,6 @@ void KvPSBlitLayer(IKvGfxSurface* layer, IKvGfxSurface* dest, const KvPoint& at,
 }
 
 }  // namespace
-
-KvInterfacePtr<IKvGfxSurface> KvPSLayerMan::MakeFoldSurface(float scaleX, float scaleY)
-{
-    KvInterfacePtr<IKvGfxSurface> none;
-    if (m_layers.GetCount() < kFoldWithoutSurfaceFrom)
-        return none;
-    KvRect u;
-    bool any = false;
-    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
-        KvPSLayer* layer = m_layers.GetNext(pos);
-        layer->SetScale(scaleX, scaleY);
-        KvRect r;
-        if (!layer->GetSurfaceRect(r))
-            continue;
-        if (any)
-            u.Union(r);
-        else
-            u = r;
-        any = true;
-    }
-    if (!any)
-        return none;
-    KvInterfacePtr<IKvGfxSurface> folded = KvPSCreateSurface(u, 24, true);
-    if (!folded || !folded->GetRect())
-        return none;
-    if (KvInterfacePtr<IKvAlphaSurface> alpha = folded->GetAlphaSurface())
-        alpha->FillRect(*folded->GetRect(), 0);
-    return folded;
-}
 
 template <class Prepare>
 bool KvPSLayerMan::RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into, const KvPoint& at, Prepare prepare)
@@ -385,6 +359,139 @@ bool KvPSLayerMan::RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into,
     return fold;
 }
 
+void KvPSLayerMan::DropBand()
+{
+    DropFolded();
+    if (m_bandTop < m_bandBottom)
+        for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+            m_layers.GetNext(pos)->ReleaseSurface();
+    m_bandTop = m_bandBottom = 0;
+}
+
+void KvPSLayerMan::PlanBands(float scaleX, float scaleY)
+{
+    DropBand();
+    m_banded = true;
+    m_reportLayers = true;
+    m_layerRects.clear();
+    m_haveUnion = false;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+        KvPSLayer* layer = m_layers.GetNext(pos);
+        layer->SetScale(scaleX, scaleY);
+        KvRect r;
+        if (!layer->PlanRows(r))
+            r = KvRect(0, 0, 0, 0);
+        else if (m_haveUnion)
+            m_union.Union(r);
+        else
+            m_union = r;
+        m_haveUnion = m_haveUnion || r.Width() > 0;
+        m_layerRects.push_back(r);
+    }
+}
+
+bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
+{
+    if (!m_haveUnion)
+        return false;
+    const LONG asked = bottom - top;
+    // Only what the rectangle shows is ever asked for: the union's part of it, in the layers'
+    // coordinates.
+    const KvPoint centre = Centre();
+    KvRect shown = m_rect;
+    shown.Offset(-centre.x, -centre.y);
+    if (asked <= 0 || !shown.Intersect(m_union))
+        return false;
+    top = std::max(top, shown.top);
+    bottom = std::min(bottom, shown.bottom);
+    if (top >= bottom)
+        return false;
+    if (m_bandTop < m_bandBottom && m_bandTop <= top && bottom <= m_bandBottom)
+        return true;
+    DropBand();
+    const LONG n = m_layers.GetCount();
+    // Layers changed since they were laid out draw nothing until Update lays them out again.
+    if ((size_t)n != m_layerRects.size())
+        return false;
+    const bool fold = n >= kFoldWithoutSurfaceFrom;
+    // As many whole requests of rows as the bytes allow, one at least: the areas are asked for
+    // in rows of the same height.
+    size_t widest = 0;
+    LONG reach = 0;
+    LONG i = 0;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
+        KvPSLayer* layer = m_layers.GetNext(pos);
+        widest = std::max(widest, (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width()));
+        reach = std::max(reach, layer->GetRowReach());
+    }
+    const size_t rowBytes = std::max<size_t>(1, widest * 5 + (fold ? (size_t)shown.Width() * 4 : 0));
+    // Four bytes a pixel for the layer's surface and one for the glow's plane. Fewer rows draw
+    // each layer's outline, and the rows its glow reads beyond a band, more often.
+    const size_t rows = m_bandBytes / rowBytes;
+    const size_t extra = 2 * (size_t)reach;
+    // A band at least as tall as the rows a glow reads beyond either side of it, so that no glow
+    // works out more than three times its rows.
+    const LONG glowRequests = (LONG)(((size_t)reach + (size_t)asked - 1) / (size_t)asked);
+    const LONG requests = std::max(glowRequests, rows > extra + (size_t)asked ? (LONG)((rows - extra) / (size_t)asked) : 1);
+    bottom = std::min(shown.bottom, std::max(bottom, top + requests * asked));
+
+    if (fold) {
+        m_folded = KvPSCreateSurface(KvRect(shown.left, top, shown.right, bottom), 24, true);
+        if (m_folded && m_folded->GetRect()) {
+            if (KvInterfacePtr<IKvAlphaSurface> alpha = m_folded->GetAlphaSurface())
+                alpha->FillRect(*m_folded->GetRect(), 0);
+        } else {
+            // Without room for the folded rows the layers' own rows are kept instead.
+            m_folded.Release();
+        }
+    }
+    m_bandTop = top;
+    m_bandBottom = bottom;
+    KvGfxRegion clip(m_folded && m_folded->GetRect() ? *m_folded->GetRect() : KvRect());
+    // The first band reports its layers as a render of the whole layers does.
+    KvPSHeadlineHost* host = KvPSGetHeadlineHost();
+    const bool report = std::exchange(m_reportLayers, false);
+    if (report) {
+        host->SetProgressRange(0, n + 1);
+        host->SetProgressPos(1);
+    }
+    const auto stepped = [&](LONG step) {
+        if (!report)
+            return;
+        host->SetProgressPos(step);
+        if (host->IsRenderingForHost())
+            host->UpdateProgress(step, n + 1);
+        if (step == n + 1)
+            host->SetProgressPos(0);
+    };
+    i = 0;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
+        KvPSLayer* layer = m_layers.GetNext(pos);
+        const KvRect& r = m_layerRects[(size_t)i];
+        const auto done = [&] { stepped(i + 2); };
+        if (r.Width() <= 0 || r.bottom <= top || r.top >= bottom) {
+            done();
+            continue;
+        }
+        const LONG glow = layer->GetRowReach();
+        layer->RenderRows(KvRect(r.left, top - glow, r.right, bottom + glow));
+        layer->FinishRender();
+        if (layer->GetFailure() != KvPSLayer::Failure::None) {
+            DropBand();
+            return false;
+        }
+        if (m_folded) {
+            KvPSBlitLayer(layer->GetSurface(), m_folded, KvPoint(0, 0), clip);
+            layer->ReleaseSurface();
+        }
+        done();
+    }
+    // The glow's kept plane goes with the last band.
+    if (bottom >= shown.bottom)
+        KvPSGlowScratch::FreeKept();
+    return true;
+}
+
 KvPoint KvPSLayerMan::Centre() const
 {
     return KvPoint((m_rect.left + m_rect.right) >> 1, (m_rect.top + m_rect.bottom) >> 1);
@@ -407,6 +514,15 @@ bool KvPSLayerMan::Reaches(const KvRect& area)
     if (!m_haveRect || !part.Intersect(m_rect))
         return false;
     const KvPoint centre = Centre();
+    if (m_banded) {
+        for (const KvRect& r : m_layerRects) {
+            KvRect placed = r;
+            placed.Offset(centre.x, centre.y);
+            if (r.Width() > 0 && placed.Intersect(part))
+                return true;
+        }
+        return false;
+    }
     if (m_folded && m_folded->GetRect()) {
         KvRect placed = *m_folded->GetRect();
         placed.Offset(centre.x, centre.y);
@@ -424,11 +540,25 @@ bool KvPSLayerMan::Reaches(const KvRect& area)
     return false;
 }
 
+void KvPSLayerMan::PrepareArea(const KvRect& area)
+{
+    KvRect part = area;
+    if (!m_banded || !m_haveRect || !part.Intersect(m_rect))
+        return;
+    const KvPoint centre = Centre();
+    DrawBand(part.top - centre.y, part.bottom - centre.y);
+}
+
 void KvPSLayerMan::ComposeArea(IKvGfxSurface* target, const KvRect& area)
 {
     KvRect part = area;
     if (!m_haveRect || !target || !part.Intersect(m_rect))
         return;
+    if (m_banded) {
+        const KvPoint centre = Centre();
+        if (!DrawBand(part.top - centre.y, part.bottom - centre.y))
+            return;
+    }
     KvGfxRegion clip(part);
     BlitLayers(target, clip);
 }

@@ -8,6 +8,8 @@
 #include "KvPSTextEffect.h"
 #include "KvUtil2/KvList.h"
 
+#include <vector>
+
 class KvGfxRegion;
 
 class KvPSLayerMan {
@@ -44,6 +46,16 @@ public:
     // area with both planes clear (as a new surface has them): the pixels the composed surface
     // has there.
     void ComposeArea(IKvGfxSurface* target, const KvRect& area);
+    // Without a composed surface, draws the layers over the band of rows that holds area, unless
+    // the band drawn last does (ComposeArea does it too): a layer that cannot have its rows then
+    // shows in GetFailedLayer.
+    void PrepareArea(const KvRect& area);
+    // What the surfaces of one band of the host's render may hold at once (the folded rows, and
+    // the largest layer's rows with those its glow reads beyond them); a band has one request's
+    // rows at least. The default keeps a render of a large picture well within the picture's
+    // own size.
+    static constexpr size_t kDefaultBandBytes = size_t(8) << 20;
+    void SetBandBytes(size_t bytes) { m_bandBytes = bytes; }
     void Clear();
     // The scale that fits the union of the layers' bounds into the surface about its centre.
     void GetFitScale(float* scaleX, float* scaleY);
@@ -70,11 +82,15 @@ private:
     // was done.
     template <class Prepare>
     bool RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into, const KvPoint& at, Prepare prepare);
-    // Without a composed surface: a surface over the union of the layers' rectangles that
-    // holds them composed, or null when so few layers hold less than it would. `prepare` runs
-    // before the first layer is composed.
-    KvInterfacePtr<IKvGfxSurface> MakeFoldSurface(float scaleX, float scaleY);
     void DropFolded();
+    // Without a composed surface the layers are drawn in bands of rows as the areas are asked
+    // for: each band draws every layer bottom up over its rows (and the rows its glow reads
+    // beyond them) and composes them, before the next band draws. PlanBands lays the layers out
+    // at the fitted scale and draws nothing; DrawBand draws the band that holds rows (layer
+    // coordinates) unless the one drawn last does. False when no layer reaches those rows.
+    void PlanBands(float scaleX, float scaleY);
+    bool DrawBand(LONG top, LONG bottom);
+    void DropBand();
 
     KvList<KvPSLayer*> m_layers;
     KvPSTextEffect* m_effect = nullptr;
@@ -91,6 +107,18 @@ private:
     // Without a composed surface, the layers composed over the union of their rectangles (in
     // the layers' own coordinates) when they were folded as they rendered; null otherwise.
     KvInterfacePtr<IKvGfxSurface> m_folded;
+    // The host's render in bands: each layer's rectangle at the fitted scale (empty where it
+    // has no surface), their union, and the rows of the band drawn last (none when top >=
+    // bottom). The band's picture is m_folded, or with fewer layers their own surfaces.
+    bool m_banded = false;
+    std::vector<KvRect> m_layerRects;
+    KvRect m_union;
+    bool m_haveUnion = false;
+    size_t m_bandBytes = kDefaultBandBytes;
+    // Whether the next band reports its layers' progress (the first band after they were laid out).
+    bool m_reportLayers = false;
+    LONG m_bandTop = 0;
+    LONG m_bandBottom = 0;
     // The rectangle fitted to, with or without a composed surface over it.
     KvRect m_rect;
     bool m_haveRect = false;

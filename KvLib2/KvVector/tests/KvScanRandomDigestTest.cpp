@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "KvVector/KvPolygon.h"
+#include "KvCoverageCapture.h"
 #include "KvDeliveryDigest.h"
 #include "KvVector/KvPolygonRenderer.h"
 
@@ -265,4 +266,57 @@ TEST(KvScanRandomDigest, GeneratedPolygonsDeliverTheRecordedRows)
         std::fclose(out);
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// A request that delivers only some rows sweeps the rest all the same: the rows it delivers are
+// exactly the whole drawing's (a clip cut to those rows instead meets the edges above them at
+// once and may differ in a row's last bits), and it delivers no other row. The generated
+// polygons (crossings, near-horizontal edges, regions, masks, uncovered runs) over windows of
+// rows at every height, cut inside and at the edges of the drawing.
+TEST(KvScanRandomDigest, DeliveredRowsOfAWindowAreTheWholeDrawingsRows)
+{
+    KvPolygonRenderer renderer;
+    int windows = 0;
+    for (int i = 0; i < 240; ++i) {
+        Case c = MakeCase(i);
+        KvPolygonRenderRequest request{.polygon = c.polygon,
+                                       .clipRects = c.clip.empty() ? nullptr : c.clip.data(),
+                                       .clipCount = static_cast<DWORD>(c.clip.size()),
+                                       .nonZeroWinding = c.nonZero != 0,
+                                       .uncoveredRuns = c.uncovered != 0,
+                                       .mask = c.masked ? &c.mask : nullptr};
+        KvCoverageCapture whole;
+        renderer.RenderClipped(request, &KvCoverageCapture::Callback, &whole);
+        if (whole.rows.empty())
+            continue;
+        const LONG first = whole.rows.begin()->first, last = whole.rows.rbegin()->first;
+        for (const auto& [top, bottom] : {std::pair<LONG, LONG>{first - 3, first + 1}, {first + 1, (first + last) / 2 + 1},
+                                          {(first + last) / 2, last + 5}, {first + 2, first + 3}}) {
+            if (top >= bottom)
+                continue;
+            SCOPED_TRACE(testing::Message() << "case " << i << ", rows " << top << " .. " << bottom);
+            KvPolygonRenderRequest part = request;
+            part.deliverTop = top;
+            part.deliverBottom = bottom;
+            KvCoverageCapture rows;
+            renderer.RenderClipped(part, &KvCoverageCapture::Callback, &rows);
+            ++windows;
+            for (const auto& [y, row] : rows.rows)
+                EXPECT_TRUE(y >= top && y < bottom) << "row " << y << " delivered";
+            for (const auto& [y, row] : whole.rows) {
+                if (y < top || y >= bottom)
+                    continue;
+                auto found = rows.rows.find(y);
+                ASSERT_NE(found, rows.rows.end()) << "row " << y << " missing";
+                EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
+                ASSERT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
+                for (size_t s = 0; s < row.spans.size(); ++s) {
+                    EXPECT_EQ(found->second.spans[s].x0, row.spans[s].x0) << "row " << y;
+                    EXPECT_EQ(found->second.spans[s].x1, row.spans[s].x1) << "row " << y;
+                    EXPECT_EQ(found->second.spans[s].kind, row.spans[s].kind) << "row " << y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(windows, 500);
 }

@@ -144,21 +144,24 @@ TEST_F(KvTextEffectRenderTest, NeonCoreTurnsWhiteAndBlackStaysBlack)
     EXPECT_EQ(coloured, 0);
 }
 
-// The host's render composes each tile on its own, with no surface over the whole selection:
-// every tile must come out as the composed surface has it there (colour and alpha), over a
-// selection away from the origin whose last tiles are cut short, and a tile no layer reaches
-// must be clear in the composed surface.
-TEST_F(KvTextEffectRenderTest, TileByTileCompositionIsTheComposedSurface)
+namespace {
+
+// Composes every effect tile by tile without a composed surface, the layers drawn in bands of at
+// most bandBytes (at least one row of tiles), and compares each tile with the composed surface
+// (colour and alpha); a tile no layer reaches must be clear in the composed surface. Answers how
+// many tiles some layer reached.
+int KvExpectTilesAsComposed(KvPSTransformedPolygonGroup* item, const std::vector<Named>& effects, const KvRect& rect,
+                            LONG tileWidth, LONG tileHeight, size_t bandBytes)
 {
-    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
-    const KvRect rect(7, 3, 7 + kWidth, 3 + kHeight);
-    const LONG tileSide = 32;
     int reached = 0;
-    for (const Named& n : AllEffects()) {
+    for (const Named& n : effects) {
         SCOPED_TRACE(n.name);
         std::unique_ptr<KvPSTextEffect> effect(n.create());
-        ASSERT_TRUE(effect);
+        EXPECT_TRUE(effect);
+        if (!effect)
+            continue;
         KvPSLayerMan whole, tiled;
+        tiled.SetBandBytes(bandBytes);
         for (KvPSLayerMan* man : {&whole, &tiled}) {
             man->SetTextItem(item);
             man->SetPrimaryColour(kColour1);
@@ -171,14 +174,16 @@ TEST_F(KvTextEffectRenderTest, TileByTileCompositionIsTheComposedSurface)
             man->Update();
         }
         KvInterfacePtr<IKvGfxSurface> composed = whole.GetSurface();
-        ASSERT_TRUE(composed);
+        EXPECT_TRUE(composed);
+        if (!composed)
+            continue;
         EXPECT_FALSE(tiled.GetSurface());
         KvRect fitted;
         EXPECT_EQ(tiled.GetRect(fitted), rect);
         bool same = true;
-        for (LONG top = rect.top; top < rect.bottom && same; top += tileSide)
-            for (LONG left = rect.left; left < rect.right && same; left += tileSide) {
-                const KvRect tile(left, top, std::min(left + tileSide, rect.right), std::min(top + tileSide, rect.bottom));
+        for (LONG top = rect.top; top < rect.bottom && same; top += tileHeight)
+            for (LONG left = rect.left; left < rect.right && same; left += tileWidth) {
+                const KvRect tile(left, top, std::min(left + tileWidth, rect.right), std::min(top + tileHeight, rect.bottom));
                 if (!tiled.Reaches(tile)) {
                     for (LONG y = tile.top; y < tile.bottom; ++y)
                         for (LONG x = tile.left; x < tile.right; ++x)
@@ -187,7 +192,9 @@ TEST_F(KvTextEffectRenderTest, TileByTileCompositionIsTheComposedSurface)
                 }
                 ++reached;
                 KvInterfacePtr<IKvGfxSurface> part = KvPSCreateSurface(tile, 24, true);
-                ASSERT_TRUE(part);
+                EXPECT_TRUE(part);
+                if (!part)
+                    return reached;
                 tiled.ComposeArea(part, tile);
                 for (LONG y = tile.top; y < tile.bottom; ++y)
                     for (LONG x = tile.left; x < tile.right; ++x) {
@@ -200,5 +207,29 @@ TEST_F(KvTextEffectRenderTest, TileByTileCompositionIsTheComposedSurface)
         whole.Clear();
         tiled.Clear();
     }
-    EXPECT_GT(reached, 0);
+    return reached;
+}
+
+}  // namespace
+
+// The host's render composes each tile on its own, with no surface over the whole selection:
+// every tile must come out as the composed surface has it there (colour and alpha), over a
+// selection away from the origin whose last tiles are cut short, and a tile no layer reaches
+// must be clear in the composed surface.
+TEST_F(KvTextEffectRenderTest, TileByTileCompositionIsTheComposedSurface)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
+    const KvRect rect(7, 3, 7 + kWidth, 3 + kHeight);
+    EXPECT_GT(KvExpectTilesAsComposed(item, AllEffects(), rect, 32, 32, KvPSLayerMan::kDefaultBandBytes), 0);
+}
+
+// The same with every band as short as one row of tiles, and rows of tiles that cut the letters
+// at odd heights: each layer draws only a band's rows and those its glow reads beyond them, and
+// every row must still be what the whole layer has there (outlines, gradients, patterns, relief,
+// offsets, glows and their blur).
+TEST_F(KvTextEffectRenderTest, BandByBandCompositionIsTheComposedSurface)
+{
+    KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
+    const KvRect rect(7, 3, 7 + kWidth, 3 + kHeight);
+    EXPECT_GT(KvExpectTilesAsComposed(item, AllEffects(), rect, kWidth / 3, 7, 1), 0);
 }

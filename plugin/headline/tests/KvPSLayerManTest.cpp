@@ -4,6 +4,7 @@
 
 #include "KvPSTestRegistry.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "KvApp/KvStandaloneApp.h"
@@ -273,48 +274,84 @@ void KvPSFillRedNotingMemory(COLORREF mainColour, COLORREF otherColour, KvInterf
     KvPSFillRed(mainColour, otherColour, fill, letterCount);
 }
 
+// Composes every tile of rect, row by row as the host asks for them.
+void KvPSComposeEveryTile(KvPSLayerMan& man, const KvRect& rect, LONG side)
+{
+    for (LONG top = rect.top; top < rect.bottom; top += side)
+        for (LONG left = rect.left; left < rect.right; left += side) {
+            const KvRect tile(left, top, std::min(left + side, rect.right), std::min(top + side, rect.bottom));
+            if (!man.Reaches(tile))
+                continue;
+            KvInterfacePtr<IKvGfxSurface> part = KvPSCreateSurface(tile, 24, true);
+            ASSERT_TRUE(part);
+            man.ComposeArea(part, tile);
+            part->Destroy();
+        }
+}
+
 }  // namespace
 
-// A folded layer with no glow running beside the next one is composed and given back before the
-// next draws: however many layers, the picture and one layer's surface are all that is held.
-TEST_F(KvPSLayerManTest, FoldedLayersWithoutARunningGlowHoldOneSurfaceAtATime)
+// The host's render (no composed surface) draws the layers band by band as the tiles are asked
+// for: however many layers, and with glows, what the surfaces hold while a layer draws stays
+// within the band's bytes, far below one whole layer (5.8 MB here) and the picture of their union.
+TEST_F(KvPSLayerManTest, TheHostsRenderHoldsOneBandOfTheLayersAtATime)
 {
     UseBox(KvFloatRect(-700, -400, 700, 400));
-    // Three layers, the fewest that are folded, and five.
-    for (size_t count : {3u, 5u}) {
-        SCOPED_TRACE(count);
-        man.SetAreaWithoutSurface(KvRect(0, 0, 1600, 1000));  // layers of well over a megabyte
+    const size_t band = size_t(4) << 20;
+    struct Case {
+        size_t layers;
+        LONG spread;
+    };
+    // Three layers, the fewest whose bands are folded, five, and four glowing ones.
+    for (const Case c : {Case{3, 0}, Case{5, 0}, Case{4, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.layers << " layers, spread " << c.spread);
+        const KvRect rect(0, 0, 1600, 1000);
+        man.SetAreaWithoutSurface(rect);
+        man.SetBandBytes(band);
         g_inUseWhileDrawing.clear();
-        KvPSTextEffect* effect = count == 3 ? Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
-                                                      Filled(KvPSFillRedNotingMemory)})
-                                            : Effect({Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
-                                                      Filled(KvPSFillRedNotingMemory), Filled(KvPSFillRedNotingMemory, 128),
-                                                      Filled(KvPSFillRedNotingMemory)});
+        KvPSTextEffect* effect = new KvPSTextEffect;
+        for (size_t i = 0; i < c.layers; ++i) {
+            KvPSLayerDescriptor* d = Filled(KvPSFillRedNotingMemory, i % 2 ? 128 : 255);
+            if (c.spread)
+                d->SetGlow(c.spread, 2, 200);
+            effect->AddDescriptor(d);
+        }
         man.SetEffect(effect);
         man.Update();
-        ASSERT_EQ(g_inUseWhileDrawing.size(), count);
-        ASSERT_GT(g_inUseWhileDrawing[0], size_t(4) << 20);
-        for (size_t i = 1; i < g_inUseWhileDrawing.size(); ++i)
-            EXPECT_EQ(g_inUseWhileDrawing[i], g_inUseWhileDrawing[0]) << "layer " << i;
+        EXPECT_TRUE(g_inUseWhileDrawing.empty()) << "the layers drew before any tile was asked for";
+        KvPSComposeEveryTile(man, rect, 128);
+        // Bands of two rows of tiles over the layers' 914 rows: four bands, each drawing every layer.
+        EXPECT_EQ(g_inUseWhileDrawing.size(), c.layers * 4);
+        // The accounting sees the bands' surfaces (blocks of a megabyte or more; the last band's
+        // are smaller), and never more than the band's bytes.
+        ASSERT_FALSE(g_inUseWhileDrawing.empty());
+        EXPECT_GT(*std::max_element(g_inUseWhileDrawing.begin(), g_inUseWhileDrawing.end()), size_t(1) << 20);
+        for (size_t i = 0; i < g_inUseWhileDrawing.size(); ++i)
+            EXPECT_LE(g_inUseWhileDrawing[i], band) << "draw " << i;
     }
 }
 
-// In the host's render (no composed surface) a folded layer's glow is waited for before the next
-// layer draws: glowing layers too leave the picture and one layer's surface all that is held.
-TEST_F(KvPSLayerManTest, FoldedGlowingLayersInTheHostsRenderHoldOneSurfaceAtATime)
+// At a picture of one pixel the headline's layer is drawn over the one row that can reach it
+// (and the rows its glow reads beyond it), not at the laid-out text's own size.
+TEST_F(KvPSLayerManTest, TheHostsRenderOfOnePixelDrawsTheRowsThatReachIt)
 {
-    UseBox(KvFloatRect(-700, -400, 700, 400));
-    man.SetAreaWithoutSurface(KvRect(0, 0, 1600, 1000));  // layers large enough for a glow of their own
-    g_inUseWhileDrawing.clear();
-    std::vector<KvPSLayerDescriptor*> glowing;
-    for (int i = 0; i < 4; ++i) {
-        glowing.push_back(Filled(KvPSFillRedNotingMemory, i % 2 ? 128 : 255));
-        glowing.back()->SetGlow(3, 2, 200);
+    UseBox(KvFloatRect(-180, -34, 180, 34));
+    for (LONG spread : {0, 2}) {
+        SCOPED_TRACE(spread);
+        KvPSLayerDescriptor* d = Filled(nullptr);
+        if (spread)
+            d->SetGlow(spread, 1, 255);
+        man.SetAreaWithoutSurface(KvRect(0, 0, 1, 1));
+        man.SetEffect(Effect({d}));
+        man.Update();
+        KvInterfacePtr<IKvGfxSurface> part = KvPSCreateSurface(KvRect(0, 0, 1, 1), 24, true);
+        ASSERT_TRUE(part);
+        man.ComposeArea(part, KvRect(0, 0, 1, 1));
+        part->Destroy();
+        IKvGfxSurface* s = man.GetLayer(0)->GetSurface();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->GetRect());
+        EXPECT_GT(s->GetRect()->Width(), 300);
+        EXPECT_EQ(s->GetRect()->Height(), 1 + 2 * man.GetLayer(0)->GetRowReach());
     }
-    man.SetEffect(Effect({glowing[0], glowing[1], glowing[2], glowing[3]}));
-    man.Update();
-    ASSERT_EQ(g_inUseWhileDrawing.size(), 4u);
-    ASSERT_GT(g_inUseWhileDrawing[0], size_t(4) << 20);
-    for (size_t i = 1; i < g_inUseWhileDrawing.size(); ++i)
-        EXPECT_EQ(g_inUseWhileDrawing[i], g_inUseWhileDrawing[0]) << "layer " << i;
 }
