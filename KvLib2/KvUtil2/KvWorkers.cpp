@@ -181,16 +181,19 @@ void KvForEachBand(long begin, long end, long grain, const std::function<void(lo
 
 void KvZeroInBands(void* block, size_t bytes)
 {
-    // Bands of at least 8 MiB: below that, starting threads costs more than clearing.
+    // Pieces of two stretches, taken in turn, so that threads the system clears pages for more
+    // slowly take fewer; at least four stretches before a second thread is asked for.
     constexpr uintptr_t kStretch = uintptr_t(2) << 20;
-    constexpr long kMinStretches = 4;
+    constexpr long kPerPiece = 2, kMinStretches = 4;
     auto* const first = static_cast<unsigned char*>(block);
     if (!block || bytes == 0)
         return;
     const uintptr_t begin = (uintptr_t)first, end = begin + bytes;
     const uintptr_t alignedBegin = begin & ~(kStretch - 1);
     const long stretches = (long)((end - alignedBegin + kStretch - 1) / kStretch);
-    KvForEachBand(0, stretches, kMinStretches, [&](long from, long to) {
+    const long pieces = stretches < kMinStretches ? 1 : (stretches + kPerPiece - 1) / kPerPiece;
+    KvForEachPiece(pieces, [&](long i) {
+        const long from = stretches * i / pieces, to = stretches * (i + 1) / pieces;
         const uintptr_t a = std::max(begin, alignedBegin + (uintptr_t)from * kStretch);
         const uintptr_t b = std::min(end, alignedBegin + (uintptr_t)to * kStretch);
         std::memset(first + (a - begin), 0, b - a);

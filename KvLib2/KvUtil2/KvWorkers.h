@@ -29,8 +29,8 @@ int KvSpareWorkers();
 // KvForEachBand.
 void KvForEachPiece(long count, const std::function<void(long)>& piece);
 
-// Writes zeros over the block in bands on the workers, cut at 2 MiB boundaries of the address
-// so that no huge page is shared by two bands. For the first touch of a freshly mapped block:
+// Writes zeros over the block in pieces on the workers, cut at 2 MiB boundaries of the address
+// so that no huge page is shared by two pieces. For the first touch of a freshly mapped block:
 // the system clears each page as it is first written, and that clearing then runs on every
 // worker at once instead of on the caller alone. Small blocks are cleared on the caller.
 void KvZeroInBands(void* block, size_t bytes);
