@@ -683,7 +683,6 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
         const bool keepAlpha = image.planes == 4 && (format->holds & kKvHoldsAlpha);
         KvImageFileWriter writer(image.width, image.height, keepAlpha ? 32 : 24,
                                  [&](LONG y, BYTE* row) { ToDibRow(image, y, keepAlpha, row); });
-        writer.SetRowsFromAnyThread(true);
         writer.SetAlpha(image.planes == 4 ? 1 : 0);
         writer.SetMetadata(&meta, &told);
         writer.SetProgressive(false);  // a JPEG is written baseline

@@ -3,17 +3,13 @@
 #include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
-#include "KvImage/KvImageRowBands.h"
 #include "KvImage/KvJpegEncoder.h"
 #include "KvImage/KvPngWriter.h"
-#include "KvUtil2/KvWorkers.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -70,57 +66,6 @@ bool PutU32(FILE* f, DWORD v)
 {
     BYTE b[4] = {(BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16), (BYTE)(v >> 24)};
     return std::fwrite(b, 1, 4, f) == 4;
-}
-
-// A file's rows (bottom-up) from a source that any thread may call, in blocks of rows small
-// enough to stay in a processor's own cache: every thread fills the next block not yet taken,
-// then writes it once the blocks before it are in the file, so that the system copies rows still
-// in the cache of the processor that made them. The file gets the same bytes, in the same
-// order, as from one thread.
-bool WriteRowBlocks(FILE* f, DWORD rows, DWORD rowBytes, const KvImageFileWriter::RowSource& source)
-{
-    const DWORD perBlock = (DWORD)std::max<size_t>(1, KvImageBandBytes() / 2 / rowBytes);
-    const long blocks = (long)((rows + perBlock - 1) / perBlock);
-    std::mutex lock;
-    std::condition_variable written;
-    long nextBlock = 0, nextToWrite = 0;
-    bool failed = false;
-    KvForEachPiece(std::min<long>(KvWorkerCount(), blocks), [&](long) {
-        std::vector<BYTE> block;
-        for (;;) {
-            long k;
-            {
-                std::lock_guard<std::mutex> hold(lock);
-                if (failed || nextBlock == blocks)
-                    return;
-                k = nextBlock++;
-            }
-            const DWORD first = (DWORD)k * perBlock, n = std::min(perBlock, rows - first);
-            bool made = true;
-            try {
-                block.resize((size_t)perBlock * rowBytes);
-                for (DWORD i = 0; i < n; ++i)
-                    source((LONG)(rows - 1 - first - i), block.data() + (size_t)i * rowBytes);
-            } catch (const std::bad_alloc&) {
-                made = false;
-            }
-            std::unique_lock<std::mutex> hold(lock);
-            // A block is written only after the one before it: its thread waits for its turn
-            // (the block before it is always being filled or written, never waiting on this).
-            written.wait(hold, [&] { return failed || nextToWrite == k; });
-            if (failed)
-                return;
-            // Its turn is its own until it passes it on: the others go on taking blocks.
-            hold.unlock();
-            const size_t bytes = (size_t)n * rowBytes;
-            const bool put = made && std::fwrite(block.data(), 1, bytes, f) == bytes;
-            hold.lock();
-            failed = failed || !put;
-            ++nextToWrite;
-            written.notify_all();
-        }
-    });
-    return !failed;
 }
 
 }  // namespace
@@ -267,26 +212,22 @@ bool KvImageFileWriter::SaveBmpRows(const char* path)
         ok = ok && PutU32(f, kIntentImages) && PutU32(f, (DWORD)(headerBytes + imageBytes)) &&
              PutU32(f, (DWORD)profileBytes) && PutU32(f, 0);
     }
-    if (ok && m_rowsAnyThread && !g_progress) {
-        ok = WriteRowBlocks(f, rows, rowBytes, m_rows);
-    } else {
-        // Rows are gathered into one large block per write: the file gets few, big writes.
-        const DWORD perChunk = std::max<DWORD>(1, (DWORD)(kFileBuffer / rowBytes));
-        std::vector<BYTE> chunk;
-        try {
-            chunk.assign((size_t)rowBytes * std::min(perChunk, rows), 0);
-        } catch (const std::bad_alloc&) {
-            ok = false;
+    // Rows are gathered into one large block per write: the file gets few, big writes.
+    const DWORD perChunk = std::max<DWORD>(1, (DWORD)(kFileBuffer / rowBytes));
+    std::vector<BYTE> chunk;
+    try {
+        chunk.assign((size_t)rowBytes * std::min(perChunk, rows), 0);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    for (DWORD k = 0; ok && k < rows;) {
+        const DWORD n = std::min(perChunk, rows - k);
+        for (DWORD i = 0; ok && i < n; ++i, ++k) {
+            m_rows((LONG)(rows - 1 - k), chunk.data() + (size_t)i * rowBytes);
+            if (g_progress && g_progress((int)((uint64_t)k * 100 / rows)) == 0)
+                ok = false;  // cancelled: the partial file stays for the caller to remove
         }
-        for (DWORD k = 0; ok && k < rows;) {
-            const DWORD n = std::min(perChunk, rows - k);
-            for (DWORD i = 0; ok && i < n; ++i, ++k) {
-                m_rows((LONG)(rows - 1 - k), chunk.data() + (size_t)i * rowBytes);
-                if (g_progress && g_progress((int)((uint64_t)k * 100 / rows)) == 0)
-                    ok = false;  // cancelled: the partial file stays for the caller to remove
-            }
-            ok = ok && std::fwrite(chunk.data(), 1, (size_t)n * rowBytes, f) == (size_t)n * rowBytes;
-        }
+        ok = ok && std::fwrite(chunk.data(), 1, (size_t)n * rowBytes, f) == (size_t)n * rowBytes;
     }
     if (ok && profile)
         ok = std::fwrite(profile->data(), 1, profile->size(), f) == profile->size();

@@ -27,10 +27,6 @@ public:
     // one a top-down packed DIB of this size and depth (24 or 32, BI_RGB, no resolution) would
     // give, its rows asked for one at a time instead of copied whole first.
     KvImageFileWriter(LONG width, LONG height, int bitCount, RowSource rows);
-    // The row source may be called for different rows from several threads at once (it writes
-    // only the row it is given and reads what no one changes): a BMP's rows are then filled in
-    // bands on the workers.
-    void SetRowsFromAnyThread(bool any) { m_rowsAnyThread = any; }
 
     bool Save(const char* path);
     // The same with the format's system type named apart from the path ("BMP", "JPG" or "PNG"),
@@ -73,7 +69,6 @@ private:
     LONG m_height = 0;
     int m_bitCount = 0;
     RowSource m_rows;
-    bool m_rowsAnyThread = false;
     LONG m_error = 0;
     SHORT m_resolution = 96;
     BYTE m_quality = 85;

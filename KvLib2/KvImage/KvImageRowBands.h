@@ -1,6 +1,6 @@
-// The codecs' work on whole rows (a plain BMP's pixels read or written, turned between red first
-// and blue first) is cut into bands of rows that run on the workers. Each band reads and writes
-// only its own rows, so the bytes never depend on the cut.
+// The codecs' work on whole rows (a plain BMP's pixels read and turned red first) is cut into
+// bands of rows that run on the workers. Each band reads and writes only its own rows, so the
+// bytes never depend on the cut.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,6 @@
 // returns once every band has ended, throwing again what a band threw.
 void KvForEachRowBand(long rows, size_t rowBytes, const std::function<void(long, long)>& band);
 
-// The bytes a band holds (a BMP writer's block of rows too): 1 MiB, or what a test has set (0 sets it back).
+// The bytes a band holds: 1 MiB, or what a test has set (0 sets it back).
 size_t KvImageBandBytes();
 void KvSetImageBandBytesForTesting(size_t bytes);

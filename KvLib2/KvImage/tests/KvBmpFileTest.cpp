@@ -802,9 +802,8 @@ TEST(KvImageFiles, TwentyFourBitBmpRowsGoStraightToTheCaller)
     }
 }
 
-// A 24-bit BMP's rows are read and written in bands on the workers: for every cut (one band, a
-// band a row, bands that end inside the last block of rows), the planes read are those of the
-// general load and the file written is the one-row-at-a-time writer's.
+// A 24-bit BMP's rows are read in bands on the workers: for every cut (one band, a band a row,
+// bands of a few rows with a shorter last one), the planes read are those of the general load.
 TEST(KvImageFiles, BmpRowBandsGiveTheSameBytesForEveryCut)
 {
     TempDir dir;
@@ -833,12 +832,6 @@ TEST(KvImageFiles, BmpRowBandsGiveTheSameBytesForEveryCut)
         KvImageReadStatus generalStatus;
         ASSERT_TRUE(KvLoadImageFileAs(path.c_str(), KvImageFileType::Bmp, &general, limits, generalStatus));
 
-        // What each cut writes, against the writer asked for one row at a time.
-        const auto rowOf = [&](LONG y, BYTE* row) { std::memcpy(row, general.GetPixelAddress(0, y), kWidth * 3); };
-        const std::string serialPath = (dir.path / "serial.bmp").string();
-        ASSERT_TRUE(KvImageFileWriter(kWidth, kHeight, 24, rowOf).Save(serialPath.c_str()));
-        const std::vector<char> serial = FileBytes(serialPath);
-
         for (size_t bandBytes : {size_t(0), size_t(1), 2 * kRowBytes, 5 * kRowBytes + 3, 52 * kRowBytes}) {
             SCOPED_TRACE(testing::Message() << "height " << height << ", bands of " << bandBytes << " bytes");
             KvSetImageBandBytesForTesting(bandBytes);
@@ -859,16 +852,6 @@ TEST(KvImageFiles, BmpRowBandsGiveTheSameBytesForEveryCut)
                     for (int c = 0; c < 3; ++c)
                         ASSERT_EQ(rows[((size_t)y * kWidth + x) * 3 + c], general.GetPixelAddress(x, y)[2 - c])
                             << x << "," << y;
-
-            const std::string banded = (dir.path / "banded.bmp").string();
-            KvImageFileWriter writer(kWidth, kHeight, 24, rowOf);
-            writer.SetRowsFromAnyThread(true);
-            ASSERT_TRUE(writer.Save(banded.c_str()));
-            EXPECT_EQ(FileBytes(banded), serial);
-            // A write that fails stops every thread and says so.
-            KvImageFileWriter full(kWidth, kHeight, 24, rowOf);
-            full.SetRowsFromAnyThread(true);
-            EXPECT_FALSE(full.SaveAs("/dev/full", "BMP"));
         }
         KvSetImageBandBytesForTesting(0);
     }
