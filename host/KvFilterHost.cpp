@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/win32/KvHugePages.h"
+#include "KvUtil2/KvWorkers.h"
 
 struct KvPIHandleBlock {
     std::vector<char> bytes;
@@ -74,8 +75,11 @@ void KvHostImage::Allocate(int32 w, int32 h, int32 p)
     pixels.clear();
     pixels.shrink_to_fit();
     pixels.reserve(bytes);
-    // The fill below is the picture's first touch: in huge pages where the system has them.
+    // The picture's first touch: in huge pages where the system has them, and on the workers,
+    // which share the system's clearing of the fresh pages. The fill that follows finds them
+    // in memory.
     KvAdviseHugePages(pixels.data(), bytes);
+    KvZeroInBands(pixels.data(), bytes);
     pixels.assign(bytes, 0);
 }
 

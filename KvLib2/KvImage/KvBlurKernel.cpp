@@ -79,12 +79,101 @@ const KvBlurKernel* KvImageBlurKernels()
 
 namespace {
 
-// Rows of the blur are independent (it never writes what it reads): bands of them go to the
-// workers, each band large enough to pay for a thread.
-long BlurRowGrain(const KvRect& area)
+// Rows of the blur are independent (it never writes what it reads), and a pixel whose kernel
+// covers only zeros is 0 by either path. The plan finds, for each row of the area, the columns
+// the kernel reaches from a source pixel other than 0: the rest of the row is written 0 without
+// being summed, a row reaching none costs only its clearing, and the rows are cut into pieces of
+// about equal cost for the workers. Each piece writes only its own rows, so the bytes do not
+// depend on the cut.
+struct LiveColumns {
+    LONG from = 0, to = 0;  // [from, to) within the area's columns; empty when from == to
+};
+
+long g_blurPiecesForTesting = 0;
+
+struct BlurPlan {
+    std::vector<LiveColumns> rows;  // one for each row of the area
+    std::vector<long> cuts;          // piece i is rows [cuts[i], cuts[i + 1]) of the area
+};
+
+BlurPlan PlanBlur(const KvBlurPlane& source, const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
 {
-    return std::max<long>(8, 65536 / std::max<long>(1, area.Width()));
+    BlurPlan plan;
+    const LONG halfW = kernel.GetWidth() / 2, halfH = kernel.GetHeight() / 2;
+    const LONG height = area.Height();
+    // The source rows the area's kernels cover, each with its first and last column other than 0.
+    const LONG top = std::max(sourceRect.top, area.top - halfH);
+    const LONG bottom = std::min(sourceRect.bottom, area.bottom + halfH);
+    std::vector<LiveColumns> sourceRows((size_t)std::max<LONG>(0, bottom - top));
+    const LONG width = sourceRect.Width();
+    KvForEachBand(top, bottom, std::max<long>(16, 262144 / std::max<LONG>(1, width)), [&](long from, long to) {
+        for (LONG y = (LONG)from; y < (LONG)to; ++y) {
+            const BYTE* row = source.At(sourceRect.left, y);
+            LONG first = 0, last = width;
+            while (first < width && row[first] == 0)
+                ++first;
+            while (last > first && row[last - 1] == 0)
+                --last;
+            sourceRows[(size_t)(y - top)] = {sourceRect.left + first, sourceRect.left + last};
+        }
+    });
+    plan.rows.resize((size_t)height);
+    std::vector<double> cost((size_t)height + 1, 0.0);
+    // Clearing a row costs little beside summing its pixels.
+    const double clearing = (double)area.Width() / 32 + 16;
+    for (LONG i = 0; i < height; ++i) {
+        const LONG y = area.top + i;
+        LONG from = area.right, to = area.left;
+        for (LONG sy = std::max(top, y - halfH); sy < std::min(bottom, y + halfH + 1); ++sy) {
+            const LiveColumns& r = sourceRows[(size_t)(sy - top)];
+            if (r.from < r.to) {
+                from = std::min(from, r.from - halfW);
+                to = std::max(to, r.to + halfW);
+            }
+        }
+        from = std::max(from, area.left);
+        to = std::min(to, area.right);
+        plan.rows[(size_t)i] = from < to ? LiveColumns{from, to} : LiveColumns{area.left, area.left};
+        cost[(size_t)i + 1] = cost[(size_t)i] + clearing + (double)std::max<LONG>(0, to - from) * kernel.GetWidth() *
+                                                               kernel.GetHeight() / 4;
+    }
+    // About three pieces for each worker, none below a grain's worth of plain rows.
+    const double total = cost[(size_t)height];
+    const double grain = 65536.0 * kernel.GetWidth() * kernel.GetHeight() / 4;
+    long pieces = g_blurPiecesForTesting > 0
+                      ? g_blurPiecesForTesting
+                      : std::max<long>(1, std::min<long>(3L * KvWorkerCount(), (long)(total / grain)));
+    if (KvWorkerCount() < 2 && g_blurPiecesForTesting <= 0)
+        pieces = 1;
+    pieces = std::min<long>(pieces, std::max<LONG>(height, 1));
+    plan.cuts.push_back(0);
+    for (long p = 1; p < pieces; ++p) {
+        const double goal = total * (double)p / (double)pieces;
+        const long at = (long)(std::lower_bound(cost.begin(), cost.end(), goal) - cost.begin());
+        if (at > plan.cuts.back() && at < height)
+            plan.cuts.push_back(at);
+    }
+    plan.cuts.push_back(height);
+    return plan;
 }
+
+// Runs row (y, live, scratch) for every row of the area, piece by piece on the workers, each
+// piece with a scratch of its own.
+template <class Scratch, class Row>
+void ForEachPlannedRow(const BlurPlan& plan, const KvRect& area, const Row& row)
+{
+    KvForEachPiece((long)plan.cuts.size() - 1, [&](long piece) {
+        Scratch scratch;
+        for (long i = plan.cuts[(size_t)piece]; i < plan.cuts[(size_t)piece + 1]; ++i)
+            row(area.top + (LONG)i, plan.rows[(size_t)i], scratch);
+    });
+}
+
+struct NoScratch {};
+struct PackedScratch {
+    std::vector<WORD> sums;
+    std::vector<BYTE> run;
+};
 
 BYTE BlurPixel(const KvBlurPlane& source, const KvRect& s, LONG x, LONG y,
                const KvBlurKernel& kernel)
@@ -131,11 +220,13 @@ void BlurPlain(const KvBlurPlane& source, const KvBlurPlane& destination, const 
 {
     if (kernel.GetSum() <= 0)
         return;
-    KvForEachBand(area.top, area.bottom, BlurRowGrain(area), [&](long top, long bottom) {
-        for (LONG y = (LONG)top; y < (LONG)bottom; ++y)
-            for (LONG x = area.left; x < area.right; ++x)
-                if (writes(x, y))
-                    *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
+    if (area.Width() <= 0 || area.Height() <= 0)
+        return;
+    const BlurPlan plan = PlanBlur(source, sourceRect, area, kernel);
+    ForEachPlannedRow<NoScratch>(plan, area, [&](LONG y, const LiveColumns& live, NoScratch&) {
+        for (LONG x = area.left; x < area.right; ++x)
+            if (writes(x, y))
+                *destination.At(x, y) = x >= live.from && x < live.to ? BlurPixel(source, sourceRect, x, y, kernel) : 0;
     });
 }
 
@@ -266,40 +357,60 @@ void BlurPacked(const KvBlurPlane& source, const KvBlurPlane& destination, const
     // The packed run reads cells without rectangle tests, so it is taken only where the area
     // lies inside the source horizontally (its one caller passes the same rectangle twice).
     bool horizontalInside = area.left >= sourceRect.left && area.right <= sourceRect.right;
-    KvForEachBand(area.top, area.bottom, BlurRowGrain(area), [&](long top, long bottom) {
-        std::vector<WORD> sums;
-        std::vector<BYTE> run;
-        for (LONG y = (LONG)top; y < (LONG)bottom; ++y) {
-            bool interior = area.Width() > 4 && horizontalInside && y - halfW >= sourceRect.top &&
-                            y + halfW < sourceRect.bottom;
-            bool runDone = false;
-            for (LONG x = area.left; x < area.right;) {
-                LONG r = area.right - halfW - x;
-                if (interior && !runDone && x - area.left >= halfW && r >= 4) {
-                    // Whole groups of four pixels, the rest one by one as at the row's ends.
-                    const LONG count = r / 4 * 4;
-                    if constexpr (std::is_same_v<Writes, WritesEvery>) {
-                        KvBlurPackedRun(source, destination.At(x, y), x, y, count, kernel, sums);
-                    } else {
-                        run.resize((size_t)count);
-                        KvBlurPackedRun(source, run.data(), x, y, count, kernel, sums);
-                        for (LONG i = 0; i < count; ++i)
-                            if (writes(x + i, y))
-                                *destination.At(x + i, y) = run[(size_t)i];
-                    }
-                    x += count;
-                    runDone = true;
-                    continue;
-                }
+    if (area.Width() <= 0 || area.Height() <= 0)
+        return;
+    const BlurPlan plan = PlanBlur(source, sourceRect, area, kernel);
+    ForEachPlannedRow<PackedScratch>(plan, area, [&](LONG y, const LiveColumns& live, PackedScratch& scratch) {
+        std::vector<WORD>& sums = scratch.sums;
+        std::vector<BYTE>& run = scratch.run;
+        const bool interior = area.Width() > 4 && horizontalInside && y - halfW >= sourceRect.top &&
+                              y + halfW < sourceRect.bottom;
+        // The packed run the whole row would have: whole groups of four from halfW in, the rest
+        // one by one as at the row's ends.
+        LONG runFrom = area.right, runTo = area.right;
+        if (interior && area.right - halfW - (area.left + halfW) >= 4) {
+            runFrom = area.left + halfW;
+            runTo = runFrom + (area.right - halfW - runFrom) / 4 * 4;
+        }
+        // What is summed: the live columns, widened to the run's groups where they end inside it.
+        LONG from = live.from, to = live.to;
+        if (from < to) {
+            if (from > runFrom && from < runTo)
+                from = runFrom + (from - runFrom) / 4 * 4;
+            if (to > runFrom && to < runTo)
+                to = runFrom + (to - runFrom + 3) / 4 * 4;
+        }
+        for (LONG x = area.left; x < area.right;) {
+            if (x < from || x >= to) {
                 if (writes(x, y))
-                    *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
+                    *destination.At(x, y) = 0;
                 ++x;
+                continue;
             }
+            if (x >= runFrom && x < runTo) {
+                const LONG count = std::min(runTo, to) - x;
+                if constexpr (std::is_same_v<Writes, WritesEvery>) {
+                    KvBlurPackedRun(source, destination.At(x, y), x, y, count, kernel, sums);
+                } else {
+                    run.resize((size_t)count);
+                    KvBlurPackedRun(source, run.data(), x, y, count, kernel, sums);
+                    for (LONG i = 0; i < count; ++i)
+                        if (writes(x + i, y))
+                            *destination.At(x + i, y) = run[(size_t)i];
+                }
+                x += count;
+                continue;
+            }
+            if (writes(x, y))
+                *destination.At(x, y) = BlurPixel(source, sourceRect, x, y, kernel);
+            ++x;
         }
     });
 }
 
 }  // namespace
+
+void KvSetBlurPiecesForTesting(long pieces) { g_blurPiecesForTesting = pieces; }
 
 void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
                    const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)

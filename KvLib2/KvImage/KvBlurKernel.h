@@ -92,6 +92,10 @@ void KvBlurMaskMMX(Record& source, Record& destination, const KvRect& sourceRect
                   area, kernel);
 }
 
+// For tests: the blurs cut the area's rows into this many pieces (0: as the work and the workers
+// ask). The bytes never depend on it.
+void KvSetBlurPiecesForTesting(long pieces);
+
 class KvImage2;
 // Replaces a 32-bit image with alpha by its 8-bit grey relief map (transparent = 128).
 void KvMakeReliefMap(KvImage2& image);

@@ -4,6 +4,7 @@
 #include "KvImage/KvImage2.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
+#include "KvImage/KvImageRowBands.h"
 #include "KvImage/KvJpegDecoder.h"
 #include "KvImage/KvPngReader.h"
 #include "platform/win32/KvWinKernel.h"
@@ -11,10 +12,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <cstdio>
 #include <memory>
@@ -674,7 +677,35 @@ bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
 
 namespace {
 
-// Plain 24-bit rows, read a megabyte at a time and turned red first on the way in. 1: read;
+// Rows read with one call: few enough that they are still in the cache when they are turned.
+constexpr size_t kRowsARead = 32;
+
+// The file's bytes from `offset` into the pieces, whatever the descriptor's position; false at
+// its end. The pieces are used up on the way.
+bool ReadAt(int fd, iovec* pieces, int count, uint64_t offset)
+{
+    while (count > 0) {
+        const ssize_t got = preadv(fd, pieces, std::min(count, IOV_MAX), (off_t)offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        offset += (uint64_t)got;
+        for (size_t left = (size_t)got; left > 0;) {
+            const size_t take = std::min(left, pieces->iov_len);
+            pieces->iov_base = static_cast<BYTE*>(pieces->iov_base) + take;
+            pieces->iov_len -= take;
+            left -= take;
+            if (pieces->iov_len == 0)
+                ++pieces, --count;
+        }
+        while (count > 0 && pieces->iov_len == 0)
+            ++pieces, --count;
+    }
+    return true;
+}
+
+// Plain 24-bit rows, read in bands and turned red first on the way in. 1: read;
 // 0: not such a file, nothing taken from it; -1: failed, with the reason in status.
 int ReadBmp24Rows(FILE* f, const KvImageRowsTarget& target, const KvImageReadLimits& limits,
                   KvImageReadStatus& status)
@@ -702,25 +733,34 @@ int ReadBmp24Rows(FILE* f, const KvImageRowsTarget& target, const KvImageReadLim
         BYTE* top = target(h.biWidth, (LONG)p.rows, 3, stride);
         if (!top)
             throw Fail{KvImageReadError::NoMemory};
-        if (fseeko(f, (off_t)p.pixelOffset, SEEK_SET) != 0)
-            throw Fail{KvImageReadError::CannotOpen};
-        const size_t perChunk = std::max<size_t>(1, (1u << 20) / rowBytes);
-        std::vector<BYTE> chunk(rowBytes * std::min<size_t>(perChunk, p.rows));
-        for (DWORD k = 0; k < p.rows;) {
-            const size_t n = std::min<size_t>(perChunk, p.rows - k);
-            if (std::fread(chunk.data(), 1, n * rowBytes, f) != n * rowBytes)
-                throw Fail{KvImageReadError::Truncated};
-            for (size_t i = 0; i < n; ++i, ++k) {
-                const DWORD y = p.topDown ? k : p.rows - 1 - k;
-                const BYTE* s = chunk.data() + i * rowBytes;
-                BYTE* d = top + stride * (ptrdiff_t)y;
-                for (LONG x = 0; x < h.biWidth; ++x, s += 3, d += 3) {
-                    d[0] = s[2];
-                    d[1] = s[1];
-                    d[2] = s[0];
+        // Bands of rows are read at their own places in the file straight into the target's
+        // rows (a row's padding into a scratch), then turned there; the file's position is left
+        // alone.
+        const int fd = fileno(f);
+        const LONG width = h.biWidth;
+        const size_t pixelBytes = (size_t)width * 3;
+        KvForEachRowBand((long)p.rows, rowBytes, [&](long from, long to) {
+            BYTE padding[4];
+            iovec pieces[kRowsARead * 2];
+            for (size_t k = (size_t)from; k < (size_t)to;) {
+                const size_t n = std::min<size_t>(kRowsARead, (size_t)to - k);
+                int count = 0;
+                for (size_t i = 0; i < n; ++i) {
+                    const size_t y = p.topDown ? k + i : p.rows - 1 - (k + i);
+                    pieces[count++] = {top + stride * (ptrdiff_t)y, pixelBytes};
+                    if (rowBytes > pixelBytes)
+                        pieces[count++] = {padding, rowBytes - pixelBytes};
+                }
+                if (!ReadAt(fd, pieces, count, p.pixelOffset + k * rowBytes))
+                    throw Fail{KvImageReadError::Truncated};
+                for (size_t i = 0; i < n; ++i, ++k) {
+                    const size_t y = p.topDown ? k : p.rows - 1 - k;
+                    BYTE* d = top + stride * (ptrdiff_t)y;
+                    for (LONG x = 0; x < width; ++x, d += 3)
+                        std::swap(d[0], d[2]);
                 }
             }
-        }
+        });
         return 1;
     } catch (const Fail& fail) {
         Report(fail, status);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
@@ -175,4 +177,25 @@ void KvForEachBand(long begin, long end, long grain, const std::function<void(lo
     }
     // The bands are cut the same whatever threads are free.
     KvForEachPiece(bands, [&](long i) { band(begin + items * i / bands, begin + items * (i + 1) / bands); });
+}
+
+void KvZeroInBands(void* block, size_t bytes)
+{
+    // Pieces of two stretches, taken in turn, so that threads the system clears pages for more
+    // slowly take fewer; at least four stretches before a second thread is asked for.
+    constexpr uintptr_t kStretch = uintptr_t(2) << 20;
+    constexpr long kPerPiece = 2, kMinStretches = 4;
+    auto* const first = static_cast<unsigned char*>(block);
+    if (!block || bytes == 0)
+        return;
+    const uintptr_t begin = (uintptr_t)first, end = begin + bytes;
+    const uintptr_t alignedBegin = begin & ~(kStretch - 1);
+    const long stretches = (long)((end - alignedBegin + kStretch - 1) / kStretch);
+    const long pieces = stretches < kMinStretches ? 1 : (stretches + kPerPiece - 1) / kPerPiece;
+    KvForEachPiece(pieces, [&](long i) {
+        const long from = stretches * i / pieces, to = stretches * (i + 1) / pieces;
+        const uintptr_t a = std::max(begin, alignedBegin + (uintptr_t)from * kStretch);
+        const uintptr_t b = std::min(end, alignedBegin + (uintptr_t)to * kStretch);
+        std::memset(first + (a - begin), 0, b - a);
+    });
 }

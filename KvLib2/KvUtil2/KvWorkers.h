@@ -3,6 +3,7 @@
 // registry, no fonts): the result is then the same bytes whatever the number of workers.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 
 // The workers a piece of work may use: the environment's KV_THREADS when it holds a count from 1
@@ -27,6 +28,12 @@ int KvSpareWorkers();
 // should come first. Failures, the sharing of workers and work started inside a piece are as for
 // KvForEachBand.
 void KvForEachPiece(long count, const std::function<void(long)>& piece);
+
+// Writes zeros over the block in pieces on the workers, cut at 2 MiB boundaries of the address
+// so that no huge page is shared by two pieces. For the first touch of a freshly mapped block:
+// the system clears each page as it is first written, and that clearing then runs on every
+// worker at once instead of on the caller alone. Small blocks are cleared on the caller.
+void KvZeroInBands(void* block, size_t bytes);
 
 // One worker, held for as long as this lives, for work that runs beside its caller outside
 // KvForEachBand (a thread of its own): false when every worker is busy, and the work should

@@ -3,6 +3,7 @@
 #include "KvImage/KvImage2.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
+#include "KvImage/KvImageRowBands.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <gtest/gtest.h>
@@ -799,4 +800,89 @@ TEST(KvImageFiles, TwentyFourBitBmpRowsGoStraightToTheCaller)
                     ASSERT_EQ(rows[(size_t)y * (width * 3 + 1) + x * 3 + c], general.GetPixelAddress(x, y)[2 - c])
                         << x << "," << y;
     }
+}
+
+// A 24-bit BMP's rows are read in bands on the workers: for every cut (one band, a band a row,
+// bands of a few rows with a shorter last one), the planes read are those of the general load.
+TEST(KvImageFiles, BmpRowBandsGiveTheSameBytesForEveryCut)
+{
+    TempDir dir;
+    constexpr LONG kWidth = 37, kHeight = 53;  // 111 bytes of a 112-byte row
+    constexpr size_t kRowBytes = 112;
+    for (LONG height : {kHeight, -kHeight}) {
+        KvDIBBuffer src;
+        src.Create(kWidth, height, 24, nullptr);
+        for (DWORD i = 0; i < src.GetImageSize(); ++i)
+            src.GetBits()[i] = (BYTE)(i * 37 + i / 113);
+        HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+        const std::string path = (dir.path / "in.bmp").string();
+        ASSERT_TRUE(KvImageFileWriter(g).Save(path.c_str()));
+        GlobalFree(g);
+        if (height < 0) {
+            // The writer writes bottom-up: turn the file's rows and its header's height.
+            std::vector<char> bytes = FileBytes(path), flipped = bytes;
+            for (size_t k = 0; k < (size_t)kHeight; ++k)
+                std::memcpy(flipped.data() + 54 + k * kRowBytes, bytes.data() + 54 + (kHeight - 1 - k) * kRowBytes,
+                            kRowBytes);
+            std::memcpy(flipped.data() + 22, &height, 4);
+            std::ofstream(path, std::ios::binary).write(flipped.data(), (std::streamsize)flipped.size());
+        }
+        KvImageReadLimits limits;
+        KvImage2 general;
+        KvImageReadStatus generalStatus;
+        ASSERT_TRUE(KvLoadImageFileAs(path.c_str(), KvImageFileType::Bmp, &general, limits, generalStatus));
+
+        for (size_t bandBytes : {size_t(0), size_t(1), 2 * kRowBytes, 5 * kRowBytes + 3, 52 * kRowBytes}) {
+            SCOPED_TRACE(testing::Message() << "height " << height << ", bands of " << bandBytes << " bytes");
+            KvSetImageBandBytesForTesting(bandBytes);
+            std::vector<BYTE> rows((size_t)kWidth * kHeight * 3, 0xEE);
+            KvImage2 image;
+            KvImageReadStatus status;
+            bool direct = false;
+            const bool ok = KvLoadBmpFileInto(
+                path.c_str(),
+                [&](LONG, LONG, int, ptrdiff_t& stride) -> BYTE* {
+                    stride = kWidth * 3;
+                    return rows.data();
+                },
+                &image, direct, limits, status);
+            ASSERT_TRUE(ok && direct);
+            for (LONG y = 0; y < kHeight; ++y)
+                for (LONG x = 0; x < kWidth; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(rows[((size_t)y * kWidth + x) * 3 + c], general.GetPixelAddress(x, y)[2 - c])
+                            << x << "," << y;
+        }
+        KvSetImageBandBytesForTesting(0);
+    }
+}
+
+// A file cut short after its header was read is refused by whichever band meets its end.
+TEST(KvImageFiles, BmpRowBandsReportAShortFile)
+{
+    TempDir dir;
+    KvDIBBuffer src;
+    src.Create(40, 30, 24, nullptr);
+    HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
+    const std::string path = (dir.path / "in.bmp").string();
+    ASSERT_TRUE(KvImageFileWriter(g).Save(path.c_str()));
+    GlobalFree(g);
+    KvSetImageBandBytesForTesting(120);
+    std::vector<BYTE> rows(40 * 30 * 3);
+    KvImage2 image;
+    KvImageReadStatus status;
+    bool direct = false;
+    KvImageReadLimits limits;
+    const bool ok = KvLoadBmpFileInto(
+        path.c_str(),
+        [&](LONG, LONG, int, ptrdiff_t& stride) -> BYTE* {
+            // The file loses its last rows once the header has been checked.
+            EXPECT_EQ(truncate(path.c_str(), 54 + 120 * 20), 0);
+            stride = 120;
+            return rows.data();
+        },
+        &image, direct, limits, status);
+    KvSetImageBandBytesForTesting(0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(status.error, KvImageReadError::Truncated);
 }

@@ -538,4 +538,69 @@ TEST(KvBlurMask, MaskedBlurKeepsPixelsUnderAnOpaqueMask)
     }
 }
 
+// Sparse sources, whose empty rows and columns the blurs clear without summing: every pixel of
+// the area is still written (the destination starts as junk), with the plain or the packed value
+// it would have had, a masked pixel still keeps its own, and the bytes are the same however the
+// rows are cut into pieces.
+TEST(KvBlurMask, SparseSourcesGiveTheSameBytesForEveryCut)
+{
+    const LONG w = 70, h = 40;
+    Plane src(w, h, 0), mask(w, h, 0);
+    src.px[12 * w + 5] = 255;                      // a dot after ten empty rows
+    for (LONG y = 15; y < 19; ++y)
+        for (LONG x = 40; x < 45; ++x)
+            src.px[(size_t)y * w + x] = (BYTE)(60 + 7 * x + y);  // a block mid-row
+    src.px[25 * w + 69] = 200;                     // the right edge
+    src.px[35 * w + 0] = 90;                       // the left edge, below more empty rows
+    for (size_t i = 0; i < mask.px.size(); ++i)
+        mask.px[i] = (i / 3) % 4 == 0 ? 255 : 0;
+    const KvRect all(0, 0, w, h);
+    const auto plainAt = [&](const KvBlurKernel& k, const KvRect& s, LONG x, LONG y) {
+        const int hw = k.GetWidth() / 2, hh = k.GetHeight() / 2;
+        int sum = 0;
+        for (int ky = 0; ky < k.GetHeight(); ++ky)
+            for (int kx = 0; kx < k.GetWidth(); ++kx) {
+                const LONG cx = x - hw + kx, cy = y - hh + ky;
+                if (cx >= s.left && cx < s.right && cy >= s.top && cy < s.bottom)
+                    sum += src.At(cx, cy) * k.GetWeights()[ky * k.GetWidth() + kx];
+            }
+        return (BYTE)std::min(sum / k.GetSum(), 255);
+    };
+    const auto packedAt = [&](const KvBlurKernel& k, const KvRect& area, LONG x, LONG y) {
+        const int half = k.GetWidth() / 2;
+        const LONG end = area.left + half + (area.right - half - (area.left + half)) / 4 * 4;
+        if (area.Width() <= 4 || y - half < 0 || y + half >= h || x < area.left + half || x >= end)
+            return plainAt(k, all, x, y);
+        unsigned lane = 0;
+        for (int ky = 0; ky < k.GetHeight(); ++ky)
+            for (int kx = 0; kx < k.GetWidth(); ++kx)
+                lane = std::min(lane + (unsigned)src.At(x - half + kx, y - half + ky) *
+                                           k.GetMMXWeights()[4 * (ky * k.GetWidth() + kx)],
+                                65535u);
+        return (BYTE)std::min(lane >> 8, 255u);
+    };
+    for (const KvBlurKernel* set : {KvBlurKernels(), KvImageBlurKernels()})
+        for (int i : {0, 2, 4})
+            for (const KvRect& area : {all, KvRect(3, 2, 66, 38)})
+                for (long pieces : {1L, 2L, 5L, 24L, 100000L}) {
+                    SCOPED_TRACE(testing::Message() << "kernel " << i + 1 << ", area " << area.left << "," << area.top
+                                                    << ", " << pieces << " pieces");
+                    KvSetBlurPiecesForTesting(pieces);
+                    const KvBlurKernel& k = set[i];
+                    Plane plain(w, h, 0x5A), packed(w, h, 0x5A), masked(w, h, 0x5A);
+                    KvBlurMask(src.View(), plain.View(), all, area, k);
+                    KvBlurMaskMMX(src.View(), packed.View(), all, area, k);
+                    KvBlurMaskMaskedMMX(src.View(), mask.View(), masked.View(), all, area, k, KvPoint(0, 0));
+                    for (LONG y = 0; y < h; ++y)
+                        for (LONG x = 0; x < w; ++x) {
+                            const bool in = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+                            ASSERT_EQ(plain.At(x, y), in ? plainAt(k, all, x, y) : 0x5A) << x << "," << y;
+                            const BYTE p = in ? packedAt(k, area, x, y) : 0x5A;
+                            ASSERT_EQ(packed.At(x, y), p) << x << "," << y;
+                            ASSERT_EQ(masked.At(x, y), mask.At(x, y) == 255 ? 0x5A : p) << x << "," << y;
+                        }
+                }
+    KvSetBlurPiecesForTesting(0);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -115,4 +116,29 @@ TEST(KvWorkers, BandsRunOnTheCallerWhileEveryWorkerIsHeld)
     held.clear();
     EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 1);
     EXPECT_EQ((bool)KvWorkerSlot(), KvWorkerCount() > 1);
+}
+
+// Zeroing in bands clears the block exactly, whatever its size and its place against the 2 MiB
+// stretches the bands are cut at, and nothing beside it.
+TEST(KvWorkers, ZeroInBandsClearsTheBlockAndNothingElse)
+{
+    constexpr size_t kStretch = size_t(2) << 20;
+    std::vector<unsigned char> junk(6 * kStretch);
+    // Offsets from a stretch's start: at it, just after it, just before the next.
+    const uintptr_t base = ((uintptr_t)junk.data() + kStretch - 1) & ~(uintptr_t)(kStretch - 1);
+    const size_t at = base - (uintptr_t)junk.data();
+    struct Case {
+        size_t offset, bytes;
+    };
+    for (const Case& c : {Case{1, 0}, Case{1, 1}, Case{at, 4096}, Case{at + 1, 4 * kStretch},
+                          Case{at + kStretch - 7, 3 * kStretch + 12345}, Case{at, 4 * kStretch}}) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", " << c.bytes << " bytes");
+        std::fill(junk.begin(), junk.end(), 0xA5);
+        KvZeroInBands(junk.data() + c.offset, c.bytes);
+        const auto first = junk.begin() + (ptrdiff_t)c.offset, last = first + (ptrdiff_t)c.bytes;
+        EXPECT_EQ(std::count(first, last, 0), (ptrdiff_t)c.bytes);
+        EXPECT_EQ(std::count(junk.begin(), first, 0xA5), first - junk.begin());
+        EXPECT_EQ(std::count(last, junk.end(), 0xA5), junk.end() - last);
+    }
+    KvZeroInBands(nullptr, 100);
 }
