@@ -132,7 +132,9 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
     const char sep = base[0] == '/' ? '/' : '\\';
     const bool ends = base.back() == '/' || base.back() == '\\';
     LONG count = 0;
-    for (const auto& [name, type] : names) {
+    for (const auto& entryName : names) {
+        const std::string& name = entryName.name;
+        const unsigned char type = entryName.type;
         try {
             // Links and kinds the folder does not tell are looked at (a link counts as what
             // it points to).

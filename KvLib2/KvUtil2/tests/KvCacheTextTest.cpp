@@ -26,7 +26,7 @@ TEST(CacheText, HexRoundTripOfEveryByte)
 TEST(CacheText, UnhexRefusesWhatItDidNotWrite)
 {
     const char* bad[] = {"4",  "414", "4G", "G4", "4A", "A4", "4 ", "4\t", "zz", "41-2",
-                         "/0", ":0",  "0/", "0:", "`0", "0g", "0`", "\x80" "0", "0\xff"};
+                         "/0", ":0",  "0/", "0:", "`0", "0g", "0`", ("\x80" "0"), "0\xff"};
     for (const char* text : bad) {
         std::string out;
         EXPECT_FALSE(KvUnhexText(text, out)) << text;
