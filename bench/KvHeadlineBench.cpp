@@ -68,4 +68,25 @@ BENCHMARK(BM_GlowSpreadLargeLayer)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// A band of a layer as the host's render draws it: 4000 columns, R = 100, the band's 256 rows
+// and 2R + 5 rows drawn beyond either side, the letters over all of them. Arg 1 spreads the
+// whole band surface, arg 0 only the rows a 5-row blur reads about the band's rows.
+void BM_GlowSpreadBandRows(benchmark::State& state)
+{
+    const LONG w = 4000, band = 256, reach = 205, h = band + 2 * reach;
+    const int radius = 100;
+    std::vector<BYTE> source((size_t)(w * h), 0), target((size_t)(w * h));
+    const std::vector<BYTE> line = KvTextLikeAlpha(w, 200);
+    for (LONG y = 0; y < h; ++y)
+        std::copy_n(line.data() + (size_t)((40 + y % 120) * w), (size_t)w, source.data() + (size_t)y * (size_t)w);
+    const KvRect area(0, 0, w, h), rows(0, reach - 2, w, reach + band + 2);
+    const KvBlurPlane s{source.data(), 0, 0, (ptrdiff_t)w}, d{target.data(), 0, 0, (ptrdiff_t)w};
+    for (auto _ : state) {
+        KvPSSpreadAlphaInPieces(s, d, area, radius, 255, true, 1, state.range(0) ? nullptr : &rows);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetItemsProcessed(state.iterations() * w * band);
+}
+BENCHMARK(BM_GlowSpreadBandRows)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -239,81 +239,103 @@ std::vector<LONG> KvPSCutByCost(const std::vector<double>& cost, double share, L
     return cuts;
 }
 
-// Each source row's first and last pixel (x - scan.left, -1 for hi when there is none), and the
-// pieces of the work with their costs, the largest first.
+// Each source row's first and last pixel (x - scan.left, -1 for hi when there is none; only the
+// rows that reach the destination rows are looked at), the destination rows [top, bottom) that
+// are spread into, and the pieces of the work with their costs, the largest first.
 struct KvPSSpreadPlan {
     KvRect scan;
+    LONG top = 0, bottom = 0;
     std::vector<LONG> rowLo, rowHi;
     std::vector<KvPSSpreadTile> tiles;
 };
 
-// False when nothing is spread (radius below 1 or no room for it in the area).
-bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, int q, long pieces, KvPSSpreadPlan& plan)
+// The destination rows of the area that are written: all of them, or those of rows within it.
+void KvPSSpreadRows(const KvRect& area, const KvRect* rows, LONG& top, LONG& bottom)
+{
+    top = area.top;
+    bottom = area.bottom;
+    if (rows) {
+        top = std::max(top, rows->top);
+        bottom = std::max(top, std::min(bottom, rows->bottom));
+    }
+}
+
+// False when nothing is spread (radius below 1, no room for it in the area, or no rows to write).
+bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, const KvRect* rows, int radius, int q, long pieces,
+                    KvPSSpreadPlan& plan)
 {
     const KvRect scan(area.left + radius, area.top + radius, area.right - radius, area.bottom - radius);
     if (radius < 1 || scan.right <= scan.left || scan.bottom <= scan.top)
         return false;
+    KvPSSpreadRows(area, rows, plan.top, plan.bottom);
+    if (plan.bottom <= plan.top)
+        return false;
     plan.scan = scan;
     const LONG R = radius;
     const LONG width = scan.Width(), height = scan.Height();
-    const LONG areaWidth = area.Width(), areaHeight = area.Height();
+    const LONG areaWidth = area.Width();
+    // The destination rows, and the source rows within R of them, in rows from their tops.
+    const LONG first = plan.top, rowCount = plan.bottom - plan.top;
+    const LONG sourceFrom = std::clamp<LONG>(first - R - scan.top, 0, height);
+    const LONG sourceTo = std::clamp<LONG>(plan.bottom + R - scan.top, sourceFrom, height);
     std::vector<LONG>& rowLo = plan.rowLo;
     std::vector<LONG>& rowHi = plan.rowHi;
     std::vector<KvPSSpreadTile>& tiles = plan.tiles;
     rowLo.assign((size_t)height, 0);
     rowHi.assign((size_t)height, -1);
-    KvForEachBand(0, height, std::max<long>(16, 65536 / std::max<LONG>(1, width)), [&](long from, long to) {
+    KvForEachBand(sourceFrom, sourceTo, std::max<long>(16, 65536 / std::max<LONG>(1, width)), [&](long from, long to) {
         for (LONG i = (LONG)from; i < (LONG)to; ++i)
             KvPSRowExtent(source.At(scan.left, scan.top + i), width, q, rowLo[(size_t)i], rowHi[(size_t)i]);
     });
 
-    // A destination row costs its clearing and the reach of each source row within R of it; in
-    // area rows (row - area.top).
+    // A destination row costs its clearing and the reach of each source row within R of it.
     pieces = std::max(1L, pieces);
     if (pieces == 1) {
-        tiles.push_back({area.top, area.bottom, area.left, area.right, 0.0});
+        tiles.push_back({plan.top, plan.bottom, area.left, area.right, 0.0});
         return true;
     }
     const double clearCost = (double)areaWidth / 32.0;
-    std::vector<double> reachSums((size_t)areaHeight + 1, 0.0);  // prefix sums of the reach by area row
-    for (LONG i = 0; i < height; ++i)
-        reachSums[(size_t)(i + R) + 1] =
-            rowHi[(size_t)i] < 0 ? 0.0 : (double)(rowHi[(size_t)i] - rowLo[(size_t)i] + 1 + 2 * R);
-    for (LONG i = 0; i < areaHeight; ++i)
-        reachSums[(size_t)i + 1] += reachSums[(size_t)i];
-    std::vector<double> rowCost((size_t)areaHeight);
+    // Prefix sums of the reach by source row, from sourceFrom.
+    std::vector<double> reachSums((size_t)(sourceTo - sourceFrom) + 1, 0.0);
+    for (LONG i = sourceFrom; i < sourceTo; ++i)
+        reachSums[(size_t)(i - sourceFrom) + 1] =
+            reachSums[(size_t)(i - sourceFrom)] +
+            (rowHi[(size_t)i] < 0 ? 0.0 : (double)(rowHi[(size_t)i] - rowLo[(size_t)i] + 1 + 2 * R));
+    std::vector<double> rowCost((size_t)rowCount);
     double total = 0.0;
-    for (LONG i = 0; i < areaHeight; ++i) {
-        const LONG from = std::max<LONG>(0, i - R), to = std::min<LONG>(areaHeight, i + R + 1);
-        rowCost[(size_t)i] = clearCost + reachSums[(size_t)to] - reachSums[(size_t)from];
-        total += rowCost[(size_t)i];
+    for (LONG k = 0; k < rowCount; ++k) {
+        const LONG i = first + k - scan.top;  // the source row level with it
+        const LONG from = std::clamp<LONG>(i - R, sourceFrom, sourceTo);
+        const LONG to = std::clamp<LONG>(i + R + 1, from, sourceTo);
+        rowCost[(size_t)k] = clearCost + reachSums[(size_t)(to - sourceFrom)] - reachSums[(size_t)(from - sourceFrom)];
+        total += rowCost[(size_t)k];
     }
     const double share = total / (double)pieces;
     const std::vector<LONG> bands = KvPSCutByCost(rowCost, share, std::max<LONG>(16, 8 * R), 1);
     for (size_t b = 0; b + 1 < bands.size(); ++b) {
-        const LONG top = bands[b], bottom = bands[b + 1];
+        const LONG top = first + bands[b], bottom = first + bands[b + 1];  // in destination rows
         double bandCost = 0.0;
-        for (LONG i = top; i < bottom; ++i)
-            bandCost += rowCost[(size_t)i];
+        for (LONG k = bands[b]; k < bands[b + 1]; ++k)
+            bandCost += rowCost[(size_t)k];
         const long strips = std::max(1L, std::lround(bandCost / share));
         if (strips == 1) {
-            tiles.push_back({area.top + top, area.top + bottom, area.left, area.right, bandCost});
+            tiles.push_back({top, bottom, area.left, area.right, bandCost});
             continue;
         }
         // A column costs its clearing and, for each source row reaching it, the band's rows
         // within R of that row.
         std::vector<double> columnCost((size_t)areaWidth + 1, (double)(bottom - top) / 32.0);
         std::vector<double> change((size_t)areaWidth + 1, 0.0);
-        for (LONG i = std::max<LONG>(0, top - 2 * R); i < std::min<LONG>(height, bottom); ++i) {
+        for (LONG i = std::max<LONG>(0, top - R - scan.top); i < std::min<LONG>(height, bottom + R - scan.top); ++i) {
             if (rowHi[(size_t)i] < 0)
                 continue;
-            const LONG y = i + R;  // in area rows
-            const LONG rows = std::min(bottom, y + R + 1) - std::max(top, y - R);
-            if (rows <= 0)
+            const LONG y = scan.top + i;
+            const LONG reached = std::min(bottom, y + R + 1) - std::max(top, y - R);
+            if (reached <= 0)
                 continue;
             // The row reaches area columns lo .. hi + 2R.
-            change[(size_t)rowLo[(size_t)i]] += (double)rows;
-            change[(size_t)(rowHi[(size_t)i] + 2 * R + 1)] -= (double)rows;
+            change[(size_t)rowLo[(size_t)i]] += (double)reached;
+            change[(size_t)(rowHi[(size_t)i] + 2 * R + 1)] -= (double)reached;
         }
         double level = 0.0;
         for (LONG x = 0; x < areaWidth; ++x) {
@@ -327,8 +349,7 @@ bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, i
             double cost = 0.0;
             for (LONG x = columns[c]; x < columns[c + 1]; ++x)
                 cost += columnCost[(size_t)x];
-            tiles.push_back(
-                {area.top + top, area.top + bottom, area.left + columns[c], area.left + columns[c + 1], cost});
+            tiles.push_back({top, bottom, area.left + columns[c], area.left + columns[c + 1], cost});
         }
     }
     // The largest first, so that the last to be taken are small.
@@ -340,11 +361,11 @@ bool KvPSPlanSpread(const KvBlurPlane& source, const KvRect& area, int radius, i
 }  // namespace
 
 std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& area, int radius, int strength,
-                                     long pieces)
+                                     long pieces, const KvRect* rows)
 {
     KvPSSpreadPlan plan;
     std::vector<KvRect> rects;
-    if (KvPSPlanSpread(source, area, radius, KvPSSpreadScale(strength), pieces, plan))
+    if (KvPSPlanSpread(source, area, rows, radius, KvPSSpreadScale(strength), pieces, plan))
         for (const KvPSSpreadTile& t : plan.tiles)
             rects.emplace_back(t.left, t.top, t.right, t.bottom);
     return rects;
@@ -368,16 +389,17 @@ std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& ar
 // receives does not depend on how the pixels are shared out: the bytes are the same for every
 // cut.
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
-                     int strength, bool clearFirst)
+                     int strength, bool clearFirst, const KvRect* rows)
 {
     // Cut only where some worker may help: the cut costs a little more work in all.
     const long workers = KvWorkerCount();
     const bool helped = workers > 1 && KvSpareWorkers() > 0;
-    KvPSSpreadAlphaInPieces(source, destination, area, radius, strength, clearFirst, helped ? 3 * workers : 1);
+    KvPSSpreadAlphaInPieces(source, destination, area, radius, strength, clearFirst, helped ? 3 * workers : 1,
+                            rows);
 }
 
 void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
-                             int strength, bool clearFirst, long pieces)
+                             int strength, bool clearFirst, long pieces, const KvRect* rows)
 {
     const auto clear = [&](LONG top, LONG bottom, LONG left, LONG right) {
         if (clearFirst && right > left)
@@ -386,8 +408,10 @@ void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& desti
     };
     const int q = KvPSSpreadScale(strength);
     KvPSSpreadPlan plan;
-    if (!KvPSPlanSpread(source, area, radius, q, pieces, plan)) {
-        clear(area.top, area.bottom, area.left, area.right);
+    if (!KvPSPlanSpread(source, area, rows, radius, q, pieces, plan)) {
+        LONG top = 0, bottom = 0;
+        KvPSSpreadRows(area, rows, top, bottom);
+        clear(top, bottom, area.left, area.right);
         return;
     }
     const KvRect& scan = plan.scan;

@@ -17,18 +17,21 @@ std::vector<BYTE> KvPSDiscMask(int radius);
 // a (scaled by strength / 256 unless strength is 255) along its row and column and to the
 // disc-weighted value elsewhere; destination pixels keep the largest value they receive.
 // destination must start at 0 over area, unless clearFirst, which zeroes it there first
-// piece by piece, on the threads that then spread into it).
+// piece by piece, on the threads that then spread into it). With rows, only the destination rows
+// [rows->top, rows->bottom) of the area (its columns all) are cleared and written, with the same
+// bytes as without: the sources are still those of the whole area, and the other rows are left
+// as they are.
 void KvPSSpreadAlpha(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area, int radius,
-                     int strength, bool clearFirst = false);
+                     int strength, bool clearFirst = false, const KvRect* rows = nullptr);
 // The same, cut into about `pieces` pieces of the work (1: all on the calling thread), which
 // gives the same bytes for every count: KvPSSpreadAlpha asks for a few for each worker when one
 // is free to help.
 void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& area,
-                             int radius, int strength, bool clearFirst, long pieces);
+                             int radius, int strength, bool clearFirst, long pieces, const KvRect* rows = nullptr);
 // The pieces KvPSSpreadAlphaInPieces cuts the area into, the costliest first: rows with letters
-// near them are cut finer, and into strips of columns.
+// near them are cut finer, and into strips of columns; with rows, pieces of those rows only.
 std::vector<KvRect> KvPSSpreadPieces(const KvBlurPlane& source, const KvRect& area, int radius, int strength,
-                                     long pieces);
+                                     long pieces, const KvRect* rows = nullptr);
 
 // Room for one glow plane, its bytes left as they are. Fresh pages cost a fault and the system's
 // zeroing each, which on a large layer outweighs the glow itself: the last block given back (up

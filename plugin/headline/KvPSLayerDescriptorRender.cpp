@@ -362,7 +362,16 @@ std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface
         // Left as it is here: the spread clears it band by band on its own threads.
         KvPSGlowScratch spreadBytes((size_t)w * (size_t)h);
         const KvBlurPlane spreadPlane{spreadBytes.Get(), r.left, r.top, (ptrdiff_t)w};
-        KvPSSpreadAlpha(layer, spreadPlane, r, spread, strength, true);
+        // Only the rows read afterwards are spread into: the shown rows, and with a blur the
+        // half kernel beyond them that it reads (its packed path too); the rest stay as they are.
+        KvRect spreadRows = shown;
+        if (blur != 0 && shown.bottom > shown.top) {
+            const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
+            const LONG half = std::max(kernel.GetWidth(), kernel.GetHeight()) / 2;
+            spreadRows.top = std::max(r.top, shown.top - half);
+            spreadRows.bottom = std::min(r.bottom, shown.bottom + half);
+        }
+        KvPSSpreadAlpha(layer, spreadPlane, r, spread, strength, true, &spreadRows);
         if (blur != 0) {
             try {
                 const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
@@ -374,7 +383,7 @@ std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface
                 // A failed blur keeps what it wrote; the layer still renders.
             }
         } else {
-            KvForEachBand(r.top, r.bottom, KvPSRowsPerBand(w), [&](long top, long bottom) {
+            KvForEachBand(shown.top, shown.bottom, KvPSRowsPerBand(w), [&](long top, long bottom) {
                 for (LONG y = (LONG)top; y < (LONG)bottom; ++y)
                     std::copy_n(spreadPlane.At(r.left, y), (size_t)w, layer.At(r.left, y));
             });

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -160,34 +161,75 @@ TEST(KvPSGlow, SpreadGivesTheSameBytesForEveryCut)
         return false;
     };
     const int R = 9;
+    // Windows of destination rows: none (all), through the letters, rows no source reaches,
+    // across the area's top and its bottom, outside it, and one row at the letters' edge.
+    const std::optional<KvRect> windows[] = {std::nullopt,
+                                             KvRect(0, 110, 1, 170),
+                                             KvRect(0, 215, 1, 305),
+                                             KvRect(0, 15, 1, 40),
+                                             KvRect(0, 410, 1, 500),
+                                             KvRect(0, 0, 1, 10),
+                                             KvRect(0, 209, 1, 210)};
     for (int strength : {255, 100}) {
         std::vector<BYTE> expected((size_t)(w * h), 0);
         KvSpreadByStamps(src, expected, w, h, R, strength);
-        for (long pieces : {1L, 2L, 5L, 24L, 100000L}) {
-            SCOPED_TRACE(testing::Message() << "strength " << strength << ", " << pieces << " pieces");
-            const std::vector<KvRect> cut = KvPSSpreadPieces(s, area, R, strength, pieces);
-            std::vector<int> covered((size_t)(w * h), 0);
-            int withLetters = 0, readingNothing = 0;
-            for (const KvRect& r : cut) {
-                for (LONG y = r.top; y < r.bottom; ++y)
-                    for (LONG x = r.left; x < r.right; ++x)
-                        ++covered[(size_t)((y - area.top) * w + x - area.left)];
-                withLetters += hasPixels(r.top, r.bottom, r.left, r.right);
-                readingNothing += !hasPixels(r.top - R, r.bottom + R, area.left, area.right);
+        for (const std::optional<KvRect>& window : windows)
+            for (long pieces : {1L, 2L, 5L, 24L, 100000L}) {
+                const KvRect* rows = window ? &*window : nullptr;
+                const LONG top = rows ? std::max(area.top, rows->top) : area.top;
+                const LONG bottom = rows ? std::max(top, std::min(area.bottom, rows->bottom)) : area.bottom;
+                const auto inWindow = [&](LONG y) { return y >= top && y < bottom; };
+                SCOPED_TRACE(testing::Message() << "strength " << strength << ", " << pieces << " pieces, rows "
+                                                << top << ".." << bottom);
+                const std::vector<KvRect> cut = KvPSSpreadPieces(s, area, R, strength, pieces, rows);
+                std::vector<int> covered((size_t)(w * h), 0);
+                int withLetters = 0, readingNothing = 0;
+                for (const KvRect& r : cut) {
+                    for (LONG y = r.top; y < r.bottom; ++y)
+                        for (LONG x = r.left; x < r.right; ++x)
+                            ++covered[(size_t)((y - area.top) * w + x - area.left)];
+                    withLetters += hasPixels(r.top, r.bottom, r.left, r.right);
+                    readingNothing += !hasPixels(r.top - R, r.bottom + R, area.left, area.right);
+                }
+                // Every pixel of the window's rows once, none outside them (an empty window is no
+                // pieces at all, or one of no rows).
+                long wrongCover = 0;
+                for (LONG y = area.top; y < area.bottom; ++y)
+                    for (LONG x = 0; x < w; ++x)
+                        wrongCover += covered[(size_t)((y - area.top) * w + x)] != (inWindow(y) ? 1 : 0);
+                EXPECT_EQ(wrongCover, 0);
+                if (!rows && pieces >= 5) {
+                    EXPECT_GE(withLetters, 2);
+                }
+                if (!rows && pieces == 100000) {
+                    EXPECT_GE(readingNothing, 1);
+                }
+                // Into junk: the window's rows get the whole spread's bytes, the others keep the junk.
+                std::vector<BYTE> actual((size_t)(w * h), 0xA5);
+                const KvBlurPlane d{actual.data(), area.left, area.top, (ptrdiff_t)w};
+                KvPSSpreadAlphaInPieces(s, d, area, R, strength, true, pieces, rows);
+                long wrongRows = 0;
+                for (LONG y = area.top; y < area.bottom; ++y) {
+                    const size_t at = (size_t)((y - area.top) * w);
+                    const bool same = inWindow(y) ? std::equal(actual.begin() + (ptrdiff_t)at,
+                                                               actual.begin() + (ptrdiff_t)(at + (size_t)w),
+                                                               expected.begin() + (ptrdiff_t)at)
+                                                  : std::all_of(actual.begin() + (ptrdiff_t)at,
+                                                                actual.begin() + (ptrdiff_t)(at + (size_t)w),
+                                                                [](BYTE b) { return b == 0xA5; });
+                    if (!same && wrongRows++ == 0)
+                        ADD_FAILURE() << "first wrong row " << y;
+                }
+                EXPECT_EQ(wrongRows, 0);
             }
-            EXPECT_EQ(std::count(covered.begin(), covered.end(), 1), (long)covered.size());
-            if (pieces >= 5) {
-                EXPECT_GE(withLetters, 2);
-            }
-            if (pieces == 100000) {
-                EXPECT_GE(readingNothing, 1);
-            }
-            std::vector<BYTE> actual((size_t)(w * h), 0xA5);
-            const KvBlurPlane d{actual.data(), area.left, area.top, (ptrdiff_t)w};
-            KvPSSpreadAlphaInPieces(s, d, area, R, strength, true, pieces);
-            EXPECT_TRUE(actual == expected);
-        }
     }
+    // With a radius too large for any source, a window is cleared and nothing else.
+    std::vector<BYTE> actual((size_t)(w * h), 0xA5);
+    const KvBlurPlane d{actual.data(), area.left, area.top, (ptrdiff_t)w};
+    const KvRect rows(0, 100, 1, 103);
+    KvPSSpreadAlphaInPieces(s, d, area, 250, 255, true, 4, &rows);
+    EXPECT_EQ(std::count(actual.begin(), actual.end(), BYTE(0)), 3 * w);
+    EXPECT_EQ(std::count(actual.begin() + (100 - area.top) * w, actual.begin() + (103 - area.top) * w, BYTE(0)), 3 * w);
 }
 
 // Glows left running beside the next layers: one after the other in the order started, what
