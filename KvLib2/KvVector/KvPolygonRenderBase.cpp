@@ -1,6 +1,7 @@
 #include "KvVector/KvPolygonRenderBase.h"
 
 #include <algorithm>
+#include <type_traits>
 
 KV_DEFINE_GUID(IID_IKvPolygonRenderBase, 0x1E9D4C27, 0x85B3, 0x4F0C, 0xA2, 0x4E, 0x7D, 0x31, 0x9B, 0x60, 0xC8, 0x14);
 
@@ -109,7 +110,10 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         return;
     if (edgeCount > m_spans.size())
         AllocateSpans(edgeCount);
-    ResetSweep();
+    constexpr bool rowBands = std::is_same_v<BandStep, RowBands>;
+    const bool resume = rowBands && m_resume;
+    if (!resume)
+        ResetSweep();
     const DWORD* order = GetSortedOrder();
 
     // Vertical range: where the polygon and the clip overlap (the clip alone when uncovered runs
@@ -135,9 +139,26 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
     const float firstY = static_cast<float>(std::max(KvFloorRow(edges[order[firstIdx]].endY), m_sweepRows.top));
     const float lastY = static_cast<float>(std::min(KvCeilRow(edges[order[lastIdx]].endY), m_sweepRows.bottom));
 
-    step.Start(firstY);
+    float y = firstY;
     DWORD nextVertex = 0;
-    for (float y = firstY; y <= lastY;) {
+    step.Start(firstY);
+    bool saved = true;
+    if constexpr (rowBands) {
+        if (resume) {
+            y = m_resumePoint.y;
+            nextVertex = m_resumePoint.nextVertex;
+            step.lastBandEnd = m_resumePoint.lastBandEnd;
+            step.prevKind = m_resumePoint.prevKind;
+        }
+        saved = m_saveRow == kNoSavedRow;
+    }
+    while (y <= lastY) {
+        if constexpr (rowBands) {
+            if (!saved && KvFloorRow(y) >= m_saveRow) {
+                saved = true;
+                SaveSweep({y, nextVertex, step.lastBandEnd, step.prevKind});
+            }
+        }
         while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
             ProcessVertex(order[nextVertex++], y, m_vertexEvent);
         if (nextVertex >= edgeCount)

@@ -70,6 +70,20 @@ public:
     const KvRect& GetRenderBounds() const { return m_bounds; }
 
 protected:
+    // Where an anti-aliased sweep stands at the top of its loop: the next y, the next vertex to
+    // meet, and what its row step remembers of the band before.
+    struct SweepPoint {
+        float y = 0.0f;
+        DWORD nextVertex = 0;
+        float lastBandEnd = 0.0f;
+        LONG prevKind = KV_BAND_WHOLE;
+    };
+    static constexpr LONG kNoSavedRow = 0x7FFFFFFF;
+    // An anti-aliased sweep calls SaveSweep once, at the top of its loop the first time the sweep's
+    // row reaches m_saveRow; with m_resume set it starts from m_resumePoint over edges a saved
+    // sweep left, instead of from the first vertex.
+    virtual void SaveSweep(const SweepPoint&) {}
+
     // The loop every mode shares: vertices met at the sweep's y are processed, `step` says which
     // band comes next (its Start gets the first y), ProcessBand visits it, and the active list is
     // put back in order after it. Each renderer's mode is one band step of its own.
@@ -205,6 +219,9 @@ protected:
     struct {
         LONG top = -0x7FFFFFFF, bottom = 0x7FFFFFFF;
     } m_deliverRows;
+    LONG m_saveRow = kNoSavedRow;
+    bool m_resume = false;
+    SweepPoint m_resumePoint;
     BYTE m_firstEdge = 0;
     BYTE m_deliverUncovered = 0;
     BYTE m_crossingFound = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -172,10 +173,166 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     ctx.scale = 255.0f;
     ctx.fullWeight = 255;
     m_mask = request.mask;
+    // A call that delivers rows from below the clip's top may go on from a sweep an earlier call
+    // over the same edges left there; one that stops above the clip's bottom leaves its sweep for
+    // the next.
+    m_resume = false;
+    m_saveRow = kNoSavedRow;
+    if (request.deliverTop > m_bounds.top || request.deliverBottom < m_bounds.bottom) {
+        const SweepKey key = MakeSweepKey(ctx.fillRule);
+        if (request.deliverTop > m_bounds.top)
+            m_resume = ResumeSweep(key, request.deliverTop);
+        if (request.deliverBottom < m_bounds.bottom) {
+            m_saveRow = request.deliverBottom;
+            m_saveKey = key;
+        }
+    }
     const LONG mode = KV_SWEEP_ANTIALIASED;
     const float step = 1.0f;
     Sweep(GetEdges(), edgeCount, &ctx, mode, step);
+    m_resume = false;
+    m_saveRow = kNoSavedRow;
     m_mask = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sweeps kept between calls
+
+namespace {
+
+inline uint64_t MixWord(uint64_t h, uint64_t v, uint64_t k)
+{
+    h ^= v * k;
+    h = (h << 29) | (h >> 35);
+    return h * 0x9E3779B97F4A7C15ull;
+}
+
+template <class T>
+inline uint64_t Bits(T v)
+{
+    uint64_t out = 0;
+    std::memcpy(&out, &v, sizeof v);
+    return out;
+}
+
+}  // namespace
+
+// The edges as built (before the sweep moves them) and their order, with the row range and the
+// rules they are swept under. Two independent 64-bit hashes stand for the edges themselves.
+KvPolygonRenderer::SweepKey KvPolygonRenderer::MakeSweepKey(LONG fillRule) const
+{
+    SweepKey key;
+    key.edgeCount = m_edgeCount;
+    key.bounds = m_bounds;
+    key.fillRule = fillRule;
+    key.uncovered = m_deliverUncovered;
+    uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull;
+    for (DWORD i = 0; i < m_edgeCount; ++i) {
+        const KvPolygonEdge& e = m_edges[i];
+        const uint64_t words[6] = {
+            Bits(e.pending) | (Bits(e.horizontal) << 8) | (Bits(e.x) << 32),
+            Bits(e.topY) | (Bits(e.slope) << 32),
+            Bits(e.index) | (Bits(e.next) << 32),
+            Bits(e.tag) | (Bits(e.direction) << 32),
+            Bits(e.invSlope) | (Bits(e.chainId) << 32),
+            Bits(e.endY) | (Bits(e.endX) << 32),
+        };
+        for (uint64_t w : words) {
+            a = MixWord(a, w, 0xBF58476D1CE4E5B9ull);
+            b = MixWord(b, w ^ i, 0x94D049BB133111EBull);
+        }
+        const DWORD at = m_sorted[i];
+        a = MixWord(a, at, 0xD6E8FEB86659FD93ull);
+        b = MixWord(b, at, 0xCA5A826395121157ull);
+    }
+    key.hash[0] = a;
+    key.hash[1] = b;
+    return key;
+}
+
+// Puts back a kept sweep of these edges that stopped at or above deliverTop.
+bool KvPolygonRenderer::ResumeSweep(const SweepKey& key, LONG deliverTop)
+{
+    for (SavedSweep& s : m_savedSweeps) {
+        if (!(s.key == key) || s.row > deliverTop)
+            continue;
+        KvPolygonEdge* base = m_edges.data();
+        auto edge = [base](LONG i) { return i < 0 ? nullptr : base + i; };
+        std::copy(s.edges.begin(), s.edges.end(), base);
+        for (size_t i = 0; i < s.edges.size(); ++i) {
+            base[i].nextActive = edge(s.links[2 * i]);
+            base[i].prevActive = edge(s.links[2 * i + 1]);
+        }
+        m_activeHead = edge(s.activeHead);
+        m_crossBefore = edge(s.crossBefore);
+        m_crossLeft = edge(s.crossLeft);
+        m_crossRight = edge(s.crossRight);
+        m_orderBreakAt = edge(s.orderBreakAt);
+        m_chainCounter = s.chainCounter;
+        m_equalSlope = s.equalSlope;
+        m_activeSorted = s.activeSorted;
+        m_orderBreaks = s.orderBreaks;
+        m_weightCarry = s.weightCarry;
+        m_weightSum = s.weightSum;
+        m_resumePoint = s.point;
+        s.lastUse = ++m_sweepUse;
+        return true;
+    }
+    return false;
+}
+
+void KvPolygonRenderer::SaveSweep(const SweepPoint& point)
+{
+    const size_t bytes = static_cast<size_t>(m_edgeCount) * (sizeof(KvPolygonEdge) + 2 * sizeof(LONG));
+    if (bytes > kSavedSweepBytes)
+        return;
+    // The slot of the same edges, else room made by dropping the sweeps used longest ago.
+    SavedSweep* slot = nullptr;
+    for (SavedSweep& s : m_savedSweeps)
+        if (s.key == m_saveKey)
+            slot = &s;
+    if (!slot) {
+        auto held = [this] {
+            size_t n = 0;
+            for (const SavedSweep& s : m_savedSweeps)
+                n += s.edges.size() * (sizeof(KvPolygonEdge) + 2 * sizeof(LONG));
+            return n;
+        };
+        while (!m_savedSweeps.empty() && held() + bytes > kSavedSweepBytes) {
+            auto oldest = std::min_element(m_savedSweeps.begin(), m_savedSweeps.end(),
+                                           [](const SavedSweep& l, const SavedSweep& r) { return l.lastUse < r.lastUse; });
+            m_savedSweeps.erase(oldest);
+        }
+        slot = &m_savedSweeps.emplace_back();
+    }
+    const KvPolygonEdge* base = m_edges.data();
+    const KvPolygonEdge* const end = base + m_edgeCount;
+    // A pointer left by an earlier call (the crossing pair before any crossing is found) is kept
+    // as none.
+    auto index = [base, end](const KvPolygonEdge* e) {
+        return (e && std::less_equal<>{}(base, e) && std::less<>{}(e, end)) ? static_cast<LONG>(e - base) : -1;
+    };
+    slot->key = m_saveKey;
+    slot->row = m_saveRow;
+    slot->point = point;
+    slot->edges.assign(m_edges.begin(), m_edges.begin() + m_edgeCount);
+    slot->links.resize(2 * static_cast<size_t>(m_edgeCount));
+    for (DWORD i = 0; i < m_edgeCount; ++i) {
+        slot->links[2 * i] = index(base[i].nextActive);
+        slot->links[2 * i + 1] = index(base[i].prevActive);
+    }
+    slot->activeHead = index(m_activeHead);
+    slot->crossBefore = index(m_crossBefore);
+    slot->crossLeft = index(m_crossLeft);
+    slot->crossRight = index(m_crossRight);
+    slot->orderBreakAt = index(m_orderBreakAt);
+    slot->chainCounter = m_chainCounter;
+    slot->equalSlope = m_equalSlope;
+    slot->activeSorted = m_activeSorted;
+    slot->orderBreaks = m_orderBreaks;
+    slot->weightCarry = m_weightCarry;
+    slot->weightSum = m_weightSum;
+    slot->lastUse = ++m_sweepUse;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -72,6 +72,39 @@ public:
     };
 
 private:
+    // A sweep left at the top of a row below the rows a call delivered, kept so that a later call
+    // over the same edges delivering rows from there on goes on from it rather than sweeping the
+    // rows above again: the rows it delivers come out as a sweep from the clip's top gives them.
+    struct SweepKey {
+        uint64_t hash[2] = {0, 0};
+        DWORD edgeCount = 0;
+        KvRect bounds{0, 0, -1, -1};
+        LONG fillRule = 0;
+        BYTE uncovered = 0;
+        bool operator==(const SweepKey&) const = default;
+    };
+    struct SavedSweep {
+        SweepKey key;
+        LONG row = 0;  // the first row not swept yet
+        SweepPoint point;
+        std::vector<KvPolygonEdge> edges;
+        std::vector<LONG> links;  // each edge's next and previous active edge, as indices (-1: none)
+        LONG activeHead = -1, crossBefore = -1, crossLeft = -1, crossRight = -1, orderBreakAt = -1;
+        LONG chainCounter = 0;
+        BYTE equalSlope = 0, activeSorted = 0;
+        DWORD orderBreaks = 0;
+        float weightCarry = 0.0f;
+        LONG weightSum = 0;
+        uint64_t lastUse = 0;
+    };
+    static constexpr size_t kSavedSweepBytes = 24u << 20;  // what the kept sweeps may hold at most
+    SweepKey MakeSweepKey(LONG fillRule) const;
+    bool ResumeSweep(const SweepKey& key, LONG deliverTop);
+    void SaveSweep(const SweepPoint& point) override;
+    std::vector<SavedSweep> m_savedSweeps;
+    SweepKey m_saveKey;
+    uint64_t m_sweepUse = 0;
+
     // The pixels an edge touches in one band: its horizontal run, its ends and the pixel range.
     struct EdgePixels {
         float dx;

@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "KvVector/KvPolygon.h"
@@ -319,4 +322,87 @@ TEST(KvScanRandomDigest, DeliveredRowsOfAWindowAreTheWholeDrawingsRows)
         }
     }
     EXPECT_GT(windows, 500);
+}
+
+// A drawing delivered band by band, as the host draws it, goes on from where the band above left
+// the sweep: every row must come out as the whole drawing's. Bands one row high start at every
+// row (vertices and horizontal runs on the band's top, crossings in a row's last thousandth,
+// curves cut anywhere), taller ones skip rows; between the bands of one case the other cases are
+// drawn in the same renderer, so a sweep kept for one polygon is never taken for another, and a
+// band that starts above where the kept sweep stopped sweeps from the top again.
+TEST(KvScanRandomDigest, BandsDrawnInTurnAreTheWholeDrawingsRows)
+{
+    KvPolygonRenderer renderer;
+    struct Drawing {
+        Case c;
+        KvPolygonRenderRequest request;
+        std::map<LONG, KvCapturedRow> whole;
+        KvCoverageCapture parts;
+        LONG next = 0, first = 0, last = 0;
+    };
+    const LONG heights[] = {1, 3, 1, 7, 2, 16};
+    std::vector<std::unique_ptr<Drawing>> drawings;
+    for (int i = 0; i < 240; i += 3) {
+        auto d = std::make_unique<Drawing>();
+        d->c = MakeCase(i);
+        d->request = {.polygon = d->c.polygon,
+                      .clipRects = d->c.clip.empty() ? nullptr : d->c.clip.data(),
+                      .clipCount = static_cast<DWORD>(d->c.clip.size()),
+                      .nonZeroWinding = d->c.nonZero != 0,
+                      .uncoveredRuns = d->c.uncovered != 0,
+                      .mask = d->c.masked ? &d->c.mask : nullptr};
+        KvCoverageCapture whole;
+        renderer.RenderClipped(d->request, &KvCoverageCapture::Callback, &whole);
+        if (whole.rows.empty())
+            continue;
+        d->whole = std::move(whole.rows);
+        d->first = d->whole.begin()->first - 1;
+        d->last = d->whole.rbegin()->first + 2;
+        d->next = d->first;
+        drawings.push_back(std::move(d));
+    }
+    ASSERT_GT(drawings.size(), 40u);
+    // Round after round every drawing gets its next band; now and then one draws a band again
+    // from a row above where it stands.
+    for (int round = 0; round < 4000; ++round) {
+        bool any = false;
+        for (size_t k = 0; k < drawings.size(); ++k) {
+            Drawing& d = *drawings[k];
+            if (d.next >= d.last)
+                continue;
+            any = true;
+            const LONG top = d.next, bottom = std::min(d.last, top + heights[(round + k) % std::size(heights)]);
+            KvPolygonRenderRequest part = d.request;
+            part.deliverTop = top;
+            part.deliverBottom = bottom;
+            if ((round + k) % 11 == 5 && top > d.first + 4) {
+                KvCoverageCapture again;  // rows above the kept sweep: swept from the top
+                part.deliverTop = top - 4;
+                renderer.RenderClipped(part, &KvCoverageCapture::Callback, &again);
+                for (const auto& [y, row] : again.rows)
+                    d.parts.rows[y] = row;
+            } else {
+                renderer.RenderClipped(part, &KvCoverageCapture::Callback, &d.parts);
+            }
+            d.next = bottom;
+        }
+        if (!any)
+            break;
+    }
+    for (size_t k = 0; k < drawings.size(); ++k) {
+        const Drawing& d = *drawings[k];
+        SCOPED_TRACE(testing::Message() << "drawing " << k);
+        ASSERT_EQ(d.parts.rows.size(), d.whole.size());
+        for (const auto& [y, row] : d.whole) {
+            auto found = d.parts.rows.find(y);
+            ASSERT_NE(found, d.parts.rows.end()) << "row " << y << " missing";
+            EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
+            ASSERT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
+            for (size_t s = 0; s < row.spans.size(); ++s) {
+                EXPECT_EQ(found->second.spans[s].x0, row.spans[s].x0) << "row " << y;
+                EXPECT_EQ(found->second.spans[s].x1, row.spans[s].x1) << "row " << y;
+                EXPECT_EQ(found->second.spans[s].kind, row.spans[s].kind) << "row " << y;
+            }
+        }
+    }
 }
