@@ -234,6 +234,20 @@ Case MakeCase(int index)
 
 #include "KvScanRandomDigests.inc"
 
+// A row delivered by a part of the drawing: its coverage and its runs as the whole drawing has them.
+void ExpectRowOfTheWhole(const KvCoverageCapture& parts, LONG y, const KvCapturedRow& row)
+{
+    auto found = parts.rows.find(y);
+    ASSERT_NE(found, parts.rows.end()) << "row " << y << " missing";
+    EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
+    ASSERT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
+    for (size_t s = 0; s < row.spans.size(); ++s) {
+        EXPECT_EQ(found->second.spans[s].x0, row.spans[s].x0) << "row " << y;
+        EXPECT_EQ(found->second.spans[s].x1, row.spans[s].x1) << "row " << y;
+        EXPECT_EQ(found->second.spans[s].kind, row.spans[s].kind) << "row " << y;
+    }
+}
+
 }  // namespace
 
 TEST(KvScanRandomDigest, GeneratedPolygonsDeliverTheRecordedRows)
@@ -307,17 +321,8 @@ TEST(KvScanRandomDigest, DeliveredRowsOfAWindowAreTheWholeDrawingsRows)
             for (const auto& [y, row] : rows.rows)
                 EXPECT_TRUE(y >= top && y < bottom) << "row " << y << " delivered";
             for (const auto& [y, row] : whole.rows) {
-                if (y < top || y >= bottom)
-                    continue;
-                auto found = rows.rows.find(y);
-                ASSERT_NE(found, rows.rows.end()) << "row " << y << " missing";
-                EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
-                ASSERT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
-                for (size_t s = 0; s < row.spans.size(); ++s) {
-                    EXPECT_EQ(found->second.spans[s].x0, row.spans[s].x0) << "row " << y;
-                    EXPECT_EQ(found->second.spans[s].x1, row.spans[s].x1) << "row " << y;
-                    EXPECT_EQ(found->second.spans[s].kind, row.spans[s].kind) << "row " << y;
-                }
+                if (y >= top && y < bottom)
+                    ExpectRowOfTheWhole(rows, y, row);
             }
         }
     }
@@ -393,16 +398,7 @@ TEST(KvScanRandomDigest, BandsDrawnInTurnAreTheWholeDrawingsRows)
         const Drawing& d = *drawings[k];
         SCOPED_TRACE(testing::Message() << "drawing " << k);
         ASSERT_EQ(d.parts.rows.size(), d.whole.size());
-        for (const auto& [y, row] : d.whole) {
-            auto found = d.parts.rows.find(y);
-            ASSERT_NE(found, d.parts.rows.end()) << "row " << y << " missing";
-            EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
-            ASSERT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
-            for (size_t s = 0; s < row.spans.size(); ++s) {
-                EXPECT_EQ(found->second.spans[s].x0, row.spans[s].x0) << "row " << y;
-                EXPECT_EQ(found->second.spans[s].x1, row.spans[s].x1) << "row " << y;
-                EXPECT_EQ(found->second.spans[s].kind, row.spans[s].kind) << "row " << y;
-            }
-        }
+        for (const auto& [y, row] : d.whole)
+            ExpectRowOfTheWhole(d.parts, y, row);
     }
 }
