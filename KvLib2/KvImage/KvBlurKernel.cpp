@@ -179,8 +179,10 @@ BYTE BlurPixel(const KvBlurPlane& source, const KvRect& s, LONG x, LONG y,
                const KvBlurKernel& kernel)
 {
     int halfW = kernel.GetWidth() / 2, halfH = kernel.GetHeight() / 2;
-    LONG top = y - halfH, bottom = std::min<LONG>(y + halfH + 1, s.bottom);
-    LONG left = x - halfW, right = x + halfW + 1;
+    // The kernel's own cells: an even size reaches one cell further left and up than right and
+    // down, as the packed run and the row sums read it.
+    LONG top = y - halfH, bottom = std::min<LONG>(top + kernel.GetHeight(), s.bottom);
+    LONG left = x - halfW, right = left + kernel.GetWidth();
     const BYTE* w = kernel.GetWeights();
     // The columns inside the rectangle, the same for every row of the kernel.
     const LONG from = std::max(left, s.left), to = std::min(right, s.right);

@@ -440,6 +440,30 @@ TEST(KvBlurMask, PlainBlurCountsOnlyTheCellsInsideTheRectangle)
         }
 }
 
+// A kernel of even size covers its own cells alone: one more to the left and above the pixel
+// than to the right and below. The weights' table is followed by large values that a sum
+// reaching past its last row or column would pick up.
+TEST(KvBlurMask, EvenSizedKernelsReadOnlyTheirOwnCells)
+{
+    static const BYTE weights[] = {1, 2, 3, 4, 200, 200, 200, 200, 200, 200, 200, 200};
+    const KvBlurKernel k(KvBlurKernelTable{2, 2, weights});
+    Plane src(6, 6, 0), out(6, 6, 0);
+    for (LONG y = 0; y < 6; ++y)
+        for (LONG x = 0; x < 6; ++x)
+            src.px[(size_t)y * 6 + x] = (BYTE)(10 * x + y);
+    const KvRect all(0, 0, 6, 6);
+    KvBlurMask(src.View(), out.View(), all, all, k);
+    for (LONG y = 0; y < 6; ++y)
+        for (LONG x = 0; x < 6; ++x) {
+            int sum = 0;
+            for (int ky = 0; ky < 2; ++ky)
+                for (int kx = 0; kx < 2; ++kx)
+                    if (x - 1 + kx >= 0 && y - 1 + ky >= 0)
+                        sum += src.At(x - 1 + kx, y - 1 + ky) * weights[ky * 2 + kx];
+            ASSERT_EQ(out.At(x, y), sum / 10) << x << "," << y;
+        }
+}
+
 TEST(KvBlurMask, PackedPathRescalesInteriorRunsOnly)
 {
     const KvBlurKernel* k = KvBlurKernels();
