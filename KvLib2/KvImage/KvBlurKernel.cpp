@@ -169,7 +169,6 @@ void ForEachPlannedRow(const BlurPlan& plan, const KvRect& area, const Row& row)
     });
 }
 
-struct NoScratch {};
 struct PackedScratch {
     std::vector<WORD> sums;
     std::vector<BYTE> run;
@@ -216,37 +215,15 @@ struct WritesUnlessMaskOpaque {
     }
 };
 
-template <class Writes>
-void BlurPlain(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& sourceRect,
-               const KvRect& area, const KvBlurKernel& kernel, const Writes& writes)
-{
-    if (kernel.GetSum() <= 0)
-        return;
-    if (area.Width() <= 0 || area.Height() <= 0)
-        return;
-    const BlurPlan plan = PlanBlur(source, sourceRect, area, kernel);
-    ForEachPlannedRow<NoScratch>(plan, area, [&](LONG y, const LiveColumns& live, NoScratch&) {
-        for (LONG x = area.left; x < area.right; ++x)
-            if (writes(x, y))
-                *destination.At(x, y) = x >= live.from && x < live.to ? BlurPixel(source, sourceRect, x, y, kernel) : 0;
-    });
-}
-
-}  // namespace
-
-void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination,
-                const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
-{
-    BlurPlain(source, destination, sourceRect, area, kernel, WritesEvery{});
-}
-
-void KvBlurMaskMasked(const KvBlurPlane& source, const KvBlurPlane& mask, const KvBlurPlane& destination,
-                      const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel, const KvPoint& offset)
-{
-    BlurPlain(source, destination, sourceRect, area, kernel, WritesUnlessMaskOpaque{mask, sourceRect, offset});
-}
-
-namespace {
+// A term of the wide plain sums: one cell or two side by side in a kernel row, read for the even
+// pixels from even and for the odd ones from odd (both at the run's first pixel), the two cells'
+// weights as a byte pair, repeated for a 32-bit broadcast.
+struct WideTerm {
+    const BYTE* even;
+    const BYTE* odd;
+    uint32_t evenWeights;
+    uint32_t oddWeights;
+};
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define KV_BLUR_WIDE 1
@@ -273,6 +250,50 @@ LONG KvBlurPlainSums32(BYTE* out, LONG count, const BYTE* const* rows, const WOR
     }
     return i;
 }
+
+// The plain sums of count pixels (at least 32), exact, thirty-two a step: each step takes the
+// even and the odd pixels in 16-bit lanes, a byte-pair multiply-add summing two cells of a
+// kernel row at once, the lanes of a group of terms added in 16 bits (the group's weights are
+// small enough that no lane can wrap) and each group's lanes then added into 32-bit sums. The
+// division is the float one, exact for sums below 2^24. The last step overlaps the one before
+// it when count is not a multiple of 32.
+void KvBlurPlainRowWide(BYTE* out, LONG count, const WideTerm* terms, const int* groupEnds, int groups, int divisor)
+{
+    const __m256 d = _mm256_set1_ps((float)divisor);
+    const __m256i zero = _mm256_setzero_si256(), cap = _mm256_set1_epi16(255);
+    const auto quotients = [&](__m256i low, __m256i high) {
+        low = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(low), d));
+        high = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(high), d));
+        // Unpacking and packing both work within 128-bit halves, so this puts the lanes back.
+        return _mm256_min_epu16(_mm256_packus_epi32(low, high), cap);
+    };
+    const auto step = [&](LONG i) {
+        __m256i evenLow = zero, evenHigh = zero, oddLow = zero, oddHigh = zero;
+        int t = 0;
+        for (int g = 0; g < groups; ++g) {
+            __m256i even = zero, odd = zero;
+            for (; t < groupEnds[g]; ++t) {
+                const WideTerm& term = terms[t];
+                even = _mm256_add_epi16(even, _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(term.even + i)),
+                                                                   _mm256_set1_epi32((int)term.evenWeights)));
+                odd = _mm256_add_epi16(odd, _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(term.odd + i)),
+                                                                 _mm256_set1_epi32((int)term.oddWeights)));
+            }
+            evenLow = _mm256_add_epi32(evenLow, _mm256_unpacklo_epi16(even, zero));
+            evenHigh = _mm256_add_epi32(evenHigh, _mm256_unpackhi_epi16(even, zero));
+            oddLow = _mm256_add_epi32(oddLow, _mm256_unpacklo_epi16(odd, zero));
+            oddHigh = _mm256_add_epi32(oddHigh, _mm256_unpackhi_epi16(odd, zero));
+        }
+        // Lane j holds pixels 2j and 2j + 1: as a 16-bit word they are the two bytes in order.
+        const __m256i pixels = _mm256_or_si256(quotients(evenLow, evenHigh), _mm256_slli_epi16(quotients(oddLow, oddHigh), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pixels);
+    };
+    LONG i = 0;
+    for (; i + 32 <= count; i += 32)
+        step(i);
+    if (i < count)
+        step(count - 32);
+}
 #pragma GCC pop_options
 
 bool KvBlurWideAvailable()
@@ -281,6 +302,209 @@ bool KvBlurWideAvailable()
     return has;
 }
 #endif
+
+KvBlurSumsForTesting g_blurSumsForTesting = KvBlurSumsForTesting::Chosen;
+
+bool WideSumsAllowed()
+{
+#if KV_BLUR_WIDE
+    return g_blurSumsForTesting == KvBlurSumsForTesting::Chosen && KvBlurWideAvailable();
+#else
+    return false;
+#endif
+}
+
+// The plain sums of a run of pixels whose kernels lie inside the source rectangle's columns.
+// Either path gives BlurPixel's bytes: the same integer sums, divided with truncation.
+//
+// A cell of the portable path: its row at the run's first pixel and its weight.
+struct PlainCell {
+    const BYTE* row;
+    int weight;
+};
+
+struct PlainScratch {
+    std::vector<PlainCell> cells;
+    std::vector<WideTerm> terms;
+    std::vector<int> groupEnds;
+    std::vector<BYTE> run;
+};
+
+// A run of 16-bit lanes holds any sum of pixel x weight whose weights total at most this.
+constexpr int kLaneWeights = 65535 / 255;
+// The float division is exact for sums below 2^24, which this divisor keeps them under.
+constexpr int kFloatDivisorLimit = (1 << 24) / 255;
+
+// Closes the group of terms so far when the next one's weights would take it past what a 16-bit
+// lane holds.
+void GroupTerm(std::vector<int>& groupEnds, int& groupWeights, int terms, int weights)
+{
+    if (groupWeights + weights > kLaneWeights) {
+        groupEnds.push_back(terms);
+        groupWeights = 0;
+    }
+    groupWeights += weights;
+}
+
+// The portable sums, a chunk of the run at a time: each group's cells added in 16-bit lanes,
+// then into 32-bit sums, in loops the compiler widens.
+void PlainRowPortable(BYTE* out, LONG count, const PlainCell* cells, const int* groupEnds, int groups, int divisor)
+{
+    constexpr LONG kChunk = 256;
+    const float d = (float)divisor;
+    for (LONG at = 0; at < count; at += kChunk) {
+        const LONG n = std::min(kChunk, count - at);
+        int32_t sums[kChunk];
+        WORD lanes[kChunk];
+        std::fill_n(sums, n, 0);
+        int c = 0;
+        for (int g = 0; g < groups; ++g) {
+            std::fill_n(lanes, n, WORD(0));
+            for (; c < groupEnds[g]; ++c) {
+                const BYTE* __restrict row = cells[c].row + at;
+                const WORD w = (WORD)cells[c].weight;
+                for (LONG i = 0; i < n; ++i)
+                    lanes[i] = (WORD)(lanes[i] + row[i] * w);
+            }
+            for (LONG i = 0; i < n; ++i)
+                sums[i] += lanes[i];
+        }
+        BYTE* __restrict o = out + at;
+        for (LONG i = 0; i < n; ++i)
+            o[i] = (BYTE)std::min((int32_t)((float)sums[i] / d), int32_t(255));
+    }
+}
+
+// The run [from, from + count) of row y into out, by the widest sums the kernel and the
+// processor allow. The kernel rows outside the source rectangle drop out, as in BlurPixel.
+void PlainRun(const KvBlurPlane& source, const KvRect& sourceRect, BYTE* out, LONG from, LONG count, LONG y,
+              const KvBlurKernel& kernel, bool wide, PlainScratch& scratch)
+{
+    const int kw = kernel.GetWidth(), kh = kernel.GetHeight();
+    const LONG top = y - kh / 2;
+    const BYTE* weights = kernel.GetWeights();
+    std::vector<int>& groupEnds = scratch.groupEnds;
+    groupEnds.clear();
+    int groupWeights = 0;
+#if KV_BLUR_WIDE
+    if (wide && count >= 32) {
+        std::vector<WideTerm>& terms = scratch.terms;
+        terms.clear();
+        const auto add = [&](const BYTE* even, const BYTE* odd, int evenWeights, int oddWeights, int weights) {
+            GroupTerm(groupEnds, groupWeights, (int)terms.size(), weights);
+            // Each 16-bit half the same pair, for a 32-bit broadcast.
+            terms.push_back({even, odd, (uint32_t)evenWeights * 0x10001u, (uint32_t)oddWeights * 0x10001u});
+        };
+        for (int ky = 0; ky < kh; ++ky) {
+            if (top + ky < sourceRect.top || top + ky >= sourceRect.bottom)
+                continue;
+            const BYTE* row = source.At(from - kw / 2, top + ky);
+            const BYTE* w = weights + ky * kw;
+            for (int kx = 0; kx < kw;) {
+                // Two cells side by side: the even pixels read them from kx, the odd ones from
+                // kx + 1, both as a byte pair; a pair that could pass the multiply-add's signed
+                // 16 bits goes as two single cells.
+                if (kx + 1 < kw && w[kx] + w[kx + 1] <= 128) {
+                    if (w[kx] + w[kx + 1] != 0)
+                        add(row + kx, row + kx + 1, w[kx] | w[kx + 1] << 8, w[kx] | w[kx + 1] << 8, w[kx] + w[kx + 1]);
+                    kx += 2;
+                } else {
+                    // A single cell: the even pixels take the low byte of each pair at kx, the
+                    // odd ones the high byte.
+                    if (w[kx] != 0)
+                        add(row + kx, row + kx, w[kx], w[kx] << 8, w[kx]);
+                    kx += 1;
+                }
+            }
+        }
+        groupEnds.push_back((int)terms.size());
+        KvBlurPlainRowWide(out, count, terms.data(), groupEnds.data(), (int)groupEnds.size(), kernel.GetSum());
+        return;
+    }
+#else
+    (void)wide;
+#endif
+    std::vector<PlainCell>& cells = scratch.cells;
+    cells.clear();
+    for (int ky = 0; ky < kh; ++ky) {
+        if (top + ky < sourceRect.top || top + ky >= sourceRect.bottom)
+            continue;
+        const BYTE* row = source.At(from - kw / 2, top + ky);
+        for (int kx = 0; kx < kw; ++kx)
+            if (const int w = weights[ky * kw + kx]; w != 0) {
+                GroupTerm(groupEnds, groupWeights, (int)cells.size(), w);
+                cells.push_back({row + kx, w});
+            }
+    }
+    groupEnds.push_back((int)cells.size());
+    PlainRowPortable(out, count, cells.data(), groupEnds.data(), (int)groupEnds.size(), kernel.GetSum());
+}
+
+template <class Writes>
+void BlurPlain(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& sourceRect,
+               const KvRect& area, const KvBlurKernel& kernel, const Writes& writes)
+{
+    if (kernel.GetSum() <= 0)
+        return;
+    if (area.Width() <= 0 || area.Height() <= 0)
+        return;
+    const BlurPlan plan = PlanBlur(source, sourceRect, area, kernel);
+    const int kw = kernel.GetWidth(), halfW = kw / 2;
+    // The row sums need every weight to fit the multiply-add's signed bytes (wide) and the sums
+    // below the float division's limit; other kernels, which no table has, stay one pixel at a time.
+    const BYTE* weights = kernel.GetWeights();
+    const bool rowSums = g_blurSumsForTesting != KvBlurSumsForTesting::Scalar && kernel.GetSum() < kFloatDivisorLimit;
+    const bool wide = rowSums && WideSumsAllowed() &&
+                      std::all_of(weights, weights + kw * kernel.GetHeight(), [](BYTE w) { return w <= 127; });
+    ForEachPlannedRow<PlainScratch>(plan, area, [&](LONG y, const LiveColumns& live, PlainScratch& scratch) {
+        const auto put = [&](LONG x, BYTE value) {
+            if (writes(x, y))
+                *destination.At(x, y) = value;
+        };
+        // The live columns whose kernels lie inside the source rectangle's columns go by row;
+        // the rest, at most a kernel's width at either end, one pixel at a time.
+        LONG runFrom = std::clamp<LONG>(sourceRect.left + halfW, live.from, live.to);
+        LONG runTo = std::clamp<LONG>(sourceRect.right - (kw - 1 - halfW), runFrom, live.to);
+        if (!rowSums || runTo - runFrom < 8)
+            runFrom = runTo = live.to;
+        LONG x = area.left;
+        for (; x < live.from; ++x)
+            put(x, 0);
+        for (; x < runFrom; ++x)
+            put(x, BlurPixel(source, sourceRect, x, y, kernel));
+        if (runFrom < runTo) {
+            if constexpr (std::is_same_v<Writes, WritesEvery>) {
+                PlainRun(source, sourceRect, destination.At(runFrom, y), runFrom, runTo - runFrom, y, kernel, wide, scratch);
+            } else {
+                scratch.run.resize((size_t)(runTo - runFrom));
+                PlainRun(source, sourceRect, scratch.run.data(), runFrom, runTo - runFrom, y, kernel, wide, scratch);
+                for (; x < runTo; ++x)
+                    put(x, scratch.run[(size_t)(x - runFrom)]);
+            }
+            x = runTo;
+        }
+        for (; x < live.to; ++x)
+            put(x, BlurPixel(source, sourceRect, x, y, kernel));
+        for (; x < area.right; ++x)
+            put(x, 0);
+    });
+}
+
+}  // namespace
+
+void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination,
+                const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
+{
+    BlurPlain(source, destination, sourceRect, area, kernel, WritesEvery{});
+}
+
+void KvBlurMaskMasked(const KvBlurPlane& source, const KvBlurPlane& mask, const KvBlurPlane& destination,
+                      const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel, const KvPoint& offset)
+{
+    BlurPlain(source, destination, sourceRect, area, kernel, WritesUnlessMaskOpaque{mask, sourceRect, offset});
+}
+
+namespace {
 
 // The packed sum of count pixels from x of row y into out: each lane adds pixel x weight for
 // every cell and saturates at 65535, then keeps its high byte.
@@ -298,7 +522,7 @@ void KvBlurPackedRun(const KvBlurPlane& source, BYTE* out, LONG x, LONG y, LONG 
         total += mmx[4 * i];
     if (255u * total <= 65535u) {
 #if KV_BLUR_WIDE
-        if (count >= 32 && kw * kh <= 49 && KvBlurWideAvailable()) {
+        if (count >= 32 && kw * kh <= 49 && WideSumsAllowed()) {
             const BYTE* rows[49];
             WORD weights[49];
             int cells = 0;
@@ -413,6 +637,8 @@ void BlurPacked(const KvBlurPlane& source, const KvBlurPlane& destination, const
 }  // namespace
 
 void KvSetBlurPiecesForTesting(long pieces) { g_blurPiecesForTesting = pieces; }
+
+void KvSetBlurSumsForTesting(KvBlurSumsForTesting sums) { g_blurSumsForTesting = sums; }
 
 void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
                    const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
