@@ -251,48 +251,79 @@ LONG KvBlurPlainSums32(BYTE* out, LONG count, const BYTE* const* rows, const WOR
     return i;
 }
 
-// The plain sums of count pixels (at least 32), exact, thirty-two a step: each step takes the
-// even and the odd pixels in 16-bit lanes, a byte-pair multiply-add summing two cells of a
-// kernel row at once, the lanes of a group of terms added in 16 bits (the group's weights are
-// small enough that no lane can wrap) and each group's lanes then added into 32-bit sums. The
-// division is the float one, exact for sums below 2^24. The last step overlaps the one before
-// it when count is not a multiple of 32.
-void KvBlurPlainRowWide(BYTE* out, LONG count, const WideTerm* terms, const int* groupEnds, int groups, int divisor)
+// The plain sums of count pixels (at least 32), exact: each block of thirty-two takes its even
+// and its odd pixels in 16-bit lanes, a byte-pair multiply-add summing two cells of a kernel row
+// at once, the lanes of a group of terms added in 16 bits (the group's weights are small enough
+// that no lane can wrap) and each group's lanes then added into 32-bit sums. The division is the
+// float one, exact for sums below 2^24. Two blocks a step share the weights' broadcasts; the
+// last block overlaps the one before it when count is not a multiple of 32.
+template <int Blocks>
+void KvBlurPlainStepWide(BYTE* out, LONG at, const WideTerm* terms, const int* groupEnds, int groups, __m256 divisor)
 {
-    const __m256 d = _mm256_set1_ps((float)divisor);
-    const __m256i zero = _mm256_setzero_si256(), cap = _mm256_set1_epi16(255);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i evenLow[Blocks], evenHigh[Blocks], oddLow[Blocks], oddHigh[Blocks];
+#pragma GCC unroll 2
+    for (int b = 0; b < Blocks; ++b)
+        evenLow[b] = evenHigh[b] = oddLow[b] = oddHigh[b] = zero;
+    const WideTerm* term = terms;
+    for (int g = 0; g < groups; ++g) {
+        __m256i even[Blocks], odd[Blocks];
+#pragma GCC unroll 2
+        for (int b = 0; b < Blocks; ++b)
+            even[b] = odd[b] = zero;
+        // Every group has a term.
+        const WideTerm* end = terms + groupEnds[g];
+        do {
+            const __m256i evenWeights = _mm256_set1_epi32((int)term->evenWeights);
+            const __m256i oddWeights = _mm256_set1_epi32((int)term->oddWeights);
+#pragma GCC unroll 2
+            for (int b = 0; b < Blocks; ++b) {
+                const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(term->even + at + 32 * b));
+                const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(term->odd + at + 32 * b));
+                even[b] = _mm256_add_epi16(_mm256_maddubs_epi16(e, evenWeights), even[b]);
+                odd[b] = _mm256_add_epi16(_mm256_maddubs_epi16(o, oddWeights), odd[b]);
+            }
+        } while (++term < end);
+#pragma GCC unroll 2
+        for (int b = 0; b < Blocks; ++b) {
+            evenLow[b] = _mm256_add_epi32(evenLow[b], _mm256_unpacklo_epi16(even[b], zero));
+            evenHigh[b] = _mm256_add_epi32(evenHigh[b], _mm256_unpackhi_epi16(even[b], zero));
+            oddLow[b] = _mm256_add_epi32(oddLow[b], _mm256_unpacklo_epi16(odd[b], zero));
+            oddHigh[b] = _mm256_add_epi32(oddHigh[b], _mm256_unpackhi_epi16(odd[b], zero));
+        }
+    }
+    const __m256i cap = _mm256_set1_epi16(255);
     const auto quotients = [&](__m256i low, __m256i high) {
-        low = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(low), d));
-        high = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(high), d));
+        low = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(low), divisor));
+        high = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(high), divisor));
         // Unpacking and packing both work within 128-bit halves, so this puts the lanes back.
         return _mm256_min_epu16(_mm256_packus_epi32(low, high), cap);
     };
-    const auto step = [&](LONG i) {
-        __m256i evenLow = zero, evenHigh = zero, oddLow = zero, oddHigh = zero;
-        int t = 0;
-        for (int g = 0; g < groups; ++g) {
-            __m256i even = zero, odd = zero;
-            for (; t < groupEnds[g]; ++t) {
-                const WideTerm& term = terms[t];
-                even = _mm256_add_epi16(even, _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(term.even + i)),
-                                                                   _mm256_set1_epi32((int)term.evenWeights)));
-                odd = _mm256_add_epi16(odd, _mm256_maddubs_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(term.odd + i)),
-                                                                 _mm256_set1_epi32((int)term.oddWeights)));
-            }
-            evenLow = _mm256_add_epi32(evenLow, _mm256_unpacklo_epi16(even, zero));
-            evenHigh = _mm256_add_epi32(evenHigh, _mm256_unpackhi_epi16(even, zero));
-            oddLow = _mm256_add_epi32(oddLow, _mm256_unpacklo_epi16(odd, zero));
-            oddHigh = _mm256_add_epi32(oddHigh, _mm256_unpackhi_epi16(odd, zero));
-        }
+#pragma GCC unroll 2
+    for (int b = 0; b < Blocks; ++b) {
         // Lane j holds pixels 2j and 2j + 1: as a 16-bit word they are the two bytes in order.
-        const __m256i pixels = _mm256_or_si256(quotients(evenLow, evenHigh), _mm256_slli_epi16(quotients(oddLow, oddHigh), 8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), pixels);
-    };
+        const __m256i pixels =
+            _mm256_or_si256(quotients(evenLow[b], evenHigh[b]), _mm256_slli_epi16(quotients(oddLow[b], oddHigh[b]), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at + 32 * b), pixels);
+    }
+}
+
+void KvBlurPlainRowWide(BYTE* out, LONG count, const WideTerm* terms, const int* groupEnds, int groups, int divisor)
+{
+    if (groupEnds[0] == 0) {
+        std::fill_n(out, count, BYTE(0));  // no weight in the rows inside the source
+        return;
+    }
+    const __m256 d = _mm256_set1_ps((float)divisor);
     LONG i = 0;
-    for (; i + 32 <= count; i += 32)
-        step(i);
+    for (; i + 64 <= count; i += 64)
+        KvBlurPlainStepWide<2>(out, i, terms, groupEnds, groups, d);
+    if (i + 32 <= count) {
+        KvBlurPlainStepWide<1>(out, i, terms, groupEnds, groups, d);
+        i += 32;
+    }
     if (i < count)
-        step(count - 32);
+        KvBlurPlainStepWide<1>(out, count - 32, terms, groupEnds, groups, d);
 }
 #pragma GCC pop_options
 
