@@ -476,9 +476,10 @@ TEST(KvBlurMask, RowSumsGiveThePixelByPixelBytes)
     struct Shape {
         int w, h;
         int fill;  // every weight this, or below 0 varied weights up to -fill
+        bool lastRowOnly = false;  // rows near the source's bottom then sum no weight at all
     };
     const Shape shapes[] = {{1, 1, 9},    {1, 7, -127}, {7, 1, -127}, {9, 9, -127}, {11, 3, 127}, {5, 5, 64},
-                            {3, 3, -255}, {4, 6, -100}, {2, 2, 128},  {15, 15, 255}, {17, 17, 255}};
+                            {3, 3, -255}, {4, 6, -100}, {2, 2, 128},  {15, 15, 255}, {17, 17, 255}, {5, 5, 50, true}};
     std::vector<std::vector<BYTE>> weights;
     std::vector<std::unique_ptr<KvBlurKernel>> built;
     std::vector<const KvBlurKernel*> kernels;
@@ -493,6 +494,8 @@ TEST(KvBlurMask, RowSumsGiveThePixelByPixelBytes)
             c = s.fill >= 0 ? (BYTE)s.fill : next() % 4 == 0 ? 0 : (BYTE)(next() % (-s.fill + 1));
         if (s.fill < 0)
             w[w.size() / 2] = (BYTE)-s.fill;
+        if (s.lastRowOnly)
+            std::fill(w.begin(), w.end() - s.w, BYTE(0));
         built.push_back(std::make_unique<KvBlurKernel>(KvBlurKernelTable{s.w, s.h, w.data()}));
         kernels.push_back(built.back().get());
     }
