@@ -169,7 +169,6 @@ void ForEachPlannedRow(const BlurPlan& plan, const KvRect& area, const Row& row)
     });
 }
 
-struct NoScratch {};
 struct PackedScratch {
     std::vector<WORD> sums;
     std::vector<BYTE> run;
@@ -179,8 +178,10 @@ BYTE BlurPixel(const KvBlurPlane& source, const KvRect& s, LONG x, LONG y,
                const KvBlurKernel& kernel)
 {
     int halfW = kernel.GetWidth() / 2, halfH = kernel.GetHeight() / 2;
-    LONG top = y - halfH, bottom = std::min<LONG>(y + halfH + 1, s.bottom);
-    LONG left = x - halfW, right = x + halfW + 1;
+    // The kernel's own cells: an even size reaches one cell further left and up than right and
+    // down, as the packed run and the row sums read it.
+    LONG top = y - halfH, bottom = std::min<LONG>(top + kernel.GetHeight(), s.bottom);
+    LONG left = x - halfW, right = left + kernel.GetWidth();
     const BYTE* w = kernel.GetWeights();
     // The columns inside the rectangle, the same for every row of the kernel.
     const LONG from = std::max(left, s.left), to = std::min(right, s.right);
@@ -214,37 +215,15 @@ struct WritesUnlessMaskOpaque {
     }
 };
 
-template <class Writes>
-void BlurPlain(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& sourceRect,
-               const KvRect& area, const KvBlurKernel& kernel, const Writes& writes)
-{
-    if (kernel.GetSum() <= 0)
-        return;
-    if (area.Width() <= 0 || area.Height() <= 0)
-        return;
-    const BlurPlan plan = PlanBlur(source, sourceRect, area, kernel);
-    ForEachPlannedRow<NoScratch>(plan, area, [&](LONG y, const LiveColumns& live, NoScratch&) {
-        for (LONG x = area.left; x < area.right; ++x)
-            if (writes(x, y))
-                *destination.At(x, y) = x >= live.from && x < live.to ? BlurPixel(source, sourceRect, x, y, kernel) : 0;
-    });
-}
-
-}  // namespace
-
-void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination,
-                const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
-{
-    BlurPlain(source, destination, sourceRect, area, kernel, WritesEvery{});
-}
-
-void KvBlurMaskMasked(const KvBlurPlane& source, const KvBlurPlane& mask, const KvBlurPlane& destination,
-                      const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel, const KvPoint& offset)
-{
-    BlurPlain(source, destination, sourceRect, area, kernel, WritesUnlessMaskOpaque{mask, sourceRect, offset});
-}
-
-namespace {
+// A term of the wide plain sums: one cell or two side by side in a kernel row, read for the even
+// pixels from even and for the odd ones from odd (both at the run's first pixel), the two cells'
+// weights as a byte pair, repeated for a 32-bit broadcast.
+struct WideTerm {
+    const BYTE* even;
+    const BYTE* odd;
+    uint32_t evenWeights;
+    uint32_t oddWeights;
+};
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define KV_BLUR_WIDE 1
@@ -271,6 +250,81 @@ LONG KvBlurPlainSums32(BYTE* out, LONG count, const BYTE* const* rows, const WOR
     }
     return i;
 }
+
+// The plain sums of count pixels (at least 32), exact: each block of thirty-two takes its even
+// and its odd pixels in 16-bit lanes, a byte-pair multiply-add summing two cells of a kernel row
+// at once, the lanes of a group of terms added in 16 bits (the group's weights are small enough
+// that no lane can wrap) and each group's lanes then added into 32-bit sums. The division is the
+// float one, exact for sums below 2^24. Two blocks a step share the weights' broadcasts; the
+// last block overlaps the one before it when count is not a multiple of 32.
+template <int Blocks>
+void KvBlurPlainStepWide(BYTE* out, LONG at, const WideTerm* terms, const int* groupEnds, int groups, __m256 divisor)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i evenLow[Blocks], evenHigh[Blocks], oddLow[Blocks], oddHigh[Blocks];
+#pragma GCC unroll 2
+    for (int b = 0; b < Blocks; ++b)
+        evenLow[b] = evenHigh[b] = oddLow[b] = oddHigh[b] = zero;
+    const WideTerm* term = terms;
+    for (int g = 0; g < groups; ++g) {
+        __m256i even[Blocks], odd[Blocks];
+#pragma GCC unroll 2
+        for (int b = 0; b < Blocks; ++b)
+            even[b] = odd[b] = zero;
+        // Every group has a term.
+        const WideTerm* end = terms + groupEnds[g];
+        do {
+            const __m256i evenWeights = _mm256_set1_epi32((int)term->evenWeights);
+            const __m256i oddWeights = _mm256_set1_epi32((int)term->oddWeights);
+#pragma GCC unroll 2
+            for (int b = 0; b < Blocks; ++b) {
+                const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(term->even + at + 32 * b));
+                const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(term->odd + at + 32 * b));
+                even[b] = _mm256_add_epi16(_mm256_maddubs_epi16(e, evenWeights), even[b]);
+                odd[b] = _mm256_add_epi16(_mm256_maddubs_epi16(o, oddWeights), odd[b]);
+            }
+        } while (++term < end);
+#pragma GCC unroll 2
+        for (int b = 0; b < Blocks; ++b) {
+            evenLow[b] = _mm256_add_epi32(evenLow[b], _mm256_unpacklo_epi16(even[b], zero));
+            evenHigh[b] = _mm256_add_epi32(evenHigh[b], _mm256_unpackhi_epi16(even[b], zero));
+            oddLow[b] = _mm256_add_epi32(oddLow[b], _mm256_unpacklo_epi16(odd[b], zero));
+            oddHigh[b] = _mm256_add_epi32(oddHigh[b], _mm256_unpackhi_epi16(odd[b], zero));
+        }
+    }
+    const __m256i cap = _mm256_set1_epi16(255);
+    const auto quotients = [&](__m256i low, __m256i high) {
+        low = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(low), divisor));
+        high = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(high), divisor));
+        // Unpacking and packing both work within 128-bit halves, so this puts the lanes back.
+        return _mm256_min_epu16(_mm256_packus_epi32(low, high), cap);
+    };
+#pragma GCC unroll 2
+    for (int b = 0; b < Blocks; ++b) {
+        // Lane j holds pixels 2j and 2j + 1: as a 16-bit word they are the two bytes in order.
+        const __m256i pixels =
+            _mm256_or_si256(quotients(evenLow[b], evenHigh[b]), _mm256_slli_epi16(quotients(oddLow[b], oddHigh[b]), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at + 32 * b), pixels);
+    }
+}
+
+void KvBlurPlainRowWide(BYTE* out, LONG count, const WideTerm* terms, const int* groupEnds, int groups, int divisor)
+{
+    if (groupEnds[0] == 0) {
+        std::fill_n(out, count, BYTE(0));  // no weight in the rows inside the source
+        return;
+    }
+    const __m256 d = _mm256_set1_ps((float)divisor);
+    LONG i = 0;
+    for (; i + 64 <= count; i += 64)
+        KvBlurPlainStepWide<2>(out, i, terms, groupEnds, groups, d);
+    if (i + 32 <= count) {
+        KvBlurPlainStepWide<1>(out, i, terms, groupEnds, groups, d);
+        i += 32;
+    }
+    if (i < count)
+        KvBlurPlainStepWide<1>(out, count - 32, terms, groupEnds, groups, d);
+}
 #pragma GCC pop_options
 
 bool KvBlurWideAvailable()
@@ -279,6 +333,209 @@ bool KvBlurWideAvailable()
     return has;
 }
 #endif
+
+KvBlurSumsForTesting g_blurSumsForTesting = KvBlurSumsForTesting::Chosen;
+
+bool WideSumsAllowed()
+{
+#if KV_BLUR_WIDE
+    return g_blurSumsForTesting == KvBlurSumsForTesting::Chosen && KvBlurWideAvailable();
+#else
+    return false;
+#endif
+}
+
+// The plain sums of a run of pixels whose kernels lie inside the source rectangle's columns.
+// Either path gives BlurPixel's bytes: the same integer sums, divided with truncation.
+//
+// A cell of the portable path: its row at the run's first pixel and its weight.
+struct PlainCell {
+    const BYTE* row;
+    int weight;
+};
+
+struct PlainScratch {
+    std::vector<PlainCell> cells;
+    std::vector<WideTerm> terms;
+    std::vector<int> groupEnds;
+    std::vector<BYTE> run;
+};
+
+// A run of 16-bit lanes holds any sum of pixel x weight whose weights total at most this.
+constexpr int kLaneWeights = 65535 / 255;
+// The float division is exact for sums below 2^24, which this divisor keeps them under.
+constexpr int kFloatDivisorLimit = (1 << 24) / 255;
+
+// Closes the group of terms so far when the next one's weights would take it past what a 16-bit
+// lane holds.
+void GroupTerm(std::vector<int>& groupEnds, int& groupWeights, int terms, int weights)
+{
+    if (groupWeights + weights > kLaneWeights) {
+        groupEnds.push_back(terms);
+        groupWeights = 0;
+    }
+    groupWeights += weights;
+}
+
+// The portable sums, a chunk of the run at a time: each group's cells added in 16-bit lanes,
+// then into 32-bit sums, in loops the compiler widens.
+void PlainRowPortable(BYTE* out, LONG count, const PlainCell* cells, const int* groupEnds, int groups, int divisor)
+{
+    constexpr LONG kChunk = 256;
+    const float d = (float)divisor;
+    for (LONG at = 0; at < count; at += kChunk) {
+        const LONG n = std::min(kChunk, count - at);
+        int32_t sums[kChunk];
+        WORD lanes[kChunk];
+        std::fill_n(sums, n, 0);
+        int c = 0;
+        for (int g = 0; g < groups; ++g) {
+            std::fill_n(lanes, n, WORD(0));
+            for (; c < groupEnds[g]; ++c) {
+                const BYTE* __restrict row = cells[c].row + at;
+                const WORD w = (WORD)cells[c].weight;
+                for (LONG i = 0; i < n; ++i)
+                    lanes[i] = (WORD)(lanes[i] + row[i] * w);
+            }
+            for (LONG i = 0; i < n; ++i)
+                sums[i] += lanes[i];
+        }
+        BYTE* __restrict o = out + at;
+        for (LONG i = 0; i < n; ++i)
+            o[i] = (BYTE)std::min((int32_t)((float)sums[i] / d), int32_t(255));
+    }
+}
+
+// The run [from, from + count) of row y into out, by the widest sums the kernel and the
+// processor allow. The kernel rows outside the source rectangle drop out, as in BlurPixel.
+void PlainRun(const KvBlurPlane& source, const KvRect& sourceRect, BYTE* out, LONG from, LONG count, LONG y,
+              const KvBlurKernel& kernel, bool wide, PlainScratch& scratch)
+{
+    const int kw = kernel.GetWidth(), kh = kernel.GetHeight();
+    const LONG top = y - kh / 2;
+    const BYTE* weights = kernel.GetWeights();
+    std::vector<int>& groupEnds = scratch.groupEnds;
+    groupEnds.clear();
+    int groupWeights = 0;
+#if KV_BLUR_WIDE
+    if (wide && count >= 32) {
+        std::vector<WideTerm>& terms = scratch.terms;
+        terms.clear();
+        const auto add = [&](const BYTE* even, const BYTE* odd, int evenWeights, int oddWeights, int weights) {
+            GroupTerm(groupEnds, groupWeights, (int)terms.size(), weights);
+            // Each 16-bit half the same pair, for a 32-bit broadcast.
+            terms.push_back({even, odd, (uint32_t)evenWeights * 0x10001u, (uint32_t)oddWeights * 0x10001u});
+        };
+        for (int ky = 0; ky < kh; ++ky) {
+            if (top + ky < sourceRect.top || top + ky >= sourceRect.bottom)
+                continue;
+            const BYTE* row = source.At(from - kw / 2, top + ky);
+            const BYTE* w = weights + ky * kw;
+            for (int kx = 0; kx < kw;) {
+                // Two cells side by side: the even pixels read them from kx, the odd ones from
+                // kx + 1, both as a byte pair; a pair that could pass the multiply-add's signed
+                // 16 bits goes as two single cells.
+                if (kx + 1 < kw && w[kx] + w[kx + 1] <= 128) {
+                    if (w[kx] + w[kx + 1] != 0)
+                        add(row + kx, row + kx + 1, w[kx] | w[kx + 1] << 8, w[kx] | w[kx + 1] << 8, w[kx] + w[kx + 1]);
+                    kx += 2;
+                } else {
+                    // A single cell: the even pixels take the low byte of each pair at kx, the
+                    // odd ones the high byte.
+                    if (w[kx] != 0)
+                        add(row + kx, row + kx, w[kx], w[kx] << 8, w[kx]);
+                    kx += 1;
+                }
+            }
+        }
+        groupEnds.push_back((int)terms.size());
+        KvBlurPlainRowWide(out, count, terms.data(), groupEnds.data(), (int)groupEnds.size(), kernel.GetSum());
+        return;
+    }
+#else
+    (void)wide;
+#endif
+    std::vector<PlainCell>& cells = scratch.cells;
+    cells.clear();
+    for (int ky = 0; ky < kh; ++ky) {
+        if (top + ky < sourceRect.top || top + ky >= sourceRect.bottom)
+            continue;
+        const BYTE* row = source.At(from - kw / 2, top + ky);
+        for (int kx = 0; kx < kw; ++kx)
+            if (const int w = weights[ky * kw + kx]; w != 0) {
+                GroupTerm(groupEnds, groupWeights, (int)cells.size(), w);
+                cells.push_back({row + kx, w});
+            }
+    }
+    groupEnds.push_back((int)cells.size());
+    PlainRowPortable(out, count, cells.data(), groupEnds.data(), (int)groupEnds.size(), kernel.GetSum());
+}
+
+template <class Writes>
+void BlurPlain(const KvBlurPlane& source, const KvBlurPlane& destination, const KvRect& sourceRect,
+               const KvRect& area, const KvBlurKernel& kernel, const Writes& writes)
+{
+    if (kernel.GetSum() <= 0)
+        return;
+    if (area.Width() <= 0 || area.Height() <= 0)
+        return;
+    const BlurPlan plan = PlanBlur(source, sourceRect, area, kernel);
+    const int kw = kernel.GetWidth(), halfW = kw / 2;
+    // The row sums need every weight to fit the multiply-add's signed bytes (wide) and the sums
+    // below the float division's limit; other kernels, which no table has, stay one pixel at a time.
+    const BYTE* weights = kernel.GetWeights();
+    const bool rowSums = g_blurSumsForTesting != KvBlurSumsForTesting::Scalar && kernel.GetSum() < kFloatDivisorLimit;
+    const bool wide = rowSums && WideSumsAllowed() &&
+                      std::all_of(weights, weights + kw * kernel.GetHeight(), [](BYTE w) { return w <= 127; });
+    ForEachPlannedRow<PlainScratch>(plan, area, [&](LONG y, const LiveColumns& live, PlainScratch& scratch) {
+        const auto put = [&](LONG x, BYTE value) {
+            if (writes(x, y))
+                *destination.At(x, y) = value;
+        };
+        // The live columns whose kernels lie inside the source rectangle's columns go by row;
+        // the rest, at most a kernel's width at either end, one pixel at a time.
+        LONG runFrom = std::clamp<LONG>(sourceRect.left + halfW, live.from, live.to);
+        LONG runTo = std::clamp<LONG>(sourceRect.right - (kw - 1 - halfW), runFrom, live.to);
+        if (!rowSums || runTo - runFrom < 8)
+            runFrom = runTo = live.to;
+        LONG x = area.left;
+        for (; x < live.from; ++x)
+            put(x, 0);
+        for (; x < runFrom; ++x)
+            put(x, BlurPixel(source, sourceRect, x, y, kernel));
+        if (runFrom < runTo) {
+            if constexpr (std::is_same_v<Writes, WritesEvery>) {
+                PlainRun(source, sourceRect, destination.At(runFrom, y), runFrom, runTo - runFrom, y, kernel, wide, scratch);
+            } else {
+                scratch.run.resize((size_t)(runTo - runFrom));
+                PlainRun(source, sourceRect, scratch.run.data(), runFrom, runTo - runFrom, y, kernel, wide, scratch);
+                for (; x < runTo; ++x)
+                    put(x, scratch.run[(size_t)(x - runFrom)]);
+            }
+            x = runTo;
+        }
+        for (; x < live.to; ++x)
+            put(x, BlurPixel(source, sourceRect, x, y, kernel));
+        for (; x < area.right; ++x)
+            put(x, 0);
+    });
+}
+
+}  // namespace
+
+void KvBlurMask(const KvBlurPlane& source, const KvBlurPlane& destination,
+                const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)
+{
+    BlurPlain(source, destination, sourceRect, area, kernel, WritesEvery{});
+}
+
+void KvBlurMaskMasked(const KvBlurPlane& source, const KvBlurPlane& mask, const KvBlurPlane& destination,
+                      const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel, const KvPoint& offset)
+{
+    BlurPlain(source, destination, sourceRect, area, kernel, WritesUnlessMaskOpaque{mask, sourceRect, offset});
+}
+
+namespace {
 
 // The packed sum of count pixels from x of row y into out: each lane adds pixel x weight for
 // every cell and saturates at 65535, then keeps its high byte.
@@ -296,7 +553,7 @@ void KvBlurPackedRun(const KvBlurPlane& source, BYTE* out, LONG x, LONG y, LONG 
         total += mmx[4 * i];
     if (255u * total <= 65535u) {
 #if KV_BLUR_WIDE
-        if (count >= 32 && kw * kh <= 49 && KvBlurWideAvailable()) {
+        if (count >= 32 && kw * kh <= 49 && WideSumsAllowed()) {
             const BYTE* rows[49];
             WORD weights[49];
             int cells = 0;
@@ -411,6 +668,8 @@ void BlurPacked(const KvBlurPlane& source, const KvBlurPlane& destination, const
 }  // namespace
 
 void KvSetBlurPiecesForTesting(long pieces) { g_blurPiecesForTesting = pieces; }
+
+void KvSetBlurSumsForTesting(KvBlurSumsForTesting sums) { g_blurSumsForTesting = sums; }
 
 void KvBlurMaskMMX(const KvBlurPlane& source, const KvBlurPlane& destination,
                    const KvRect& sourceRect, const KvRect& area, const KvBlurKernel& kernel)

@@ -96,6 +96,12 @@ void KvBlurMaskMMX(Record& source, Record& destination, const KvRect& sourceRect
 // ask). The bytes never depend on it.
 void KvSetBlurPiecesForTesting(long pieces);
 
+// For tests: the sums the plain blur takes. Chosen: the widest the processor has; NoWide: those
+// of a processor without AVX2 (the packed blur's too); Scalar: one pixel at a time. The bytes
+// never depend on it.
+enum class KvBlurSumsForTesting { Chosen, NoWide, Scalar };
+void KvSetBlurSumsForTesting(KvBlurSumsForTesting sums);
+
 class KvImage2;
 // Replaces a 32-bit image with alpha by its 8-bit grey relief map (transparent = 128).
 void KvMakeReliefMap(KvImage2& image);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -438,6 +439,116 @@ TEST(KvBlurMask, PlainBlurCountsOnlyTheCellsInsideTheRectangle)
                     ASSERT_EQ(out.At(x, y), std::min(sum / k.GetSum(), 255)) << "kernel " << i + 1 << " at " << x << "," << y;
                 }
         }
+}
+
+// A kernel of even size covers its own cells alone: one more to the left and above the pixel
+// than to the right and below. The weights' table is followed by large values that a sum
+// reaching past its last row or column would pick up.
+TEST(KvBlurMask, EvenSizedKernelsReadOnlyTheirOwnCells)
+{
+    static const BYTE weights[] = {1, 2, 3, 4, 200, 200, 200, 200, 200, 200, 200, 200};
+    const KvBlurKernel k(KvBlurKernelTable{2, 2, weights});
+    Plane src(6, 6, 0), out(6, 6, 0);
+    for (LONG y = 0; y < 6; ++y)
+        for (LONG x = 0; x < 6; ++x)
+            src.px[(size_t)y * 6 + x] = (BYTE)(10 * x + y);
+    const KvRect all(0, 0, 6, 6);
+    KvBlurMask(src.View(), out.View(), all, all, k);
+    for (LONG y = 0; y < 6; ++y)
+        for (LONG x = 0; x < 6; ++x) {
+            int sum = 0;
+            for (int ky = 0; ky < 2; ++ky)
+                for (int kx = 0; kx < 2; ++kx)
+                    if (x - 1 + kx >= 0 && y - 1 + ky >= 0)
+                        sum += src.At(x - 1 + kx, y - 1 + ky) * weights[ky * 2 + kx];
+            ASSERT_EQ(out.At(x, y), sum / 10) << x << "," << y;
+        }
+}
+
+// The plain blur's row sums, wide where the processor has AVX2 and portable as on one without,
+// give the pixel-by-pixel bytes: the table kernels and others of odd and even sizes, weights at
+// the wide sums' limits (pairs of 128, single cells of 127) and past them (128, 255, which take
+// the portable sums), sums near and past the float division's limit, areas whose runs are and
+// are not multiples of the vector width, rows and columns at every edge of a source rectangle
+// inside a plane of junk, and the masked blur beside it.
+TEST(KvBlurMask, RowSumsGiveThePixelByPixelBytes)
+{
+    struct Shape {
+        int w, h;
+        int fill;  // every weight this, or below 0 varied weights up to -fill
+        bool lastRowOnly = false;  // rows near the source's bottom then sum no weight at all
+    };
+    const Shape shapes[] = {{1, 1, 9},    {1, 7, -127}, {7, 1, -127}, {9, 9, -127}, {11, 3, 127}, {5, 5, 64},
+                            {3, 3, -255}, {4, 6, -100}, {2, 2, 128},  {15, 15, 255}, {17, 17, 255}, {5, 5, 50, true}};
+    std::vector<std::vector<BYTE>> weights;
+    std::vector<std::unique_ptr<KvBlurKernel>> built;
+    std::vector<const KvBlurKernel*> kernels;
+    uint32_t seed = 11;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 12;
+    };
+    for (const Shape& s : shapes) {
+        std::vector<BYTE>& w = weights.emplace_back((size_t)(s.w * s.h));
+        for (BYTE& c : w)
+            c = s.fill >= 0 ? (BYTE)s.fill : next() % 4 == 0 ? 0 : (BYTE)(next() % (-s.fill + 1));
+        if (s.fill < 0)
+            w[w.size() / 2] = (BYTE)-s.fill;
+        if (s.lastRowOnly)
+            std::fill(w.begin(), w.end() - s.w, BYTE(0));
+        built.push_back(std::make_unique<KvBlurKernel>(KvBlurKernelTable{s.w, s.h, w.data()}));
+        kernels.push_back(built.back().get());
+    }
+    for (const KvBlurKernel* set : {KvBlurKernels(), KvImageBlurKernels()})
+        for (int i = 0; i < 5; ++i)
+            kernels.push_back(&set[i]);
+    ASSERT_GT(kernels[9]->GetSum() * 255, 1 << 23);
+    ASSERT_GT(kernels[10]->GetSum() * 255, 1 << 24);
+
+    const LONG w = 150, h = 26;
+    Plane src(w, h, 0), mask(w, h, 0);
+    for (size_t i = 0; i < src.px.size(); ++i) {
+        src.px[i] = next() % 3 == 0 ? 255 : (BYTE)next();
+        mask.px[i] = next() % 5 == 0 ? 255 : 0;
+    }
+    const KvRect inside(3, 2, 141, 24);
+    for (const KvBlurKernel* k : kernels) {
+        const int hw = k->GetWidth() / 2, hh = k->GetHeight() / 2;
+        const auto expected = [&](LONG x, LONG y) {
+            int sum = 0;
+            for (int ky = 0; ky < k->GetHeight(); ++ky)
+                for (int kx = 0; kx < k->GetWidth(); ++kx) {
+                    const LONG cx = x - hw + kx, cy = y - hh + ky;
+                    if (cx >= inside.left && cx < inside.right && cy >= inside.top && cy < inside.bottom)
+                        sum += src.At(cx, cy) * k->GetWeights()[ky * k->GetWidth() + kx];
+                }
+            return (BYTE)std::min(sum / k->GetSum(), 255);
+        };
+        // Runs of the area's width less the kernel's: below, at and past one and two steps of 32.
+        std::vector<KvRect> areas = {inside, KvRect(0, 0, w, h), KvRect(inside.left + 5, inside.top, inside.left + 12, inside.bottom)};
+        for (LONG run : {31, 32, 33, 64, 70})
+            areas.emplace_back(inside.left + 1, inside.top + 3, inside.left + 1 + run + k->GetWidth() - 1, inside.top + 6);
+        for (KvBlurSumsForTesting sums : {KvBlurSumsForTesting::Chosen, KvBlurSumsForTesting::NoWide})
+            for (const KvRect& area : areas) {
+                SCOPED_TRACE(testing::Message() << "kernel " << k->GetWidth() << "x" << k->GetHeight() << " of " << k->GetSum()
+                                                << (sums == KvBlurSumsForTesting::NoWide ? ", without AVX2" : "") << ", area "
+                                                << area.left << "," << area.top << " - " << area.right << "," << area.bottom);
+                KvSetBlurSumsForTesting(sums);
+                Plane plain(w, h, 0x5A), masked(w, h, 0x5A);
+                KvBlurMask(src.View(), plain.View(), inside, area, *k);
+                KvBlurMaskMasked(src.View(), mask.View(), masked.View(), inside, area, *k, KvPoint(1, 0));
+                KvSetBlurSumsForTesting(KvBlurSumsForTesting::Chosen);
+                for (LONG y = 0; y < h; ++y)
+                    for (LONG x = 0; x < w; ++x) {
+                        const bool in = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
+                        const BYTE value = in ? expected(x, y) : 0x5A;
+                        ASSERT_EQ(plain.At(x, y), value) << x << "," << y;
+                        const bool kept = x + 1 >= inside.left && x + 1 < inside.right && y >= inside.top &&
+                                          y < inside.bottom && mask.At(x + 1, y) == 255;
+                        ASSERT_EQ(masked.At(x, y), kept ? 0x5A : value) << x << "," << y;
+                    }
+            }
+    }
 }
 
 TEST(KvBlurMask, PackedPathRescalesInteriorRunsOnly)
