@@ -12,6 +12,8 @@
 #include <vector>
 
 struct FT_LibraryRec_;
+struct FT_Raster_Funcs_;
+struct FT_RasterRec_;
 struct KvGlyphMask;
 
 // What SetOutputSurface hands through: an 8-bit coverage raster, top row first.
@@ -215,6 +217,12 @@ private:
     void LoadNameCache();
 
     FT_LibraryRec_* m_lib = nullptr;
+    // The anti-aliasing rasteriser of FreeType's smooth renderer and an instance of it, called
+    // straight for outlines whose extent is known: FT_Outline_Render measures every outline
+    // again and asks the monochrome renderer first. Null when the module is not as expected.
+    const FT_Raster_Funcs_* m_grays = nullptr;
+    FT_RasterRec_* m_graysRaster = nullptr;
+    void StartGrays();
     std::map<std::string, NameEntry> m_names;
     std::string m_cachePath;
     bool m_namesLoaded = false;
@@ -244,8 +252,8 @@ private:
     // given height (y up from its bottom row), with the type's effect: a negative value
     // emboldens, a positive one strokes the outline that wide (hundredths of a pixel).
     void PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height);
-    // Renders a plain placed outline, moved to the mask's box, into the mask's coverage (its
-    // rows top first, zero where it does not reach).
+    // Renders a plain placed outline, moved to the mask's box (every point lies within it), into
+    // the mask's coverage (its rows top first, zero where it does not reach).
     void RasterCoverage(void* outline, KvGlyphMask& mask);
     // Renders a placed outline into a surface record through the clip. within (x0, y0, x1, y1
     // in whole pixels, y up, null for none) holds every point of the outline.
