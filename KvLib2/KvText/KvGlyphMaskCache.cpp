@@ -72,9 +72,15 @@ void KvGlyphMaskCache::KeepMask(unsigned glyph, SHORT value, const long* x, cons
 
 bool KvGlyphMaskCache::ShouldProbe()
 {
+    const size_t skip = m_skip.load(std::memory_order_relaxed);
+    if (skip > 1) {
+        m_skip.store(skip - 1, std::memory_order_relaxed);
+        return false;
+    }
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_skip > 0) {
-        if (--m_skip == 0)
+    if (const size_t left = m_skip.load(std::memory_order_relaxed); left > 0) {
+        m_skip.store(left - 1, std::memory_order_relaxed);
+        if (left == 1)
             m_probes = m_hits = 0;
         return false;
     }
@@ -82,7 +88,7 @@ bool KvGlyphMaskCache::ShouldProbe()
     // rendered in place for a while, twice as long after each such round, up to kLongestSkip.
     if (m_probes >= kProbeRound) {
         if (m_hits * 8 < m_probes) {
-            m_skip = m_skipSpan;
+            m_skip.store(m_skipSpan, std::memory_order_relaxed);
             m_skipSpan = std::min(2 * m_skipSpan, kLongestSkip);
             return false;
         }

@@ -11,6 +11,7 @@
 #include "platform/win32/KvWinTypes.h"
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,9 @@ private:
     std::unordered_map<unsigned, std::shared_ptr<const KvGlyphOutline>> m_outlines;
     std::unordered_map<Key, std::shared_ptr<const KvGlyphMask>, KeyHash> m_masks;
     size_t m_bytes = 0;
-    size_t m_probes = 0, m_hits = 0, m_skip = 0, m_skipSpan = kShortestSkip;
+    size_t m_probes = 0, m_hits = 0, m_skipSpan = kShortestSkip;
+    // Glyphs still to render in place. Counted down without the lock: callers at the same time
+    // may count one glyph once, which only lengthens the skip by as much.
+    std::atomic<size_t> m_skip{0};
     Key m_probe{};
 };
