@@ -36,7 +36,12 @@
 struct KvPlacedTerms {
     std::shared_ptr<const KvGlyphOutline> design;
     double m[4] = {0, 0, 0, 0}, hs = 0;
-    std::vector<double> xy;  // per point -hs * (m0 X + m1 Y), then m2 X + m3 Y
+    // Per point -hs * (m0 X + m1 Y), then m2 X + m3 Y, both times 64: scaling by a power of two
+    // commutes with the rounding of the sums and differences the placing takes them through.
+    std::vector<double> xy;
+    // The terms' least and greatest x and y; finite: every term is a finite number.
+    double low[2] = {0, 0}, high[2] = {0, 0};
+    bool finite = false;
     bool valid = false;
 };
 
@@ -47,6 +52,18 @@ struct KvFontEngine::Font {
     std::unordered_map<unsigned, Glyph> glyphs;  // design outlines and metrics already read
     KvGlyphMaskCache masks;                      // outlines as loaded and masks as drawn
     std::unordered_map<unsigned, KvPlacedTerms> placed;  // per glyph drawn, its terms for the last type
+    // The entries of placed met last, by the glyph's low bits: most glyphs of text are a few.
+    static constexpr unsigned kRecent = 256;
+    struct Recent {
+        unsigned glyph;
+        KvPlacedTerms* terms;
+    } recent[kRecent];
+    Font() { ForgetRecent(); }
+    void ForgetRecent()
+    {
+        for (Recent& r : recent)
+            r = {UINT_MAX, nullptr};
+    }
     // The glyph index of each character code looked up, in pages of 256 codes; kNoIndex where
     // a code was not looked up yet. The character map is chosen once, when the font is added.
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
@@ -316,6 +333,51 @@ void PlaceTerms(const double* terms, size_t n, double x, double y, double height
         out[k].y = (FT_Pos)RoundHalfAway(std::clamp(height - oy, -1e6, 1e6) * 64);
     }
     OutlineExtent(out, n, box);
+}
+
+// The extent (x0, y0, x1, y1) of the points PlaceTerms gives, from the terms' extremes alone:
+// x - tx and height - (y - ty) are monotonic in their term, and so are the scaling and rounding
+// after them. False when a point might reach the clamp or a value is no finite number; then
+// only PlaceTerms gives the points.
+bool TermsExtent(const KvPlacedTerms& t, double x, double y, double height, FT_Pos* box)
+{
+    if (!t.finite || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(height))
+        return false;
+    const double x0 = x - t.high[0], x1 = x - t.low[0];
+    const double y0 = height - (y - t.low[1]), y1 = height - (y - t.high[1]);
+    if (!(x0 >= -1e6 && x1 <= 1e6 && y0 >= -1e6 && y1 <= 1e6))
+        return false;
+    box[0] = (FT_Pos)RoundHalfAway(x0 * 64), box[1] = (FT_Pos)RoundHalfAway(y0 * 64);
+    box[2] = (FT_Pos)RoundHalfAway(x1 * 64), box[3] = (FT_Pos)RoundHalfAway(y1 * 64);
+    return true;
+}
+
+// PlaceTerms for points TermsExtent found within the clamp, less (ox, oy) in 26.6: the points
+// as they are rendered in a box whose corner is there.
+void PlaceTermsFrom(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
+                    FT_Vector* out)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(FT_Vector) == 16 && sizeof(FT_Pos) == 8, "two 64-bit coordinates a point");
+    const __m128d base = _mm_set_pd(y, x), edge = _mm_set_pd(height, 0.0), flip = _mm_set_pd(0.0, -0.0);
+    const __m128d scale = _mm_set1_pd(64.0), origin = _mm_set_pd((double)oy, (double)ox);
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), one = _mm_set1_pd(1.0);
+    for (size_t k = 0; k < n; ++k) {
+        const __m128d u = _mm_sub_pd(base, _mm_loadu_pd(terms + 2 * k));
+        const __m128d r = _mm_mul_pd(_mm_xor_pd(_mm_sub_pd(edge, u), flip), scale);
+        const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(r));
+        const __m128d d = _mm_sub_pd(r, whole);
+        const __m128d near = _mm_sub_pd(_mm_add_pd(whole, _mm_and_pd(_mm_cmpge_pd(d, half), one)),
+                                        _mm_add_pd(_mm_and_pd(_mm_cmple_pd(d, minusHalf), one), origin));
+        const __m128i both = _mm_cvttpd_epi32(near);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi32(both, _mm_srai_epi32(both, 31)));
+    }
+#else
+    for (size_t k = 0; k < n; ++k) {
+        out[k].x = (FT_Pos)RoundHalfAway((x - terms[2 * k]) * 64) - ox;
+        out[k].y = (FT_Pos)RoundHalfAway((height - (y - terms[2 * k + 1])) * 64) - oy;
+    }
+#endif
 }
 
 SHORT ClampShort(double v)
@@ -1100,9 +1162,17 @@ size_t KvFontEngine::GetMaskBytes(SHORT fontId) const
 
 bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen, double x, double y, long* advance)
 {
-    if (f.placed.size() >= KvGlyphMaskCache::kOutlineLimit && !f.placed.count(glyph))
-        f.placed.clear();
-    KvPlacedTerms& terms = f.placed[glyph];
+    KvPlacedTerms* found = f.recent[glyph & (Font::kRecent - 1)].glyph == glyph ? f.recent[glyph & (Font::kRecent - 1)].terms
+                                                                              : nullptr;
+    if (!found) {
+        if (f.placed.size() >= KvGlyphMaskCache::kOutlineLimit && !f.placed.count(glyph)) {
+            f.placed.clear();
+            f.ForgetRecent();
+        }
+        found = &f.placed[glyph];
+        f.recent[glyph & (Font::kRecent - 1)] = {glyph, found};
+    }
+    KvPlacedTerms& terms = *found;
     if (!terms.design) {
         terms.design = f.masks.FindOutline(glyph);
         if (!terms.design) {
@@ -1145,25 +1215,37 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     o.tags = const_cast<char*>(design->tags.data());
     o.contours = const_cast<short*>(design->contours.data());
     o.flags = design->flags;
-    const double hs = m_horizontalScale;
+    const double hs = m_horizontalScale, height = (double)m_surface.height;
     FT_Pos extent[4];
+    // Placed from its terms, a plain glyph's extent comes first, and its points are placed once
+    // they are known to need no clamp, straight at the corner of the box they are rendered in.
+    bool deferred = false;
     if (pen == 0.0) {
         // PlaceOutline's arithmetic with the terms that do not depend on the position kept.
         if (!terms.valid || terms.hs != hs || std::memcmp(terms.m, t.m, sizeof terms.m) != 0) {
             terms.xy.resize(2 * n);
+            bool finite = true;
             for (size_t k = 0; k < n; ++k) {
                 const double X = (double)design->x[k], Y = (double)design->y[k];
-                terms.xy[2 * k] = -(hs * (t.m[0] * X + t.m[1] * Y));
-                terms.xy[2 * k + 1] = t.m[2] * X + t.m[3] * Y;
+                const double tx = -(hs * (t.m[0] * X + t.m[1] * Y)), ty = t.m[2] * X + t.m[3] * Y;
+                terms.xy[2 * k] = tx;
+                terms.xy[2 * k + 1] = ty;
+                finite = finite && std::isfinite(tx) && std::isfinite(ty);
+                terms.low[0] = k ? std::min(terms.low[0], tx) : tx, terms.high[0] = k ? std::max(terms.high[0], tx) : tx;
+                terms.low[1] = k ? std::min(terms.low[1], ty) : ty, terms.high[1] = k ? std::max(terms.high[1], ty) : ty;
             }
+            terms.finite = finite;
             std::memcpy(terms.m, t.m, sizeof terms.m);
             terms.hs = hs;
             terms.valid = true;
         }
-        PlaceTerms(terms.xy.data(), n, x, y, (double)m_surface.height, points.data(), extent);
-        if (t.value < 0) {
-            FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
-            OutlineExtent(points.data(), n, extent);
+        deferred = t.value == 0 && TermsExtent(terms, x, y, height, extent);
+        if (!deferred) {
+            PlaceTerms(terms.xy.data(), n, x, y, height, points.data(), extent);
+            if (t.value < 0) {
+                FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
+                OutlineExtent(points.data(), n, extent);
+            }
         }
     } else {
         for (size_t k = 0; k < n; ++k)
@@ -1171,6 +1253,15 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         PlaceOutline(&o, t, pen, x, y, m_surface.height);
         OutlineExtent(points.data(), n, extent);
     }
+    // The points with (ox, oy) whole pixels taken off.
+    auto place = [&](long ox, long oy) {
+        if (deferred) {
+            PlaceTermsFrom(terms.xy.data(), n, x, y, height, ox * 64, oy * 64, points.data());
+        } else if (ox || oy) {
+            for (size_t k = 0; k < n; ++k)
+                points[k].x -= ox * 64, points[k].y -= oy * 64;
+        }
+    };
     const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
     // The pixels the glyph can touch: the rasteriser's cells are the pixels its points and the
     // segments between them pass through, from the one holding the lowest point to the one holding
@@ -1184,6 +1275,7 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     // font whose glyphs seldom meet at the same place within whole pixels.
     if (left < 0 || bottom < 0 || right > m_surface.width || top > m_surface.height || right - left > 1024 ||
         top - bottom > 1024) {
+        place(0, 0);
         const long box[4] = {left, bottom, right, top};
         RasterOutline(&o, t, &m_surface, m_surfaceInked, clip, box);
         return true;
@@ -1197,12 +1289,12 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         if (scratch.coverage.size() < bytes)
             scratch.coverage.resize(bytes);
         std::memset(scratch.coverage.data(), 0, bytes);
-        for (size_t k = 0; k < n; ++k)
-            points[k].x -= left * 64, points[k].y -= bottom * 64;
+        place(left, bottom);
         RasterCoverage(&o, scratch);
         KvGlyphMaskCache::Paint(scratch, 0, 0, m_surface, m_surfaceInked, clip, m_rasterMode == 0);
         return true;
     }
+    place(0, 0);
     // The points from the whole pixel below and left of the first one.
     const FT_Pos ax = points[0].x >> 6, ay = points[0].y >> 6;
     if (relative.size() < 2 * n)
