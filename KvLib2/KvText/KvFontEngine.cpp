@@ -360,17 +360,17 @@ void PlaceTermsFrom(const double* terms, size_t n, double x, double y, double he
 #if defined(__SSE2__)
     static_assert(sizeof(FT_Vector) == 16 && sizeof(FT_Pos) == 8, "two 64-bit coordinates a point");
     const __m128d base = _mm_set_pd(y, x), edge = _mm_set_pd(height, 0.0), flip = _mm_set_pd(0.0, -0.0);
-    const __m128d scale = _mm_set1_pd(64.0), origin = _mm_set_pd((double)oy, (double)ox);
-    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5), one = _mm_set1_pd(1.0);
+    const __m128d scale = _mm_set1_pd(64.0);
+    const __m128i origin = _mm_set_epi32(0, 0, (int)oy, (int)ox);
     for (size_t k = 0; k < n; ++k) {
         const __m128d u = _mm_sub_pd(base, _mm_loadu_pd(terms + 2 * k));
         const __m128d r = _mm_mul_pd(_mm_xor_pd(_mm_sub_pd(edge, u), flip), scale);
-        const __m128d whole = _mm_cvtepi32_pd(_mm_cvttpd_epi32(r));
-        const __m128d d = _mm_sub_pd(r, whole);
-        const __m128d near = _mm_sub_pd(_mm_add_pd(whole, _mm_and_pd(_mm_cmpge_pd(d, half), one)),
-                                        _mm_add_pd(_mm_and_pd(_mm_cmple_pd(d, minusHalf), one), origin));
-        const __m128i both = _mm_cvttpd_epi32(near);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi32(both, _mm_srai_epi32(both, 31)));
+        // Half away from zero: the whole part toward zero, and one more away from zero when
+        // the fraction d (exact, of r's sign) is a half or more, which is when 2d truncates to 1.
+        const __m128i whole = _mm_cvttpd_epi32(r);
+        const __m128d d = _mm_sub_pd(r, _mm_cvtepi32_pd(whole));
+        const __m128i near = _mm_sub_epi32(_mm_add_epi32(whole, _mm_cvttpd_epi32(_mm_add_pd(d, d))), origin);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi32(near, _mm_srai_epi32(near, 31)));
     }
 #else
     for (size_t k = 0; k < n; ++k) {

@@ -65,6 +65,8 @@ TEST(KvGlyphMaskCache, CachedGlyphsLeaveThePixelsOfFreshRendering)
         {0, 14.667, 0.0, true, 2, false},  {0, 11.0, 0.0, false, 2, false}, {-150, 20.0, 0.0, true, 2, false},
         {0, 17.3, 0.22, true, 2, false},   {0, 15.0, 0.0, true, 0, false},  {0, 15.0, 0.0, false, 2, true},
         {-80, 9.5, 0.0, false, 0, true},
+        // 16 pixels an em of 2048 units: every odd design coordinate falls on half a 26.6 unit.
+        {0, 16.0, 0.0, true, 2, false},
     };
     for (const Page& p : pages) {
         KvDrawHolder fresh, cached;
