@@ -5,6 +5,8 @@
 // them into pixels.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
@@ -281,6 +283,27 @@ protected:
     LONG m_codePage;
 
 private:
+    // The sums of a long run's last measure from scratch, which measure what is left of it once
+    // lines take characters off its front (see MeasureGlyphs): a paragraph's remainder is
+    // measured again after each line it fills.
+    struct KeptMeasure {
+        // What the measure read besides the glyphs' metrics, which its font alone gives.
+        IKvTextTransform* transform;
+        IKvTextFont* font;
+        float extra, slant, space;
+        SHORT letterSpacing, wordSpacing;
+        char16_t spaceChar;
+        std::u16string text;       // the characters measured; the run holds those from offset on
+        std::vector<float> total;  // per character, the advance up to and with it
+        std::vector<LONG> sum;     // per character, that advance and the spacing: the advance table
+        // Per character, the least top and greatest bottom of the glyphs from it to the end.
+        std::vector<float> lowest, highest;
+        size_t offset = 0;
+    };
+    std::unique_ptr<KeptMeasure> m_kept;
+    // Runs shorter than this are measured from scratch each time.
+    static constexpr LONG kKeptMeasureLength = 160;
+
     void InitDefaults();
     // What both copying constructors take from their source: the style, and the characters.
     void CopyStyle(const KvTextItem2& source);

@@ -1,7 +1,10 @@
 // The run's transform, its measuring into the advance table, and the two horizontal questions
 // lines ask of it: which half-character lies under an x, and how many characters fit a width.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "KvText/KvFontEngine.h"
 #include "KvText/KvTextItem2.h"
@@ -224,9 +227,71 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
     const float slant = t->GetSlant();
     const float space = (float)(USHORT)m_font->GetSpaceAdvance(nullptr) + extra;
     const char16_t spaceChar = m_spaceString ? m_spaceString[0] : u' ';
+    GlyphMetricsMemo metrics(t);
+    std::unique_ptr<KeptMeasure> kept = std::move(m_kept);
+    // What is left of a run measured before: every sum below is of whole font units, exact in
+    // a float while it stays under 2^24, so the sums of the characters left are the kept sums
+    // less those of the characters taken off, and the ink's extremes are kept per character.
+    if (kept && m_spacingTotal == 0.0f && kept->transform == t && kept->font == m_font.Get() && kept->extra == extra &&
+        kept->slant == slant && kept->space == space && kept->letterSpacing == m_letterSpacing &&
+        kept->wordSpacing == m_wordSpacing && kept->spaceChar == spaceChar && m_length > 0 &&
+        kept->offset + (size_t)m_length == kept->text.size() &&
+        std::memcmp(kept->text.data() + kept->offset, m_text, sizeof(char16_t) * (size_t)m_length) == 0) {
+        const size_t o = kept->offset, last = kept->text.size() - 1;
+        const float totalBefore = o ? kept->total[o - 1] : 0.0f;
+        const LONG sumBefore = o ? kept->sum[o - 1] : 0;
+        for (LONG i = 0; i < m_length; ++i)
+            m_advances[i] = kept->sum[o + (size_t)i] - sumBefore;
+        const float total = kept->total[last] - totalBefore;
+        m_spacingTotal = (float)(kept->sum[last] - sumBefore) - total;
+        const KvDrawGlyphMetrics* first = nullptr;
+        const KvDrawGlyphMetrics* end = nullptr;
+        const char16_t c0 = m_text[0], cn = m_text[m_length - 1];
+        if (c0 != spaceChar)
+            metrics.Advance(c0, &first);
+        if (cn != spaceChar)
+            metrics.Advance(cn, &end);
+        // A run that starts with a space starts its ink's extremes at the baseline.
+        float left = 0, lowest = kept->lowest[o], highest = kept->highest[o];
+        if (first)
+            left = first->left;
+        else
+            lowest = std::min(lowest, 0.0f), highest = std::max(highest, 0.0f);
+        // Every character but the last adds to the right edge what it adds to the advance.
+        float right = m_length > 1 ? kept->total[last - 1] - totalBefore : 0.0f;
+        if (end) {
+            right += end->right;
+            if (slant != 0) {
+                right += slant * highest;
+                left += slant * lowest;
+            }
+        } else {
+            right += space;
+        }
+        inkBox = KvFloatRect(left, highest, right - left, highest - lowest);
+        kept->offset = o;
+        m_kept = std::move(kept);
+        return total;
+    }
+    // A long run keeps its sums, for what is left of it after lines take its front.
+    const bool keep = m_length >= kKeptMeasureLength && m_spacingTotal == 0.0f;
+    if (keep) {
+        kept = std::make_unique<KeptMeasure>();
+        kept->transform = t;
+        kept->font = m_font.Get();
+        kept->extra = extra, kept->slant = slant, kept->space = space;
+        kept->letterSpacing = m_letterSpacing, kept->wordSpacing = m_wordSpacing;
+        kept->spaceChar = spaceChar;
+        kept->text.assign(m_text, (size_t)m_length);
+        kept->total.resize((size_t)m_length);
+        kept->sum.resize((size_t)m_length);
+        kept->lowest.resize((size_t)m_length);
+        kept->highest.resize((size_t)m_length);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    float largest = 0;  // the largest magnitude of the sums
     float left = 0, lowest = 0, right = 0, highest = 0;
     float total = 0;
-    GlyphMetricsMemo metrics(t);
     for (LONG i = 0; i < m_length; ++i) {
         const char16_t c = m_text[i];
         const KvDrawGlyphMetrics* record = nullptr;
@@ -237,6 +302,8 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             m_spacingTotal += m_letterSpacing + (c == spaceChar ? m_wordSpacing : 0);
             if (i == 0)
                 left = 0;
+            if (keep)
+                kept->lowest[(size_t)i] = inf, kept->highest[(size_t)i] = -inf;
         } else {
             if (i == 0) {
                 left = record->left;
@@ -259,10 +326,25 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             }
             total += advance;
             m_spacingTotal += m_letterSpacing;
+            if (keep)
+                kept->lowest[(size_t)i] = record->top, kept->highest[(size_t)i] = record->bottom;
         }
         m_advances[i] = (LONG)(total + m_spacingTotal);
+        if (keep) {
+            kept->total[(size_t)i] = total;
+            kept->sum[(size_t)i] = m_advances[i];
+            largest = std::max({largest, std::fabs(total), std::fabs(m_spacingTotal), std::fabs(total + m_spacingTotal)});
+        }
     }
     inkBox = KvFloatRect(left, highest, right - left, highest - lowest);
+    // Differences of sums under 2^23 stay under 2^24: exact.
+    if (keep && largest < 8388608.0f) {
+        for (size_t i = (size_t)m_length - 1; i-- > 0;) {
+            kept->lowest[i] = std::min(kept->lowest[i], kept->lowest[i + 1]);
+            kept->highest[i] = std::max(kept->highest[i], kept->highest[i + 1]);
+        }
+        m_kept = std::move(kept);
+    }
     return total;
 }
 

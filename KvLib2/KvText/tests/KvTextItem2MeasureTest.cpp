@@ -1,8 +1,10 @@
 // Text runs: the shared transform, measuring, widths and offsets, hit testing and line breaks.
 // The grid font makes every expected width a multiple of its 500-unit letters and 250-unit space.
 #include <cmath>
+#include <string>
 
 #include "KvRichTextFixture.h"
+#include "KvTextTestSupport.h"
 
 TEST(KvTextItem2Measure, TheTransformFollowsTheRunsSizeScriptSlantAndOutline)
 {
@@ -248,4 +250,65 @@ TEST(KvTextItem2Measure, BreaksFallAtTheLastCharacterOrSpaceThatFits)
     other->Measure();
     EXPECT_FLOAT_EQ(run->GetCharacterOffset(1), 500 * kGridUnit);
     EXPECT_EQ(f.Run(u"  ")->FindBreak(1000.0f, false), -1);
+}
+
+// A long run that lines take characters off the front of measures what is left from the sums it
+// kept: to the bit what a run of those characters measures from scratch, whatever its first and
+// last characters, slant and spacing, and again from scratch once a style it depends on changes.
+TEST(KvTextItem2Measure, WhatIsLeftOfALongRunMeasuresAsAFreshRun)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    struct Case {
+        const char16_t* words;
+        bool italic;
+        float letterSpacing, wordSpacing;  // pixels
+    };
+    // U+E000 has no glyph in DejaVu Sans: it advances by a space and has no ink.
+    const Case cases[] = {
+        {u"layout of rich text breaks lines at spaces ", false, 0, 0},
+        {u" Wavy, fig. glyph\uE000 quick ", true, 0, 0},
+        {u"masks W a page ", false, 1.5f, 3.0f},
+    };
+    KvRichTextFixture f;
+    SHORT option = 0;
+    f.font.Attach(f.r.man->CreateFont(kDejaVuSans.c_str(), &option, false));
+    for (const Case& c : cases) {
+        std::u16string text;
+        while (text.size() < 400)
+            text += c.words;
+        text += u"end";
+        auto style = [&c](KvTextItem2* run) {
+            run->SetItalic(c.italic);
+            run->SetLetterSpacing(c.letterSpacing);
+            run->SetWordSpacing(c.wordSpacing);
+        };
+        auto run = f.Run(text.c_str(), 11.0f);
+        style(run.Get());
+        run->Measure();
+        size_t removed = 0;
+        float wordSpacing = c.wordSpacing;
+        for (const int step : {1, 37, 2, 90, 5, 61, 100, 3, 80}) {
+            if (step == 100)
+                run->SetWordSpacing(wordSpacing += 2.0f);  // measured from scratch, then kept again
+            run->RemoveFirst(step);
+            removed += (size_t)step;
+            run->Measure();
+            auto fresh = f.Run(text.substr(removed).c_str(), 11.0f);
+            style(fresh.Get());
+            fresh->SetWordSpacing(wordSpacing);
+            fresh->Measure();
+            ASSERT_EQ(run->GetLength(), fresh->GetLength());
+            const std::string at = "after " + std::to_string(removed) + " characters";
+            for (LONG i = 0; i < run->GetLength(); ++i)
+                ASSERT_EQ(run->GetAdvanceTable()[i], fresh->GetAdvanceTable()[i]) << at << ", character " << i;
+            EXPECT_EQ(run->GetTextWidth(), fresh->GetTextWidth()) << at;
+            EXPECT_EQ(run->GetNominalAdvance(), fresh->GetNominalAdvance()) << at;
+            EXPECT_EQ(run->GetSpacingTotal(), fresh->GetSpacingTotal()) << at;
+            EXPECT_EQ(run->GetInkLeft(), fresh->GetInkLeft()) << at;
+            EXPECT_EQ(run->GetInkWidth(), fresh->GetInkWidth()) << at;
+            EXPECT_EQ(run->GetInkAscent(), fresh->GetInkAscent()) << at;
+            EXPECT_EQ(run->GetBoxWidth(), fresh->GetBoxWidth()) << at;
+            EXPECT_EQ(run->GetBoxHeight(), fresh->GetBoxHeight()) << at;
+        }
+    }
 }
