@@ -272,13 +272,11 @@ inline long RoundHalfAway(double v)
 {
     if (!(std::fabs(v) < 4e18))
         return std::lround(v);  // NaN and the far out: as the library has it
-    long t = (long)v;
-    const double d = v - (double)t;  // exact: the fraction of v
-    if (d >= 0.5)
-        ++t;
-    else if (d <= -0.5)
-        --t;
-    return t;
+    // The fraction d (exact, of v's sign) is a half or more away from zero exactly when 2d
+    // truncates to 1 or -1: no branch on it, which glyph positions would keep mispredicting.
+    const long t = (long)v;
+    const double d = v - (double)t;
+    return t + (long)(d + d);
 }
 
 // The extent (x0, y0, x1, y1) of n > 0 points.
