@@ -652,6 +652,7 @@ void KvFontEngine::RemoveFont(SHORT fontId)
         }
     }
     m_fonts.erase(fontId);
+    m_current = Current{};
 }
 
 void KvFontEngine::RemoveAllFonts()
@@ -659,6 +660,7 @@ void KvFontEngine::RemoveAllFonts()
     m_types.clear();
     m_currentType = -1;
     m_fonts.clear();
+    m_current = Current{};
 }
 
 namespace {
@@ -974,12 +976,14 @@ void KvFontEngine::TypeRemove(SHORT typeId)
     m_types.erase(typeId);
     if (m_currentType == typeId)
         m_currentType = -1;
+    m_current = Current{};
 }
 
 void KvFontEngine::TypeRemoveAll()
 {
     m_types.clear();
     m_currentType = -1;
+    m_current = Current{};
 }
 
 unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
@@ -1451,6 +1455,21 @@ void KvFontEngine::OutputSetTarget(const KvDrawSurfaceRecord* surface, SHORT x0,
 
 int KvFontEngine::GlyphDraw(USHORT code, double x, double y)
 {
+    // Text runs draw their glyphs one by one: the cached path without the text loop around it.
+    if (m_current.id != m_currentType || m_currentType == -1) {
+        m_current = Current{};
+        if (const Type* t = FindType(m_currentType))
+            if (Font* f = FindFont(t->font))
+                m_current = Current{m_currentType, t, f};
+    }
+    const Type* t = m_current.type;
+    if (t && m_maskCache && t->value <= 0 && m_surface.bits && m_surface.width > 0 && m_surface.height > 0) {
+        if (const unsigned glyph = GlyphIndex(*m_current.font, code)) {
+            long advance = 0;
+            DrawCached(*m_current.font, *t, glyph, 0.0, x, y, &advance);
+        }
+        return 1;
+    }
     char16_t text[1] = {(char16_t)code};
     TextDraw(x, y, -1, text, 1);
     return 1;

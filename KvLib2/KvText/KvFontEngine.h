@@ -241,6 +241,13 @@ private:
     };
     std::map<SHORT, Style> m_styles;
     SHORT m_currentType = -1;
+    // The current type and its font as last looked up, for glyphs drawn one at a time; forgotten
+    // whenever a type or font goes.
+    struct Current {
+        SHORT id = -1;
+        const Type* type = nullptr;
+        Font* font = nullptr;
+    } m_current;
     SHORT m_currentStyle = -1;
     KvDrawGlyphMetrics m_metrics{};
     KvDrawSurfaceRecord m_surface{};

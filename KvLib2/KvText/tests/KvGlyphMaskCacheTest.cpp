@@ -122,6 +122,42 @@ TEST(KvGlyphMaskCache, KeepsTheMasksOfRepeatedPlacementsWithinItsBound)
     EXPECT_LT(e.GetMaskCount(font), 400u);
 }
 
+// A glyph drawn on its own takes the type that is current now: after the current type, or its
+// font, went and the same id came back for another size, it draws at that size, as text does.
+TEST(KvGlyphMaskCache, AGlyphDrawnAloneFollowsTheCurrentTypeThroughRemovals)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    KvFontEngine& e = *h.draw->GetEngine();
+    std::vector<BYTE> alone(200 * 80, 255), text(200 * 80, 255);
+    KvDrawSurfaceRecord a{alone.data(), 200, 80, 200}, b{text.data(), 200, 80, 200};
+    for (int removal = 0; removal < 2; ++removal) {
+        SHORT font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
+        const double small = 10.0 / 2048.0, ms[4] = {small, 0, 0, small};
+        SHORT type = e.TypeTransform(font, ms, 0);
+        ASSERT_TRUE(e.TypeSelect(type));
+        e.OutputSetSurface(&a, true);
+        e.GlyphDraw(u'g', 10.3, 40.6);
+        if (removal == 0) {
+            e.TypeRemove(type);
+        } else {
+            e.RemoveFont(font);
+            font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
+        }
+        const double large = 37.0 / 2048.0, ml[4] = {large, 0, 0, large};
+        const SHORT again = e.TypeTransform(font, ml, 0);
+        ASSERT_EQ(again, type) << "the id comes back";
+        ASSERT_TRUE(e.TypeSelect(again));
+        std::fill(alone.begin(), alone.end(), 255);
+        std::fill(text.begin(), text.end(), 255);
+        e.GlyphDraw(u'g', 60.3, 50.6);
+        e.OutputSetSurface(&b, true);
+        e.TextDraw(60.3, 50.6, again, u"g", 1);
+        EXPECT_EQ(alone, text) << (removal ? "font removed" : "type removed");
+        e.RemoveAllFonts();
+    }
+}
+
 TEST(KvGlyphMaskCache, EnginesOnSeveralThreadsDrawTheSamePage)
 {
     KV_REQUIRE_FONT(kDejaVuSans);
