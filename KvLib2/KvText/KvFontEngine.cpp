@@ -1287,7 +1287,8 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         // cache keeps is: the outline moved by whole pixels has the same coverage, moved.
         thread_local KvGlyphMask scratch;
         scratch.left = left, scratch.bottom = bottom, scratch.width = right - left, scratch.height = top - bottom;
-        const size_t bytes = (size_t)scratch.width * (size_t)scratch.height;
+        scratch.pitch = scratch.width <= 16 ? 16 : scratch.width;
+        const size_t bytes = (size_t)scratch.pitch * (size_t)scratch.height;
         if (scratch.coverage.size() < bytes)
             scratch.coverage.resize(bytes);
         std::memset(scratch.coverage.data(), 0, bytes);
@@ -1342,7 +1343,7 @@ void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
     FT_Bitmap bitmap{};
     bitmap.rows = (unsigned)mask.height;
     bitmap.width = (unsigned)mask.width;
-    bitmap.pitch = (int)mask.width;
+    bitmap.pitch = (int)mask.Pitch();
     bitmap.buffer = mask.coverage.data();
     bitmap.num_grays = 256;
     bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;

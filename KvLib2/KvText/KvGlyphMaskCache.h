@@ -34,7 +34,11 @@ struct KvGlyphOutline {
 // lies at (left, bottom) from the anchor, y up.
 struct KvGlyphMask {
     long left = 0, bottom = 0, width = 0, height = 0;
+    // Bytes from one row to the next; 0 for the width. A narrow glyph rendered to be painted at
+    // once has rows of 16 bytes, zero past its width, which Paint takes whole where it may.
+    long pitch = 0;
     std::vector<BYTE> coverage;
+    long Pitch() const { return pitch ? pitch : width; }
 };
 
 class KvGlyphMaskCache {
