@@ -24,6 +24,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 #include "KvUtil2/KvCacheText.h"
 #include "KvText/KvGlyphMaskCache.h"
@@ -352,8 +355,8 @@ bool TermsExtent(const KvPlacedTerms& t, double x, double y, double height, FT_P
 
 // PlaceTerms for points TermsExtent found within the clamp, less (ox, oy) in 26.6: the points
 // as they are rendered in a box whose corner is there.
-void PlaceTermsFrom(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
-                    FT_Vector* out)
+void PlaceTermsFromNarrow(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
+                          FT_Vector* out)
 {
 #if defined(__SSE2__)
     static_assert(sizeof(FT_Vector) == 16 && sizeof(FT_Pos) == 8, "two 64-bit coordinates a point");
@@ -376,6 +379,48 @@ void PlaceTermsFrom(const double* terms, size_t n, double x, double y, double he
         out[k].y = (FT_Pos)RoundHalfAway((height - (y - terms[2 * k + 1])) * 64) - oy;
     }
 #endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KV_PLACE_WIDE 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// PlaceTermsFromNarrow two points a step where the processor has AVX2: the same operations on
+// the same doubles, four lanes at a time.
+void PlaceTermsFromWide(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
+                        FT_Vector* out)
+{
+    const __m256d base = _mm256_set_pd(y, x, y, x), edge = _mm256_set_pd(height, 0.0, height, 0.0);
+    const __m256d flip = _mm256_set_pd(0.0, -0.0, 0.0, -0.0), scale = _mm256_set1_pd(64.0);
+    const __m128i origin = _mm_set_epi32((int)oy, (int)ox, (int)oy, (int)ox);
+    size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m256d u = _mm256_sub_pd(base, _mm256_loadu_pd(terms + 2 * k));
+        const __m256d r = _mm256_mul_pd(_mm256_xor_pd(_mm256_sub_pd(edge, u), flip), scale);
+        const __m128i whole = _mm256_cvttpd_epi32(r);
+        const __m256d d = _mm256_sub_pd(r, _mm256_cvtepi32_pd(whole));
+        const __m128i near = _mm_sub_epi32(_mm_add_epi32(whole, _mm256_cvttpd_epi32(_mm256_add_pd(d, d))), origin);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_cvtepi32_epi64(near));
+    }
+    if (k < n)
+        PlaceTermsFromNarrow(terms + 2 * k, n - k, x, y, height, ox, oy, out + k);
+}
+#pragma GCC pop_options
+#endif
+
+bool g_placeNarrowForTesting = false;
+
+void PlaceTermsFrom(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
+                    FT_Vector* out)
+{
+#if defined(KV_PLACE_WIDE)
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    if (wide && !g_placeNarrowForTesting) {
+        PlaceTermsFromWide(terms, n, x, y, height, ox, oy, out);
+        return;
+    }
+#endif
+    PlaceTermsFromNarrow(terms, n, x, y, height, ox, oy, out);
 }
 
 SHORT ClampShort(double v)
@@ -445,6 +490,11 @@ void PaintSpans(int y, int count, const FT_Span* spans, void* user)
 }
 
 }  // namespace
+
+void KvFontEngine::PlaceNarrowForTesting(bool narrow)
+{
+    g_placeNarrowForTesting = narrow;
+}
 
 void KvFontEngine::FailNextStartForTesting(bool fail)
 {

@@ -68,30 +68,35 @@ TEST(KvGlyphMaskCache, CachedGlyphsLeaveThePixelsOfFreshRendering)
         // 16 pixels an em of 2048 units: every odd design coordinate falls on half a 26.6 unit.
         {0, 16.0, 0.0, true, 2, false},
     };
-    for (const Page& p : pages) {
-        KvDrawHolder fresh, cached;
-        ASSERT_TRUE(fresh.draw->GetEngine() && cached.draw->GetEngine());
-        KvFontEngine& e = *cached.draw->GetEngine();
-        const SHORT font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
-        const std::vector<BYTE> want =
-            DrawPage(*fresh.draw->GetEngine(), fresh.draw->GetEngine()->AddFont(-3, kDejaVuSans.c_str(), 0), p, false);
-        // The first page fills the cache, the second is drawn from it.
-        size_t kept = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            const std::vector<BYTE> got = DrawPage(e, font, p, true);
-            if (pass == 0)
-                kept = e.GetMaskCount(font);
-            EXPECT_GT(kept, 100u);
-            EXPECT_EQ(e.GetMaskCount(font), kept) << "the second page finds every mask of the first";
-            int differ = 0;
-            size_t first = 0;
-            for (size_t i = 0; i < want.size(); ++i)
-                if (want[i] != got[i] && differ++ == 0)
-                    first = i;
-            EXPECT_EQ(differ, 0) << "first at (" << first % 320 << ", " << first / 320 << ") value " << p.value << " size " << p.size << " raster " << p.rasterMode
-                                 << " clipped " << p.clipped << " pass " << pass;
+    // Glyph points are placed two at a time where the processor allows, and one at a time.
+    for (const bool narrow : {false, true}) {
+        KvFontEngine::PlaceNarrowForTesting(narrow);
+        for (const Page& p : pages) {
+            KvDrawHolder fresh, cached;
+            ASSERT_TRUE(fresh.draw->GetEngine() && cached.draw->GetEngine());
+            KvFontEngine& e = *cached.draw->GetEngine();
+            const SHORT font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
+            const std::vector<BYTE> want =
+                DrawPage(*fresh.draw->GetEngine(), fresh.draw->GetEngine()->AddFont(-3, kDejaVuSans.c_str(), 0), p, false);
+            // The first page fills the cache, the second is drawn from it.
+            size_t kept = 0;
+            for (int pass = 0; pass < 2; ++pass) {
+                const std::vector<BYTE> got = DrawPage(e, font, p, true);
+                if (pass == 0)
+                    kept = e.GetMaskCount(font);
+                EXPECT_GT(kept, 100u);
+                EXPECT_EQ(e.GetMaskCount(font), kept) << "the second page finds every mask of the first";
+                int differ = 0;
+                size_t first = 0;
+                for (size_t i = 0; i < want.size(); ++i)
+                    if (want[i] != got[i] && differ++ == 0)
+                        first = i;
+                EXPECT_EQ(differ, 0) << "first at (" << first % 320 << ", " << first / 320 << ") value " << p.value << " size " << p.size << " raster " << p.rasterMode
+                                     << " clipped " << p.clipped << " pass " << pass << " narrow " << narrow;
+            }
         }
     }
+    KvFontEngine::PlaceNarrowForTesting(false);
 }
 
 TEST(KvGlyphMaskCache, KeepsTheMasksOfRepeatedPlacementsWithinItsBound)
