@@ -283,9 +283,9 @@ protected:
     LONG m_codePage;
 
 private:
-    // The sums of a long run's last measure from scratch, which measure what is left of it once
-    // lines take characters off its front (see MeasureGlyphs): a paragraph's remainder is
-    // measured again after each line it fills.
+    // The sums of a long run's last measure from scratch, which measure any stretch of its
+    // characters later (see MeasureGlyphs): a paragraph's remainder is measured again after each
+    // line it fills, and each line's part of it too. Shared with the runs split off it.
     struct KeptMeasure {
         // What the measure read besides the glyphs' metrics, which its font alone gives.
         IKvTextTransform* transform;
@@ -293,15 +293,15 @@ private:
         float extra, slant, space;
         SHORT letterSpacing, wordSpacing;
         char16_t spaceChar;
-        std::u16string text;       // the characters measured; the run holds those from offset on
+        std::u16string text;       // the characters measured
         std::vector<float> total;  // per character, the advance up to and with it
         std::vector<LONG> sum;     // per character, that advance and the spacing: the advance table
-        // Per character, the least top and greatest bottom of the glyphs from it to the end.
-        std::vector<float> lowest, highest;
-        size_t offset = 0;
+        // Per character its glyph's top and bottom (infinite for none), and the least top and
+        // greatest bottom from it to the end.
+        std::vector<float> top, bottom, lowest, highest;
     };
-    std::unique_ptr<KeptMeasure> m_kept;
-    // Runs shorter than this are measured from scratch each time.
+    std::shared_ptr<const KeptMeasure> m_kept;
+    size_t m_keptOffset = 0;  // where the run's characters start in the kept ones
     static constexpr LONG kKeptMeasureLength = 160;
 
     void InitDefaults();

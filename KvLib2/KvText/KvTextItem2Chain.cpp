@@ -239,8 +239,8 @@ void KvTextItem2::RemoveFirst(int count)
         m_length = remaining;
         // The measure kept, if any, now starts that much further on (it is checked against the
         // characters when it is used).
-        if (m_kept && count > 0)
-            m_kept->offset += (size_t)count;
+        if (count > 0)
+            m_keptOffset += (size_t)count;
     } else {
         m_kept.reset();
         delete[] m_text;

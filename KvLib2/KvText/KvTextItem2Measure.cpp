@@ -228,16 +228,16 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
     const float space = (float)(USHORT)m_font->GetSpaceAdvance(nullptr) + extra;
     const char16_t spaceChar = m_spaceString ? m_spaceString[0] : u' ';
     GlyphMetricsMemo metrics(t);
-    std::unique_ptr<KeptMeasure> kept = std::move(m_kept);
-    // What is left of a run measured before: every sum below is of whole font units, exact in
-    // a float while it stays under 2^24, so the sums of the characters left are the kept sums
-    // less those of the characters taken off, and the ink's extremes are kept per character.
+    // Characters of a run measured before: every sum below is of whole font units, exact in a
+    // float while it stays under 2^24, so the sums of a stretch of the characters are the kept
+    // sums less those before it, and the ink's extremes are kept per character.
+    const KeptMeasure* kept = m_kept.get();
     if (kept && m_spacingTotal == 0.0f && kept->transform == t && kept->font == m_font.Get() && kept->extra == extra &&
         kept->slant == slant && kept->space == space && kept->letterSpacing == m_letterSpacing &&
         kept->wordSpacing == m_wordSpacing && kept->spaceChar == spaceChar && m_length > 0 &&
-        kept->offset + (size_t)m_length == kept->text.size() &&
-        std::memcmp(kept->text.data() + kept->offset, m_text, sizeof(char16_t) * (size_t)m_length) == 0) {
-        const size_t o = kept->offset, last = kept->text.size() - 1;
+        m_keptOffset + (size_t)m_length <= kept->text.size() &&
+        std::memcmp(kept->text.data() + m_keptOffset, m_text, sizeof(char16_t) * (size_t)m_length) == 0) {
+        const size_t o = m_keptOffset, last = o + (size_t)m_length - 1;
         const float totalBefore = o ? kept->total[o - 1] : 0.0f;
         const LONG sumBefore = o ? kept->sum[o - 1] : 0;
         for (LONG i = 0; i < m_length; ++i)
@@ -251,8 +251,15 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             metrics.Advance(c0, &first);
         if (cn != spaceChar)
             metrics.Advance(cn, &end);
+        float left = 0, lowest, highest;
+        if (last + 1 == kept->text.size()) {
+            lowest = kept->lowest[o], highest = kept->highest[o];
+        } else {
+            lowest = kept->top[o], highest = kept->bottom[o];
+            for (size_t i = o + 1; i <= last; ++i)
+                lowest = std::min(lowest, kept->top[i]), highest = std::max(highest, kept->bottom[i]);
+        }
         // A run that starts with a space starts its ink's extremes at the baseline.
-        float left = 0, lowest = kept->lowest[o], highest = kept->highest[o];
         if (first)
             left = first->left;
         else
@@ -269,24 +276,24 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             right += space;
         }
         inkBox = KvFloatRect(left, highest, right - left, highest - lowest);
-        kept->offset = o;
-        m_kept = std::move(kept);
         return total;
     }
-    // A long run keeps its sums, for what is left of it after lines take its front.
+    m_kept.reset();
+    m_keptOffset = 0;
+    // A long run keeps its sums, for stretches of it that lines take later.
     const bool keep = m_length >= kKeptMeasureLength && m_spacingTotal == 0.0f;
+    std::shared_ptr<KeptMeasure> made;
     if (keep) {
-        kept = std::make_unique<KeptMeasure>();
-        kept->transform = t;
-        kept->font = m_font.Get();
-        kept->extra = extra, kept->slant = slant, kept->space = space;
-        kept->letterSpacing = m_letterSpacing, kept->wordSpacing = m_wordSpacing;
-        kept->spaceChar = spaceChar;
-        kept->text.assign(m_text, (size_t)m_length);
-        kept->total.resize((size_t)m_length);
-        kept->sum.resize((size_t)m_length);
-        kept->lowest.resize((size_t)m_length);
-        kept->highest.resize((size_t)m_length);
+        made = std::make_shared<KeptMeasure>();
+        made->transform = t;
+        made->font = m_font.Get();
+        made->extra = extra, made->slant = slant, made->space = space;
+        made->letterSpacing = m_letterSpacing, made->wordSpacing = m_wordSpacing;
+        made->spaceChar = spaceChar;
+        made->text.assign(m_text, (size_t)m_length);
+        for (std::vector<float>* v : {&made->total, &made->top, &made->bottom, &made->lowest, &made->highest})
+            v->resize((size_t)m_length);
+        made->sum.resize((size_t)m_length);
     }
     const float inf = std::numeric_limits<float>::infinity();
     float largest = 0;  // the largest magnitude of the sums
@@ -303,7 +310,7 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             if (i == 0)
                 left = 0;
             if (keep)
-                kept->lowest[(size_t)i] = inf, kept->highest[(size_t)i] = -inf;
+                made->top[(size_t)i] = inf, made->bottom[(size_t)i] = -inf;
         } else {
             if (i == 0) {
                 left = record->left;
@@ -327,23 +334,25 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             total += advance;
             m_spacingTotal += m_letterSpacing;
             if (keep)
-                kept->lowest[(size_t)i] = record->top, kept->highest[(size_t)i] = record->bottom;
+                made->top[(size_t)i] = record->top, made->bottom[(size_t)i] = record->bottom;
         }
         m_advances[i] = (LONG)(total + m_spacingTotal);
         if (keep) {
-            kept->total[(size_t)i] = total;
-            kept->sum[(size_t)i] = m_advances[i];
+            made->total[(size_t)i] = total;
+            made->sum[(size_t)i] = m_advances[i];
             largest = std::max({largest, std::fabs(total), std::fabs(m_spacingTotal), std::fabs(total + m_spacingTotal)});
         }
     }
     inkBox = KvFloatRect(left, highest, right - left, highest - lowest);
     // Differences of sums under 2^23 stay under 2^24: exact.
     if (keep && largest < 8388608.0f) {
-        for (size_t i = (size_t)m_length - 1; i-- > 0;) {
-            kept->lowest[i] = std::min(kept->lowest[i], kept->lowest[i + 1]);
-            kept->highest[i] = std::max(kept->highest[i], kept->highest[i + 1]);
+        const size_t n = (size_t)m_length;
+        made->lowest[n - 1] = made->top[n - 1], made->highest[n - 1] = made->bottom[n - 1];
+        for (size_t i = n - 1; i-- > 0;) {
+            made->lowest[i] = std::min(made->top[i], made->lowest[i + 1]);
+            made->highest[i] = std::max(made->bottom[i], made->highest[i + 1]);
         }
-        m_kept = std::move(kept);
+        m_kept = std::move(made);
     }
     return total;
 }

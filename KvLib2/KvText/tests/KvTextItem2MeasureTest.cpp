@@ -252,10 +252,11 @@ TEST(KvTextItem2Measure, BreaksFallAtTheLastCharacterOrSpaceThatFits)
     EXPECT_EQ(f.Run(u"  ")->FindBreak(1000.0f, false), -1);
 }
 
-// A long run that lines take characters off the front of measures what is left from the sums it
-// kept: to the bit what a run of those characters measures from scratch, whatever its first and
-// last characters, slant and spacing, and again from scratch once a style it depends on changes.
-TEST(KvTextItem2Measure, WhatIsLeftOfALongRunMeasuresAsAFreshRun)
+// A long run that lines take characters off the front of measures what is left, and each part
+// a line takes, from the sums it kept: to the bit what a run of those characters measures from
+// scratch, whatever its first and last characters, slant and spacing, and again from scratch
+// once a style it depends on changes.
+TEST(KvTextItem2Measure, PartsOfALongRunMeasureAsFreshRuns)
 {
     KV_REQUIRE_FONT(kDejaVuSans);
     struct Case {
@@ -272,43 +273,59 @@ TEST(KvTextItem2Measure, WhatIsLeftOfALongRunMeasuresAsAFreshRun)
     KvRichTextFixture f;
     SHORT option = 0;
     f.font.Attach(f.r.man->CreateFont(kDejaVuSans.c_str(), &option, false));
+    auto same = [](KvTextItem2& got, KvTextItem2& want, const std::string& at) {
+        ASSERT_EQ(got.GetLength(), want.GetLength()) << at;
+        ASSERT_EQ(got.GetStoredLength(), want.GetStoredLength()) << at;
+        for (LONG i = 0; i < got.GetStoredLength(); ++i)
+            ASSERT_EQ(got.GetAdvanceTable()[i], want.GetAdvanceTable()[i]) << at << ", character " << i;
+        EXPECT_EQ(got.GetTextWidth(), want.GetTextWidth()) << at;
+        EXPECT_EQ(got.GetNominalAdvance(), want.GetNominalAdvance()) << at;
+        EXPECT_EQ(got.GetSpacingTotal(), want.GetSpacingTotal()) << at;
+        EXPECT_EQ(got.GetInkLeft(), want.GetInkLeft()) << at;
+        EXPECT_EQ(got.GetInkWidth(), want.GetInkWidth()) << at;
+        EXPECT_EQ(got.GetInkAscent(), want.GetInkAscent()) << at;
+        EXPECT_EQ(got.GetBoxWidth(), want.GetBoxWidth()) << at;
+        EXPECT_EQ(got.GetBoxHeight(), want.GetBoxHeight()) << at;
+    };
     for (const Case& c : cases) {
         std::u16string text;
         while (text.size() < 400)
             text += c.words;
         text += u"end";
-        auto style = [&c](KvTextItem2* run) {
+        float wordSpacing = c.wordSpacing;
+        auto style = [&c, &wordSpacing](KvTextItem2* run) {
             run->SetItalic(c.italic);
             run->SetLetterSpacing(c.letterSpacing);
-            run->SetWordSpacing(c.wordSpacing);
+            run->SetWordSpacing(wordSpacing);
         };
         auto run = f.Run(text.c_str(), 11.0f);
         style(run.Get());
         run->Measure();
         size_t removed = 0;
-        float wordSpacing = c.wordSpacing;
         for (const int step : {1, 37, 2, 90, 5, 61, 100, 3, 80}) {
             if (step == 100)
                 run->SetWordSpacing(wordSpacing += 2.0f);  // measured from scratch, then kept again
+            // The part a line would take, split off as lines split it (a copy takes no spacing).
+            const int part = step + 9;
+            KvInterfacePtr<IKvTextItem2> clone;
+            clone.Attach(run->Clone(true));
+            auto* head = dynamic_cast<KvTextItem2*>(clone.Get());
+            ASSERT_NE(head, nullptr);
+            head->Truncate(part, false);
+            style(head);
+            head->Measure();
+            auto freshHead = f.Run(text.substr(removed, (size_t)part).c_str(), 11.0f);
+            style(freshHead.Get());
+            freshHead->Measure();
+            same(*head, *freshHead, "the " + std::to_string(part) + " after " + std::to_string(removed));
+
             run->RemoveFirst(step);
             removed += (size_t)step;
             run->Measure();
             auto fresh = f.Run(text.substr(removed).c_str(), 11.0f);
             style(fresh.Get());
-            fresh->SetWordSpacing(wordSpacing);
             fresh->Measure();
-            ASSERT_EQ(run->GetLength(), fresh->GetLength());
-            const std::string at = "after " + std::to_string(removed) + " characters";
-            for (LONG i = 0; i < run->GetLength(); ++i)
-                ASSERT_EQ(run->GetAdvanceTable()[i], fresh->GetAdvanceTable()[i]) << at << ", character " << i;
-            EXPECT_EQ(run->GetTextWidth(), fresh->GetTextWidth()) << at;
-            EXPECT_EQ(run->GetNominalAdvance(), fresh->GetNominalAdvance()) << at;
-            EXPECT_EQ(run->GetSpacingTotal(), fresh->GetSpacingTotal()) << at;
-            EXPECT_EQ(run->GetInkLeft(), fresh->GetInkLeft()) << at;
-            EXPECT_EQ(run->GetInkWidth(), fresh->GetInkWidth()) << at;
-            EXPECT_EQ(run->GetInkAscent(), fresh->GetInkAscent()) << at;
-            EXPECT_EQ(run->GetBoxWidth(), fresh->GetBoxWidth()) << at;
-            EXPECT_EQ(run->GetBoxHeight(), fresh->GetBoxHeight()) << at;
+            same(*run, *fresh, "after " + std::to_string(removed) + " characters");
         }
     }
 }
