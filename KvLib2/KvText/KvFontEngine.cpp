@@ -271,15 +271,21 @@ const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, Desi
 
 // std::lround for the clamped coordinates the engine places (|v| well below 2^62): the nearest
 // integer, halves away from zero, without the library call.
+// RoundHalfAway for a finite v well inside the range of a long. The fraction d (exact, of v's
+// sign) is a half or more away from zero exactly when 2d truncates to 1 or -1: no branch on it,
+// which glyph positions would keep mispredicting.
+inline long RoundHalfAwayNear(double v)
+{
+    const long t = (long)v;
+    const double d = v - (double)t;
+    return t + (long)(d + d);
+}
+
 inline long RoundHalfAway(double v)
 {
     if (!(std::fabs(v) < 4e18))
         return std::lround(v);  // NaN and the far out: as the library has it
-    // The fraction d (exact, of v's sign) is a half or more away from zero exactly when 2d
-    // truncates to 1 or -1: no branch on it, which glyph positions would keep mispredicting.
-    const long t = (long)v;
-    const double d = v - (double)t;
-    return t + (long)(d + d);
+    return RoundHalfAwayNear(v);
 }
 
 // The extent (x0, y0, x1, y1) of n > 0 points.
@@ -348,8 +354,8 @@ bool TermsExtent(const KvPlacedTerms& t, double x, double y, double height, FT_P
     const double y0 = height - (y - t.low[1]), y1 = height - (y - t.high[1]);
     if (!(x0 >= -1e6 && x1 <= 1e6 && y0 >= -1e6 && y1 <= 1e6))
         return false;
-    box[0] = (FT_Pos)RoundHalfAway(x0 * 64), box[1] = (FT_Pos)RoundHalfAway(y0 * 64);
-    box[2] = (FT_Pos)RoundHalfAway(x1 * 64), box[3] = (FT_Pos)RoundHalfAway(y1 * 64);
+    box[0] = (FT_Pos)RoundHalfAwayNear(x0 * 64), box[1] = (FT_Pos)RoundHalfAwayNear(y0 * 64);
+    box[2] = (FT_Pos)RoundHalfAwayNear(x1 * 64), box[3] = (FT_Pos)RoundHalfAwayNear(y1 * 64);
     return true;
 }
 
