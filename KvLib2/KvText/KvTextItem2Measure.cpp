@@ -216,6 +216,20 @@ void KvTextItem2::Measure()
     m_rendered = false;
 }
 
+bool KvTextItem2::s_keepMeasures = true;
+
+const KvTextItem2::KeptMeasure* KvTextItem2::KeptFor(IKvTextTransform* t, float extra, float slant, float space,
+                                                     char16_t spaceChar) const
+{
+    const KeptMeasure* kept = m_kept.get();
+    if (kept && kept->transform == t && kept->font == m_font.Get() && kept->extra == extra && kept->slant == slant &&
+        kept->space == space && kept->letterSpacing == m_letterSpacing && kept->wordSpacing == m_wordSpacing &&
+        kept->spaceChar == spaceChar && m_text && m_length > 0 && m_keptOffset + (size_t)m_length <= kept->text.size() &&
+        std::memcmp(kept->text.data() + m_keptOffset, m_text, sizeof(char16_t) * (size_t)m_length) == 0)
+        return kept;
+    return nullptr;
+}
+
 float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
 {
     FreeTables();
@@ -231,12 +245,8 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
     // Characters of a run measured before: every sum below is of whole font units, exact in a
     // float while it stays under 2^24, so the sums of a stretch of the characters are the kept
     // sums less those before it, and the ink's extremes are kept per character.
-    const KeptMeasure* kept = m_kept.get();
-    if (kept && m_spacingTotal == 0.0f && kept->transform == t && kept->font == m_font.Get() && kept->extra == extra &&
-        kept->slant == slant && kept->space == space && kept->letterSpacing == m_letterSpacing &&
-        kept->wordSpacing == m_wordSpacing && kept->spaceChar == spaceChar && m_length > 0 &&
-        m_keptOffset + (size_t)m_length <= kept->text.size() &&
-        std::memcmp(kept->text.data() + m_keptOffset, m_text, sizeof(char16_t) * (size_t)m_length) == 0) {
+    const KeptMeasure* kept = m_spacingTotal == 0.0f ? KeptFor(t, extra, slant, space, spaceChar) : nullptr;
+    if (kept) {
         const size_t o = m_keptOffset, last = o + (size_t)m_length - 1;
         const float totalBefore = o ? kept->total[o - 1] : 0.0f;
         const LONG sumBefore = o ? kept->sum[o - 1] : 0;
@@ -281,7 +291,7 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
     m_kept.reset();
     m_keptOffset = 0;
     // A long run keeps its sums, for stretches of it that lines take later.
-    const bool keep = m_length >= kKeptMeasureLength && m_spacingTotal == 0.0f;
+    const bool keep = s_keepMeasures && m_length >= kKeptMeasureLength && m_spacingTotal == 0.0f;
     std::shared_ptr<KeptMeasure> made;
     if (keep) {
         made = std::make_shared<KeptMeasure>();
@@ -309,8 +319,11 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             m_spacingTotal += m_letterSpacing + (c == spaceChar ? m_wordSpacing : 0);
             if (i == 0)
                 left = 0;
-            if (keep)
+            if (keep) {
                 made->top[(size_t)i] = inf, made->bottom[(size_t)i] = -inf;
+                if (c != spaceChar)
+                    made->complete = false;
+            }
         } else {
             if (i == 0) {
                 left = record->left;
@@ -477,6 +490,40 @@ int KvTextItem2::FindBreak(float width, bool atSpaceOnly)
     int lastSpace = -1;
     GlyphMetricsMemo metrics(t);
     LONG i = 0;
+    // With no step between characters and a glyph for every one, the sums below are the kept
+    // advances (whole units, exact), which never fall: the first character past the width is
+    // found by halving, and the last space at or before it by looking back.
+    const KeptMeasure* kept = extra == 0.0f ? KeptFor(t, extra, t->GetSlant(), space, spaceChar) : nullptr;
+    if (kept && kept->complete) {
+        const size_t o = m_keptOffset;
+        const float before = o ? kept->total[o - 1] : 0.0f;
+        // Each character but the last reaches right to the advance after it.
+        LONG low = 0, high = m_length - 1;
+        while (low < high) {
+            const LONG mid = (low + high) / 2;
+            if (kept->total[o + (size_t)mid] - before > width)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        i = low;
+        if (i == m_length - 1) {
+            const char16_t c = m_text[i];
+            float right = kept->total[o + (size_t)i] - before;
+            const KvDrawGlyphMetrics* record = nullptr;
+            if (c != spaceChar && (metrics.Advance(c, &record), record))
+                right = kept->total[o + (size_t)i - 1] - before + record->right;
+            if (!(right > width))
+                i = m_length;
+        }
+        for (LONG k = std::min(i, m_length - 1); k >= 0; --k)
+            if (m_text[k] == spaceChar) {
+                lastSpace = (int)k;
+                break;
+            }
+        --i;
+        return atSpaceOnly ? lastSpace : (int)i;
+    }
     for (; i < m_length; ++i) {
         float right;
         if (m_text[i] == spaceChar) {

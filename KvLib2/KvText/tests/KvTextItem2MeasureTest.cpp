@@ -253,9 +253,9 @@ TEST(KvTextItem2Measure, BreaksFallAtTheLastCharacterOrSpaceThatFits)
 }
 
 // A long run that lines take characters off the front of measures what is left, and each part
-// a line takes, from the sums it kept: to the bit what a run of those characters measures from
-// scratch, whatever its first and last characters, slant and spacing, and again from scratch
-// once a style it depends on changes.
+// a line takes, from the sums it kept, and finds its breaks from them: to the bit what a run of
+// those characters measures from scratch, whatever its first and last characters, slant and
+// spacing, and again from scratch once a style it depends on changes.
 TEST(KvTextItem2Measure, PartsOfALongRunMeasureAsFreshRuns)
 {
     KV_REQUIRE_FONT(kDejaVuSans);
@@ -314,18 +314,31 @@ TEST(KvTextItem2Measure, PartsOfALongRunMeasureAsFreshRuns)
             head->Truncate(part, false);
             style(head);
             head->Measure();
+            // The runs to compare with keep nothing: they measure and break from scratch.
+            KvTextItem2::KeepMeasuresForTesting(false);
             auto freshHead = f.Run(text.substr(removed, (size_t)part).c_str(), 11.0f);
             style(freshHead.Get());
             freshHead->Measure();
+            KvTextItem2::KeepMeasuresForTesting(true);
             same(*head, *freshHead, "the " + std::to_string(part) + " after " + std::to_string(removed));
 
             run->RemoveFirst(step);
             removed += (size_t)step;
             run->Measure();
+            KvTextItem2::KeepMeasuresForTesting(false);
             auto fresh = f.Run(text.substr(removed).c_str(), 11.0f);
             style(fresh.Get());
             fresh->Measure();
+            KvTextItem2::KeepMeasuresForTesting(true);
             same(*run, *fresh, "after " + std::to_string(removed) + " characters");
+            // And where a line of any width breaks it, the whole of it too.
+            for (float width = 0.5f; width < 6000.0f; width = width * 1.37f + 3.1f)
+                for (const bool words : {true, false}) {
+                    ASSERT_EQ(run->FindBreak(width, words), fresh->FindBreak(width, words))
+                        << "width " << width << " words " << words << " after " << removed;
+                    ASSERT_EQ(head->FindBreak(width, words), freshHead->FindBreak(width, words))
+                        << "width " << width << " words " << words << " the " << part << " after " << removed;
+                }
         }
     }
 }
