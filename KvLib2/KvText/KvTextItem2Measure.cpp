@@ -286,6 +286,12 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             right += space;
         }
         inkBox = KvFloatRect(left, highest, right - left, highest - lowest);
+        // A short run lets the sums go once measured (its breaks are quick to find anyway): a
+        // laid-out paragraph, all of it in lines of short runs, then keeps none.
+        if (m_length < kKeptMeasureLength) {
+            m_kept.reset();
+            m_keptOffset = 0;
+        }
         return total;
     }
     m_kept.reset();
