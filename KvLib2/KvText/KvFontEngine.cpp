@@ -8,6 +8,8 @@
 #include FT_TYPE1_TABLES_H
 #include FT_FONT_FORMATS_H
 #include FT_STROKER_H
+#include FT_MODULE_H
+#include FT_RENDER_H
 
 #include <algorithm>
 #include <charconv>
@@ -22,6 +24,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 #include "KvUtil2/KvCacheText.h"
 #include "KvText/KvGlyphMaskCache.h"
@@ -34,7 +39,12 @@
 struct KvPlacedTerms {
     std::shared_ptr<const KvGlyphOutline> design;
     double m[4] = {0, 0, 0, 0}, hs = 0;
-    std::vector<double> xy;  // per point -hs * (m0 X + m1 Y), then m2 X + m3 Y
+    // Per point -hs * (m0 X + m1 Y), then m2 X + m3 Y, both times 64: scaling by a power of two
+    // commutes with the rounding of the sums and differences the placing takes them through.
+    std::vector<double> xy;
+    // The terms' least and greatest x and y; finite: every term is a finite number.
+    double low[2] = {0, 0}, high[2] = {0, 0};
+    bool finite = false;
     bool valid = false;
 };
 
@@ -45,6 +55,18 @@ struct KvFontEngine::Font {
     std::unordered_map<unsigned, Glyph> glyphs;  // design outlines and metrics already read
     KvGlyphMaskCache masks;                      // outlines as loaded and masks as drawn
     std::unordered_map<unsigned, KvPlacedTerms> placed;  // per glyph drawn, its terms for the last type
+    // The entries of placed met last, by the glyph's low bits: most glyphs of text are a few.
+    static constexpr unsigned kRecent = 256;
+    struct Recent {
+        unsigned glyph;
+        KvPlacedTerms* terms;
+    } recent[kRecent];
+    Font() { ForgetRecent(); }
+    void ForgetRecent()
+    {
+        for (Recent& r : recent)
+            r = {UINT_MAX, nullptr};
+    }
     // The glyph index of each character code looked up, in pages of 256 codes; kNoIndex where
     // a code was not looked up yet. The character map is chosen once, when the font is added.
     static constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
@@ -249,17 +271,21 @@ const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, Desi
 
 // std::lround for the clamped coordinates the engine places (|v| well below 2^62): the nearest
 // integer, halves away from zero, without the library call.
+// RoundHalfAway for a finite v well inside the range of a long. The fraction d (exact, of v's
+// sign) is a half or more away from zero exactly when 2d truncates to 1 or -1: no branch on it,
+// which glyph positions would keep mispredicting.
+inline long RoundHalfAwayNear(double v)
+{
+    const long t = (long)v;
+    const double d = v - (double)t;
+    return t + (long)(d + d);
+}
+
 inline long RoundHalfAway(double v)
 {
     if (!(std::fabs(v) < 4e18))
         return std::lround(v);  // NaN and the far out: as the library has it
-    long t = (long)v;
-    const double d = v - (double)t;  // exact: the fraction of v
-    if (d >= 0.5)
-        ++t;
-    else if (d <= -0.5)
-        --t;
-    return t;
+    return RoundHalfAwayNear(v);
 }
 
 // The extent (x0, y0, x1, y1) of n > 0 points.
@@ -314,6 +340,93 @@ void PlaceTerms(const double* terms, size_t n, double x, double y, double height
         out[k].y = (FT_Pos)RoundHalfAway(std::clamp(height - oy, -1e6, 1e6) * 64);
     }
     OutlineExtent(out, n, box);
+}
+
+// The extent (x0, y0, x1, y1) of the points PlaceTerms gives, from the terms' extremes alone:
+// x - tx and height - (y - ty) are monotonic in their term, and so are the scaling and rounding
+// after them. False when a point might reach the clamp or a value is no finite number; then
+// only PlaceTerms gives the points.
+bool TermsExtent(const KvPlacedTerms& t, double x, double y, double height, FT_Pos* box)
+{
+    if (!t.finite || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(height))
+        return false;
+    const double x0 = x - t.high[0], x1 = x - t.low[0];
+    const double y0 = height - (y - t.low[1]), y1 = height - (y - t.high[1]);
+    if (!(x0 >= -1e6 && x1 <= 1e6 && y0 >= -1e6 && y1 <= 1e6))
+        return false;
+    box[0] = (FT_Pos)RoundHalfAwayNear(x0 * 64), box[1] = (FT_Pos)RoundHalfAwayNear(y0 * 64);
+    box[2] = (FT_Pos)RoundHalfAwayNear(x1 * 64), box[3] = (FT_Pos)RoundHalfAwayNear(y1 * 64);
+    return true;
+}
+
+// PlaceTerms for points TermsExtent found within the clamp, less (ox, oy) in 26.6: the points
+// as they are rendered in a box whose corner is there.
+void PlaceTermsFromNarrow(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
+                          FT_Vector* out)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(FT_Vector) == 16 && sizeof(FT_Pos) == 8, "two 64-bit coordinates a point");
+    const __m128d base = _mm_set_pd(y, x), edge = _mm_set_pd(height, 0.0), flip = _mm_set_pd(0.0, -0.0);
+    const __m128d scale = _mm_set1_pd(64.0);
+    const __m128i origin = _mm_set_epi32(0, 0, (int)oy, (int)ox);
+    for (size_t k = 0; k < n; ++k) {
+        const __m128d u = _mm_sub_pd(base, _mm_loadu_pd(terms + 2 * k));
+        const __m128d r = _mm_mul_pd(_mm_xor_pd(_mm_sub_pd(edge, u), flip), scale);
+        // Half away from zero: the whole part toward zero, and one more away from zero when
+        // the fraction d (exact, of r's sign) is a half or more, which is when 2d truncates to 1.
+        const __m128i whole = _mm_cvttpd_epi32(r);
+        const __m128d d = _mm_sub_pd(r, _mm_cvtepi32_pd(whole));
+        const __m128i near = _mm_sub_epi32(_mm_add_epi32(whole, _mm_cvttpd_epi32(_mm_add_pd(d, d))), origin);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi32(near, _mm_srai_epi32(near, 31)));
+    }
+#else
+    for (size_t k = 0; k < n; ++k) {
+        out[k].x = (FT_Pos)RoundHalfAway((x - terms[2 * k]) * 64) - ox;
+        out[k].y = (FT_Pos)RoundHalfAway((height - (y - terms[2 * k + 1])) * 64) - oy;
+    }
+#endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KV_PLACE_WIDE 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// PlaceTermsFromNarrow two points a step where the processor has AVX2: the same operations on
+// the same doubles, four lanes at a time.
+void PlaceTermsFromWide(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
+                        FT_Vector* out)
+{
+    const __m256d base = _mm256_set_pd(y, x, y, x), edge = _mm256_set_pd(height, 0.0, height, 0.0);
+    const __m256d flip = _mm256_set_pd(0.0, -0.0, 0.0, -0.0), scale = _mm256_set1_pd(64.0);
+    const __m128i origin = _mm_set_epi32((int)oy, (int)ox, (int)oy, (int)ox);
+    size_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m256d u = _mm256_sub_pd(base, _mm256_loadu_pd(terms + 2 * k));
+        const __m256d r = _mm256_mul_pd(_mm256_xor_pd(_mm256_sub_pd(edge, u), flip), scale);
+        const __m128i whole = _mm256_cvttpd_epi32(r);
+        const __m256d d = _mm256_sub_pd(r, _mm256_cvtepi32_pd(whole));
+        const __m128i near = _mm_sub_epi32(_mm_add_epi32(whole, _mm256_cvttpd_epi32(_mm256_add_pd(d, d))), origin);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_cvtepi32_epi64(near));
+    }
+    if (k < n)
+        PlaceTermsFromNarrow(terms + 2 * k, n - k, x, y, height, ox, oy, out + k);
+}
+#pragma GCC pop_options
+#endif
+
+bool g_placeNarrowForTesting = false;
+
+void PlaceTermsFrom(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
+                    FT_Vector* out)
+{
+#if defined(KV_PLACE_WIDE)
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    if (wide && !g_placeNarrowForTesting) {
+        PlaceTermsFromWide(terms, n, x, y, height, ox, oy, out);
+        return;
+    }
+#endif
+    PlaceTermsFromNarrow(terms, n, x, y, height, ox, oy, out);
 }
 
 SHORT ClampShort(double v)
@@ -384,6 +497,11 @@ void PaintSpans(int y, int count, const FT_Span* spans, void* user)
 
 }  // namespace
 
+void KvFontEngine::PlaceNarrowForTesting(bool narrow)
+{
+    g_placeNarrowForTesting = narrow;
+}
+
 void KvFontEngine::FailNextStartForTesting(bool fail)
 {
     g_failNextStart = fail;
@@ -400,13 +518,56 @@ std::unique_ptr<KvFontEngine> KvFontEngine::Create(LONG, int* error)
         e->m_lib = nullptr;
         return nullptr;
     }
+    e->StartGrays();
     return e;
+}
+
+namespace {
+
+void* GraysAlloc(FT_Memory, long size)
+{
+    return std::malloc((size_t)size);
+}
+void GraysFree(FT_Memory, void* block)
+{
+    std::free(block);
+}
+void* GraysRealloc(FT_Memory, long, long size, void* block)
+{
+    return std::realloc(block, (size_t)size);
+}
+FT_MemoryRec_ g_graysMemory = {nullptr, GraysAlloc, GraysFree, GraysRealloc};
+
+}  // namespace
+
+void KvFontEngine::StartGrays()
+{
+    // A module's record starts with its class, and a renderer's class ends with its raster's
+    // functions; the class is taken only when it names itself the smooth outline renderer.
+    FT_Module smooth = FT_Get_Module(m_lib, "smooth");
+    if (!smooth)
+        return;
+    const FT_Renderer_Class* clazz = *reinterpret_cast<const FT_Renderer_Class* const*>(smooth);
+    if (!clazz || !clazz->root.module_name || std::strcmp(clazz->root.module_name, "smooth") != 0 ||
+        !(clazz->root.module_flags & FT_MODULE_RENDERER) || clazz->glyph_format != FT_GLYPH_FORMAT_OUTLINE)
+        return;
+    const FT_Raster_Funcs* funcs = clazz->raster_class;
+    if (!funcs || funcs->glyph_format != FT_GLYPH_FORMAT_OUTLINE || !funcs->raster_new || !funcs->raster_render ||
+        !funcs->raster_done)
+        return;
+    FT_Raster raster = nullptr;
+    if (funcs->raster_new(&g_graysMemory, &raster) != 0 || !raster)
+        return;
+    m_grays = funcs;
+    m_graysRaster = raster;
 }
 
 KvFontEngine::~KvFontEngine()
 {
     SaveNameCache();
     m_fonts.clear();
+    if (m_graysRaster)
+        m_grays->raster_done(m_graysRaster);
     if (m_lib)
         FT_Done_FreeType(m_lib);
 }
@@ -547,6 +708,7 @@ void KvFontEngine::RemoveFont(SHORT fontId)
         }
     }
     m_fonts.erase(fontId);
+    m_current = Current{};
 }
 
 void KvFontEngine::RemoveAllFonts()
@@ -554,6 +716,7 @@ void KvFontEngine::RemoveAllFonts()
     m_types.clear();
     m_currentType = -1;
     m_fonts.clear();
+    m_current = Current{};
 }
 
 namespace {
@@ -869,12 +1032,14 @@ void KvFontEngine::TypeRemove(SHORT typeId)
     m_types.erase(typeId);
     if (m_currentType == typeId)
         m_currentType = -1;
+    m_current = Current{};
 }
 
 void KvFontEngine::TypeRemoveAll()
 {
     m_types.clear();
     m_currentType = -1;
+    m_current = Current{};
 }
 
 unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
@@ -1055,9 +1220,17 @@ size_t KvFontEngine::GetMaskBytes(SHORT fontId) const
 
 bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen, double x, double y, long* advance)
 {
-    if (f.placed.size() >= KvGlyphMaskCache::kOutlineLimit && !f.placed.count(glyph))
-        f.placed.clear();
-    KvPlacedTerms& terms = f.placed[glyph];
+    KvPlacedTerms* found = f.recent[glyph & (Font::kRecent - 1)].glyph == glyph ? f.recent[glyph & (Font::kRecent - 1)].terms
+                                                                              : nullptr;
+    if (!found) {
+        if (f.placed.size() >= KvGlyphMaskCache::kOutlineLimit && !f.placed.count(glyph)) {
+            f.placed.clear();
+            f.ForgetRecent();
+        }
+        found = &f.placed[glyph];
+        f.recent[glyph & (Font::kRecent - 1)] = {glyph, found};
+    }
+    KvPlacedTerms& terms = *found;
     if (!terms.design) {
         terms.design = f.masks.FindOutline(glyph);
         if (!terms.design) {
@@ -1100,25 +1273,37 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     o.tags = const_cast<char*>(design->tags.data());
     o.contours = const_cast<short*>(design->contours.data());
     o.flags = design->flags;
-    const double hs = m_horizontalScale;
+    const double hs = m_horizontalScale, height = (double)m_surface.height;
     FT_Pos extent[4];
+    // Placed from its terms, a plain glyph's extent comes first, and its points are placed once
+    // they are known to need no clamp, straight at the corner of the box they are rendered in.
+    bool deferred = false;
     if (pen == 0.0) {
         // PlaceOutline's arithmetic with the terms that do not depend on the position kept.
         if (!terms.valid || terms.hs != hs || std::memcmp(terms.m, t.m, sizeof terms.m) != 0) {
             terms.xy.resize(2 * n);
+            bool finite = true;
             for (size_t k = 0; k < n; ++k) {
                 const double X = (double)design->x[k], Y = (double)design->y[k];
-                terms.xy[2 * k] = -(hs * (t.m[0] * X + t.m[1] * Y));
-                terms.xy[2 * k + 1] = t.m[2] * X + t.m[3] * Y;
+                const double tx = -(hs * (t.m[0] * X + t.m[1] * Y)), ty = t.m[2] * X + t.m[3] * Y;
+                terms.xy[2 * k] = tx;
+                terms.xy[2 * k + 1] = ty;
+                finite = finite && std::isfinite(tx) && std::isfinite(ty);
+                terms.low[0] = k ? std::min(terms.low[0], tx) : tx, terms.high[0] = k ? std::max(terms.high[0], tx) : tx;
+                terms.low[1] = k ? std::min(terms.low[1], ty) : ty, terms.high[1] = k ? std::max(terms.high[1], ty) : ty;
             }
+            terms.finite = finite;
             std::memcpy(terms.m, t.m, sizeof terms.m);
             terms.hs = hs;
             terms.valid = true;
         }
-        PlaceTerms(terms.xy.data(), n, x, y, (double)m_surface.height, points.data(), extent);
-        if (t.value < 0) {
-            FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
-            OutlineExtent(points.data(), n, extent);
+        deferred = t.value == 0 && TermsExtent(terms, x, y, height, extent);
+        if (!deferred) {
+            PlaceTerms(terms.xy.data(), n, x, y, height, points.data(), extent);
+            if (t.value < 0) {
+                FT_Outline_Embolden(&o, (FT_Pos)std::lround(-t.value * 64 / 100.0));
+                OutlineExtent(points.data(), n, extent);
+            }
         }
     } else {
         for (size_t k = 0; k < n; ++k)
@@ -1126,6 +1311,15 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         PlaceOutline(&o, t, pen, x, y, m_surface.height);
         OutlineExtent(points.data(), n, extent);
     }
+    // The points with (ox, oy) whole pixels taken off.
+    auto place = [&](long ox, long oy) {
+        if (deferred) {
+            PlaceTermsFrom(terms.xy.data(), n, x, y, height, ox * 64, oy * 64, points.data());
+        } else if (ox || oy) {
+            for (size_t k = 0; k < n; ++k)
+                points[k].x -= ox * 64, points[k].y -= oy * 64;
+        }
+    };
     const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
     // The pixels the glyph can touch: the rasteriser's cells are the pixels its points and the
     // segments between them pass through, from the one holding the lowest point to the one holding
@@ -1139,6 +1333,7 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     // font whose glyphs seldom meet at the same place within whole pixels.
     if (left < 0 || bottom < 0 || right > m_surface.width || top > m_surface.height || right - left > 1024 ||
         top - bottom > 1024) {
+        place(0, 0);
         const long box[4] = {left, bottom, right, top};
         RasterOutline(&o, t, &m_surface, m_surfaceInked, clip, box);
         return true;
@@ -1148,16 +1343,17 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         // cache keeps is: the outline moved by whole pixels has the same coverage, moved.
         thread_local KvGlyphMask scratch;
         scratch.left = left, scratch.bottom = bottom, scratch.width = right - left, scratch.height = top - bottom;
-        const size_t bytes = (size_t)scratch.width * (size_t)scratch.height;
+        scratch.pitch = scratch.width <= 16 ? 16 : scratch.width;
+        const size_t bytes = (size_t)scratch.pitch * (size_t)scratch.height;
         if (scratch.coverage.size() < bytes)
             scratch.coverage.resize(bytes);
         std::memset(scratch.coverage.data(), 0, bytes);
-        for (size_t k = 0; k < n; ++k)
-            points[k].x -= left * 64, points[k].y -= bottom * 64;
+        place(left, bottom);
         RasterCoverage(&o, scratch);
         KvGlyphMaskCache::Paint(scratch, 0, 0, m_surface, m_surfaceInked, clip, m_rasterMode == 0);
         return true;
     }
+    place(0, 0);
     // The points from the whole pixel below and left of the first one.
     const FT_Pos ax = points[0].x >> 6, ay = points[0].y >> 6;
     if (relative.size() < 2 * n)
@@ -1203,7 +1399,7 @@ void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
     FT_Bitmap bitmap{};
     bitmap.rows = (unsigned)mask.height;
     bitmap.width = (unsigned)mask.width;
-    bitmap.pitch = (int)mask.width;
+    bitmap.pitch = (int)mask.Pitch();
     bitmap.buffer = mask.coverage.data();
     bitmap.num_grays = 256;
     bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
@@ -1211,6 +1407,9 @@ void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
     params.target = &bitmap;
     params.source = outline;
     params.flags = FT_RASTER_FLAG_AA;
+    // The points lie in the mask's box, far within the range FT_Outline_Render checks them for.
+    if (m_graysRaster && m_grays->raster_render(m_graysRaster, &params) == 0)
+        return;
     FT_Outline_Render(m_lib, static_cast<FT_Outline*>(outline), &params);
 }
 
@@ -1313,6 +1512,21 @@ void KvFontEngine::OutputSetTarget(const KvDrawSurfaceRecord* surface, SHORT x0,
 
 int KvFontEngine::GlyphDraw(USHORT code, double x, double y)
 {
+    // Text runs draw their glyphs one by one: the cached path without the text loop around it.
+    if (m_current.id != m_currentType || m_currentType == -1) {
+        m_current = Current{};
+        if (const Type* t = FindType(m_currentType))
+            if (Font* f = FindFont(t->font))
+                m_current = Current{m_currentType, t, f};
+    }
+    const Type* t = m_current.type;
+    if (t && m_maskCache && t->value <= 0 && m_surface.bits && m_surface.width > 0 && m_surface.height > 0) {
+        if (const unsigned glyph = GlyphIndex(*m_current.font, code)) {
+            long advance = 0;
+            DrawCached(*m_current.font, *t, glyph, 0.0, x, y, &advance);
+        }
+        return 1;
+    }
     char16_t text[1] = {(char16_t)code};
     TextDraw(x, y, -1, text, 1);
     return 1;

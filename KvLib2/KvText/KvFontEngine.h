@@ -12,6 +12,8 @@
 #include <vector>
 
 struct FT_LibraryRec_;
+struct FT_Raster_Funcs_;
+struct FT_RasterRec_;
 struct KvGlyphMask;
 
 // What SetOutputSurface hands through: an 8-bit coverage raster, top row first.
@@ -72,6 +74,9 @@ public:
 
     // For tests: the next Create fails as if FreeType could not start.
     static void FailNextStartForTesting(bool fail);
+    // For tests: glyph points are placed two at a time where the processor allows; this keeps
+    // them to one at a time.
+    static void PlaceNarrowForTesting(bool narrow);
 
     // Fonts. value: -3 TrueType / OpenType, -2 Type 1, 0 (the engine's own format) is not read
     // here; 1 selects the symbol or first character map, 4 the Macintosh Roman map.
@@ -215,6 +220,12 @@ private:
     void LoadNameCache();
 
     FT_LibraryRec_* m_lib = nullptr;
+    // The anti-aliasing rasteriser of FreeType's smooth renderer and an instance of it, called
+    // straight for outlines whose extent is known: FT_Outline_Render measures every outline
+    // again and asks the monochrome renderer first. Null when the module is not as expected.
+    const FT_Raster_Funcs_* m_grays = nullptr;
+    FT_RasterRec_* m_graysRaster = nullptr;
+    void StartGrays();
     std::map<std::string, NameEntry> m_names;
     std::string m_cachePath;
     bool m_namesLoaded = false;
@@ -233,6 +244,13 @@ private:
     };
     std::map<SHORT, Style> m_styles;
     SHORT m_currentType = -1;
+    // The current type and its font as last looked up, for glyphs drawn one at a time; forgotten
+    // whenever a type or font goes.
+    struct Current {
+        SHORT id = -1;
+        const Type* type = nullptr;
+        Font* font = nullptr;
+    } m_current;
     SHORT m_currentStyle = -1;
     KvDrawGlyphMetrics m_metrics{};
     KvDrawSurfaceRecord m_surface{};
@@ -244,8 +262,8 @@ private:
     // given height (y up from its bottom row), with the type's effect: a negative value
     // emboldens, a positive one strokes the outline that wide (hundredths of a pixel).
     void PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height);
-    // Renders a plain placed outline, moved to the mask's box, into the mask's coverage (its
-    // rows top first, zero where it does not reach).
+    // Renders a plain placed outline, moved to the mask's box (every point lies within it), into
+    // the mask's coverage (its rows top first, zero where it does not reach).
     void RasterCoverage(void* outline, KvGlyphMask& mask);
     // Renders a placed outline into a surface record through the clip. within (x0, y0, x1, y1
     // in whole pixels, y up, null for none) holds every point of the outline.

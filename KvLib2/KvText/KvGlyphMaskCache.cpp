@@ -72,9 +72,15 @@ void KvGlyphMaskCache::KeepMask(unsigned glyph, SHORT value, const long* x, cons
 
 bool KvGlyphMaskCache::ShouldProbe()
 {
+    const size_t skip = m_skip.load(std::memory_order_relaxed);
+    if (skip > 1) {
+        m_skip.store(skip - 1, std::memory_order_relaxed);
+        return false;
+    }
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_skip > 0) {
-        if (--m_skip == 0)
+    if (const size_t left = m_skip.load(std::memory_order_relaxed); left > 0) {
+        m_skip.store(left - 1, std::memory_order_relaxed);
+        if (left == 1)
             m_probes = m_hits = 0;
         return false;
     }
@@ -82,7 +88,7 @@ bool KvGlyphMaskCache::ShouldProbe()
     // rendered in place for a while, twice as long after each such round, up to kLongestSkip.
     if (m_probes >= kProbeRound) {
         if (m_hits * 8 < m_probes) {
-            m_skip = m_skipSpan;
+            m_skip.store(m_skipSpan, std::memory_order_relaxed);
             m_skipSpan = std::min(2 * m_skipSpan, kLongestSkip);
             return false;
         }
@@ -198,21 +204,36 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
     const long top = clip ? std::max<long>(0, clip[1]) : 0;
     const long end = clip ? std::min<long>(s.height, clip[3]) : s.height;
     const long r0 = std::max<long>(0, top - first), r1 = std::min<long>(mask.height, end - first);
+    const long pitch = mask.Pitch();
 #if defined(__SSE2__)
+    // Rows of 16 bytes, zero past the glyph, whose 16 pixels all lie in the surface and clip:
+    // painted whole, the pixels under the zeros keep their value either way.
+    if (!aliased && pitch == 16 && c0 == 0 && x0 + 16 <= right && r1 > r0) {
+        BYTE* line = s.bits + (ptrdiff_t)(first + r0) * s.pitch + x0;
+        const BYTE* from = mask.coverage.data() + (size_t)r0 * 16;
+        const __m128i ones = _mm_set1_epi8((char)0xFF);
+        for (long r = r0; r < r1; ++r, line += s.pitch, from += 16) {
+            const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i have = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line));
+            const __m128i put = inked ? _mm_min_epu8(have, _mm_xor_si128(cover, ones)) : _mm_max_epu8(have, cover);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line), put);
+        }
+        return;
+    }
     // The rows of most glyphs of text: the same narrow width for each, painted block by block.
     if (!aliased && c1 - c0 >= 4 && c1 - c0 <= 16 && r1 > r0) {
         BYTE* line = s.bits + (ptrdiff_t)(first + r0) * s.pitch + x0;
-        const BYTE* from = mask.coverage.data() + (size_t)r0 * (size_t)mask.width;
+        const BYTE* from = mask.coverage.data() + (size_t)r0 * (size_t)pitch;
         if (inked)
-            PaintNarrowRows<true>(line, s.pitch, from, mask.width, c0, c1, r1 - r0);
+            PaintNarrowRows<true>(line, s.pitch, from, pitch, c0, c1, r1 - r0);
         else
-            PaintNarrowRows<false>(line, s.pitch, from, mask.width, c0, c1, r1 - r0);
+            PaintNarrowRows<false>(line, s.pitch, from, pitch, c0, c1, r1 - r0);
         return;
     }
 #endif
     for (long r = r0; r < r1; ++r) {
         const long row = first + r;
-        const BYTE* from = mask.coverage.data() + (size_t)r * (size_t)mask.width;
+        const BYTE* from = mask.coverage.data() + (size_t)r * (size_t)pitch;
         BYTE* line = s.bits + (ptrdiff_t)row * s.pitch + x0;
         // No coverage leaves a pixel as it is either way.
         if (!aliased) {

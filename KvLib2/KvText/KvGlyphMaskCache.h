@@ -11,6 +11,7 @@
 #include "platform/win32/KvWinTypes.h"
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,7 +34,11 @@ struct KvGlyphOutline {
 // lies at (left, bottom) from the anchor, y up.
 struct KvGlyphMask {
     long left = 0, bottom = 0, width = 0, height = 0;
+    // Bytes from one row to the next; 0 for the width. A narrow glyph rendered to be painted at
+    // once has rows of 16 bytes, zero past its width, which Paint takes whole where it may.
+    long pitch = 0;
     std::vector<BYTE> coverage;
+    long Pitch() const { return pitch ? pitch : width; }
 };
 
 class KvGlyphMaskCache {
@@ -91,6 +96,9 @@ private:
     std::unordered_map<unsigned, std::shared_ptr<const KvGlyphOutline>> m_outlines;
     std::unordered_map<Key, std::shared_ptr<const KvGlyphMask>, KeyHash> m_masks;
     size_t m_bytes = 0;
-    size_t m_probes = 0, m_hits = 0, m_skip = 0, m_skipSpan = kShortestSkip;
+    size_t m_probes = 0, m_hits = 0, m_skipSpan = kShortestSkip;
+    // Glyphs still to render in place. Counted down without the lock: callers at the same time
+    // may count one glyph once, which only lengthens the skip by as much.
+    std::atomic<size_t> m_skip{0};
     Key m_probe{};
 };

@@ -105,6 +105,8 @@ void KvTextItem2::CopyCharacters(const KvTextItem2& source)
 {
     if (source.m_text)
         SetText(source.m_text);
+    m_kept = source.m_kept;
+    m_keptOffset = source.m_keptOffset;
     m_trailingSpaces = source.m_trailingSpaces;
     if (m_trailingSpaces && !m_spaceString)
         MakeSpaceString();

@@ -5,6 +5,8 @@
 // them into pixels.
 #pragma once
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
@@ -155,6 +157,9 @@ public:
     bool HasUnderlinePen() const { return m_underlinePen != nullptr; }
     // The characters stored, trailing spaces left out.
     LONG GetStoredLength() const { return m_length; }
+    // For tests: runs measured while this is off keep no sums, and measure and break as runs
+    // shorter than kKeptMeasureLength do.
+    static void KeepMeasuresForTesting(bool keep) { s_keepMeasures = keep; }
     // Position 0 of the last glyph drawing, in mask pixels.
     const KvFloatPoint& GetFirstGlyphPosition() const { return m_firstGlyphPosition; }
     // The text paint of a run drawn from outlines: its glyph and underline outlines filled onto
@@ -281,6 +286,31 @@ protected:
     LONG m_codePage;
 
 private:
+    // The sums of a long run's last measure from scratch, which measure any stretch of its
+    // characters later (see MeasureGlyphs): a paragraph's remainder is measured again after each
+    // line it fills, and each line's part of it too. Shared with the runs split off it.
+    struct KeptMeasure {
+        // What the measure read besides the glyphs' metrics, which its font alone gives.
+        IKvTextTransform* transform;
+        IKvTextFont* font;
+        float extra, slant, space;
+        SHORT letterSpacing, wordSpacing;
+        char16_t spaceChar;
+        std::u16string text;       // the characters measured
+        std::vector<float> total;  // per character, the advance up to and with it
+        std::vector<LONG> sum;     // per character, that advance and the spacing: the advance table
+        // Per character its glyph's top and bottom (infinite for none), and the least top and
+        // greatest bottom from it to the end.
+        std::vector<float> top, bottom, lowest, highest;
+        bool complete = true;  // every character but the spaces has a glyph
+    };
+    static bool s_keepMeasures;
+    // The kept measure when it holds the run's characters and what they were measured with.
+    const KeptMeasure* KeptFor(IKvTextTransform* t, float extra, float slant, float space, char16_t spaceChar) const;
+    std::shared_ptr<const KeptMeasure> m_kept;
+    size_t m_keptOffset = 0;  // where the run's characters start in the kept ones
+    static constexpr LONG kKeptMeasureLength = 160;
+
     void InitDefaults();
     // What both copying constructors take from their source: the style, and the characters.
     void CopyStyle(const KvTextItem2& source);

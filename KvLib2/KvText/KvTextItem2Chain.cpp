@@ -237,7 +237,12 @@ void KvTextItem2::RemoveFirst(int count)
         std::memmove(m_text, m_text + count, sizeof(char16_t) * remaining);
         m_text[remaining] = 0;
         m_length = remaining;
+        // The measure kept, if any, now starts that much further on (it is checked against the
+        // characters when it is used).
+        if (count > 0)
+            m_keptOffset += (size_t)count;
     } else {
+        m_kept.reset();
         delete[] m_text;
         m_text = nullptr;
         m_length = 0;

@@ -1,7 +1,10 @@
 // The run's transform, its measuring into the advance table, and the two horizontal questions
 // lines ask of it: which half-character lies under an x, and how many characters fit a width.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 #include "KvText/KvFontEngine.h"
 #include "KvText/KvTextItem2.h"
@@ -213,6 +216,20 @@ void KvTextItem2::Measure()
     m_rendered = false;
 }
 
+bool KvTextItem2::s_keepMeasures = true;
+
+const KvTextItem2::KeptMeasure* KvTextItem2::KeptFor(IKvTextTransform* t, float extra, float slant, float space,
+                                                     char16_t spaceChar) const
+{
+    const KeptMeasure* kept = m_kept.get();
+    if (kept && kept->transform == t && kept->font == m_font.Get() && kept->extra == extra && kept->slant == slant &&
+        kept->space == space && kept->letterSpacing == m_letterSpacing && kept->wordSpacing == m_wordSpacing &&
+        kept->spaceChar == spaceChar && m_text && m_length > 0 && m_keptOffset + (size_t)m_length <= kept->text.size() &&
+        std::memcmp(kept->text.data() + m_keptOffset, m_text, sizeof(char16_t) * (size_t)m_length) == 0)
+        return kept;
+    return nullptr;
+}
+
 float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
 {
     FreeTables();
@@ -224,9 +241,80 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
     const float slant = t->GetSlant();
     const float space = (float)(USHORT)m_font->GetSpaceAdvance(nullptr) + extra;
     const char16_t spaceChar = m_spaceString ? m_spaceString[0] : u' ';
+    GlyphMetricsMemo metrics(t);
+    // Characters of a run measured before: every sum below is of whole font units, exact in a
+    // float while it stays under 2^24, so the sums of a stretch of the characters are the kept
+    // sums less those before it, and the ink's extremes are kept per character.
+    const KeptMeasure* kept = m_spacingTotal == 0.0f ? KeptFor(t, extra, slant, space, spaceChar) : nullptr;
+    if (kept) {
+        const size_t o = m_keptOffset, last = o + (size_t)m_length - 1;
+        const float totalBefore = o ? kept->total[o - 1] : 0.0f;
+        const LONG sumBefore = o ? kept->sum[o - 1] : 0;
+        for (LONG i = 0; i < m_length; ++i)
+            m_advances[i] = kept->sum[o + (size_t)i] - sumBefore;
+        const float total = kept->total[last] - totalBefore;
+        m_spacingTotal = (float)(kept->sum[last] - sumBefore) - total;
+        const KvDrawGlyphMetrics* first = nullptr;
+        const KvDrawGlyphMetrics* end = nullptr;
+        const char16_t c0 = m_text[0], cn = m_text[m_length - 1];
+        if (c0 != spaceChar)
+            metrics.Advance(c0, &first);
+        if (cn != spaceChar)
+            metrics.Advance(cn, &end);
+        float left = 0, lowest, highest;
+        if (last + 1 == kept->text.size()) {
+            lowest = kept->lowest[o], highest = kept->highest[o];
+        } else {
+            lowest = kept->top[o], highest = kept->bottom[o];
+            for (size_t i = o + 1; i <= last; ++i)
+                lowest = std::min(lowest, kept->top[i]), highest = std::max(highest, kept->bottom[i]);
+        }
+        // A run that starts with a space starts its ink's extremes at the baseline.
+        if (first)
+            left = first->left;
+        else
+            lowest = std::min(lowest, 0.0f), highest = std::max(highest, 0.0f);
+        // Every character but the last adds to the right edge what it adds to the advance.
+        float right = m_length > 1 ? kept->total[last - 1] - totalBefore : 0.0f;
+        if (end) {
+            right += end->right;
+            if (slant != 0) {
+                right += slant * highest;
+                left += slant * lowest;
+            }
+        } else {
+            right += space;
+        }
+        inkBox = KvFloatRect(left, highest, right - left, highest - lowest);
+        // A short run lets the sums go once measured (its breaks are quick to find anyway): a
+        // laid-out paragraph, all of it in lines of short runs, then keeps none.
+        if (m_length < kKeptMeasureLength) {
+            m_kept.reset();
+            m_keptOffset = 0;
+        }
+        return total;
+    }
+    m_kept.reset();
+    m_keptOffset = 0;
+    // A long run keeps its sums, for stretches of it that lines take later.
+    const bool keep = s_keepMeasures && m_length >= kKeptMeasureLength && m_spacingTotal == 0.0f;
+    std::shared_ptr<KeptMeasure> made;
+    if (keep) {
+        made = std::make_shared<KeptMeasure>();
+        made->transform = t;
+        made->font = m_font.Get();
+        made->extra = extra, made->slant = slant, made->space = space;
+        made->letterSpacing = m_letterSpacing, made->wordSpacing = m_wordSpacing;
+        made->spaceChar = spaceChar;
+        made->text.assign(m_text, (size_t)m_length);
+        for (std::vector<float>* v : {&made->total, &made->top, &made->bottom, &made->lowest, &made->highest})
+            v->resize((size_t)m_length);
+        made->sum.resize((size_t)m_length);
+    }
+    const float inf = std::numeric_limits<float>::infinity();
+    float largest = 0;  // the largest magnitude of the sums
     float left = 0, lowest = 0, right = 0, highest = 0;
     float total = 0;
-    GlyphMetricsMemo metrics(t);
     for (LONG i = 0; i < m_length; ++i) {
         const char16_t c = m_text[i];
         const KvDrawGlyphMetrics* record = nullptr;
@@ -237,6 +325,11 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             m_spacingTotal += m_letterSpacing + (c == spaceChar ? m_wordSpacing : 0);
             if (i == 0)
                 left = 0;
+            if (keep) {
+                made->top[(size_t)i] = inf, made->bottom[(size_t)i] = -inf;
+                if (c != spaceChar)
+                    made->complete = false;
+            }
         } else {
             if (i == 0) {
                 left = record->left;
@@ -259,10 +352,27 @@ float KvTextItem2::MeasureGlyphs(KvFloatRect& inkBox)
             }
             total += advance;
             m_spacingTotal += m_letterSpacing;
+            if (keep)
+                made->top[(size_t)i] = record->top, made->bottom[(size_t)i] = record->bottom;
         }
         m_advances[i] = (LONG)(total + m_spacingTotal);
+        if (keep) {
+            made->total[(size_t)i] = total;
+            made->sum[(size_t)i] = m_advances[i];
+            largest = std::max({largest, std::fabs(total), std::fabs(m_spacingTotal), std::fabs(total + m_spacingTotal)});
+        }
     }
     inkBox = KvFloatRect(left, highest, right - left, highest - lowest);
+    // Differences of sums under 2^23 stay under 2^24: exact.
+    if (keep && largest < 8388608.0f) {
+        const size_t n = (size_t)m_length;
+        made->lowest[n - 1] = made->top[n - 1], made->highest[n - 1] = made->bottom[n - 1];
+        for (size_t i = n - 1; i-- > 0;) {
+            made->lowest[i] = std::min(made->top[i], made->lowest[i + 1]);
+            made->highest[i] = std::max(made->bottom[i], made->highest[i + 1]);
+        }
+        m_kept = std::move(made);
+    }
     return total;
 }
 
@@ -386,6 +496,40 @@ int KvTextItem2::FindBreak(float width, bool atSpaceOnly)
     int lastSpace = -1;
     GlyphMetricsMemo metrics(t);
     LONG i = 0;
+    // With no step between characters and a glyph for every one, the sums below are the kept
+    // advances (whole units, exact), which never fall: the first character past the width is
+    // found by halving, and the last space at or before it by looking back.
+    const KeptMeasure* kept = extra == 0.0f ? KeptFor(t, extra, t->GetSlant(), space, spaceChar) : nullptr;
+    if (kept && kept->complete) {
+        const size_t o = m_keptOffset;
+        const float before = o ? kept->total[o - 1] : 0.0f;
+        // Each character but the last reaches right to the advance after it.
+        LONG low = 0, high = m_length - 1;
+        while (low < high) {
+            const LONG mid = (low + high) / 2;
+            if (kept->total[o + (size_t)mid] - before > width)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        i = low;
+        if (i == m_length - 1) {
+            const char16_t c = m_text[i];
+            float right = kept->total[o + (size_t)i] - before;
+            const KvDrawGlyphMetrics* record = nullptr;
+            if (c != spaceChar && (metrics.Advance(c, &record), record))
+                right = kept->total[o + (size_t)i - 1] - before + record->right;
+            if (!(right > width))
+                i = m_length;
+        }
+        for (LONG k = std::min(i, m_length - 1); k >= 0; --k)
+            if (m_text[k] == spaceChar) {
+                lastSpace = (int)k;
+                break;
+            }
+        --i;
+        return atSpaceOnly ? lastSpace : (int)i;
+    }
     for (; i < m_length; ++i) {
         float right;
         if (m_text[i] == spaceChar) {

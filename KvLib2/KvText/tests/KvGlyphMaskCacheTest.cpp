@@ -65,31 +65,38 @@ TEST(KvGlyphMaskCache, CachedGlyphsLeaveThePixelsOfFreshRendering)
         {0, 14.667, 0.0, true, 2, false},  {0, 11.0, 0.0, false, 2, false}, {-150, 20.0, 0.0, true, 2, false},
         {0, 17.3, 0.22, true, 2, false},   {0, 15.0, 0.0, true, 0, false},  {0, 15.0, 0.0, false, 2, true},
         {-80, 9.5, 0.0, false, 0, true},
+        // 16 pixels an em of 2048 units: every odd design coordinate falls on half a 26.6 unit.
+        {0, 16.0, 0.0, true, 2, false},
     };
-    for (const Page& p : pages) {
-        KvDrawHolder fresh, cached;
-        ASSERT_TRUE(fresh.draw->GetEngine() && cached.draw->GetEngine());
-        KvFontEngine& e = *cached.draw->GetEngine();
-        const SHORT font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
-        const std::vector<BYTE> want =
-            DrawPage(*fresh.draw->GetEngine(), fresh.draw->GetEngine()->AddFont(-3, kDejaVuSans.c_str(), 0), p, false);
-        // The first page fills the cache, the second is drawn from it.
-        size_t kept = 0;
-        for (int pass = 0; pass < 2; ++pass) {
-            const std::vector<BYTE> got = DrawPage(e, font, p, true);
-            if (pass == 0)
-                kept = e.GetMaskCount(font);
-            EXPECT_GT(kept, 100u);
-            EXPECT_EQ(e.GetMaskCount(font), kept) << "the second page finds every mask of the first";
-            int differ = 0;
-            size_t first = 0;
-            for (size_t i = 0; i < want.size(); ++i)
-                if (want[i] != got[i] && differ++ == 0)
-                    first = i;
-            EXPECT_EQ(differ, 0) << "first at (" << first % 320 << ", " << first / 320 << ") value " << p.value << " size " << p.size << " raster " << p.rasterMode
-                                 << " clipped " << p.clipped << " pass " << pass;
+    // Glyph points are placed two at a time where the processor allows, and one at a time.
+    for (const bool narrow : {false, true}) {
+        KvFontEngine::PlaceNarrowForTesting(narrow);
+        for (const Page& p : pages) {
+            KvDrawHolder fresh, cached;
+            ASSERT_TRUE(fresh.draw->GetEngine() && cached.draw->GetEngine());
+            KvFontEngine& e = *cached.draw->GetEngine();
+            const SHORT font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
+            const std::vector<BYTE> want =
+                DrawPage(*fresh.draw->GetEngine(), fresh.draw->GetEngine()->AddFont(-3, kDejaVuSans.c_str(), 0), p, false);
+            // The first page fills the cache, the second is drawn from it.
+            size_t kept = 0;
+            for (int pass = 0; pass < 2; ++pass) {
+                const std::vector<BYTE> got = DrawPage(e, font, p, true);
+                if (pass == 0)
+                    kept = e.GetMaskCount(font);
+                EXPECT_GT(kept, 100u);
+                EXPECT_EQ(e.GetMaskCount(font), kept) << "the second page finds every mask of the first";
+                int differ = 0;
+                size_t first = 0;
+                for (size_t i = 0; i < want.size(); ++i)
+                    if (want[i] != got[i] && differ++ == 0)
+                        first = i;
+                EXPECT_EQ(differ, 0) << "first at (" << first % 320 << ", " << first / 320 << ") value " << p.value << " size " << p.size << " raster " << p.rasterMode
+                                     << " clipped " << p.clipped << " pass " << pass << " narrow " << narrow;
+            }
         }
     }
+    KvFontEngine::PlaceNarrowForTesting(false);
 }
 
 TEST(KvGlyphMaskCache, KeepsTheMasksOfRepeatedPlacementsWithinItsBound)
@@ -118,6 +125,42 @@ TEST(KvGlyphMaskCache, KeepsTheMasksOfRepeatedPlacementsWithinItsBound)
     EXPECT_GT(most, 0u);
     EXPECT_LE(most, KvGlyphMaskCache::kByteLimit);
     EXPECT_LT(e.GetMaskCount(font), 400u);
+}
+
+// A glyph drawn on its own takes the type that is current now: after the current type, or its
+// font, went and the same id came back for another size, it draws at that size, as text does.
+TEST(KvGlyphMaskCache, AGlyphDrawnAloneFollowsTheCurrentTypeThroughRemovals)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    KvFontEngine& e = *h.draw->GetEngine();
+    std::vector<BYTE> alone(200 * 80, 255), text(200 * 80, 255);
+    KvDrawSurfaceRecord a{alone.data(), 200, 80, 200}, b{text.data(), 200, 80, 200};
+    for (int removal = 0; removal < 2; ++removal) {
+        SHORT font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
+        const double small = 10.0 / 2048.0, ms[4] = {small, 0, 0, small};
+        SHORT type = e.TypeTransform(font, ms, 0);
+        ASSERT_TRUE(e.TypeSelect(type));
+        e.OutputSetSurface(&a, true);
+        e.GlyphDraw(u'g', 10.3, 40.6);
+        if (removal == 0) {
+            e.TypeRemove(type);
+        } else {
+            e.RemoveFont(font);
+            font = e.AddFont(-3, kDejaVuSans.c_str(), 0);
+        }
+        const double large = 37.0 / 2048.0, ml[4] = {large, 0, 0, large};
+        const SHORT again = e.TypeTransform(font, ml, 0);
+        ASSERT_EQ(again, type) << "the id comes back";
+        ASSERT_TRUE(e.TypeSelect(again));
+        std::fill(alone.begin(), alone.end(), 255);
+        std::fill(text.begin(), text.end(), 255);
+        e.GlyphDraw(u'g', 60.3, 50.6);
+        e.OutputSetSurface(&b, true);
+        e.TextDraw(60.3, 50.6, again, u"g", 1);
+        EXPECT_EQ(alone, text) << (removal ? "font removed" : "type removed");
+        e.RemoveAllFonts();
+    }
 }
 
 TEST(KvGlyphMaskCache, EnginesOnSeveralThreadsDrawTheSamePage)

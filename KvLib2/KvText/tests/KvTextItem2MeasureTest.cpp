@@ -1,8 +1,10 @@
 // Text runs: the shared transform, measuring, widths and offsets, hit testing and line breaks.
 // The grid font makes every expected width a multiple of its 500-unit letters and 250-unit space.
 #include <cmath>
+#include <string>
 
 #include "KvRichTextFixture.h"
+#include "KvTextTestSupport.h"
 
 TEST(KvTextItem2Measure, TheTransformFollowsTheRunsSizeScriptSlantAndOutline)
 {
@@ -248,4 +250,95 @@ TEST(KvTextItem2Measure, BreaksFallAtTheLastCharacterOrSpaceThatFits)
     other->Measure();
     EXPECT_FLOAT_EQ(run->GetCharacterOffset(1), 500 * kGridUnit);
     EXPECT_EQ(f.Run(u"  ")->FindBreak(1000.0f, false), -1);
+}
+
+// A long run that lines take characters off the front of measures what is left, and each part
+// a line takes, from the sums it kept, and finds its breaks from them: to the bit what a run of
+// those characters measures from scratch, whatever its first and last characters, slant and
+// spacing, and again from scratch once a style it depends on changes.
+TEST(KvTextItem2Measure, PartsOfALongRunMeasureAsFreshRuns)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    struct Case {
+        const char16_t* words;
+        bool italic;
+        float letterSpacing, wordSpacing;  // pixels
+    };
+    // U+E000 has no glyph in DejaVu Sans: it advances by a space and has no ink.
+    const Case cases[] = {
+        {u"layout of rich text breaks lines at spaces ", false, 0, 0},
+        {u" Wavy, fig. glyph\uE000 quick ", true, 0, 0},
+        {u"masks W a page ", false, 1.5f, 3.0f},
+    };
+    KvRichTextFixture f;
+    SHORT option = 0;
+    f.font.Attach(f.r.man->CreateFont(kDejaVuSans.c_str(), &option, false));
+    auto same = [](KvTextItem2& got, KvTextItem2& want, const std::string& at) {
+        ASSERT_EQ(got.GetLength(), want.GetLength()) << at;
+        ASSERT_EQ(got.GetStoredLength(), want.GetStoredLength()) << at;
+        for (LONG i = 0; i < got.GetStoredLength(); ++i)
+            ASSERT_EQ(got.GetAdvanceTable()[i], want.GetAdvanceTable()[i]) << at << ", character " << i;
+        EXPECT_EQ(got.GetTextWidth(), want.GetTextWidth()) << at;
+        EXPECT_EQ(got.GetNominalAdvance(), want.GetNominalAdvance()) << at;
+        EXPECT_EQ(got.GetSpacingTotal(), want.GetSpacingTotal()) << at;
+        EXPECT_EQ(got.GetInkLeft(), want.GetInkLeft()) << at;
+        EXPECT_EQ(got.GetInkWidth(), want.GetInkWidth()) << at;
+        EXPECT_EQ(got.GetInkAscent(), want.GetInkAscent()) << at;
+        EXPECT_EQ(got.GetBoxWidth(), want.GetBoxWidth()) << at;
+        EXPECT_EQ(got.GetBoxHeight(), want.GetBoxHeight()) << at;
+    };
+    for (const Case& c : cases) {
+        std::u16string text;
+        while (text.size() < 400)
+            text += c.words;
+        text += u"end";
+        float wordSpacing = c.wordSpacing;
+        auto style = [&c, &wordSpacing](KvTextItem2* run) {
+            run->SetItalic(c.italic);
+            run->SetLetterSpacing(c.letterSpacing);
+            run->SetWordSpacing(wordSpacing);
+        };
+        auto run = f.Run(text.c_str(), 11.0f);
+        style(run.Get());
+        run->Measure();
+        size_t removed = 0;
+        for (const int step : {1, 37, 2, 90, 5, 61, 100, 3, 80}) {
+            if (step == 100)
+                run->SetWordSpacing(wordSpacing += 2.0f);  // measured from scratch, then kept again
+            // The part a line would take, split off as lines split it (a copy takes no spacing).
+            const int part = step + 9;
+            KvInterfacePtr<IKvTextItem2> clone;
+            clone.Attach(run->Clone(true));
+            auto* head = dynamic_cast<KvTextItem2*>(clone.Get());
+            ASSERT_NE(head, nullptr);
+            head->Truncate(part, false);
+            style(head);
+            head->Measure();
+            // The runs to compare with keep nothing: they measure and break from scratch.
+            KvTextItem2::KeepMeasuresForTesting(false);
+            auto freshHead = f.Run(text.substr(removed, (size_t)part).c_str(), 11.0f);
+            style(freshHead.Get());
+            freshHead->Measure();
+            KvTextItem2::KeepMeasuresForTesting(true);
+            same(*head, *freshHead, "the " + std::to_string(part) + " after " + std::to_string(removed));
+
+            run->RemoveFirst(step);
+            removed += (size_t)step;
+            run->Measure();
+            KvTextItem2::KeepMeasuresForTesting(false);
+            auto fresh = f.Run(text.substr(removed).c_str(), 11.0f);
+            style(fresh.Get());
+            fresh->Measure();
+            KvTextItem2::KeepMeasuresForTesting(true);
+            same(*run, *fresh, "after " + std::to_string(removed) + " characters");
+            // And where a line of any width breaks it, the whole of it too.
+            for (float width = 0.5f; width < 6000.0f; width = width * 1.37f + 3.1f)
+                for (const bool words : {true, false}) {
+                    ASSERT_EQ(run->FindBreak(width, words), fresh->FindBreak(width, words))
+                        << "width " << width << " words " << words << " after " << removed;
+                    ASSERT_EQ(head->FindBreak(width, words), freshHead->FindBreak(width, words))
+                        << "width " << width << " words " << words << " the " << part << " after " << removed;
+                }
+        }
+    }
 }
