@@ -417,18 +417,19 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     // As many whole requests of rows as the bytes allow, one at least: the areas are asked for
     // in rows of the same height.
     size_t widest = 0;
-    LONG reach = 0;
+    LONG reach = 0, held = 0;
     LONG i = 0;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
         KvPSLayer* layer = m_layers.GetNext(pos);
         widest = std::max(widest, (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width()));
         reach = std::max(reach, layer->GetRowReach());
+        held = std::max(held, layer->GetSurfaceReach());
     }
     const size_t rowBytes = std::max<size_t>(1, widest * 5 + (fold ? (size_t)shown.Width() * 4 : 0));
     // Four bytes a pixel for the layer's surface and one for the glow's plane. Fewer rows draw
     // each layer's outline, and the rows its glow reads beyond a band, more often.
     const size_t rows = m_bandBytes / rowBytes;
-    const size_t extra = 2 * (size_t)reach;
+    const size_t extra = 2 * (size_t)held;
     // A band at least as tall as the rows a glow reads beyond either side of it, so that no glow
     // works out more than three times its rows.
     const LONG glowRequests = (LONG)(((size_t)reach + (size_t)asked - 1) / (size_t)asked);

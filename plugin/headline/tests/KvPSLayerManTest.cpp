@@ -352,6 +352,6 @@ TEST_F(KvPSLayerManTest, TheHostsRenderOfOnePixelDrawsTheRowsThatReachIt)
         ASSERT_NE(s, nullptr);
         ASSERT_TRUE(s->GetRect());
         EXPECT_GT(s->GetRect()->Width(), 300);
-        EXPECT_EQ(s->GetRect()->Height(), 1 + 2 * man.GetLayer(0)->GetRowReach());
+        EXPECT_EQ(s->GetRect()->Height(), 1 + 2 * man.GetLayer(0)->GetSurfaceReach());
     }
 }
