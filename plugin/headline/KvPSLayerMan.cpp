@@ -402,6 +402,9 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     shown.Offset(-centre.x, -centre.y);
     if (asked <= 0 || !shown.Intersect(m_union))
         return false;
+    // The band ends where a request does, counted from the request's own top: a band that ended
+    // inside a row of requests would be drawn again for that row.
+    const LONG askedTop = top;
     top = std::max(top, shown.top);
     bottom = std::min(bottom, shown.bottom);
     if (top >= bottom)
@@ -430,11 +433,11 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     // each layer's outline, and the rows its glow reads beyond a band, more often.
     const size_t rows = m_bandBytes / rowBytes;
     const size_t extra = 2 * (size_t)held;
-    // A band at least as tall as the rows a glow reads beyond either side of it, so that no glow
-    // works out more than three times its rows.
-    const LONG glowRequests = (LONG)(((size_t)reach + (size_t)asked - 1) / (size_t)asked);
+    // A band at least as tall as the rows a glowing layer holds beyond either side of it, so that
+    // no layer draws more than three times its rows.
+    const LONG glowRequests = (LONG)(((size_t)held + (size_t)asked - 1) / (size_t)asked);
     const LONG requests = std::max(glowRequests, rows > extra + (size_t)asked ? (LONG)((rows - extra) / (size_t)asked) : 1);
-    bottom = std::min(shown.bottom, std::max(bottom, top + requests * asked));
+    bottom = std::min(shown.bottom, std::max(bottom, askedTop + requests * asked));
 
     if (fold) {
         m_folded = KvPSCreateSurface(KvRect(shown.left, top, shown.right, bottom), 24, true);
