@@ -419,18 +419,21 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     const bool fold = n >= kFoldWithoutSurfaceFrom;
     // As many whole requests of rows as the bytes allow, one at least: the areas are asked for
     // in rows of the same height.
-    size_t widest = 0;
-    LONG reach = 0, held = 0;
+    size_t widest = 0, widths = 0;
+    LONG held = 0;
     LONG i = 0;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
         KvPSLayer* layer = m_layers.GetNext(pos);
-        widest = std::max(widest, (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width()));
-        reach = std::max(reach, layer->GetRowReach());
+        const size_t width = (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width());
+        widest = std::max(widest, width);
+        widths += width;
         held = std::max(held, layer->GetSurfaceReach());
     }
-    const size_t rowBytes = std::max<size_t>(1, widest * 5 + (fold ? (size_t)shown.Width() * 4 : 0));
-    // Four bytes a pixel for the layer's surface and one for the glow's plane. Fewer rows draw
-    // each layer's outline, and the rows its glow reads beyond a band, more often.
+    // Four bytes a pixel for a layer's surface and one for the glow's plane (one glow runs at a
+    // time). Folded, one layer's rows lie beside the folded rows; unfolded, every layer keeps its
+    // own. Fewer rows draw each layer's outline, and the rows its glow reads beyond a band, more
+    // often.
+    const size_t rowBytes = std::max<size_t>(1, fold ? widest * 5 + (size_t)shown.Width() * 4 : widths * 4 + widest);
     const size_t rows = m_bandBytes / rowBytes;
     const size_t extra = 2 * (size_t)held;
     // A band at least as tall as the rows a glowing layer holds beyond either side of it, so that
