@@ -442,19 +442,26 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     const LONG requests = std::max(glowRequests, rows > extra + (size_t)asked ? (LONG)((rows - extra) / (size_t)asked) : 1);
     bottom = std::min(shown.bottom, std::max(bottom, askedTop + requests * asked));
 
-    if (fold) {
-        m_folded = KvPSCreateSurface(KvRect(shown.left, top, shown.right, bottom), 24, true);
+    // The folded rows are made once the first layer has drawn, so that they are not held beside
+    // that layer while it draws and its glow runs: the bottom layer is often the widest glow.
+    const KvRect foldedRect(shown.left, top, shown.right, bottom);
+    bool folding = fold;
+    const auto foldedRows = [&] {
+        if (!folding || m_folded)
+            return;
+        m_folded = KvPSCreateSurface(foldedRect, 24, true);
         if (m_folded && m_folded->GetRect()) {
             if (KvInterfacePtr<IKvAlphaSurface> alpha = m_folded->GetAlphaSurface())
                 alpha->FillRect(*m_folded->GetRect(), 0);
         } else {
             // Without room for the folded rows the layers' own rows are kept instead.
             m_folded.Release();
+            folding = false;
         }
-    }
+    };
     m_bandTop = top;
     m_bandBottom = bottom;
-    KvGfxRegion clip(m_folded && m_folded->GetRect() ? *m_folded->GetRect() : KvRect());
+    KvGfxRegion clip(foldedRect);
     // The first band reports its layers as a render of the whole layers does.
     KvPSHeadlineHost* host = KvPSGetHeadlineHost();
     const bool report = std::exchange(m_reportLayers, false);
@@ -487,12 +494,15 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
             DropBand();
             return false;
         }
+        foldedRows();
         if (m_folded) {
             KvPSBlitLayer(layer->GetSurface(), m_folded, KvPoint(0, 0), clip);
             layer->ReleaseSurface();
         }
         done();
     }
+    // A band no layer reaches has its folded rows all the same, clear.
+    foldedRows();
     // The glow's kept plane goes with the last band.
     if (bottom >= shown.bottom)
         KvPSGlowScratch::FreeKept();
