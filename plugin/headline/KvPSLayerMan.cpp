@@ -420,25 +420,36 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     // As many whole requests of rows as the bytes allow, one at least: the areas are asked for
     // in rows of the same height.
     size_t widest = 0, widths = 0;
-    LONG held = 0;
+    LONG reach = 0, held = 0;
     LONG i = 0;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
         KvPSLayer* layer = m_layers.GetNext(pos);
         const size_t width = (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width());
         widest = std::max(widest, width);
         widths += width;
+        reach = std::max(reach, layer->GetRowReach());
         held = std::max(held, layer->GetSurfaceReach());
     }
     // Four bytes a pixel for a layer's surface and one for the glow's plane (one glow runs at a
     // time). Folded, one layer's rows lie beside the folded rows; unfolded, every layer keeps its
     // own. Fewer rows draw each layer's outline, and the rows its glow reads beyond a band, more
     // often.
-    const size_t rowBytes = std::max<size_t>(1, fold ? widest * 5 + (size_t)shown.Width() * 4 : widths * 4 + widest);
+    const size_t layerRowBytes = fold ? widest * 5 : widths * 4 + widest;
+    const size_t foldedRowBytes = fold ? (size_t)shown.Width() * 4 : 0;
+    const size_t rowBytes = std::max<size_t>(1, layerRowBytes + foldedRowBytes);
     const size_t rows = m_bandBytes / rowBytes;
     const size_t extra = 2 * (size_t)held;
-    // A band at least as tall as the rows a glowing layer holds beyond either side of it, so that
-    // no layer draws more than three times its rows.
-    const LONG glowRequests = (LONG)(((size_t)held + (size_t)asked - 1) / (size_t)asked);
+    const auto requestsFor = [asked](LONG r) { return (LONG)(((size_t)r + (size_t)asked - 1) / (size_t)asked); };
+    const auto bytesFor = [&](LONG requests) {
+        const size_t r = (size_t)requests * (size_t)asked;
+        return (r + extra) * layerRowBytes + r * foldedRowBytes;
+    };
+    // A band at least as tall as the rows a glow reads beyond either side of it, so that no glow
+    // spreads over more than three times its rows; where that band would pass twice the bytes
+    // (a glow as wide as PopArt2's), as tall as the rows a layer holds beyond it, so that no
+    // layer draws more than three times its rows.
+    const LONG reachRequests = requestsFor(reach);
+    const LONG glowRequests = bytesFor(reachRequests) <= 2 * m_bandBytes ? reachRequests : requestsFor(held);
     const LONG requests = std::max(glowRequests, rows > extra + (size_t)asked ? (LONG)((rows - extra) / (size_t)asked) : 1);
     bottom = std::min(shown.bottom, std::max(bottom, askedTop + requests * asked));
 
