@@ -178,11 +178,14 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // the next.
     m_resume = false;
     m_saveRow = kNoSavedRow;
-    if (request.deliverTop > m_bounds.top || request.deliverBottom < m_bounds.bottom) {
-        const SweepKey key = MakeSweepKey(ctx.fillRule);
+    // A call that delivers the last rows ends the drawing: what was kept of its sweep goes.
+    const bool last = request.deliverBottom >= m_bounds.bottom;
+    const bool keyed = request.deliverTop > m_bounds.top || !last || !m_savedSweeps.empty();
+    const SweepKey key = keyed ? MakeSweepKey(ctx.fillRule) : SweepKey{};
+    if (keyed) {
         if (request.deliverTop > m_bounds.top)
             m_resume = ResumeSweep(key, request.deliverTop);
-        if (request.deliverBottom < m_bounds.bottom) {
+        if (!last) {
             m_saveRow = request.deliverBottom;
             m_saveKey = key;
         }
@@ -193,6 +196,16 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_resume = false;
     m_saveRow = kNoSavedRow;
     m_mask = nullptr;
+    if (keyed && last)
+        std::erase_if(m_savedSweeps, [&key](const SavedSweep& s) { return s.key == key; });
+}
+
+size_t KvPolygonRenderer::KeptSweepBytes() const
+{
+    size_t n = 0;
+    for (const SavedSweep& s : m_savedSweeps)
+        n += s.edges.capacity() * sizeof(KvPolygonEdge) + s.links.capacity() * sizeof(LONG);
+    return n;
 }
 
 // ---------------------------------------------------------------------------------------------

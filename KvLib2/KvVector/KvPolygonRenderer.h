@@ -58,6 +58,9 @@ public:
     void RenderMaskSections(KvGfxSpanCallback callback, void* context, const KvPolygonCoverageMask& mask,
                             const KvRect* clipRects, DWORD clipCount, BYTE invert);
 
+    // The bytes of the sweeps kept for drawings whose last rows have not been delivered yet.
+    size_t KeptSweepBytes() const;
+
     bool ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
                      KvPolygonBandContext* context) override;
     void EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, const LONG& kind,

@@ -96,6 +96,10 @@ public:
     {
         if (!KvIsEqualGUID(clsid, CLSID_KvDIBSurface) || (!refusing && refuseFirst == 0))
             return false;  // the real libraries answer
+        if (grantFirst > 0) {
+            --grantFirst;
+            return false;
+        }
         refuseFirst -= refuseFirst > 0;
         *out = nullptr;
         return true;
@@ -104,6 +108,7 @@ public:
 
     bool refusing = false;
     int refuseFirst = 0;  // the next this many requests are refused whatever `refusing` says
+    int grantFirst = 0;   // ... once this many more have been granted
 };
 
 // A tile whose surface cannot be had ends the run out of memory, never with a crash; the tiles
@@ -133,14 +138,15 @@ TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTile
 
 // A layer of the headline that cannot get its surface ends the run out of memory before any
 // tile is written: a picture without that layer would pass for the effect.
-// The plug-in whose final render finds the first two surfaces it asks for refused: the picture
-// the effect's layers fold into, which the render does without (each layer then keeps its own),
-// and the first layer's.
+// The plug-in whose final render finds the second and third surfaces it asks for refused: the
+// first layer's is granted, then the picture the effect's layers fold into, which the render
+// does without (each layer then keeps its own), and the second layer's are refused.
 class KvRefusedRenderTextPlugin : public KvPSTextPlugin {
 public:
     KvSurfaceRefusingLibrary* library = nullptr;
     void FilterImage() override
     {
+        library->grantFirst = 1;
         library->refuseFirst = 2;
         KvPSTextPlugin::FilterImage();
     }

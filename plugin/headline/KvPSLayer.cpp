@@ -253,18 +253,43 @@ void KvPSLayer::RenderRows(const KvRect& rows)
     RenderWindow(&rows);
 }
 
-LONG KvPSLayer::GetRowReach() const
+LONG KvPSLayer::GlowSpread() const
 {
     if (!m_descriptor)
         return 0;
-    const float scale = m_scaleX < m_scaleY ? m_scaleX : m_scaleY;
     int spread = 0, blur = 0;
-    m_descriptor->GetGlowSteps(scale, &spread, &blur);
+    m_descriptor->GetGlowSteps(m_scaleX < m_scaleY ? m_scaleX : m_scaleY, &spread, &blur);
+    return spread > 0 ? (LONG)spread : 0;
+}
+
+LONG KvPSLayer::GetRowReach() const
+{
+    const LONG spread = GlowSpread();
     if (spread <= 0)
         return 0;
-    // Spread sources count only a radius inside the surface's edges and reach a radius further;
+    // Spread sources count only a radius inside the rows' edges and reach a radius further;
     // the blur reads half its kernel past that, and takes its packed rows by the same half.
-    return (LONG)spread + m_descriptor->GetGlowReach(scale) + 1;
+    return spread + m_descriptor->GetGlowReach(m_scaleX < m_scaleY ? m_scaleX : m_scaleY) + 1;
+}
+
+LONG KvPSLayer::GetSurfaceReach() const
+{
+    return GetRowReach() - GlowSpread();
+}
+
+void KvPSLayer::WindowRows(const KvRect& ir, const KvRect& window, KvRect& area, KvRect& held) const
+{
+    area = ir;
+    area.top = std::max(ir.top, window.top);
+    area.bottom = std::max(area.top, std::min(ir.bottom, window.bottom));
+    // The spread takes its sources a radius inside the area's edges: rows nearer a cut edge are
+    // never read, so they are neither drawn nor held. The layer's own edges stay where they are.
+    const LONG cut = GlowSpread();
+    held = area;
+    if (held.top > ir.top)
+        held.top = std::min(held.bottom, held.top + cut);
+    if (held.bottom < ir.bottom)
+        held.bottom = std::max(held.top, held.bottom - cut);
 }
 
 void KvPSLayer::RenderWindow(const KvRect* window)
@@ -272,10 +297,11 @@ void KvPSLayer::RenderWindow(const KvRect* window)
     FinishRender();
     UpdateBounds();
     // A surface of other rows than asked for is made again.
+    KvRect area, held;
     if (m_surfaceValid && window && m_surface && m_surface->GetRect()) {
         const KvRect& have = *m_surface->GetRect();
-        const LONG top = std::max(m_layout.top, window->top), bottom = std::min(m_layout.bottom, window->bottom);
-        if (have.top != top || have.bottom != bottom)
+        WindowRows(m_layout, *window, area, held);
+        if (have.top != held.top || have.bottom != held.bottom)
             m_surfaceValid = false;
     }
     if (!m_surfaceValid) {
@@ -301,10 +327,8 @@ void KvPSLayer::RenderWindow(const KvRect* window)
             m_offsetY = 0.0f;
         m_layout = ir;
         KvRect sr = ir;
-        if (window) {
-            sr.top = std::max(ir.top, window->top);
-            sr.bottom = std::max(sr.top, std::min(ir.bottom, window->bottom));
-        }
+        if (window)
+            WindowRows(ir, *window, area, sr);
         RecreateSurface(sr);
         m_surfaceValid = true;
         m_rendered = false;
@@ -326,13 +350,15 @@ void KvPSLayer::RenderWindow(const KvRect* window)
                          masked ? &paint : nullptr, &m_layout);
     RenderOutline();
     // Of a band's rows only those the glow's reach leaves exact are shown: the rest need no blur.
+    // The spread works over the window's rows, of which the surface holds those it reads.
     KvRect shown;
     if (window) {
         const LONG reach = GetRowReach();
         shown = KvRect(m_layout.left, window->top + reach, m_layout.right, window->bottom - reach);
+        WindowRows(m_layout, *window, area, held);
     }
     m_glow = m_descriptor->PostProcessLater(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY,
-                                            window ? &shown : nullptr);
+                                            window ? &shown : nullptr, window ? &area : nullptr);
     m_rendered = true;
 }
 

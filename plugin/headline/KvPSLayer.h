@@ -41,14 +41,19 @@ public:
     // for it (as every use of the surface does).
     void Render();
     // Renders only the rows of the layer within rows.top .. rows.bottom (the columns of rows are
-    // not looked at): the surface covers those rows of the layer's rectangle, and its rows at
-    // least GetRowReach() from a cut edge hold what the whole layer has there. Patterns and
-    // gradients keep their layout over the whole rectangle. ReleaseSurface gives it back.
+    // not looked at), and its rows at least GetRowReach() from a cut edge hold what the whole
+    // layer has there. The surface covers those rows of the layer's rectangle less the spread's
+    // radius at each cut edge: the spread takes no sources that near the rows' edges, so nothing
+    // reads them. Patterns and gradients keep their layout over the whole rectangle.
+    // ReleaseSurface gives it back.
     void RenderRows(const KvRect& rows);
     // How many rows past a band the glow reads, at the current scale: the spread reads its radius
-    // of rows and takes sources only that far inside the surface, and the blur adds half its
+    // of rows and takes sources only that far inside the rows drawn, and the blur adds half its
     // kernel.
     LONG GetRowReach() const;
+    // How many of those rows past a band the surface of RenderRows holds: GetRowReach() less the
+    // spread's radius.
+    LONG GetSurfaceReach() const;
     // Waits for the glow Render left running, throwing again what it threw.
     void FinishRender();
     // True when Render left the glow running on a thread of its own.
@@ -82,6 +87,11 @@ private:
     void RecreateSurface(const KvRect& ir);
     // Render's work, over the rows of window (all of them when null).
     void RenderWindow(const KvRect* window);
+    // The rows of the layer's rectangle ir that the glow's spread works over for window, and
+    // the rows of them the surface holds (all of them where an edge is ir's own).
+    void WindowRows(const KvRect& ir, const KvRect& window, KvRect& area, KvRect& held) const;
+    // The spread's radius at the current scale (0 without a glow).
+    LONG GlowSpread() const;
     void DestroySurface();
     // True when a letter of the copy has an outline: blanks and glyphs without points leave
     // nothing to draw, whatever the descriptor would paint under them.

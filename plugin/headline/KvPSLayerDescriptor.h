@@ -121,8 +121,11 @@ public:
     // The same glow, its pixel work left running beside the caller (null when there is none);
     // the surface must not be touched until the job has been waited for. With rows, only those
     // rows of the surface take the glow (the spread still reads the whole surface): the rest
-    // are what a band reads beyond its own rows, and nothing shows them.
-    std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale, const KvRect* rows = nullptr);
+    // are what a band reads beyond its own rows, and nothing shows them. With area, the spread
+    // works over area's rows (the surface's columns) as if the surface held them all: the
+    // surface need hold only the rows it reads, those at least the radius inside area's edges.
+    std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale, const KvRect* rows = nullptr,
+                                                  const KvRect* area = nullptr);
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
     // the opacity; paint, where given, holds all of the surface whose pixels can show, and the

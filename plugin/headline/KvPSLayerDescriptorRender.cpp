@@ -334,13 +334,19 @@ void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
 }
 
 std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface* surface, float scale,
-                                                                   const KvRect* rows)
+                                                                   const KvRect* rows, const KvRect* area)
 {
     int spread = 0, blur = 0;
     GetGlowSteps(scale, &spread, &blur);
     if (spread <= 0 || !surface || !surface->GetRect())
         return nullptr;
     const KvRect r = *surface->GetRect();
+    // The rows the spread and the blur take for their edges; the surface holds those read.
+    KvRect edges = r;
+    if (area && area->top <= r.top && r.bottom <= area->bottom) {
+        edges.top = area->top;
+        edges.bottom = area->bottom;
+    }
     // The rows that take the blur: the blur of a row reads the rows about it alone.
     KvRect shown = r;
     if (rows) {
@@ -356,29 +362,30 @@ std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface
     const int strength = m_glowStrength;
     // The blur takes its half from the one processor directory, as the span families do.
     const bool mmx = KvGfxSpanUsesMMX();
-    auto work = [r, shown, layer, spread, blur, strength, mmx] {
+    auto work = [r, edges, shown, layer, spread, blur, strength, mmx] {
         // The spread goes into a plane of its own, then comes back blurred or as it is.
-        const LONG w = r.Width(), h = r.Height();
-        // Left as it is here: the spread clears it band by band on its own threads.
-        KvPSGlowScratch spreadBytes((size_t)w * (size_t)h);
-        const KvBlurPlane spreadPlane{spreadBytes.Get(), r.left, r.top, (ptrdiff_t)w};
+        const LONG w = r.Width();
         // Only the rows read afterwards are spread into: the shown rows, and with a blur the
         // half kernel beyond them that it reads (its packed path too); the rest stay as they are.
         KvRect spreadRows = shown;
         if (blur != 0 && shown.bottom > shown.top) {
             const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
             const LONG half = std::max(kernel.GetWidth(), kernel.GetHeight()) / 2;
-            spreadRows.top = std::max(r.top, shown.top - half);
-            spreadRows.bottom = std::min(r.bottom, shown.bottom + half);
+            spreadRows.top = std::max(edges.top, shown.top - half);
+            spreadRows.bottom = std::min(edges.bottom, shown.bottom + half);
         }
-        KvPSSpreadAlpha(layer, spreadPlane, r, spread, strength, true, &spreadRows);
+        // The plane holds those rows alone. Left as it is here: the spread clears it band by
+        // band on its own threads.
+        KvPSGlowScratch spreadBytes((size_t)w * (size_t)spreadRows.Height());
+        const KvBlurPlane spreadPlane{spreadBytes.Get(), r.left, spreadRows.top, (ptrdiff_t)w};
+        KvPSSpreadAlpha(layer, spreadPlane, edges, spread, strength, true, &spreadRows);
         if (blur != 0) {
             try {
                 const KvBlurKernel& kernel = KvBlurKernels()[blur - 1];
                 if (mmx)
-                    KvBlurMaskMMX(spreadPlane, layer, r, shown, kernel);
+                    KvBlurMaskMMX(spreadPlane, layer, edges, shown, kernel);
                 else
-                    KvBlurMask(spreadPlane, layer, r, shown, kernel);
+                    KvBlurMask(spreadPlane, layer, edges, shown, kernel);
             } catch (...) {
                 // A failed blur keeps what it wrote; the layer still renders.
             }

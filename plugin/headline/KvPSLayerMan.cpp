@@ -402,6 +402,9 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     shown.Offset(-centre.x, -centre.y);
     if (asked <= 0 || !shown.Intersect(m_union))
         return false;
+    // The band ends where a request does, counted from the request's own top: a band that ended
+    // inside a row of requests would be drawn again for that row.
+    const LONG askedTop = top;
     top = std::max(top, shown.top);
     bottom = std::min(bottom, shown.bottom);
     if (top >= bottom)
@@ -416,38 +419,60 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     const bool fold = n >= kFoldWithoutSurfaceFrom;
     // As many whole requests of rows as the bytes allow, one at least: the areas are asked for
     // in rows of the same height.
-    size_t widest = 0;
-    LONG reach = 0;
+    size_t widest = 0, widths = 0;
+    LONG reach = 0, held = 0;
     LONG i = 0;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
         KvPSLayer* layer = m_layers.GetNext(pos);
-        widest = std::max(widest, (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width()));
+        const size_t width = (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width());
+        widest = std::max(widest, width);
+        widths += width;
         reach = std::max(reach, layer->GetRowReach());
+        held = std::max(held, layer->GetSurfaceReach());
     }
-    const size_t rowBytes = std::max<size_t>(1, widest * 5 + (fold ? (size_t)shown.Width() * 4 : 0));
-    // Four bytes a pixel for the layer's surface and one for the glow's plane. Fewer rows draw
-    // each layer's outline, and the rows its glow reads beyond a band, more often.
+    // Four bytes a pixel for a layer's surface and one for the glow's plane (one glow runs at a
+    // time). Folded, one layer's rows lie beside the folded rows; unfolded, every layer keeps its
+    // own. Fewer rows draw each layer's outline, and the rows its glow reads beyond a band, more
+    // often.
+    const size_t layerRowBytes = fold ? widest * 5 : widths * 4 + widest;
+    const size_t foldedRowBytes = fold ? (size_t)shown.Width() * 4 : 0;
+    const size_t rowBytes = std::max<size_t>(1, layerRowBytes + foldedRowBytes);
     const size_t rows = m_bandBytes / rowBytes;
-    const size_t extra = 2 * (size_t)reach;
+    const size_t extra = 2 * (size_t)held;
+    const auto requestsFor = [asked](LONG r) { return (LONG)(((size_t)r + (size_t)asked - 1) / (size_t)asked); };
+    const auto bytesFor = [&](LONG requests) {
+        const size_t r = (size_t)requests * (size_t)asked;
+        return (r + extra) * layerRowBytes + r * foldedRowBytes;
+    };
     // A band at least as tall as the rows a glow reads beyond either side of it, so that no glow
-    // works out more than three times its rows.
-    const LONG glowRequests = (LONG)(((size_t)reach + (size_t)asked - 1) / (size_t)asked);
+    // spreads over more than three times its rows; where that band would pass twice the bytes
+    // (a glow as wide as PopArt2's), as tall as the rows a layer holds beyond it, so that no
+    // layer draws more than three times its rows.
+    const LONG reachRequests = requestsFor(reach);
+    const LONG glowRequests = bytesFor(reachRequests) <= 2 * m_bandBytes ? reachRequests : requestsFor(held);
     const LONG requests = std::max(glowRequests, rows > extra + (size_t)asked ? (LONG)((rows - extra) / (size_t)asked) : 1);
-    bottom = std::min(shown.bottom, std::max(bottom, top + requests * asked));
+    bottom = std::min(shown.bottom, std::max(bottom, askedTop + requests * asked));
 
-    if (fold) {
-        m_folded = KvPSCreateSurface(KvRect(shown.left, top, shown.right, bottom), 24, true);
+    // The folded rows are made once the first layer has drawn, so that they are not held beside
+    // that layer while it draws and its glow runs: the bottom layer is often the widest glow.
+    const KvRect foldedRect(shown.left, top, shown.right, bottom);
+    bool folding = fold;
+    const auto foldedRows = [&] {
+        if (!folding || m_folded)
+            return;
+        m_folded = KvPSCreateSurface(foldedRect, 24, true);
         if (m_folded && m_folded->GetRect()) {
             if (KvInterfacePtr<IKvAlphaSurface> alpha = m_folded->GetAlphaSurface())
                 alpha->FillRect(*m_folded->GetRect(), 0);
         } else {
             // Without room for the folded rows the layers' own rows are kept instead.
             m_folded.Release();
+            folding = false;
         }
-    }
+    };
     m_bandTop = top;
     m_bandBottom = bottom;
-    KvGfxRegion clip(m_folded && m_folded->GetRect() ? *m_folded->GetRect() : KvRect());
+    KvGfxRegion clip(foldedRect);
     // The first band reports its layers as a render of the whole layers does.
     KvPSHeadlineHost* host = KvPSGetHeadlineHost();
     const bool report = std::exchange(m_reportLayers, false);
@@ -480,12 +505,15 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
             DropBand();
             return false;
         }
+        foldedRows();
         if (m_folded) {
             KvPSBlitLayer(layer->GetSurface(), m_folded, KvPoint(0, 0), clip);
             layer->ReleaseSurface();
         }
         done();
     }
+    // A band no layer reaches has its folded rows all the same, clear.
+    foldedRows();
     // The glow's kept plane goes with the last band.
     if (bottom >= shown.bottom)
         KvPSGlowScratch::FreeKept();

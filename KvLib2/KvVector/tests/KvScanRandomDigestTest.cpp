@@ -379,7 +379,8 @@ TEST(KvScanRandomDigest, BandsDrawnInTurnAreTheWholeDrawingsRows)
             const LONG top = d.next, bottom = std::min(d.last, top + heights[(round + k) % std::size(heights)]);
             KvPolygonRenderRequest part = d.request;
             part.deliverTop = top;
-            part.deliverBottom = bottom;
+            // A drawing's last band delivers the rows to its end, as a layer's last band does.
+            part.deliverBottom = bottom < d.last ? bottom : KvPolygonRenderRequest{}.deliverBottom;
             if ((round + k) % 11 == 5 && top > d.first + 4) {
                 KvCoverageCapture again;  // rows above the kept sweep: swept from the top
                 part.deliverTop = top - 4;
@@ -393,6 +394,10 @@ TEST(KvScanRandomDigest, BandsDrawnInTurnAreTheWholeDrawingsRows)
         }
         if (!any)
             break;
+        // Early on, the drawings not yet done keep their sweeps.
+        if (round == 2) {
+            EXPECT_GT(renderer.KeptSweepBytes(), 0u);
+        }
     }
     for (size_t k = 0; k < drawings.size(); ++k) {
         const Drawing& d = *drawings[k];
@@ -401,4 +406,6 @@ TEST(KvScanRandomDigest, BandsDrawnInTurnAreTheWholeDrawingsRows)
         for (const auto& [y, row] : d.whole)
             ExpectRowOfTheWhole(d.parts, y, row);
     }
+    // Every drawing has had its last rows: nothing of their sweeps stays.
+    EXPECT_EQ(renderer.KeptSweepBytes(), 0u);
 }

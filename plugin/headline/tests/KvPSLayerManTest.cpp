@@ -302,8 +302,9 @@ TEST_F(KvPSLayerManTest, TheHostsRenderHoldsOneBandOfTheLayersAtATime)
         size_t layers;
         LONG spread;
     };
-    // Three layers, the fewest whose bands are folded, five, and four glowing ones.
-    for (const Case c : {Case{3, 0}, Case{5, 0}, Case{4, 3}}) {
+    // Two layers, each keeping its own rows of the band (both held while the second draws), two
+    // glowing ones, three, the fewest whose bands are folded, five, and four glowing ones.
+    for (const Case c : {Case{2, 0}, Case{2, 3}, Case{3, 0}, Case{5, 0}, Case{4, 3}}) {
         SCOPED_TRACE(testing::Message() << c.layers << " layers, spread " << c.spread);
         const KvRect rect(0, 0, 1600, 1000);
         man.SetAreaWithoutSurface(rect);
@@ -352,6 +353,6 @@ TEST_F(KvPSLayerManTest, TheHostsRenderOfOnePixelDrawsTheRowsThatReachIt)
         ASSERT_NE(s, nullptr);
         ASSERT_TRUE(s->GetRect());
         EXPECT_GT(s->GetRect()->Width(), 300);
-        EXPECT_EQ(s->GetRect()->Height(), 1 + 2 * man.GetLayer(0)->GetRowReach());
+        EXPECT_EQ(s->GetRect()->Height(), 1 + 2 * man.GetLayer(0)->GetSurfaceReach());
     }
 }
