@@ -204,7 +204,7 @@ bool KvFilterHost::PlanesValid(int16 lo, int16 hi) const
 const uint8_t* KvFilterHost::SourcePixel(int32 x, int32 y) const
 {
     size_t block = (size_t)(y >> kBlockShift) * m_blockColumns + (size_t)(x >> kBlockShift);
-    if (const uint8_t* saved = m_saved[block].get())
+    if (const uint8_t* saved = m_saved[block])
         return saved + ((size_t)(y & (kBlockSide - 1)) * kBlockSide + (size_t)(x & (kBlockSide - 1))) * m_image.planes;
     return m_image.Row(y) + (size_t)x * m_image.planes;
 }
@@ -214,13 +214,29 @@ bool KvFilterHost::SaveBlock(size_t block)
     const int32 left = (int32)(block % m_blockColumns) << kBlockShift;
     const int32 top = (int32)(block / m_blockColumns) << kBlockShift;
     const int32 w = std::min(kBlockSide, m_image.width - left), h = std::min(kBlockSide, m_image.height - top);
-    const size_t rowBytes = (size_t)kBlockSide * m_image.planes;
-    uint8_t* saved = new (std::nothrow) uint8_t[rowBytes * kBlockSide];
-    if (!saved)
-        return false;
+    const size_t rowBytes = (size_t)kBlockSide * m_image.planes, bytes = rowBytes * kBlockSide;
+    // A small image's blocks all fit in less than a stretch: no more than they need is taken.
+    constexpr size_t kStretch = size_t(2) << 20;
+    const size_t stretchBytes = std::min(kStretch, m_saved.size() * bytes);
+    if (m_stretches.empty() || m_stretchUsed + bytes > stretchBytes) {
+        auto* stretch = static_cast<uint8_t*>(stretchBytes == kStretch ? std::aligned_alloc(kStretch, kStretch)
+                                                                       : std::malloc(stretchBytes));
+        if (!stretch)
+            return false;
+        KvAdviseHugePages(stretch, stretchBytes);
+        try {
+            m_stretches.emplace_back(stretch);
+        } catch (const std::bad_alloc&) {
+            std::free(stretch);
+            return false;
+        }
+        m_stretchUsed = 0;
+    }
+    uint8_t* saved = m_stretches.back().get() + m_stretchUsed;
+    m_stretchUsed += bytes;
     for (int32 y = 0; y < h; ++y)
         memcpy(saved + rowBytes * y, m_image.Row(top + y) + (size_t)left * m_image.planes, (size_t)w * m_image.planes);
-    m_saved[block].reset(saved);
+    m_saved[block] = saved;
     return true;
 }
 
