@@ -7,8 +7,9 @@
 #
 #   tools/thread-scaling-bench.sh [ROUNDS] [BEFORE] [EFFECT...]   (default 3; needs build/)
 #
-# BEFORE, a lumvero program of an earlier build (its plug-in beside it), runs at one thread for
-# the comparison of bytes. KV_BENCH_THREADS lists the counts (default "1 2 4 8").
+# BEFORE, a lumvero program of an earlier build (its plug-in beside it), runs in the same rounds
+# at every count, as three more columns, and its output at the first count is the one every
+# output is compared with. KV_BENCH_THREADS lists the counts (default "1 2 4 8").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rounds=${1:-3}
@@ -25,30 +26,35 @@ export MAGICK_AREA_LIMIT=100MP
 
 "$magick" -size 10000x7500 gradient:red-blue BMP3:"$work/in.bmp"
 
-# Wall, user and sys seconds of one run, its output in $work/out-$3.bmp.
+# Wall, user and sys seconds of one run, its output in $work/$4-$3.bmp.
 run() {
   /usr/bin/time -f '%e %U %S' -o "$work/time" "$1" --text Lumvero --effect "$2" --threads "$3" "$work/in.bmp" \
-    "$work/out-$3.bmp" >/dev/null 2>&1 || { echo "bench: failed: $1 $2 --threads $3" >&2; return 1; }
+    "$work/$4-$3.bmp" >/dev/null 2>&1 || { echo "bench: failed: $1 $2 --threads $3" >&2; return 1; }
   cat "$work/time"
 }
 best() { sort -n -k1,1 | head -1; }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-12s %7s %8s %8s %8s %8s  %s\n' effect threads wall_s user_s sys_s speedup bytes
+printf '%-12s %7s %8s %8s %8s %8s' effect threads wall_s user_s sys_s speedup
+[ -n "$before" ] && printf ' %9s %9s %9s' before_w before_u before_s
+printf '  %s\n' bytes
 for e in "${effects[@]}"; do
   one=""
-  if [ -n "$before" ]; then
-    "$before" --text Lumvero --effect "$e" --threads 1 "$work/in.bmp" "$work/out-before.bmp" >/dev/null 2>&1
-  fi
   for t in "${counts[@]}"; do
-    : >"$work/rounds"
-    for _ in $(seq "$rounds"); do run "$host" "$e" "$t" >>"$work/rounds"; done
+    : >"$work/rounds" && : >"$work/before"
+    for _ in $(seq "$rounds"); do
+      [ -n "$before" ] && run "$before" "$e" "$t" before >>"$work/before"
+      run "$host" "$e" "$t" out >>"$work/rounds"
+    done
     read -r wall user sys < <(best <"$work/rounds")
     [ -n "$one" ] || one=$wall
+    reference="$work/out-${counts[0]}.bmp"
+    [ -n "$before" ] && reference="$work/before-${counts[0]}.bmp"
     same=same
-    cmp -s "$work/out-$t.bmp" "$work/out-${counts[0]}.bmp" || same="DIFFERS from ${counts[0]} thread(s)"
-    if [ -n "$before" ] && ! cmp -s "$work/out-$t.bmp" "$work/out-before.bmp"; then same="$same, DIFFERS from BEFORE"; fi
-    printf '%-12s %7s %8s %8s %8s %8.2f  %s\n' "$e" "$t" "$wall" "$user" "$sys" "$(echo "$one / $wall" | bc -l)" "$same"
+    cmp -s "$work/out-$t.bmp" "$reference" || same=DIFFERS
+    printf '%-12s %7s %8s %8s %8s %8.2f' "$e" "$t" "$wall" "$user" "$sys" "$(echo "$one / $wall" | bc -l)"
+    [ -n "$before" ] && printf ' %9s %9s %9s' $(best <"$work/before")
+    printf '  %s\n' "$same"
   done
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

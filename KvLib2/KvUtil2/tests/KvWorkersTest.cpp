@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <future>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -244,29 +244,34 @@ TEST(KvWorkers, AHeldWorkerRunsWorkBesideItsCaller)
 {
     if (KvWorkerCount() < 2)
         GTEST_SKIP() << "one thread: no worker to hold";
-    std::promise<void> ended;
+    std::mutex lock;
+    std::condition_variable endedOne;
+    bool ended = false;
     long ranOn = 0;
     int spareInside = -1;
     std::vector<std::atomic<int>> seen(50);
     {
-        auto slot = std::make_shared<KvWorkerSlot>();
-        ASSERT_TRUE(*slot);
+        KvWorkerSlot slot;
+        ASSERT_TRUE(slot);
         EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 2);
-        ASSERT_TRUE(slot->Start([&, slot]() mutable {
-            ranOn = ThreadId();
-            spareInside = KvSpareWorkers();
+        ASSERT_TRUE(slot.Start([&] {
+            const long on = ThreadId();
+            const int spare = KvSpareWorkers();
             KvForEachPiece(50, [&](long i) { ++seen[(size_t)i]; });
-            slot.reset();
-            ended.set_value();
+            std::lock_guard<std::mutex> guard(lock);
+            ranOn = on;
+            spareInside = spare;
+            ended = true;
+            endedOne.notify_all();
         }));
-        slot.reset();
+        std::unique_lock<std::mutex> held(lock);
+        endedOne.wait(held, [&] { return ended; });
+        EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 2) << "the slot still holds its worker";
     }
-    ended.get_future().wait();
     EXPECT_NE(ranOn, ThreadId());
     EXPECT_EQ(spareInside, KvWorkerCount() - 2);
     for (size_t i = 0; i < seen.size(); ++i)
         EXPECT_EQ(seen[i], 1) << i;
-    // The slot's worker is free again once the work has let the slot go.
     EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 1);
     std::vector<std::unique_ptr<KvWorkerSlot>> held;
     while (KvSpareWorkers() > 0)
