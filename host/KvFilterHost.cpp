@@ -1,8 +1,12 @@
 #include "host/KvFilterHost.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <sys/mman.h>
+#include <utility>
 
 #include "platform/win32/KvHugePages.h"
 #include "KvUtil2/KvWorkers.h"
@@ -122,7 +126,66 @@ KvFilterHost::KvFilterHost(KvHostImage& image, const KvHostMask* mask, const VRe
     r.errorString = &m_errorString;
 }
 
-KvFilterHost::~KvFilterHost() = default;
+struct KvFilterHost::NextStretch {
+    std::mutex lock;
+    std::condition_variable ready;
+    bool faulting = false;
+    uint8_t* block = nullptr;
+
+    uint8_t* Take()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        ready.wait(held, [&] { return !faulting; });
+        return std::exchange(block, nullptr);
+    }
+};
+
+KvFilterHost::~KvFilterHost()
+{
+    if (m_next)
+        std::free(m_next->Take());
+}
+
+uint8_t* KvFilterHost::TakeNextStretch()
+{
+    return m_next ? m_next->Take() : nullptr;
+}
+
+void KvFilterHost::PrepareNextStretch()
+{
+    // Only a gain in time: without a worker, or memory for what it needs, the drawing thread
+    // faults the next stretch in itself.
+    constexpr size_t kStretch = size_t(2) << 20;
+    try {
+        auto slot = std::make_shared<KvWorkerSlot>();
+        if (!*slot)
+            return;
+        if (!m_next)
+            m_next = std::make_shared<NextStretch>();
+        auto* block = static_cast<uint8_t*>(std::aligned_alloc(kStretch, kStretch));
+        if (!block)
+            return;
+        KvAdviseHugePages(block, kStretch);
+        std::function<void()> fault = [next = m_next, slot, block]() mutable {
+            // Only advice: where the system cannot, the pages are faulted in as they are written.
+            (void)madvise(block, kStretch, MADV_POPULATE_WRITE);
+            slot.reset();
+            std::lock_guard<std::mutex> guard(next->lock);
+            next->faulting = false;
+            next->ready.notify_all();
+        };
+        {
+            std::lock_guard<std::mutex> guard(m_next->lock);
+            m_next->block = block;
+            m_next->faulting = true;
+        }
+        if (!slot->Start(std::move(fault))) {
+            std::lock_guard<std::mutex> guard(m_next->lock);
+            m_next->faulting = false;
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 int KvFilterHost::LiveHandles() const
 {
@@ -219,11 +282,14 @@ bool KvFilterHost::SaveBlock(size_t block)
     constexpr size_t kStretch = size_t(2) << 20;
     const size_t stretchBytes = std::min(kStretch, m_saved.size() * bytes);
     if (m_stretches.empty() || m_stretchUsed + bytes > stretchBytes) {
-        auto* stretch = static_cast<uint8_t*>(stretchBytes == kStretch ? std::aligned_alloc(kStretch, kStretch)
-                                                                       : std::malloc(stretchBytes));
-        if (!stretch)
-            return false;
-        KvAdviseHugePages(stretch, stretchBytes);
+        uint8_t* stretch = stretchBytes == kStretch ? TakeNextStretch() : nullptr;
+        if (!stretch) {
+            stretch = static_cast<uint8_t*>(stretchBytes == kStretch ? std::aligned_alloc(kStretch, kStretch)
+                                                                     : std::malloc(stretchBytes));
+            if (!stretch)
+                return false;
+            KvAdviseHugePages(stretch, stretchBytes);
+        }
         try {
             m_stretches.emplace_back(stretch);
         } catch (const std::bad_alloc&) {
@@ -231,6 +297,8 @@ bool KvFilterHost::SaveBlock(size_t block)
             return false;
         }
         m_stretchUsed = 0;
+        if (stretchBytes == kStretch)
+            PrepareNextStretch();
     }
     uint8_t* saved = m_stretches.back().get() + m_stretchUsed;
     m_stretchUsed += bytes;

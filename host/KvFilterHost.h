@@ -121,6 +121,12 @@ private:
     };
     std::vector<std::unique_ptr<uint8_t, FreeStretch>> m_stretches;
     size_t m_stretchUsed = 0;
+    // The stretch to take next, faulted in on a worker while the one before fills, so that the
+    // system's clearing of its huge page is not on the drawing thread.
+    struct NextStretch;
+    std::shared_ptr<NextStretch> m_next;
+    uint8_t* TakeNextStretch();
+    void PrepareNextStretch();
     std::vector<uint8_t> m_line;
     const KvHostMask* m_mask;
     FilterRecord m_record{};

@@ -115,7 +115,10 @@ TEST(KvHostedModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
 TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
 {
     const KvHostImage original = Pattern(1500, 1000, 3);
-    const size_t before = ThreadCount();
+    // The host's own workers (which clear its pictures and fault in its copies of the originals)
+    // are the host's: they are ended before each count, and what is left is the module's.
+    KvEndWorkers();
+    const size_t before = ThreadCountAfterEnds(1);
     size_t most = before;
     for (int run = 0; run < 3; ++run) {
         KvPluginModule plugin;
@@ -125,6 +128,7 @@ TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
         KvFilterHost host(image);
         host.SetProgressSink([&](int32, int32) { most = std::max(most, ThreadCount()); });
         ASSERT_EQ(host.Run(plugin.Entry()), noErr);
+        KvEndWorkers();
         EXPECT_EQ(ThreadCountAfterEnds(before), before) << "run " << run << ", the module still loaded";
         plugin.Unload();
         EXPECT_EQ(ThreadCountAfterEnds(before), before) << "run " << run;
