@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <sched.h>
 #include <thread>
 #include <utility>
@@ -33,7 +35,7 @@ int KvWorkerCount()
 namespace {
 
 // Set on a thread while it runs a band: work it starts in turn stays on it, rather than
-// starting threads of its own beside the ones already busy.
+// asking for workers beside the ones already busy.
 thread_local bool t_inBand = false;
 
 struct InBand {
@@ -41,69 +43,197 @@ struct InBand {
     ~InBand() { t_inBand = was; }
 };
 
-
-// A KvForEachBand in progress: its bands are taken one at a time by its caller and by the
-// helpers it has, which it joins before it returns.
+// A KvForEachPiece in progress: its pieces are taken one at a time by its caller and by the
+// workers that join it, and it returns once none of them is still inside.
 struct Call {
-    long bands = 0;
+    long count = 0;
     std::atomic<long> next{0};
-    std::function<void()> takeBands;  // runs bands until none is left
-    int helpers = 0;                  // threads started for it, under g_lock
-    std::vector<std::thread> threads;  // likewise
+    const std::function<void(long)>* piece = nullptr;
+    std::vector<std::exception_ptr>* failures = nullptr;
+    int helpers = 0;  // workers that have joined it, under the pool's lock
+    int inside = 0;   // of those, the ones still taking pieces, likewise
+
+    bool WantsHelpLocked() const { return helpers < count - 1 && next.load(std::memory_order_relaxed) < count; }
+
+    void TakePieces()
+    {
+        InBand inBand;
+        for (long i; (i = next++) < count;) {
+            try {
+                (*piece)(i);
+            } catch (...) {
+                (*failures)[(size_t)i] = std::current_exception();
+            }
+        }
+    }
 };
 
-// Every call in progress and the workers not in use, across every caller at once: KV_THREADS
-// counts the drawing thread too, so at most KvWorkerCount () - 1 helpers run at any time.
-std::mutex g_lock;
-std::vector<Call*> g_calls;
-int g_spare = -1;
+// The workers, kept from the first call that wants one until KvEndWorkers or the end of the
+// program (or of the module this is linked into, whose code they run): starting threads for
+// every call cost more than the work of the small ones. A worker is either waiting, or holds
+// one of the KvWorkerCount () - 1 places beside the callers' threads (for a call it helps, or
+// for work given to it through a KvWorkerSlot); a place is taken under the lock before the work
+// starts and given back when it ends.
+class Pool {
+public:
+    ~Pool() { End(true); }
 
-int& SpareLocked()
-{
-    if (g_spare < 0)
-        g_spare = KvWorkerCount() - 1;
-    return g_spare;
-}
+    std::mutex lock;
+    std::vector<Call*> calls;
+    int spare = -1;
 
-void GiveSpare(int n);
-
-void Help(Call* call)
-{
-    call->takeBands();
-    GiveSpare(1);
-}
-
-// Starts a helper for the call while it has bands no one has taken; false when it needs none
-// or no thread can be had.
-bool StartHelperLocked(Call* call)
-{
-    if (call->helpers >= call->bands - 1 || call->next.load() >= call->bands)
-        return false;
-    try {
-        call->threads.emplace_back(Help, call);
-    } catch (...) {
-        return false;
+    int& SpareLocked()
+    {
+        if (spare < 0)
+            spare = KvWorkerCount() - 1;
+        return spare;
     }
-    ++call->helpers;
-    return true;
-}
 
-// A worker that comes free helps a call still in progress, else waits for the next one.
-void GiveSpare(int n)
+    // Wakes or starts workers for the call, as many as it can use and places allow.
+    void OfferLocked(Call* call)
+    {
+        const int wanted = std::min<long>(SpareLocked(), call->count - 1 - call->helpers);
+        if (wanted <= 0 || m_ending)
+            return;
+        const int woken = std::min(wanted, m_waiting);
+        m_waiting -= woken;
+        m_signals += woken;
+        for (int i = 0; i < woken; ++i)
+            m_wake.notify_one();
+        for (int i = woken; i < wanted && StartThreadLocked(); ++i)
+            ++m_signals;
+    }
+
+    // Gives a held place's work to a worker; false when no thread can be had.
+    bool HandLocked(std::function<void()>&& work)
+    {
+        if (m_ending)
+            return false;
+        try {
+            m_tasks.push_back(std::move(work));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        // A worker not busy waits, or has been woken and looks at the work given before any
+        // call's; a thread is started only when there is none.
+        if (m_waiting > 0) {
+            --m_waiting;
+            ++m_signals;
+        } else if (m_signals == 0) {
+            if (!StartThreadLocked()) {
+                m_tasks.pop_back();
+                return false;
+            }
+            ++m_signals;
+        }
+        m_wake.notify_one();
+        return true;
+    }
+
+    void AwaitHelpersLocked(std::unique_lock<std::mutex>& held, Call* call)
+    {
+        calls.erase(std::find(calls.begin(), calls.end(), call));
+        m_left.wait(held, [&] { return call->inside == 0; });
+    }
+
+    // Lets every worker finish what it does and waits for it to end, so that none runs or waits
+    // in this code afterwards; workers are started again when work asks for them, unless the
+    // program is ending.
+    void End(bool forGood)
+    {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            m_ending = true;
+            threads.swap(m_threads);
+            m_wake.notify_all();
+        }
+        for (std::thread& t : threads)
+            t.join();
+        std::lock_guard<std::mutex> guard(lock);
+        m_waiting = m_signals = 0;
+        m_ending = forGood;
+    }
+
+private:
+    bool StartThreadLocked()
+    {
+        if ((int)m_threads.size() >= KvWorkerCount() - 1)
+            return false;
+        try {
+            m_threads.emplace_back([this] { Work(); });
+        } catch (...) {
+            return false;
+        }
+        return true;
+    }
+
+    void Work()
+    {
+        std::unique_lock<std::mutex> held(lock);
+        for (;;) {
+            m_wake.wait(held, [&] { return m_signals > 0 || m_ending; });
+            if (m_signals > 0)
+                --m_signals;
+            if (!m_tasks.empty()) {
+                // The place is the slot's that gave the work, and the slot gives it back.
+                std::function<void()> work = std::move(m_tasks.front());
+                m_tasks.erase(m_tasks.begin());
+                held.unlock();
+                try {
+                    work();
+                } catch (...) {
+                }
+                work = nullptr;
+                held.lock();
+            }
+            // Helps calls in progress while places are free.
+            for (bool helped = true; helped && !m_ending;) {
+                helped = false;
+                for (Call* call : calls) {
+                    if (SpareLocked() <= 0 || !call->WantsHelpLocked())
+                        continue;
+                    --spare;
+                    ++call->helpers;
+                    ++call->inside;
+                    held.unlock();
+                    call->TakePieces();
+                    held.lock();
+                    ++spare;
+                    if (--call->inside == 0)
+                        m_left.notify_all();
+                    helped = true;
+                    break;
+                }
+            }
+            if (m_ending && m_tasks.empty())
+                return;
+            ++m_waiting;
+        }
+    }
+
+    std::condition_variable m_wake, m_left;
+    std::vector<std::thread> m_threads;
+    std::vector<std::function<void()>> m_tasks;
+    int m_waiting = 0;  // workers waiting that no signal is meant for
+    int m_signals = 0;  // signals given that no worker has taken yet
+    bool m_ending = false;
+};
+
+// Made at first use, so that work started while other files' objects are made finds it made.
+Pool& ThePool()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    for (Call* call : g_calls)
-        while (n > 0 && StartHelperLocked(call))
-            --n;
-    SpareLocked() += n;
+    static Pool pool;
+    return pool;
 }
 
 }  // namespace
 
 KvWorkerSlot::KvWorkerSlot()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    int& spare = SpareLocked();
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    int& spare = pool.SpareLocked();
     m_held = spare > 0;
     if (m_held)
         --spare;
@@ -111,14 +241,34 @@ KvWorkerSlot::KvWorkerSlot()
 
 KvWorkerSlot::~KvWorkerSlot()
 {
-    if (m_held)
-        GiveSpare(1);
+    if (!m_held)
+        return;
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    ++pool.SpareLocked();
+    for (Call* call : pool.calls)
+        pool.OfferLocked(call);
+}
+
+bool KvWorkerSlot::Start(std::function<void()> work)
+{
+    if (!m_held)
+        return false;
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.HandLocked(std::move(work));
 }
 
 int KvSpareWorkers()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return SpareLocked();
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> guard(pool.lock);
+    return pool.SpareLocked();
+}
+
+void KvEndWorkers()
+{
+    ThePool().End(false);
 }
 
 void KvForEachPiece(long count, const std::function<void(long)>& piece)
@@ -135,36 +285,24 @@ void KvForEachPiece(long count, const std::function<void(long)>& piece)
     // Each thread takes the next piece not yet taken, so that fewer threads only take longer.
     // Workers that come free while the call runs join it.
     Call call;
-    call.bands = count;
-    call.takeBands = [&] {
-        InBand inBand;
-        for (long i; (i = call.next++) < count;) {
-            try {
-                piece(i);
-            } catch (...) {
-                failures[(size_t)i] = std::current_exception();
-            }
-        }
-    };
+    call.count = count;
+    call.piece = &piece;
+    call.failures = &failures;
+    Pool& pool = ThePool();
     {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_calls.push_back(&call);
-        int& spare = SpareLocked();
-        while (spare > 0 && StartHelperLocked(&call))
-            --spare;
+        std::lock_guard<std::mutex> guard(pool.lock);
+        pool.calls.push_back(&call);
+        pool.OfferLocked(&call);
     }
-    call.takeBands();
+    call.TakePieces();
     {
-        std::lock_guard<std::mutex> guard(g_lock);
-        g_calls.erase(std::find(g_calls.begin(), g_calls.end(), &call));
+        std::unique_lock<std::mutex> held(pool.lock);
+        pool.AwaitHelpersLocked(held, &call);
     }
-    for (std::thread& t : call.threads)
-        t.join();
     for (const std::exception_ptr& f : failures)
         if (f)
             std::rethrow_exception(f);
 }
-
 void KvForEachBand(long begin, long end, long grain, const std::function<void(long, long)>& band)
 {
     if (end <= begin)

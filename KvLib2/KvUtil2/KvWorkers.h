@@ -35,6 +35,12 @@ void KvForEachPiece(long count, const std::function<void(long)>& piece);
 // worker at once instead of on the caller alone. Small blocks are cleared on the caller.
 void KvZeroInBands(void* block, size_t bytes);
 
+// The workers are threads kept between calls. Ends them once they have finished the work they
+// have, and waits for that: for code about to be unloaded, which no thread may run or wait in
+// afterwards. Not to be called from a band or from work a slot started. Work asked for later
+// starts workers again.
+void KvEndWorkers();
+
 // One worker, held for as long as this lives, for work that runs beside its caller outside
 // KvForEachBand (a thread of its own): false when every worker is busy, and the work should
 // then run on the calling thread.
@@ -45,6 +51,14 @@ public:
     KvWorkerSlot(const KvWorkerSlot&) = delete;
     KvWorkerSlot& operator=(const KvWorkerSlot&) = delete;
     explicit operator bool() const { return m_held; }
+
+    // Runs work on a thread of the pool beside the caller, as the worker held: the slot should
+    // live until work has ended (work may hold it and let it go last, so that the worker is
+    // free before the caller hears the work has ended). False, and nothing run, when no worker
+    // is held or no thread can be had. Work started inside it may use other free workers, as
+    // its caller's could. It must catch what it throws and tell its caller itself that it has
+    // ended.
+    bool Start(std::function<void()> work);
 
 private:
     bool m_held = false;

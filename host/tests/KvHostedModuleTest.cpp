@@ -1,13 +1,18 @@
 // The built modules, loaded as a host loads them and called through their exported entry.
 #include "host/KvFilterHost.h"
 #include "host/KvPluginModule.h"
+#include "KvUtil2/KvWorkers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,6 +29,25 @@ KvHostImage Pattern(int32 w, int32 h, int32 planes)
     for (size_t i = 0; i < image.pixels.size(); ++i)
         image.pixels[i] = (uint8_t)(i * 7 + i / 5);
     return image;
+}
+
+// The threads this process has now.
+size_t ThreadCount()
+{
+    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                 std::filesystem::directory_iterator());
+}
+
+// The threads once those that have ended are gone from the system's list too, which can come a
+// moment after a join returns: the count when it is `expected`, else the last one seen.
+size_t ThreadCountAfterEnds(size_t expected)
+{
+    size_t n = ThreadCount();
+    for (int i = 0; i < 200 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        n = ThreadCount();
+    }
+    return n;
 }
 
 // Sets KV_TEST_FILTER for one scope.
@@ -83,6 +107,36 @@ TEST(KvHostedModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
     }
     EXPECT_NE(drawn[0], original.pixels) << "no headline drawn";
     EXPECT_EQ(drawn[1], drawn[0]);
+}
+
+// The module keeps its workers while it draws, and none is left once the call returns: the host
+// may unload it at once, and no thread may run or wait in its code then. Loaded, run and
+// unloaded several times, the process ends with the threads it had.
+TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
+{
+    const KvHostImage original = Pattern(1500, 1000, 3);
+    // The host's own workers (which clear its pictures and fault in its copies of the originals)
+    // are the host's: they are ended before each count, and what is left is the module's.
+    KvEndWorkers();
+    const size_t before = ThreadCountAfterEnds(1);
+    size_t most = before;
+    for (int run = 0; run < 3; ++run) {
+        KvPluginModule plugin;
+        std::string error;
+        ASSERT_TRUE(plugin.Load(Module("Lumvero"), error)) << error;
+        KvHostImage image = original;
+        KvFilterHost host(image);
+        host.SetProgressSink([&](int32, int32) { most = std::max(most, ThreadCount()); });
+        ASSERT_EQ(host.Run(plugin.Entry()), noErr);
+        KvEndWorkers();
+        EXPECT_EQ(ThreadCountAfterEnds(before), before) << "run " << run << ", the module still loaded";
+        plugin.Unload();
+        EXPECT_EQ(ThreadCountAfterEnds(before), before) << "run " << run;
+    }
+    // Else the test would show nothing: the workers were there while the tiles were drawn.
+    if (KvWorkerCount() > 1) {
+        EXPECT_GT(most, before);
+    }
 }
 
 TEST(KvHostedModule, HostFailuresReachTheHostAsTheirCodes)

@@ -119,7 +119,9 @@ TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTile
     ASSERT_TRUE(app.InitInstance());
     KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
     app.AddLibrary(library);
-    KvHostImage image = KvFlatImage(256, 100, 128);  // two tiles side by side, the headline across both
+    // Two tiles side by side, the headline across both; the second is narrower, so that it cannot
+    // be drawn in the first one's surfaces.
+    KvHostImage image = KvFlatImage(200, 100, 128);
     KvFilterHost host(image);
     host.SetProgressSink([&](int32, int32) { library->refusing = host.AbortTests() > 0; });
     EXPECT_EQ(KvRunFilter(app, host), memFullErr);
@@ -131,7 +133,7 @@ TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTile
         return n;
     };
     EXPECT_GT(changedIn(0, 128), 0u) << "the first tile's headline was lost";
-    EXPECT_EQ(changedIn(128, 256), 0u);
+    EXPECT_EQ(changedIn(128, 200), 0u);
     library->Release();
     app.ExitInstance();
 }

@@ -5,6 +5,8 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 
+#include <cstring>
+
 namespace {
 
 bool IsPixelFormat(const KvPSPixelBuffer& b)
@@ -43,6 +45,19 @@ KvInterfacePtr<IKvGfxSurface> KvPSCreateTileSurface(const KvRect& area)
     if (!dib->Create(area, 24) || !surface->GetAlphaSurface())
         return KvInterfacePtr<IKvGfxSurface>();
     return surface;
+}
+
+bool KvPSClearTile(IKvGfxSurface* tile, const KvRect& area)
+{
+    TileLock lock(tile, area, KvGfxAccess::ReadWrite);
+    if (!lock.Ok())
+        return false;
+    const size_t width = (size_t)area.Width();
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        std::memset(lock.colour.Get()->GetPixelAddress(area.left, y), 0, width * 3);
+        std::memset(lock.alpha.Get()->GetPixelAddress(area.left, y), 0, width);
+    }
+    return true;
 }
 
 void KvPSLoadTile(IKvGfxSurface* tile, const KvPSPixelBuffer& buffer, const KvRect& area)

@@ -26,6 +26,10 @@ struct KvPSTileSurfaceGuard {
     }
 };
 
+// Clears both planes of the surface over the area to zero, as a new surface starts; false when
+// its pixels cannot be had.
+bool KvPSClearTile(IKvGfxSurface* tile, const KvRect& area);
+
 // The buffer's pixels into the surface, and back. Formats other than the four pixel formats
 // leave both as they are.
 void KvPSLoadTile(IKvGfxSurface* tile, const KvPSPixelBuffer& buffer, const KvRect& area);

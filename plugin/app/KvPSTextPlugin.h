@@ -18,6 +18,7 @@
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
 #include "plugin/ui/KvPSEffectSource.h"
 
+#include <memory>
 #include <vector>
 
 class CProgressCtrl;
@@ -165,6 +166,9 @@ private:
     void WriteString(const char* name, const char* value);
     void WriteNumber(const char* name, DWORD value);
     void RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area);
+    // The surfaces the tiles are drawn in, kept from one tile to the next during FilterImage.
+    struct TileSurfaces;
+    std::shared_ptr<TileSurfaces> tileSurfaces;
     // Ends the run when a layer could not get its surface: "out of memory" or "too large".
     void ThrowLayerFailure();
 

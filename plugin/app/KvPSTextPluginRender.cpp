@@ -37,6 +37,45 @@ private:
 
 }  // namespace
 
+// A surface of the tile's size, kept from one tile to the next and moved over each: making one
+// for every tile cleared fresh pages on the drawing thread, which nothing else can do while it
+// waits. Tiles of another size (at the right and bottom edges) get surfaces of their own.
+struct KvPSTextPlugin::TileSurfaces {
+    struct Kept {
+        KvInterfacePtr<IKvGfxSurface> surface;
+
+        Kept() = default;
+        Kept(const Kept&) = delete;
+        Kept& operator=(const Kept&) = delete;
+        ~Kept() { Drop(); }
+
+        void Drop()
+        {
+            if (surface)
+                surface->Destroy();
+            surface = nullptr;
+        }
+        // The surface over the area; `made` says whether it is new (and so cleared). Null when
+        // none can be had.
+        IKvGfxSurface* Over(const KvRect& area, bool& made)
+        {
+            made = false;
+            if (surface) {
+                const KvRect* r = surface->GetRect();
+                if (r && r->Width() == area.Width() && r->Height() == area.Height()) {
+                    surface->Offset(KvPoint(area.left - r->left, area.top - r->top));
+                    return surface.Get();
+                }
+                Drop();
+            }
+            surface = KvPSCreateTileSurface(area);
+            made = true;
+            return surface.Get();
+        }
+    };
+    Kept composed, tile;
+};
+
 void KvPSTextPlugin::Start()
 {
     // The filter cannot draw a headline without its font engine and fonts: the host is told why.
@@ -102,6 +141,11 @@ void KvPSTextPlugin::FilterImage()
     layerMan.SetAreaWithoutSurface(renderRect);
     renderForHost = true;
     SetFilterRect(renderRect);
+    struct KeptForTheRun {
+        std::shared_ptr<TileSurfaces>& kept;
+        explicit KeptForTheRun(std::shared_ptr<TileSurfaces>& k) : kept(k) { kept = std::make_shared<TileSurfaces>(); }
+        ~KeptForTheRun() { kept = nullptr; }
+    } keptForTheRun(tileSurfaces);
     KvPSFilter::FilterImage();
 }
 
@@ -117,31 +161,33 @@ void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, con
     // layer whose rows cannot be drawn ends the run before the tile is written.
     layerMan.PrepareArea(area);
     ThrowLayerFailure();
-    // The headline over this tile alone, as the whole composition has it there; a new surface
-    // starts transparent. Without it the run cannot go on: the host hears that memory ran out,
-    // and the tiles already done stay as they are.
-    KvInterfacePtr<IKvGfxSurface> composed = KvPSCreateTileSurface(area);
-    if (!composed)
+    // The headline over this tile alone, as the whole composition has it there, on a transparent
+    // surface. Without one the run cannot go on: the host hears that memory ran out, and the
+    // tiles already done stay as they are.
+    if (!tileSurfaces)
+        tileSurfaces = std::make_shared<TileSurfaces>();
+    bool made = false;
+    IKvGfxSurface* composed = tileSurfaces->composed.Over(area, made);
+    if (!composed || (!made && !KvPSClearTile(composed, area)))
         throw (int16)memFullErr;
-    const KvPSTileSurfaceGuard composedGoes(composed.Get());
-    layerMan.ComposeArea(composed.Get(), area);
-    if (!KvPSShowsAnything(composed.Get(), area))
+    layerMan.ComposeArea(composed, area);
+    if (!KvPSShowsAnything(composed, area))
         return;
-    KvInterfacePtr<IKvGfxSurface> tile = KvPSCreateTileSurface(area);
+    // Every pixel of the tile is loaded from the host's: a kept surface needs no clearing.
+    IKvGfxSurface* tile = tileSurfaces->tile.Over(area, made);
     if (!tile)
         throw (int16)memFullErr;
-    const KvPSTileSurfaceGuard tileGoes(tile.Get());
-    KvPSLoadTile(tile.Get(), *out, area);
-    KvInterfacePtr<IKvGfxSurface> layer = composed;
+    KvPSLoadTile(tile, *out, area);
+    KvInterfacePtr<IKvGfxSurface> layer(composed, true);
     KvPSTileSurfaceGuard maskedGoes;
     if (mask) {
-        layer = MakeMaskedLayerSurface(composed.Get(), *mask, area);
+        layer = MakeMaskedLayerSurface(composed, *mask, area);
         if (!layer)
             throw (int16)memFullErr;
         maskedGoes.surface = layer.Get();
     }
-    KvPSComposeOnto(layer.Get(), tile.Get(), area);
-    KvPSStoreTile(tile.Get(), *out, area);
+    KvPSComposeOnto(layer.Get(), tile, area);
+    KvPSStoreTile(tile, *out, area);
 }
 
 void KvPSTextPlugin::ThrowLayerFailure()

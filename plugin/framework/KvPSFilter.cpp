@@ -5,6 +5,7 @@
 #include "platform/afx/KvAfxControls.h"
 #include "platform/win32/KvWinKernel.h"
 #include "plugin/framework/KvHtmlHelp.h"
+#include "KvUtil2/KvWorkers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,11 @@ void KvPSFilter::Dispatch(int16 selector, FilterRecord* record, int32* dataWord,
             host = outer;
         }
     } stateSwitch(hostModuleState);
+    // The host may unload the module as soon as the call returns: no worker may be left running
+    // or waiting in its code.
+    struct WorkersEnd {
+        ~WorkersEnd() { KvEndWorkers(); }
+    } workersEnd;
     try {
         switch (selector) {
         case filterSelectorAbout:

@@ -556,8 +556,9 @@ KvPSGlowJob::KvPSGlowJob(std::function<void()> work, std::shared_ptr<void> keep,
     if (before)
         before->AwaitEnd();
     before.reset();
+    // The worker is free again before the job counts as ended, so that the next job finds it.
     auto slot = beside ? std::make_shared<KvWorkerSlot>() : nullptr;
-    auto run = [state = m_state, slot, work = std::move(work)]() mutable {
+    std::function<void()> run = [state = m_state, slot, work = std::move(work)]() mutable {
         std::exception_ptr failure;
         try {
             work();
@@ -568,13 +569,12 @@ KvPSGlowJob::KvPSGlowJob(std::function<void()> work, std::shared_ptr<void> keep,
         slot.reset();
         state->Finish(failure);
     };
-    if (slot && *slot) {
-        try {
-            m_thread = std::thread(run);
-            return;
-        } catch (const std::system_error&) {
-            // No thread to be had: the work is done here and now.
-        }
+    // A worker of the pool, rather than a thread started for each job: a band's glow is often
+    // smaller than the cost of starting one.
+    if (slot && *slot && slot->Start(run)) {
+        m_beside = true;
+        run = nullptr;  // the worker's copy alone holds the slot
+        return;
     }
     slot.reset();
     run();
@@ -590,13 +590,13 @@ KvPSGlowJob::~KvPSGlowJob()
 
 void KvPSGlowJob::Wait()
 {
-    if (m_thread.joinable())
-        m_thread.join();
-    m_keep.reset();
+    std::exception_ptr failure;
     if (m_state) {
         m_state->AwaitEnd();
-        const std::exception_ptr failure = std::exchange(m_state->failure, nullptr);
-        if (failure)
-            std::rethrow_exception(failure);
+        failure = std::exchange(m_state->failure, nullptr);
     }
+    m_waited = true;
+    m_keep.reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -72,12 +72,12 @@ public:
     // Returns once the work has ended, throwing again what it threw (the first call only).
     void Wait();
     // True while the work may still be running on a thread of its own (until Wait).
-    bool RunsBeside() const { return m_thread.joinable(); }
+    bool RunsBeside() const { return m_beside && !m_waited; }
 
     struct State;
 
 private:
     std::shared_ptr<State> m_state;
-    std::thread m_thread;
+    bool m_beside = false, m_waited = false;
     std::shared_ptr<void> m_keep;
 };

@@ -4,10 +4,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 TEST(KvWorkers, BandsCoverTheRangeOnceInOrderedPieces)
@@ -141,4 +148,135 @@ TEST(KvWorkers, ZeroInBandsClearsTheBlockAndNothingElse)
         EXPECT_EQ(std::count(last, junk.end(), 0xA5), junk.end() - last);
     }
     KvZeroInBands(nullptr, 100);
+}
+
+namespace {
+
+long ThreadId()
+{
+    return (long)syscall(SYS_gettid);
+}
+
+size_t ThreadCount()
+{
+    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                 std::filesystem::directory_iterator());
+}
+
+// The threads once those that have ended are gone from the system's list too, which can come a
+// moment after a join returns: the count when it is `expected`, else the last one seen.
+size_t ThreadCountAfterEnds(size_t expected)
+{
+    size_t n = ThreadCount();
+    for (int i = 0; i < 200 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        n = ThreadCount();
+    }
+    return n;
+}
+
+void Spin(std::chrono::microseconds d)
+{
+    const auto until = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < until) { }
+}
+
+}  // namespace
+
+// The workers are kept from call to call: calls one after the other see the same few threads,
+// not a new one for each call. KvEndWorkers ends them all, and work asked for later starts them
+// again.
+TEST(KvWorkers, WorkersAreKeptBetweenCallsUntilEnded)
+{
+    KvEndWorkers();
+    const size_t before = ThreadCount();
+    std::mutex lock;
+    std::set<long> helpers;
+    const long caller = ThreadId();
+    for (int call = 0; call < 100; ++call)
+        KvForEachPiece(16, [&](long) {
+            Spin(std::chrono::microseconds(20));
+            std::lock_guard<std::mutex> guard(lock);
+            if (ThreadId() != caller)
+                helpers.insert(ThreadId());
+        });
+    EXPECT_LE(helpers.size(), (size_t)KvWorkerCount() - 1);
+    EXPECT_LE(ThreadCount(), before + (size_t)KvWorkerCount() - 1);
+    KvEndWorkers();
+    EXPECT_EQ(ThreadCountAfterEnds(before), before);
+    std::atomic<int> pieces{0};
+    KvForEachPiece(16, [&](long) { ++pieces; });
+    EXPECT_EQ(pieces, 16);
+    KvEndWorkers();
+    EXPECT_EQ(ThreadCountAfterEnds(before), before);
+}
+
+// However many threads call at once, no more than KvWorkerCount () - 1 workers run pieces beside
+// them, and every piece of every call runs once.
+TEST(KvWorkers, CallersAtOnceShareTheWorkers)
+{
+    constexpr int kCallers = 3;
+    constexpr long kPieces = 40;
+    std::atomic<int> running{0}, most{0};
+    std::vector<std::atomic<int>> seen((size_t)(kCallers * kPieces));
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            KvForEachPiece(kPieces, [&](long i) {
+                const int now = ++running;
+                for (int m = most; now > m && !most.compare_exchange_weak(m, now);) { }
+                Spin(std::chrono::microseconds(200));
+                ++seen[(size_t)(c * kPieces + i)];
+                --running;
+            });
+        });
+    for (std::thread& t : callers)
+        t.join();
+    EXPECT_LE(most, kCallers + KvWorkerCount() - 1);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], 1) << i;
+    EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 1);
+}
+
+// Work given to a held worker runs on another thread and holds that worker until its slot goes;
+// work it starts in turn may use the workers still free, as its caller's could.
+TEST(KvWorkers, AHeldWorkerRunsWorkBesideItsCaller)
+{
+    if (KvWorkerCount() < 2)
+        GTEST_SKIP() << "one thread: no worker to hold";
+    std::mutex lock;
+    std::condition_variable endedOne;
+    bool ended = false;
+    long ranOn = 0;
+    int spareInside = -1;
+    std::vector<std::atomic<int>> seen(50);
+    {
+        KvWorkerSlot slot;
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 2);
+        ASSERT_TRUE(slot.Start([&] {
+            const long on = ThreadId();
+            const int spare = KvSpareWorkers();
+            KvForEachPiece(50, [&](long i) { ++seen[(size_t)i]; });
+            std::lock_guard<std::mutex> guard(lock);
+            ranOn = on;
+            spareInside = spare;
+            ended = true;
+            endedOne.notify_all();
+        }));
+        std::unique_lock<std::mutex> held(lock);
+        endedOne.wait(held, [&] { return ended; });
+        EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 2) << "the slot still holds its worker";
+    }
+    EXPECT_NE(ranOn, ThreadId());
+    EXPECT_EQ(spareInside, KvWorkerCount() - 2);
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], 1) << i;
+    EXPECT_EQ(KvSpareWorkers(), KvWorkerCount() - 1);
+    std::vector<std::unique_ptr<KvWorkerSlot>> held;
+    while (KvSpareWorkers() > 0)
+        held.push_back(std::make_unique<KvWorkerSlot>());
+    KvWorkerSlot last;
+    EXPECT_FALSE(last);
+    EXPECT_FALSE(last.Start([] {}));
 }
