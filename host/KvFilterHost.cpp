@@ -1,12 +1,8 @@
 #include "host/KvFilterHost.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <sys/mman.h>
-#include <utility>
 
 #include "platform/win32/KvHugePages.h"
 #include "KvUtil2/KvWorkers.h"
@@ -126,66 +122,7 @@ KvFilterHost::KvFilterHost(KvHostImage& image, const KvHostMask* mask, const VRe
     r.errorString = &m_errorString;
 }
 
-struct KvFilterHost::NextStretch {
-    std::mutex lock;
-    std::condition_variable ready;
-    bool faulting = false;
-    uint8_t* block = nullptr;
-
-    uint8_t* Take()
-    {
-        std::unique_lock<std::mutex> held(lock);
-        ready.wait(held, [&] { return !faulting; });
-        return std::exchange(block, nullptr);
-    }
-};
-
-KvFilterHost::~KvFilterHost()
-{
-    if (m_next)
-        std::free(m_next->Take());
-}
-
-uint8_t* KvFilterHost::TakeNextStretch()
-{
-    return m_next ? m_next->Take() : nullptr;
-}
-
-void KvFilterHost::PrepareNextStretch()
-{
-    // Only a gain in time: without a worker, or memory for what it needs, the drawing thread
-    // faults the next stretch in itself.
-    constexpr size_t kStretch = size_t(2) << 20;
-    try {
-        auto slot = std::make_shared<KvWorkerSlot>();
-        if (!*slot)
-            return;
-        if (!m_next)
-            m_next = std::make_shared<NextStretch>();
-        auto* block = static_cast<uint8_t*>(std::aligned_alloc(kStretch, kStretch));
-        if (!block)
-            return;
-        KvAdviseHugePages(block, kStretch);
-        std::function<void()> fault = [next = m_next, slot, block]() mutable {
-            // Only advice: where the system cannot, the pages are faulted in as they are written.
-            (void)madvise(block, kStretch, MADV_POPULATE_WRITE);
-            slot.reset();
-            std::lock_guard<std::mutex> guard(next->lock);
-            next->faulting = false;
-            next->ready.notify_all();
-        };
-        {
-            std::lock_guard<std::mutex> guard(m_next->lock);
-            m_next->block = block;
-            m_next->faulting = true;
-        }
-        if (!slot->Start(std::move(fault))) {
-            std::lock_guard<std::mutex> guard(m_next->lock);
-            m_next->faulting = false;
-        }
-    } catch (const std::bad_alloc&) {
-    }
-}
+KvFilterHost::~KvFilterHost() = default;
 
 int KvFilterHost::LiveHandles() const
 {
@@ -267,7 +204,7 @@ bool KvFilterHost::PlanesValid(int16 lo, int16 hi) const
 const uint8_t* KvFilterHost::SourcePixel(int32 x, int32 y) const
 {
     size_t block = (size_t)(y >> kBlockShift) * m_blockColumns + (size_t)(x >> kBlockShift);
-    if (const uint8_t* saved = m_saved[block])
+    if (const uint8_t* saved = m_saved[block].get())
         return saved + ((size_t)(y & (kBlockSide - 1)) * kBlockSide + (size_t)(x & (kBlockSide - 1))) * m_image.planes;
     return m_image.Row(y) + (size_t)x * m_image.planes;
 }
@@ -277,34 +214,13 @@ bool KvFilterHost::SaveBlock(size_t block)
     const int32 left = (int32)(block % m_blockColumns) << kBlockShift;
     const int32 top = (int32)(block / m_blockColumns) << kBlockShift;
     const int32 w = std::min(kBlockSide, m_image.width - left), h = std::min(kBlockSide, m_image.height - top);
-    const size_t rowBytes = (size_t)kBlockSide * m_image.planes, bytes = rowBytes * kBlockSide;
-    // A small image's blocks all fit in less than a stretch: no more than they need is taken.
-    constexpr size_t kStretch = size_t(2) << 20;
-    const size_t stretchBytes = std::min(kStretch, m_saved.size() * bytes);
-    if (m_stretches.empty() || m_stretchUsed + bytes > stretchBytes) {
-        uint8_t* stretch = stretchBytes == kStretch ? TakeNextStretch() : nullptr;
-        if (!stretch) {
-            stretch = static_cast<uint8_t*>(stretchBytes == kStretch ? std::aligned_alloc(kStretch, kStretch)
-                                                                     : std::malloc(stretchBytes));
-            if (!stretch)
-                return false;
-            KvAdviseHugePages(stretch, stretchBytes);
-        }
-        try {
-            m_stretches.emplace_back(stretch);
-        } catch (const std::bad_alloc&) {
-            std::free(stretch);
-            return false;
-        }
-        m_stretchUsed = 0;
-        if (stretchBytes == kStretch)
-            PrepareNextStretch();
-    }
-    uint8_t* saved = m_stretches.back().get() + m_stretchUsed;
-    m_stretchUsed += bytes;
+    const size_t rowBytes = (size_t)kBlockSide * m_image.planes;
+    uint8_t* saved = new (std::nothrow) uint8_t[rowBytes * kBlockSide];
+    if (!saved)
+        return false;
     for (int32 y = 0; y < h; ++y)
         memcpy(saved + rowBytes * y, m_image.Row(top + y) + (size_t)left * m_image.planes, (size_t)w * m_image.planes);
-    m_saved[block] = saved;
+    m_saved[block].reset(saved);
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include "platform/filter/KvPIFilter.h"
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -113,20 +112,7 @@ private:
     static constexpr int32 kBlockShift = 6;
     static constexpr int32 kBlockSide = 1 << kBlockShift;
     int32 m_blockColumns = 0;
-    std::vector<uint8_t*> m_saved;  // each block's copy, in one of the stretches below
-    // The copies are cut one after the other from stretches of 2 MiB in huge pages: one fault
-    // and one allocation for each stretch rather than for every block, on the drawing thread.
-    struct FreeStretch {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
-    std::vector<std::unique_ptr<uint8_t, FreeStretch>> m_stretches;
-    size_t m_stretchUsed = 0;
-    // The stretch to take next, faulted in on a worker while the one before fills, so that the
-    // system's clearing of its huge page is not on the drawing thread.
-    struct NextStretch;
-    std::shared_ptr<NextStretch> m_next;
-    uint8_t* TakeNextStretch();
-    void PrepareNextStretch();
+    std::vector<std::unique_ptr<uint8_t[]>> m_saved;
     std::vector<uint8_t> m_line;
     const KvHostMask* m_mask;
     FilterRecord m_record{};

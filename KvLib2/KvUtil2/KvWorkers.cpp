@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <sched.h>
 #include <thread>
 #include <utility>
@@ -109,23 +108,17 @@ public:
     {
         if (m_ending)
             return false;
-        try {
-            m_tasks.push_back(std::move(work));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
         // A worker not busy waits, or has been woken and looks at the work given before any
         // call's; a thread is started only when there is none.
         if (m_waiting > 0) {
             --m_waiting;
             ++m_signals;
         } else if (m_signals == 0) {
-            if (!StartThreadLocked()) {
-                m_tasks.pop_back();
+            if (!StartThreadLocked())
                 return false;
-            }
             ++m_signals;
         }
+        m_tasks.push_back(std::move(work));
         m_wake.notify_one();
         return true;
     }

@@ -115,10 +115,7 @@ TEST(KvHostedModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
 TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
 {
     const KvHostImage original = Pattern(1500, 1000, 3);
-    // The host's own workers (which clear its pictures and fault in its copies of the originals)
-    // are the host's: they are ended before each count, and what is left is the module's.
-    KvEndWorkers();
-    const size_t before = ThreadCountAfterEnds(1);
+    const size_t before = ThreadCount();
     size_t most = before;
     for (int run = 0; run < 3; ++run) {
         KvPluginModule plugin;
@@ -128,7 +125,6 @@ TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
         KvFilterHost host(image);
         host.SetProgressSink([&](int32, int32) { most = std::max(most, ThreadCount()); });
         ASSERT_EQ(host.Run(plugin.Entry()), noErr);
-        KvEndWorkers();
         EXPECT_EQ(ThreadCountAfterEnds(before), before) << "run " << run << ", the module still loaded";
         plugin.Unload();
         EXPECT_EQ(ThreadCountAfterEnds(before), before) << "run " << run;

@@ -178,7 +178,8 @@ size_t ThreadCountAfterEnds(size_t expected)
 void Spin(std::chrono::microseconds d)
 {
     const auto until = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < until) { }
+    while (std::chrono::steady_clock::now() < until) {
+    }
 }
 
 }  // namespace
@@ -224,7 +225,8 @@ TEST(KvWorkers, CallersAtOnceShareTheWorkers)
         callers.emplace_back([&, c] {
             KvForEachPiece(kPieces, [&](long i) {
                 const int now = ++running;
-                for (int m = most; now > m && !most.compare_exchange_weak(m, now);) { }
+                for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
+                }
                 Spin(std::chrono::microseconds(200));
                 ++seen[(size_t)(c * kPieces + i)];
                 --running;
