@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <pthread.h>
 #include <sched.h>
 #include <thread>
 #include <utility>
@@ -153,12 +155,23 @@ private:
     {
         if ((int)m_threads.size() >= KvWorkerCount() - 1)
             return false;
+        // A worker starts with the signals a program handles held, so that a signal sent to the
+        // process reaches one of the program's own threads: those hold a signal while their
+        // handler could not act on it (a temporary file made but not yet named to the handler),
+        // which a kept worker could not know. Faults a thread raises itself stay deliverable.
+        sigset_t held, old;
+        sigfillset(&held);
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT})
+            sigdelset(&held, sig);
+        pthread_sigmask(SIG_BLOCK, &held, &old);
+        bool started = true;
         try {
             m_threads.emplace_back([this] { Work(); });
         } catch (...) {
-            return false;
+            started = false;
         }
-        return true;
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return started;
     }
 
     void Work()

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <stdexcept>
 #include <sys/syscall.h>
@@ -281,4 +283,32 @@ TEST(KvWorkers, AHeldWorkerRunsWorkBesideItsCaller)
     KvWorkerSlot last;
     EXPECT_FALSE(last);
     EXPECT_FALSE(last.Start([] {}));
+}
+
+TEST(KvWorkers, WorkersHoldTheSignalsAProgramHandlesAndTheCallerKeepsItsOwn)
+{
+    // A kept worker must not take a signal sent to the process while the program's own thread
+    // holds it (the host names its temporary file to its handler with the signals held).
+    if (KvWorkerCount() < 2)
+        GTEST_SKIP() << "no workers";
+    const std::thread::id caller = std::this_thread::get_id();
+    std::mutex lock;
+    std::vector<bool> workerHolds;
+    KvForEachPiece(64, [&](long) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (std::this_thread::get_id() == caller)
+            return;
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        const bool holds = sigismember(&mask, SIGTERM) == 1 && sigismember(&mask, SIGINT) == 1 &&
+                           sigismember(&mask, SIGHUP) == 1 && sigismember(&mask, SIGSEGV) == 0;
+        std::lock_guard<std::mutex> guard(lock);
+        workerHolds.push_back(holds);
+    });
+    ASSERT_FALSE(workerHolds.empty()) << "no piece ran on a worker";
+    for (bool holds : workerHolds)
+        EXPECT_TRUE(holds);
+    sigset_t mine;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mine);
+    EXPECT_EQ(0, sigismember(&mine, SIGTERM));
 }
