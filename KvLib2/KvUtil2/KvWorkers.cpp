@@ -309,6 +309,7 @@ void KvForEachPiece(long count, const std::function<void(long)>& piece)
         if (f)
             std::rethrow_exception(f);
 }
+
 void KvForEachBand(long begin, long end, long grain, const std::function<void(long, long)>& band)
 {
     if (end <= begin)

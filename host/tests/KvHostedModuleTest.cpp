@@ -2,6 +2,7 @@
 #include "host/KvFilterHost.h"
 #include "host/KvPluginModule.h"
 #include "KvUtil2/KvWorkers.h"
+#include "KvUtil2/tests/KvThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -29,25 +30,6 @@ KvHostImage Pattern(int32 w, int32 h, int32 planes)
     for (size_t i = 0; i < image.pixels.size(); ++i)
         image.pixels[i] = (uint8_t)(i * 7 + i / 5);
     return image;
-}
-
-// The threads this process has now.
-size_t ThreadCount()
-{
-    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                 std::filesystem::directory_iterator());
-}
-
-// The threads once those that have ended are gone from the system's list too, which can come a
-// moment after a join returns: the count when it is `expected`, else the last one seen.
-size_t ThreadCountAfterEnds(size_t expected)
-{
-    size_t n = ThreadCount();
-    for (int i = 0; i < 200 && n != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        n = ThreadCount();
-    }
-    return n;
 }
 
 // Sets KV_TEST_FILTER for one scope.
@@ -115,7 +97,7 @@ TEST(KvHostedModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
 TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
 {
     const KvHostImage original = Pattern(1500, 1000, 3);
-    const size_t before = ThreadCount();
+    const size_t before = KvThreadCount();
     size_t most = before;
     for (int run = 0; run < 3; ++run) {
         KvPluginModule plugin;
@@ -123,11 +105,11 @@ TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
         ASSERT_TRUE(plugin.Load(Module("Lumvero"), error)) << error;
         KvHostImage image = original;
         KvFilterHost host(image);
-        host.SetProgressSink([&](int32, int32) { most = std::max(most, ThreadCount()); });
+        host.SetProgressSink([&](int32, int32) { most = std::max(most, KvThreadCount()); });
         ASSERT_EQ(host.Run(plugin.Entry()), noErr);
-        EXPECT_EQ(ThreadCountAfterEnds(before), before) << "run " << run << ", the module still loaded";
+        EXPECT_EQ(KvThreadCountAfterEnds(before), before) << "run " << run << ", the module still loaded";
         plugin.Unload();
-        EXPECT_EQ(ThreadCountAfterEnds(before), before) << "run " << run;
+        EXPECT_EQ(KvThreadCountAfterEnds(before), before) << "run " << run;
     }
     // Else the test would show nothing: the workers were there while the tiles were drawn.
     if (KvWorkerCount() > 1) {

@@ -141,11 +141,11 @@ void KvPSTextPlugin::FilterImage()
     layerMan.SetAreaWithoutSurface(renderRect);
     renderForHost = true;
     SetFilterRect(renderRect);
-    struct KeptForTheRun {
+    // The tiles' surfaces, made by the first tile, go with the run.
+    struct DroppedAfterTheRun {
         std::shared_ptr<TileSurfaces>& kept;
-        explicit KeptForTheRun(std::shared_ptr<TileSurfaces>& k) : kept(k) { kept = std::make_shared<TileSurfaces>(); }
-        ~KeptForTheRun() { kept = nullptr; }
-    } keptForTheRun(tileSurfaces);
+        ~DroppedAfterTheRun() { kept = nullptr; }
+    } droppedAfterTheRun{tileSurfaces};
     KvPSFilter::FilterImage();
 }
 

@@ -1,4 +1,5 @@
 #include "KvUtil2/KvWorkers.h"
+#include "KvUtil2/tests/KvThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -159,24 +160,6 @@ long ThreadId()
     return (long)syscall(SYS_gettid);
 }
 
-size_t ThreadCount()
-{
-    return (size_t)std::distance(std::filesystem::directory_iterator("/proc/self/task"),
-                                 std::filesystem::directory_iterator());
-}
-
-// The threads once those that have ended are gone from the system's list too, which can come a
-// moment after a join returns: the count when it is `expected`, else the last one seen.
-size_t ThreadCountAfterEnds(size_t expected)
-{
-    size_t n = ThreadCount();
-    for (int i = 0; i < 200 && n != expected; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        n = ThreadCount();
-    }
-    return n;
-}
-
 void Spin(std::chrono::microseconds d)
 {
     const auto until = std::chrono::steady_clock::now() + d;
@@ -192,7 +175,7 @@ void Spin(std::chrono::microseconds d)
 TEST(KvWorkers, WorkersAreKeptBetweenCallsUntilEnded)
 {
     KvEndWorkers();
-    const size_t before = ThreadCount();
+    const size_t before = KvThreadCount();
     std::mutex lock;
     std::set<long> helpers;
     const long caller = ThreadId();
@@ -204,14 +187,14 @@ TEST(KvWorkers, WorkersAreKeptBetweenCallsUntilEnded)
                 helpers.insert(ThreadId());
         });
     EXPECT_LE(helpers.size(), (size_t)KvWorkerCount() - 1);
-    EXPECT_LE(ThreadCount(), before + (size_t)KvWorkerCount() - 1);
+    EXPECT_LE(KvThreadCount(), before + (size_t)KvWorkerCount() - 1);
     KvEndWorkers();
-    EXPECT_EQ(ThreadCountAfterEnds(before), before);
+    EXPECT_EQ(KvThreadCountAfterEnds(before), before);
     std::atomic<int> pieces{0};
     KvForEachPiece(16, [&](long) { ++pieces; });
     EXPECT_EQ(pieces, 16);
     KvEndWorkers();
-    EXPECT_EQ(ThreadCountAfterEnds(before), before);
+    EXPECT_EQ(KvThreadCountAfterEnds(before), before);
 }
 
 // However many threads call at once, no more than KvWorkerCount () - 1 workers run pieces beside
