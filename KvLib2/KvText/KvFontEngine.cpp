@@ -29,6 +29,7 @@
 #endif
 
 #include "KvUtil2/KvCacheText.h"
+#include "KvText/KvGlyphCoverage.h"
 #include "KvText/KvGlyphMaskCache.h"
 #include "platform/gdi/KvGdiFontFile.h"
 #include "platform/win32/KvWinPath.h"
@@ -1396,6 +1397,9 @@ void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double
 
 void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
 {
+    if (KvOutlineCoverage(*static_cast<const FT_Outline*>(outline), mask.coverage.data(), mask.width, mask.height,
+                          mask.Pitch()))
+        return;
     FT_Bitmap bitmap{};
     bitmap.rows = (unsigned)mask.height;
     bitmap.width = (unsigned)mask.width;

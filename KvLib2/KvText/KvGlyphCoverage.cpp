@@ -1,0 +1,374 @@
+#include "KvText/KvGlyphCoverage.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Positions are in 1/256 pixel; the outline's 26.6 points are scaled up by 4.
+constexpr int kPixelBits = 8;
+constexpr long kOnePixel = 1L << kPixelBits;
+
+inline long Upscale(FT_Pos v)
+{
+    return v * (kOnePixel >> 6);
+}
+inline int Trunc(long v)
+{
+    return (int)(v >> kPixelBits);
+}
+inline int Fract(long v)
+{
+    return (int)(v & (kOnePixel - 1));
+}
+inline long Abs(long v)
+{
+    return v < 0 ? -v : v;
+}
+
+// Cover: the signed height the edges cross in the cell; area: twice the signed area they leave
+// to their right in it. Sums wrap as unsigned, as FreeType's do.
+struct Cell {
+    int32_t cover;
+    int32_t area;
+};
+
+struct Walk {
+    Cell* cells;   // rows 0 .. height, `stride` cells each; the last row and column hold what
+    long stride;   // lies on the box's top or right edge, which no pixel takes
+    int height;
+    Cell* cell;    // the cell the walk is in
+    long x, y;     // where the walk is
+};
+
+inline void SetCell(Walk& w, int ex, int ey)
+{
+    w.cell = w.cells + (long)ey * w.stride + ex;
+}
+
+inline void Integrate(Walk& w, int cover, int weight)
+{
+    w.cell->cover = (int32_t)((uint32_t)w.cell->cover + (uint32_t)cover);
+    w.cell->area = (int32_t)((uint32_t)w.cell->area + (uint32_t)(cover * weight));
+}
+
+// 0xFFFFFFFF / d for the short edges most of a small glyph's are; a division for the rest.
+constexpr int kReciprocals = 4096;
+struct Reciprocals {
+    uint32_t of[kReciprocals];
+    constexpr Reciprocals() : of()
+    {
+        for (int d = 1; d < kReciprocals; ++d)
+            of[d] = 0xFFFFFFFFu / (uint32_t)d;
+    }
+};
+constexpr Reciprocals kReciprocal;
+
+inline uint64_t Reciprocal(long d)
+{
+    const unsigned long a = (unsigned long)(d < 0 ? -d : d);
+    return a < (unsigned long)kReciprocals ? kReciprocal.of[a] : 0xFFFFFFFFul / a;
+}
+
+// The product FreeType takes in place of a division: num / d as num x (0xFFFFFFFF / d) >> 32.
+inline int Divide(int64_t num, uint64_t reciprocal)
+{
+    return (int)(((uint64_t)num * reciprocal) >> 32);
+}
+
+// Which side of the cell an edge leaves by, in the order FreeType tries them: left, top, right,
+// bottom. An edge going left can leave by the left or the top or bottom; one going right by the
+// top, the right, or the bottom. `prod` is the edge's cross product with the cell's corner.
+enum class Leaves { LeftFirst, TopBeforeRight, RightBeforeBottom };
+
+// The cells of an edge that crosses cells with neither dx nor dy zero. Each step leaves the
+// cell by the side the edge's direction allows in x or the one in y; both exits are worked out
+// and one is taken without a branch, as the choice hardly follows a pattern a predictor learns.
+template <Leaves kOrder>
+void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, int& fx1, int& fy1)
+{
+    int64_t prod = dx * (int64_t)fy1 - dy * (int64_t)fx1;
+    const uint64_t rx = Reciprocal(dx), ry = Reciprocal(dy);
+    const int64_t xDx = dx * kOnePixel, xDy = dy * kOnePixel;
+    // Leaving by the x side: the left one for dx < 0, the right one for dx > 0.
+    const bool goesLeft = dx < 0, goesUp = dy > 0;
+    const int xEdge = goesLeft ? 0 : (int)kOnePixel, xNext = (int)kOnePixel - xEdge;
+    const int64_t xProd = goesLeft ? -xDy : xDy;
+    const long xCell = goesLeft ? -1 : 1;
+    // Leaving by the y side: the top for dy > 0, the bottom for dy < 0.
+    const int yEdge = goesUp ? (int)kOnePixel : 0, yNext = (int)kOnePixel - yEdge;
+    const int64_t yProd = goesUp ? -xDx : xDx;
+    const long yCell = goesUp ? w.stride : -w.stride;
+    // The first sums go to the walk's cell, which is the start's, or one no pixel takes where
+    // the walk came from beyond the box's top; the later ones to the cells the steps reach.
+    Cell* cell = w.cell;
+    Cell* reached = w.cells + (long)ey1 * w.stride + ex1;
+    for (int steps = std::abs(ex2 - ex1) + std::abs(ey2 - ey1); steps > 0; --steps) {
+        const int64_t a = prod - xDx, b = a + xDy;
+        bool byX;
+        if constexpr (kOrder == Leaves::LeftFirst)
+            byX = (a > 0) & (prod <= 0);
+        else if constexpr (kOrder == Leaves::TopBeforeRight)
+            byX = !((b > 0) & (a <= 0));
+        else
+            byX = (prod + xDy >= 0) & (b <= 0);
+        // By x: y where the edge meets the side; by y: x where it meets the top or bottom.
+        const int64_t xNum = goesLeft ? -prod : prod + xDy;
+        const int64_t yNum = goesUp ? -a : prod;
+        const int64_t num = byX ? xNum : yNum;
+        const int at = Divide(num, byX ? rx : ry);
+        const int fx2 = byX ? xEdge : at, fy2 = byX ? at : yEdge;
+        const int cover = fy2 - fy1, weight = fx1 + fx2;
+        cell->cover = (int32_t)((uint32_t)cell->cover + (uint32_t)cover);
+        cell->area = (int32_t)((uint32_t)cell->area + (uint32_t)(cover * weight));
+        prod += byX ? xProd : yProd;
+        fx1 = byX ? xNext : fx2;
+        fy1 = byX ? fy2 : yNext;
+        reached += byX ? xCell : yCell;
+        cell = reached;
+    }
+    w.cell = cell;
+}
+
+// A straight edge to (toX, toY), cell by cell, with the sums FreeType's walk gives its cells.
+void RenderLine(Walk& w, long toX, long toY)
+{
+    int ey1 = Trunc(w.y);
+    const int ey2 = Trunc(toY);
+    if ((ey1 >= w.height && ey2 >= w.height) || (ey1 < 0 && ey2 < 0)) {
+        w.x = toX, w.y = toY;
+        return;
+    }
+    const int ex1 = Trunc(w.x), ex2 = Trunc(toX);
+    int fx1 = Fract(w.x), fy1 = Fract(w.y);
+    const long dx = toX - w.x, dy = toY - w.y;
+
+    if (ex1 == ex2 && ey1 == ey2) {
+        // inside one cell
+    } else if (dy == 0) {
+        SetCell(w, ex2, ey2);
+        w.x = toX, w.y = toY;
+        return;
+    } else if (dx == 0) {
+        const int step = dy > 0 ? 1 : -1;
+        const int from = dy > 0 ? 0 : (int)kOnePixel, to = (int)kOnePixel - from;
+        do {
+            Integrate(w, to - fy1, fx1 * 2);
+            fy1 = from;
+            ey1 += step;
+            SetCell(w, ex1, ey1);
+        } while (ey1 != ey2);
+    } else if (dx < 0) {
+        WalkCells<Leaves::LeftFirst>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+    } else if (dy > 0) {
+        WalkCells<Leaves::TopBeforeRight>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+    } else {
+        WalkCells<Leaves::RightBeforeBottom>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+    }
+    Integrate(w, Fract(toY) - fy1, fx1 + Fract(toX));
+    w.x = toX, w.y = toY;
+}
+
+inline int64_t ShiftLeft(int64_t v, int by)
+{
+    return (int64_t)((uint64_t)v << by);
+}
+
+// A quadratic arc, as 2^n chords stepped by forward differences in 32.32 fixed point; n is
+// chosen from the arc's second difference, four times smaller with each halving.
+void RenderConic(Walk& w, const FT_Vector* control, const FT_Vector* to)
+{
+    const long p0x = w.x, p0y = w.y;
+    const long p1x = Upscale(control->x), p1y = Upscale(control->y);
+    const long p2x = Upscale(to->x), p2y = Upscale(to->y);
+    if ((Trunc(p0y) >= w.height && Trunc(p1y) >= w.height && Trunc(p2y) >= w.height) ||
+        (Trunc(p0y) < 0 && Trunc(p1y) < 0 && Trunc(p2y) < 0)) {
+        w.x = p2x, w.y = p2y;
+        return;
+    }
+    const long bx = p1x - p0x, by = p1y - p0y;
+    const long ax = p2x - p1x - bx, ay = p2y - p1y - by;
+    long d = Abs(ax);
+    if (d < Abs(ay))
+        d = Abs(ay);
+    if (d <= kOnePixel / 4) {
+        RenderLine(w, p2x, p2y);
+        return;
+    }
+    int shift = 0;
+    do {
+        d >>= 2;
+        ++shift;
+    } while (d > kOnePixel / 4);
+
+    const int64_t rx = ShiftLeft(ax, 33 - 2 * shift), ry = ShiftLeft(ay, 33 - 2 * shift);
+    int64_t qx = ShiftLeft(bx, 33 - shift) + ShiftLeft(ax, 32 - 2 * shift);
+    int64_t qy = ShiftLeft(by, 33 - shift) + ShiftLeft(ay, 32 - 2 * shift);
+    int64_t px = ShiftLeft(p0x, 32), py = ShiftLeft(p0y, 32);
+    for (unsigned count = 1u << shift; count > 0; --count) {
+        px += qx;
+        py += qy;
+        qx += rx;
+        qy += ry;
+        RenderLine(w, (long)(px >> 32), (long)(py >> 32));
+    }
+}
+
+// Halves a cubic arc: base[0..3] (end first) becomes base[0..6], two arcs sharing base[3].
+void SplitCubic(FT_Vector* base)
+{
+    long a, b, c;
+    base[6].x = base[3].x;
+    a = base[0].x + base[1].x;
+    b = base[1].x + base[2].x;
+    c = base[2].x + base[3].x;
+    base[5].x = c >> 1;
+    c += b;
+    base[4].x = c >> 2;
+    base[1].x = a >> 1;
+    a += b;
+    base[2].x = a >> 2;
+    base[3].x = (a + c) >> 3;
+
+    base[6].y = base[3].y;
+    a = base[0].y + base[1].y;
+    b = base[1].y + base[2].y;
+    c = base[2].y + base[3].y;
+    base[5].y = c >> 1;
+    c += b;
+    base[4].y = c >> 2;
+    base[1].y = a >> 1;
+    a += b;
+    base[2].y = a >> 2;
+    base[3].y = (a + c) >> 3;
+}
+
+// A cubic arc, halved until its control points lie near the chord's trisection points.
+void RenderCubic(Walk& w, const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to)
+{
+    FT_Vector stack[16 * 3 + 1];
+    FT_Vector* arc = stack;
+    arc[0].x = Upscale(to->x);
+    arc[0].y = Upscale(to->y);
+    arc[1].x = Upscale(control2->x);
+    arc[1].y = Upscale(control2->y);
+    arc[2].x = Upscale(control1->x);
+    arc[2].y = Upscale(control1->y);
+    arc[3].x = w.x;
+    arc[3].y = w.y;
+    if ((Trunc(arc[0].y) >= w.height && Trunc(arc[1].y) >= w.height && Trunc(arc[2].y) >= w.height &&
+         Trunc(arc[3].y) >= w.height) ||
+        (Trunc(arc[0].y) < 0 && Trunc(arc[1].y) < 0 && Trunc(arc[2].y) < 0 && Trunc(arc[3].y) < 0)) {
+        w.x = arc[0].x, w.y = arc[0].y;
+        return;
+    }
+    for (;;) {
+        const long half = kOnePixel / 2;
+        // The stack's last halving is drawn as it is; the box's small coordinates never get there.
+        if (arc < stack + 15 * 3 &&
+            (Abs(2 * arc[0].x - 3 * arc[1].x + arc[3].x) > half || Abs(2 * arc[0].y - 3 * arc[1].y + arc[3].y) > half ||
+             Abs(arc[0].x - 3 * arc[2].x + 2 * arc[3].x) > half || Abs(arc[0].y - 3 * arc[2].y + 2 * arc[3].y) > half)) {
+            SplitCubic(arc);
+            arc += 3;
+            continue;
+        }
+        RenderLine(w, arc[0].x, arc[0].y);
+        if (arc == stack)
+            return;
+        arc -= 3;
+    }
+}
+
+int MoveTo(const FT_Vector* to, void* user)
+{
+    Walk& w = *static_cast<Walk*>(user);
+    w.x = Upscale(to->x);
+    w.y = Upscale(to->y);
+    SetCell(w, Trunc(w.x), Trunc(w.y));
+    return 0;
+}
+int LineTo(const FT_Vector* to, void* user)
+{
+    RenderLine(*static_cast<Walk*>(user), Upscale(to->x), Upscale(to->y));
+    return 0;
+}
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
+{
+    RenderConic(*static_cast<Walk*>(user), control, to);
+    return 0;
+}
+int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
+{
+    RenderCubic(*static_cast<Walk*>(user), control1, control2, to);
+    return 0;
+}
+
+const FT_Outline_Funcs kWalkFuncs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+
+// Twice the area swept, 0 .. 2 x 256 x 256 a pixel, to a byte by the outline's fill rule.
+inline unsigned char NonZero(int32_t area)
+{
+    int coverage = area >> (kPixelBits * 2 + 1 - 8);
+    if (coverage & INT_MIN)
+        coverage = ~coverage;
+    return (unsigned char)(coverage > 255 ? 255 : coverage);
+}
+inline unsigned char EvenOdd(int32_t area)
+{
+    int coverage = area >> (kPixelBits * 2 + 1 - 8);
+    if (coverage & 0x100)
+        coverage = ~coverage;
+    return (unsigned char)coverage;
+}
+
+template <unsigned char (*Fill)(int32_t)>
+void Sweep(const Cell* cells, long stride, unsigned char* buffer, long width, long height, long pitch)
+{
+    for (long y = 0; y < height; ++y) {
+        const Cell* row = cells + y * stride;
+        unsigned char* line = buffer + (height - 1 - y) * pitch;
+        uint32_t cover = 0;
+        for (long x = 0; x < width; ++x) {
+            cover += (uint32_t)row[x].cover * (uint32_t)(kOnePixel * 2);
+            line[x] = Fill((int32_t)(cover - (uint32_t)row[x].area));
+        }
+    }
+}
+
+}  // namespace
+
+bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch)
+{
+    if (width <= 0 || height <= 0)
+        return true;
+    if (outline.n_points == 0 || outline.n_contours <= 0)
+        return true;
+    if (!outline.points || !outline.contours || outline.n_points != outline.contours[outline.n_contours - 1] + 1)
+        return false;
+    const long stride = width + 1;
+    if (pitch < width || (stride * (height + 1)) > (1L << 20))
+        return false;
+    const FT_Pos right = (FT_Pos)width * 64, top = (FT_Pos)height * 64;
+    for (int k = 0; k < outline.n_points; ++k) {
+        const FT_Vector& p = outline.points[k];
+        if (p.x < 0 || p.y < 0 || p.x > right || p.y > top)
+            return false;
+    }
+    thread_local std::vector<Cell> cells;
+    const size_t count = (size_t)stride * (size_t)(height + 1);
+    if (cells.size() < count)
+        cells.resize(count);
+    std::memset(cells.data(), 0, count * sizeof(Cell));
+    Walk w{cells.data(), stride, (int)height, cells.data(), 0, 0};
+    FT_Outline copy = outline;
+    if (FT_Outline_Decompose(&copy, &kWalkFuncs, &w) != 0)
+        return false;
+    if (outline.flags & FT_OUTLINE_EVEN_ODD_FILL)
+        Sweep<EvenOdd>(cells.data(), stride, buffer, width, height, pitch);
+    else
+        Sweep<NonZero>(cells.data(), stride, buffer, width, height, pitch);
+    return true;
+}

@@ -1,0 +1,19 @@
+// Anti-aliased coverage of a glyph outline in its own small box.
+//
+// The bytes are exactly those FreeType's smooth rasteriser writes into a cleared 8-bit bitmap of
+// the same box: its line walk, curve flattening, cell sums and fill rule are followed to the bit
+// (FreeType's arithmetic, under the FreeType Project License). What differs is how the cells are
+// kept: a glyph's box is small, so every cell of it has a place in a plain array, where FreeType
+// keeps sorted lists of the cells a band touches and searches them for each step of the walk.
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+// Renders `outline` (26.6 points, y up) into `buffer`: `height` rows of `width` bytes, top row
+// first, `pitch` bytes apart. Every byte of the box is written. Returns false, with the buffer
+// untouched, where the outline is not one this can take: a point outside [0, width] x [0, height]
+// pixels, a box of more than about a million pixels, a negative pitch, or an outline FreeType
+// refuses to decompose. The caller then renders it with FreeType itself.
+bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch);
