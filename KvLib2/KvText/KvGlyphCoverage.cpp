@@ -134,7 +134,7 @@ void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, in
 }
 
 // A straight edge to (toX, toY), cell by cell, with the sums FreeType's walk gives its cells.
-void RenderLine(Walk& w, long toX, long toY)
+[[gnu::noinline]] void RenderLineAcross(Walk& w, long toX, long toY)
 {
     int ey1 = Trunc(w.y);
     const int ey2 = Trunc(toY);
@@ -170,6 +170,18 @@ void RenderLine(Walk& w, long toX, long toY)
     }
     Integrate(w, Fract(toY) - fy1, fx1 + Fract(toX));
     w.x = toX, w.y = toY;
+}
+
+inline void RenderLine(Walk& w, long toX, long toY)
+{
+    // Most chords of a curve stay in the cell they start in: their sums go to the walk's cell.
+    // (An edge within a cell past the box's top changes only cells no pixel takes.)
+    if ((((w.x ^ toX) | (w.y ^ toY)) >> kPixelBits) == 0) {
+        Integrate(w, Fract(toY) - Fract(w.y), Fract(w.x) + Fract(toX));
+        w.x = toX, w.y = toY;
+        return;
+    }
+    RenderLineAcross(w, toX, toY);
 }
 
 inline int64_t ShiftLeft(int64_t v, int by)
@@ -282,31 +294,96 @@ void RenderCubic(Walk& w, const FT_Vector* control1, const FT_Vector* control2, 
     }
 }
 
-int MoveTo(const FT_Vector* to, void* user)
+void MoveTo(Walk& w, const FT_Vector& to)
 {
-    Walk& w = *static_cast<Walk*>(user);
-    w.x = Upscale(to->x);
-    w.y = Upscale(to->y);
+    w.x = Upscale(to.x);
+    w.y = Upscale(to.y);
     SetCell(w, Trunc(w.x), Trunc(w.y));
-    return 0;
-}
-int LineTo(const FT_Vector* to, void* user)
-{
-    RenderLine(*static_cast<Walk*>(user), Upscale(to->x), Upscale(to->y));
-    return 0;
-}
-int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user)
-{
-    RenderConic(*static_cast<Walk*>(user), control, to);
-    return 0;
-}
-int CubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
-{
-    RenderCubic(*static_cast<Walk*>(user), control1, control2, to);
-    return 0;
 }
 
-const FT_Outline_Funcs kWalkFuncs = {MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+inline void LineTo(Walk& w, const FT_Vector& to)
+{
+    RenderLine(w, Upscale(to.x), Upscale(to.y));
+}
+
+// The outline's contours as moves, edges and arcs, in the order and with the implied on-curve
+// points (halfway between two conic controls, truncated) that FT_Outline_Decompose gives.
+// False for an outline it refuses: a contour ending before it starts or past the points, one
+// starting on a cubic control, or a cubic control not in a pair.
+bool Decompose(const FT_Outline& outline, Walk& w)
+{
+    const FT_Vector* points = outline.points;
+    const char* tags = outline.tags;
+    int first = 0;
+    for (int n = 0; n < outline.n_contours; ++n) {
+        const int last = outline.contours[n];
+        if (last < first || last >= outline.n_points)
+            return false;
+        // i: the point taken last; the contour's points run to `limit`.
+        int i = first, limit = last;
+        FT_Vector start = points[first];
+        if (FT_CURVE_TAG(tags[first]) == FT_CURVE_TAG_CUBIC)
+            return false;
+        if (FT_CURVE_TAG(tags[first]) == FT_CURVE_TAG_CONIC) {
+            // The first point is a conic control: start at the last point if it is on the
+            // curve, or halfway between the two.
+            if (FT_CURVE_TAG(tags[last]) == FT_CURVE_TAG_ON) {
+                start = points[last];
+                --limit;
+            } else {
+                start.x = (start.x + points[last].x) / 2;
+                start.y = (start.y + points[last].y) / 2;
+            }
+            --i;
+        }
+        MoveTo(w, start);
+        bool closed = false;
+        while (i < limit && !closed) {
+            ++i;
+            switch (FT_CURVE_TAG(tags[i])) {
+            case FT_CURVE_TAG_ON:
+                LineTo(w, points[i]);
+                break;
+            case FT_CURVE_TAG_CONIC: {
+                FT_Vector control = points[i];
+                for (;;) {
+                    if (i >= limit) {
+                        RenderConic(w, &control, &start);
+                        closed = true;
+                        break;
+                    }
+                    ++i;
+                    if (FT_CURVE_TAG(tags[i]) == FT_CURVE_TAG_ON) {
+                        RenderConic(w, &control, &points[i]);
+                        break;
+                    }
+                    if (FT_CURVE_TAG(tags[i]) != FT_CURVE_TAG_CONIC)
+                        return false;
+                    const FT_Vector middle{(control.x + points[i].x) / 2, (control.y + points[i].y) / 2};
+                    RenderConic(w, &control, &middle);
+                    control = points[i];
+                }
+                break;
+            }
+            default:  // a cubic control, whose pair follows
+                if (i + 1 > limit || FT_CURVE_TAG(tags[i + 1]) != FT_CURVE_TAG_CUBIC)
+                    return false;
+                i += 2;
+                if (i <= limit) {
+                    RenderCubic(w, &points[i - 2], &points[i - 1], &points[i]);
+                } else {
+                    RenderCubic(w, &points[i - 2], &points[i - 1], &start);
+                    closed = true;
+                }
+                break;
+            }
+        }
+        if (!closed)
+            LineTo(w, start);
+        first = last + 1;
+    }
+    return true;
+}
 
 // Twice the area swept, 0 .. 2 x 256 x 256 a pixel, to a byte by the outline's fill rule.
 inline unsigned char NonZero(int32_t area)
@@ -324,18 +401,23 @@ inline unsigned char EvenOdd(int32_t area)
     return (unsigned char)coverage;
 }
 
+// The cells to bytes, row by row, clearing the cells as it goes: the array is all zero between
+// glyphs, so that a glyph clears only what it touched.
 template <unsigned char (*Fill)(int32_t)>
-void Sweep(const Cell* cells, long stride, unsigned char* buffer, long width, long height, long pitch)
+void Sweep(Cell* cells, long stride, unsigned char* buffer, long width, long height, long pitch)
 {
     for (long y = 0; y < height; ++y) {
-        const Cell* row = cells + y * stride;
+        Cell* row = cells + y * stride;
         unsigned char* line = buffer + (height - 1 - y) * pitch;
         uint32_t cover = 0;
         for (long x = 0; x < width; ++x) {
             cover += (uint32_t)row[x].cover * (uint32_t)(kOnePixel * 2);
             line[x] = Fill((int32_t)(cover - (uint32_t)row[x].area));
+            row[x] = Cell{0, 0};
         }
+        row[width] = Cell{0, 0};
     }
+    std::memset(cells + height * stride, 0, (size_t)stride * sizeof(Cell));
 }
 
 }  // namespace
@@ -357,15 +439,16 @@ bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long wi
         if (p.x < 0 || p.y < 0 || p.x > right || p.y > top)
             return false;
     }
+    // All zero between glyphs (the sweep clears what it reads).
     thread_local std::vector<Cell> cells;
     const size_t count = (size_t)stride * (size_t)(height + 1);
     if (cells.size() < count)
         cells.resize(count);
-    std::memset(cells.data(), 0, count * sizeof(Cell));
     Walk w{cells.data(), stride, (int)height, cells.data(), 0, 0};
-    FT_Outline copy = outline;
-    if (FT_Outline_Decompose(&copy, &kWalkFuncs, &w) != 0)
+    if (!Decompose(outline, w)) {
+        std::memset(cells.data(), 0, count * sizeof(Cell));
         return false;
+    }
     if (outline.flags & FT_OUTLINE_EVEN_ODD_FILL)
         Sweep<EvenOdd>(cells.data(), stride, buffer, width, height, pitch);
     else

@@ -211,9 +211,9 @@ TEST(KvGlyphCoverage, OutlinesMadeForTheEdgeCases)
     }
 }
 
-// Small random polygons, a third of their points on pixel lines or the box's edges: edges that
+// Small random outlines, a third of their points on pixel lines or the box's edges: edges that
 // run along the top or right edge and leave it, start or end on a cell's side or corner.
-TEST(KvGlyphCoverage, RandomPolygonsWithPointsOnPixelLines)
+TEST(KvGlyphCoverage, RandomOutlinesWithPointsOnPixelLines)
 {
     Library l;
     uint32_t seed = 12345;
@@ -233,14 +233,20 @@ TEST(KvGlyphCoverage, RandomPolygonsWithPointsOnPixelLines)
             if (next(3) == 0)
                 v.y = next(2) ? box.height * 64 : v.y / 64 * 64;
         }
+        // Any point may be a conic control, the first and last too; a pair of cubic controls
+        // may follow the first point. One contour or two.
         s.points = p;
-        s.tags.assign(p.size(), FT_CURVE_TAG_ON);
-        if (next(2))
-            s.tags[1] = FT_CURVE_TAG_CONIC;
+        s.tags.resize(p.size());
+        for (char& t : s.tags)
+            t = next(5) < 2 ? FT_CURVE_TAG_CONIC : FT_CURVE_TAG_ON;
+        if (next(4) == 0)
+            s.tags[0] = FT_CURVE_TAG_ON, s.tags[1] = s.tags[2] = FT_CURVE_TAG_CUBIC;
         s.ends = {(short)(p.size() - 1)};
+        if (p.size() >= 5 && s.tags[3] != FT_CURVE_TAG_CUBIC && next(3) == 0)
+            s.ends = {2, (short)(p.size() - 1)};
         s.flags = next(4) == 0 ? FT_OUTLINE_EVEN_ODD_FILL : 0;
         FT_Outline o = s.Outline();
-        ASSERT_TRUE(SameAsFreeType(l.lib, o, box)) << "polygon " << k;
+        ASSERT_TRUE(SameAsFreeType(l.lib, o, box)) << "outline " << k;
     }
 }
 
