@@ -82,7 +82,9 @@ inline int Divide(int64_t num, uint64_t reciprocal)
 // Which side of the cell an edge leaves by, in the order FreeType tries them: left, top, right,
 // bottom. An edge going left can leave by the left or the top or bottom; one going right by the
 // top, the right, or the bottom. `prod` is the edge's cross product with the cell's corner.
-enum class Leaves { LeftFirst, TopBeforeRight, RightBeforeBottom };
+// An edge that starts and ends in one row of cells only leaves cells by their sides, and one
+// in a column only by their tops or bottoms.
+enum class Leaves { LeftFirst, TopBeforeRight, RightBeforeBottom, BySides, ByTops };
 
 // The cells of an edge that crosses cells with neither dx nor dy zero. Each step leaves the
 // cell by the side the edge's direction allows in x or the one in y; both exits are worked out
@@ -109,7 +111,11 @@ void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, in
     for (int steps = std::abs(ex2 - ex1) + std::abs(ey2 - ey1); steps > 0; --steps) {
         const int64_t a = prod - xDx, b = a + xDy;
         bool byX;
-        if constexpr (kOrder == Leaves::LeftFirst)
+        if constexpr (kOrder == Leaves::BySides)
+            byX = true;
+        else if constexpr (kOrder == Leaves::ByTops)
+            byX = false;
+        else if constexpr (kOrder == Leaves::LeftFirst)
             byX = (a > 0) & (prod <= 0);
         else if constexpr (kOrder == Leaves::TopBeforeRight)
             byX = !((b > 0) & (a <= 0));
@@ -161,6 +167,10 @@ void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, in
             ey1 += step;
             SetCell(w, ex1, ey1);
         } while (ey1 != ey2);
+    } else if (ey1 == ey2) {
+        WalkCells<Leaves::BySides>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+    } else if (ex1 == ex2) {
+        WalkCells<Leaves::ByTops>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
     } else if (dx < 0) {
         WalkCells<Leaves::LeftFirst>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
     } else if (dy > 0) {
