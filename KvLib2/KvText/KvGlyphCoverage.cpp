@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace {
 
 // Positions are in 1/256 pixel; the outline's 26.6 points are scaled up by 4.
@@ -413,6 +415,16 @@ inline unsigned char EvenOdd(int32_t area)
 
 // The cells to bytes, row by row, clearing the cells as it goes: the array is all zero between
 // glyphs, so that a glyph clears only what it touched.
+// Eight cells no edge touched (a large glyph's inside and outside) leave eight pixels of the
+// cover so far, and need no clearing.
+inline bool Untouched8(const Cell* c)
+{
+    const __m128i* v = reinterpret_cast<const __m128i*>(c);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+}
+
 template <unsigned char (*Fill)(int32_t)>
 void Sweep(Cell* cells, long stride, unsigned char* buffer, long width, long height, long pitch)
 {
@@ -420,11 +432,23 @@ void Sweep(Cell* cells, long stride, unsigned char* buffer, long width, long hei
         Cell* row = cells + y * stride;
         unsigned char* line = buffer + (height - 1 - y) * pitch;
         uint32_t cover = 0;
-        for (long x = 0; x < width; ++x) {
-            cover += (uint32_t)row[x].cover * (uint32_t)(kOnePixel * 2);
-            line[x] = Fill((int32_t)(cover - (uint32_t)row[x].area));
-            row[x] = Cell{0, 0};
+        long x = 0;
+        auto pixel = [&](long at) {
+            cover += (uint32_t)row[at].cover * (uint32_t)(kOnePixel * 2);
+            line[at] = Fill((int32_t)(cover - (uint32_t)row[at].area));
+            row[at] = Cell{0, 0};
+        };
+        for (; x + 8 <= width; x += 8) {
+            if (Untouched8(row + x)) {
+                const uint64_t same = 0x0101010101010101ull * Fill((int32_t)cover);
+                std::memcpy(line + x, &same, 8);
+                continue;
+            }
+            for (long k = x; k < x + 8; ++k)
+                pixel(k);
         }
+        for (; x < width; ++x)
+            pixel(x);
         row[width] = Cell{0, 0};
     }
     std::memset(cells + height * stride, 0, (size_t)stride * sizeof(Cell));
