@@ -1,7 +1,10 @@
 // Glyph outlines of a 20-letter headline at 200 pixels to the em, extracted as polygons and
 // measured, against FreeType alone loading and walking the same outlines into a null sink; and
-// the scan of the machine's font folders against fc-list.
+// the scan of the machine's font folders against fc-list; and the coverage of glyphs in their own
+// box (what the mask cache renders) against FreeType's smooth rasteriser, at sizes from body
+// text to headlines.
 //   bin/KvFontBench --benchmark_filter=Outline
+//   bin/KvFontBench --benchmark_filter=Coverage
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -9,11 +12,14 @@
 #include FT_OUTLINE_H
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "KvApp/KvStandaloneApp.h"
 #include "KvText/KvDraw.h"
+#include "KvText/KvGlyphCoverage.h"
 #include "KvText/KvTextFontMan.h"
 #include "KvText/KvTextLibrary.h"
 
@@ -148,5 +154,85 @@ void FcList(benchmark::State& state)
         benchmark::DoNotOptimize(std::system("fc-list > /dev/null 2>&1"));
 }
 BENCHMARK(FcList)->Unit(benchmark::kMillisecond);
+
+// The letters of the alphabet and a few wide glyphs, each at its own sub-pixel offset, moved
+// into their own boxes; the same outlines for both sides.
+struct BoxedGlyphs {
+    struct Glyph {
+        FT_Outline outline{};
+        long width = 0, height = 0;
+    };
+    FT_Library lib = nullptr;
+    std::vector<Glyph> glyphs;
+    std::vector<unsigned char> bits;
+    explicit BoxedGlyphs(double pixels)
+    {
+        FT_Init_FreeType(&lib);
+        FT_Face face = nullptr;
+        if (FT_New_Face(lib, kFont, 0, &face) != 0)
+            return;
+        FT_Set_Char_Size(face, 0, (FT_F26Dot6)(pixels * 64), 72, 72);
+        int k = 0;
+        for (const char* c = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ@&W%"; *c; ++c, ++k) {
+            if (FT_Load_Char(face, (FT_ULong)*c, FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
+                continue;
+            Glyph g;
+            const FT_Outline& src = face->glyph->outline;
+            FT_Outline_New(lib, (FT_UInt)src.n_points, src.n_contours, &g.outline);
+            FT_Outline_Copy(&src, &g.outline);
+            FT_Outline_Translate(&g.outline, (k * 23) % 64, (k * 41) % 64);
+            FT_BBox box;
+            FT_Outline_Get_CBox(&g.outline, &box);
+            const FT_Pos left = box.xMin >> 6, bottom = box.yMin >> 6;
+            FT_Outline_Translate(&g.outline, -left * 64, -bottom * 64);
+            g.width = (box.xMax >> 6) + 1 - left, g.height = (box.yMax >> 6) + 1 - bottom;
+            if (bits.size() < (size_t)(g.width * g.height))
+                bits.resize((size_t)(g.width * g.height));
+            glyphs.push_back(g);
+        }
+        FT_Done_Face(face);
+    }
+    ~BoxedGlyphs()
+    {
+        for (Glyph& g : glyphs)
+            FT_Outline_Done(lib, &g.outline);
+        FT_Done_FreeType(lib);
+    }
+};
+
+void GlyphCoverage(benchmark::State& state, bool ours)
+{
+    BoxedGlyphs set((double)state.range(0));
+    if (set.glyphs.empty()) {
+        state.SkipWithError("no DejaVu Sans");
+        return;
+    }
+    for (auto _ : state)
+        for (BoxedGlyphs::Glyph& g : set.glyphs) {
+            std::memset(set.bits.data(), 0, (size_t)(g.width * g.height));
+            if (ours) {
+                KvOutlineCoverage(g.outline, set.bits.data(), g.width, g.height, g.width);
+            } else {
+                FT_Bitmap bitmap{};
+                bitmap.rows = (unsigned)g.height;
+                bitmap.width = (unsigned)g.width;
+                bitmap.pitch = (int)g.width;
+                bitmap.buffer = set.bits.data();
+                bitmap.num_grays = 256;
+                bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+                FT_Raster_Params params{};
+                params.target = &bitmap;
+                params.source = &g.outline;
+                params.flags = FT_RASTER_FLAG_AA;
+                FT_Outline_Render(set.lib, &g.outline, &params);
+            }
+            benchmark::DoNotOptimize(set.bits.data());
+        }
+    state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)set.glyphs.size());
+}
+void GlyphCoverageOurs(benchmark::State& state) { GlyphCoverage(state, true); }
+void GlyphCoverageFreeType(benchmark::State& state) { GlyphCoverage(state, false); }
+BENCHMARK(GlyphCoverageOurs)->Arg(11)->Arg(15)->Arg(30)->Arg(60)->Arg(120)->Arg(250);
+BENCHMARK(GlyphCoverageFreeType)->Arg(11)->Arg(15)->Arg(30)->Arg(60)->Arg(120)->Arg(250);
 
 }  // namespace
