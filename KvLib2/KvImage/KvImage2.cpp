@@ -615,7 +615,10 @@ void KvImage2::ApplyKernel(KvImage2& target, const KvRect& rect, const KvBlurKer
         return;
     LONG width = GetWidth(), rows = AbsRows(m_info->bmiHeader.biHeight);
     LONG targetRows = AbsRows(target.m_info->bmiHeader.biHeight);
-    int halfW = kernel.GetWidth() / 2, halfH = kernel.GetHeight() / 2;
+    // The kernel's own cells, centred on the pixel (one more before it than after for an even
+    // size).
+    const int kw = kernel.GetWidth(), kh = kernel.GetHeight();
+    const int halfW = kw / 2, halfH = kh / 2;
     LONG left = std::max<LONG>(rect.left, 0), top = std::max<LONG>(rect.top, 0);
     LONG right = std::min<LONG>({rect.right, width, target.GetWidth()});
     LONG bottom = std::min<LONG>({rect.bottom, rows, targetRows});
@@ -624,15 +627,15 @@ void KvImage2::ApplyKernel(KvImage2& target, const KvRect& rect, const KvBlurKer
         for (LONG x = left; x < right; ++x) {
             int sum = 0;
             const BYTE* w = kernel.GetWeights();
-            for (LONG cy = y - halfH; cy <= y + halfH; ++cy) {
-                if (cy < 0 || cy >= rows) {
-                    w += kernel.GetWidth();
+            for (LONG cy = y - halfH; cy < y - halfH + kh; ++cy, w += kw) {
+                if (cy < 0 || cy >= rows)
                     continue;
-                }
                 const BYTE* in = GetImageRow(cy);
-                for (LONG cx = x - halfW; cx <= x + halfW; ++cx, ++w)
+                for (int k = 0; k < kw; ++k) {
+                    const LONG cx = x - halfW + k;
                     if (cx >= 0 && cx < width)
-                        sum += in[cx] * *w;
+                        sum += in[cx] * w[k];
+                }
             }
             out[x] = (BYTE)std::min(sum / kernel.GetSum(), 255);
         }

@@ -282,6 +282,32 @@ TEST(KvImage2Pixels, KernelAtTheCornersDividesByTheFullSum)
     EXPECT_EQ(KvImage2::GetBlurKernel(4).GetSum(), 1311);
 }
 
+// An even-sized kernel weighs its own cells only: the pixel, those before it and, for 2 x 2, none
+// after. Summing one more column and row on each side read weights past the kernel's end.
+TEST(KvImage2Pixels, EvenSizedKernelsWeighOnlyTheirOwnCells)
+{
+    static const BYTE weights[] = {1, 2, 3, 4, 200, 200, 200, 200, 200, 200, 200, 200};
+    const KvBlurKernel k(KvBlurKernelTable{2, 2, weights});
+    KvImage2 img, out;
+    KvPalette grey;
+    grey.SetGreyScale();
+    img.Create(6, 6, 8, &grey);
+    out.Create(6, 6, 8, &grey);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            *img.GetPixelAddress(x, y) = (BYTE)(10 * x + y);
+    img.ApplyKernel(out, KvRect(0, 0, 6, 6), k);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            int sum = 0;
+            for (int ky = 0; ky < 2; ++ky)
+                for (int kx = 0; kx < 2; ++kx)
+                    if (x - 1 + kx >= 0 && y - 1 + ky >= 0)
+                        sum += *img.GetPixelAddress(x - 1 + kx, y - 1 + ky) * weights[ky * 2 + kx];
+            ASSERT_EQ(*out.GetPixelAddress(x, y), sum / 10) << x << "," << y;
+        }
+}
+
 // ---- drawing ----
 
 struct Target {
