@@ -454,6 +454,8 @@ void Sweep(Cell* cells, long stride, unsigned char* buffer, long width, long hei
     std::memset(cells + height * stride, 0, (size_t)stride * sizeof(Cell));
 }
 
+constexpr long kMostCells = 1L << 15;
+
 }  // namespace
 
 bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch)
@@ -465,7 +467,9 @@ bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long wi
     if (!outline.points || !outline.contours || outline.n_points != outline.contours[outline.n_contours - 1] + 1)
         return false;
     const long stride = width + 1;
-    if (pitch < width || (stride * (height + 1)) > (1L << 20))
+    // The cells stay with the thread for the next glyph: at most 256 KiB of them, for boxes up
+    // to about 180 x 180 pixels. Larger glyphs are few, and FreeType's own cells are as quick.
+    if (pitch < width || (stride * (height + 1)) > kMostCells)
         return false;
     const FT_Pos right = (FT_Pos)width * 64, top = (FT_Pos)height * 64;
     for (int k = 0; k < outline.n_points; ++k) {

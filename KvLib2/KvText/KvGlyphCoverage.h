@@ -14,6 +14,6 @@
 // Renders `outline` (26.6 points, y up) into `buffer`: `height` rows of `width` bytes, top row
 // first, `pitch` bytes apart. Every byte of the box is written. Returns false, with the buffer
 // untouched, where the outline is not one this can take: a point outside [0, width] x [0, height]
-// pixels, a box of more than about a million pixels, rows shorter than the box, or contours
+// pixels, a box of more than about 32,000 pixels, rows shorter than the box, or contours
 // FreeType would refuse. The caller then renders it with FreeType itself.
 bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch);

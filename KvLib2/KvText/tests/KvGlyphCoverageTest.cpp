@@ -184,15 +184,15 @@ TEST(KvGlyphCoverage, OutlinesMadeForTheEdgeCases)
     cases.push_back({"a rectangle taller than a band", {3, 300}, Shape().Rect(17, 5, 3 * P - 9, 300 * P - 2)});
     {
         Shape s;
-        s.Contour({{0, 0}, {150 * P, 260 * P}, {300 * P, 0}}, FT_CURVE_TAG_ON);
+        s.Contour({{0, 0}, {80 * P, 139 * P}, {160 * P, 0}}, FT_CURVE_TAG_ON);
         s.tags[1] = FT_CURVE_TAG_CONIC;
-        cases.push_back({"a deep conic arc", {300, 260}, s});
+        cases.push_back({"a deep conic arc", {160, 139}, s});
     }
     {
         Shape s;
-        s.Contour({{0, 0}, {0, 200 * P}, {200 * P, 200 * P}, {200 * P, 0}}, FT_CURVE_TAG_ON);
+        s.Contour({{0, 0}, {0, 150 * P}, {150 * P, 150 * P}, {150 * P, 0}}, FT_CURVE_TAG_ON);
         s.tags[1] = s.tags[2] = FT_CURVE_TAG_CUBIC;
-        cases.push_back({"a deep cubic arc", {200, 200}, s});
+        cases.push_back({"a deep cubic arc", {150, 150}, s});
     }
     {
         Shape s;
@@ -266,7 +266,7 @@ TEST(KvGlyphCoverage, RefusesWhatItCannotTakeAndLeavesTheBuffer)
         {"a point left of the box", Shape().Rect(-1, 0, P, P), 2, 2, 2},
         {"a point above the box", Shape().Rect(0, 0, P, 2 * P + 1), 2, 2, 2},
         {"rows shorter than the box", Shape().Rect(0, 0, P, P), 2, 2, 1},
-        {"a box past the cells' bound", Shape().Rect(0, 0, P, P), 2000, 2000, 2000},
+        {"a box past the cells' bound", Shape().Rect(0, 0, P, P), 200, 200, 200},
         {"contours that do not end on the last point", broken, 2, 2, 2},
         {"a contour that starts on a cubic control point", cubicFirst, 2, 2, 2},
     };
