@@ -1,10 +1,15 @@
 // Anti-aliased coverage of a glyph outline in its own small box.
 //
 // The bytes are exactly those FreeType's smooth rasteriser writes into a cleared 8-bit bitmap of
-// the same box: its line walk, curve flattening, cell sums and fill rule are followed to the bit
-// (FreeType's arithmetic, under the FreeType Project License). What differs is how the cells are
-// kept: a glyph's box is small, so every cell of it has a place in a plain array, where FreeType
-// keeps sorted lists of the cells a band touches and searches them for each step of the walk.
+// the same box: its contour walk, line walk, curve flattening, cell sums and fill rule are
+// followed to the bit. What differs is how the cells are kept: a glyph's box is small, so every
+// cell of it has a place in a plain array, where FreeType keeps sorted lists of the cells a band
+// touches and searches them for each step of the walk.
+//
+// The arithmetic follows FreeType's src/smooth/ftgrays.c and src/base/ftoutln.c (2.12):
+// portions copyright The FreeType Project (www.freetype.org), used under the FreeType License.
+// A FreeType whose rasteriser changes its arithmetic changes its bytes; the glyph coverage tests
+// then show where the two part.
 #pragma once
 
 #include <ft2build.h>
