@@ -460,6 +460,8 @@ constexpr long kMostCells = 1L << 15;
 
 bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch)
 {
+    if (!kKvOutlineCoverageFollowsFreeType)
+        return false;
     if (width <= 0 || height <= 0)
         return true;
     if (outline.n_points == 0 || outline.n_contours <= 0)

@@ -22,3 +22,7 @@
 // pixels, a box of more than about 32,000 pixels, rows shorter than the box, or contours
 // FreeType would refuse. The caller then renders it with FreeType itself.
 bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch);
+
+// Whether the FreeType built against is the one whose arithmetic this follows. With another,
+// KvOutlineCoverage takes nothing (returns false) and FreeType renders every glyph.
+constexpr bool kKvOutlineCoverageFollowsFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12;

@@ -112,6 +112,8 @@ struct Shape {
 
 TEST(KvGlyphCoverage, GlyphsOfQuadraticAndCubicFontsAtManySizesAndOffsets)
 {
+    if (!kKvOutlineCoverageFollowsFreeType)
+        GTEST_SKIP() << "FreeType " << FREETYPE_MAJOR << "." << FREETYPE_MINOR << " renders every glyph itself";
     Library l;
     ASSERT_TRUE(l.lib);
     int compared = 0;
@@ -157,6 +159,8 @@ TEST(KvGlyphCoverage, GlyphsOfQuadraticAndCubicFontsAtManySizesAndOffsets)
 
 TEST(KvGlyphCoverage, OutlinesMadeForTheEdgeCases)
 {
+    if (!kKvOutlineCoverageFollowsFreeType)
+        GTEST_SKIP() << "FreeType " << FREETYPE_MAJOR << "." << FREETYPE_MINOR << " renders every glyph itself";
     Library l;
     struct Case {
         const char* what;
@@ -215,6 +219,8 @@ TEST(KvGlyphCoverage, OutlinesMadeForTheEdgeCases)
 // run along the top or right edge and leave it, start or end on a cell's side or corner.
 TEST(KvGlyphCoverage, RandomOutlinesWithPointsOnPixelLines)
 {
+    if (!kKvOutlineCoverageFollowsFreeType)
+        GTEST_SKIP() << "FreeType " << FREETYPE_MAJOR << "." << FREETYPE_MINOR << " renders every glyph itself";
     Library l;
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
@@ -252,6 +258,8 @@ TEST(KvGlyphCoverage, RandomOutlinesWithPointsOnPixelLines)
 
 TEST(KvGlyphCoverage, RefusesWhatItCannotTakeAndLeavesTheBuffer)
 {
+    if (!kKvOutlineCoverageFollowsFreeType)
+        GTEST_SKIP() << "FreeType " << FREETYPE_MAJOR << "." << FREETYPE_MINOR << " renders every glyph itself";
     const long P = 64;
     struct Case {
         const char* what;
