@@ -244,30 +244,19 @@ void RenderConic(Walk& w, const FT_Vector* control, const FT_Vector* to)
 // Halves a cubic arc: base[0..3] (end first) becomes base[0..6], two arcs sharing base[3].
 void SplitCubic(FT_Vector* base)
 {
-    long a, b, c;
-    base[6].x = base[3].x;
-    a = base[0].x + base[1].x;
-    b = base[1].x + base[2].x;
-    c = base[2].x + base[3].x;
-    base[5].x = c >> 1;
-    c += b;
-    base[4].x = c >> 2;
-    base[1].x = a >> 1;
-    a += b;
-    base[2].x = a >> 2;
-    base[3].x = (a + c) >> 3;
-
-    base[6].y = base[3].y;
-    a = base[0].y + base[1].y;
-    b = base[1].y + base[2].y;
-    c = base[2].y + base[3].y;
-    base[5].y = c >> 1;
-    c += b;
-    base[4].y = c >> 2;
-    base[1].y = a >> 1;
-    a += b;
-    base[2].y = a >> 2;
-    base[3].y = (a + c) >> 3;
+    for (FT_Pos FT_Vector::*axis : {&FT_Vector::x, &FT_Vector::y}) {
+        base[6].*axis = base[3].*axis;
+        long a = base[0].*axis + base[1].*axis;
+        const long b = base[1].*axis + base[2].*axis;
+        long c = base[2].*axis + base[3].*axis;
+        base[5].*axis = c >> 1;
+        c += b;
+        base[4].*axis = c >> 2;
+        base[1].*axis = a >> 1;
+        a += b;
+        base[2].*axis = a >> 2;
+        base[3].*axis = (a + c) >> 3;
+    }
 }
 
 // A cubic arc, halved until its control points lie near the chord's trisection points.
