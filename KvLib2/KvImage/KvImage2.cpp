@@ -615,31 +615,16 @@ void KvImage2::ApplyKernel(KvImage2& target, const KvRect& rect, const KvBlurKer
         return;
     LONG width = GetWidth(), rows = AbsRows(m_info->bmiHeader.biHeight);
     LONG targetRows = AbsRows(target.m_info->bmiHeader.biHeight);
-    // The kernel's own cells, centred on the pixel (one more before it than after for an even
-    // size).
-    const int kw = kernel.GetWidth(), kh = kernel.GetHeight();
-    const int halfW = kw / 2, halfH = kh / 2;
     LONG left = std::max<LONG>(rect.left, 0), top = std::max<LONG>(rect.top, 0);
     LONG right = std::min<LONG>({rect.right, width, target.GetWidth()});
     LONG bottom = std::min<LONG>({rect.bottom, rows, targetRows});
-    for (LONG y = top; y < bottom; ++y) {
-        BYTE* out = target.GetImageRow(y);
-        for (LONG x = left; x < right; ++x) {
-            int sum = 0;
-            const BYTE* w = kernel.GetWeights();
-            for (LONG cy = y - halfH; cy < y - halfH + kh; ++cy, w += kw) {
-                if (cy < 0 || cy >= rows)
-                    continue;
-                const BYTE* in = GetImageRow(cy);
-                for (int k = 0; k < kw; ++k) {
-                    const LONG cx = x - halfW + k;
-                    if (cx >= 0 && cx < width)
-                        sum += in[cx] * w[k];
-                }
-            }
-            out[x] = (BYTE)std::min(sum / kernel.GetSum(), 255);
-        }
-    }
+    // The mask blur's sums, over the whole image as the source: rows top first whichever way
+    // the DIB is stored.
+    const auto plane = [](const KvImage2& image) {
+        const ptrdiff_t rowBytes = (ptrdiff_t)image.m_rowBytes;
+        return KvBlurPlane{image.GetImageRow(0), 0, 0, image.m_info->bmiHeader.biHeight > 0 ? -rowBytes : rowBytes};
+    };
+    KvBlurMask(plane(*this), plane(target), KvRect(0, 0, width, rows), KvRect(left, top, right, bottom), kernel);
 }
 
 // ---- drawing ----
