@@ -282,12 +282,27 @@ TEST(KvImage2Pixels, KernelAtTheCornersDividesByTheFullSum)
     EXPECT_EQ(KvImage2::GetBlurKernel(4).GetSum(), 1311);
 }
 
+// A 2 x 2 kernel whose weights' table is followed by large values, which a sum reaching past
+// its last row or column would pick up, and what it gives at (x, y) of a 6 x 6 picture: the sum
+// of its own cells, the pixel and those left of and above it (none past the picture's start).
+const BYTE kEvenWeights[] = {1, 2, 3, 4, 200, 200, 200, 200, 200, 200, 200, 200};
+
+template <class At>
+int EvenKernelAverage(const At& at, LONG x, LONG y)
+{
+    int sum = 0;
+    for (int ky = 0; ky < 2; ++ky)
+        for (int kx = 0; kx < 2; ++kx)
+            if (x - 1 + kx >= 0 && y - 1 + ky >= 0)
+                sum += at(x - 1 + kx, y - 1 + ky) * kEvenWeights[ky * 2 + kx];
+    return sum / 10;
+}
+
 // An even-sized kernel weighs its own cells only: the pixel, those before it and, for 2 x 2, none
 // after. Summing one more column and row on each side read weights past the kernel's end.
 TEST(KvImage2Pixels, EvenSizedKernelsWeighOnlyTheirOwnCells)
 {
-    static const BYTE weights[] = {1, 2, 3, 4, 200, 200, 200, 200, 200, 200, 200, 200};
-    const KvBlurKernel k(KvBlurKernelTable{2, 2, weights});
+    const KvBlurKernel k(KvBlurKernelTable{2, 2, kEvenWeights});
     KvImage2 img, out;
     KvPalette grey;
     grey.SetGreyScale();
@@ -297,15 +312,10 @@ TEST(KvImage2Pixels, EvenSizedKernelsWeighOnlyTheirOwnCells)
         for (int x = 0; x < 6; ++x)
             *img.GetPixelAddress(x, y) = (BYTE)(10 * x + y);
     img.ApplyKernel(out, KvRect(0, 0, 6, 6), k);
+    const auto at = [&](LONG x, LONG y) { return *img.GetPixelAddress(x, y); };
     for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 6; ++x) {
-            int sum = 0;
-            for (int ky = 0; ky < 2; ++ky)
-                for (int kx = 0; kx < 2; ++kx)
-                    if (x - 1 + kx >= 0 && y - 1 + ky >= 0)
-                        sum += *img.GetPixelAddress(x - 1 + kx, y - 1 + ky) * weights[ky * 2 + kx];
-            ASSERT_EQ(*out.GetPixelAddress(x, y), sum / 10) << x << "," << y;
-        }
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(*out.GetPixelAddress(x, y), EvenKernelAverage(at, x, y)) << x << "," << y;
 }
 
 // ---- drawing ----
@@ -468,27 +478,20 @@ TEST(KvBlurMask, PlainBlurCountsOnlyTheCellsInsideTheRectangle)
 }
 
 // A kernel of even size covers its own cells alone: one more to the left and above the pixel
-// than to the right and below. The weights' table is followed by large values that a sum
-// reaching past its last row or column would pick up.
+// than to the right and below.
 TEST(KvBlurMask, EvenSizedKernelsReadOnlyTheirOwnCells)
 {
-    static const BYTE weights[] = {1, 2, 3, 4, 200, 200, 200, 200, 200, 200, 200, 200};
-    const KvBlurKernel k(KvBlurKernelTable{2, 2, weights});
+    const KvBlurKernel k(KvBlurKernelTable{2, 2, kEvenWeights});
     Plane src(6, 6, 0), out(6, 6, 0);
     for (LONG y = 0; y < 6; ++y)
         for (LONG x = 0; x < 6; ++x)
             src.px[(size_t)y * 6 + x] = (BYTE)(10 * x + y);
     const KvRect all(0, 0, 6, 6);
     KvBlurMask(src.View(), out.View(), all, all, k);
+    const auto at = [&](LONG x, LONG y) { return src.At(x, y); };
     for (LONG y = 0; y < 6; ++y)
-        for (LONG x = 0; x < 6; ++x) {
-            int sum = 0;
-            for (int ky = 0; ky < 2; ++ky)
-                for (int kx = 0; kx < 2; ++kx)
-                    if (x - 1 + kx >= 0 && y - 1 + ky >= 0)
-                        sum += src.At(x - 1 + kx, y - 1 + ky) * weights[ky * 2 + kx];
-            ASSERT_EQ(out.At(x, y), sum / 10) << x << "," << y;
-        }
+        for (LONG x = 0; x < 6; ++x)
+            ASSERT_EQ(out.At(x, y), EvenKernelAverage(at, x, y)) << x << "," << y;
 }
 
 // The plain blur's row sums, wide where the processor has AVX2 and portable as on one without,
