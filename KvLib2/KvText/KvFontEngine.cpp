@@ -8,8 +8,6 @@
 #include FT_TYPE1_TABLES_H
 #include FT_FONT_FORMATS_H
 #include FT_STROKER_H
-#include FT_MODULE_H
-#include FT_RENDER_H
 
 #include <algorithm>
 #include <charconv>
@@ -270,8 +268,6 @@ struct DesignSink {
 const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, DesignSink::Conic, DesignSink::Cubic,
                                         0, 0};
 
-// std::lround for the clamped coordinates the engine places (|v| well below 2^62): the nearest
-// integer, halves away from zero, without the library call.
 // RoundHalfAway for a finite v well inside the range of a long. The fraction d (exact, of v's
 // sign) is a half or more away from zero exactly when 2d truncates to 1 or -1: no branch on it,
 // which glyph positions would keep mispredicting.
@@ -282,6 +278,8 @@ inline long RoundHalfAwayNear(double v)
     return t + (long)(d + d);
 }
 
+// std::lround for the clamped coordinates the engine places (|v| well below 2^62): the nearest
+// integer, halves away from zero, without the library call.
 inline long RoundHalfAway(double v)
 {
     if (!(std::fabs(v) < 4e18))
@@ -519,56 +517,13 @@ std::unique_ptr<KvFontEngine> KvFontEngine::Create(LONG, int* error)
         e->m_lib = nullptr;
         return nullptr;
     }
-    e->StartGrays();
     return e;
-}
-
-namespace {
-
-void* GraysAlloc(FT_Memory, long size)
-{
-    return std::malloc((size_t)size);
-}
-void GraysFree(FT_Memory, void* block)
-{
-    std::free(block);
-}
-void* GraysRealloc(FT_Memory, long, long size, void* block)
-{
-    return std::realloc(block, (size_t)size);
-}
-FT_MemoryRec_ g_graysMemory = {nullptr, GraysAlloc, GraysFree, GraysRealloc};
-
-}  // namespace
-
-void KvFontEngine::StartGrays()
-{
-    // A module's record starts with its class, and a renderer's class ends with its raster's
-    // functions; the class is taken only when it names itself the smooth outline renderer.
-    FT_Module smooth = FT_Get_Module(m_lib, "smooth");
-    if (!smooth)
-        return;
-    const FT_Renderer_Class* clazz = *reinterpret_cast<const FT_Renderer_Class* const*>(smooth);
-    if (!clazz || !clazz->root.module_name || std::strcmp(clazz->root.module_name, "smooth") != 0 ||
-        !(clazz->root.module_flags & FT_MODULE_RENDERER) || clazz->glyph_format != FT_GLYPH_FORMAT_OUTLINE)
-        return;
-    const FT_Raster_Funcs* funcs = clazz->raster_class;
-    if (!funcs || funcs->glyph_format != FT_GLYPH_FORMAT_OUTLINE || !funcs->raster_new || !funcs->raster_render ||
-        !funcs->raster_done)
-        return;
-    FT_Raster raster = nullptr;
-    if (funcs->raster_new(&g_graysMemory, &raster) != 0 || !raster)
-        return;
-    m_grays = funcs;
-    m_graysRaster = raster;
 }
 
 KvFontEngine::~KvFontEngine()
 {
     SaveNameCache();
     m_fonts.clear();
-    if (m_graysRaster)
-        m_grays->raster_done(m_graysRaster);
     if (m_lib)
         FT_Done_FreeType(m_lib);
 }
@@ -1400,6 +1355,7 @@ void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
     if (KvOutlineCoverage(*static_cast<const FT_Outline*>(outline), mask.coverage.data(), mask.width, mask.height,
                           mask.Pitch()))
         return;
+    // What the walk does not take (large glyphs, or another FreeType): FreeType's own rendering.
     FT_Bitmap bitmap{};
     bitmap.rows = (unsigned)mask.height;
     bitmap.width = (unsigned)mask.width;
@@ -1411,9 +1367,6 @@ void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
     params.target = &bitmap;
     params.source = outline;
     params.flags = FT_RASTER_FLAG_AA;
-    // The points lie in the mask's box, far within the range FT_Outline_Render checks them for.
-    if (m_graysRaster && m_grays->raster_render(m_graysRaster, &params) == 0)
-        return;
     FT_Outline_Render(m_lib, static_cast<FT_Outline*>(outline), &params);
 }
 

@@ -12,8 +12,6 @@
 #include <vector>
 
 struct FT_LibraryRec_;
-struct FT_Raster_Funcs_;
-struct FT_RasterRec_;
 struct KvGlyphMask;
 
 // What SetOutputSurface hands through: an 8-bit coverage raster, top row first.
@@ -220,12 +218,6 @@ private:
     void LoadNameCache();
 
     FT_LibraryRec_* m_lib = nullptr;
-    // The anti-aliasing rasteriser of FreeType's smooth renderer and an instance of it, called
-    // straight for outlines whose extent is known: FT_Outline_Render measures every outline
-    // again and asks the monochrome renderer first. Null when the module is not as expected.
-    const FT_Raster_Funcs_* m_grays = nullptr;
-    FT_RasterRec_* m_graysRaster = nullptr;
-    void StartGrays();
     std::map<std::string, NameEntry> m_names;
     std::string m_cachePath;
     bool m_namesLoaded = false;
