@@ -38,12 +38,14 @@ struct Cell {
     int32_t area;
 };
 
+// Every point lies in the box, so the walk never leaves its cells: rows 0 .. height, `stride`
+// cells each, the last row and column holding what lies on the box's top or right edge, which
+// no pixel takes. (FreeType drops those cells; here they are left out of the sweep.)
 struct Walk {
-    Cell* cells;   // rows 0 .. height, `stride` cells each; the last row and column hold what
-    long stride;   // lies on the box's top or right edge, which no pixel takes
-    int height;
-    Cell* cell;    // the cell the walk is in
-    long x, y;     // where the walk is
+    Cell* cells;
+    long stride;
+    Cell* cell;  // the cell the walk is in
+    long x, y;   // where the walk is
 };
 
 inline void SetCell(Walk& w, int ex, int ey)
@@ -51,10 +53,14 @@ inline void SetCell(Walk& w, int ex, int ey)
     w.cell = w.cells + (long)ey * w.stride + ex;
 }
 
+inline void Add(Cell* c, int cover, int weight)
+{
+    c->cover = (int32_t)((uint32_t)c->cover + (uint32_t)cover);
+    c->area = (int32_t)((uint32_t)c->area + (uint32_t)(cover * weight));
+}
 inline void Integrate(Walk& w, int cover, int weight)
 {
-    w.cell->cover = (int32_t)((uint32_t)w.cell->cover + (uint32_t)cover);
-    w.cell->area = (int32_t)((uint32_t)w.cell->area + (uint32_t)(cover * weight));
+    Add(w.cell, cover, weight);
 }
 
 // 0xFFFFFFFF / d for the short edges most of a small glyph's are; a division for the rest.
@@ -92,7 +98,7 @@ enum class Leaves { LeftFirst, TopBeforeRight, RightBeforeBottom, BySides, ByTop
 // cell by the side the edge's direction allows in x or the one in y; both exits are worked out
 // and one is taken without a branch, as the choice hardly follows a pattern a predictor learns.
 template <Leaves kOrder>
-void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, int& fx1, int& fy1)
+void WalkCells(Walk& w, long dx, long dy, int steps, int& fx1, int& fy1)
 {
     int64_t prod = dx * (int64_t)fy1 - dy * (int64_t)fx1;
     const uint64_t rx = Reciprocal(dx), ry = Reciprocal(dy);
@@ -106,11 +112,8 @@ void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, in
     const int yEdge = goesUp ? (int)kOnePixel : 0, yNext = (int)kOnePixel - yEdge;
     const int64_t yProd = goesUp ? -xDx : xDx;
     const long yCell = goesUp ? w.stride : -w.stride;
-    // The first sums go to the walk's cell, which is the start's, or one no pixel takes where
-    // the walk came from beyond the box's top; the later ones to the cells the steps reach.
     Cell* cell = w.cell;
-    Cell* reached = w.cells + (long)ey1 * w.stride + ex1;
-    for (int steps = std::abs(ex2 - ex1) + std::abs(ey2 - ey1); steps > 0; --steps) {
+    for (; steps > 0; --steps) {
         const int64_t a = prod - xDx, b = a + xDy;
         bool byX;
         if constexpr (kOrder == Leaves::BySides)
@@ -129,34 +132,26 @@ void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, in
         const int64_t num = byX ? xNum : yNum;
         const int at = Divide(num, byX ? rx : ry);
         const int fx2 = byX ? xEdge : at, fy2 = byX ? at : yEdge;
-        const int cover = fy2 - fy1, weight = fx1 + fx2;
-        cell->cover = (int32_t)((uint32_t)cell->cover + (uint32_t)cover);
-        cell->area = (int32_t)((uint32_t)cell->area + (uint32_t)(cover * weight));
+        Add(cell, fy2 - fy1, fx1 + fx2);
         prod += byX ? xProd : yProd;
         fx1 = byX ? xNext : fx2;
         fy1 = byX ? fy2 : yNext;
-        reached += byX ? xCell : yCell;
-        cell = reached;
+        cell += byX ? xCell : yCell;
     }
     w.cell = cell;
 }
 
-// A straight edge to (toX, toY), cell by cell, with the sums FreeType's walk gives its cells.
+// A straight edge to (toX, toY) that leaves its first cell, cell by cell, with the sums
+// FreeType's walk gives its cells. FreeType skips edges wholly above the box: here they lie on
+// its top edge, and their sums are zero.
 [[gnu::noinline]] void RenderLineAcross(Walk& w, long toX, long toY)
 {
     int ey1 = Trunc(w.y);
-    const int ey2 = Trunc(toY);
-    if ((ey1 >= w.height && ey2 >= w.height) || (ey1 < 0 && ey2 < 0)) {
-        w.x = toX, w.y = toY;
-        return;
-    }
-    const int ex1 = Trunc(w.x), ex2 = Trunc(toX);
+    const int ey2 = Trunc(toY), ex1 = Trunc(w.x), ex2 = Trunc(toX);
     int fx1 = Fract(w.x), fy1 = Fract(w.y);
     const long dx = toX - w.x, dy = toY - w.y;
-
-    if (ex1 == ex2 && ey1 == ey2) {
-        // inside one cell
-    } else if (dy == 0) {
+    const int steps = std::abs(ex2 - ex1) + std::abs(ey2 - ey1);
+    if (dy == 0) {
         SetCell(w, ex2, ey2);
         w.x = toX, w.y = toY;
         return;
@@ -170,15 +165,15 @@ void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, in
             SetCell(w, ex1, ey1);
         } while (ey1 != ey2);
     } else if (ey1 == ey2) {
-        WalkCells<Leaves::BySides>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+        WalkCells<Leaves::BySides>(w, dx, dy, steps, fx1, fy1);
     } else if (ex1 == ex2) {
-        WalkCells<Leaves::ByTops>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+        WalkCells<Leaves::ByTops>(w, dx, dy, steps, fx1, fy1);
     } else if (dx < 0) {
-        WalkCells<Leaves::LeftFirst>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+        WalkCells<Leaves::LeftFirst>(w, dx, dy, steps, fx1, fy1);
     } else if (dy > 0) {
-        WalkCells<Leaves::TopBeforeRight>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+        WalkCells<Leaves::TopBeforeRight>(w, dx, dy, steps, fx1, fy1);
     } else {
-        WalkCells<Leaves::RightBeforeBottom>(w, dx, dy, ex1, ey1, ex2, ey2, fx1, fy1);
+        WalkCells<Leaves::RightBeforeBottom>(w, dx, dy, steps, fx1, fy1);
     }
     Integrate(w, Fract(toY) - fy1, fx1 + Fract(toX));
     w.x = toX, w.y = toY;
@@ -187,7 +182,6 @@ void WalkCells(Walk& w, long dx, long dy, int ex1, int ey1, int ex2, int ey2, in
 inline void RenderLine(Walk& w, long toX, long toY)
 {
     // Most chords of a curve stay in the cell they start in: their sums go to the walk's cell.
-    // (An edge within a cell past the box's top changes only cells no pixel takes.)
     if ((((w.x ^ toX) | (w.y ^ toY)) >> kPixelBits) == 0) {
         Integrate(w, Fract(toY) - Fract(w.y), Fract(w.x) + Fract(toX));
         w.x = toX, w.y = toY;
@@ -208,11 +202,6 @@ void RenderConic(Walk& w, const FT_Vector* control, const FT_Vector* to)
     const long p0x = w.x, p0y = w.y;
     const long p1x = Upscale(control->x), p1y = Upscale(control->y);
     const long p2x = Upscale(to->x), p2y = Upscale(to->y);
-    if ((Trunc(p0y) >= w.height && Trunc(p1y) >= w.height && Trunc(p2y) >= w.height) ||
-        (Trunc(p0y) < 0 && Trunc(p1y) < 0 && Trunc(p2y) < 0)) {
-        w.x = p2x, w.y = p2y;
-        return;
-    }
     const long bx = p1x - p0x, by = p1y - p0y;
     const long ax = p2x - p1x - bx, ay = p2y - p1y - by;
     long d = Abs(ax);
@@ -272,12 +261,6 @@ void RenderCubic(Walk& w, const FT_Vector* control1, const FT_Vector* control2, 
     arc[2].y = Upscale(control1->y);
     arc[3].x = w.x;
     arc[3].y = w.y;
-    if ((Trunc(arc[0].y) >= w.height && Trunc(arc[1].y) >= w.height && Trunc(arc[2].y) >= w.height &&
-         Trunc(arc[3].y) >= w.height) ||
-        (Trunc(arc[0].y) < 0 && Trunc(arc[1].y) < 0 && Trunc(arc[2].y) < 0 && Trunc(arc[3].y) < 0)) {
-        w.x = arc[0].x, w.y = arc[0].y;
-        return;
-    }
     for (;;) {
         const long half = kOnePixel / 2;
         // The stack's last halving is drawn as it is; the box's small coordinates never get there.
@@ -473,7 +456,7 @@ bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long wi
     const size_t count = (size_t)stride * (size_t)(height + 1);
     if (cells.size() < count)
         cells.resize(count);
-    Walk w{cells.data(), stride, (int)height, cells.data(), 0, 0};
+    Walk w{cells.data(), stride, cells.data(), 0, 0};
     if (!Decompose(outline, w)) {
         std::memset(cells.data(), 0, count * sizeof(Cell));
         return false;
