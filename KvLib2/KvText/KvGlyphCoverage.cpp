@@ -385,8 +385,6 @@ inline unsigned char EvenOdd(int32_t area)
     return (unsigned char)coverage;
 }
 
-// The cells to bytes, row by row, clearing the cells as it goes: the array is all zero between
-// glyphs, so that a glyph clears only what it touched.
 // Eight cells no edge touched (a large glyph's inside and outside) leave eight pixels of the
 // cover so far, and need no clearing.
 inline bool Untouched8(const Cell* c)
@@ -397,6 +395,8 @@ inline bool Untouched8(const Cell* c)
     return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// The cells to bytes, row by row, clearing the cells as it goes: the array is all zero between
+// glyphs, so that a glyph clears only what it touched.
 template <unsigned char (*Fill)(int32_t)>
 void Sweep(Cell* cells, long stride, unsigned char* buffer, long width, long height, long pitch)
 {
