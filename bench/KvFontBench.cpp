@@ -210,22 +210,9 @@ void GlyphCoverage(benchmark::State& state, bool ours)
     for (auto _ : state)
         for (BoxedGlyphs::Glyph& g : set.glyphs) {
             std::memset(set.bits.data(), 0, (size_t)(g.width * g.height));
-            if (ours) {
-                KvOutlineCoverage(g.outline, set.bits.data(), g.width, g.height, g.width);
-            } else {
-                FT_Bitmap bitmap{};
-                bitmap.rows = (unsigned)g.height;
-                bitmap.width = (unsigned)g.width;
-                bitmap.pitch = (int)g.width;
-                bitmap.buffer = set.bits.data();
-                bitmap.num_grays = 256;
-                bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-                FT_Raster_Params params{};
-                params.target = &bitmap;
-                params.source = &g.outline;
-                params.flags = FT_RASTER_FLAG_AA;
-                FT_Outline_Render(set.lib, &g.outline, &params);
-            }
+            // Ours as the engine takes it: FreeType's for the glyphs the walk leaves to it.
+            if (!ours || !KvOutlineCoverage(g.outline, set.bits.data(), g.width, g.height, g.width))
+                KvFreeTypeCoverage(set.lib, g.outline, set.bits.data(), g.width, g.height, g.width);
             benchmark::DoNotOptimize(set.bits.data());
         }
     state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)set.glyphs.size());

@@ -1352,22 +1352,10 @@ void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double
 
 void KvFontEngine::RasterCoverage(void* outline, KvGlyphMask& mask)
 {
-    if (KvOutlineCoverage(*static_cast<const FT_Outline*>(outline), mask.coverage.data(), mask.width, mask.height,
-                          mask.Pitch()))
-        return;
+    FT_Outline& o = *static_cast<FT_Outline*>(outline);
     // What the walk does not take (large glyphs, or another FreeType): FreeType's own rendering.
-    FT_Bitmap bitmap{};
-    bitmap.rows = (unsigned)mask.height;
-    bitmap.width = (unsigned)mask.width;
-    bitmap.pitch = (int)mask.Pitch();
-    bitmap.buffer = mask.coverage.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Raster_Params params{};
-    params.target = &bitmap;
-    params.source = outline;
-    params.flags = FT_RASTER_FLAG_AA;
-    FT_Outline_Render(m_lib, static_cast<FT_Outline*>(outline), &params);
+    if (!KvOutlineCoverage(o, mask.coverage.data(), mask.width, mask.height, mask.Pitch()))
+        KvFreeTypeCoverage(m_lib, o, mask.coverage.data(), mask.width, mask.height, mask.Pitch());
 }
 
 void KvFontEngine::RasterOutline(void* outline, const Type& t, KvDrawSurfaceRecord* surface, bool inked,

@@ -430,6 +430,22 @@ constexpr long kMostCells = 1L << 15;
 
 }  // namespace
 
+bool KvFreeTypeCoverage(FT_Library lib, FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch)
+{
+    FT_Bitmap bitmap{};
+    bitmap.rows = (unsigned)height;
+    bitmap.width = (unsigned)width;
+    bitmap.pitch = (int)pitch;
+    bitmap.buffer = buffer;
+    bitmap.num_grays = 256;
+    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Raster_Params params{};
+    params.target = &bitmap;
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA;
+    return FT_Outline_Render(lib, &outline, &params) == 0;
+}
+
 bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch)
 {
     if (!kKvOutlineCoverageFollowsFreeType)

@@ -23,6 +23,10 @@
 // FreeType would refuse. The caller then renders it with FreeType itself.
 bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch);
 
+// FreeType's own rendering of the outline into the box (left as it is where the outline does
+// not reach), which KvOutlineCoverage follows: for what that refuses. False where FreeType fails.
+bool KvFreeTypeCoverage(FT_Library lib, FT_Outline& outline, unsigned char* buffer, long width, long height, long pitch);
+
 // Whether the FreeType built against is the one whose arithmetic this follows. With another,
 // KvOutlineCoverage takes nothing (returns false) and FreeType renders every glyph.
 constexpr bool kKvOutlineCoverageFollowsFreeType = FREETYPE_MAJOR == 2 && FREETYPE_MINOR == 12;

@@ -22,18 +22,7 @@ struct Box {
 std::vector<unsigned char> FreeTypeCoverage(FT_Library lib, FT_Outline& o, Box box)
 {
     std::vector<unsigned char> bits((size_t)(box.width * box.height), 0);
-    FT_Bitmap bitmap{};
-    bitmap.rows = (unsigned)box.height;
-    bitmap.width = (unsigned)box.width;
-    bitmap.pitch = (int)box.width;
-    bitmap.buffer = bits.data();
-    bitmap.num_grays = 256;
-    bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Raster_Params params{};
-    params.target = &bitmap;
-    params.source = &o;
-    params.flags = FT_RASTER_FLAG_AA;
-    EXPECT_EQ(FT_Outline_Render(lib, &o, &params), 0);
+    EXPECT_TRUE(KvFreeTypeCoverage(lib, o, bits.data(), box.width, box.height, box.width));
     return bits;
 }
 
