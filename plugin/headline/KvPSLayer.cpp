@@ -258,7 +258,7 @@ LONG KvPSLayer::GlowSpread() const
     if (!m_descriptor)
         return 0;
     int spread = 0, blur = 0;
-    m_descriptor->GetGlowSteps(m_scaleX < m_scaleY ? m_scaleX : m_scaleY, &spread, &blur);
+    m_descriptor->GetGlowSteps(GlowScale(), &spread, &blur);
     return spread > 0 ? (LONG)spread : 0;
 }
 
@@ -269,7 +269,7 @@ LONG KvPSLayer::GetRowReach() const
         return 0;
     // Spread sources count only a radius inside the rows' edges and reach a radius further;
     // the blur reads half its kernel past that, and takes its packed rows by the same half.
-    return spread + m_descriptor->GetGlowReach(m_scaleX < m_scaleY ? m_scaleX : m_scaleY) + 1;
+    return spread + m_descriptor->GetGlowReach(GlowScale()) + 1;
 }
 
 LONG KvPSLayer::GetSurfaceReach() const
@@ -357,7 +357,7 @@ void KvPSLayer::RenderWindow(const KvRect* window)
         shown = KvRect(m_layout.left, window->top + reach, m_layout.right, window->bottom - reach);
         WindowRows(m_layout, *window, area, held);
     }
-    m_glow = m_descriptor->PostProcessLater(m_surface, m_scaleX < m_scaleY ? m_scaleX : m_scaleY,
+    m_glow = m_descriptor->PostProcessLater(m_surface, GlowScale(),
                                             window ? &shown : nullptr, window ? &area : nullptr);
     m_rendered = true;
 }
@@ -390,7 +390,7 @@ bool KvPSLayer::GetPaintArea(KvPSPaintArea& out)
     const KvRect surface = m_layout;
     // Two pixels past the points' box (the edge pixels the coverage touches lie within one),
     // the pen's reach, and the glow's at the scale PostProcess is given.
-    const double margin = 2.0 + penReach + (double)m_descriptor->GetGlowReach(m_scaleX < m_scaleY ? m_scaleX : m_scaleY);
+    const double margin = 2.0 + penReach + (double)m_descriptor->GetGlowReach(GlowScale());
     bool limited = true;
     out.letters.SetEmpty();
     out.rows.SetEmpty();

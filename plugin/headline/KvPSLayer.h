@@ -92,6 +92,8 @@ private:
     void WindowRows(const KvRect& ir, const KvRect& window, KvRect& area, KvRect& held) const;
     // The spread's radius at the current scale (0 without a glow).
     LONG GlowSpread() const;
+    // The scale the glow is worked out at: the smaller of the two.
+    float GlowScale() const { return m_scaleX < m_scaleY ? m_scaleX : m_scaleY; }
     void DestroySurface();
     // True when a letter of the copy has an outline: blanks and glyphs without points leave
     // nothing to draw, whatever the descriptor would paint under them.
