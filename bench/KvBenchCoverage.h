@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
+#include "KvGfxSpans/core/KvGfxScanLine.h"
 
 struct KvBenchCoverage {
     std::vector<unsigned char> pixels;

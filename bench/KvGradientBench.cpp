@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
+#include "KvGfxSpans/gradient/KvGfxGradientSpanTable.h"
 
 #ifdef KV_BENCH_PIXMAN
 #include <pixman.h>

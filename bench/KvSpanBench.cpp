@@ -14,9 +14,9 @@
 #include <random>
 #include <vector>
 
-#include "KvGfxLib2/spans/blit/KvGfxBlitSpan.h"
-#include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanWideLevel.h"
+#include "KvGfxSpans/blit/KvGfxBlitSpan.h"
+#include "KvGfxSpans/colour/KvGfxColourSpan.h"
+#include "KvGfxSpans/core/KvGfxSpanWideLevel.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
+#include "KvGfxSpans/texture/KvGfxTextureSpanTable.h"
 
 #ifdef KV_BENCH_PIXMAN
 #include <pixman.h>

@@ -4,8 +4,8 @@
 
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxLib2/spans/plane/KvGfxPlaneConvert.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvGfxSpans/plane/KvGfxPlaneConvert.h"
+#include "KvGfxSpans/core/KvGfxSpanCpu.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillAlpha.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvGfxSpans/core/KvGfxSpanCpu.h"
 
 bool KvGfxBrushAlpha::QueryInterface(const GUID& iid, void** out)
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxBrush.h"
-#include "KvGfxLib2/spans/alpha/KvGfxAlphaSpan.h"
+#include "KvGfxSpans/alpha/KvGfxAlphaSpan.h"
 
 class KvGfxFillAlpha;
 

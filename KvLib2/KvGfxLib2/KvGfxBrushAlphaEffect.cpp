@@ -6,7 +6,7 @@
 #include "KvGfxLib2/KvGfxFillAlphaEffect.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
-#include "KvGfxLib2/spans/alpha/KvGfxAlphaSpan.h"
+#include "KvGfxSpans/alpha/KvGfxAlphaSpan.h"
 
 bool KvGfxBrushAlphaEffect::QueryInterface(const GUID& iid, void** out)
 {

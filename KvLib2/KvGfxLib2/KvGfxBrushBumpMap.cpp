@@ -4,8 +4,8 @@
 #include "KvGfxLib2/KvGfxFillBumpMap.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
-#include "KvGfxLib2/spans/bump/KvGfxBumpShade.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvGfxSpans/bump/KvGfxBumpShade.h"
+#include "KvGfxSpans/core/KvGfxSpanCpu.h"
 
 bool KvGfxBrushBumpMap::QueryInterface(const GUID& iid, void** out)
 {

@@ -4,8 +4,8 @@
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanFormat.h"
+#include "KvGfxSpans/core/KvGfxSpanCpu.h"
+#include "KvGfxSpans/core/KvGfxSpanFormat.h"
 
 bool KvGfxBrushColour::QueryInterface(const GUID& iid, void** out)
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxBrush.h"
-#include "KvGfxLib2/spans/colour/KvGfxColourSpan.h"
+#include "KvGfxSpans/colour/KvGfxColourSpan.h"
 
 class KvGfxFillColour;
 

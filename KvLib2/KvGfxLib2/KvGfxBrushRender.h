@@ -4,7 +4,7 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxPolygonRenderer.h"
-#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
+#include "KvGfxSpans/core/KvGfxScanLine.h"
 
 class KvGfxDrawParams;
 

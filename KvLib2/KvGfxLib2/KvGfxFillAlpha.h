@@ -3,7 +3,7 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxFill.h"
-#include "KvGfxLib2/spans/alpha/KvGfxAlphaSpan.h"
+#include "KvGfxSpans/alpha/KvGfxAlphaSpan.h"
 
 enum : LONG {
     KvGfxAlphaUnion = 0,

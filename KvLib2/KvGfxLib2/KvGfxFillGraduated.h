@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "KvGfxLib2/KvGfxFill.h"
-#include "KvGfxLib2/spans/gradient/KvGfxGradientDescriptor.h"
+#include "KvGfxSpans/gradient/KvGfxGradientDescriptor.h"
 
 class KvGfxFillGraduated : public KvGfxFill, public virtual IKvGfxFillGraduated {
 public:

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxMapBase.h"
-#include "KvGfxLib2/spans/gradient/KvGfxGradientSpanTable.h"
+#include "KvGfxSpans/gradient/KvGfxGradientSpanTable.h"
 
 KV_DECLARE_GUID(IID_IKvGfxGradientMapper);
 KV_DECLARE_GUID(CLSID_KvGfxGradientMapper);

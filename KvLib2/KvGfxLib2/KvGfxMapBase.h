@@ -10,7 +10,7 @@
 
 #include "KvUtil2/KvUnknown.h"
 #include "KvGfxLib2/KvGfxMapPointData.h"
-#include "KvGfxLib2/spans/core/KvGfxMapRenderContext.h"
+#include "KvGfxSpans/core/KvGfxMapRenderContext.h"
 
 class IKvPolygonRenderer;
 

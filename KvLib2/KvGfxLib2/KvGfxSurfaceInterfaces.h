@@ -7,7 +7,7 @@
 #pragma once
 
 #include "KvUtil2/KvUnknown.h"
-#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
+#include "KvGfxSpans/core/KvGfxPixelFormat.h"
 #include "KvUtil2/KvRect.h"
 
 class KvGfxRegion;

@@ -1,6 +1,6 @@
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
 
-#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvGfxSpans/core/KvGfxSpanCpu.h"
 
 bool KvGfxTextureMapper2::QueryInterface(const GUID& iid, void** out)
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "KvGfxLib2/KvGfxMapBase.h"
-#include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
+#include "KvGfxSpans/texture/KvGfxTextureSpanTable.h"
 
 KV_DECLARE_GUID(IID_IKvGfxTextureMapper2);
 KV_DECLARE_GUID(CLSID_KvGfxTextureMapper2);

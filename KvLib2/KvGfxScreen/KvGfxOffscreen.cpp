@@ -4,7 +4,7 @@
 #include "KvGfxScreen/KvDXScreenSurfaces.h"
 #include "KvGfxLib2/KvGDISurface.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxLib2/spans/plane/KvGfxPlaneConvert.h"
+#include "KvGfxSpans/plane/KvGfxPlaneConvert.h"
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiRegion.h"
 

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "KvGfxLib2/spans/core/KvGfxScanLine.h"
+#include "KvGfxSpans/core/KvGfxScanLine.h"
 #include "KvVector/KvPolygonEdgeProcessor.h"
 
 KV_DECLARE_GUID(IID_IKvPolygonRenderBase);

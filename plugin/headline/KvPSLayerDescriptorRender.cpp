@@ -10,7 +10,7 @@
 #include "KvPSVectorDrawing.h"
 #include "KvPSColour.h"
 #include "KvPSGlow.h"
-#include "KvGfxLib2/spans/core/KvGfxSpanCpu.h"
+#include "KvGfxSpans/core/KvGfxSpanCpu.h"
 
 #include <algorithm>
 #include <emmintrin.h>

@@ -8,7 +8,7 @@
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxLib2/spans/yuv/KvGfxYuvPack.h"
+#include "KvGfxSpans/yuv/KvGfxYuvPack.h"
 #include "KvImage/KvPalette.h"
 #include "KvUtil2/KvCpu.h"
 #include "KvUtil2/tests/KvForcedProcessorScope.h"

@@ -13,7 +13,7 @@
 #include "KvGfxLib2/KvGfxFillGraduated.h"
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxLib2/spans/tests/KvGfxSpanTestReference.h"
+#include "KvGfxSpans/tests/KvGfxSpanTestReference.h"
 #include "KvVector/KvPolygonCreator.h"
 
 namespace {

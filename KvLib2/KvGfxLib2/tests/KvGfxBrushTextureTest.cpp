@@ -14,7 +14,7 @@
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxFillBumpMap.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
-#include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
+#include "KvGfxSpans/texture/KvGfxTextureSpanTable.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvVector/KvPolygon.h"
 #include "KvVector/KvPolygonRenderer.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "KvGfxLib2/spans/core/KvGfxPixelFormat.h"
+#include "KvGfxSpans/core/KvGfxPixelFormat.h"
 
 namespace {
 

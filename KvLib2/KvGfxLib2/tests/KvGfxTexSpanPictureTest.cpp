@@ -11,7 +11,7 @@
 #include "KvGfxLib2/KvGfxBrushRender.h"
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxTextureMapper2.h"
-#include "KvGfxLib2/spans/texture/KvGfxTextureSpanTable.h"
+#include "KvGfxSpans/texture/KvGfxTextureSpanTable.h"
 #include "KvImage/KvReviewPng.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvVector/tests/KvGlyphOutlines.h"
