@@ -248,8 +248,13 @@ void KvLineItem2::MeasureWidth()
             m_inkCorrection = item->GetNominalAdvance() - item->GetNominalExtent();
         } else {
             m_contentWidth += (float)item->GetTrailingSpaceCount() * item->GetNominalSpaceWidth();
-            if (item->HasEndTab())
+            if (item->HasEndTab()) {
+                // The tab runs from here to its stop: its advance may be stale when the items
+                // before it changed since the line was filled.
+                if (KvTextItem2* tabItem = AsItem(item))
+                    UpdateTabAdvance(m_contentWidth, tabItem, AsItem(item->GetNext()), nullptr);
                 m_contentWidth += item->GetTabWidth();
+            }
         }
     }
     m_contentWidth -= m_inkCorrection;

@@ -20,11 +20,6 @@ public:
     // Appends to the line, merging into the last item where the styles allow: the new last item.
     virtual KvTextItem2* AppendItem(KvTextItem2* item, KvTextItem2* last);
 
-    // Moves pending items into the line while they fit; *pending becomes the first item left
-    // over (null when all were placed). True when the line's items changed.
-    bool FillLine(IKvTextItem2** pending);
-    // Places the items by the paragraph's alignment; justify is false on a paragraph's last line.
-    void Align(bool justify);
     // The head of an item that does not fit, split off at a space (or at any character when
     // words are not asked for and the line is empty); null when nothing fits.
     KvTextItem2* SplitOff(KvTextItem2* item, float* x, float* available, bool wordsOnly);
@@ -62,6 +57,8 @@ public:
     void UpdateMetrics() override;
     bool GetBounds(float x, float* y, KvFloatRect* rect, const KvFloatRect* clip) override;
     bool InvalidateRange(int from, int to, int* counter) override;
+    bool FillLine(IKvTextItem2** pending) override;
+    void Align(bool justify) override;
     void MeasureWidth() override;
     void SetContentWidth(float width) override { m_contentWidth = width; }
     float GetContentWidth() override { return m_contentWidth; }

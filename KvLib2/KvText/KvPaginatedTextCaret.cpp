@@ -306,7 +306,7 @@ void KvPaginatedText::DrawHighlightsAndShadows(IKvGfxDrawTarget* target, IKvPoly
                     else
                         item->DrawShadow(target, polygon, unused, clip);
     for (IKvTextParagraphItem* p = GetFirstParagraph(); p; p = p->GetNext())
-        p->FinishDraw(target, polygon, unused, clip);
+        p->Render(target, polygon, unused, clip);
     ClearInvalidRect();
 }
 
@@ -337,7 +337,7 @@ bool KvPaginatedText::GetInvalidRect(KvFloatRect* out, const KvFloatRect* view)
     for (IKvTextParagraphItem* p = GetFirstParagraph(); p && (!view || y <= view->bottom); p = p->GetNext()) {
         const bool atTop = view && y >= view->top;
         KvFloatRect r = *out;
-        if (p->GetInvalidRect(x, &y, &r, view)) {
+        if (p->GetDirtyBounds(x, &y, &r, view)) {
             if (!have) {
                 *out = r;
                 have = true;

@@ -215,7 +215,9 @@ protected:
     ~IKvVariableItem() = default;
 };
 
-// One laid-out line: items side by side on one baseline. Descents are stored positive.
+// One laid-out line: items side by side on one baseline. Descents are stored positive. The
+// operations stand in the order of the interface's table, which callers reaching a line by its
+// class ID rely on.
 class IKvLineItem2 : public virtual IKvUnknown {
 public:
     virtual void SetMetrics(const float& ascent, float descent) = 0;
@@ -226,6 +228,19 @@ public:
     virtual float GetAlignOffset() = 0;
     virtual float GetLeft() = 0;
     virtual void SetFlag(bool flag) = 0;
+    // Drawing, with *y running from the line's top to its bottom. Draw renders the items at x
+    // (margin, indent and alignment included); DrawSelection and HitTest take x with the
+    // paragraph's margin only (and the bullet's advance on a paragraph's first line).
+    virtual bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) = 0;
+    // Paints the rendered items' glyphs; clears the line's invalid area.
+    virtual void Render(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
+    // Inverts what a selection of characters covers; true when the selection ends on this line.
+    virtual bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                               const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
+                               int* counter, float extra) = 0;
+    // Moves pending items into the line while they fit; *pending becomes the first item left
+    // over (null when all were placed). True when the line's items changed.
+    virtual bool FillLine(IKvTextItem2** pending) = 0;
     virtual void SetParagraph(IKvTextParagraphItem* paragraph) = 0;
     virtual IKvTextParagraphItem* GetParagraph() = 0;
     virtual IKvLineItem2* GetNext() = 0;
@@ -237,6 +252,8 @@ public:
     virtual void InsertBefore(IKvLineItem2* line) = 0;
     virtual void InsertAfter(IKvLineItem2* line) = 0;
     virtual void Remove() = 0;
+    virtual IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* offset, float x, float* y,
+                                  bool clampToLastLine, bool suppressClamp) = 0;
     virtual void InvalidateArea() = 0;
     virtual void IncludeMetrics(float ascent, float descent) = 0;
     virtual void MoveToParagraph(IKvTextParagraphItem* paragraph) = 0;
@@ -244,6 +261,9 @@ public:
     virtual void UpdateMetrics() = 0;
     virtual bool GetBounds(float x, float* y, KvFloatRect* rect, const KvFloatRect* clip) = 0;
     virtual bool InvalidateRange(int from, int to, int* counter) = 0;
+    // Places the items by the paragraph's alignment; justify is false on a paragraph's last line.
+    virtual void Align(bool justify) = 0;
+    // The content width anew, each tab's advance recomputed from the pen where it starts.
     virtual void MeasureWidth() = 0;
     virtual void SetContentWidth(float width) = 0;
     virtual float GetContentWidth() = 0;
@@ -254,24 +274,12 @@ public:
     virtual void AddLength(int delta) = 0;
     virtual int GetLength() = 0;
 
-    // Drawing and hit testing, with *y running from the line's top to its bottom. Draw renders
-    // the items at x (margin, indent and alignment included); the others take x with the
-    // paragraph's margin only (and the bullet's advance on a paragraph's first line).
-    virtual bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) = 0;
-    // Paints the rendered items' glyphs; clears the line's invalid area.
-    virtual void Render(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
-    // Inverts what a selection of characters covers; true when the selection ends on this line.
-    virtual bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
-                               const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
-                               int* counter, float extra) = 0;
-    virtual IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* offset, float x, float* y,
-                                  bool clampToLastLine, bool suppressClamp) = 0;
-
 protected:
     ~IKvLineItem2() = default;
 };
 
-// One paragraph: its formatting, its lines and an optional bullet.
+// One paragraph: its formatting, its lines and an optional bullet. The operations stand in the
+// order of the interface's table.
 class IKvTextParagraphItem : public virtual IKvUnknown {
 public:
     virtual IKvPaginatedText* GetDocument() = 0;
@@ -289,6 +297,18 @@ public:
     virtual float GetSpaceBefore() = 0;
     virtual float GetSpaceAfter() = 0;
     virtual void SetLineSpacing(int value, int divisor, bool multiple) = 0;
+    // Drawing and hit testing with *y running from the paragraph's top (before its gap) to its
+    // bottom; x is the left edge of the text column.
+    virtual bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) = 0;
+    // The closing paint pass of its bullet and lines; clears the paragraph's invalid area.
+    virtual void Render(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
+    virtual bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
+                               const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
+                               int* counter) = 0;
+    // Underlines the flagged ranges with a wavy line; true when the paragraph reaches the
+    // bottom of the clip.
+    virtual bool DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
+                                     const KvRect* dcClip, float x, float* y) = 0;
     virtual IKvTextParagraphItem* GetNext() = 0;
     virtual IKvTextParagraphItem* GetPrevious() = 0;
     virtual void InsertBefore(IKvTextParagraphItem* paragraph) = 0;
@@ -296,6 +316,8 @@ public:
     virtual void Remove() = 0;
     virtual IKvLineItem2* GetFirstLine() = 0;
     virtual void SetFirstLine(IKvLineItem2* line) = 0;
+    virtual IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* side, float x, float* y,
+                                  bool lastParagraph, bool insideOnly) = 0;
     virtual void InvalidateArea() = 0;
     virtual int GetLineCount() = 0;
     virtual int GetLength() = 0;
@@ -304,9 +326,14 @@ public:
     virtual IKvTextItem2* GetBullet() = 0;
     virtual void InvalidateItems(bool layout) = 0;
     virtual float GetAvailableWidth(IKvLineItem2* line, bool useFrameWidth) = 0;
+    // The paragraph's and its lines' invalid areas in document coordinates; true when any.
+    virtual bool GetDirtyBounds(float x, float* y, KvFloatRect* out, const KvFloatRect* clip) = 0;
     virtual bool InvalidateRange(int from, int to, int* counter) = 0;
     virtual void SetAlignment(const int& alignment) = 0;
     virtual int GetAlignment() = 0;
+    // Aligns the lines from `from` (null: the first) up to, not including, `to` (null: the end);
+    // every line but the paragraph's last is justified.
+    virtual void AlignLines(IKvLineItem2* from, IKvLineItem2* to) = 0;
     virtual void AddRange(int start, int length) = 0;
     virtual void AdjustRanges(int position, int inserted, int removed) = 0;
     virtual KvPosition GetFirstRangePosition() = 0;
@@ -323,23 +350,6 @@ public:
     virtual void SetTabInterval(float interval) = 0;
     virtual void AddTab(float position, int kind) = 0;
     virtual void RemoveAllTabs() = 0;
-
-    // Drawing and hit testing with *y running from the paragraph's top (before its gap) to its
-    // bottom; x is the left edge of the text column.
-    virtual bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) = 0;
-    // The closing paint pass of its bullet and lines; clears the paragraph's invalid area.
-    virtual void FinishDraw(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) = 0;
-    virtual bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
-                               const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
-                               int* counter) = 0;
-    virtual IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* side, float x, float* y,
-                                  bool lastParagraph, bool insideOnly) = 0;
-    // The paragraph's and its lines' invalid areas in document coordinates; true when any.
-    virtual bool GetInvalidRect(float x, float* y, KvFloatRect* out, const KvFloatRect* clip) = 0;
-    // Underlines the flagged ranges with a wavy line; true when the paragraph reaches the
-    // bottom of the clip.
-    virtual bool DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
-                                     const KvRect* dcClip, float x, float* y) = 0;
 
 protected:
     ~IKvTextParagraphItem() = default;

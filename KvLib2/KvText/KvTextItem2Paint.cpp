@@ -67,7 +67,7 @@ bool KvTextItem2::KeepTransformCurrent()
         changed = true;
     if (changed) {
         man->SelectObject(t);
-        std::memcpy(m_renderInfo.m_matrix, t->GetMatrix(), sizeof m_renderInfo.m_matrix);
+        m_renderInfo.SetMatrix(t->GetMatrix());
     }
     return changed;
 }
@@ -81,8 +81,8 @@ void KvTextItem2::RenderOutline(float& x, float& y, LONG, const KvFloatRect& cli
         return;
     }
     bool full = KeepTransformCurrent() || list != nullptr;
-    if (m_transform && !full && m_renderInfo.MatrixChanged(m_transform->GetMatrix())) {
-        std::memcpy(m_renderInfo.m_matrix, m_transform->GetMatrix(), sizeof m_renderInfo.m_matrix);
+    if (m_transform && !full && m_renderInfo.MatrixDiffers(m_transform->GetMatrix())) {
+        m_renderInfo.SetMatrix(m_transform->GetMatrix());
         full = true;
     }
     if (!m_measured)
@@ -104,7 +104,7 @@ void KvTextItem2::RenderOutline(float& x, float& y, LONG, const KvFloatRect& cli
     const KvFloatPoint fraction(fx - std::floor(fx), fy - std::floor(fy - m_inkAscent));
     const KvFloatPoint corner(fx - fraction.x, fy - fraction.y);
     const float u = GetUnderlineLength();
-    if (!full && (m_renderInfo.PositionChanged(fraction) || m_renderInfo.LengthChanged(u)))
+    if (!full && (m_renderInfo.OffsetDiffers(fraction) || m_renderInfo.WidthDiffers(u)))
         full = true;
     if (full) {
         if (m_underlinePen && m_line) {
@@ -125,8 +125,7 @@ void KvTextItem2::RenderOutline(float& x, float& y, LONG, const KvFloatRect& cli
             KvFloatPoint at = fraction;
             PlaceGlyphs(at.x, at.y);
         }
-        m_renderInfo.m_position = fraction;
-        m_renderInfo.m_length = u;
+        m_renderInfo.SetOffset(fraction).SetWidth(u);
         m_maskCurrent = m_mask.Get() != nullptr;
     }
     m_maskPosition = KvPoint((LONG)std::lround(corner.x) - 1, (LONG)std::lround(corner.y) - 5);
@@ -363,7 +362,7 @@ void KvTextItem2::DrawOutlines(IKvGfxDrawTarget* target, const KvRect& clip)
 {
     // The outlines are made where the mask's glyphs lie, so that both forms of the run line up.
     KvRefPairList outlines;
-    m_glyphPositioner(*this, m_renderInfo.m_position.x + 1.0f, m_renderInfo.m_position.y + 5.0f, &outlines);
+    m_glyphPositioner(*this, m_renderInfo.GetOffset().x + 1.0f, m_renderInfo.GetOffset().y + 5.0f, &outlines);
     for (KvRefPairEntry& entry : outlines) {
         if (!entry.polygon || !entry.fill)
             continue;

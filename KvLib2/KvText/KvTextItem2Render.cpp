@@ -176,10 +176,9 @@ KvPoint KvTextItem2::Prepare(float& x, float& y, const KvFloatRect& clip, float 
     // A run measured anew holds a reset record, which a drawing at (0, 0) without underline
     // would match: the mask's own flag tells the two apart, so that a run the text around it
     // only moved keeps its mask.
-    if (m_maskCurrent && m_mask && !m_renderInfo.PositionChanged(f) && !m_renderInfo.LengthChanged(u))
+    if (m_maskCurrent && m_mask && !m_renderInfo.OffsetDiffers(f) && !m_renderInfo.WidthDiffers(u))
         return m_maskPosition;
-    m_renderInfo.m_position = f;
-    m_renderInfo.m_length = u;
+    m_renderInfo.SetOffset(f).SetWidth(u);
     if (m_highlightFill)
         BuildBoxPolygon(f, x, clip, extraWidth);
     DrawMask(rect);

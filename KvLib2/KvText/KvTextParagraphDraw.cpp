@@ -65,7 +65,7 @@ bool KvTextParagraphItem::Draw(float x, float* y, const KvMatrixList* transform,
     return true;
 }
 
-void KvTextParagraphItem::FinishDraw(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip)
+void KvTextParagraphItem::Render(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip)
 {
     if (m_bullet && m_firstLine) {
         IKvTextItem2* first = m_firstLine->GetFirstItem();
@@ -122,7 +122,7 @@ IKvTextItem2* KvTextParagraphItem::HitTest(const KvFloatPoint* point, int* posit
     return nullptr;
 }
 
-bool KvTextParagraphItem::GetInvalidRect(float x, float* y, KvFloatRect* out, const KvFloatRect* clip)
+bool KvTextParagraphItem::GetDirtyBounds(float x, float* y, KvFloatRect* out, const KvFloatRect* clip)
 {
     *y += GapAbove();
     const float base = x + (float)m_leftMargin;

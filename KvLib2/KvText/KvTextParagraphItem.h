@@ -26,9 +26,6 @@ public:
     void ApplyLineSpacing(float& ascent, float& descent) const;
     // Refreshes the characters of a range, on the line where the range starts.
     void RefreshRange(int start, int length);
-    // Aligns the lines from `from` (null: the first) up to, not including, `to` (null: the end);
-    // every line but the paragraph's last is justified.
-    void AlignLines(IKvLineItem2* from, IKvLineItem2* to);
 
     bool QueryInterface(const GUID& iid, void** out) override;
     LONG AddRef() override { return KvReferenceClass2::AddRef(); }
@@ -68,6 +65,7 @@ public:
     bool InvalidateRange(int from, int to, int* counter) override;
     void SetAlignment(const int& alignment) override { m_alignment = alignment; }
     int GetAlignment() override { return m_alignment; }
+    void AlignLines(IKvLineItem2* from, IKvLineItem2* to) override;
     void AddRange(int start, int length) override;
     void AdjustRanges(int position, int inserted, int removed) override;
     KvPosition GetFirstRangePosition() override { return m_ranges.GetHeadPosition(); }
@@ -85,18 +83,17 @@ public:
     void AddTab(float position, int kind) override;
     void RemoveAllTabs() override { m_tabs.RemoveAll(); }
     bool Draw(float x, float* y, const KvMatrixList* transform, const KvRect* clip, LONG context) override;
-    void FinishDraw(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
+    void Render(IKvGfxDrawTarget* target, IKvPolygon* polygon, LONG unused, const KvRect& clip) override;
     bool DrawSelection(IKvGfxDrawTarget* target, const KvMatrixList* transform, const KvRect* dcClip,
                        const KvRect* clip, int selectionStart, int selectionEnd, float x, float* y,
                        int* counter) override;
     IKvTextItem2* HitTest(const KvFloatPoint* point, int* position, int* side, float x, float* y,
                           bool lastParagraph, bool insideOnly) override;
-    bool GetInvalidRect(float x, float* y, KvFloatRect* out, const KvFloatRect* clip) override;
+    bool GetDirtyBounds(float x, float* y, KvFloatRect* out, const KvFloatRect* clip) override;
     bool DrawRangeUnderlines(IKvGfxDrawTarget* surface, const KvRect* clip, const KvMatrixList* transform,
                              const KvRect* dcClip, float x, float* y) override;
     // A wavy line of steps 2 long, alternating 1 to each side, from one point to another.
     static void DrawZigzag(IKvGfxDC* dc, const KvFloatPoint* from, const KvFloatPoint* to);
-    using KvInvalidRect::GetInvalidRect;
     float GetGapAbove() const { return GapAbove(); }
 
     float GetLinesHeight() const { return m_height; }

@@ -2,14 +2,25 @@
 
 #include <cstring>
 
-void KvTextRenderInfo::Reset()
+KvTextRenderInfo& KvTextRenderInfo::Reset()
 {
     std::memset(m_matrix, 0, sizeof m_matrix);
-    m_position.Set(0, 0);
-    m_length = 0;
+    m_offset.Set(0, 0);
+    m_width = 0;
+    return *this;
 }
 
-bool KvTextRenderInfo::MatrixChanged(const double matrix[4]) const
+bool KvTextRenderInfo::operator!=(const KvTextRenderInfo& other) const
+{
+    return WidthDiffers(other.m_width) || OffsetDiffers(other.m_offset) || MatrixDiffers(other.m_matrix);
+}
+
+bool KvTextRenderInfo::MatrixDiffers(const double matrix[4]) const
 {
     return std::memcmp(matrix, m_matrix, sizeof m_matrix) != 0;
+}
+
+void KvTextRenderInfo::SetMatrix(const double matrix[4])
+{
+    std::memcpy(m_matrix, matrix, sizeof m_matrix);
 }

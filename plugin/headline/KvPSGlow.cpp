@@ -1,5 +1,7 @@
 #include "KvPSGlow.h"
 
+#include "KvPSLayerDescriptor.h"
+
 #include "KvUtil2/KvWorkers.h"
 #include "platform/win32/KvModuleEnd.h"
 
@@ -9,36 +11,11 @@
 #include <emmintrin.h>
 #include <exception>
 #include <system_error>
-#include <map>
 #include <mutex>
 #include <new>
 #include <utility>
 
-std::vector<BYTE> KvPSDiscMask(int radius)
-{
-    std::vector<BYTE> mask((size_t)(radius * radius));
-    for (int dy = 1; dy <= radius; ++dy)
-        for (int dx = 1; dx <= radius; ++dx) {
-            double c = (double)radius + 1.0 - std::sqrt((double)(dx * dx + dy * dy));
-            c = c < 0.0 ? 0.0 : (c > 1.0 ? 1.0 : c);
-            mask[(size_t)((dy - 1) * radius + (dx - 1))] = (BYTE)(int)(255.0 * c);
-        }
-    return mask;
-}
-
 namespace {
-
-// Each radius's mask is computed once and kept for the life of the process.
-const std::vector<BYTE>& KvPSCachedDiscMask(int radius)
-{
-    static std::mutex lock;
-    static std::map<int, std::vector<BYTE>> masks;
-    std::lock_guard<std::mutex> guard(lock);
-    auto found = masks.find(radius);
-    if (found == masks.end())
-        found = masks.emplace(radius, KvPSDiscMask(radius)).first;
-    return found->second;
-}
 
 // One row of the disc at vertical distance j: weight 255 out to `plateau` pixels either side,
 // then the anti-aliased weights of the columns beyond it, until they reach 0.
@@ -47,19 +24,22 @@ struct KvPSDiscRow {
     std::vector<std::pair<int, BYTE>> edge;  // (|dx|, weight), weight 1..254
 };
 
-std::vector<KvPSDiscRow> KvPSDiscRows(const std::vector<BYTE>& mask, int radius)
+// The rows of the disc from its mask in the circle array, whose row R - j, column R - i holds
+// the weight at (|dx|, |dy|) = (i, j).
+std::vector<KvPSDiscRow> KvPSDiscRows(const BYTE* mask, int radius)
 {
     std::vector<KvPSDiscRow> rows((size_t)radius + 1);
     for (int j = 1; j <= radius; ++j) {
-        const BYTE* m = mask.data() + (size_t)(j - 1) * (size_t)radius;  // m[i - 1] is |dx| = i
+        const BYTE* m = mask + (size_t)(radius - j) * (size_t)radius;
+        auto weight = [&](int i) { return m[radius - i]; };
         KvPSDiscRow& row = rows[(size_t)j];
         int i = 1;
-        while (i <= radius && m[i - 1] == 255)
+        while (i <= radius && weight(i) == 255)
             ++i;
         row.plateau = i - 1;
         for (; i <= radius; ++i)
-            if (m[i - 1] != 0)
-                row.edge.emplace_back(i, m[i - 1]);
+            if (weight(i) != 0)
+                row.edge.emplace_back(i, weight(i));
     }
     return rows;
 }
@@ -418,7 +398,7 @@ void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& desti
     const std::vector<LONG>& rowLo = plan.rowLo;
     const std::vector<LONG>& rowHi = plan.rowHi;
     const std::vector<KvPSSpreadTile>& tiles = plan.tiles;
-    const std::vector<KvPSDiscRow> disc = KvPSDiscRows(KvPSCachedDiscMask(radius), radius);
+    const std::vector<KvPSDiscRow> disc = KvPSDiscRows(KvPSLayerDescriptor::KvCircleArray.GetMask(radius), radius);
     const LONG R = radius;
     const LONG width = scan.Width();
 

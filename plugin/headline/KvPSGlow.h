@@ -9,14 +9,11 @@
 
 #include "KvImage/KvBlurKernel.h"
 
-// Weights of the anti-aliased disc of radius R at (|dx|, |dy|), 1 <= dx, dy <= R, row dy - 1
-// first: trunc(255 x clamp(R + 1 - distance, 0, 1)).
-std::vector<BYTE> KvPSDiscMask(int radius);
-
 // Every pixel of the area shrunk by radius with alpha a > 0 raises the pixels within radius to
 // a (scaled by strength / 256 unless strength is 255) along its row and column and to the
-// disc-weighted value elsewhere; destination pixels keep the largest value they receive.
-// destination must start at 0 over area, unless clearFirst, which zeroes it there first
+// disc-weighted value elsewhere (the masks of KvPSLayerDescriptor::KvCircleArray); destination
+// pixels keep the largest value they receive. destination must start at 0 over area, unless
+// clearFirst, which zeroes it there first (
 // piece by piece, on the threads that then spread into it). With rows, only the destination rows
 // [rows->top, rows->bottom) of the area (its columns all) are cleared and written, with the same
 // bytes as without: the sources are still those of the whole area, and the other rows are left

@@ -11,6 +11,7 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
 #include "KvGfxLib2/KvVectorPenProperties2.h"
+#include "KvPSCircleArray.h"
 #include "KvUtil2/KvRect.h"
 #include "KvUtil2/KvString.h"
 #include "KvUtil2/KvUnknown.h"
@@ -137,6 +138,9 @@ public:
 
     // The glow's spread radius and blur kernel (0: none, else 1..5) at a scale.
     void GetGlowSteps(float scale, int* spread, int* blur) const;
+    // The disc masks the glow's spread weighs its corners by, for the whole process: the mask of
+    // radius R at entry R.
+    static KvPSCircleArray KvCircleArray;
 
     // Read access to the recipe.
     bool IsPrimaryFirst() const { return m_primaryFirst; }

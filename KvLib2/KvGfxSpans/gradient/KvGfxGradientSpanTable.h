@@ -89,7 +89,13 @@ extern const char* const KvGfxGradSpanNames[KvGfxGradSpanCount];
 
 enum { KvGfxGradSpanMemberCount = 4 * KvGfxGradSpanCount };
 extern const KvGfxMapSpanRenderer KvGfxGradSpanMembers[KvGfxGradSpanMemberCount];
+// Each member's own name ("GradSpanLinearOpacityDstAlpha32MMX"), the members that share the X87
+// routine too.
 extern const char* const KvGfxGradSpanMemberNames[KvGfxGradSpanMemberCount];
+
+// The routine of the member of that name, table slot or processor member; null for a name that
+// is none.
+KvGfxMapSpanRenderer KvGfxGradSpanFind(const char* name);
 
 // The renderer's name at a table index; empty outside the table.
 inline const char* KvGfxGradSpanName(int index)

@@ -146,9 +146,9 @@ TEST(KvGfxMapSpanTables, GradientSlotsAndProcessorMembers)
                 EXPECT_EQ(GradName(s, cpu), KvGfxGradSpanMemberNames[m]);
                 own.push_back(KvGfxGradSpanMembers[m]);
             } else {
-                // The other processors' members are the X87 routine under its own name.
+                // The other processors' members are the X87 routine under their own names.
                 EXPECT_EQ(KvGfxGradSpanMembers[m], KvGfxGradSpanTable[s]) << GradName(s, cpu);
-                EXPECT_STREQ(KvGfxGradSpanMemberNames[m], KvGfxGradSpanName(s));
+                EXPECT_EQ(GradName(s, cpu), KvGfxGradSpanMemberNames[m]);
             }
         }
     }
@@ -156,6 +156,40 @@ TEST(KvGfxMapSpanTables, GradientSlotsAndProcessorMembers)
     EXPECT_EQ(KvGfxGradSpanMemberIndex(KvGfxCpuX87, 0), -1);
     EXPECT_EQ(KvGfxGradSpanSlot(9, false, false, 0), -1);
     EXPECT_EQ(KvGfxGradSpanSlot(0, false, false, -1), -1);
+}
+
+// Every gradient member is found by its name: shape, mode, format and processor. The MMX, 3DNow
+// and SSE members run the X87 routine of their behaviour, the Stub members routines of their own.
+TEST(KvGfxMapSpanTables, EveryGradientMemberIsFoundByItsName)
+{
+    const char* const modes[] = {"", "DstAlpha", "Opacity", "OpacityDstAlpha"};
+    const char* const formats[] = {"555", "565", "24", "32"};
+    const char* const cpus[] = {"X87", "MMX", "3DNow", "Stub", "SSE"};
+    int found = 0;
+    for (int shape = 0; shape < KvGfxGradSpanShapes; ++shape)
+        for (int mode = 0; mode < 4; ++mode)
+            for (int format = 0; format < 4; ++format) {
+                const int slot = KvGfxGradSpanSlot(shape, mode & 1, mode >= 2, format);
+                ASSERT_GE(slot, 0);
+                const KvGfxMapSpanRenderer x87 = KvGfxGradSpanTable[slot];
+                for (const char* cpu : cpus) {
+                    const std::string name = std::string("GradSpan") + kShapes[shape] + modes[mode] + formats[format] + cpu;
+                    const KvGfxMapSpanRenderer routine = KvGfxGradSpanFind(name.c_str());
+                    ASSERT_NE(routine, nullptr) << name;
+                    if (std::string(cpu) == "Stub")
+                        EXPECT_NE(routine, x87) << name;
+                    else
+                        EXPECT_EQ(routine, x87) << name;
+                    ++found;
+                }
+            }
+    EXPECT_EQ(found, 5 * KvGfxGradSpanCount);
+    EXPECT_STREQ(KvGfxGradSpanMemberNames[KvGfxGradSpanMemberIndex(KvGfxCpuMMX, 79)],
+                 "GradSpanLinearOpacityDstAlpha32MMX");
+    EXPECT_EQ(KvGfxGradSpanFind("GradSpanLinearOpacityDstAlpha32"), nullptr);
+    EXPECT_EQ(KvGfxGradSpanFind("GradSpanLinear32X87"), KvGfxGradSpanTable[3]);
+    EXPECT_EQ(KvGfxGradSpanFind(""), nullptr);
+    EXPECT_EQ(KvGfxGradSpanFind(nullptr), nullptr);
 }
 
 TEST(KvGfxMapSpanTables, StubSlotsWalkTheRunsAndPaintNothing)

@@ -119,6 +119,32 @@ TEST(KvLineItem2Fill, TabsEndAtTheirStopsByKind)
     EXPECT_EQ(f.Line(0)->GetLength(), 5);
 }
 
+// A line given a new chain measures its tabs anew from where they start, before any filling:
+// "ab" is 16 wide and "cd" 16, whatever width the tab had before.
+TEST(KvLineItem2Fill, ANewChainMeasuresItsTabsFromTheirStops)
+{
+    struct {
+        float stop;
+        int kind;
+        float width;
+    } cases[] = {{30, 0, 30 - 16}, {60, 1, 60 - 16 - 16}, {60, 2, 60 - 16 - 8}};
+    for (auto& c : cases) {
+        FillFixture f;
+        f.paragraph->AddTab(c.stop, c.kind);
+        KvInterfacePtr<IKvLineItem2> line(f.doc->CreateLine());
+        f.paragraph->SetFirstLine(line);
+        auto tabbed = f.Run(u"ab");
+        tabbed->SetEndTab(true);
+        tabbed->SetTabWidth(5);
+        auto after = f.Run(u"cd");
+        tabbed->InsertAfter(after);
+        line->SetFirstItem(tabbed);
+        EXPECT_FLOAT_EQ(tabbed->GetTabWidth(), c.width) << c.kind;
+        // The content width counts the new advance.
+        EXPECT_FLOAT_EQ(line->GetContentWidth() - after->GetNominalExtent(), 16 + c.width) << c.kind;
+    }
+}
+
 TEST(KvLineItem2Fill, AlignmentsPlaceOrStretchTheLines)
 {
     const float text = 8 * 8 + 4;  // the content of the first line, "aaaa bbbb " without its space

@@ -35,7 +35,7 @@ TEST_F(LayerStackEffects, EveryRecipeMatchesItsTableLayerByLayer)
     }
 }
 
-// The Parts' flag tables: which colour choices the dialog enables for each effect.
+// Which colour choices the dialog enables for each effect, by the effects' flags.
 TEST_F(LayerStackEffects, DialogColourChoicesFollowTheFlagTables)
 {
     const std::set<std::string> neither = {

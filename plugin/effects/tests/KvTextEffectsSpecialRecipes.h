@@ -113,7 +113,7 @@ struct Recipe {
     std::vector<std::string> layers;  // bottom first
 };
 
-// The Parts' tables, transcribed cell by cell.
+// Each effect's layer stack, layer by layer, as the catalogue builds it.
 inline const std::vector<Recipe>& Recipes()
 {
     static const std::vector<Recipe> recipes = {

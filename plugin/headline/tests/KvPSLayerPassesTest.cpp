@@ -67,10 +67,85 @@ struct KvPSStyleHost : KvPSTestHost {
 
 }  // namespace
 
-TEST(KvPSGlow, DiscMasks)
+namespace {
+
+std::vector<BYTE> MaskBytes(KvPSCircleArray& array, int radius)
 {
-    EXPECT_EQ(KvPSDiscMask(1), (std::vector<BYTE>{149}));
-    EXPECT_EQ(KvPSDiscMask(2), (std::vector<BYTE>{255, 194, 194, 43}));
+    const BYTE* mask = array.GetMask(radius);
+    return mask ? std::vector<BYTE>(mask, mask + radius * radius) : std::vector<BYTE>();
+}
+
+}  // namespace
+
+// Row i, column j of the mask of radius R weighs the offset (R - j, R - i): the far corner
+// first, the centre's neighbour last.
+TEST(KvPSGlow, DiscMasksOfTheCircleArray)
+{
+    KvPSCircleArray& shared = KvPSLayerDescriptor::KvCircleArray;
+    EXPECT_EQ(MaskBytes(shared, 1), (std::vector<BYTE>{149}));
+    EXPECT_EQ(MaskBytes(shared, 2), (std::vector<BYTE>{43, 194, 194, 255}));
+    EXPECT_EQ(MaskBytes(shared, 7), (std::vector<BYTE>{0,   0,   0,   0,   97,  183, 236,  //
+                                                         0,   0,   48,  201, 255, 255, 255,  //
+                                                         0,   48,  236, 255, 255, 255, 255,  //
+                                                         0,   201, 255, 255, 255, 255, 255,  //
+                                                         97,  255, 255, 255, 255, 255, 255,  //
+                                                         183, 255, 255, 255, 255, 255, 255,  //
+                                                         236, 255, 255, 255, 255, 255, 255}));
+    EXPECT_EQ(shared.GetMask(0), nullptr);
+    EXPECT_EQ(shared.GetMask(-3), nullptr);
+    EXPECT_EQ(shared.GetMask(7), shared.GetMask(7));  // kept, not computed again
+}
+
+// Entry R is radius R's mask, null until first asked for; the array grows ten entries at a time.
+TEST(KvPSGlow, CircleArrayGrowsByRadius)
+{
+    KvPSCircleArray array;
+    EXPECT_EQ(array.GetCount(), 0);
+    const BYTE* seven = array.GetMask(7);
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(array.GetCount(), 8);
+    EXPECT_EQ(array.GetCapacity(), 10);
+    for (LONG r = 0; r < 7; ++r)
+        EXPECT_EQ(*array.GetAt(r), nullptr) << r;
+    EXPECT_EQ(*array.GetAt(7), seven);
+
+    ASSERT_NE(array.GetMask(2), nullptr);
+    EXPECT_EQ(array.GetCount(), 8);
+    EXPECT_EQ(array.GetCapacity(), 10);
+    EXPECT_EQ(*array.GetAt(1), nullptr);
+
+    const BYTE* twelve = array.GetMask(12);
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_EQ(array.GetCount(), 13);
+    EXPECT_EQ(array.GetCapacity(), 20);
+    EXPECT_EQ(array.GetMask(7), seven);
+    EXPECT_EQ(*array.GetAt(12), twelve);
+    EXPECT_EQ(*array.GetAt(11), nullptr);
+    EXPECT_EQ(MaskBytes(array, 7), MaskBytes(KvPSLayerDescriptor::KvCircleArray, 7));
+    // The far corner of a large disc is outside it; the centre's neighbour inside.
+    EXPECT_EQ(twelve[0], 0);
+    EXPECT_EQ(twelve[12 * 12 - 1], 255);
+}
+
+// Glows on several threads ask for the same new radii at once: each gets the one mask.
+TEST(KvPSGlow, CircleArrayFirstUseFromManyThreads)
+{
+    KvPSCircleArray array;
+    constexpr int kThreads = 8, kRadii = 40;
+    std::vector<std::vector<const BYTE*>> seen(kThreads, std::vector<const BYTE*>(kRadii + 1));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int r = kRadii; r >= 1; --r)
+                seen[(size_t)t][(size_t)r] = array.GetMask(r);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int r = 1; r <= kRadii; ++r) {
+        for (int t = 1; t < kThreads; ++t)
+            EXPECT_EQ(seen[(size_t)t][(size_t)r], seen[0][(size_t)r]) << r;
+        EXPECT_EQ(MaskBytes(array, r), MaskBytes(KvPSLayerDescriptor::KvCircleArray, r)) << r;
+    }
 }
 
 namespace {
@@ -80,7 +155,7 @@ namespace {
 void KvSpreadByStamps(const std::vector<BYTE>& src, std::vector<BYTE>& dst, LONG w, LONG h, int R, int strength)
 {
     const int q = strength >= 255 ? 255 : strength;
-    const std::vector<BYTE> mask = KvPSDiscMask(R);
+    const BYTE* mask = KvPSLayerDescriptor::KvCircleArray.GetMask(R);
     for (LONG y = R; y < h - R; ++y)
         for (LONG x = R; x < w - R; ++x) {
             const int a = src[(size_t)(y * w + x)];
@@ -91,7 +166,7 @@ void KvSpreadByStamps(const std::vector<BYTE>& src, std::vector<BYTE>& dst, LONG
                 for (int dx = -R; dx <= R; ++dx) {
                     int value = v;
                     if (dx != 0 && dy != 0)
-                        value = (v * mask[(size_t)((std::abs(dy) - 1) * R + std::abs(dx) - 1)]) >> 8;
+                        value = (v * mask[(size_t)((R - std::abs(dy)) * R + R - std::abs(dx))]) >> 8;
                     BYTE& d = dst[(size_t)((y + dy) * w + x + dx)];
                     d = (BYTE)std::max<int>(d, value);
                 }
