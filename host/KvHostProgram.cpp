@@ -125,6 +125,8 @@ std::string ParseSelection(const std::string& text, Selection& selection)
             return "wants X,Y,W,H: four whole numbers";
         if (!ParseInt(digits.c_str(), 0, 32767, magnitude))
             magnitude = kPastAnyImage;
+        if (negative && magnitude == 0)
+            return "wants X,Y,W,H: four whole numbers";  // a sign on nothing, as "+0" is
         v[i] = negative ? -(long long)magnitude : magnitude;
     }
     for (int i = 0; i < 2; ++i)

@@ -363,8 +363,8 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
 {
     std::string in = Write("in.png", Pattern(30, 20, 3));
     for (const char* option : {"--selection ' 1,2,3,4'", "--selection '1,+2,3,4'", "--selection '1,2,3, 4'",
-                               "--selection '1,2,3,4 '", "--cancel-after +4", "--cancel-after ' 4'",
-                               "--primary '#12345G'", "--primary '#1234567'", "--secondary purple",
+                               "--selection '1,2,3,4 '", "--selection -0,2,3,4", "--cancel-after +4",
+                               "--cancel-after ' 4'", "--primary '#12345G'", "--primary '#1234567'", "--secondary purple",
                                "--keep-aspect maybe", "--effect ''", "--threads 0", "--threads +2",
                                "--threads 257"}) {
         Outcome o = RunHost(Plugin("KvTestInvert") + option + " " + in + " " + Path("o.png"));
