@@ -63,10 +63,16 @@ const char kUsageTail[] =
     "Exit status: 0 on success, 2 when the run was cancelled, 1 on any other failure (with the\n"
     "reason on standard error), an effect or category the plug-in does not have included.\n";
 
+// The selection as typed. Its values may lie past any image: that is told with the image's size,
+// once the image is read.
+struct Selection {
+    long long x, y, w, h;
+};
+
 struct Options {
     std::string plugin;
     std::string input, output, mask;
-    std::optional<VRect> selection;
+    std::optional<Selection> selection;
     bool progress = false;
     bool dialog = false;
     bool listEffects = false;
@@ -96,21 +102,43 @@ bool ParseInt(const char* text, long lo, long hi, long& out)
     return true;
 }
 
-bool ParseSelection(const std::string& text, VRect& rect)
+// "" when the text is four whole numbers, X and Y 0 or more, W and H above 0; otherwise what the
+// option wants, naming the value at fault.
+std::string ParseSelection(const std::string& text, Selection& selection)
 {
-    long v[4];
+    // A value past any image's side is kept as one past every image: it cannot overflow the sums.
+    constexpr long long kPastAnyImage = 1LL << 40;
+    const char* const names[4] = {"X", "Y", "W", "H"};
+    long long v[4];
+    std::string typed[4];
     size_t at = 0;
     for (int i = 0; i < 4; ++i) {
         size_t comma = text.find(',', at);
         if ((i < 3) != (comma != std::string::npos))
-            return false;
-        std::string part = text.substr(at, i < 3 ? comma - at : std::string::npos);
-        if (!ParseInt(part.c_str(), 0, 32767, v[i]))
-            return false;
+            return "wants X,Y,W,H: four whole numbers";
+        typed[i] = text.substr(at, i < 3 ? comma - at : std::string::npos);
         at = comma + 1;
+        const bool negative = typed[i].size() > 1 && typed[i][0] == '-';
+        const std::string digits = negative ? typed[i].substr(1) : typed[i];
+        long magnitude;
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            return "wants X,Y,W,H: four whole numbers";
+        if (!ParseInt(digits.c_str(), 0, 32767, magnitude))
+            magnitude = kPastAnyImage;
+        if (negative && magnitude == 0)
+            return "wants X,Y,W,H: four whole numbers";  // a sign on nothing, as "+0" is
+        v[i] = negative ? -(long long)magnitude : magnitude;
     }
-    rect = {(int32)v[1], (int32)v[0], (int32)(v[1] + v[3]), (int32)(v[0] + v[2])};
-    return v[2] > 0 && v[3] > 0;
+    for (int i = 0; i < 2; ++i)
+        if (v[i] < 0)
+            return std::string("has a negative position (") + names[i] + " is " + typed[i] +
+                   "): X and Y are 0 or more";
+    for (int i = 2; i < 4; ++i)
+        if (v[i] <= 0)
+            return std::string("wants X,Y,W,H with a width and height above 0 (") + names[i] + " is " + typed[i] +
+                   ")";
+    selection = {v[0], v[1], v[2], v[3]};
+    return {};
 }
 
 void PrintUsage();
@@ -192,11 +220,11 @@ const OptionSpec kOptions[] = {
     {.group = OptionGroup::Run, .name = "--selection", .value = "X,Y,W,H",
      .help = "filter only this rectangle: left, top, width and height in pixels",
      .take = [](Options& o, const std::string& v) {
-         VRect r;
-         if (!ParseSelection(v, r))
-             return std::string("wants X,Y,W,H with a width and height above 0");
-         o.selection = r;
-         return std::string();
+         Selection s;
+         std::string wants = ParseSelection(v, s);
+         if (wants.empty())
+             o.selection = s;
+         return wants;
      }},
     {.group = OptionGroup::Run, .name = "--mask", .value = "FILE",
      .help = "an 8-bit grey selection mask of the image's size (0 unselected,\n"
@@ -446,11 +474,11 @@ int KvHostProgramMain(int argc, char** argv)
 
     VRect area = {0, 0, image.height, image.width};
     if (o.selection) {
-        const VRect& s = *o.selection;
-        if (s.right > image.width || s.bottom > image.height)
+        const Selection& s = *o.selection;
+        if (s.x + s.w > image.width || s.y + s.h > image.height)
             return Fail("--selection reaches outside the " + std::to_string(image.width) + " x " +
                         std::to_string(image.height) + " image");
-        area = s;
+        area = {(int32)s.y, (int32)s.x, (int32)(s.y + s.h), (int32)(s.x + s.w)};
     }
     if (!maskRead)
         return Fail(maskError);

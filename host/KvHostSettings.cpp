@@ -8,6 +8,7 @@
 #include "platform/win32/KvWinRegistry.h"
 
 #include <strings.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -166,18 +167,32 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         });
         if (look.text && !KvHostHeadlineBytes(*look.text, font, headline, error))
             return false;
+        m_fontStyle = font.style;
         if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())
             m_notes += note + "\n";
     }
     const std::string& drawn = look.text ? headline : saved;
     const char* const whose = look.text ? "the headline" : "the saved headline";
+    // The headline is one line: a line break (LF, CR or CRLF) draws nothing and leaves room, as
+    // a blank does.
+    const std::string_view shown = std::string_view(drawn).substr(0, kKvHostHeadlineLimit);
+    size_t breaks = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        breaks += shown[i] == '\n' || (shown[i] == '\r' && (i + 1 == shown.size() || shown[i + 1] != '\n'));
     if (drawn.empty())
         m_notes += std::string(whose) + " is empty: nothing was drawn\n";
     else if (drawn.find_first_not_of(" \t\r\n") == std::string::npos)
         m_notes += std::string(whose) + " is blank: nothing was drawn\n";
-    else if (saved.size() > kKvHostHeadlineLimit)
-        m_notes += "the saved headline has " + std::to_string(saved.size()) + " characters; its first " +
-                   std::to_string(kKvHostHeadlineLimit) + " were drawn, as the dialog's field holds them\n";
+    else {
+        if (breaks)
+            m_notes += std::string(whose) + " is one line: " +
+                       (breaks == 1 ? std::string("its line break was drawn as a blank")
+                                    : "its " + std::to_string(breaks) + " line breaks were drawn as blanks") +
+                       "\n";
+        if (saved.size() > kKvHostHeadlineLimit)
+            m_notes += "the saved headline has " + std::to_string(saved.size()) + " characters; its first " +
+                       std::to_string(kKvHostHeadlineLimit) + " were drawn, as the dialog's field holds them\n";
+    }
     bool ok = (!look.text || SetString("Current Text", headline)) &&
               (!look.category || SetString("Current Effect Category", *look.category)) &&
               (!look.effect || SetString("Current Effect", *look.effect)) &&
@@ -246,6 +261,7 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
     // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
     const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;
     if (look.style && ((style && *style != (DWORD)KvHostStyleWord(*look.style)) || !styleNamed))
-        notes += "\"" + family + "\" has no style \"" + *look.style + "\"; the nearest was used\n";
+        notes += "\"" + family + "\" has no style \"" + *look.style + "\"; the nearest" +
+                 (m_fontStyle.empty() ? std::string() : ", \"" + m_fontStyle + "\",") + " was used\n";
     return true;
 }

@@ -64,6 +64,7 @@ private:
     bool m_held = false;
     std::optional<std::vector<std::vector<Value>>> m_before;  // per kept key
     std::string m_notes;  // what Apply found to tell after the run
+    std::string m_fontStyle;  // the style name of the font Apply found for the family and style
 };
 
 // The style word a font of that style name has ("Bold" 7, "Italic" 0x14 ...).

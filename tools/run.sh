@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds what the main job needs (the host, the plug-in and its data; the
 # tests are tools/test.sh's), and runs the main job: the filter host drawing a headline on the
-# sample image, with the result in out/. With arguments, runs the host with those instead (see
-# --help); relative paths among them are the caller's, as with any command.
+# sample image, with the result in out/ (the same picture whatever look the user stored). With
+# arguments, runs the host with those instead (see --help); relative paths among them are the
+# caller's, as with any command.
 set -euo pipefail
 caller="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,5 +39,12 @@ if [ $# -gt 0 ]; then
   exit $status
 fi
 mkdir -p out
-"$host" --progress --text "Lumvero" --effect "Steel" build/samples/sample.png out/headline-sample.png
+# The main job draws the same picture whatever earlier runs stored: it gives its whole look (the
+# default one, in the effect Steel) and keeps its settings in a folder of its own, emptied first,
+# so the user's stored look stays as it was.
+settings="$root/build/main-job-settings"
+rm -rf "$settings"
+KV_REGISTRY_DIR="$settings" "$host" --progress --text "Lumvero" --effect "Steel" --font "Liberation Sans" \
+  --style Regular --primary blue --secondary black --keep-aspect yes \
+  build/samples/sample.png out/headline-sample.png
 echo "run: drew the headline into build/samples/sample.png, wrote $root/out/headline-sample.png"

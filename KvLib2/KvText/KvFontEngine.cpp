@@ -696,7 +696,17 @@ int NameRecord(FT_Face face, int platform, int encoding, int language, int nameI
 const int kCachedNameIds[] = {1, 2, 4};
 
 // The first line of the name cache.
-const char kNameCacheVersion[] = "lumvero font-names 2\n";
+const char kNameCacheVersion[] = "lumvero font-names 3\n";
+
+long long Nanoseconds(const struct timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; }
+
+// Whether the name entry was read of the file as it is now.
+template <class Entry>
+bool SameFile(const Entry& e, const struct stat& st)
+{
+    return e.size == (long long)st.st_size && e.modified == Nanoseconds(st.st_mtim) &&
+           e.inode == (long long)st.st_ino && e.changed == Nanoseconds(st.st_ctim);
+}
 
 
 }  // namespace
@@ -719,8 +729,8 @@ void KvFontEngine::LoadNameCache()
     if (m_cachePath.empty() || !KvReadWholeFile(m_cachePath, bytes))
         return;
     // Read in place (views into the bytes): the cache holds a line for every font file, and the
-    // whole of it is read at every start. A cache of another version (an older one took files
-    // cut short for fonts) is read again from the files.
+    // whole of it is read at every start. A cache of another version (older ones took files
+    // cut short for fonts, or knew a file by its size and time alone) is read again from the files.
     const std::string_view all(bytes);
     if (all.substr(0, sizeof kNameCacheVersion - 1) != kNameCacheVersion)
         return;
@@ -733,16 +743,19 @@ void KvFontEngine::LoadNameCache()
             end = all.size();
         KvTabFields(all.substr(start, end - start), f);
         start = end + 1;
-        // path, size, modified, kind, scalable, name string, then id:record pairs
+        // path, size, modified, inode, changed, kind, scalable, name string, then id:record pairs
         NameEntry e;
-        if (f.size() < 6 || !KvUnhexText(f[0], path) || !KvUnhexText(f[3], e.kind) || !KvUnhexText(f[5], e.name))
+        if (f.size() < 8 || !KvUnhexText(f[0], path) || !KvUnhexText(f[5], e.kind) || !KvUnhexText(f[7], e.name))
             continue;
-        std::from_chars(f[1].data(), f[1].data() + f[1].size(), e.size);
-        std::from_chars(f[2].data(), f[2].data() + f[2].size(), e.modified);
-        e.scalable = f[4] == "1";
-        e.ok = !e.kind.empty();
         bool good = true;
-        for (size_t k = 6; k < f.size() && good; ++k) {
+        long long* const stamp[] = {&e.size, &e.modified, &e.inode, &e.changed};
+        for (size_t k = 0; k < 4 && good; ++k) {
+            const std::string_view field = f[1 + k];
+            good = std::from_chars(field.data(), field.data() + field.size(), *stamp[k]).ptr == field.data() + field.size();
+        }
+        e.scalable = f[6] == "1";
+        e.ok = !e.kind.empty();
+        for (size_t k = 8; k < f.size() && good; ++k) {
             size_t colon = f[k].find(':');
             good = colon != std::string_view::npos && KvUnhexText(f[k].substr(colon + 1), record);
             if (good) {
@@ -762,8 +775,9 @@ bool KvFontEngine::SaveNameCache()
         return false;
     std::string text = kNameCacheVersion;
     for (const auto& [path, e] : m_names) {
-        text += KvHexText(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" + KvHexText(e.kind) +
-                "\t" + (e.scalable ? "1" : "0") + "\t" + KvHexText(e.name);
+        text += KvHexText(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" +
+                std::to_string(e.inode) + "\t" + std::to_string(e.changed) + "\t" + KvHexText(e.kind) + "\t" +
+                (e.scalable ? "1" : "0") + "\t" + KvHexText(e.name);
         for (const auto& [id, record] : e.records) {
             text += '\t';
             text += std::to_string(id);
@@ -810,14 +824,15 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
         return nullptr;
     if (m_scanDepth > 0)
         m_scanChecked[path] = native;
-    const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     auto it = m_names.find(native);
-    if (it != m_names.end() && it->second.size == (long long)st.st_size && it->second.modified == modified)
+    if (it != m_names.end() && SameFile(it->second, st))
         return RememberScanAnswer(path, &it->second);
     // Read once: the kind, the name string and the name records the font asks for next.
     NameEntry e;
     e.size = (long long)st.st_size;
-    e.modified = modified;
+    e.modified = Nanoseconds(st.st_mtim);
+    e.inode = (long long)st.st_ino;
+    e.changed = Nanoseconds(st.st_ctim);
     FT_Face face = nullptr;
     if (KvOpenFontFace(m_lib, native, 0, &face) == 0) {
         const char* kind = FT_Get_Font_Format(face);

@@ -207,7 +207,9 @@ private:
     const Glyph* GetGlyph(Font& f, unsigned index);
 
     struct NameEntry {
-        long long size = 0, modified = 0;
+        // What the file was when it was read: its size and modification time, which a copy can
+        // keep (cp with touch -r), and its inode and change time, which no other bytes can.
+        long long size = 0, modified = 0, inode = 0, changed = 0;
         std::string kind;  // FreeType's format name; empty when the file is no font it reads
         bool scalable = false, ok = false;
         std::string name;                   // the name string

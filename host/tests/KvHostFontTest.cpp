@@ -345,6 +345,38 @@ TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)
     EXPECT_EQ(o.output, "lumvero: the saved headline is empty: nothing was drawn\n");
 }
 
+// The headline is one line: a line break in it (LF, CR or CRLF, each one break) draws nothing
+// and leaves room, as a blank does, and the run says so, for the typed headline and the saved one.
+TEST_F(KvHostFont, LineBreaksInTheHeadlineAreDrawnAsBlanksAndSaidToBe)
+{
+    const std::string in = Input(240, 80);
+    struct Case {
+        const char* text;    // as printf reads it
+        const char* blanks;  // the headline it draws the same as, where one is
+        const char* said;
+    } cases[] = {
+        {"Two\\nLines", "Two Lines", "lumvero: the headline is one line: its line break was drawn as a blank\n"},
+        {"Two\\rLines", "Two Lines", "lumvero: the headline is one line: its line break was drawn as a blank\n"},
+        {"Two\\r\\nLines", nullptr, "lumvero: the headline is one line: its line break was drawn as a blank\n"},
+        {"A\\nB\\rC\\r\\nD", nullptr, "lumvero: the headline is one line: its 3 line breaks were drawn as blanks\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(std::string("--effect \"Plain Text\" --text \"$(printf '") + c.text + "')\" " + in + " " +
+                        Path("out.png"));
+        ASSERT_EQ(o.status, 0) << c.text << ": " << o.output;
+        EXPECT_EQ(o.output, c.said) << c.text;
+        if (c.blanks) {
+            ASSERT_EQ(Run(std::string("--text '") + c.blanks + "' " + in + " " + Path("blank.png")).status, 0);
+            EXPECT_EQ(Read(Path("out.png")).pixels, Read(Path("blank.png")).pixels) << c.text;
+        }
+    }
+    // The saved headline is drawn so again, and told so.
+    Outcome o = Run(in + " " + Path("again.png"));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, "lumvero: the saved headline is one line: its 3 line breaks were drawn as blanks\n");
+    EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("out.png")).pixels);
+}
+
 // Characters the chosen font has no glyph for are named on standard error with the font (the
 // first eight, each once), whether typed or saved under another font; the run still draws
 // what the font has.

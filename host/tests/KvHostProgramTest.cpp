@@ -233,6 +233,16 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         {Plugin("Lumvero") + "--mask " + Path("broken.png") + " " + in + " " + Path("o.png"),
          "broken.png: truncated PNG file"},
         {Plugin("Lumvero") + "--selection 1,2,0,5 " + in + " " + Path("o.png"), "--selection wants"},
+        // The fault is named: a negative position, or a size past the image (with its size).
+        {Plugin("Lumvero") + "--selection -5,0,10,10 " + in + " " + Path("o.png"),
+         "--selection has a negative position (X is -5): X and Y are 0 or more"},
+        {Plugin("Lumvero") + "--selection 0,-1,10,10 " + in + " " + Path("o.png"), "negative position (Y is -1)"},
+        {Plugin("Lumvero") + "--selection 0,0,32768,10 " + in + " " + Path("o.png"),
+         "--selection reaches outside the 30 x 20 image"},
+        {Plugin("Lumvero") + "--selection 0,99999999999999999999,1,1 " + in + " " + Path("o.png"),
+         "--selection reaches outside the 30 x 20 image"},
+        {Plugin("Lumvero") + "--selection 0,0,-4,10 " + in + " " + Path("o.png"),
+         "--selection wants X,Y,W,H with a width and height above 0 (W is -4)"},
         {Plugin("Lumvero") + "--cancel-after -3 " + in + " " + Path("o.png"), "--cancel-after wants"},
         {Plugin("Lumvero") + in + " " + in, "must not be the INPUT"},
         {Plugin("Lumvero") + in, "expected INPUT and OUTPUT"},
@@ -353,8 +363,8 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
 {
     std::string in = Write("in.png", Pattern(30, 20, 3));
     for (const char* option : {"--selection ' 1,2,3,4'", "--selection '1,+2,3,4'", "--selection '1,2,3, 4'",
-                               "--selection '1,2,3,4 '", "--cancel-after +4", "--cancel-after ' 4'",
-                               "--primary '#12345G'", "--primary '#1234567'", "--secondary purple",
+                               "--selection '1,2,3,4 '", "--selection -0,2,3,4", "--cancel-after +4",
+                               "--cancel-after ' 4'", "--primary '#12345G'", "--primary '#1234567'", "--secondary purple",
                                "--keep-aspect maybe", "--effect ''", "--threads 0", "--threads +2",
                                "--threads 257"}) {
         Outcome o = RunHost(Plugin("KvTestInvert") + option + " " + in + " " + Path("o.png"));
@@ -921,7 +931,12 @@ TEST_F(KvHostProgram, NamesNotFoundAreAnsweredWithTheNearestOnes)
         {"--category speciall", 1, "no effect category \"speciall\" (nearest: \"Special\"", nullptr},
         {"--category special --effect 'neon text'", 0, "", "no effect"},
         {"--category 'MORE SPECIAL' --effect 'happy feet'", 0, "", "no effect"},
-        {"--style Wobbly", 0, "has no style \"Wobbly\"; the nearest was used", nullptr},
+        // The style drawn in is named.
+        {"--style Wobbly", 0, "\"Liberation Sans\" has no style \"Wobbly\"; the nearest, \"Regular\", was used",
+         nullptr},
+        {"--font 'DejaVu Sans' --style Bld", 0, "\"DejaVu Sans\" has no style \"Bld\"; the nearest, \"Book\", was used",
+         nullptr},
+        {"--font 'DejaVu Sans' --style 'Bold Oblique'", 0, "", "no style"},
     };
     for (const Case& c : cases) {
         Outcome o = RunHost(std::string(c.options) + " " + in + " " + Path("o.png"));

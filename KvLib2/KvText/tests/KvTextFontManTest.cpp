@@ -1,7 +1,9 @@
 // Families, the folder scan, family lookup, the idle-font cache and the class tables.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -357,6 +359,76 @@ TEST(KvTextFontMan, TheScanLeavesANameCacheThatTheNextStartReadsAndRenews)
         EXPECT_STREQ(serif->GetName(), "DejaVu Serif");
         EXPECT_EQ(r.manager()->GetCount(), 2);  // DejaVu Sans and DejaVu Serif, no Liberation
     }
+    setenv("KV_FONT_NAME_CACHE", "", 1);
+    fs::remove_all(dir);
+}
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A restore or `cp` with `touch -r` gives a font other bytes of the same size and time: the
+// cache must read it again. A cache file of the format that knew files by size and time alone is
+// read again from the files too, and written anew.
+TEST(KvTextFontMan, AFontReplacedWithItsSizeAndTimeKeptIsReadAgain)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KV_REQUIRE_FONT(kDejaVuSerif);
+    auto dir = TempFolder("replaced");
+    const std::string cache = (dir / "font-names").string();
+    const fs::path font = dir / "fonts" / "a.ttf";
+    fs::create_directories(font.parent_path());
+    // Both fonts padded to one size: the bytes after the tables are no part of either.
+    std::string sans = FileBytes(kDejaVuSans), serif = FileBytes(kDejaVuSerif);
+    const size_t size = std::max(sans.size(), serif.size());
+    sans.resize(size, '\0');
+    serif.resize(size, '\0');
+    std::ofstream(font, std::ios::binary) << sans;
+    setenv("KV_FONT_NAME_CACHE", cache.c_str(), 1);
+    auto familyAfterScan = [&] {
+        KvTextRegistry r;
+        EXPECT_EQ(r.man->AddFontFolder(font.parent_path().c_str()), 1);
+        return Family(r.man, "DejaVu Sans")    ? std::string("DejaVu Sans")
+               : Family(r.man, "DejaVu Serif") ? std::string("DejaVu Serif")
+                                               : std::string();
+    };
+    ASSERT_EQ(familyAfterScan(), "DejaVu Sans");
+    const std::string cachedSans = FileBytes(cache);
+
+    struct stat before;
+    ASSERT_EQ(stat(font.c_str(), &before), 0);
+    usleep(20000);  // the change time moves on at the clock's tick
+    std::ofstream(font, std::ios::binary | std::ios::trunc) << serif;
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, font.c_str(), times, 0), 0);
+    struct stat after;
+    ASSERT_EQ(stat(font.c_str(), &after), 0);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(familyAfterScan(), "DejaVu Serif");
+
+    // The same cache as the older format wrote it: no inode and change time after the time.
+    std::string old = "lumvero font-names 2\n";
+    for (size_t at = cachedSans.find('\n') + 1, end; (end = cachedSans.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        std::vector<std::string> fields;
+        for (size_t f = at, tab; f <= end; f = tab + 1) {
+            tab = std::min(cachedSans.find('\t', f), end);
+            fields.push_back(cachedSans.substr(f, tab - f));
+        }
+        ASSERT_GE(fields.size(), 8u);
+        fields.erase(fields.begin() + 3, fields.begin() + 5);
+        for (size_t i = 0; i < fields.size(); ++i)
+            old += (i ? "\t" : "") + fields[i];
+        old += "\n";
+    }
+    std::ofstream(cache, std::ios::binary | std::ios::trunc) << old;
+    EXPECT_EQ(familyAfterScan(), "DejaVu Serif");
+    const std::string renewed = FileBytes(cache);
+    EXPECT_EQ(renewed.substr(0, renewed.find('\n')), "lumvero font-names 3");
+    EXPECT_EQ(std::count(renewed.begin(), renewed.end(), '\n'), 2);  // the header and the one font
     setenv("KV_FONT_NAME_CACHE", "", 1);
     fs::remove_all(dir);
 }
