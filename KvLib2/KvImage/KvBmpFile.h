@@ -53,7 +53,8 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
                        KvImageMetadata* metadata = nullptr);
 // The same for every type: BMP as above; every PNG (RGB, or RGBA with alpha last where it has
 // transparency) and every JPEG go straight from the codec into the target's rows. What cannot
-// (a PNG palette with a transparent index, BMP other than plain 24-bit) comes in image.
+// (a PNG palette with a transparent index, unless the limits take keys as alpha, and BMP other
+// than plain 24-bit) comes in image.
 // With a sink, the file's metadata is collected as the JPEG decoder, the PNG reader and
 // KvLoadBmpFileInto collect it.
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,

@@ -24,7 +24,7 @@ const KvImageFormat kFormats[] = {
      IsBmp, KvReadBmpImage, KvReadBmpImageInto, KvImageFileWriter::WriteBmp},
     {KvImageFileType::Png, "PNG", "PNG", {".png", nullptr, nullptr, nullptr},
      kKvHoldsResolution | kKvHoldsProfile | kKvHoldsExif | kKvHoldsComments | kKvHoldsTexts |
-         kKvHoldsCreationTime | kKvHoldsAlpha,
+         kKvHoldsCreationTime | kKvHoldsAlpha | kKvHoldsPngColour,
      0, 0, IsPng, KvReadPngImage, KvReadPngImageInto, KvImageFileWriter::WritePng},
     // EXIF goes in one APP1 marker; the profile in at most 255 APP2 pieces.
     {KvImageFileType::Jpeg, "JPEG", "JPG", {".jpg", ".jpeg", ".jpe", nullptr},

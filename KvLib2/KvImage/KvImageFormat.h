@@ -26,6 +26,7 @@ enum KvImageFormatHolds : unsigned {
     kKvHoldsTexts = 1u << 4,         // text chunks under any keyword
     kKvHoldsCreationTime = 1u << 5,
     kKvHoldsAlpha = 1u << 6,         // a fourth, transparency channel
+    kKvHoldsPngColour = 1u << 7,     // a PNG's gAMA, cHRM and sRGB chunks
 };
 
 struct KvImageFormat {
