@@ -61,17 +61,6 @@ bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRo
                          bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
                          KvImageMetadata* metadata = nullptr);
 
-// The formats' readers, as the format table names them (see KvImageFormat).
-bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
-bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
-bool KvReadJpegImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
-bool KvReadBmpImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
-bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
-bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                         const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
-
 // Opens a native path for reading when it names a non-empty regular file; else null, with the
 // reason in status. Never blocks on a pipe or a device.
 FILE* KvOpenImageFile(const char* nativePath, KvImageReadStatus& status);
