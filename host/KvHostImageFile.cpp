@@ -278,6 +278,10 @@ bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error,
     limits.maxImageBytes = kMaxPixelBytes;
     limits.maxSide = kMaxSide;
     limits.refuseTruncated = true;  // a grey-padded picture is not the user's image
+    // A palette's transparent entry is the picture's transparency (a logo's background), as
+    // every other tRNS is: it reaches the alpha plane with the entry's own alpha, not a key
+    // that the planes have no place for.
+    limits.keyAsAlpha = true;
     KvImageReadStatus status;
     KvImage2 picture;
     bool direct = false;
@@ -595,6 +599,11 @@ KvImageMetadata FitMetadata(const KvImageFormat& format, const KvHostImage& imag
         meta.pngTexts = given->pngTexts;
         meta.resolution = given->resolution;
         meta.creationTime = given->creationTime;
+        meta.pngColour = given->pngColour;
+        // The planes have 8 bits a sample, whatever the input had.
+        if (given->storedBits > 8)
+            notes.push_back("written with 8 bits a sample; the input's " + std::to_string(given->storedBits) +
+                            " bits a sample are not kept");
     }
     if (!meta.exif.empty()) {
         KvExifChanges changes;
@@ -632,6 +641,14 @@ KvImageMetadata FitMetadata(const KvImageFormat& format, const KvHostImage& imag
     }
     if (!(format.holds & kKvHoldsProfile))
         meta.icc.clear();
+    if (!(format.holds & kKvHoldsPngColour) && !meta.pngColour.empty()) {
+        std::string chunks;
+        for (size_t i = 0; i < meta.pngColour.size(); ++i)
+            chunks += (i == 0 ? "" : i + 1 == meta.pngColour.size() ? " and " : ", ") + meta.pngColour[i].type;
+        notes.push_back("a " + std::string(format.name) + " file has no place for the " + chunks +
+                        (meta.pngColour.size() == 1 ? " chunk" : " chunks") + "; left out");
+        meta.pngColour.clear();
+    }
     if (format.maxExif && meta.exif.size() > format.maxExif) {
         notes.push_back("the EXIF block is larger than a " + std::string(format.name) + " marker holds; it was left out");
         meta.exif.clear();

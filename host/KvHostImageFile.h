@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-// Reads the file into 8-bit planes: three, or four when the file has an alpha channel. A photo
+// Reads the file into 8-bit planes: three, or four when the file has transparency (an alpha
+// channel, or a PNG's tRNS in any form: a palette's entries, a grey or RGB colour key). A photo
 // whose EXIF orientation is 2 to 8 is read upright, as viewers show it. `metadata`, when given,
-// becomes the file's (profile, resolution, EXIF, comments and text) as true of the upright
-// picture, with a note, naming the file, for each piece that was damaged and left out.
+// becomes the file's (profile, a PNG's colour chunks, resolution, EXIF, comments and text, a
+// depth above 8 bits) as true of the upright picture, with a note, naming the file, for each
+// piece that was damaged and left out.
 bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error,
                      KvImageMetadata* metadata = nullptr);
 // Reads an 8-bit grey selection mask (any image file; colour files are reduced to grey).
@@ -22,7 +24,8 @@ bool KvReadHostMask(const std::string& path, KvHostMask& mask, std::string& erro
 // permissions, and a symbolic link has its target replaced.
 // The file carries what of `metadata` its type can hold, its EXIF made true of the image
 // written (orientation 1, its size, no stale preview); `notes` gets a line for each piece it
-// cannot. A PNG's "Creation Time" is SOURCE_DATE_EPOCH's when that is set.
+// cannot, and for a depth the planes do not keep. A PNG's "Creation Time" is
+// SOURCE_DATE_EPOCH's when that is set.
 bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error,
                       const KvImageMetadata* metadata = nullptr, std::vector<std::string>* notes = nullptr);
 

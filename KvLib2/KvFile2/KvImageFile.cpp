@@ -1,9 +1,7 @@
 #include "KvFile2/KvImageFile.h"
 
 #include "KvFile2/KvWin32File.h"
-#include "KvImage/KvBmpFile.h"
-#include "KvImage/KvDIBBuffer.h"
-#include "KvImage/KvPngReader.h"
+#include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <atomic>
@@ -20,7 +18,8 @@ KvImageFileDecoder::EndCallback g_end = nullptr;
 std::atomic<bool> g_busy{false};
 std::atomic<bool> g_cancelled{false};
 
-int PngProgress(int percent)
+// Passes a load's progress on; a stop asked for meanwhile ends the load.
+int Progress(int percent)
 {
     if (g_progress)
         g_progress(percent);
@@ -37,13 +36,6 @@ const char* Extension(const char* path)
             name = p + 1;
     const char* dot = strrchr(name, '.');
     return dot && dot != name ? dot + 1 : nullptr;
-}
-
-void AppendPacked(std::vector<BYTE>& out, const BITMAPINFO* info, const BYTE* bits, DWORD imageSize)
-{
-    DWORD header = KvDIBBuffer::HeaderSizeOf(info->bmiHeader);
-    out.assign((const BYTE*)info, (const BYTE*)info + header);
-    out.insert(out.end(), bits, bits + imageSize);
 }
 
 }  // namespace
@@ -69,42 +61,6 @@ bool KvImageFileDecoder::RequestCancel()
     return busy;
 }
 
-bool KvImageFileDecoder::LoadBmp(const char* path)
-{
-    // Read through the file library in hundredths of the file, so that progress is reported
-    // and a cancel is honoured between pieces; the bytes are then decoded from memory.
-    KvInterfacePtr<KvWin32File> file(new KvWin32File(path));
-    if (!file->Open(KV_FILE_READ)) {
-        m_error = kKvBmpCannotOpen;
-        return false;
-    }
-    DWORD size = file->GetSize(false);
-    std::vector<BYTE> bytes(size);
-    DWORD chunk = g_progress ? std::max<DWORD>(size / 100, 2) : size;
-    for (DWORD done = 0; done < size;) {
-        if (g_cancelled)
-            return false;
-        DWORD n = std::min(chunk, size - done), got = 0;
-        if (!file->Read(bytes.data() + done, n, &got) || got == 0) {
-            m_error = kKvBmpBadFile;
-            return false;
-        }
-        done += got;
-        if (g_progress)
-            g_progress((int)((unsigned long long)done * 100 / size));
-    }
-    BITMAPINFO* packed = nullptr;
-    HGLOBAL handle = nullptr;
-    if (!KvReadBmpMemory(bytes.data(), bytes.size(), &packed, &m_error, &handle))
-        return false;
-    KvDIBBuffer dib;
-    dib.CopyPacked(packed);
-    GlobalUnlock(handle);
-    GlobalFree(handle);
-    AppendPacked(m_dib, dib.GetBitmapInfo(), dib.GetBits(), dib.GetImageSize());
-    return true;
-}
-
 bool KvImageFileDecoder::Load(const char* path)
 {
     m_dib.clear();
@@ -115,19 +71,18 @@ bool KvImageFileDecoder::Load(const char* path)
         g_begin(path);
     g_busy = true;
     bool result = false;
-    if (_stricmp(extension, "BMP") == 0) {
-        result = LoadBmp(path);
-    } else if (_stricmp(extension, "PNG") == 0) {
-        KvPngReader reader;
+    // The formats this object opens are those whose row decodes a whole file.
+    const KvImageFormat* format = KvImageFormatBySystemType(extension);
+    if (format && format->loadPacked) {
+        KvImagePackedLoad load;
+        load.progress = g_progress ? Progress : nullptr;
         std::string native = KvWin32File(path).GetNativePath();
-        result = reader.ReadFile(native.c_str(), g_progress ? PngProgress : nullptr);
+        result = format->loadPacked(native.c_str(), load);
+        m_error = load.error;
         if (result) {
-            m_alpha = reader.HasAlpha();
-            KvDIBBuffer* dib = reader.GetDIB();
-            AppendPacked(m_dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());
-            LONG index = reader.GetTransparentIndex();
-            if (index >= 0 && index < 65535)
-                m_colourKey = 0x01000000 | index;
+            m_alpha = load.alpha;
+            m_colourKey = load.colourKey;
+            m_dib = std::move(load.dib);
         }
     }
     if (g_end)

@@ -18,7 +18,8 @@ public:
     typedef void (*EndCallback)();
 
     KvImageFileDecoder();
-    // By extension, BMP or PNG (any case); false for others and on any decoding failure.
+    // By extension (any case), of a format whose table row decodes whole files (BMP, PNG); false
+    // for others and on any decoding failure.
     bool Load(const char* path);
 
     const std::vector<BYTE>& GetDib() const { return m_dib; }
@@ -31,8 +32,6 @@ public:
     static bool RequestCancel();
 
 private:
-    bool LoadBmp(const char* path);
-
     std::vector<BYTE> m_dib;
     int m_error = 0;
     LONG m_colourKey = -1;

@@ -905,3 +905,83 @@ bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll)
     std::fclose(f);
     return ok;
 }
+
+// ---- whole files for the file library's image file ----
+
+namespace {
+
+void AppendPacked(std::vector<BYTE>& out, const BITMAPINFO* info, const BYTE* bits, DWORD imageSize)
+{
+    DWORD header = KvDIBBuffer::HeaderSizeOf(info->bmiHeader);
+    out.assign((const BYTE*)info, (const BYTE*)info + header);
+    out.insert(out.end(), bits, bits + imageSize);
+}
+
+}  // namespace
+
+bool KvLoadBmpPacked(const char* nativePath, KvImagePackedLoad& load)
+{
+    // Read in hundredths of the file, so that progress is reported and a stop is honoured
+    // between pieces; the bytes are then decoded from memory.
+    FILE* f = nativePath ? KvOpenRegularFileStream(nativePath) : nullptr;
+    if (!f) {
+        load.error = kKvBmpCannotOpen;
+        return false;
+    }
+    struct stat st;
+    const bool sized = fstat(fileno(f), &st) == 0 && (uint64_t)st.st_size <= 0xFFFFFFFFu;
+    const DWORD size = sized ? (DWORD)st.st_size : 0;
+    std::vector<BYTE> bytes;
+    bool ok = sized;
+    try {
+        bytes.resize(size);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    const DWORD chunk = load.progress ? std::max<DWORD>(size / 100, 2) : size;
+    for (DWORD done = 0; ok && done < size;) {
+        const size_t got = std::fread(bytes.data() + done, 1, std::min(chunk, size - done), f);
+        if (got == 0) {
+            load.error = kKvBmpBadFile;
+            ok = false;
+            break;
+        }
+        done += (DWORD)got;
+        // The last piece's report cannot stop a read that is done.
+        if (load.progress && load.progress((int)((unsigned long long)done * 100 / size)) == 0 && done < size) {
+            std::fclose(f);
+            return false;
+        }
+    }
+    std::fclose(f);
+    if (!ok)
+        return false;
+    BITMAPINFO* packed = nullptr;
+    HGLOBAL handle = nullptr;
+    if (!KvReadBmpMemory(bytes.data(), bytes.size(), &packed, &load.error, &handle))
+        return false;
+    try {
+        KvDIBBuffer dib;
+        dib.CopyPacked(packed);
+        AppendPacked(load.dib, dib.GetBitmapInfo(), dib.GetBits(), dib.GetImageSize());
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+    return ok;
+}
+
+bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load)
+{
+    KvPngReader reader;
+    if (!reader.ReadFile(nativePath, load.progress))
+        return false;
+    load.alpha = reader.HasAlpha();
+    const KvDIBBuffer* dib = reader.GetDIB();
+    AppendPacked(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());
+    const LONG index = reader.GetTransparentIndex();
+    if (index >= 0 && index < 65535)
+        load.colourKey = 0x01000000 | index;
+    return true;
+}

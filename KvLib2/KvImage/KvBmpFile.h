@@ -53,23 +53,13 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
                        KvImageMetadata* metadata = nullptr);
 // The same for every type: BMP as above; every PNG (RGB, or RGBA with alpha last where it has
 // transparency) and every JPEG go straight from the codec into the target's rows. What cannot
-// (a PNG palette with a transparent index, BMP other than plain 24-bit) comes in image.
+// (a PNG palette with a transparent index, unless the limits take keys as alpha, and BMP other
+// than plain 24-bit) comes in image.
 // With a sink, the file's metadata is collected as the JPEG decoder, the PNG reader and
 // KvLoadBmpFileInto collect it.
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
                          bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
                          KvImageMetadata* metadata = nullptr);
-
-// The formats' readers, as the format table names them (see KvImageFormat).
-bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
-bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
-bool KvReadJpegImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
-bool KvReadBmpImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
-bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
-bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                         const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
 
 // Opens a native path for reading when it names a non-empty regular file; else null, with the
 // reason in status. Never blocks on a pipe or a device.

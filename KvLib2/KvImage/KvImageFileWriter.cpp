@@ -97,6 +97,8 @@ void KvImageFileWriter::SetCallbacks(BeginCallback begin, ProgressCallback progr
     g_end = end;
 }
 
+KvImageFileWriter::ProgressCallback KvImageFileWriter::GetProgress() { return g_progress; }
+
 bool KvImageFileWriter::RequestCancel()
 {
     if (g_busy)
@@ -133,11 +135,18 @@ bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
     return ok;
 }
 
-bool KvImageFileWriter::SaveBmp(const char* path)
+namespace {
+
+bool SaveBmpRows(KvImageFileWriter& w, const char* path);
+
+}  // namespace
+
+bool KvWriteBmpImage(KvImageFileWriter& w, const char* path)
 {
-    if (!m_dib)
-        return SaveBmpRows(path);
-    Lock lock(m_dib);
+    if (!w.GetDib())
+        return SaveBmpRows(w, path);
+    const KvImageFileWriter::ProgressCallback progress = KvImageFileWriter::GetProgress();
+    Lock lock(w.GetDib());
     if (!lock.p)
         return false;
     std::string native = KvToNativePath(path);
@@ -167,7 +176,7 @@ bool KvImageFileWriter::SaveBmp(const char* path)
     for (DWORD k = 0; ok && k < rows; ++k) {
         DWORD memoryRow = topDown ? rows - 1 - k : k;  // the file is always bottom-up
         ok = std::fwrite(bits + (size_t)memoryRow * rowBytes, 1, rowBytes, f) == rowBytes;
-        if (ok && g_progress && g_progress((int)((uint64_t)k * 100 / rows)) == 0)
+        if (ok && progress && progress((int)((uint64_t)k * 100 / rows)) == 0)
             ok = false;  // cancelled: the partial file stays for the caller to remove
     }
     if (std::fclose(f) != 0)
@@ -175,29 +184,32 @@ bool KvImageFileWriter::SaveBmp(const char* path)
     return ok;
 }
 
-bool KvImageFileWriter::SaveBmpRows(const char* path)
+namespace {
+
+bool SaveBmpRows(KvImageFileWriter& w, const char* path)
 {
+    const KvImageFileWriter::ProgressCallback progress = KvImageFileWriter::GetProgress();
     FILE* f = std::fopen(KvToNativePath(path).c_str(), "wb");
     if (!f)
         return false;
-    const DWORD rowBytes = KvDIBBuffer::RowBytesOf(m_width, m_bitCount);
-    const DWORD rows = (DWORD)m_height;
+    const DWORD rowBytes = KvDIBBuffer::RowBytesOf(w.GetWidth(), w.GetBitCount());
+    const DWORD rows = (DWORD)w.GetHeight();
     const uint64_t imageBytes = (uint64_t)rowBytes * rows;
     // A profile needs the version 5 header, which says where it lies: after the pixels.
-    const std::vector<uint8_t>* profile = m_metadata && !m_metadata->icc.empty() ? &m_metadata->icc : nullptr;
+    const std::vector<uint8_t>* profile = w.GetMetadata() && !w.GetMetadata()->icc.empty() ? &w.GetMetadata()->icc : nullptr;
     const DWORD headerBytes = profile ? kV5HeaderBytes : sizeof(BITMAPINFOHEADER);
     const uint64_t profileBytes = profile ? profile->size() : 0;
     BITMAPINFOHEADER h{};
     h.biSize = headerBytes;
-    h.biWidth = m_width;
+    h.biWidth = w.GetWidth();
     h.biHeight = (LONG)rows;  // the file is always bottom-up
     h.biPlanes = 1;
-    h.biBitCount = (WORD)m_bitCount;
+    h.biBitCount = (WORD)w.GetBitCount();
     h.biCompression = BI_RGB;
     h.biSizeImage = (DWORD)imageBytes;
-    if (m_metadata) {
-        h.biXPelsPerMeter = (LONG)std::min<uint32_t>(m_metadata->resolution.XPerMetre(), 0x7FFFFFFF);
-        h.biYPelsPerMeter = (LONG)std::min<uint32_t>(m_metadata->resolution.YPerMetre(), 0x7FFFFFFF);
+    if (w.GetMetadata()) {
+        h.biXPelsPerMeter = (LONG)std::min<uint32_t>(w.GetMetadata()->resolution.XPerMetre(), 0x7FFFFFFF);
+        h.biYPelsPerMeter = (LONG)std::min<uint32_t>(w.GetMetadata()->resolution.YPerMetre(), 0x7FFFFFFF);
     }
     bool ok = PutU16(f, 0x4D42) && PutU32(f, (DWORD)(headerBytes + 14 + imageBytes + profileBytes)) &&
               PutU32(f, 0) && PutU32(f, 14 + headerBytes) && std::fwrite(&h, 1, sizeof h, f) == sizeof h;
@@ -223,8 +235,8 @@ bool KvImageFileWriter::SaveBmpRows(const char* path)
     for (DWORD k = 0; ok && k < rows;) {
         const DWORD n = std::min(perChunk, rows - k);
         for (DWORD i = 0; ok && i < n; ++i, ++k) {
-            m_rows((LONG)(rows - 1 - k), chunk.data() + (size_t)i * rowBytes);
-            if (g_progress && g_progress((int)((uint64_t)k * 100 / rows)) == 0)
+            w.GetRows()((LONG)(rows - 1 - k), chunk.data() + (size_t)i * rowBytes);
+            if (progress && progress((int)((uint64_t)k * 100 / rows)) == 0)
                 ok = false;  // cancelled: the partial file stays for the caller to remove
         }
         ok = ok && std::fwrite(chunk.data(), 1, (size_t)n * rowBytes, f) == (size_t)n * rowBytes;
@@ -236,50 +248,52 @@ bool KvImageFileWriter::SaveBmpRows(const char* path)
     return ok;
 }
 
-bool KvImageFileWriter::SaveJpeg(const char* path)
+}  // namespace
+
+bool KvWriteJpegImage(KvImageFileWriter& w, const char* path)
 {
-    if (!m_dib) {
+    if (!w.GetDib()) {
         KvJpegEncoder encoder;
-        encoder.SetProgressive(m_baseline == 0 ? 1 : 0);
-        encoder.SetResolution(m_resolution);
-        encoder.SetMetadata(m_metadata);
-        bool ok = encoder.EncodeRows(m_width, m_height, m_bitCount, m_rows, m_quality, KvToNativePath(path).c_str());
+        encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
+        encoder.SetResolution(w.GetResolution());
+        encoder.SetMetadata(w.GetMetadata());
+        bool ok = encoder.EncodeRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetRows(), w.GetQuality(), KvToNativePath(path).c_str());
         if (!ok)
-            m_error = encoder.GetError();
+            w.SetError(encoder.GetError());
         return ok;
     }
-    Lock lock(m_dib);
+    Lock lock(w.GetDib());
     if (!lock.p)
         return false;
     KvDIBBuffer view;
     view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
     KvJpegEncoder encoder;
-    encoder.SetProgressive(m_baseline == 0 ? 1 : 0);
-    encoder.SetResolution(m_resolution);
-    encoder.SetMetadata(m_metadata);
-    bool ok = encoder.Encode(&view, m_quality, KvToNativePath(path).c_str());
+    encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
+    encoder.SetResolution(w.GetResolution());
+    encoder.SetMetadata(w.GetMetadata());
+    bool ok = encoder.Encode(&view, w.GetQuality(), KvToNativePath(path).c_str());
     if (!ok)
-        m_error = encoder.GetError();
+        w.SetError(encoder.GetError());
     return ok;
 }
 
-bool KvImageFileWriter::SavePng(const char* path)
+bool KvWritePngImage(KvImageFileWriter& w, const char* path)
 {
-    if (!m_dib) {
+    if (!w.GetDib()) {
         KvPngWriter writer;
-        writer.SetRows(m_width, m_height, m_bitCount, &m_rows);
-        writer.SetAlpha(m_alpha);
-        writer.SetMetadata(m_metadata, m_notes);
-        return writer.Write(KvToNativePath(path).c_str(), g_progress);
+        writer.SetRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), &w.GetRows());
+        writer.SetAlpha(w.GetAlpha());
+        writer.SetMetadata(w.GetMetadata(), w.GetNotes());
+        return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
     }
-    Lock lock(m_dib);
+    Lock lock(w.GetDib());
     if (!lock.p)
         return false;
     KvDIBBuffer view;
     view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
     KvPngWriter writer;
     writer.SetBitmap(view.GetBitmapInfo(), view.GetBits());
-    writer.SetAlpha(m_alpha);
-    writer.SetMetadata(m_metadata, m_notes);
-    return writer.Write(KvToNativePath(path).c_str(), g_progress);
+    writer.SetAlpha(w.GetAlpha());
+    writer.SetMetadata(w.GetMetadata(), w.GetNotes());
+    return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
 }

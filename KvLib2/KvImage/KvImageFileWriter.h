@@ -53,17 +53,21 @@ public:
     static void SetCallbacks(BeginCallback begin, ProgressCallback progress, EndCallback end);
     static bool RequestCancel();
 
-    // The formats' writers, as the format table names them (see KvImageFormat).
-    static bool WriteBmp(KvImageFileWriter& writer, const char* path) { return writer.SaveBmp(path); }
-    static bool WritePng(KvImageFileWriter& writer, const char* path) { return writer.SavePng(path); }
-    static bool WriteJpeg(KvImageFileWriter& writer, const char* path) { return writer.SaveJpeg(path); }
+    // What a format's writer (the table's `write`, see KvImageFormat) writes from: the packed
+    // DIB, or else the rows of the given size and depth, and the settings above.
+    HGLOBAL GetDib() const { return m_dib; }
+    LONG GetWidth() const { return m_width; }
+    LONG GetHeight() const { return m_height; }
+    int GetBitCount() const { return m_bitCount; }
+    const RowSource& GetRows() const { return m_rows; }
+    BYTE GetAlpha() const { return m_alpha; }
+    const KvImageMetadata* GetMetadata() const { return m_metadata; }
+    std::vector<std::string>* GetNotes() const { return m_notes; }
+    void SetError(LONG error) { m_error = error; }
+    // The progress callback of SetCallbacks, null when none.
+    static ProgressCallback GetProgress();
 
 private:
-    bool SaveBmp(const char* path);
-    bool SaveBmpRows(const char* path);
-    bool SaveJpeg(const char* path);
-    bool SavePng(const char* path);
-
     HGLOBAL m_dib;
     LONG m_width = 0;
     LONG m_height = 0;

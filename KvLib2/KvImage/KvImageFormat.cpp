@@ -1,7 +1,5 @@
 #include "KvImage/KvImageFormat.h"
 
-#include "KvImage/KvBmpFile.h"
-#include "KvImage/KvImageFileWriter.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <cstring>
@@ -21,15 +19,16 @@ bool IsJpeg(const BYTE* p, size_t n) { return n >= 2 && p[0] == 0xFF && p[1] == 
 const KvImageFormat kFormats[] = {
     {KvImageFileType::Bmp, "BMP", "BMP", {".bmp", nullptr, nullptr, nullptr},
      kKvHoldsResolution | kKvHoldsProfile, 0, 0,
-     IsBmp, KvReadBmpImage, KvReadBmpImageInto, KvImageFileWriter::WriteBmp},
+     IsBmp, KvReadBmpImage, KvReadBmpImageInto, KvWriteBmpImage, KvLoadBmpPacked},
     {KvImageFileType::Png, "PNG", "PNG", {".png", nullptr, nullptr, nullptr},
      kKvHoldsResolution | kKvHoldsProfile | kKvHoldsExif | kKvHoldsComments | kKvHoldsTexts |
-         kKvHoldsCreationTime | kKvHoldsAlpha,
-     0, 0, IsPng, KvReadPngImage, KvReadPngImageInto, KvImageFileWriter::WritePng},
+         kKvHoldsCreationTime | kKvHoldsAlpha | kKvHoldsPngColour,
+     0, 0, IsPng, KvReadPngImage, KvReadPngImageInto, KvWritePngImage, KvLoadPngPacked},
     // EXIF goes in one APP1 marker; the profile in at most 255 APP2 pieces.
     {KvImageFileType::Jpeg, "JPEG", "JPG", {".jpg", ".jpeg", ".jpe", nullptr},
      kKvHoldsResolution | kKvHoldsProfile | kKvHoldsExif | kKvHoldsComments, 65527, (size_t)255 * 65519,
-     IsJpeg, KvReadJpegImage, KvReadJpegImageInto, KvImageFileWriter::WriteJpeg},
+     // The file library's image file opens BMP and PNG only.
+     IsJpeg, KvReadJpegImage, KvReadJpegImageInto, KvWriteJpegImage, nullptr},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The image file formats, one row each: how a file of the format is named and recognised, what
-// reads and writes it, and what metadata it can carry. The loaders, the writer and the host all
-// go through this table; a new format is a row here and its reader and writer.
+// reads and writes it, and what metadata it can carry. The loaders, the writer, the file
+// library's image file and the host all go through this table; a new format is a value of the
+// type, a row here and its entry points declared below (ARCHITECTURE.md lists the rest).
 #pragma once
 
 #include "KvImage/KvImageReadStatus.h"
@@ -11,11 +12,26 @@
 #include <span>
 #include <string>
 
+#include <vector>
+
 class KvImage2;
 class KvImageFileWriter;
 struct KvImageMetadata;
 
+// One value a row of the table below.
 enum class KvImageFileType { Bmp, Png, Jpeg };
+
+// A file decoded whole into a packed DIB, for the file library's image file (KvImageFile).
+struct KvImagePackedLoad {
+    // In: gets percentages as the file is read or decoded and answers 0 to stop; null for none.
+    int (*progress)(int percent) = nullptr;
+    // Out: the header, colour table and rows; whether the pixels carry alpha; the transparent
+    // colour in index form (bit 24 set), -1 for none; the format's error code.
+    std::vector<BYTE> dib;
+    bool alpha = false;
+    LONG colourKey = -1;
+    int error = 0;
+};
 
 // What of KvImageMetadata a file of the format carries.
 enum KvImageFormatHolds : unsigned {
@@ -26,6 +42,7 @@ enum KvImageFormatHolds : unsigned {
     kKvHoldsTexts = 1u << 4,         // text chunks under any keyword
     kKvHoldsCreationTime = 1u << 5,
     kKvHoldsAlpha = 1u << 6,         // a fourth, transparency channel
+    kKvHoldsPngColour = 1u << 7,     // a PNG's gAMA, cHRM and sRGB chunks
 };
 
 struct KvImageFormat {
@@ -49,6 +66,9 @@ struct KvImageFormat {
                      const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
     // Writes the writer's image to path.
     bool (*write)(KvImageFileWriter& writer, const char* path);
+    // Decodes the file at a native path whole for the file library's image file; null for a
+    // format that object does not open.
+    bool (*loadPacked)(const char* nativePath, KvImagePackedLoad& load);
 };
 
 // Bytes of a file's start that every signature fits in.
@@ -68,3 +88,24 @@ const KvImageFormat* KvImageFormatBySignature(const BYTE* head, size_t size);
 std::string KvImageExtensionList(const char* lastSeparator = " or ");
 // Every format's name for the user: "BMP, PNG or JPEG".
 std::string KvImageFormatNameList();
+
+// ---- the formats' entry points, as the rows name them ----
+
+// Readers: the open file from its start into image, top-down (`read`).
+bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
+bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
+bool KvReadJpegImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status);
+// Readers straight into a target's rows where the codec can (`readInto`).
+bool KvReadBmpImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
+bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
+bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                         const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
+// Writers of a KvImageFileWriter's image (`write`), from its DIB or rows and its settings.
+bool KvWriteBmpImage(KvImageFileWriter& writer, const char* path);
+bool KvWritePngImage(KvImageFileWriter& writer, const char* path);
+bool KvWriteJpegImage(KvImageFileWriter& writer, const char* path);
+// Whole-file decoders for the file library's image file (`loadPacked`).
+bool KvLoadBmpPacked(const char* nativePath, KvImagePackedLoad& load);
+bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load);

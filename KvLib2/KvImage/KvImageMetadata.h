@@ -1,6 +1,7 @@
-// What an image file says about its picture besides the pixels: the colour profile, the
-// resolution, EXIF, comments and text. The readers collect it and the writers put it back when a
-// caller asks for it; a caller that does not ask gets the files it always got.
+// What an image file says about its picture besides the pixels: the colour profile and a PNG's
+// other colour chunks, the resolution, EXIF, comments and text, and the depth it was stored in.
+// The readers collect it and the writers put it back when a caller asks for it; a caller that
+// does not ask gets the files it always got.
 #pragma once
 
 #include <cstddef>
@@ -32,12 +33,24 @@ struct KvImageTextChunk {
     std::string Keyword() const;
 };
 
+// A PNG chunk kept as stored: its type ("gAMA") and its data.
+struct KvImagePngChunk {
+    std::string type;
+    std::vector<uint8_t> data;
+};
+
 struct KvImageMetadata {
     std::vector<uint8_t> icc;            // the colour profile, whole
     std::vector<uint8_t> exif;           // the TIFF structure ("II*\0" or "MM\0*" on)
     std::vector<std::string> comments;   // JPEG COM markers; a PNG's "Comment" text
     std::vector<KvImageTextChunk> pngTexts;  // a PNG's text chunks, "Comment" among them
     KvImageResolution resolution;
+    // A PNG's gAMA, cHRM and sRGB chunks as stored, in the file's order: how its colours are
+    // meant to be shown (as a profile says it, or beside one).
+    std::vector<KvImagePngChunk> pngColour;
+    // Bits a sample as the file stored them, where that is more than the 8 the pixels are read
+    // with (16 for a 16-bit PNG); 0 otherwise.
+    int storedBits = 0;
     // Writing a PNG: its "Creation Time" is this moment (seconds since 1970, shown in UTC)
     // instead of the present one.
     std::optional<int64_t> creationTime;

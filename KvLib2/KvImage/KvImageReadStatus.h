@@ -30,6 +30,9 @@ struct KvImageReadLimits {
     uint32_t maxSide = 0;                          // pixels a side, 0 for no limit of its own
     // A JPEG stream that ends early fails instead of decoding as far as the data goes.
     bool refuseTruncated = false;
+    // A PNG palette whose tRNS leaves one entry transparent comes with an alpha channel, as every
+    // other PNG transparency does, instead of as 8 bits with that entry as its colour key.
+    bool keyAsAlpha = false;
 
     // The declared size against both limits; `bytes` is the decoded block it would take.
     bool Allows(uint64_t width, uint64_t height, uint64_t bytes) const

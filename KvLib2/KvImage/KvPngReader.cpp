@@ -28,6 +28,7 @@ struct KvPngReadJob {
     KvPngReader::ProgressCallback progress;
     size_t maxImageBytes;
     uint32_t maxSide;
+    bool keyAsAlpha;  // no colour key: every tRNS is expanded to alpha
     // What was read, and how much may be: until the header is known, enough for any chunks
     // before the image data; after it, what compressed rows of the declared size can take.
     uint64_t consumed;
@@ -52,6 +53,7 @@ struct KvPngReadJob {
     char message[128];
     // Where the metadata goes, when it is asked for.
     KvImageMetadata* meta;
+    int storedBits;  // the header's bit depth
     size_t textBytes;
     bool textOverBudget;
     int warnings;
@@ -142,17 +144,63 @@ bool CommentText(const KvImageTextChunk& chunk, size_t cap, std::string& out)
     return out.size() <= cap;
 }
 
+// Why a gAMA, cHRM or sRGB chunk cannot be kept as it is; null when it can. Such a chunk
+// comes before the palette and the image data, once, with its fixed length and values a
+// decoder takes.
+const char* ColourChunkFault(const KvPngReadJob& job, const char* name, const png_unknown_chunk& chunk)
+{
+    if (job.passes != 0 || png_get_valid(job.png, job.info, PNG_INFO_PLTE))
+        return "out of place";
+    for (const KvImagePngChunk& kept : job.meta->pngColour)
+        if (kept.type == name)
+            return "duplicate";
+    const BYTE* d = chunk.data;
+    if (!strcmp(name, "gAMA")) {
+        if (chunk.size != 4)
+            return "invalid length";
+        // The range libpng's decoder takes.
+        const uint32_t gamma = uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3];
+        return gamma < 16 || gamma > 625000000 ? "gamma value out of range" : nullptr;
+    }
+    if (!strcmp(name, "cHRM")) {
+        if (chunk.size != 32)
+            return "invalid length";
+        for (size_t at = 0; at < 32; at += 4)
+            if (d[at] & 0x80)
+                return "invalid value";
+        return nullptr;
+    }
+    return chunk.size != 1 ? "invalid length" : d[0] > 3 ? "invalid rendering intent" : nullptr;
+}
+
+// gAMA, cHRM and sRGB, kept as stored: the host writes them into a PNG again.
+void KeepColourChunk(KvPngReadJob* job, const char* name, const png_unknown_chunk& chunk)
+{
+    try {
+        if (const char* fault = ColourChunkFault(*job, name, chunk)) {
+            job->meta->notes.push_back(std::string("left out a chunk: ") + name + ": " + fault);
+            return;
+        }
+        job->meta->pngColour.push_back({name, std::vector<uint8_t>(chunk.data, chunk.data + chunk.size)});
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // Every text chunk comes here as libpng read it, never inflated by libpng (which would
-// allocate whatever a chunk claims): kept as stored while the budget lasts.
+// allocate whatever a chunk claims): kept as stored while the budget lasts. So do the colour
+// chunks, which libpng would otherwise judge against each other and the profile.
 int OnChunk(png_structp png, png_unknown_chunkp chunk)
 {
     KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_user_chunk_ptr(png));
     const char* name = reinterpret_cast<const char*>(chunk->name);
     const bool text = !strcmp(name, "tEXt") || !strcmp(name, "zTXt") || !strcmp(name, "iTXt");
+    const bool colour = !strcmp(name, "gAMA") || !strcmp(name, "cHRM") || !strcmp(name, "sRGB");
     // A critical chunk libpng does not know still fails the read, as it did without the
     // callback; other chunks are dropped here.
     if ((chunk->name[0] & 0x20) == 0)
         return 0;
+    if (job->meta && colour)
+        KeepColourChunk(job, name, *chunk);
     if (!job->meta || !text)
         return 1;  // handled: not kept
     if (chunk->size > kKvImageTextBudget - job->textBytes) {
@@ -298,8 +346,10 @@ bool ReadHeader(KvPngReadJob* job)
         // The metadata that libpng reads within its limits as it stands; text comes raw.
         static const png_byte kKnown[] = "iCCP\0pHYs\0eXIf";
         static const png_byte kText[] = "tEXt\0zTXt\0iTXt";
+        static const png_byte kColour[] = "gAMA\0cHRM\0sRGB";
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKnown, 3);
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kText, 3);
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kColour, 3);
         png_set_read_user_chunk_fn(png, job, OnChunk);
     }
     png_read_info(png, info);
@@ -320,13 +370,14 @@ bool ReadHeader(KvPngReadJob* job)
 
     const int colourType = png_get_color_type(png, info);
     const int bitDepth = png_get_bit_depth(png, info);
+    job->storedBits = bitDepth;
     if (bitDepth < 8)
         png_set_packing(png);
     if (colourType == PNG_COLOR_TYPE_GRAY && bitDepth < 8)
         png_set_expand(png);
     job->transparentIndex = -1;
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (hasTrns && colourType == PNG_COLOR_TYPE_PALETTE)
+    if (hasTrns && colourType == PNG_COLOR_TYPE_PALETTE && !job->keyAsAlpha)
         job->transparentIndex = FindTransparentIndex(png, info);
     const bool expandTrns = hasTrns && job->transparentIndex == -1;
     if (expandTrns)
@@ -518,6 +569,7 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
     job.progress = progress;
     job.maxImageBytes = m_limits.maxImageBytes;
     job.maxSide = m_limits.maxSide;
+    job.keyAsAlpha = m_limits.keyAsAlpha;
     job.wantDirect = m_target != nullptr;
     job.meta = m_metadata;
     job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning, &job, Allocate, Free);
@@ -564,6 +616,8 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
     if (m_metadata) {
         try {
             CollectMetadata(job.png, job.info, *m_metadata);
+            if (job.storedBits > 8)
+                m_metadata->storedBits = job.storedBits;
             if (job.textOverBudget)
                 m_metadata->notes.push_back("left out the text chunks past " +
                                             std::to_string(kKvImageTextBudget >> 20) + " MB");

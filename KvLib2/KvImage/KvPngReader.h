@@ -26,7 +26,8 @@ public:
     KvPngReader& operator=(const KvPngReader&) = delete;
 
     // Results: paletted files give 8 bits with their palette (and the transparent index when
-    // exactly the last listed tRNS entry is not opaque); grey files 8 bits with a grey palette;
+    // exactly the last listed tRNS entry is not opaque, unless the limits take keys as alpha);
+    // grey files 8 bits with a grey palette;
     // RGB 24 bits; files with an alpha channel or an expanded tRNS (RGBA, grey with alpha, RGB,
     // grey and paletted files with transparency) 32 bits blue, green, red, alpha with the alpha
     // flag. 16-bit samples keep their high byte. The buffer is bottom-up. False on any error,
@@ -56,8 +57,10 @@ public:
     bool IsDirect() const { return m_direct; }
 
     // With a sink, a read also collects the colour profile (iCCP), the resolution (pHYs), EXIF
-    // (eXIf) and the text chunks as stored, their "Comment" also as text; what libpng refused
-    // is left out with a note. Text is kept raw, never inflated by libpng, within a budget.
+    // (eXIf), the gAMA, cHRM and sRGB chunks and the text chunks as stored, their "Comment" also
+    // as text, and the bit depth when it is 16; what libpng refused, and colour chunks out of
+    // place or malformed, are left out with a note. Text is kept raw, never inflated by libpng,
+    // within a budget.
     void SetMetadata(KvImageMetadata* sink) { m_metadata = sink; }
 
     void SetMaxImageBytes(size_t bytes) { m_limits.maxImageBytes = bytes; }

@@ -39,6 +39,7 @@ struct KvPngWriteJob {
     const KvImageMetadata* meta;
     const std::vector<KvImageTextChunk>* chunks;  // written after the header: text, eXIf
     bool iccRefused;
+    bool srgbLeftOut;  // a profile is written in its place
     char warning[128];
 };
 
@@ -168,6 +169,20 @@ int WriteImage(KvPngWriteJob* job)
             png_set_pHYs(png, info, r.x, r.y, PNG_RESOLUTION_UNKNOWN);
         else if (r.Known() && r.XPerMetre() > 0 && r.YPerMetre() > 0)
             png_set_pHYs(png, info, r.XPerMetre(), r.YPerMetre(), PNG_RESOLUTION_METER);
+        if (!meta.pngColour.empty()) {
+            // The colour chunks as the reader kept them, beside the profile, before the image
+            // data. A file has the profile or sRGB, not both (as libpng writes them).
+            png_write_info_before_PLTE(png, info);
+            const bool profile = png_get_valid(png, info, PNG_INFO_iCCP) != 0;
+            for (const KvImagePngChunk& chunk : meta.pngColour) {
+                if (chunk.type == "sRGB" && profile) {
+                    job->srgbLeftOut = true;
+                    continue;
+                }
+                png_write_chunk(png, reinterpret_cast<png_const_bytep>(chunk.type.c_str()), chunk.data.data(),
+                                chunk.data.size());
+            }
+        }
     }
     png_write_info(png, info);
     if (job->chunks)
@@ -235,6 +250,8 @@ bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta,
     const int written = WriteImage(&job);
     if (job.iccRefused && notes)
         notes->push_back(std::string("the colour profile was left out: ") + job.warning);
+    if (job.srgbLeftOut && notes)
+        notes->push_back("the sRGB chunk was left out: the colour profile is written in its place");
     if (written != 0)
         return false;
     FILE* file = job.file;

@@ -34,10 +34,11 @@ public:
         m_rowBitCount = bitCount;
         m_rows = rows;
     }
-    // With metadata, the file carries its profile (iCCP), resolution (pHYs, none when it is not
-    // known, in place of the bitmap's), EXIF (eXIf), text chunks as stored and comments, and
-    // its "Creation Time" may be fixed. What libpng refuses is left out, with a note in `notes`
-    // when given. Both must outlive Write.
+    // With metadata, the file carries its profile (iCCP), its gAMA, cHRM and sRGB chunks as
+    // stored (sRGB only without a profile), resolution (pHYs, none when it is not known, in
+    // place of the bitmap's), EXIF (eXIf), text chunks as stored and comments, and its
+    // "Creation Time" may be fixed. What libpng refuses, and an sRGB beside a profile, is left
+    // out, with a note in `notes` when given. Both must outlive Write.
     void SetMetadata(const KvImageMetadata* metadata, std::vector<std::string>* notes = nullptr)
     {
         m_metadata = metadata;

@@ -401,3 +401,119 @@ TEST_F(KvHostMetadata, SourceDateEpochFixesThePngCreationTime)
     ASSERT_EQ(Host(in + " " + Path("d.png")).status, 0);
     EXPECT_NE(Identify("%[Creation Time]", Path("d.png")), "Tue Nov 14 22:13:20 2023\n");
 }
+
+namespace {
+
+// A PNG's chunks in file order: type and data.
+std::vector<std::pair<std::string, Bytes>> ChunksOf(const Bytes& png)
+{
+    std::vector<std::pair<std::string, Bytes>> chunks;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t n = (size_t)png[at] << 24 | (size_t)png[at + 1] << 16 | (size_t)png[at + 2] << 8 | png[at + 3];
+        if (at + 12 + n > png.size())
+            break;
+        chunks.emplace_back(std::string((const char*)&png[at + 4], 4), Bytes(&png[at + 8], &png[at + 8 + n]));
+        at += 12 + n;
+    }
+    return chunks;
+}
+
+std::string Hex(const Bytes& bytes)
+{
+    std::string s;
+    char hex[3];
+    for (uint8_t b : bytes) {
+        snprintf(hex, sizeof hex, "%02x", b);
+        s += hex;
+    }
+    return s;
+}
+
+// A PNG chunk put right before the closing IEND.
+Bytes WithChunkAtEnd(const Bytes& png, const char* type, const Bytes& data)
+{
+    Bytes head(png.begin(), png.begin() + 33);
+    Bytes chunk = WithChunk(head, type, data);
+    Bytes out(png.begin(), png.end() - 12);
+    out.insert(out.end(), chunk.begin() + 33, chunk.end());
+    out.insert(out.end(), png.end() - 12, png.end());
+    return out;
+}
+
+// The colour chunks of a PNG as "gAMA:000186a0 ...", and where the first image data stands.
+std::string ColourChunks(const Bytes& png)
+{
+    std::string s;
+    for (const auto& [type, data] : ChunksOf(png)) {
+        if (type == "IDAT") {
+            s += "IDAT";
+            break;
+        }
+        if (type != "gAMA" && type != "cHRM" && type != "sRGB" && type != "iCCP")
+            continue;
+        s += type + ":" + (type == "iCCP" ? std::string() : Hex(data)) + " ";
+    }
+    return s;
+}
+
+}  // namespace
+
+// A PNG's gAMA, cHRM and sRGB reach a PNG OUTPUT as they were stored, as its profile does; an
+// OUTPUT that cannot hold them, and one written with fewer bits a sample than INPUT had, says so.
+TEST_F(KvHostMetadata, PngColourChunksAndDepthReachOutputOrAreNamed)
+{
+    Bytes gama(4, 0), chrm(32, 0);
+    Be32(gama, 0, 45455);
+    const uint32_t xy[8] = {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
+    for (int i = 0; i < 8; ++i)
+        Be32(chrm, 4 * i, xy[i]);
+    const Bytes plain = Load(Write("plain.png", Gradient(10, 6)));
+    // WithChunk puts each right after the header: the last given comes first.
+    Save(Path("colour.png"), WithChunk(WithChunk(WithChunk(plain, "sRGB", Bytes{1}), "cHRM", chrm), "gAMA", gama));
+    Shell r = Host(Path("colour.png") + " " + Path("out.png"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(ColourChunks(Load(Path("out.png"))), "gAMA:0000b18f cHRM:" + Hex(chrm) + " sRGB:01 IDAT");
+    EXPECT_EQ(Run("pngcheck " + Path("out.png")).status, 0);
+    // And through a JPEG they are named, not silently dropped.
+    r = Host(Path("colour.png") + " " + Path("out.jpg"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find("out.jpg: a JPEG file has no place for the gAMA, cHRM and sRGB chunks; left out"),
+              std::string::npos)
+        << r.text;
+
+    // A profile goes with gAMA, not with sRGB, which is named; a cHRM after the image data is
+    // out of place and left out with a note naming INPUT.
+    Bytes iccp = Text(std::string("icc\0\0", 5));
+    {
+        const Bytes profile = RgbProfile();
+        uLongf n = compressBound((uLong)profile.size());
+        Bytes z(n);
+        // Stored, not deflated: libpng refuses an iCCP chunk under 92 bytes.
+        compress2(z.data(), &n, profile.data(), (uLong)profile.size(), 0);
+        iccp.insert(iccp.end(), z.begin(), z.begin() + (long)n);
+    }
+    Bytes profiled = WithChunk(WithChunk(WithChunk(plain, "sRGB", Bytes{0}), "iCCP", iccp), "gAMA", gama);
+    Save(Path("profiled.png"), WithChunkAtEnd(profiled, "cHRM", chrm));
+    r = Host(Path("profiled.png") + " " + Path("profiled-out.png"));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_NE(r.text.find(Path("profiled.png") + ": left out a chunk: cHRM: out of place"), std::string::npos)
+        << r.text;
+    EXPECT_NE(r.text.find("profiled-out.png: the sRGB chunk was left out: the colour profile is written in its place"),
+              std::string::npos)
+        << r.text;
+    EXPECT_EQ(ColourChunks(Load(Path("profiled-out.png"))), "iCCP: gAMA:0000b18f IDAT");
+
+    // A 16-bit PNG's depth is named for every OUTPUT.
+    ASSERT_EQ(Run("/usr/bin/convert " + Path("plain.png") + " -depth 16 PNG48:" + Path("deep.png")).status, 0);
+    for (const char* out : {"deep-out.png", "deep-out.jpg", "deep-out.bmp"}) {
+        SCOPED_TRACE(out);
+        r = Host(Path("deep.png") + " " + Path(out));
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_NE(r.text.find(std::string(out) + ": written with 8 bits a sample; the input's 16 bits a sample are not kept"),
+                  std::string::npos)
+            << r.text;
+    }
+    r = Host(Path("plain.png") + " " + Path("shallow.png"));
+    EXPECT_EQ(r.text, "");
+}

@@ -1,5 +1,6 @@
 // The host program end to end: the real binary running the real modules on image files.
 #include "host/KvHostImageFile.h"
+#include "KvImage/KvImageFormat.h"
 #include "host/KvHostProgram.h"
 #include "KvHostRunSupport.h"
 #include "KvHostTestFiles.h"
@@ -265,10 +266,16 @@ TEST_F(KvHostProgram, HelpDocumentsEveryOption)
                                "--effect", "--category", "--font", "--style", "--primary", "--secondary",
                                "--keep-aspect", "--list-effects", "--threads", "later run without the option repeats"})
         EXPECT_NE(o.output.find(option), std::string::npos) << option;
-    // The formats' sentence comes from the format table and reads as it always has.
-    EXPECT_NE(o.output.find("(the whole image without one).\n"
-                            "Images are BMP, PNG or JPEG, chosen by the file extension (.bmp, .png, .jpg, .jpeg, .jpe).\n"
-                            "An image with an alpha channel"),
+    // The formats' sentence comes from the format table: every row's name and extensions.
+    std::string names, extensions;
+    const auto formats = KvImageFormats();
+    for (size_t i = 0; i < formats.size(); ++i) {
+        names += std::string(i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ") + formats[i].name;
+        for (const char* const* e = formats[i].extensions; *e; ++e)
+            extensions += std::string(extensions.empty() ? "" : ", ") + *e;
+    }
+    EXPECT_NE(o.output.find("(the whole image without one).\nImages are " + names +
+                            ", chosen by the file extension (" + extensions + ").\nAn image with an alpha channel"),
               std::string::npos)
         << o.output;
 }

@@ -5,10 +5,13 @@
 #include "KvFile2/KvFileException.h"
 #include "KvFile2/KvFileLibrary.h"
 #include "KvFile2/KvImageFile.h"
+#include "KvImage/KvImageFileWriter.h"
+#include "KvImage/KvImageFormat.h"
 #include "KvFile2/KvInternetFile.h"
 #include "KvFile2/KvVectorFile.h"
 #include "KvFileTestUtil.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -195,6 +198,43 @@ TEST_F(KvImageFileTest, PngWithTransparentIndexAndOtherExtensions)
     file->SetName(PathOf("image.gif").c_str());
     EXPECT_FALSE(file->Open(KV_FILE_READ));
     EXPECT_EQ(file->GetOpenCount(), 0u);
+}
+
+// The formats the object opens are the table's rows that decode whole files: a file written by
+// each row's writer opens exactly when its row has that decoder, as the picture written; with
+// progress callbacks, the load reports and a stop asked for from them ends it.
+TEST_F(KvImageFileTest, OpensTheFormatsItsTableRowsDecode)
+{
+    int opened = 0;
+    for (const KvImageFormat& format : KvImageFormats()) {
+        SCOPED_TRACE(format.name);
+        const std::string path = PathOf(std::string("pic") + format.extensions[0]);
+        KvImageFileWriter writer(3, 2, 24, [](LONG y, BYTE* row) { memset(row, 40 + (int)y, 9); });
+        ASSERT_TRUE(writer.SaveAs(path.c_str(), format.systemType));
+        KvInterfacePtr<KvImageFile> file(new KvImageFile);
+        file->SetName(path.c_str());
+        ASSERT_EQ(file->Open(KV_FILE_READ), format.loadPacked != nullptr);
+        if (!format.loadPacked)
+            continue;
+        ++opened;
+        BITMAPINFOHEADER header{};
+        ASSERT_TRUE(file->ReadExact(&header, sizeof header));
+        EXPECT_EQ(header.biWidth, 3);
+        EXPECT_EQ(std::abs(header.biHeight), 2);
+        file->Close();
+
+        static int reports;
+        reports = 0;
+        KvImageFileDecoder::SetCallbacks(nullptr, [](int) { ++reports; }, nullptr);
+        ASSERT_TRUE(file->Open(KV_FILE_READ));
+        EXPECT_GT(reports, 0);
+        file->Close();
+        KvImageFileDecoder::SetCallbacks(nullptr, [](int) { KvImageFileDecoder::RequestCancel(); }, nullptr);
+        EXPECT_FALSE(file->Open(KV_FILE_READ));
+        EXPECT_EQ(file->GetOpenCount(), 0u);
+        KvImageFileDecoder::SetCallbacks(nullptr, nullptr, nullptr);
+    }
+    EXPECT_GE(opened, 2);
 }
 
 TEST(KvFileLibrary, ClassTableCreatesEveryFileKind)

@@ -468,9 +468,25 @@ TEST(KvImageFiles, PngAndJpegBranchesRoundTripThroughTheLoader)
 // back, under every name it answers to; and a file misnamed as another format still loads.
 TEST(KvImageFormatTable, EachRowWritesWhatItRecognisesAndReads)
 {
-    EXPECT_EQ(KvImageExtensionList(), ".bmp, .png, .jpg, .jpeg or .jpe");
-    EXPECT_EQ(KvImageExtensionList(", "), ".bmp, .png, .jpg, .jpeg, .jpe");
-    EXPECT_EQ(KvImageFormatNameList(), "BMP, PNG or JPEG");
+    // The lists for the user are the rows', in their order: every extension, every name.
+    std::vector<std::string> extensions, names;
+    for (const KvImageFormat& format : KvImageFormats()) {
+        names.push_back(format.name);
+        for (const char* const* e = format.extensions; *e; ++e)
+            extensions.push_back(*e);
+    }
+    ASSERT_GE(names.size(), 2u);
+    ASSERT_GE(extensions.size(), names.size());
+    auto joined = [](const std::vector<std::string>& items, const std::string& last) {
+        std::string s;
+        for (size_t i = 0; i < items.size(); ++i)
+            s += (i == 0 ? "" : i + 1 == items.size() ? last : ", ") + items[i];
+        return s;
+    };
+    EXPECT_EQ(KvImageExtensionList(), joined(extensions, " or "));
+    EXPECT_EQ(KvImageExtensionList(", "), joined(extensions, ", "));
+    EXPECT_EQ(KvImageFormatNameList(), joined(names, " or "));
+    EXPECT_EQ(KvImageExtensionList().substr(0, 12), ".bmp, .png, ") << "the first rows keep their order";
     EXPECT_EQ(KvImageFormatByExtension(".xyz"), nullptr);
     EXPECT_EQ(KvImageFormatByExtension(".JPG"), nullptr) << "extensions are looked up in lower case";
     EXPECT_EQ(KvImageFormatBySystemType("gif"), nullptr);
@@ -687,7 +703,8 @@ TEST(KvImageFiles, RowsAskedForGiveTheFileTheirPackedDibGives)
             for (DWORD i = 0; i < src.GetImageSize(); ++i)
                 src.GetBits()[i] = (BYTE)(i * 29 + i / 7);
             HGLOBAL g = src.ToGlobalMemory(GMEM_MOVEABLE);
-            for (const char* type : {"BMP", "PNG", "JPG"}) {
+            for (const KvImageFormat& format : KvImageFormats()) {
+                const char* type = format.systemType;
                 SCOPED_TRACE(testing::Message() << type << " " << bits << " bits, width " << width);
                 const std::string whole = (dir.path / "whole").string(), rows = (dir.path / "rows").string();
                 KvImageFileWriter a(g);
@@ -701,7 +718,7 @@ TEST(KvImageFiles, RowsAskedForGiveTheFileTheirPackedDibGives)
                 b.SetAlpha(bits == 32);
                 ASSERT_TRUE(b.SaveAs(rows.c_str(), type));
                 EXPECT_EQ(asked.size(), 5u);
-                if (std::string(type) == "PNG")
+                if (format.holds & kKvHoldsCreationTime)
                     EXPECT_EQ(WithoutCreationTime(FileBytes(whole)), WithoutCreationTime(FileBytes(rows)));
                 else {
                     std::vector<char> x = FileBytes(whole), y = FileBytes(rows);
