@@ -11,11 +11,16 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr char kSignalCame = 's';
 
-// The write end of the live guard's pipe, for the handler: all it does is write one byte there.
+// The live guard's flag, and the write end of its pipe: the handler sets the one and writes a
+// byte to the other, which wakes the watcher.
+std::atomic<bool> g_stopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the handler's atomics must be lock-free");
 std::atomic<int> g_wakeFd{-1};
 
 extern "C" void OnStopSignal(int)
 {
+    g_stopped.store(true);
     const int saved = errno;
     const int fd = g_wakeFd.load();
     if (fd >= 0) {
@@ -42,6 +47,7 @@ bool ReadByte(int fd, char& byte)
 KvHostStopSignals::KvHostStopSignals(std::string endLine, int endStatus, int graceMs)
     : m_endLine(std::move(endLine)), m_endStatus(endStatus), m_graceMs(graceMs)
 {
+    g_stopped.store(false);
     if (pipe2(m_pipe, O_CLOEXEC) != 0) {
         m_pipe[0] = m_pipe[1] = -1;
         return;
@@ -95,6 +101,10 @@ bool KvHostStopSignals::Finish()
     return Stopped();
 }
 
+bool KvHostStopSignals::Stopped() const { return g_stopped.load(); }
+
+const std::atomic<bool>* KvHostStopSignals::StopFlag() const { return &g_stopped; }
+
 void KvHostStopSignals::RunEnded()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -105,9 +115,11 @@ void KvHostStopSignals::RunEnded()
 void KvHostStopSignals::Watch()
 {
     char byte;
+    bool timed = false;
     while (ReadByte(m_pipe[0], byte)) {
-        if (m_stopped.exchange(true))
+        if (timed)
             continue;  // the first signal decides; the others add nothing
+        timed = true;
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_ended.wait_for(lock, std::chrono::milliseconds(m_graceMs), [this] { return m_runEnded; }))
             continue;

@@ -27,9 +27,9 @@ public:
     KvHostStopSignals(const KvHostStopSignals&) = delete;
     KvHostStopSignals& operator=(const KvHostStopSignals&) = delete;
 
-    // A signal came: the run is to stop.
-    bool Stopped() const { return m_stopped.load(); }
-    const std::atomic<bool>* StopFlag() const { return &m_stopped; }
+    // A signal came: the run is to stop (set by the handler itself, before the signal returns).
+    bool Stopped() const;
+    const std::atomic<bool>* StopFlag() const;
     // The run came back: the caller ends it its own way. The handlers before are put back (a
     // signal from now on does what it did before); answers whether a signal came meanwhile.
     bool Finish();
@@ -41,7 +41,6 @@ private:
     std::string m_endLine;
     int m_endStatus;
     int m_graceMs;
-    std::atomic<bool> m_stopped{false};
     std::mutex m_mutex;
     std::condition_variable m_ended;
     bool m_runEnded = false;
