@@ -1,6 +1,7 @@
 // The X watch under the SDL display (see KvUiSdlX11.h). Xlib's handlers are the process's own:
 // they are set once, before SDL first opens the display, and pass on every error that is not
-// about the watched window to the handler that was there before (Xlib's).
+// about the watched window to the handler that was there before (Xlib's; SDL puts a handler of
+// its own in front of them, which passes every error on).
 #include "platform/ui/KvUiSdlX11.h"
 
 #if defined(KV_UI_HAVE_SDL) && defined(KV_UI_HAVE_X11)
