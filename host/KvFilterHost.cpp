@@ -380,6 +380,8 @@ int16 KvFilterHost::AdvanceState()
 Boolean KvFilterHost::TestAbort()
 {
     ++m_abortTests;
+    if (m_stop && m_stop->load())
+        return 1;
     return m_cancelAfter >= 0 && m_abortTests >= m_cancelAfter;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/filter/KvPIFilter.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +59,8 @@ public:
     void SetCopySourceToOutput(bool copy) { m_copySource = copy; }
     // The abort test answers yes from its n-th call on (it is asked once per tile); < 0 never.
     void SetCancelAfter(int tiles) { m_cancelAfter = tiles; }
+    // The abort test answers yes once the flag is set (the run was told to stop from outside).
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
     void SetProgressSink(std::function<void(int32, int32)> sink) { m_progressSink = std::move(sink); }
     // Chooses a colour (red, green, blue in/out); false when the user declines.
     void SetColourPicker(std::function<bool(int16*)> picker) { m_picker = std::move(picker); }
@@ -121,6 +124,7 @@ private:
     int32 m_data = 0;
     bool m_copySource = true;
     int m_cancelAfter = -1;
+    const std::atomic<bool>* m_stop = nullptr;
     std::function<void(int32, int32)> m_progressSink;
     std::function<bool(int16*)> m_picker;
     KvHostFaults m_faults;

@@ -5,6 +5,7 @@
 #include "host/KvHostImageFile.h"
 #include "host/KvHostProgress.h"
 #include "host/KvHostSettings.h"
+#include "host/KvHostStopSignals.h"
 #include "host/KvPluginModule.h"
 #include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
@@ -501,7 +502,16 @@ int KvHostProgramMain(int argc, char** argv)
         KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
         if (o.progress)
             host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
+        // SIGINT, SIGTERM and SIGHUP cancel a run with the dialog as its Cancel button would,
+        // whatever its display does: within the grace time from here, else from the side.
+        std::optional<KvHostStopSignals> stops;
+        if (o.dialog) {
+            stops.emplace("lumvero: cancelled; " + o.output + " was not written\n", 2);
+            host.SetStopFlag(stops->StopFlag());
+        }
         result = host.Run(plugin.Entry());
+        if (stops && stops->Finish())
+            result = userCanceledErr;
         bar.Finish();
         if (result != noErr && result != userCanceledErr)
             return Fail(host.ErrorText(result) + "; " + o.output + " was not written");

@@ -4,7 +4,8 @@
 //
 //   KvScreenDemo [--mode 0|1|2|3|all] [--frames N] [--size WxH] [--out PNG]
 //       headless: runs every mode asked for and writes one frame per mode side by side
-//       (default out/screen-modes.png); exits 1 when the modes disagree.
+//       (default out/screen-modes.png, under the current folder), and prints the full path of
+//       the file it wrote; exits 1 when the modes disagree.
 //   KvScreenDemo --window [--mode M] [--frames N] [--shot PNG]
 //       in a real window (SDL): the cards move for N frames (0: until the window is closed);
 //       --shot writes what the window shows and checks it against the layer's screen.
@@ -225,9 +226,16 @@ int RunHeadless(const Options& o)
         for (int y = 0; y < h; ++y)
             std::memcpy(&sheet[(size_t)(y + gap) * sheetW + gap + i * (w + gap)], &frames[i][(size_t)y * w],
                         (size_t)w * 4);
-    if (!o.out.empty() && !WritePng(o.out.c_str(), sheet, sheetW, sheetH)) {
-        std::fprintf(stderr, "cannot write %s\n", o.out.c_str());
-        return 1;
+    if (!o.out.empty()) {
+        if (!WritePng(o.out.c_str(), sheet, sheetW, sheetH)) {
+            std::fprintf(stderr, "cannot write %s\n", o.out.c_str());
+            return 1;
+        }
+        // Where it went, as a full path: the default is a folder of the current one.
+        std::error_code ignored;
+        const std::filesystem::path written = std::filesystem::absolute(o.out, ignored);
+        std::printf("%s: %d mode%s side by side, %d x %d\n", written.empty() ? o.out.c_str() : written.c_str(), n,
+                    n == 1 ? "" : "s", sheetW, sheetH);
     }
     return status;
 }

@@ -129,6 +129,10 @@ TEST(KvHostedModule, HostFailuresReachTheHostAsTheirCodes)
     };
     const Case cases[] = {
         {"cancel after a tile", [](KvFilterHost& h) { h.SetCancelAfter(1); }, userCanceledErr},
+        {"stopped from outside", [](KvFilterHost& h) {
+             static const std::atomic<bool> stop{true};
+             h.SetStopFlag(&stop);
+         }, userCanceledErr},
         {"advanceState out of memory", [](KvFilterHost& h) {
              h.Faults().advanceFailAt = 3;
              h.Faults().advanceFailCode = memFullErr;

@@ -9,7 +9,9 @@
 #ifdef KV_UI_HAVE_SDL
 
 #include <SDL.h>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -127,14 +129,80 @@ SDL_SystemCursor CursorFor(UINT id)
     return SDL_SYSTEM_CURSOR_ARROW;
 }
 
+// SIGINT, SIGTERM and SIGHUP while the window is open. SDL's own handlers are never installed:
+// they only queue a quit event, seen when the program next asks for input, so that a program
+// waiting on a display that does not answer heard nothing, and one that ignored the event ran on.
+// A signal the program leaves to its default action ends it at once, whatever the display does.
+// A signal the program handles itself goes on to its handler, and the window closes as if the
+// user closed it, so that a dialog ends its own way; the program's handler decides the rest (how
+// long it waits for that). Ignored signals stay ignored.
+constexpr int kCloseSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_programAction[3];
+volatile sig_atomic_t g_closeSignal = 0;
+
+extern "C" void CloseOnSignal(int sig, siginfo_t* info, void* context)
+{
+    g_closeSignal = sig;
+    for (int i = 0; i < 3; ++i) {
+        if (kCloseSignals[i] != sig)
+            continue;
+        const struct sigaction& next = g_programAction[i];
+        if (next.sa_flags & SA_SIGINFO)
+            next.sa_sigaction(sig, info, context);
+        else if (next.sa_handler != SIG_DFL && next.sa_handler != SIG_IGN)
+            next.sa_handler(sig);
+    }
+}
+
+class CloseOnSignals {
+public:
+    CloseOnSignals()
+    {
+        g_closeSignal = 0;
+        for (int i = 0; i < 3; ++i) {
+            struct sigaction& old = g_programAction[i];
+            if (sigaction(kCloseSignals[i], nullptr, &old) != 0)
+                continue;
+            const bool handled = (old.sa_flags & SA_SIGINFO) || (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN);
+            if (!handled)
+                continue;
+            struct sigaction mine = old;
+            mine.sa_sigaction = CloseOnSignal;
+            mine.sa_flags = (old.sa_flags & SA_RESTART) | SA_SIGINFO;
+            m_installed[i] = sigaction(kCloseSignals[i], &mine, nullptr) == 0;
+        }
+    }
+    // The program's handlers back, unless it set others meanwhile.
+    ~CloseOnSignals()
+    {
+        for (int i = 0; i < 3; ++i) {
+            struct sigaction now;
+            if (m_installed[i] && sigaction(kCloseSignals[i], nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) &&
+                now.sa_sigaction == CloseOnSignal)
+                sigaction(kCloseSignals[i], &g_programAction[i], nullptr);
+        }
+    }
+    CloseOnSignals(const CloseOnSignals&) = delete;
+    CloseOnSignals& operator=(const CloseOnSignals&) = delete;
+    static bool Came() { return g_closeSignal != 0; }
+
+private:
+    bool m_installed[3] = {false, false, false};
+};
+
+// How long one wait for input lasts at most: a signal that came is seen within it.
+constexpr DWORD kWaitSliceMs = 100;
+
 class SdlDisplay : public KvUiDisplay {
 public:
     SdlDisplay(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, int width, int height)
-        : m_window(w), m_renderer(r), m_texture(t), m_width(width), m_height(height), m_start(Sdl().SDL_GetTicks())
+        : m_window(w), m_renderer(r), m_texture(t), m_width(width), m_height(height), m_start(Sdl().SDL_GetTicks()),
+          m_signals(std::make_unique<CloseOnSignals>())
     {
     }
     ~SdlDisplay() override
     {
+        m_signals.reset();
         // On a dead connection SDL's teardown would wait for the server's answers for ever: the
         // window and SDL are left as they are (the process ends soon after).
         if (X11ConnectionLost())
@@ -162,11 +230,20 @@ public:
     {
         SDL_Event e;
         for (;;) {
-            if (Ended())
+            if (Ended() || CloseOnSignals::Came())
                 return TellEnd(in);
-            int got = wait ? Sdl().SDL_WaitEventTimeout(&e, (int)std::min<DWORD>(timeoutMs, 0x7FFFFFFF)) : Sdl().SDL_PollEvent(&e);
+            int got;
+            if (wait) {
+                const DWORD slice = std::min(timeoutMs, kWaitSliceMs);
+                got = Sdl().SDL_WaitEventTimeout(&e, (int)slice);
+                timeoutMs -= slice;
+                if (!got && timeoutMs > 0)
+                    continue;
+            } else {
+                got = Sdl().SDL_PollEvent(&e);
+            }
             if (!got)
-                return Ended() && TellEnd(in);
+                return (Ended() || CloseOnSignals::Came()) && TellEnd(in);
             NoteX11Event(e);
             if (!Ended() && Translate(e, in))
                 return true;
@@ -280,18 +357,27 @@ private:
     Uint32 m_start;
     SDL_Cursor* m_cursors[SDL_NUM_SYSTEM_CURSORS] = {};
     bool m_endTold = false;
+    std::unique_ptr<CloseOnSignals> m_signals;
 };
 
 // SDL, left to choose, falls back to drivers that show no window at all (offscreen, dummy): a
 // dialog there waits for a user who cannot see it. Unless SDL_VIDEODRIVER names a driver, only
 // the desktop servers the environment names are tried, X first.
+// SDL's video started, under the X watch: false too when the server was lost on the way.
+bool StartVideo()
+{
+    int started = -1;
+    return X11Opening([&] { started = Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO); }) && started == 0;
+}
+
 bool InitVideo(std::string& why)
 {
     const char* asked = getenv("SDL_VIDEODRIVER");
     if (asked && *asked) {
-        if (Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+        if (StartVideo())
             return true;
-        why = std::string("no video display: ") + Sdl().SDL_GetError();
+        if (!X11ConnectionLost())
+            why = std::string("no video display: ") + Sdl().SDL_GetError();
         return false;
     }
     static const char* const servers[][3] = {{"DISPLAY", "x11", "the X display"},
@@ -301,10 +387,12 @@ bool InitVideo(std::string& why)
         if (!name || !*name)
             continue;
         Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, server[1]);
-        const bool opened = Sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        const bool opened = StartVideo();
         Sdl().SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
         if (opened)
             return true;
+        if (X11ConnectionLost())
+            return false;
         why += (why.empty() ? "" : "; ") + std::string(server[2]) + " " + name + " cannot be opened";
     }
     if (why.empty())
@@ -383,12 +471,18 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
     };
     if (width <= 0 || height <= 0)
         return fail("bad screen size");
-    if (X11ConnectionLost()) {
+    auto lost = [&] {
         if (error)
             *error = "the display was lost";
         return false;
-    }
+    };
+    if (X11ConnectionLost())
+        return lost();
     Sdl().SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    Sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The X handlers go in before SDL's first request: a server that goes away while the window
+    // is being made is a lost display like any later loss, not Xlib's end of the process.
+    PrepareX11();
     // The window's own framebuffer takes the pixels: without this SDL opens a trial OpenGL
     // window to decide, loading (and on closing unloading) the system's GL driver for nothing.
     Sdl().SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -399,21 +493,34 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
         ComposeCacheFolder composeCache;
         opened = InitVideo(why);
     }
+    if (X11ConnectionLost())
+        return lost();
     if (!opened) {
         if (error)
             *error = why;
         return false;
     }
-    SDL_Window* w = Sdl().SDL_CreateWindow(title ? title : "Lumvero", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                     width, height, 0);
+    // Each step that may talk to the server: after a loss nothing more is asked of SDL, whose
+    // teardown would wait for the server's answers.
+    const char* const name = title ? title : "Lumvero";
+    SDL_Window* w = nullptr;
+    if (!X11Opening([&] {
+            w = Sdl().SDL_CreateWindow(name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+        }))
+        return lost();
     if (!w) {
         Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return fail("no window");
     }
     KvUiTrace("window");
-    SDL_Renderer* r = Sdl().SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-    SDL_Texture* t = r ? Sdl().SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height)
-                       : nullptr;
+    SDL_Renderer* r = nullptr;
+    SDL_Texture* t = nullptr;
+    if (!X11Opening([&] {
+            r = Sdl().SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+            if (r)
+                t = Sdl().SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        }))
+        return lost();
     if (!t) {
         bool ok = fail("no renderer");
         if (r)
@@ -422,7 +529,8 @@ bool KvUiOpenSdlDisplay(int width, int height, const char* title, std::string* e
         Sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return ok;
     }
-    Sdl().SDL_StartTextInput();
+    if (!X11Opening([&] { Sdl().SDL_StartTextInput(); }))
+        return lost();
     WatchX11Window(w, SdlWatchCalls{Sdl().SDL_GetWindowWMInfo, Sdl().SDL_EventState});
     InstallDisplay(std::make_unique<SdlDisplay>(w, r, t, width, height));
     // The screen was made anew: everything on it paints again.

@@ -1,6 +1,7 @@
 // The X watch under the SDL display (see KvUiSdlX11.h). Xlib's handlers are the process's own:
-// they are set once, when the first window is watched, and pass on every error that is not
-// about the watched window to the handler that was there before (SDL's, then Xlib's).
+// they are set once, before SDL first opens the display, and pass on every error that is not
+// about the watched window to the handler that was there before (Xlib's; SDL puts a handler of
+// its own in front of them, which passes every error on).
 #include "platform/ui/KvUiSdlX11.h"
 
 #if defined(KV_UI_HAVE_SDL) && defined(KV_UI_HAVE_X11)
@@ -10,6 +11,8 @@
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <errno.h>
+#include <pthread.h>
+#include <setjmp.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -58,6 +61,10 @@ bool g_destroyed = false;
 bool g_handlersSet = false;
 XErrorHandler g_nextErrorHandler = nullptr;
 
+// The step of opening the window under way (X11OpeningStep), and the thread taking it.
+jmp_buf* g_openingStep = nullptr;
+pthread_t g_openingThread;
+
 int OnXError(::Display* display, XErrorEvent* error)
 {
     // What reaches the server for the watched window after another client destroyed it fails
@@ -87,6 +94,11 @@ int OnXError(::Display* display, XErrorEvent* error)
 int OnXIOError(::Display* display)
 {
     g_lost = true;
+    // While the window is being made no connection has an exit handler that returns yet (SDL has
+    // not told which its connections are): the step under way is given up, and the opening
+    // fails with the display lost. The step holds nothing that would need undoing.
+    if (g_openingStep && pthread_equal(pthread_self(), g_openingThread))
+        longjmp(*g_openingStep, 1);
     // The watched connection has an exit handler that returns: the display ends its dialog and
     // the program reports the loss on its way out. Any other connection would be ended by Xlib.
     if (g_haveExitHandler && display == g_display)
@@ -101,6 +113,33 @@ void OnXIOExit(::Display*, void*)
 
 }  // namespace
 
+void PrepareX11()
+{
+    const XlibApi* x = LoadXlib();
+    if (!x || g_handlersSet)
+        return;
+    g_nextErrorHandler = x->setErrorHandler(OnXError);
+    x->setIOErrorHandler(OnXIOError);
+    g_handlersSet = true;
+}
+
+bool X11OpeningStep(void (*step)(void*), void* data)
+{
+    if (g_lost)
+        return false;
+    jmp_buf here;
+    jmp_buf* const outer = g_openingStep;
+    if (setjmp(here) != 0) {
+        g_openingStep = outer;
+        return false;
+    }
+    g_openingThread = pthread_self();
+    g_openingStep = &here;
+    step(data);
+    g_openingStep = outer;
+    return !g_lost;
+}
+
 void WatchX11Window(SDL_Window* window, const SdlWatchCalls& sdl)
 {
     SDL_SysWMinfo info;
@@ -110,11 +149,7 @@ void WatchX11Window(SDL_Window* window, const SdlWatchCalls& sdl)
     const XlibApi* x = LoadXlib();
     if (!x)
         return;
-    if (!g_handlersSet) {
-        g_nextErrorHandler = x->setErrorHandler(OnXError);
-        x->setIOErrorHandler(OnXIOError);
-        g_handlersSet = true;
-    }
+    PrepareX11();
     if (x->setIOErrorExitHandler) {
         x->setIOErrorExitHandler(info.info.x11.display, OnXIOExit, nullptr);
         g_haveExitHandler = true;
@@ -160,6 +195,12 @@ bool X11WindowDestroyed()
 
 namespace kvui {
 
+void PrepareX11() {}
+bool X11OpeningStep(void (*step)(void*), void* data)
+{
+    step(data);
+    return true;
+}
 void WatchX11Window(SDL_Window*, const SdlWatchCalls&) {}
 void UnwatchX11Window() {}
 void NoteX11Event(const SDL_Event&) {}

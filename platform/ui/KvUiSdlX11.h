@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include <type_traits>
+
 struct SDL_SysWMinfo;
 
 namespace kvui {
@@ -22,6 +24,21 @@ struct SdlWatchCalls {
     Uint8 (*eventState)(Uint32, int);
 };
 
+// Sets the process's X handlers before SDL opens its connections, so that a server lost while
+// the window is being made is noticed from the first request on (loads Xlib; nothing without it).
+void PrepareX11();
+// Runs one step of opening the window (an SDL call that may talk to the server). Xlib's own
+// answer to a connection lost inside it would end the process there and then: here the step is
+// given up half-way instead and the answer is false, with X11ConnectionLost() true. So the step
+// must hold no object that needs destroying (it is left without unwinding): SDL calls and plain
+// values only. False at once, without the step, once the connection is lost.
+bool X11OpeningStep(void (*step)(void*), void* data);
+template <class Step>
+bool X11Opening(Step&& step)
+{
+    using S = std::remove_reference_t<Step>;
+    return X11OpeningStep([](void* p) { (*static_cast<S*>(p))(); }, &step);
+}
 void WatchX11Window(SDL_Window* window, const SdlWatchCalls& sdl);
 // Stops watching (the SDL window is about to be destroyed, or was left to the end).
 void UnwatchX11Window();

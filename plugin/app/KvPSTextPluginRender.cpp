@@ -96,6 +96,11 @@ bool KvPSTextPlugin::RunDialog()
     std::string error;
     KvUiTrace("dialog");
     const int display = KvUiOpenRequestedDisplay(kDialogScreenWidth, kDialogScreenHeight, "Lumvero", &error);
+    // A server that went away while the window was being made is lost as one that goes away later.
+    if (display < 0 && KvUiDisplayLost()) {
+        layerFailureText = "the display was lost while the dialog was open";
+        throw layerFailureText.GetText();
+    }
     if (display < 0) {
         layerFailureText = ("no display to show the dialog on (" + error + ")").c_str();
         throw layerFailureText.GetText();

@@ -179,7 +179,9 @@ int RunHeadless(const KvGalleryOptions& options, KvGalleryWindow& gallery)
 int RunWindow(const KvGalleryOptions& options)
 {
     MSG msg;
-    while (::GetMessageA(&msg, nullptr, 0, 0)) {
+    // GetMessage answers -1 once the window is gone (closed from outside, or its display lost),
+    // and at once each time after: the loop ends there as on WM_QUIT.
+    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == WM_KEYDOWN && msg.wParam == VK_F12) {
             KvUiPump();
             int width = 0, height = 0;

@@ -4,11 +4,20 @@
 #                  once, one line;
 #   window-closed  another client destroys the dialog's window (xdotool windowclose): a closed
 #                  dialog, status 2, one line, no raw X error;
-#   client-killed  the server drops the program (xdotool windowkill), and
-#   server-killed  the server ends: status 1 within seconds, one line that says the display was
-#                  lost, no OUTPUT, no temporary file, the settings as they were.
-# A hang fails the case after 10 s. Exits 77 (skipped) where Xvfb or xdotool is missing or no
-# display starts.
+#   client-killed  the server drops the program (xdotool windowkill),
+#   server-killed  the server ends, and
+#   lost-at-N      the server goes away at the program's request N while the window is being
+#                  made (a relay, x_cut_relay.py, hands the connection on to the test's Xvfb and
+#                  drops it there; 0 is the first request after the connection's setup): status
+#                  1 within seconds, one line that says the display was lost, no OUTPUT, no
+#                  temporary file, the settings as they were;
+#   frozen-SIG     the server stopped (SIGSTOP) and SIGTERM, SIGINT or SIGHUP sent to the
+#                  program, and
+#   signal-SIG     the signal with the server answering: status 2 within 5 s, one line that
+#                  says the run was cancelled, no OUTPUT, no temporary file, the settings as
+#                  they were.
+# A hang fails the case after 10 s. Exits 77 (skipped) where Xvfb or xdotool (or, for lost-at-N,
+# python3) is missing or no display starts.
 #   dialog_display_faults_test.sh LUMVERO SAMPLEIMAGE CASE
 set -uo pipefail
 lumvero=${1:?usage: dialog_display_faults_test.sh LUMVERO SAMPLEIMAGE CASE}
@@ -20,8 +29,12 @@ fail() { echo "FAILED ($case_): $*"; [ -f "$work/run.log" ] && cat "$work/run.lo
 work=$(mktemp -d)
 xvfb_pid=
 run_pid=
+relay_pid=
 cleanup() {
   [ -n "$run_pid" ] && kill -9 "$run_pid" 2>/dev/null
+  [ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null
+  # A stopped server ends only once it runs again.
+  [ -n "$xvfb_pid" ] && kill -CONT "$xvfb_pid" 2>/dev/null
   kv_stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
@@ -35,9 +48,10 @@ unset KV_UI_DISPLAY
 "$sample" "$work/images/in.png" 120 80 >/dev/null 2>&1 || fail "no sample image"
 out=$work/images/out.png
 
-# Starts lumvero with the dialog in the background.
+# Starts lumvero with the dialog in the background (the headline "Start" unless look is set).
+look=(--text "Start")
 start() {
-  "$@" "$lumvero" --text "Start" --dialog "$work/images/in.png" "$out" >"$work/run.log" 2>&1 &
+  "$@" "$lumvero" "${look[@]}" --dialog "$work/images/in.png" "$out" >"$work/run.log" 2>&1 &
   run_pid=$!
   started=$(date +%s%N)
 }
@@ -87,7 +101,40 @@ kv_xvfb_or_skip "$work/xvfb.log" 195 800x600
 rm -f "$work/before.png"
 cp -r "$KV_REGISTRY_DIR" "$work/registry-before"
 
-start env
+if [[ $case_ == lost-at-* ]]; then
+  python=$(command -v /usr/bin/python3 || command -v python3) || kv_skip "python3 is not installed"
+  cut=${case_#lost-at-}
+  upstream=/tmp/.X11-unix/X${DISPLAY#:}
+  "$python" "$(dirname "$0")/x_cut_relay.py" "$upstream" 231 "$cut" 60 >"$work/relay.out" 2>"$work/relay.log" &
+  relay_pid=$!
+  for _ in $(seq 300); do
+    [ -s "$work/relay.out" ] && break
+    kill -0 "$relay_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  relayed=$(head -1 "$work/relay.out")
+  [ -n "$relayed" ] || kv_skip "the relay did not start: $(tail -1 "$work/relay.log")"
+  start env DISPLAY="$relayed"
+  finish
+  grep -q "closed after $cut requests" "$work/relay.log" || fail "the relay did not drop the connection at request $cut"
+  [ "$seconds" -le 3 ] || fail "took $seconds s"
+  check_quiet_end
+  [ "$status" -eq 1 ] || fail "exited $status"
+  grep -q "display was lost while the dialog was open" "$work/run.log" ||
+    fail "the line does not say the display was lost"
+  diff -r "$work/registry-before" "$KV_REGISTRY_DIR" >/dev/null || fail "the settings changed"
+  echo "ok: $(cat "$work/run.log")"
+  exit 0
+fi
+
+# Signals: the settings must stay as they were, so the run sets no look of its own; and SIGINT
+# is not left ignored, as the shell leaves it for a program it starts in the background.
+if [[ $case_ == frozen-* || $case_ == signal-* ]]; then
+  look=()
+  start env --default-signal=INT
+else
+  start env
+fi
 kv_wait_for_window "^Lumvero$" "$run_pid" 100 || case $? in
   1) fail "lumvero ended before its window appeared" ;;
   *) fail "the dialog's window did not appear" ;;
@@ -99,9 +146,20 @@ case $case_ in
   window-closed) xdotool windowclose "$window" ;;
   client-killed) xdotool windowkill "$window" ;;
   server-killed) kv_stop_xvfb ;;
+  frozen-*) kill -STOP "$xvfb_pid"; sleep 0.5; kill -"${case_#frozen-}" "$run_pid" ;;
+  signal-*) kill -"${case_#signal-}" "$run_pid" ;;
   *) fail "no such case" ;;
 esac
 finish
+if [[ $case_ == frozen-* || $case_ == signal-* ]]; then
+  [ "$seconds" -le 5 ] || fail "ended $seconds s after the signal"
+  check_quiet_end
+  [ "$status" -eq 2 ] || fail "exited $status"
+  grep -q "cancelled" "$work/run.log" || fail "the line does not say the run was cancelled"
+  diff -r "$work/registry-before" "$KV_REGISTRY_DIR" >/dev/null || fail "the settings changed"
+  echo "ok: $(cat "$work/run.log")"
+  exit 0
+fi
 [ "$seconds" -le 3 ] || fail "ended $seconds s after the fault"
 check_quiet_end
 if [ "$case_" = window-closed ]; then
