@@ -1,0 +1,304 @@
+// The fonts' names: the name string a font is known by, its name-table records, and the cache
+// on disk that keeps them for every font file between runs (KV_FONT_NAME_CACHE), so that a
+// start reads the files that changed and no others.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SFNT_NAMES_H
+#include FT_TYPE1_TABLES_H
+#include FT_FONT_FORMATS_H
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <sys/stat.h>
+
+#include "KvUtil2/KvCacheText.h"
+#include "KvText/KvFontEngineShared.h"
+#include "platform/gdi/KvGdiFontFile.h"
+#include "platform/win32/KvWinPath.h"
+
+namespace {
+
+// Pipe characters would break the name string's fields.
+std::string Field(const char* text)
+{
+    std::string s = text ? text : "";
+    std::replace(s.begin(), s.end(), '|', '/');
+    return s;
+}
+
+// A name-table record as 8-bit text: UTF-16 big-endian units below 256 are kept, others become '?'.
+bool SfntName(FT_Face face, FT_UShort nameId, std::string& out)
+{
+    FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName n;
+        if (FT_Get_Sfnt_Name(face, i, &n) || n.name_id != nameId || n.platform_id != 3 || n.language_id != 0x409)
+            continue;
+        if (n.encoding_id != 1 && n.encoding_id != 0)
+            continue;
+        out.clear();
+        for (FT_UInt k = 0; k + 1 < n.string_len; k += 2) {
+            unsigned u = (n.string[k] << 8) | n.string[k + 1];
+            out.push_back(u < 256 ? (char)u : '?');
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string KvFontEngineShared::NameString(FT_Face face)
+{
+    std::string family = Field(face->family_name), style = Field(face->style_name), full;
+    PS_FontInfoRec ps;
+    if (SfntName(face, 4, full))
+        full = Field(full.c_str());
+    else if (FT_Get_PS_Font_Info(face, &ps) == 0 && ps.full_name)
+        full = Field(ps.full_name);
+    else
+        full = style.empty() ? family : family + " " + style;
+    return full + "|" + family + "|" + style + "|0";
+}
+
+using namespace KvFontEngineShared;
+
+namespace {
+
+int NameRecord(FT_Face face, int platform, int encoding, int language, int nameId, char* buffer, int size)
+{
+    FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName n;
+        if (FT_Get_Sfnt_Name(face, i, &n) || n.platform_id != platform || n.encoding_id != encoding ||
+            n.language_id != language || n.name_id != nameId)
+            continue;
+        size_t len = std::min<size_t>(n.string_len & ~1u, (size_t)size);
+        memcpy(buffer, n.string, len);
+        return (int)len + 1;
+    }
+    return 0;
+}
+
+// The name-table records the font reads of every TrueType file (family, style, full name).
+const int kCachedNameIds[] = {1, 2, 4};
+
+// The first line of the name cache.
+const char kNameCacheVersion[] = "lumvero font-names 3\n";
+
+long long Nanoseconds(const struct timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; }
+
+// Whether the name entry was read of the file as it is now.
+template <class Entry>
+bool SameFile(const Entry& e, const struct stat& st)
+{
+    return e.size == (long long)st.st_size && e.modified == Nanoseconds(st.st_mtim) &&
+           e.inode == (long long)st.st_ino && e.changed == Nanoseconds(st.st_ctim);
+}
+
+
+}  // namespace
+
+std::string KvFontEngine::NameCachePath()
+{
+    if (const char* p = getenv("KV_FONT_NAME_CACHE"))
+        return p;
+    const char* xdg = getenv("XDG_CACHE_HOME");
+    const char* home = getenv("HOME");
+    std::string base = xdg && *xdg ? xdg : home && *home ? std::string(home) + "/.cache" : std::string();
+    return base.empty() ? std::string() : base + "/lumvero/font-names";
+}
+
+void KvFontEngine::LoadNameCache()
+{
+    m_namesLoaded = true;
+    m_cachePath = NameCachePath();
+    std::string bytes;
+    if (m_cachePath.empty() || !KvReadWholeFile(m_cachePath, bytes))
+        return;
+    // Read in place (views into the bytes): the cache holds a line for every font file, and the
+    // whole of it is read at every start. A cache of another version (older ones took files
+    // cut short for fonts, or knew a file by its size and time alone) is read again from the files.
+    const std::string_view all(bytes);
+    if (all.substr(0, sizeof kNameCacheVersion - 1) != kNameCacheVersion)
+        return;
+    std::vector<std::string_view> f;
+    std::string path, record;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string_view::npos)
+            end = all.size();
+        KvTabFields(all.substr(start, end - start), f);
+        start = end + 1;
+        // path, size, modified, inode, changed, kind, scalable, name string, then id:record pairs
+        NameEntry e;
+        if (f.size() < 8 || !KvUnhexText(f[0], path) || !KvUnhexText(f[5], e.kind) || !KvUnhexText(f[7], e.name))
+            continue;
+        bool good = true;
+        long long* const stamp[] = {&e.size, &e.modified, &e.inode, &e.changed};
+        for (size_t k = 0; k < 4 && good; ++k) {
+            const std::string_view field = f[1 + k];
+            good = std::from_chars(field.data(), field.data() + field.size(), *stamp[k]).ptr == field.data() + field.size();
+        }
+        e.scalable = f[6] == "1";
+        e.ok = !e.kind.empty();
+        for (size_t k = 8; k < f.size() && good; ++k) {
+            size_t colon = f[k].find(':');
+            good = colon != std::string_view::npos && KvUnhexText(f[k].substr(colon + 1), record);
+            if (good) {
+                int id = 0;
+                std::from_chars(f[k].data(), f[k].data() + colon, id);
+                e.records[id] = record;
+            }
+        }
+        if (good)
+            m_names.insert_or_assign(std::move(path), std::move(e));
+    }
+}
+
+bool KvFontEngine::SaveNameCache()
+{
+    if (!m_namesDirty || m_cachePath.empty())
+        return false;
+    std::string text = kNameCacheVersion;
+    for (const auto& [path, e] : m_names) {
+        text += KvHexText(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" +
+                std::to_string(e.inode) + "\t" + std::to_string(e.changed) + "\t" + KvHexText(e.kind) + "\t" +
+                (e.scalable ? "1" : "0") + "\t" + KvHexText(e.name);
+        for (const auto& [id, record] : e.records) {
+            text += '\t';
+            text += std::to_string(id);
+            text += ':';
+            text += KvHexText(record);
+        }
+        text += "\n";
+    }
+    size_t slash = m_cachePath.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        KvMakeFolders(m_cachePath.substr(0, slash));
+    if (!KvWriteFileAtomic(m_cachePath, text))
+        return false;
+    m_namesDirty = false;
+    return true;
+}
+
+const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
+{
+    if (!path || !*path)
+        return nullptr;
+    if (!m_namesLoaded)
+        LoadNameCache();
+    if (m_scanDepth > 0) {
+        if (m_scanLastEntry && m_scanLastAsked == path)
+            return m_scanLastEntry;
+        auto checked = m_scanChecked.find(std::string_view(path));
+        if (checked != m_scanChecked.end()) {
+            auto it = m_names.find(checked->second);
+            if (it != m_names.end())
+                return RememberScanAnswer(path, &it->second);
+        }
+    }
+    // The path as given is looked at first; only a path that is not there as spelt has its
+    // case resolved (which looks again).
+    std::string native = KvToNativePath(path);
+    struct stat st;
+    if (stat(native.c_str(), &st) != 0) {
+        native = KvResolvePathCase(native);
+        if (stat(native.c_str(), &st) != 0)
+            return nullptr;
+    }
+    if (!S_ISREG(st.st_mode))
+        return nullptr;
+    if (m_scanDepth > 0)
+        m_scanChecked[path] = native;
+    auto it = m_names.find(native);
+    if (it != m_names.end() && SameFile(it->second, st))
+        return RememberScanAnswer(path, &it->second);
+    // Read once: the kind, the name string and the name records the font asks for next.
+    NameEntry e;
+    e.size = (long long)st.st_size;
+    e.modified = Nanoseconds(st.st_mtim);
+    e.inode = (long long)st.st_ino;
+    e.changed = Nanoseconds(st.st_ctim);
+    FT_Face face = nullptr;
+    if (KvOpenFontFace(m_lib, native, 0, &face) == 0) {
+        const char* kind = FT_Get_Font_Format(face);
+        e.kind = kind ? kind : "";
+        if (FT_IS_SFNT(face) && !SfntTablesInFile(native, e.size))
+            e.kind.clear();  // cut short: kept in the cache as no font
+        e.scalable = FT_IS_SCALABLE(face);
+        e.ok = !e.kind.empty();
+        e.name = NameString(face);
+        for (int id : kCachedNameIds) {
+            char record[512];
+            int n = NameRecord(face, 3, 1, 0x409, id, record, sizeof record);
+            if (n > 0)
+                e.records[id] = std::string(record, n - 1);
+        }
+        FT_Done_Face(face);
+    }
+    m_namesDirty = true;
+    return RememberScanAnswer(path, &(m_names[native] = std::move(e)));
+}
+
+const KvFontEngine::NameEntry* KvFontEngine::RememberScanAnswer(const char* path, const NameEntry* entry)
+{
+    if (m_scanDepth > 0) {
+        m_scanLastAsked = path;
+        m_scanLastEntry = entry;
+    }
+    return entry;
+}
+
+int KvFontEngine::FontFileGetName(SHORT format, const char* path, char* buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = 0;
+    const NameEntry* e = Names(path);
+    if (!e || !e->ok || !e->scalable || !KindAccepted(e->kind.c_str(), (SHORT)-format))
+        return 0;
+    size_t n = std::min<size_t>(e->name.size(), (size_t)size - 1);
+    memcpy(buffer, e->name.data(), n);
+    buffer[n] = 0;
+    return 1;
+}
+
+int KvFontEngine::FontFileGetNameString(const char* path, int platform, int encoding, int language, int nameId,
+                                        char* buffer, int size)
+{
+    if (platform == 3 && encoding == 1 && language == 0x409 &&
+        std::find(std::begin(kCachedNameIds), std::end(kCachedNameIds), nameId) != std::end(kCachedNameIds)) {
+        const NameEntry* e = Names(path);
+        if (!e || !e->ok)
+            return 0;
+        auto it = e->records.find(nameId);
+        if (it == e->records.end())
+            return 0;
+        memcpy(buffer, it->second.data(), std::min<size_t>(it->second.size(), (size_t)size));
+        return 1;
+    }
+    FT_Face face = OpenFile(m_lib, path);
+    if (!face)
+        return 0;
+    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, size) > 0 ? 1 : 0;
+    FT_Done_Face(face);
+    return rc;
+}
+
+int KvFontEngine::FontGetNameString(const void* data, LONG size, int platform, int encoding, int language,
+                                    int nameId, char* buffer, int bufferSize)
+{
+    if (!data || size <= 0)
+        return 0;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(m_lib, (const FT_Byte*)data, size, 0, &face) != 0)
+        return 0;
+    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, bufferSize) > 0 ? 1 : 0;
+    FT_Done_Face(face);
+    return rc;
+}
