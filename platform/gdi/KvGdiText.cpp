@@ -94,15 +94,16 @@ std::mutex& TextLock()
 
 // What a scan learns of one font file. The scan reads every font file's family and style, which
 // costs far more than the rest of a start, so what it learns is kept in a file between runs and
-// a file is read again only when its size or modification time changed.
+// a file is read again when its size or modification time changed, or its inode or change time:
+// other bytes copied in with the size and time kept (cp with touch -r) cannot keep those.
 struct ScannedFont {
-    long long size = 0, modified = 0;
+    long long size = 0, modified = 0, inode = 0, changed = 0;
     bool listed = false;  // a scalable face with a family name
     bool bold = false, italic = false, plain = false;
     std::string family;  // lower case
 };
 
-const char kFontListVersion[] = "lumvero gdi-font-list 1\n";
+const char kFontListVersion[] = "lumvero gdi-font-list 2\n";
 
 std::string Hex(const std::string& s)
 {
@@ -133,8 +134,8 @@ bool Unhex(const std::string& s, std::string& out)
     return true;
 }
 
-// The kept scans by path: lines of path, size, modification time, flags and family, tab
-// separated, path and family in hexadecimal. A line that does not read is skipped, a file of
+// The kept scans by path: lines of path, size, modification time, inode, change time, flags and
+// family, tab separated, path and family in hexadecimal. A line that does not read is skipped, a file of
 // another version read as empty.
 std::map<std::string, ScannedFont> LoadFontList(const std::string& cachePath)
 {
@@ -160,19 +161,21 @@ std::map<std::string, ScannedFont> LoadFontList(const std::string& cachePath)
         start = end + 1;
         std::string path;
         ScannedFont e;
-        if (f.size() != 5 || f[3].size() != 4 || !Unhex(f[0], path) || !Unhex(f[4], e.family))
+        if (f.size() != 7 || f[5].size() != 4 || !Unhex(f[0], path) || !Unhex(f[6], e.family))
             continue;
-        char* stop = nullptr;
-        e.size = strtoll(f[1].c_str(), &stop, 10);
-        if (*stop)
+        bool numbers = true;
+        long long* const stamp[] = {&e.size, &e.modified, &e.inode, &e.changed};
+        for (size_t k = 0; k < 4 && numbers; ++k) {
+            char* stop = nullptr;
+            *stamp[k] = strtoll(f[1 + k].c_str(), &stop, 10);
+            numbers = !f[1 + k].empty() && !*stop;
+        }
+        if (!numbers)
             continue;
-        e.modified = strtoll(f[2].c_str(), &stop, 10);
-        if (*stop)
-            continue;
-        e.listed = f[3][0] == '1';
-        e.bold = f[3][1] == '1';
-        e.italic = f[3][2] == '1';
-        e.plain = f[3][3] == '1';
+        e.listed = f[5][0] == '1';
+        e.bold = f[5][1] == '1';
+        e.italic = f[5][2] == '1';
+        e.plain = f[5][3] == '1';
         list[path] = std::move(e);
     }
     return list;
@@ -184,7 +187,8 @@ void SaveFontList(const std::string& cachePath, const std::map<std::string, Scan
         return;
     std::string text = kFontListVersion;
     for (const auto& [path, e] : list) {
-        text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t";
+        text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" +
+                std::to_string(e.inode) + "\t" + std::to_string(e.changed) + "\t";
         for (bool flag : {e.listed, e.bold, e.italic, e.plain})
             text += flag ? '1' : '0';
         text += "\t" + Hex(e.family) + "\n";
@@ -250,16 +254,20 @@ void ScanFolder(const std::string& dir, int depth, FontScan& scan, std::map<std:
         std::string ext = Lower(n.size() > 4 ? n.substr(n.size() - 4).c_str() : "");
         if (ext != ".ttf" && ext != ".otf" && ext != ".pfb")
             continue;
-        const long long size = (long long)st.st_size;
+        const long long size = (long long)st.st_size, inode = (long long)st.st_ino;
         const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        const long long changed = (long long)st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
         auto kept = scan.kept.find(path);
         ScannedFont e;
-        if (kept != scan.kept.end() && kept->second.size == size && kept->second.modified == modified) {
+        if (kept != scan.kept.end() && kept->second.size == size && kept->second.modified == modified &&
+            kept->second.inode == inode && kept->second.changed == changed) {
             e = kept->second;
         } else {
             e = ReadFontFile(path);
             e.size = size;
             e.modified = modified;
+            e.inode = inode;
+            e.changed = changed;
             ++scan.opened;
         }
         if (e.listed) {

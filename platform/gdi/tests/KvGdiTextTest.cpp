@@ -319,7 +319,28 @@ TEST(KvGdiText, FontScansAreKeptUntilAFileChanges)
     ASSERT_EQ(grown.size(), 1u);
     EXPECT_EQ(grown.begin()->second.size(), 3u);
 
-    for (const char* bytes : {"", "lumvero gdi-font-list 1\nzz\t1\t2\t1111\t00\n", "another list\n"}) {
+    // Other bytes put in a font's place with its size and modification time kept (a restore, cp
+    // with touch -r): the file is read again, and is no font now.
+    {
+        const fs::path a = dir / "a.ttf";
+        const auto time = fs::last_write_time(a);
+        const auto size = fs::file_size(a);
+        const fs::path other = dir / "other.bin";
+        std::ofstream(other, std::ios::binary) << std::string(size, '\0');
+        fs::rename(other, a);
+        fs::last_write_time(a, time);
+        ASSERT_EQ(fs::file_size(a), size);
+        const auto replaced = kvgdi::ScanFontFoldersForTesting(folders, kept, &opened);
+        EXPECT_EQ(opened, 1);
+        ASSERT_EQ(replaced.size(), 1u);
+        EXPECT_EQ(replaced.begin()->second.size(), 2u) << "the replaced file is no longer taken for a font";
+        fs::copy_file(regular, a, fs::copy_options::overwrite_existing);
+        EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), grown);
+        EXPECT_EQ(opened, 1);
+    }
+
+    for (const char* bytes : {"", "lumvero gdi-font-list 2\nzz\t1\t2\t3\t4\t1111\t00\n",
+                              "lumvero gdi-font-list 1\n", "another list\n"}) {
         std::ofstream(kept, std::ios::trunc) << bytes;
         EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), grown) << bytes;
         EXPECT_EQ(opened, 3) << bytes;
