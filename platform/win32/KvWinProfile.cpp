@@ -80,7 +80,9 @@ Line Classify(std::string_view text)
         size_t eq = t.find('=');
         l.kind = Line::Entry;
         l.name = Trim(t.substr(0, eq));
-        l.value = eq == std::string_view::npos ? std::string_view() : Unquote(Trim(t.substr(eq + 1)));
+        // Without "=" the value is empty: a view of the line's end, never one of no text at all,
+        // whose null data no copy may take.
+        l.value = eq == std::string_view::npos ? t.substr(t.size()) : Unquote(Trim(t.substr(eq + 1)));
     }
     return l;
 }
@@ -270,7 +272,8 @@ DWORD CopyString(std::string_view s, LPSTR buffer, DWORD size)
     if (!buffer || size == 0)
         return 0;
     size_t n = s.size() < size - 1 ? s.size() : size - 1;
-    memcpy(buffer, s.data(), n);
+    if (n)
+        memcpy(buffer, s.data(), n);
     buffer[n] = 0;
     return (DWORD)n;
 }
@@ -301,7 +304,8 @@ DWORD CopyList(Items items, LPSTR buffer, DWORD size)
         if (used == room)
             return false;
         const size_t n = std::min(s.size() + 1, room - used);
-        memcpy(buffer + used, s.data(), std::min(n, s.size()));
+        if (const size_t bytes = std::min(n, s.size()))
+            memcpy(buffer + used, s.data(), bytes);
         if (n > s.size())
             buffer[used + s.size()] = 0;
         used += n;
