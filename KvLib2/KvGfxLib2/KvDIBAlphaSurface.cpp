@@ -1,6 +1,7 @@
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 
 #include "platform/win32/KvHugePages.h"
+#include "platform/win32/KvModuleEnd.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +36,13 @@ void ReleaseScreenDC(IKvGfxSurfaceSession* session, HDC dc)
 // than kKeptBytes in all; a block serves a plane of at least four fifths of its size.
 class PlanePool {
 public:
-    // Never destroyed: planes held by objects of static lifetime may be given back at exit.
-    static PlanePool& Get()
+    // Freed at the module's end, after every static object: planes such objects hold are given
+    // back before it (one given back later goes to a pool of its own, kept).
+    static PlanePool& Get() { return KvModuleSingleton<PlanePool, PlanePool>(); }
+    ~PlanePool()
     {
-        static PlanePool* pool = new PlanePool;
-        return *pool;
+        for (const auto& kept : m_blocks)
+            std::free(kept.second);
     }
     // A block of at least bytes (its size in *capacity), or null.
     BYTE* Take(size_t bytes, size_t* capacity)

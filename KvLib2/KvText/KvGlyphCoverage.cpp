@@ -459,6 +459,9 @@ bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long wi
     const long stride = width + 1;
     // The cells stay with the thread for the next glyph: at most 256 KiB of them, for boxes up
     // to about 180 x 180 pixels. Larger glyphs are few, and FreeType's own cells are as quick.
+    // Boxes 681 pixels wide or more still fit while they are few rows high; a row there may
+    // touch more cells than FreeType's band pool holds, where FreeType fails and leaves the box
+    // blank and the walk draws it (the header says more).
     if (pitch < width || (stride * (height + 1)) > kMostCells)
         return false;
     const FT_Pos right = (FT_Pos)width * 64, top = (FT_Pos)height * 64;

@@ -1,10 +1,17 @@
 // Anti-aliased coverage of a glyph outline in its own small box.
 //
 // The bytes are exactly those FreeType's smooth rasteriser writes into a cleared 8-bit bitmap of
-// the same box: its contour walk, line walk, curve flattening, cell sums and fill rule are
+// the same box, wherever FreeType draws it (below): its contour walk, line walk, curve flattening, cell sums and fill rule are
 // followed to the bit. What differs is how the cells are kept: a glyph's box is small, so every
 // cell of it has a place in a plain array, where FreeType keeps sorted lists of the cells a band
 // touches and searches them for each step of the walk.
+//
+// Where the two part: FreeType's cells of a band of rows live in a fixed pool of some 680, and it
+// halves the band while the pool overflows; a single row that touches more cells than that
+// makes it fail, leaving the box blank. Such rows need a box at least 681 pixels wide, which
+// this still takes while the box is few rows high (see the bound below), and draws: the bytes
+// are those FreeType writes for the same outline rendered in narrower pieces, which is the
+// right picture.
 //
 // The arithmetic follows FreeType's src/smooth/ftgrays.c and src/base/ftoutln.c (2.12):
 // portions copyright The FreeType Project (www.freetype.org), used under the FreeType License.

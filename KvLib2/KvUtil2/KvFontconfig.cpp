@@ -16,6 +16,7 @@
 
 #include "KvUtil2/KvCacheText.h"
 #include "KvUtil2/KvSharedLibrary.h"
+#include "platform/win32/KvModuleEnd.h"
 #include "platform/win32/KvWinPath.h"
 
 namespace {
@@ -117,12 +118,9 @@ private:
         bool withFonts = false;
         std::string environment;
     };
-    // Kept to the end of the process, as fontconfig keeps its own.
-    static State& Shared()
-    {
-        static State* state = new State;
-        return *state;
-    }
+    // Kept to the module's end; the configuration itself stays with fontconfig, which keeps its
+    // own to the end of the process.
+    static State& Shared() { return KvModuleSingleton<State, State>(); }
 
     std::lock_guard<std::mutex> m_lock;
     FcConfig* m_config = nullptr;
@@ -387,11 +385,11 @@ private:
     std::map<std::string, std::vector<std::string>> m_substitutes;
 };
 
-// Kept to the end of the process.
+// Kept to the module's end: a module unloaded before the process ends (the plug-in, by its
+// host) leaves nothing behind.
 KeptAnswers& Kept()
 {
-    static KeptAnswers* kept = new KeptAnswers;
-    return *kept;
+    return KvModuleSingleton<KeptAnswers, KeptAnswers>();
 }
 
 // True when below the folder there is nothing but folders and regular files (and links to

@@ -322,6 +322,66 @@ TEST_F(KvHostFont, TheHeadlineIsHeldToTheDialogsLength)
     EXPECT_EQ(StoredText(), std::string(999, 'w'));
 }
 
+namespace {
+
+// The leak checker's run-time library to put in front of a program built without it; empty
+// when none is installed.
+std::string LeakCheckerLibrary()
+{
+    KvHostOutcome o = KvRunHostCommand("c++ -print-file-name=liblsan.so.0");
+    std::string path = o.output.substr(0, o.output.find('\n'));
+    struct stat st;
+    return o.status == 0 && path.find('/') != std::string::npos && stat(path.c_str(), &st) == 0 ? path : "";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHostSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHostSanitized = true;
+#else
+constexpr bool kHostSanitized = false;
+#endif
+#else
+constexpr bool kHostSanitized = false;
+#endif
+
+}  // namespace
+
+// A run that draws no glyph has the host unload the plug-in at once (one that draws keeps it
+// loaded to the process's end), so what the module keeps for its life must be freed at its
+// end, or the leak checker finds it unreachable. Each run goes under the checker: the
+// program's own where it is built with the sanitizers, else the checker's library put in front
+// of it. The first run asks fontconfig (whose own kept memory the checker is told of), so the
+// checker is seen at work; the later ones take fontconfig's answers kept from it.
+TEST_F(KvHostFont, RunsThatDrawNothingLeaveNothingAllocated)
+{
+    std::string checker;
+    if (!kHostSanitized) {
+        checker = LeakCheckerLibrary();
+        if (checker.empty())
+            GTEST_SKIP() << "no leak checker library (liblsan.so.0) installed";
+    }
+    const std::string in = Input(160, 60);
+    const std::string under = std::string("ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=") + KV_SOURCE_DIR +
+                              "/tools/lsan.supp:print_suppressions=1" +
+                              (checker.empty() ? " " : ":fast_unwind_on_malloc=0 LD_PRELOAD=" + checker + " ");
+    const char* runs[] = {
+        "--font Dejima --text A",
+        "--font Dejima --text A",
+        "--text \" \"",
+        "--font \"DejaVu Sans\" --text A",
+    };
+    for (size_t k = 0; k < std::size(runs); ++k) {
+        Outcome o = KvRunHostCommand(under + KV_HOST_PROGRAM + " " + runs[k] + " " + in + " " + Path("out.png"));
+        EXPECT_EQ(o.status, 0) << runs[k] << ":\n" << o.output;
+        EXPECT_EQ(o.output.find("LeakSanitizer"), std::string::npos) << runs[k] << ":\n" << o.output;
+        if (k == 0) {
+            EXPECT_NE(o.output.find("Suppressions used"), std::string::npos) << "the leak checker did not run:\n" << o.output;
+        }
+    }
+}
+
 // With no letters there is nothing to draw, whatever the effect paints under its letters; the
 // run says so, and says it again while the saved headline stays empty.
 TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)

@@ -207,6 +207,11 @@ bool KvReadWholeFile(const std::string& path, std::string& bytes)
     int fd = KvOpenRegularFile(path);
     if (fd < 0)
         return false;
+    // Room for the whole file at once: grown by doubling, the string would pass through twice
+    // the file's size.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        bytes.reserve((size_t)st.st_size);
     char buf[16384];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);

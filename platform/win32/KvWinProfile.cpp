@@ -6,32 +6,41 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <strings.h>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 std::mutex g_lock;  // one writer at a time within the process
 
+// One line of a profile, classified. The views point into the text the line was taken from.
 struct Line {
-    std::string text;  // without the line end
     enum Kind { Other, Section, Entry } kind = Other;
-    std::string name;   // section or key, trimmed
-    std::string value;  // entry value, trimmed and unquoted
+    std::string_view name;   // section or key, trimmed
+    std::string_view value;  // entry value, trimmed and unquoted
 };
 
+// A file as its reads see it: its bytes, and where each section's line starts. Lines are
+// classified again whenever a read needs them, so that the reading costs the file's own bytes
+// and one offset per section, whatever the lines are (a file of tiny sections or blank lines
+// would otherwise cost many times its size in per-line records).
 struct Profile {
-    std::vector<Line> lines;
-    std::string eol = "\r\n";
+    std::string text;
+    std::vector<size_t> sections;  // offsets of the section lines' first bytes, in file order
 };
 
-std::string Trim(const std::string& s)
+constexpr size_t kNoSection = (size_t)-1;
+
+std::string_view Trim(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r'))
@@ -41,7 +50,7 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-std::string Unquote(const std::string& s)
+std::string_view Unquote(std::string_view s)
 {
     if (s.size() >= 2 && (s[0] == '"' || s[0] == '\'') && s.back() == s[0])
         return s.substr(1, s.size() - 2);
@@ -59,43 +68,73 @@ std::string ProfilePath(LPCSTR fileName)
     return KvOpenablePath(name.c_str());
 }
 
-Line Classify(const std::string& text)
+Line Classify(std::string_view text)
 {
     Line l;
-    l.text = text;
-    std::string t = Trim(text);
+    std::string_view t = Trim(text);
     if (!t.empty() && t[0] == '[') {
         size_t close = t.find(']');
         l.kind = Line::Section;
-        l.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        l.name = Trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     } else if (!t.empty() && t[0] != ';') {
         size_t eq = t.find('=');
         l.kind = Line::Entry;
         l.name = Trim(t.substr(0, eq));
-        l.value = eq == std::string::npos ? std::string() : Unquote(Trim(t.substr(eq + 1)));
+        // Without "=" the value is empty: a view of the line's end, never one of no text at all,
+        // whose null data no copy may take.
+        l.value = eq == std::string_view::npos ? t.substr(t.size()) : Unquote(Trim(t.substr(eq + 1)));
     }
     return l;
 }
 
+// The line that starts at `at` without its line end (one carriage return before the line feed
+// is part of the line end); `next` becomes where the line after it starts.
+std::string_view LineAt(const std::string& text, size_t at, size_t& next)
+{
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos)
+        nl = next = text.size();
+    else
+        next = nl + 1;
+    std::string_view line(text.data() + at, nl - at);
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
+// Calls each(line) for every line of the text, in order.
+template <class Each>
+void ForEachLine(const std::string& text, Each each)
+{
+    for (size_t at = 0, next; at < text.size(); at = next)
+        each(LineAt(text, at, next));
+}
+
+// The names compare as the C strings they were: up to a zero byte a file may hold.
+bool SameName(std::string_view name, const char* wanted)
+{
+    for (size_t i = 0;; ++i) {
+        const unsigned char a = i < name.size() ? (unsigned char)name[i] : 0;
+        const unsigned char b = (unsigned char)wanted[i];
+        if (tolower(a) != tolower(b))
+            return false;
+        if (a == 0)
+            return true;
+    }
+}
+
+// Reads the file with room for nothing but its bytes and its section offsets.
 Profile Load(const std::string& path)
 {
     Profile p;
-    std::string bytes;
-    if (!KvReadWholeFile(path, bytes))
+    if (!KvReadWholeFile(path, p.text))
         return p;
-    if (bytes.find("\r\n") == std::string::npos && bytes.find('\n') != std::string::npos)
-        p.eol.assign(1, '\n');
-    size_t pos = 0;
-    while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
-        std::string text = bytes.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        p.lines.push_back(Classify(text));
-        if (nl == std::string::npos)
-            break;
-        pos = nl + 1;
-    }
+    size_t count = 0;
+    ForEachLine(p.text, [&](std::string_view line) { count += Classify(line).kind == Line::Section; });
+    p.sections.reserve(count);
+    for (size_t at = 0, next; at < p.text.size(); at = next)
+        if (Classify(LineAt(p.text, at, next)).kind == Line::Section)
+            p.sections.push_back(at);
     return p;
 }
 
@@ -188,62 +227,64 @@ std::shared_ptr<const Profile> Read(LPCSTR fileName)
     return profile;
 }
 
-bool Save(const std::string& path, const Profile& p)
+// Index in p.sections of the first section of that name, or kNoSection.
+size_t FindSection(const Profile& p, const char* section)
 {
-    Forget(path);
-    std::string bytes;
-    for (const Line& l : p.lines)
-        bytes += l.text + p.eol;
-    size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !KvMakeFolders(path.substr(0, slash)))
+    for (size_t i = 0; i < p.sections.size(); ++i) {
+        size_t next;
+        if (SameName(Classify(LineAt(p.text, p.sections[i], next)).name, section))
+            return i;
+    }
+    return kNoSection;
+}
+
+// Calls each(line) for the lines of section i, after its own line and up to the next section.
+template <class Each>
+void ForEachLineOf(const Profile& p, size_t i, Each each)
+{
+    size_t at;
+    LineAt(p.text, p.sections[i], at);
+    const size_t end = i + 1 < p.sections.size() ? p.sections[i + 1] : p.text.size();
+    for (size_t next; at < end; at = next)
+        if (!each(Classify(LineAt(p.text, at, next))))
+            return;
+}
+
+// The value of the first entry of that name in the first section of that name.
+bool FindValue(const Profile& p, const char* section, const char* key, std::string_view& value)
+{
+    const size_t i = FindSection(p, section);
+    if (i == kNoSection)
         return false;
-    return KvWriteFileAtomic(path, bytes);
+    bool found = false;
+    ForEachLineOf(p, i, [&](const Line& l) {
+        if (l.kind == Line::Entry && SameName(l.name, key)) {
+            value = l.value;
+            found = true;
+        }
+        return !found;
+    });
+    return found;
 }
 
-// Index of the first line of the named section, or -1.
-long FindSection(const Profile& p, const char* section)
-{
-    for (size_t i = 0; i < p.lines.size(); ++i)
-        if (p.lines[i].kind == Line::Section && strcasecmp(p.lines[i].name.c_str(), section) == 0)
-            return (long)i;
-    return -1;
-}
-
-// One past the section's last line.
-size_t SectionEnd(const Profile& p, long start)
-{
-    size_t i = (size_t)start + 1;
-    while (i < p.lines.size() && p.lines[i].kind != Line::Section)
-        ++i;
-    return i;
-}
-
-long FindKey(const Profile& p, long start, const char* key)
-{
-    if (start < 0)
-        return -1;
-    size_t end = SectionEnd(p, start);
-    for (size_t i = (size_t)start + 1; i < end; ++i)
-        if (p.lines[i].kind == Line::Entry && strcasecmp(p.lines[i].name.c_str(), key) == 0)
-            return (long)i;
-    return -1;
-}
-
-DWORD CopyString(const std::string& s, LPSTR buffer, DWORD size)
+DWORD CopyString(std::string_view s, LPSTR buffer, DWORD size)
 {
     if (!buffer || size == 0)
         return 0;
     size_t n = s.size() < size - 1 ? s.size() : size - 1;
-    memcpy(buffer, s.data(), n);
+    if (n)
+        memcpy(buffer, s.data(), n);
     buffer[n] = 0;
     return (DWORD)n;
 }
 
-// Writes a list of strings, each terminated, plus a final terminator. A list that does not fit
-// is cut as Windows cuts it: as many of its bytes as leave room for two terminators, the last
-// string cut where the room ends, then the two terminators; the answer is then size - 2. A
-// buffer of one byte gets an empty string.
-DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size)
+// Writes a list of strings, each terminated, plus a final terminator; items(f) calls f with each
+// string in turn while f answers true. A list that does not fit is cut as Windows cuts it: as
+// many of its bytes as leave room for two terminators, the last string cut where the room ends,
+// then the two terminators; the answer is then size - 2. A buffer of one byte gets an empty
+// string.
+template <class Items>
+DWORD CopyList(Items items, LPSTR buffer, DWORD size)
 {
     if (!buffer || size == 0)
         return 0;
@@ -252,18 +293,24 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size)
         return 0;
     }
     size_t whole = 0;  // the list's bytes without its final terminator
-    for (const std::string& s : items)
+    items([&](std::string_view s) {
         whole += s.size() + 1;
+        return whole < size;  // past that it cannot fit, whatever follows
+    });
     const bool fits = whole < size;
     const size_t room = fits ? whole : size - 2;
     size_t used = 0;
-    for (const std::string& s : items) {
+    items([&](std::string_view s) {
         if (used == room)
-            break;
+            return false;
         const size_t n = std::min(s.size() + 1, room - used);
-        memcpy(buffer + used, s.c_str(), n);  // c_str() holds the terminator
+        if (const size_t bytes = std::min(n, s.size()))
+            memcpy(buffer + used, s.data(), bytes);
+        if (n > s.size())
+            buffer[used + s.size()] = 0;
         used += n;
-    }
+        return true;
+    });
     buffer[used] = 0;
     if (!fits)
         buffer[used + 1] = 0;
@@ -272,29 +319,96 @@ DWORD CopyList(const std::vector<std::string>& items, LPSTR buffer, DWORD size)
     return (DWORD)used;
 }
 
-std::vector<std::string> SectionNames(const Profile& p)
+// items(f) of every section name.
+auto SectionNames(const Profile& p)
 {
-    std::vector<std::string> names;
-    for (const Line& l : p.lines)
-        if (l.kind == Line::Section)
-            names.push_back(l.name);
-    return names;
+    return [&p](auto f) {
+        for (size_t at : p.sections) {
+            size_t next;
+            if (!f(Classify(LineAt(p.text, at, next)).name))
+                return;
+        }
+    };
 }
 
-std::vector<std::string> SectionEntries(const Profile& p, const char* section, bool withValues)
+// items(f) of the entries of a section: their names, or their lines trimmed.
+auto SectionEntries(const Profile& p, const char* section, bool withValues)
 {
-    std::vector<std::string> items;
-    long start = FindSection(p, section);
-    if (start < 0)
-        return items;
-    size_t end = SectionEnd(p, start);
-    for (size_t i = (size_t)start + 1; i < end; ++i) {
-        const Line& l = p.lines[i];
-        if (l.kind == Line::Entry)
-            items.push_back(withValues ? Trim(l.text) : l.name);
-    }
-    return items;
+    return [&p, section, withValues](auto f) {
+        const size_t i = section ? FindSection(p, section) : kNoSection;
+        if (i == kNoSection)
+            return;
+        size_t at;
+        LineAt(p.text, p.sections[i], at);
+        const size_t end = i + 1 < p.sections.size() ? p.sections[i + 1] : p.text.size();
+        for (size_t next; at < end; at = next) {
+            const std::string_view text = LineAt(p.text, at, next);
+            const Line l = Classify(text);
+            if (l.kind == Line::Entry && !f(withValues ? Trim(text) : l.name))
+                return;
+        }
+    };
 }
+
+// A file to be written: its lines as views of its bytes or of the lines put in, and the line
+// end it uses.
+struct Edit {
+    std::string text;
+    std::vector<std::string_view> lines;
+    std::list<std::string> added;  // the text of lines put in or changed
+    std::string eol = "\r\n";
+
+    explicit Edit(const std::string& path)
+    {
+        if (!KvReadWholeFile(path, text))
+            return;
+        if (text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos)
+            eol.assign(1, '\n');
+        ForEachLine(text, [this](std::string_view line) { lines.push_back(line); });
+    }
+    std::string_view Add(std::string line) { return added.emplace_back(std::move(line)); }
+
+    long FindSection(const char* section) const
+    {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line l = Classify(lines[i]);
+            if (l.kind == Line::Section && SameName(l.name, section))
+                return (long)i;
+        }
+        return -1;
+    }
+    // One past the section's last line.
+    size_t SectionEnd(long start) const
+    {
+        size_t i = (size_t)start + 1;
+        while (i < lines.size() && Classify(lines[i]).kind != Line::Section)
+            ++i;
+        return i;
+    }
+    long FindKey(long start, const char* key) const
+    {
+        if (start < 0)
+            return -1;
+        const size_t end = SectionEnd(start);
+        for (size_t i = (size_t)start + 1; i < end; ++i) {
+            const Line l = Classify(lines[i]);
+            if (l.kind == Line::Entry && SameName(l.name, key))
+                return (long)i;
+        }
+        return -1;
+    }
+    bool Save(const std::string& path) const
+    {
+        Forget(path);
+        std::string bytes;
+        for (std::string_view l : lines)
+            bytes.append(l).append(eol);
+        size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0 && !KvMakeFolders(path.substr(0, slash)))
+            return false;
+        return KvWriteFileAtomic(path, bytes);
+    }
+};
 
 }  // namespace
 
@@ -309,12 +423,12 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
         return CopyList(SectionNames(p), buffer, size);
     if (!key)
         return CopyList(SectionEntries(p, section, false), buffer, size);
-    long line = FindKey(p, FindSection(p, section), key);
-    if (line >= 0)
-        return CopyString(p.lines[(size_t)line].value, buffer, size);
-    std::string def = defaultValue ? defaultValue : "";
+    std::string_view value;
+    if (FindValue(p, section, key, value))
+        return CopyString(value, buffer, size);
+    std::string_view def = defaultValue ? defaultValue : "";
     while (!def.empty() && def.back() == ' ')
-        def.pop_back();
+        def.remove_suffix(1);
     return CopyString(def, buffer, size);
 }
 
@@ -323,17 +437,16 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     if (!section || !key)
         return (UINT)defaultValue;
     std::shared_ptr<const Profile> shared = Read(fileName);
-    const Profile& p = *shared;
-    long line = FindKey(p, FindSection(p, section), key);
-    if (line < 0)
+    std::string_view value;
+    if (!FindValue(*shared, section, key, value))
         return (UINT)defaultValue;
-    const char* s = p.lines[(size_t)line].value.c_str();
+    size_t at = 0;
     bool negative = false;
-    if (*s == '-' || *s == '+')
-        negative = *s++ == '-';
+    if (at < value.size() && (value[at] == '-' || value[at] == '+'))
+        negative = value[at++] == '-';
     UINT v = 0;
-    while (*s >= '0' && *s <= '9')
-        v = v * 10u + (UINT)(*s++ - '0');
+    for (; at < value.size() && value[at] >= '0' && value[at] <= '9'; ++at)
+        v = v * 10u + (UINT)(value[at] - '0');
     return negative ? (UINT)(0u - v) : v;
 }
 
@@ -343,38 +456,38 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     std::lock_guard<std::mutex> lock(g_lock);
     std::string path = ProfilePath(fileName);
-    Profile p = Load(path);
-    long start = FindSection(p, section);
+    Edit p(path);
+    long start = p.FindSection(section);
     if (!key) {
         if (start < 0)
             return TRUE;
-        p.lines.erase(p.lines.begin() + start, p.lines.begin() + (long)SectionEnd(p, start));
-        return Save(path, p) ? TRUE : FALSE;
+        p.lines.erase(p.lines.begin() + start, p.lines.begin() + (long)p.SectionEnd(start));
+        return p.Save(path) ? TRUE : FALSE;
     }
-    long line = FindKey(p, start, key);
+    long line = p.FindKey(start, key);
     if (!value) {
         if (line < 0)
             return TRUE;
         p.lines.erase(p.lines.begin() + line);
-        return Save(path, p) ? TRUE : FALSE;
+        return p.Save(path) ? TRUE : FALSE;
     }
     if (line >= 0) {
-        Line& l = p.lines[(size_t)line];
-        l = Classify(l.name + "=" + value);
+        std::string_view& l = p.lines[(size_t)line];
+        l = p.Add(std::string(Classify(l).name) + "=" + value);
     } else {
         if (start < 0) {
-            p.lines.push_back(Classify(std::string("[") + section + "]"));
+            p.lines.push_back(p.Add(std::string("[") + section + "]"));
             start = (long)p.lines.size() - 1;
         }
         // After the section's last entry, so blank lines and comments below it stay below.
         size_t at = (size_t)start + 1;
-        size_t end = SectionEnd(p, start);
+        size_t end = p.SectionEnd(start);
         for (size_t i = at; i < end; ++i)
-            if (p.lines[i].kind == Line::Entry)
+            if (Classify(p.lines[i]).kind == Line::Entry)
                 at = i + 1;
-        p.lines.insert(p.lines.begin() + (long)at, Classify(std::string(key) + "=" + value));
+        p.lines.insert(p.lines.begin() + (long)at, p.Add(std::string(key) + "=" + value));
     }
-    return Save(path, p) ? TRUE : FALSE;
+    return p.Save(path) ? TRUE : FALSE;
 }
 
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName)
@@ -382,14 +495,14 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
     if (!buffer || size == 0)
         return 0;
     std::shared_ptr<const Profile> p = Read(fileName);
-    return CopyList(section ? SectionEntries(*p, section, true) : std::vector<std::string>{}, buffer,
-                    size);
+    return CopyList(SectionEntries(*p, section, true), buffer, size);
 }
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName)
 {
     if (!buffer || size == 0)
         return 0;
-    return CopyList(SectionNames(*Read(fileName)), buffer, size);
+    std::shared_ptr<const Profile> p = Read(fileName);
+    return CopyList(SectionNames(*p), buffer, size);
 }
 
 KvProfileSnapshot::KvProfileSnapshot(LPCSTR fileName) : m_name(fileName ? fileName : "")

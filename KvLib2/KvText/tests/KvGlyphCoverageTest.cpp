@@ -281,3 +281,57 @@ TEST(KvGlyphCoverage, RefusesWhatItCannotTakeAndLeavesTheBuffer)
     EXPECT_TRUE(KvOutlineCoverage(empty, &byte, 1, 1, 1));
     EXPECT_EQ(byte, 7);
 }
+
+// Where the two part: FreeType keeps the cells of a band of rows in a fixed pool and halves the
+// band while it overflows; a single row that touches more cells than the pool holds (some 680)
+// makes it fail and leave the box blank. Such rows need boxes at least 681 pixels wide, which the
+// walk still takes while they are few rows high, and it draws them: a comb of 700 half-pixel teeth
+// whose coverage is known exactly, and a long shallow sliver whose coverage is FreeType's own
+// for the same outline rendered in narrower pieces (its cells beyond a piece's left side carry
+// their cover in, those beyond its right side are dropped, so each piece is the whole's).
+TEST(KvGlyphCoverage, RowsOfMoreCellsThanFreeTypesBandTakesAreDrawn)
+{
+    if (!kKvOutlineCoverageFollowsFreeType)
+        GTEST_SKIP() << "FreeType " << FREETYPE_MAJOR << "." << FREETYPE_MINOR << " renders every glyph itself";
+    Library l;
+    const long P = 64;
+    const Box box{700, 2};
+    // Teeth a quarter pixel in from each side, one and a half pixels high.
+    Shape comb;
+    for (long i = 0; i < box.width; ++i)
+        comb.Rect(i * P + P / 4, 0, i * P + 3 * P / 4, 3 * P / 2);
+    // A sliver whose lower edge rises across the box's first row, over a full second row.
+    Shape sliver = Shape().Contour({{0, 9}, {0, 2 * P}, {box.width * P, 2 * P}, {box.width * P, 55}});
+
+    FT_Outline o = comb.Outline();
+    std::vector<unsigned char> blank((size_t)(box.width * box.height), 0);
+    EXPECT_FALSE(KvFreeTypeCoverage(l.lib, o, blank.data(), box.width, box.height, box.width))
+        << "FreeType takes a row of 700 cells now: say so where the walk's comment says they part";
+    std::vector<unsigned char> ours((size_t)(box.width * box.height), 0xA5);
+    ASSERT_TRUE(KvOutlineCoverage(o, ours.data(), box.width, box.height, box.width));
+    for (long x = 0; x < box.width; ++x) {
+        ASSERT_EQ(ours[(size_t)x], 64) << "top row, pixel " << x;  // a quarter covered
+        ASSERT_EQ(ours[(size_t)(box.width + x)], 128) << "bottom row, pixel " << x;  // half covered
+    }
+
+    o = sliver.Outline();
+    EXPECT_FALSE(KvFreeTypeCoverage(l.lib, o, blank.data(), box.width, box.height, box.width));
+    ASSERT_TRUE(KvOutlineCoverage(o, ours.data(), box.width, box.height, box.width));
+    const long piece = 100;
+    for (long x0 = 0; x0 < box.width; x0 += piece) {
+        Shape moved = sliver;
+        for (FT_Vector& v : moved.points)
+            v.x -= x0 * P;
+        FT_Outline m = moved.Outline();
+        std::vector<unsigned char> want((size_t)(piece * box.height), 0);
+        ASSERT_TRUE(KvFreeTypeCoverage(l.lib, m, want.data(), piece, box.height, piece));
+        for (long y = 0; y < box.height; ++y)
+            for (long x = 0; x < piece; ++x)
+                ASSERT_EQ(ours[(size_t)(y * box.width + x0 + x)], want[(size_t)(y * piece + x)])
+                    << "pixel (" << x0 + x << ", " << y << ")";
+    }
+    // Its top row is wholly covered; below, less and less as the edge rises, never nothing.
+    EXPECT_TRUE(std::all_of(ours.begin(), ours.begin() + box.width, [](unsigned char b) { return b == 255; }));
+    EXPECT_TRUE(std::is_sorted(ours.rbegin(), ours.rbegin() + box.width));
+    EXPECT_GT(ours.back(), 0);
+}

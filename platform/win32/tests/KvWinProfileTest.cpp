@@ -103,6 +103,30 @@ TEST_F(ProfileTest, ResultsAreCutToTheCallersBuffer)
     EXPECT_EQ(0, list[0]);
 }
 
+// A key without "=" has an empty value (found, so not the default), a line "=v" an empty key
+// and "[]" an empty section name; each is copied as the empty text it is (once copied from no
+// text at all, which the sanitizers take for a fault).
+TEST_F(ProfileTest, EmptyKeysValuesAndSectionNames)
+{
+    ASSERT_TRUE(KvWriteFileAtomic(m_dir.Sub("drives/c/Styles/bare.ini"), "[S]\nBare\n=v\n[]\nk=1\n"));
+    const char* file = "c:\\Styles\\bare.ini";
+    char buf[16];
+    memset(buf, 'z', sizeof buf);
+    EXPECT_EQ(0u, GetPrivateProfileStringA("S", "Bare", "default", buf, sizeof buf, file));
+    EXPECT_STREQ("", buf);
+    EXPECT_EQ(1u, GetPrivateProfileStringA("S", "", "default", buf, sizeof buf, file));
+    EXPECT_STREQ("v", buf);
+    EXPECT_EQ(1u, GetPrivateProfileIntA("", "k", 7, file));
+    char list[16];
+    DWORD n = GetPrivateProfileSectionNamesA(list, sizeof list, file);
+    EXPECT_EQ(std::string("S\0\0", 3), std::string(list, n));
+    EXPECT_EQ(0, list[n]);
+    n = GetPrivateProfileStringA("S", nullptr, "", list, sizeof list, file);
+    EXPECT_EQ(std::string("Bare\0\0", 6), std::string(list, n));
+    n = GetPrivateProfileSectionA("S", list, sizeof list, file);
+    EXPECT_EQ(std::string("Bare\0=v\0", 8), std::string(list, n));
+}
+
 // Every call that answers a list (section names, the keys of a section, the lines of a section)
 // cuts it as Windows does, at every buffer size from none to more than the list needs, and
 // writes nothing past the buffer.
