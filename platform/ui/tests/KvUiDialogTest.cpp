@@ -1,5 +1,6 @@
 // Dialogs from templates: dialog units, tab order, the keyboard interface and modal loops.
 #include "KvUiDialogFixture.h"
+#include "platform/ui/KvUiControls.h"
 
 #include <string>
 #include <vector>
@@ -61,6 +62,46 @@ TEST_F(KvUiDialogTest, TabOrderSkipsNonStopsHiddenAndDisabledAndWraps)
     HWND keep = GetFocus();
     KvUiKey(VK_TAB);
     EXPECT_EQ(keep, GetFocus());
+    DestroyWindow(dlg);
+}
+
+// The edit of a drop-down combo box has the focus while the box is the tab stop: Tab and
+// Shift+Tab leave it for the box's neighbours in the order, and come back to it.
+TEST_F(KvUiDialogTest, TabLeavesTheEditOfAComboBoxForItsNeighbours)
+{
+    InitCommonControls();
+    const KvDialogItem items[] = {
+        {"KvTestCtl", 0, "Before", 201, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 7, 7, 50, 14, nullptr},
+        {nullptr, KV_ATOM_COMBOBOX, "", 202, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN, 0, 7, 25,
+         100, 60, nullptr},
+        {"KvTestCtl", 0, "After", 203, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 7, 43, 50, 14, nullptr},
+        {"KvTestCtl", 0, "Last", 204, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 60, 43, 50, 14, nullptr},
+    };
+    const KvDialogTemplate dialog = {WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT | WS_VISIBLE,
+                                     0, 10, 10, 120, 80, "Combo Tabs", "MS Sans Serif", 8, 0, 0, nullptr, items, 4};
+    HWND dlg = CreateDialogIndirectParam(nullptr, &dialog, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, dlg);
+    HWND before = GetDlgItem(dlg, 201), combo = GetDlgItem(dlg, 202), after = GetDlgItem(dlg, 203);
+    auto inCombo = [&] { return GetFocus() && GetParent(GetFocus()) == combo; };
+    SetFocus(combo);
+    ASSERT_TRUE(inCombo());
+    HWND edit = GetFocus();
+    EXPECT_EQ(after, GetNextDlgTabItem(dlg, edit, FALSE));
+    EXPECT_EQ(before, GetNextDlgTabItem(dlg, edit, TRUE));
+    KvUiKey(VK_TAB);
+    EXPECT_EQ(after, GetFocus());
+    KvUiType("x");
+    EXPECT_EQ(0, GetWindowTextLength(combo)) << "the letter after Tab went to the edit";
+    KvUiKey(VK_TAB, {VK_SHIFT});
+    EXPECT_TRUE(inCombo());
+    KvUiKey(VK_TAB, {VK_SHIFT});
+    EXPECT_EQ(before, GetFocus());
+    KvUiKey(VK_TAB);
+    EXPECT_TRUE(inCombo());
+    // Round the whole order and back to the box.
+    for (int i = 0; i < 4; ++i)
+        KvUiKey(VK_TAB);
+    EXPECT_TRUE(inCombo());
     DestroyWindow(dlg);
 }
 

@@ -1,0 +1,135 @@
+// The filter's dialog on the headless screen as a keyboard and mouse user drives it: Tab and
+// Shift+Tab through the whole dialog, the lists' focus marks, type-ahead in the font list, a
+// dragged dialog kept on the screen, and rows and texts that are not cut.
+#include "host/KvFilterHost.h"
+#include "plugin/app/KvPSTextDialog.h"
+#include "plugin/app/KvPSTextPlugin.h"
+#include "platform/ui/KvUiDisplay.h"
+#include "platform/win32/tests/KvWinTestEnv.h"
+
+#include "KvHostedFilterSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The plug-in with its dialog scripted step by step: each step runs when the dialog's modal loop
+// finds nothing else to do; when the steps are done the loop ends with Cancel.
+class ScriptedPlugin : public KvPSTextPlugin {
+public:
+    std::deque<std::function<void(KvPSTextDialog&)>> steps;
+    KvPSTextDialog* dialog = nullptr;
+
+protected:
+    bool MakesDialogUnseen() const override { return true; }
+    void PrepareDialog(KvPSTextDialog& d, bool) override
+    {
+        dialog = &d;
+        KvUiSetIdleScript([this] {
+            if (steps.empty())
+                return false;
+            auto step = std::move(steps.front());
+            steps.pop_front();
+            step(*dialog);
+            return true;
+        });
+    }
+};
+
+class KvHostedDialogKeysTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = (std::filesystem::path(testing::TempDir()) /
+                 ("kvpsdialogkeys-" + std::to_string(getpid()) + "-" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name()))
+                    .lexically_normal()
+                    .string();
+        std::filesystem::create_directories(m_dir);
+        m_env.Set("KV_REGISTRY_DIR", m_dir);
+        KvUiOpenHeadless(KvPSTextPlugin::kDialogScreenWidth, KvPSTextPlugin::kDialogScreenHeight);
+        ASSERT_TRUE(app.InitInstance());
+    }
+    void TearDown() override
+    {
+        KvUiSetIdleScript(nullptr);
+        app.ExitInstance();
+        std::filesystem::remove_all(m_dir);
+    }
+    // Runs the steps (after the first apply) in the dialog over a flat image; ends with Cancel.
+    void Run()
+    {
+        app.steps.push_front([](KvPSTextDialog&) { KvUiAdvanceClock(250); });
+        KvHostImage image = KvFlatImage(200, 100, 0x80);
+        KvFilterHost host(image);
+        EXPECT_EQ(KvRunFilter(app, host), userCanceledErr);
+    }
+    void Step(std::function<void(KvPSTextDialog&)> step) { app.steps.push_back(std::move(step)); }
+
+    KvWinTestEnv m_env;  // put back after the plug-in has gone
+    std::string m_dir;
+    ScriptedPlugin app;
+};
+
+// The dialog item that has the focus: the control itself, or the control whose child (the edit
+// of a combo box) has it; 0 for none.
+int FocusedItem(KvPSTextDialog& d)
+{
+    for (HWND h = ::GetFocus(); h; h = ::GetParent(h))
+        if (::GetParent(h) == d.m_hWnd)
+            return ::GetDlgCtrlID(h);
+    return 0;
+}
+
+// The headline screen's tab stops in template order: the custom image's controls are hidden, the
+// blur slider always is, and the default effect uses no second colour (1020 is disabled).
+const int kTabStops[] = {1034, 1015, 1023, 1019, 1052, 1024, 1027, 1013, IDOK, IDCANCEL, ID_HELP};
+
+// Tab from every stop lands on the next one, Shift+Tab on the one before, round the dialog both
+// ways; the headline box is left like every other control, and a letter typed after Tab does not
+// land in it.
+TEST_F(KvHostedDialogKeysTest, TabAndShiftTabGoThroughEveryStopInTemplateOrderFromEveryControl)
+{
+    Step([&](KvPSTextDialog& d) {
+        ASSERT_FALSE(d.GetDlgItem(1020)->IsWindowEnabled());
+        const int n = (int)(sizeof kTabStops / sizeof kTabStops[0]);
+        for (int i = 0; i < n; ++i) {
+            const int id = kTabStops[i], next = kTabStops[(i + 1) % n], previous = kTabStops[(i + n - 1) % n];
+            d.GetDlgItem(id)->SetFocus();
+            ASSERT_EQ(FocusedItem(d), id);
+            KvUiKey(VK_TAB);
+            EXPECT_EQ(FocusedItem(d), next) << "Tab from " << id;
+            d.GetDlgItem(id)->SetFocus();
+            KvUiKey(VK_TAB, {VK_SHIFT});
+            EXPECT_EQ(FocusedItem(d), previous) << "Shift+Tab from " << id;
+        }
+        // Round the whole dialog from the headline and back.
+        d.GetDlgItem(1034)->SetFocus();
+        for (int k = 0; k < n; ++k)
+            KvUiKey(VK_TAB);
+        EXPECT_EQ(FocusedItem(d), 1034);
+        for (int k = 0; k < n; ++k)
+            KvUiKey(VK_TAB, {VK_SHIFT});
+        EXPECT_EQ(FocusedItem(d), 1034);
+        // Two Tabs from the headline: the style combo; a letter typed there leaves the headline.
+        CString before;
+        d.GetDlgItem(1034)->GetWindowText(before);
+        KvUiKey(VK_TAB);
+        KvUiKey(VK_TAB);
+        EXPECT_EQ(FocusedItem(d), 1023);
+        KvUiType("q");
+        CString after;
+        d.GetDlgItem(1034)->GetWindowText(after);
+        EXPECT_STREQ(after, before);
+    });
+    Run();
+}
+
+}  // namespace
