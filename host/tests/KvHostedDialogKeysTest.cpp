@@ -132,4 +132,28 @@ TEST_F(KvHostedDialogKeysTest, TabAndShiftTabGoThroughEveryStopInTemplateOrderFr
     Run();
 }
 
+// With the font list open, "Dej" typed goes to the first family that begins with "Dej" (not to
+// the first D), and the font is applied as a click on it would.
+TEST_F(KvHostedDialogKeysTest, TypingInTheOpenFontListFindsTheFamilyByItsTypedPrefix)
+{
+    Step([&](KvPSTextDialog& d) {
+        auto* families = static_cast<CComboBox*>(d.GetDlgItem(1015));
+        const int dej = families->FindString(-1, "Dej");
+        ASSERT_GE(dej, 0);
+        CString first;
+        families->GetLBText(dej, first);
+        ASSERT_NE(families->FindString(-1, "D"), dej) << "another family begins with D before it";
+        families->SetFocus();
+        families->ShowDropDown(TRUE);
+        KvUiType("Dej");
+        EXPECT_TRUE(families->GetDroppedState());
+        EXPECT_EQ(families->GetCurSel(), dej);
+        KvUiKey(VK_RETURN);
+        EXPECT_FALSE(families->GetDroppedState());
+        ASSERT_TRUE(app.GetFont());
+        EXPECT_STREQ(app.GetFont()->GetFamilyName(), first);
+    });
+    Run();
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // "ComboLBox" owned by the combo box; the combo box keeps the selection, draws its field and
 // arrow button and sends the CBN_ notifications.
 #include "platform/ui/KvUiCtlCommon.h"
+#include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiListBox.h"
 
 namespace kvui {
@@ -24,6 +25,7 @@ struct ComboState {
     bool extendedUi = false;
     bool settingEdit = false;  // the box writes its own edit: no CBN_EDITCHANGE
     bool editChangedSinceDrop = false;
+    KvUiTypeAhead typeAhead;
 };
 
 KvUiStates<ComboState> g_combos;
@@ -326,8 +328,7 @@ void CharTyped(HWND w, ComboState& s, char c)
     KvUiListItems* items = ListItems(s.list);
     if (!items || (unsigned char)c < 32 || s.edit)
         return;
-    char prefix[2] = {c, 0};
-    int i = items->Find(s.selection, prefix, false);
+    int i = s.typeAhead.Next(*items, s.selection, c, KvUiCurrentDisplay().Now());
     if (i >= 0 && i != s.selection) {
         SetSelection(w, s, i, true);
         NotifyCombo(w, CBN_SELCHANGE);
