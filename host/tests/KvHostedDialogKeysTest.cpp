@@ -156,4 +156,65 @@ TEST_F(KvHostedDialogKeysTest, TypingInTheOpenFontListFindsTheFamilyByItsTypedPr
     Run();
 }
 
+// The picture of one dialog item on the screen, its window rectangle row by row.
+std::vector<uint32_t> ItemPicture(KvPSTextDialog& d, int id, int* width = nullptr, int* height = nullptr)
+{
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels = KvUiCapture(d.GetDlgItem(id)->m_hWnd, &w, &h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    return pixels;
+}
+
+// The category list and the effect list mark the item the arrows move from with the platform's
+// dotted focus rectangle while they have the focus, and only then: every pixel the focus changes
+// lies on that item's outline, about every other one of it, and with the focus elsewhere the list
+// looks as it always did.
+TEST_F(KvHostedDialogKeysTest, TheListsMarkTheirFocusedItemOnlyWhileTheyHaveTheFocus)
+{
+    Step([&](KvPSTextDialog& d) {
+        for (int id : {1027, 1013}) {
+            SCOPED_TRACE(id);
+            CWnd* list = d.GetDlgItem(id);
+            RECT item{};
+            list->SendMessage(LB_GETITEMRECT, 1, (LPARAM)&item);
+            CPoint p((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+            list->ClientToScreen(&p);
+            KvUiClick(p.x, p.y);
+            KvUiKey(VK_DOWN);  // the keyboard user's next item
+            ASSERT_EQ(FocusedItem(d), id);
+            ASSERT_EQ(list->SendMessage(LB_GETCARETINDEX), 2);
+            list->SendMessage(LB_GETITEMRECT, 2, (LPARAM)&item);
+            int w = 0, h = 0;
+            const std::vector<uint32_t> focused = ItemPicture(d, id, &w, &h);
+            d.GetDlgItem(IDOK)->SetFocus();
+            const std::vector<uint32_t> unfocused = ItemPicture(d, id);
+            ASSERT_EQ(focused.size(), unfocused.size());
+            // The item's rectangle in the picture of the window.
+            CRect window;
+            list->GetWindowRect(&window);
+            CPoint origin(0, 0);
+            list->ClientToScreen(&origin);
+            const CRect r(item.left + origin.x - window.left, item.top + origin.y - window.top,
+                          item.right + origin.x - window.left, item.bottom + origin.y - window.top);
+            int marked = 0, elsewhere = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    if (focused[(size_t)y * w + x] == unfocused[(size_t)y * w + x])
+                        continue;
+                    const bool outline = x >= r.left && x < r.right && y >= r.top && y < r.bottom &&
+                                         (x == r.left || x == r.right - 1 || y == r.top || y == r.bottom - 1);
+                    ++(outline ? marked : elsewhere);
+                }
+            EXPECT_EQ(elsewhere, 0);
+            EXPECT_GE(marked, r.Width() - 2) << "about every other pixel of the outline";
+            list->SetFocus();
+            EXPECT_EQ(ItemPicture(d, id), focused);
+        }
+    });
+    Run();
+}
+
 }  // namespace
