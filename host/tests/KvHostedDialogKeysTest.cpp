@@ -217,4 +217,35 @@ TEST_F(KvHostedDialogKeysTest, TheListsMarkTheirFocusedItemOnlyWhileTheyHaveTheF
     Run();
 }
 
+// The dialog's title bar dragged far to the bottom right: the dialog stops at the window's edge
+// with OK and Cancel wholly inside, and a drag back leaves it where the user puts it.
+TEST_F(KvHostedDialogKeysTest, DraggingTheTitleBarKeepsTheDialogAndItsButtonsInsideTheWindow)
+{
+    Step([&](KvPSTextDialog& d) {
+        const CRect screen(0, 0, KvPSTextPlugin::kDialogScreenWidth, KvPSTextPlugin::kDialogScreenHeight);
+        CRect r;
+        d.GetWindowRect(&r);
+        const CPoint grip(r.left + 60, r.top + 8);
+        KvUiDrag(grip.x, grip.y, grip.x + 700, grip.y + 600);
+        CRect moved;
+        d.GetWindowRect(&moved);
+        EXPECT_EQ(moved.right, screen.right);
+        EXPECT_EQ(moved.bottom, screen.bottom);
+        for (int id : {IDOK, IDCANCEL}) {
+            CRect button;
+            d.GetDlgItem(id)->GetWindowRect(&button);
+            CRect inside;
+            inside.IntersectRect(&button, &screen);
+            EXPECT_EQ(inside, button) << id;
+        }
+        const CPoint back(moved.left + 60, moved.top + 8);
+        KvUiDrag(back.x, back.y, back.x - 100, back.y - 50);
+        CRect again;
+        d.GetWindowRect(&again);
+        EXPECT_EQ(again.left, moved.left - 100);
+        EXPECT_EQ(again.top, moved.top - 50);
+    });
+    Run();
+}
+
 }  // namespace

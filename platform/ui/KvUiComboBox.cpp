@@ -6,6 +6,8 @@
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiListBox.h"
 
+#include <algorithm>
+
 namespace kvui {
 
 namespace {
@@ -105,6 +107,10 @@ RECT DroppedRect(HWND w, ComboState& s)
     int screenBottom = GetSystemMetrics(SM_CYSCREEN);
     if (r.bottom > screenBottom && wr.top - height >= 0)
         r = RECT{wr.left, wr.top - height, wr.left + width, wr.top};
+    // Not past the screen's right or left edge either.
+    int shift = std::min(0, GetSystemMetrics(SM_CXSCREEN) - (int)r.right);
+    shift = std::max(shift, -(int)r.left);
+    r.left += shift, r.right += shift;
     return r;
 }
 

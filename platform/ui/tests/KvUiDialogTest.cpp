@@ -105,6 +105,57 @@ TEST_F(KvUiDialogTest, TabLeavesTheEditOfAComboBoxForItsNeighbours)
     DestroyWindow(dlg);
 }
 
+// A window dragged by its caption stays wholly on the screen, whichever way and however far it
+// is dragged; a combo box's list opens on the screen too.
+TEST_F(KvUiDialogTest, DraggedCaptionsAndDroppedListsStayOnTheScreen)
+{
+    HWND dlg = CreateDialogIndirectParam(nullptr, &kDialog, nullptr, nullptr, 0);
+    ASSERT_NE(nullptr, dlg);
+    RECT start;
+    GetWindowRect(dlg, &start);
+    const int w = start.right - start.left, h = start.bottom - start.top;
+    const struct {
+        const char* name;
+        int dx, dy;
+        int left, top;  // where it ends; -1: where the drag put it
+    } drags[] = {
+        {"within the screen", 50, 40, -1, -1},
+        {"past the right and bottom", 2000, 1500, 640 - w, 480 - h},
+        {"past the left and top", -2000, -1500, 0, 0},
+        {"past the bottom only", 30, 900, -1, 480 - h},
+    };
+    for (const auto& c : drags) {
+        SCOPED_TRACE(c.name);
+        RECT before;
+        GetWindowRect(dlg, &before);
+        const POINT grip{before.left + 30, before.top + 8};  // on the caption
+        ASSERT_EQ(HTCAPTION, SendMessage(dlg, WM_NCHITTEST, 0, MAKELPARAM(grip.x, grip.y)));
+        KvUiDrag(grip.x, grip.y, grip.x + c.dx, grip.y + c.dy);
+        RECT after;
+        GetWindowRect(dlg, &after);
+        EXPECT_EQ(after.left, c.left >= 0 ? c.left : before.left + c.dx);
+        EXPECT_EQ(after.top, c.top >= 0 ? c.top : before.top + c.dy);
+        EXPECT_EQ(after.right - after.left, w);
+        EXPECT_EQ(after.bottom - after.top, h);
+    }
+    DestroyWindow(dlg);
+
+    InitCommonControls();
+    HWND combo = CreateWindowEx(0, WC_COMBOBOXA, "", WS_POPUP | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 580, 440,
+                                50, 120, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, combo);
+    SendMessage(combo, CB_SETDROPPEDWIDTH, 150, 0);
+    SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)"one");
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    RECT list{};
+    SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&list);
+    EXPECT_LE(list.right, 640);
+    EXPECT_GE(list.left, 0);
+    EXPECT_LE(list.bottom, 480);
+    EXPECT_EQ(list.right - list.left, 150);
+    DestroyWindow(combo);
+}
+
 INT_PTR CALLBACK EndOnCommand(HWND dlg, UINT m, WPARAM wp, LPARAM)
 {
     if (m == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
