@@ -4,6 +4,7 @@
 #include "host/KvFilterHost.h"
 #include "plugin/app/KvPSTextDialog.h"
 #include "plugin/app/KvPSTextPlugin.h"
+#include "platform/ui/KvUiCommonDialogs.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/win32/tests/KvWinTestEnv.h"
 
@@ -244,6 +245,82 @@ TEST_F(KvHostedDialogKeysTest, DraggingTheTitleBarKeepsTheDialogAndItsButtonsIns
         d.GetWindowRect(&again);
         EXPECT_EQ(again.left, moved.left - 100);
         EXPECT_EQ(again.top, moved.top - 50);
+    });
+    Run();
+}
+
+// Rows and texts that are not cut, measured on the headless screen: the font combo is as tall
+// as the style combo beside it; the open font list holds whole rows and shows the chosen family's
+// row at its full height; the image file dialog's list holds whole rows and its "Files of type"
+// field is wide enough for its text.
+TEST_F(KvHostedDialogKeysTest, ListsHoldWholeRowsAndFieldsTheirWholeText)
+{
+    const int fontRow = 22;  // the font list's row height
+    Step([&](KvPSTextDialog& d) {
+        CRect font, style;
+        d.GetDlgItem(1015)->GetWindowRect(&font);
+        d.GetDlgItem(1023)->GetWindowRect(&style);
+        EXPECT_EQ(font.Height(), style.Height());
+        EXPECT_EQ(font.top, style.top);
+
+        auto* families = static_cast<CComboBox*>(d.GetDlgItem(1015));
+        families->SetFocus();
+        families->ShowDropDown(TRUE);
+        KvUiPump();
+        CRect dropped;
+        families->GetDroppedControlRect(&dropped);
+        const HWND list = ::WindowFromPoint(dropped.CenterPoint());
+        ASSERT_NE(list, families->m_hWnd);
+        RECT client;
+        ::GetClientRect(list, &client);
+        EXPECT_EQ(client.bottom % fontRow, 0) << client.bottom;
+        // The chosen family's row in the list's picture: a band of the highlight colour one row
+        // tall, inside the list.
+        int w = 0, h = 0;
+        const std::vector<uint32_t> picture = KvUiCapture(list, &w, &h);
+        const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+        const uint32_t highlight = ((uint32_t)GetRValue(hl) << 16) | ((uint32_t)GetGValue(hl) << 8) | GetBValue(hl);
+        int band = 0, last = -1;
+        for (int y = 0; y < h; ++y)
+            if (picture[(size_t)y * w + 3] == highlight)
+                ++band, last = y;
+        EXPECT_EQ(band, fontRow);
+        EXPECT_LT(last, h - 1) << "the row ends inside the list's frame";
+        KvUiKey(VK_ESCAPE);
+
+        // The image file dialog of a custom-image effect.
+        CWnd* categories = d.GetDlgItem(1027);
+        const int custom = (int)categories->SendMessage(LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)"Custom");
+        categories->SendMessage(LB_SETCURSEL, (WPARAM)custom);
+        d.SendMessage(WM_COMMAND, MAKEWPARAM(1027, LBN_SELCHANGE), (LPARAM)categories->m_hWnd);
+        CRect browse;
+        d.GetDlgItem(1043)->GetWindowRect(&browse);
+        KvUiClick(browse.CenterPoint().x, browse.CenterPoint().y);
+    });
+    Step([&](KvPSTextDialog&) {
+        const HWND files = ::GetActiveWindow();
+        const HWND list = ::GetDlgItem(files, lst1), types = ::GetDlgItem(files, cmb1);
+        ASSERT_TRUE(list && types);
+        RECT client;
+        ::GetClientRect(list, &client);
+        const int row = (int)::SendMessage(list, LB_GETITEMHEIGHT, 0, 0);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(client.bottom % row, 0) << client.bottom;
+        // The field: the box less its frame and arrow button.
+        char text[128] = "";
+        ::GetWindowTextA(types, text, sizeof text);
+        ASSERT_STRNE(text, "");
+        RECT box;
+        ::GetClientRect(types, &box);
+        const int field = box.right - 2 * 2 - GetSystemMetrics(SM_CXVSCROLL) - 2;
+        HDC dc = ::GetDC(types);
+        const HGDIOBJ old = ::SelectObject(dc, (HFONT)::SendMessage(types, WM_GETFONT, 0, 0));
+        SIZE extent{};
+        ::GetTextExtentPoint32A(dc, text, (int)strlen(text), &extent);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(types, dc);
+        EXPECT_LE(extent.cx, field) << text;
+        KvUiKey(VK_ESCAPE);
     });
     Run();
 }

@@ -444,7 +444,16 @@ LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_GETFONT:
         return (LRESULT)s.font;
-    case WM_SIZE:
+    case WM_SIZE: {
+        // A height other than the box's own is the box with its list open, as a program sizes a
+        // combo box: it becomes the list's height, and the box keeps its own.
+        RECT wr;
+        GetWindowRect(w, &wr);
+        if (s.fieldHeight > 0 && Height(wr) != s.fieldHeight + 2 * kBorder + 2) {
+            s.droppedHeight = Height(wr);
+            FitHeight(w, s);
+        }
+    }
         if (s.edit) {
             RECT f = FieldRect(w);
             MoveWindow(s.edit, f.left + 1, f.top + 1, Width(f) - 1, Height(f) - 2, TRUE);

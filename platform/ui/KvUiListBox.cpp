@@ -912,6 +912,11 @@ void ListShowSelection(HWND list, int index)
     if (ListState* s = g_lists.Find(list)) {
         s->dragged = false;
         Select(list, *s, index);
+        // In view at the list's size now, also when the selection stayed.
+        const int top = s->items.top;
+        EnsureVisible(list, *s, index);
+        if (s->items.top != top)
+            Repaint(list);
     }
 }
 
