@@ -3,7 +3,10 @@
 // "ComboLBox" owned by the combo box; the combo box keeps the selection, draws its field and
 // arrow button and sends the CBN_ notifications.
 #include "platform/ui/KvUiCtlCommon.h"
+#include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiListBox.h"
+
+#include <algorithm>
 
 namespace kvui {
 
@@ -24,6 +27,7 @@ struct ComboState {
     bool extendedUi = false;
     bool settingEdit = false;  // the box writes its own edit: no CBN_EDITCHANGE
     bool editChangedSinceDrop = false;
+    KvUiTypeAhead typeAhead;
 };
 
 KvUiStates<ComboState> g_combos;
@@ -103,6 +107,10 @@ RECT DroppedRect(HWND w, ComboState& s)
     int screenBottom = GetSystemMetrics(SM_CYSCREEN);
     if (r.bottom > screenBottom && wr.top - height >= 0)
         r = RECT{wr.left, wr.top - height, wr.left + width, wr.top};
+    // Not past the screen's right or left edge either.
+    int shift = std::min(0, GetSystemMetrics(SM_CXSCREEN) - (int)r.right);
+    shift = std::max(shift, -(int)r.left);
+    r.left += shift, r.right += shift;
     return r;
 }
 
@@ -326,8 +334,7 @@ void CharTyped(HWND w, ComboState& s, char c)
     KvUiListItems* items = ListItems(s.list);
     if (!items || (unsigned char)c < 32 || s.edit)
         return;
-    char prefix[2] = {c, 0};
-    int i = items->Find(s.selection, prefix, false);
+    int i = s.typeAhead.Next(*items, s.selection, c, KvUiCurrentDisplay().Now());
     if (i >= 0 && i != s.selection) {
         SetSelection(w, s, i, true);
         NotifyCombo(w, CBN_SELCHANGE);
@@ -437,7 +444,16 @@ LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_GETFONT:
         return (LRESULT)s.font;
-    case WM_SIZE:
+    case WM_SIZE: {
+        // A height other than the box's own is the box with its list open, as a program sizes a
+        // combo box: it becomes the list's height, and the box keeps its own.
+        RECT wr;
+        GetWindowRect(w, &wr);
+        if (s.fieldHeight > 0 && Height(wr) != s.fieldHeight + 2 * kBorder + 2) {
+            s.droppedHeight = Height(wr);
+            FitHeight(w, s);
+        }
+    }
         if (s.edit) {
             RECT f = FieldRect(w);
             MoveWindow(s.edit, f.left + 1, f.top + 1, Width(f) - 1, Height(f) - 2, TRUE);

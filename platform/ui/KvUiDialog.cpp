@@ -102,6 +102,18 @@ void Controls(HWND parent, std::vector<HWND>& out)
     }
 }
 
+// Where a window stands in the dialog's order: its own place, or for a control's own child (the
+// edit of a combo box) the place of the control it belongs to; all.end() for none.
+std::vector<HWND>::const_iterator PlaceOf(const std::vector<HWND>& all, HWND window)
+{
+    for (HWND h = window; h && W(h) && !IsDesktop(h); h = W(h)->parent) {
+        auto at = std::find(all.begin(), all.end(), h);
+        if (at != all.end())
+            return at;
+    }
+    return all.end();
+}
+
 bool IsPushButton(UINT code)
 {
     return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
@@ -144,7 +156,7 @@ bool HandleMnemonic(HWND dialog, char ch)
     std::vector<HWND> all;
     Controls(dialog, all);
     HWND focus = GetFocus();
-    auto start = std::find(all.begin(), all.end(), focus);
+    auto start = PlaceOf(all, focus);
     size_t n = all.size();
     size_t first = start == all.end() ? 0 : (size_t)(start - all.begin()) + 1;
     for (size_t k = 0; k < n; ++k) {
@@ -906,11 +918,11 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
             stops.push_back(c);
     if (stops.empty())
         return control && W(control) ? control : nullptr;
-    if (!control || std::find(all.begin(), all.end(), control) == all.end())
-        return previous ? stops.back() : stops.front();
     // From the control's place in the whole order, so that a control without WS_TABSTOP
-    // still has a next and a previous stop.
-    auto pos = std::find(all.begin(), all.end(), control);
+    // still has a next and a previous stop, and the edit of a combo box has its box's.
+    auto pos = PlaceOf(all, control);
+    if (pos == all.end())
+        return previous ? stops.back() : stops.front();
     size_t n = all.size(), at = (size_t)(pos - all.begin());
     for (size_t k = 1; k <= n; ++k) {
         size_t i = previous ? (at + n - k) % n : (at + k) % n;
@@ -929,7 +941,7 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
     Controls(dialog, all);
     if (all.empty())
         return nullptr;
-    auto pos = control ? std::find(all.begin(), all.end(), control) : all.end();
+    auto pos = PlaceOf(all, control);
     if (pos == all.end())
         return previous ? all.back() : all.front();
     size_t at = (size_t)(pos - all.begin());

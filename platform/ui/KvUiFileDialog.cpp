@@ -439,6 +439,15 @@ void Init(FileDialog& f)
     f.upBitmap = MakeUpBitmap();
     SendDlgItemMessage(f.dialog, KV_FILE_UP_BUTTON, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)f.upBitmap);
     SetDlgItemTextA(f.dialog, edt1, f.initialName.c_str());
+    // The file list shows whole rows: its height goes down to the last one that fits.
+    HWND files = GetDlgItem(f.dialog, lst1);
+    const int row = (int)SendMessage(files, LB_GETITEMHEIGHT, 0, 0);
+    RECT fw, fc;
+    GetWindowRect(files, &fw);
+    GetClientRect(files, &fc);
+    if (row > 0 && Height(fc) > row && Height(fc) % row)
+        SetWindowPos(files, nullptr, 0, 0, Width(fw), Height(fw) - Height(fc) % row,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     PlaceChild(f);
     GoTo(f, f.folder, f.initialName);
     Notify(f, CDN_INITDONE);
@@ -560,27 +569,27 @@ KvUiDlgLayout FileLayout()
     l.caption = "Open";
     l.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT | WS_CLIPCHILDREN;
     l.exStyle = WS_EX_CONTROLPARENT;
-    l.cx = 214;
+    l.cx = 244;
     l.cy = 160;
     auto add = [&](const char* cls, const char* text, int id, DWORD style, int x, int y, int cx, int cy,
                    DWORD ex = 0) {
         l.items.push_back(KvUiDlgItem{cls, text, id, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, ex});
     };
     add(WC_STATICA, "Look &in:", stc4, SS_LEFT, 6, 6, 40, 9);
-    add(WC_COMBOBOXA, "", cmb2, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 48, 4, 140, 120);
-    add(WC_BUTTONA, "", KV_FILE_UP_BUTTON, BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 192, 4, 16, 13);
+    add(WC_COMBOBOXA, "", cmb2, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 48, 4, 170, 120);
+    add(WC_BUTTONA, "", KV_FILE_UP_BUTTON, BS_PUSHBUTTON | BS_BITMAP | WS_TABSTOP, 222, 4, 16, 13);
     add(WC_LISTBOXA, "", lst1,
         LBS_NOTIFY | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP |
             WS_GROUP,
-        6, 20, 202, 86, WS_EX_CLIENTEDGE);
+        6, 20, 232, 86, WS_EX_CLIENTEDGE);
     add(WC_STATICA, "File &name:", stc3, SS_LEFT, 6, 114, 44, 9);
-    add(WC_EDITA, "", edt1, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 52, 112, 104, 12, WS_EX_CLIENTEDGE);
+    add(WC_EDITA, "", edt1, ES_AUTOHSCROLL | WS_TABSTOP | WS_GROUP, 52, 112, 134, 12, WS_EX_CLIENTEDGE);
     add(WC_STATICA, "Files of &type:", stc2, SS_LEFT, 6, 130, 44, 9);
-    add(WC_COMBOBOXA, "", cmb1, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 52, 128, 104, 60);
+    add(WC_COMBOBOXA, "", cmb1, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP | WS_GROUP, 52, 128, 134, 60);
     add(WC_BUTTONA, "Open as &read-only", chx1, BS_AUTOCHECKBOX | WS_TABSTOP | WS_GROUP, 52, 144, 90, 10);
-    add(WC_BUTTONA, "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 160, 111, 48, 14);
-    add(WC_BUTTONA, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 160, 127, 48, 14);
-    add(WC_BUTTONA, "&Help", pshHelp, BS_PUSHBUTTON | WS_TABSTOP, 160, 143, 48, 14);
+    add(WC_BUTTONA, "&Open", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, 190, 111, 48, 14);
+    add(WC_BUTTONA, "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 190, 127, 48, 14);
+    add(WC_BUTTONA, "&Help", pshHelp, BS_PUSHBUTTON | WS_TABSTOP, 190, 143, 48, 14);
     return l;
 }
 

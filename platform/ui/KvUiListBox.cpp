@@ -4,6 +4,7 @@
 #include "platform/ui/KvUiListBox.h"
 
 #include "platform/ui/KvUiCtlCommon.h"
+#include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiScrollBar.h"
 
 namespace kvui {
@@ -26,6 +27,7 @@ struct ListState {
     HWND combo = nullptr;
     DWORD comboStyle = 0;
     bool dragged = false;  // the pointer went over the list since it dropped
+    KvUiTypeAhead typeAhead;
 };
 
 KvUiStates<ListState> g_lists;
@@ -860,8 +862,7 @@ LRESULT CALLBACK ListProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         }
         if (wp < 32 || !HasStrings(st))
             return 0;
-        char prefix[2] = {(char)wp, 0};
-        int i = s.items.Find(s.items.caret, prefix, false);
+        int i = s.typeAhead.Next(s.items, s.items.caret, (char)wp, KvUiCurrentDisplay().Now());
         if (i >= 0 && i != s.items.selection && !Multiple(st)) {
             Select(w, s, i);
             Notify(w, s, LBN_SELCHANGE);
@@ -911,6 +912,11 @@ void ListShowSelection(HWND list, int index)
     if (ListState* s = g_lists.Find(list)) {
         s->dragged = false;
         Select(list, *s, index);
+        // In view at the list's size now, also when the selection stayed.
+        const int top = s->items.top;
+        EnsureVisible(list, *s, index);
+        if (s->items.top != top)
+            Repaint(list);
     }
 }
 

@@ -112,6 +112,25 @@ int KvUiListItems::Find(int start, const char* text, bool exact) const
     return -1;
 }
 
+int KvUiTypeAhead::Next(const KvUiListItems& items, int current, char c, DWORD now)
+{
+    if (m_prefix.empty() || now - m_last > kInterval)
+        m_prefix.clear();
+    m_last = now;
+    m_prefix += c;
+    if (m_prefix.size() == 1)
+        return items.Find(current, m_prefix.c_str(), false);
+    // The item shown still matches the longer prefix: it stays.
+    const int i = items.Find(current > 0 ? current - 1 : -1, m_prefix.c_str(), false);
+    if (i >= 0)
+        return i;
+    if (m_prefix.find_first_not_of(m_prefix[0]) == std::string::npos) {
+        const char letter[2] = {c, 0};
+        return items.Find(current, letter, false);
+    }
+    return -1;
+}
+
 int KvUiListItems::FindData(int start, ULONG_PTR data) const
 {
     int n = Count();

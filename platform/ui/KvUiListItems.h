@@ -49,6 +49,21 @@ private:
     std::vector<KvUiListItem> m_items;
 };
 
+// The keyboard search of a list with strings: characters typed within kInterval milliseconds of
+// the one before join one prefix, and the list goes to the first item, from the one it shows on,
+// that begins with it; a letter typed again and again steps through the items of that letter.
+class KvUiTypeAhead {
+public:
+    static constexpr DWORD kInterval = 1000;
+    // The item for character c typed at time now (milliseconds) while current is shown; -1 when
+    // no item matches (the list then stays where it is).
+    int Next(const KvUiListItems& items, int current, char c, DWORD now);
+
+private:
+    std::string m_prefix;
+    DWORD m_last = 0;
+};
+
 // Case-insensitive comparison of the list's sorted order (bytes compared after folding ASCII
 // letters; shorter first when one is the head of the other).
 int KvUiCompareText(const char* a, const char* b);

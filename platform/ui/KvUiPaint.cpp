@@ -445,9 +445,19 @@ void TrackNonClient(HWND window, int hit, POINT start)
             if (hit == HTCAPTION) {
                 int dx = p.x - start.x, dy = p.y - start.y;
                 Window* w = W(window);
+                const bool topLevel = IsDesktop(w->parent);
                 POINT o = ClientOrigin(w->parent);
-                SetWindowPos(window, nullptr, startRect.left + dx - (IsDesktop(w->parent) ? 0 : o.x),
-                             startRect.top + dy - (IsDesktop(w->parent) ? 0 : o.y), 0, 0,
+                int x = startRect.left + dx, y = startRect.top + dy;
+                if (topLevel) {
+                    // A top-level window stays wholly on the screen (the program's window shows
+                    // the screen and nothing beyond it); one larger than the screen keeps its
+                    // top left corner, and so its caption, on it.
+                    const int width = startRect.right - startRect.left, height = startRect.bottom - startRect.top;
+                    const KvUiDisplay& d = Display();
+                    x = std::max(0, std::min(x, d.Width() - width));
+                    y = std::max(0, std::min(y, d.Height() - height));
+                }
+                SetWindowPos(window, nullptr, x - (topLevel ? 0 : o.x), y - (topLevel ? 0 : o.y), 0, 0,
                              SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             } else {
                 bool now = HitTest(window, p) == hit;

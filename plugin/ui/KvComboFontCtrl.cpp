@@ -1,9 +1,12 @@
 #include "plugin/ui/KvComboFontCtrl.h"
 
+#include <algorithm>
+
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -144,6 +147,16 @@ void KvComboFontCtrl::Init()
         }
     });
     m_selectionColour = GetSysColor(COLOR_HIGHLIGHT);
+    SetItemHeight(-1, kFieldHeight);
+    // The open list holds whole rows: its height rounded down to them (at least one), the box's
+    // window height being the box with its list open.
+    CRect box, dropped;
+    GetWindowRect(&box);
+    GetDroppedControlRect(&dropped);
+    const int rows = std::max(1, (dropped.Height() - 2) / kRowHeight);
+    if (dropped.Height() != rows * kRowHeight + 2)
+        SetWindowPos(nullptr, 0, 0, box.Width(), box.Height() + rows * kRowHeight + 2,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_initialised = 1;
 }
 

@@ -47,6 +47,8 @@ public:
     static constexpr int kRowHeight = 22;
     // The open list's width: wide enough for the long family names.
     static constexpr int kDroppedWidth = 300;
+    // The selection field's height, that of the dialog's other combo boxes beside it.
+    static constexpr int kFieldHeight = 18;
     static constexpr UINT kDeferredInit = WM_APP + 0x141;
 
 protected:

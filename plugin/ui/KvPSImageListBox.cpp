@@ -62,6 +62,16 @@ void KvPSImageListBox::DrawItem(LPDRAWITEMSTRUCT draw)
         const int height = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
         const int x = (item.Width() - info.bmWidth) / 2;
         const int y = item.top + 1;
+        // The item's edges beside the thumbnail in the face colour they have always shown, so
+        // that a focus mark drawn there before is gone.
+        const HBRUSH edge = GetSysColorBrush(COLOR_3DFACE);
+        const RECT edges[] = {{item.left, item.top, item.right, y},
+                              {item.left, y + height, item.right, item.bottom},
+                              {item.left, y, item.left + x, y + height},
+                              {item.left + x + info.bmWidth, y, item.right, y + height}};
+        for (const RECT& e : edges)
+            if (e.left < e.right && e.top < e.bottom)
+                ::FillRect(draw->hDC, &e, edge);
         CImageList images;
         bool drawn = false;
         if (images.Create(info.bmWidth, height, ILC_COLOR24, 1, 1) && images.Add(&bitmap, CLR_NONE) == 0) {
@@ -80,15 +90,18 @@ void KvPSImageListBox::DrawItem(LPDRAWITEMSTRUCT draw)
                 memory.SelectObject(old);
             }
         }
-        return;
+    } else {
+        dc->FillSolidRect(&item, background);
+        const COLORREF oldText = dc->SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        const int oldMode = dc->SetBkMode(TRANSPARENT);
+        CRect text = item;
+        dc->DrawText(effect->GetDisplayName().GetText(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->SetBkMode(oldMode);
+        dc->SetTextColor(oldText);
     }
-    dc->FillSolidRect(&item, background);
-    const COLORREF oldText = dc->SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
-    CRect text = item;
-    dc->DrawText(effect->GetDisplayName().GetText(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    dc->SetBkMode(oldMode);
-    dc->SetTextColor(oldText);
+    // The item the arrows move from, while the list has the focus, as the platform's lists mark it.
+    if (draw->itemState & ODS_FOCUS)
+        dc->DrawFocusRect(&item);
 }
 
 void KvPSImageListBox::DrawTransparentBitmap(CBitmap* bitmap, int width, int height, CDC* dc, int x, int y,

@@ -1,6 +1,7 @@
 // Edits, list boxes and combo boxes through scripted input: typing and selecting, owner-draw
 // requests, the drop-down list found where the box says it is, and the CBN_ notifications.
 #include "KvUiCtlFixture.h"
+#include "platform/ui/KvUiListItems.h"
 
 namespace {
 
@@ -123,6 +124,58 @@ TEST_F(KvUiLists, OwnerDrawnVariableListMeasuresEachItemAndDrawsItsState)
     SendMessage(l, LB_RESETCONTENT, 0, 0);
     EXPECT_EQ(Count(901, ODT_LISTBOX, WM_DELETEITEM), 1);
     EXPECT_EQ(SendMessage(l, LB_GETCOUNT, 0, 0), 0);
+}
+
+// Type-ahead: characters typed within the interval join one prefix, a pause starts a new one,
+// a letter typed again steps through that letter's items, and a prefix nothing matches leaves
+// the selection. The same in a list box, a closed drop-down list and an open one.
+TEST_F(KvUiLists, TypedCharactersWithinTheIntervalJoinOneSearch)
+{
+    const char* names[] = {"Arial", "D050000L", "DejaVu Sans", "DejaVu Serif", "Dingbats", "Liberation Sans"};
+    const DWORD pause = kvui::KvUiTypeAhead::kInterval + 1;
+    struct Step {
+        const char* typed;
+        DWORD pauseBefore;  // milliseconds since the character before
+        const char* selected;
+    };
+    const Step steps[] = {
+        {"Dej", 0, "DejaVu Sans"},                           // one search, not "D" then "e" then "j"
+        {"a", 0, "DejaVu Sans"},                             // "Deja" still matches the item shown
+        {"vu Ser", 100, "DejaVu Serif"},                     // within the interval
+        {"L", pause, "Liberation Sans"},  // after a pause: a new search
+        {"Dx", pause, "D050000L"},     // "Dx" matches nothing: stays on "D"
+        {"d", pause, "DejaVu Sans"},   // "d" again, after a pause: the next D
+        {"dd", 10, "Dingbats"},                              // "dd": the next two Ds
+    };
+    enum Kind { ListBox, ClosedCombo, OpenCombo };
+    for (Kind kind : {ListBox, ClosedCombo, OpenCombo}) {
+        SCOPED_TRACE(kind == ListBox ? "list box" : kind == ClosedCombo ? "closed combo box" : "open combo box");
+        const bool combo = kind != ListBox;
+        HWND w = combo ? Make(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10, 150, 150, 911)
+                       : Make(WC_LISTBOXA, "", LBS_NOTIFY | WS_VSCROLL, 10, 10, 150, 150, 911);
+        for (const char* n : names)
+            SendMessage(w, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, (LPARAM)n);
+        SendMessage(w, combo ? CB_SETCURSEL : LB_SETCURSEL, 5, 0);
+        SetFocus(w);
+        if (kind == OpenCombo)
+            SendMessage(w, CB_SHOWDROPDOWN, TRUE, 0);
+        for (const Step& step : steps) {
+            KvUiAdvanceClock(step.pauseBefore);
+            for (const char* c = step.typed; *c; ++c) {
+                if (c != step.typed)
+                    KvUiAdvanceClock(50);
+                const char one[2] = {*c, 0};
+                KvUiType(one);
+            }
+            const LRESULT i = SendMessage(w, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
+            ASSERT_GE(i, 0) << step.typed;
+            EXPECT_STREQ(names[i], step.selected) << step.typed;
+        }
+        if (kind == OpenCombo) {
+            EXPECT_TRUE(SendMessage(w, CB_GETDROPPEDSTATE, 0, 0)) << "typing leaves the list open";
+        }
+        DestroyWindow(w);
+    }
 }
 
 class KvUiCombos : public KvCtlTest {
