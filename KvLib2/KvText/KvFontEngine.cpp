@@ -27,6 +27,7 @@
 #endif
 
 #include "KvUtil2/KvCacheText.h"
+#include "KvUtil2/KvCpu.h"
 #include "KvText/KvGlyphCoverage.h"
 #include "KvText/KvGlyphMaskCache.h"
 #include "platform/gdi/KvGdiFontFile.h"
@@ -390,8 +391,8 @@ void PlaceTermsFromNarrow(const double* terms, size_t n, double x, double y, dou
 #define KV_PLACE_WIDE 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// PlaceTermsFromNarrow two points a step where the processor has AVX2: the same operations on
-// the same doubles, four lanes at a time.
+// PlaceTermsFromNarrow two points a step where KvCpu's wide level allows AVX2: the same
+// operations on the same doubles, four lanes at a time.
 void PlaceTermsFromWide(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
                         FT_Vector* out)
 {
@@ -413,14 +414,11 @@ void PlaceTermsFromWide(const double* terms, size_t n, double x, double y, doubl
 #pragma GCC pop_options
 #endif
 
-bool g_placeNarrowForTesting = false;
-
 void PlaceTermsFrom(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
                     FT_Vector* out)
 {
 #if defined(KV_PLACE_WIDE)
-    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    if (wide && !g_placeNarrowForTesting) {
+    if (KvCpuRunsAvx2()) {
         PlaceTermsFromWide(terms, n, x, y, height, ox, oy, out);
         return;
     }
@@ -495,11 +493,6 @@ void PaintSpans(int y, int count, const FT_Span* spans, void* user)
 }
 
 }  // namespace
-
-void KvFontEngine::PlaceNarrowForTesting(bool narrow)
-{
-    g_placeNarrowForTesting = narrow;
-}
 
 void KvFontEngine::FailNextStartForTesting(bool fail)
 {

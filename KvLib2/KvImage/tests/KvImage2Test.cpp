@@ -1,6 +1,7 @@
 #include "KvImage/KvBlurKernel.h"
 #include "KvImage/KvDIBSection.h"
 #include "KvImage/KvImage2.h"
+#include "KvUtil2/KvCpu.h"
 #include "platform/gdi/KvGdi.h"
 
 #include <gtest/gtest.h>
@@ -557,16 +558,17 @@ TEST(KvBlurMask, RowSumsGiveThePixelByPixelBytes)
         std::vector<KvRect> areas = {inside, KvRect(0, 0, w, h), KvRect(inside.left + 5, inside.top, inside.left + 12, inside.bottom)};
         for (LONG run : {31, 32, 33, 64, 70})
             areas.emplace_back(inside.left + 1, inside.top + 3, inside.left + 1 + run + k->GetWidth() - 1, inside.top + 6);
-        for (KvBlurSumsForTesting sums : {KvBlurSumsForTesting::Chosen, KvBlurSumsForTesting::NoWide})
+        for (const KvCpuWide level : kCpuWideLevels)
             for (const KvRect& area : areas) {
                 SCOPED_TRACE(testing::Message() << "kernel " << k->GetWidth() << "x" << k->GetHeight() << " of " << k->GetSum()
-                                                << (sums == KvBlurSumsForTesting::NoWide ? ", without AVX2" : "") << ", area "
-                                                << area.left << "," << area.top << " - " << area.right << "," << area.bottom);
-                KvSetBlurSumsForTesting(sums);
+                                                << ", steps " << KvCpuWideName(level) << ", area " << area.left << ","
+                                                << area.top << " - " << area.right << "," << area.bottom);
                 Plane plain(w, h, 0x5A), masked(w, h, 0x5A);
-                KvBlurMask(src.View(), plain.View(), inside, area, *k);
-                KvBlurMaskMasked(src.View(), mask.View(), masked.View(), inside, area, *k, KvPoint(1, 0));
-                KvSetBlurSumsForTesting(KvBlurSumsForTesting::Chosen);
+                {
+                    const KvCpuWideScope wide(level);
+                    KvBlurMask(src.View(), plain.View(), inside, area, *k);
+                    KvBlurMaskMasked(src.View(), mask.View(), masked.View(), inside, area, *k, KvPoint(1, 0));
+                }
                 for (LONG y = 0; y < h; ++y)
                     for (LONG x = 0; x < w; ++x) {
                         const bool in = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
