@@ -602,7 +602,7 @@ TEST(KvBlurMask, PackedPathRescalesInteriorRunsOnly)
 
 // Interior runs of the packed path are, lane by lane, the saturating sum of pixel times rescaled
 // weight, high byte kept; the rest is the plain path. Varied pixels, every kernel of both sets,
-// areas whose packed runs end on and off a group of four.
+// areas whose packed runs end on and off a group of four, at every width of step.
 TEST(KvBlurMask, PackedPathIsTheLaneSumOfEveryInteriorPixel)
 {
     const LONG w = 53, h = 19;
@@ -617,9 +617,13 @@ TEST(KvBlurMask, PackedPathIsTheLaneSumOfEveryInteriorPixel)
         for (int i = 0; i < 5; ++i) {
             const KvBlurKernel& k = set[i];
             const int half = k.GetWidth() / 2;
+            for (const KvCpuWide level : kCpuWideLevels)
             for (const KvRect& area : {all, KvRect(2, 1, 50, 18), KvRect(0, 0, 30, h)}) {
                 Plane packed(w, h, 0), plain(w, h, 0);
-                KvBlurMaskMMX(src.View(), packed.View(), all, area, k);
+                {
+                    const KvCpuWideScope wide(level);
+                    KvBlurMaskMMX(src.View(), packed.View(), all, area, k);
+                }
                 KvBlurMask(src.View(), plain.View(), all, area, k);
                 const LONG end = area.left + half + (area.right - half - (area.left + half)) / 4 * 4;
                 for (LONG y = area.top; y < area.bottom; ++y)
@@ -633,7 +637,8 @@ TEST(KvBlurMask, PackedPathIsTheLaneSumOfEveryInteriorPixel)
                                                                k.GetMMXWeights()[4 * (ky * k.GetWidth() + kx)],
                                                     65535u);
                         const BYTE expected = interior ? (BYTE)std::min(lane >> 8, 255u) : plain.At(x, y);
-                        ASSERT_EQ(packed.At(x, y), expected) << "kernel " << i + 1 << " at " << x << "," << y;
+                        ASSERT_EQ(packed.At(x, y), expected) << "kernel " << i + 1 << " at " << x << "," << y << " steps "
+                                                             << KvCpuWideName(level);
                     }
             }
         }

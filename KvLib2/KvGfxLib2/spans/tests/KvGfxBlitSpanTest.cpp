@@ -430,7 +430,7 @@ TEST(KvGfxBlitSpan, SourceAlpha32GroupsOverRandomRows)
     std::mt19937 rng(23);
     for (const Member& m : members)
         for (int trial = 0; trial < 80; ++trial) {
-            const KvCpuWideScope wide(trial % 2 == 0 ? KvCpuWideAvx512 : KvCpuWideNone);
+            const KvCpuWideScope wide(kCpuWideLevels[trial % std::size(kCpuWideLevels)]);
             const LONG width = 1 + LONG(rng() % 70);
             SpanTestSurface s(32, KvRect(0, 0, width, 1)), d(32, KvRect(0, 0, width, 1)), sa(8, KvRect(0, 0, width, 1));
             s.Randomise(rng);
