@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KvImage/KvBlurKernel.h"
+#include "KvUtil2/KvCpu.h"
 
 namespace {
 
@@ -23,7 +24,8 @@ void BM_PlainBlur(benchmark::State& state)
     const KvRect area(0, 0, w, h);
     const KvBlurPlane s{source.data(), 0, 0, (ptrdiff_t)w}, d{target.data(), 0, 0, (ptrdiff_t)w};
     KvSetBlurPiecesForTesting(1);
-    KvSetBlurSumsForTesting(KvBlurSumsForTesting(state.range(1)));
+    const KvCpuWideScope wide(state.range(1) == 1 ? KvCpuWideNone : KvCpuChosenWide());
+    KvSetBlurSumsForTesting(state.range(1) == 2 ? KvBlurSumsForTesting::Scalar : KvBlurSumsForTesting::Chosen);
     for (auto _ : state) {
         KvBlurMask(s, d, area, area, kernel);
         benchmark::DoNotOptimize(target.data());

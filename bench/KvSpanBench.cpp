@@ -4,31 +4,24 @@
 // along, the general blend path) or a solid run; blits over a 512 x 512 rectangle whose source
 // alpha mixes transparent, opaque and partial stretches as a text layer does.
 //
-// KV_SPAN_WIDE=avx2 (or none) holds the steps to AVX2 (or to SSE2 and single pixels), so one
-// machine times what a processor without AVX-512 (or AVX2) runs; the default is the widest.
+// KV_CPU=avx2 (or sse) holds the steps to AVX2 (or to SSE2 and single pixels), so one machine
+// times what a processor without AVX-512 (or AVX2) runs; the default is the widest the machine
+// runs. The level in force is named in the context ("span steps").
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "KvGfxSpans/blit/KvGfxBlitSpan.h"
 #include "KvGfxSpans/colour/KvGfxColourSpan.h"
-#include "KvGfxSpans/core/KvGfxSpanWideLevel.h"
+#include "KvUtil2/KvCpu.h"
 
 namespace {
 
-const bool kWideLevelChosen = [] {
-    const char* name = getenv("KV_SPAN_WIDE");
-    KvGfxSpanWideLevel level = KvGfxSpanWideLevel::Widest;
-    if (name && !KvGfxSpanWideLevelNamed(name, level)) {
-        fprintf(stderr, "KV_SPAN_WIDE must be avx512, avx2 or none, not \"%s\"\n", name);
-        exit(2);
-    }
-    KvGfxSpanAllowWide(level);
-    benchmark::AddCustomContext("span steps", name ? name : "avx512");
+const bool kWideLevelNamed = [] {
+    KvCpuInit();
+    benchmark::AddCustomContext("span steps", KvCpuWideName(KvCpuChosenWide()));
     return true;
 }();
 

@@ -151,9 +151,7 @@ void KvGfxSession::ReportCpu()
     s_cpuClass = 1;
     try {
         KvCpuInit();
-        DWORD features = KvGetCpuFeatures();
-        if (features & KV_CPU_MMX)
-            s_cpuClass = (features & KV_CPU_FXSR) ? 11 : 10;
+        s_cpuClass = KvCpuChosen().processorClass;
     } catch (...) {
     }
     switch (s_cpuClass) {

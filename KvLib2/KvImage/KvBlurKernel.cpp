@@ -1,6 +1,7 @@
 #include "KvImage/KvBlurKernel.h"
 
 #include "KvImage/KvImage2.h"
+#include "KvUtil2/KvCpu.h"
 #include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
@@ -326,20 +327,15 @@ void KvBlurPlainRowWide(BYTE* out, LONG count, const WideTerm* terms, const int*
         KvBlurPlainStepWide<1>(out, count - 32, terms, groupEnds, groups, d);
 }
 #pragma GCC pop_options
-
-bool KvBlurWideAvailable()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has;
-}
 #endif
 
 KvBlurSumsForTesting g_blurSumsForTesting = KvBlurSumsForTesting::Chosen;
 
+// The AVX2 sums where KvCpu's wide level allows them.
 bool WideSumsAllowed()
 {
 #if KV_BLUR_WIDE
-    return g_blurSumsForTesting == KvBlurSumsForTesting::Chosen && KvBlurWideAvailable();
+    return KvCpuRunsAvx2();
 #else
     return false;
 #endif

@@ -96,10 +96,10 @@ void KvBlurMaskMMX(Record& source, Record& destination, const KvRect& sourceRect
 // ask). The bytes never depend on it.
 void KvSetBlurPiecesForTesting(long pieces);
 
-// For tests: the sums the plain blur takes. Chosen: the widest the processor has; NoWide: those
-// of a processor without AVX2 (the packed blur's too); Scalar: one pixel at a time. The bytes
-// never depend on it.
-enum class KvBlurSumsForTesting { Chosen, NoWide, Scalar };
+// For tests: the sums the plain blur takes. Chosen: by rows, as wide as KvCpu's level allows
+// (KvCpuWideScope holds the AVX2 sums back, the packed blur's too); Scalar: one pixel at a time.
+// The bytes never depend on it.
+enum class KvBlurSumsForTesting { Chosen, Scalar };
 void KvSetBlurSumsForTesting(KvBlurSumsForTesting sums);
 
 class KvImage2;

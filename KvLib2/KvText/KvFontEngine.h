@@ -72,9 +72,6 @@ public:
 
     // For tests: the next Create fails as if FreeType could not start.
     static void FailNextStartForTesting(bool fail);
-    // For tests: glyph points are placed two at a time where the processor allows; this keeps
-    // them to one at a time.
-    static void PlaceNarrowForTesting(bool narrow);
 
     // Fonts. value: -3 TrueType / OpenType, -2 Type 1, 0 (the engine's own format) is not read
     // here; 1 selects the symbol or first character map, 4 the Macintosh Roman map.

@@ -1,6 +1,6 @@
 // A glyph's outline placed on the output: design units through the type's matrix and the
 // horizontal scale to 26.6 pixels, rounded half away from zero and clamped; from the terms kept
-// for a glyph (KvPlacedTerms), two points a step where the processor has AVX2.
+// for a glyph (KvPlacedTerms), two points a step where KvCpu's wide level allows AVX2.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -15,6 +15,7 @@
 #endif
 
 #include "KvText/KvFontEngineShared.h"
+#include "KvUtil2/KvCpu.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ void PlaceTermsFromNarrow(const double* terms, size_t n, double x, double y, dou
 #define KV_PLACE_WIDE 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// PlaceTermsFromNarrow two points a step where the processor has AVX2: the same operations on
-// the same doubles, four lanes at a time.
+// PlaceTermsFromNarrow two points a step where KvCpu's wide level allows AVX2: the same
+// operations on the same doubles, four lanes at a time.
 void PlaceTermsFromWide(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
                         FT_Vector* out)
 {
@@ -171,26 +172,18 @@ void PlaceTermsFromWide(const double* terms, size_t n, double x, double y, doubl
 #pragma GCC pop_options
 #endif
 
-bool g_placeNarrowForTesting = false;
-
 }  // namespace
 
 void KvFontEngineShared::PlaceTermsFrom(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
                     FT_Vector* out)
 {
 #if defined(KV_PLACE_WIDE)
-    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    if (wide && !g_placeNarrowForTesting) {
+    if (KvCpuRunsAvx2()) {
         PlaceTermsFromWide(terms, n, x, y, height, ox, oy, out);
         return;
     }
 #endif
     PlaceTermsFromNarrow(terms, n, x, y, height, ox, oy, out);
-}
-
-void KvFontEngine::PlaceNarrowForTesting(bool narrow)
-{
-    g_placeNarrowForTesting = narrow;
 }
 
 void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height)

@@ -63,12 +63,27 @@ void ChooseFloatRoutines()
 }
 
 // The choice together with the word it was made from, in one atomic word: the feature word in
-// the low 32 bits, the span directory in bits 32..39, the float directory in bits 48..55, the MMX
-// half in bit 40 and "made" in bit 41, so a reader on another thread never sees a choice paired
-// with the wrong word.
+// the low 32 bits, the span directory in bits 32..35, the float directory in bits 36..39, the MMX
+// half in bit 40, "made" in bit 41, the wide level in bits 42..43 and the processor class in bits
+// 44..47, so a reader on another thread never sees a choice paired with the wrong word.
 std::atomic<uint64_t> g_choice{0};
 constexpr uint64_t kMade = uint64_t(1) << 41;
 constexpr uint64_t kMMX = uint64_t(1) << 40;
+
+constexpr DWORD kWideBits = KV_CPU_AVX2 | KV_CPU_AVX512;
+
+// The wide bits of a word that this machine runs.
+DWORD RunnableWideBits()
+{
+    return (KvWinCpuExecutesAvx2() ? KV_CPU_AVX2 : 0) | (KvWinCpuExecutesAvx512() ? KV_CPU_AVX512 : 0);
+}
+
+// Every change of the word goes through here, so that the wide slot follows it.
+void SetWord(DWORD word)
+{
+    g_features = word;
+    KvCpuWideSlot.store(KvCpuChoose(word).wide, std::memory_order_relaxed);
+}
 
 // Runs the detection before anything of the module uses the word.
 struct KvCpuStatic {
@@ -82,6 +97,7 @@ KvFloatInPlaceRoutine KvSqrtSlot = KvSqrtX87;
 KvFloatInPlaceRoutine KvRecipSqrtSlot = KvRecipSqrtNewton;
 KvFloatArrayAddRoutine KvFloatArrayAddSlot = FloatArrayAddPlain;
 KvDoubleArrayAddRoutine KvDoubleArrayAddSlot = DoubleArrayAddPlain;
+std::atomic<KvCpuWide> KvCpuWideSlot{KvCpuWideNone};
 
 bool KvCpuOSSupportsSSE() { return KvWinCpuExecutesSSE(); }
 
@@ -116,6 +132,18 @@ DWORD KvCpuDetect()
         if (extended & (1u << 30))
             word |= KV_CPU_3DNOW_EXT;
     }
+    // The vector extensions of function 7, where the processor has that function; each only where
+    // the machine runs it, so a forced processor never reaches past the real one.
+    KvCpuid(0, regs);
+    if (sse && regs[0] >= 7) {
+        KvCpuid(7, regs);
+        const DWORD avx512 = (1u << 16) | (1u << 30) | (1u << 31);  // F, BW, VL
+        if ((regs[1] & (1u << 5)) && KvWinCpuExecutesAvx2()) {
+            word |= KV_CPU_AVX2;
+            if ((regs[1] & avx512) == avx512 && (regs[2] & (1u << 1)) && KvWinCpuExecutesAvx512())
+                word |= KV_CPU_AVX512;
+        }
+    }
     return word;
 }
 
@@ -123,7 +151,7 @@ void KvCpuInit()
 {
     if (g_initialised)
         return;
-    g_features = KvCpuDetect();
+    SetWord(KvCpuDetect());
     ChooseFloatRoutines();
     KvMemChooseRoutines();
     g_initialised = true;
@@ -132,7 +160,7 @@ void KvCpuInit()
 void KvCpuResetForTesting()
 {
     g_initialised = false;
-    g_features = 0;
+    SetWord(0);
     KvSinCosSlot = KvSinCosX87;
     KvSqrtSlot = KvSqrtX87;
     KvRecipSqrtSlot = KvRecipSqrtNewton;
@@ -143,7 +171,7 @@ void KvCpuResetForTesting()
 
 KvCpuChoice KvCpuChoose(DWORD features)
 {
-    KvCpuChoice choice{KvCpuVariantX87, (features & KV_CPU_MMX) != 0, KvCpuVariantX87};
+    KvCpuChoice choice{KvCpuVariantX87, (features & KV_CPU_MMX) != 0, KvCpuVariantX87, KvCpuWideNone, 1};
     if (features & KV_CPU_SSE)
         choice.spans = KvCpuVariantSSE;
     else if ((features & KV_CPU_3DNOW) && (features & KV_CPU_3DNOW_EXT) &&
@@ -155,6 +183,10 @@ KvCpuChoice KvCpuChoose(DWORD features)
         choice.floats = KvCpuVariantSSE;
     else if (features & KV_CPU_3DNOW)
         choice.floats = KvCpuVariant3DNow;
+    if (features & KV_CPU_AVX2)
+        choice.wide = (features & KV_CPU_AVX512) ? KvCpuWideAvx512 : KvCpuWideAvx2;
+    if (features & KV_CPU_MMX)
+        choice.processorClass = (features & KV_CPU_FXSR) ? 11 : 10;
     return choice;
 }
 
@@ -164,10 +196,27 @@ KvCpuChoice KvCpuChosen()
     uint64_t c = g_choice.load(std::memory_order_acquire);
     if (!(c & kMade) || DWORD(c) != word) {
         const KvCpuChoice made = KvCpuChoose(word);
-        c = kMade | word | (uint64_t(made.spans) << 32) | (uint64_t(made.floats) << 48) | (made.spansMMX ? kMMX : 0);
+        c = kMade | word | (uint64_t(made.spans) << 32) | (uint64_t(made.floats) << 36) | (made.spansMMX ? kMMX : 0) |
+            (uint64_t(made.wide) << 42) | (uint64_t(made.processorClass) << 44);
         g_choice.store(c, std::memory_order_release);
     }
-    return {KvCpuVariant((c >> 32) & 0xFF), (c & kMMX) != 0, KvCpuVariant((c >> 48) & 0xFF)};
+    return {KvCpuVariant((c >> 32) & 0xF), (c & kMMX) != 0, KvCpuVariant((c >> 36) & 0xF), KvCpuWide((c >> 42) & 0x3),
+            int((c >> 44) & 0xF)};
+}
+
+KvCpuWide KvCpuSetWide(KvCpuWide level)
+{
+    const DWORD wanted = level >= KvCpuWideAvx512 ? kWideBits : level >= KvCpuWideAvx2 ? KV_CPU_AVX2 : 0;
+    DWORD bits = wanted & RunnableWideBits();
+    if (!(bits & KV_CPU_AVX2))
+        bits = 0;  // no AVX-512 steps without the AVX2 ones
+    SetWord((g_features & ~kWideBits) | bits);
+    return KvCpuChosenWide();
+}
+
+const char* KvCpuWideName(KvCpuWide level)
+{
+    return level >= KvCpuWideAvx512 ? "avx512" : level >= KvCpuWideAvx2 ? "avx2" : "none";
 }
 
 DWORD KvGetCpuFeatures() { return g_features; }
@@ -178,8 +227,8 @@ bool KvCpuHasSSE() { return (g_features & KV_CPU_SSE) != 0; }
 bool KvCpuHasSSE2() { return (g_features & KV_CPU_SSE2) != 0; }
 bool KvCpuHas3DNow() { return (g_features & KV_CPU_3DNOW) != 0; }
 bool KvCpuHas3DNowExt() { return (g_features & KV_CPU_3DNOW_EXT) != 0; }
-void KvCpuClearFeatures(DWORD mask) { g_features &= ~mask; }
-void KvCpuSetFeatures(DWORD mask) { g_features |= mask; }
+void KvCpuClearFeatures(DWORD mask) { SetWord(g_features & ~mask); }
+void KvCpuSetFeatures(DWORD mask) { SetWord(g_features | (mask & (~kWideBits | RunnableWideBits()))); }
 
 // ---- float routines ----
 

@@ -1,9 +1,13 @@
 // The processor feature word and the float-math routines chosen from it. The word is computed
 // once, during static initialisation, by KvCpuInit; every processor-dependent choice of the
-// library (memory routines, matrices, span renderers, the mask blur) reads it.
+// library (memory routines, matrices, span renderers, the wide steps of the spans, the mask blur
+// and the glyph placement, the screen session's processor class) reads it, through KvCpuChosen
+// or the KvCpuHas tests, never the processor itself.
 #pragma once
 
 #include "platform/win32/KvWinTypes.h"
+
+#include <atomic>
 
 #define KV_CPU_FXSR 0x01u       // any of FXSR, SSE, SSE2 reported
 #define KV_CPU_MMX 0x02u
@@ -12,6 +16,8 @@
 #define KV_CPU_SSE2 0x10u       // SSE2 (with usable SSE)
 #define KV_CPU_3DNOW 0x20u
 #define KV_CPU_3DNOW_EXT 0x40u  // extended 3DNow! (with 3DNow!)
+#define KV_CPU_AVX2 0x80u       // AVX2 reported and the machine runs it (with usable SSE)
+#define KV_CPU_AVX512 0x100u    // AVX-512 F, BW, VL and VBMI reported and run (with AVX2)
 
 // Runs the detection and fills every routine slot, once; later calls return at once.
 void KvCpuInit();
@@ -28,7 +34,8 @@ bool KvCpuHasSSE();
 bool KvCpuHasSSE2();
 bool KvCpuHas3DNow();
 bool KvCpuHas3DNowExt();
-// Change the word for later choices only; routines already chosen stay.
+// Change the word for later choices only; routines already chosen stay. The AVX2 and AVX-512
+// bits are set only where the machine runs them (they are real instructions).
 void KvCpuClearFeatures(DWORD mask);
 void KvCpuSetFeatures(DWORD mask);
 
@@ -42,6 +49,16 @@ enum KvCpuVariant : int {
     KvCpuVariantSSE = 4,
 };
 
+// The steps wider than SSE2 that a routine may take, narrowest first. Every level gives the same
+// bytes; a routine with wide steps asks KvCpuChosenWide (or KvCpuChosen) at each call.
+enum KvCpuWide : int {
+    KvCpuWideNone = 0,    // SSE2 and one pixel at a time
+    KvCpuWideAvx2 = 1,    // AVX2 as well
+    KvCpuWideAvx512 = 2,  // AVX-512 (F, BW, VL, VBMI) as well
+};
+// The levels from the widest down, for the tests and benchmarks that run a routine at each.
+inline constexpr KvCpuWide kCpuWideLevels[] = {KvCpuWideAvx512, KvCpuWideAvx2, KvCpuWideNone};
+
 // What runs on a feature word; every processor-dependent choice of the library reads it.
 struct KvCpuChoice {
     // The four-directory span families (texture, mask, gradient): SSE when usable; else 3DNow!
@@ -53,12 +70,43 @@ struct KvCpuChoice {
     // The float routines and the glyph positioner: SSE, else 3DNow! (its extensions not
     // needed), else X87.
     KvCpuVariant floats;
+    // The wide steps: AVX-512 where the word has it and AVX2, else AVX2 where it has that, else
+    // none.
+    KvCpuWide wide;
+    // The screen session's processor class: 1 without MMX, 10 with MMX, 11 with MMX and any of
+    // FXSR, SSE or SSE2.
+    int processorClass;
 };
 // The rule.
 KvCpuChoice KvCpuChoose(DWORD features);
 // The rule over the current word: made once, and again only when the word changes (a test
 // forcing a processor, KV_CPU, KvCpuSetFeatures/KvCpuClearFeatures). Safe from any thread.
 KvCpuChoice KvCpuChosen();
+
+// KvCpuChosen().wide, kept as the word changes, for the routines that ask at every row.
+extern std::atomic<KvCpuWide> KvCpuWideSlot;
+inline KvCpuWide KvCpuChosenWide() { return KvCpuWideSlot.load(std::memory_order_relaxed); }
+inline bool KvCpuRunsAvx2() { return KvCpuChosenWide() >= KvCpuWideAvx2; }
+inline bool KvCpuRunsAvx512() { return KvCpuChosenWide() >= KvCpuWideAvx512; }
+
+// Sets the word's wide bits to the level, as far as the machine runs it, and answers the level
+// then in force. For tests that run each level of a routine and for benchmarks; KV_CPU (avx512,
+// avx2, sse) sets it for a whole run.
+KvCpuWide KvCpuSetWide(KvCpuWide level);
+
+// For tests: the level held for as long as the scope lives, the one before after.
+class KvCpuWideScope {
+public:
+    explicit KvCpuWideScope(KvCpuWide level) : m_before(KvCpuChosenWide()) { KvCpuSetWide(level); }
+    ~KvCpuWideScope() { KvCpuSetWide(m_before); }
+    KvCpuWideScope(const KvCpuWideScope&) = delete;
+    KvCpuWideScope& operator=(const KvCpuWideScope&) = delete;
+
+private:
+    KvCpuWide m_before;
+};
+// "avx512", "avx2" or "none".
+const char* KvCpuWideName(KvCpuWide level);
 
 // For tests: forgets the word and every choice so that the next KvCpuInit detects again (after
 // the platform's processor was forced). The matrix routines are chosen again by

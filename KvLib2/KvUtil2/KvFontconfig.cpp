@@ -366,8 +366,12 @@ private:
             text += "folder\t" + KvHexText(folder) + "\n";
         for (const auto& [name, families] : m_substitutes) {
             text += "substitutes\t" + KvHexText(name);
-            for (const std::string& family : families)
-                text += "\t" + KvHexText(family);
+            // Appended piece by piece: "\t" + a temporary string inserts at the front of it, which
+            // gcc's optimiser takes for an overlapping copy (-Wrestrict) once inlined.
+            for (const std::string& family : families) {
+                text += '\t';
+                text += KvHexText(family);
+            }
             text += "\n";
         }
         const size_t slash = path.rfind('/');

@@ -5,6 +5,7 @@
 
 #include "KvGfxScreen/KvGfxDrawContextGroup.h"
 #include "KvGfxScreen/KvGfxSession.h"
+#include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "platform/ui/KvUiDisplay.h"
 
 #include <vector>
@@ -495,3 +496,22 @@ TEST_F(Session, DirectDrawProbeIsAskedOnceAndLeavesNothingBehind)
 }
 
 } // namespace
+
+// The first Init reports the processor class KvCpu chose for the processor: 1 without MMX, 10 with
+// MMX alone, 11 with MMX and FXSR (the 3DNow! Athlon too).
+TEST_F(Session, TheFirstInitTakesTheProcessorClassFromKvCpu)
+{
+    const struct {
+        KvForcedProcessor processor;
+        LONG cpuClass;
+    } cases[] = {{KvProcessorX87, 1}, {KvProcessorMMX, 10}, {KvProcessor3DNow, 11}, {KvProcessorSSE, 11}, {KvProcessorAVX2, 11}};
+    KvDDrawSetLoadable(false);
+    for (const auto& c : cases) {
+        const KvForcedProcessorScope forced(c.processor);
+        KvGfxSession::ResetProcessStateForTesting();
+        Start(KvGfxOutputGDI, 24);
+        EXPECT_EQ(KvGfxSession::GetCpuClass(), c.cpuClass) << "processor " << c.processor;
+        session->Close();
+        session.Release();
+    }
+}

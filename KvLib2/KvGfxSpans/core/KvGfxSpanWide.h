@@ -1,5 +1,5 @@
-// Sixteen pixels a step with AVX2, for the span families whose rules are per pixel: where the
-// processor has it (asked once), 24- and 32-bit pixels go into 16-bit lanes, one plane per
+// Sixteen pixels a step with AVX2, for the span families whose rules are per pixel: where
+// KvCpu's wide level allows it (KvCpuRunsAvx2, asked at each call), 24- and 32-bit pixels go into 16-bit lanes, one plane per
 // channel (two byte shuffles within lanes and two lane joins per pair of planes), and the
 // composite "over" an alpha plane (KvGfxSpanBlend::Composite) runs on the planes with the bytes
 // of the scalar rule. The lanes of a step stand in the order the in-lane unpacks give them:
@@ -19,6 +19,7 @@
 #pragma once
 
 #include "KvGfxSpans/core/KvGfxSpanFormat.h"
+#include "KvUtil2/KvCpu.h"
 
 // GCC's per-function target (the pragma below) lets one build carry the wide steps beside the
 // baseline ones.
@@ -37,19 +38,8 @@
 
 namespace KvGfxSpanWide {
 
-// Whether the wide steps may run; tests turn them off to check the narrower steps on a processor
-// that has AVX2.
-inline bool& Allowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
-inline bool Available()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    return has && Allowed();
-}
+// Whether the wide steps run: KvCpu's choice (KV_CPU, or a test's KvCpuWideScope, holds it back).
+inline bool Available() { return KvCpuRunsAvx2(); }
 
 #pragma GCC push_options
 #pragma GCC target("avx2")

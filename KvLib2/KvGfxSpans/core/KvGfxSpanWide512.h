@@ -1,4 +1,4 @@
-// Thirty-two pixels a step with AVX-512 (BW and VBMI), where the processor has it (asked once),
+// Thirty-two pixels a step with AVX-512 (BW and VBMI), where KvCpu's wide level allows it,
 // for the composites "over" an alpha plane: the arithmetic of KvGfxSpanWide.h on 32 lanes, in
 // pixel order. The channels of 24- and 32-bit pixels go into planes of 16-bit lanes and back by
 // one byte permute each, and the reciprocal of the composited alpha is looked up in the table
@@ -16,19 +16,8 @@
 
 namespace KvGfxSpanWide512 {
 
-// Whether these steps may run beside the AVX2 ones; tests turn them off to check those.
-inline bool& Allowed()
-{
-    static bool allowed = true;
-    return allowed;
-}
-
-inline bool Available()
-{
-    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-                                                       __builtin_cpu_supports("avx512vbmi"));
-    return has && Allowed() && KvGfxSpanWide::Available();
-}
+// Whether these steps run beside the AVX2 ones: KvCpu's choice, as KvGfxSpanWide::Available.
+inline bool Available() { return KvCpuRunsAvx512(); }
 
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "KvGfxSpans/blit/KvGfxBlitSpan.h"
-#include "KvGfxSpans/tests/KvGfxSpanWideScope.h"
+#include "KvUtil2/KvCpu.h"
 #include "KvGfxSpans/core/KvGfxReciprocalTable.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
@@ -198,10 +198,10 @@ TEST(KvGfxBlitSpanTable, EverySlotFollowsItsBehaviour)
     std::mt19937 rng(11);
     // With the widest steps where the processor has them, with the AVX2 ones, and with the
     // narrower ones alone.
-    for (const KvGfxSpanWideLevel level : kSpanWideLevels)
+    for (const KvCpuWide level : kCpuWideLevels)
     for (int mmx = 0; mmx < 2; ++mmx)
         for (int slot = 0; slot < KvGfxBlitSpanSlotCount; ++slot) {
-            const KvGfxSpanWideScope wide(level);
+            const KvCpuWideScope wide(level);
             const int f = slot % 4;
             const Behaviour b = kRowBehaviour[slot / 4];
             if (b == None)
@@ -430,7 +430,7 @@ TEST(KvGfxBlitSpan, SourceAlpha32GroupsOverRandomRows)
     std::mt19937 rng(23);
     for (const Member& m : members)
         for (int trial = 0; trial < 80; ++trial) {
-            const KvGfxSpanWideScope wide(trial % 2 == 0 ? KvGfxSpanWideLevel::Widest : KvGfxSpanWideLevel::Narrow);
+            const KvCpuWideScope wide(kCpuWideLevels[trial % std::size(kCpuWideLevels)]);
             const LONG width = 1 + LONG(rng() % 70);
             SpanTestSurface s(32, KvRect(0, 0, width, 1)), d(32, KvRect(0, 0, width, 1)), sa(8, KvRect(0, 0, width, 1));
             s.Randomise(rng);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "KvGfxSpans/colour/KvGfxColourSpan.h"
-#include "KvGfxSpans/tests/KvGfxSpanWideScope.h"
+#include "KvUtil2/KvCpu.h"
 #include "KvGfxSpanTestReference.h"
 #include "KvGfxSpanTestSurface.h"
 
@@ -174,9 +174,9 @@ TEST(KvGfxColourSpanTable, LongCoverageRunsMatchThePixelRule)
     const KvRect area(0, 0, 160, 1);
     // With the widest steps where the processor has them, with the AVX2 ones, and with the
     // narrower ones alone.
-    for (const KvGfxSpanWideLevel level : kSpanWideLevels)
+    for (const KvCpuWide level : kCpuWideLevels)
     for (int slot = 0; slot < KvGfxColourSpanSlotCount; ++slot) {
-        const KvGfxSpanWideScope wide(level);
+        const KvCpuWideScope wide(level);
         const int f = slot % 4, mode = (slot % 24) / 4;
         for (int trial = 0; trial < 24; ++trial) {
             std::vector<BYTE> coverage(160);

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "KvGfxSpans/core/KvGfxSpanWide.h"
+#include "KvUtil2/KvCpu.h"
 #include "KvGfxSpans/gradient/KvGfxGradientSpanTable.h"
 #include "KvGfxSpanTestReference.h"
 
@@ -408,13 +408,8 @@ TEST(KvGfxGradientShapes, LongRunsReadWhatOnePixelAtATimeReads)
     c.uMax = 1500;
     c.vMin = -50;
     c.vMax = 600;
-    for (bool wide : {true, false}) {
-#if KV_GFX_SPAN_WIDE
-        KvGfxSpanWide::Allowed() = wide;
-#else
-        if (!wide)
-            continue;
-#endif
+    for (const KvCpuWide wide : kCpuWideLevels) {
+        const KvCpuWideScope level(wide);
         for (const auto& [shape, d] : shapes)
             for (const auto [u0, v0, du, dv] : steps)
                 for (int format : {int(Format24), int(Format32)})
@@ -437,7 +432,7 @@ TEST(KvGfxGradientShapes, LongRunsReadWhatOnePixelAtATimeReads)
                                     got |= DWORD(row[size_t(x) * bytes + b]) << (8 * b);
                                 ASSERT_EQ(int(got), IndexAt(shape, *d, u, v, c))
                                     << "shape " << shape << " from " << u0 << " by " << du << ", " << dv << " format "
-                                    << format << " length " << n << " x " << x << " wide " << wide;
+                                    << format << " length " << n << " x " << x << " wide " << KvCpuWideName(wide);
                                 if (alpha) {
                                     ASSERT_EQ(alphaRow[size_t(x)], 255);
                                 }
@@ -450,9 +445,6 @@ TEST(KvGfxGradientShapes, LongRunsReadWhatOnePixelAtATimeReads)
                             }
                         }
     }
-#if KV_GFX_SPAN_WIDE
-    KvGfxSpanWide::Allowed() = true;
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "KvGfxSpans/core/KvGfxReciprocalTable.h"
 #include "KvGfxSpans/core/KvGfxSpanBlend.h"
 #include "KvGfxSpans/core/KvGfxSpanWide512.h"
+#include "platform/win32/KvWinCpu.h"
 
 #if KV_GFX_BLIT_SPAN_WIDE
 
@@ -76,7 +77,7 @@ CompositeOut Composite512(const CompositeIn& in, bool packed)
 
 TEST(KvGfxSpanWide, CompositeReciprocalIsTheTableEntryForEveryAlpha)
 {
-    if (!W::Available())
+    if (!KvWinCpuExecutesAvx2())
         GTEST_SKIP() << "no AVX2";
     for (int first = 0; first < 256; first += 16) {
         Lanes16 a;
@@ -98,12 +99,12 @@ TEST(KvGfxSpanWide, CompositeReciprocalIsTheTableEntryForEveryAlpha)
 // has it, AVX-512.
 TEST(KvGfxSpanWide, CompositesMatchThePixelRulesOverTheirWholeDomain)
 {
-    if (!W::Available())
+    if (!KvWinCpuExecutesAvx2())
         GTEST_SKIP() << "no AVX2";
     using Mmx = KvGfxBlitSpanArithmetic::Arithmetic<KvGfxSpanCpu::MMX>;
     int failures = 0;
     // The AVX2 composites, then the AVX-512 ones (the AVX2 ones again without them).
-    for (const bool wider : {false, W512::Available()})
+    for (const bool wider : {false, KvWinCpuExecutesAvx512()})
         for (const bool packed : {false, true})
             for (int w = 0; w < 256; ++w)
                 for (int ad = 0; ad < 256; ++ad)

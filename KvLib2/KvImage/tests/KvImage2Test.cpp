@@ -1,6 +1,7 @@
 #include "KvImage/KvBlurKernel.h"
 #include "KvImage/KvDIBSection.h"
 #include "KvImage/KvImage2.h"
+#include "KvUtil2/KvCpu.h"
 #include "platform/gdi/KvGdi.h"
 
 #include <gtest/gtest.h>
@@ -557,16 +558,17 @@ TEST(KvBlurMask, RowSumsGiveThePixelByPixelBytes)
         std::vector<KvRect> areas = {inside, KvRect(0, 0, w, h), KvRect(inside.left + 5, inside.top, inside.left + 12, inside.bottom)};
         for (LONG run : {31, 32, 33, 64, 70})
             areas.emplace_back(inside.left + 1, inside.top + 3, inside.left + 1 + run + k->GetWidth() - 1, inside.top + 6);
-        for (KvBlurSumsForTesting sums : {KvBlurSumsForTesting::Chosen, KvBlurSumsForTesting::NoWide})
+        for (const KvCpuWide level : kCpuWideLevels)
             for (const KvRect& area : areas) {
                 SCOPED_TRACE(testing::Message() << "kernel " << k->GetWidth() << "x" << k->GetHeight() << " of " << k->GetSum()
-                                                << (sums == KvBlurSumsForTesting::NoWide ? ", without AVX2" : "") << ", area "
-                                                << area.left << "," << area.top << " - " << area.right << "," << area.bottom);
-                KvSetBlurSumsForTesting(sums);
+                                                << ", steps " << KvCpuWideName(level) << ", area " << area.left << ","
+                                                << area.top << " - " << area.right << "," << area.bottom);
                 Plane plain(w, h, 0x5A), masked(w, h, 0x5A);
-                KvBlurMask(src.View(), plain.View(), inside, area, *k);
-                KvBlurMaskMasked(src.View(), mask.View(), masked.View(), inside, area, *k, KvPoint(1, 0));
-                KvSetBlurSumsForTesting(KvBlurSumsForTesting::Chosen);
+                {
+                    const KvCpuWideScope wide(level);
+                    KvBlurMask(src.View(), plain.View(), inside, area, *k);
+                    KvBlurMaskMasked(src.View(), mask.View(), masked.View(), inside, area, *k, KvPoint(1, 0));
+                }
                 for (LONG y = 0; y < h; ++y)
                     for (LONG x = 0; x < w; ++x) {
                         const bool in = x >= area.left && x < area.right && y >= area.top && y < area.bottom;
@@ -600,7 +602,7 @@ TEST(KvBlurMask, PackedPathRescalesInteriorRunsOnly)
 
 // Interior runs of the packed path are, lane by lane, the saturating sum of pixel times rescaled
 // weight, high byte kept; the rest is the plain path. Varied pixels, every kernel of both sets,
-// areas whose packed runs end on and off a group of four.
+// areas whose packed runs end on and off a group of four, at every width of step.
 TEST(KvBlurMask, PackedPathIsTheLaneSumOfEveryInteriorPixel)
 {
     const LONG w = 53, h = 19;
@@ -615,9 +617,13 @@ TEST(KvBlurMask, PackedPathIsTheLaneSumOfEveryInteriorPixel)
         for (int i = 0; i < 5; ++i) {
             const KvBlurKernel& k = set[i];
             const int half = k.GetWidth() / 2;
+            for (const KvCpuWide level : kCpuWideLevels)
             for (const KvRect& area : {all, KvRect(2, 1, 50, 18), KvRect(0, 0, 30, h)}) {
                 Plane packed(w, h, 0), plain(w, h, 0);
-                KvBlurMaskMMX(src.View(), packed.View(), all, area, k);
+                {
+                    const KvCpuWideScope wide(level);
+                    KvBlurMaskMMX(src.View(), packed.View(), all, area, k);
+                }
                 KvBlurMask(src.View(), plain.View(), all, area, k);
                 const LONG end = area.left + half + (area.right - half - (area.left + half)) / 4 * 4;
                 for (LONG y = area.top; y < area.bottom; ++y)
@@ -631,7 +637,8 @@ TEST(KvBlurMask, PackedPathIsTheLaneSumOfEveryInteriorPixel)
                                                                k.GetMMXWeights()[4 * (ky * k.GetWidth() + kx)],
                                                     65535u);
                         const BYTE expected = interior ? (BYTE)std::min(lane >> 8, 255u) : plain.At(x, y);
-                        ASSERT_EQ(packed.At(x, y), expected) << "kernel " << i + 1 << " at " << x << "," << y;
+                        ASSERT_EQ(packed.At(x, y), expected) << "kernel " << i + 1 << " at " << x << "," << y << " steps "
+                                                             << KvCpuWideName(level);
                     }
             }
         }

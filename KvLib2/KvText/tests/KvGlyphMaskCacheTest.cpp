@@ -14,6 +14,7 @@
 #include "KvTextTestSupport.h"
 #include "KvText/KvFontEngine.h"
 #include "KvText/KvGlyphMaskCache.h"
+#include "KvUtil2/KvCpu.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ TEST(KvGlyphMaskCache, CachedGlyphsLeaveThePixelsOfFreshRendering)
         // 16 pixels an em of 2048 units: every odd design coordinate falls on half a 26.6 unit.
         {0, 16.0, 0.0, true, 2, false},
     };
-    // Glyph points are placed two at a time where the processor allows, and one at a time.
-    for (const bool narrow : {false, true}) {
-        KvFontEngine::PlaceNarrowForTesting(narrow);
+    // Glyph points are placed two at a time where KvCpu's level allows AVX2, and one at a time.
+    for (const KvCpuWide level : kCpuWideLevels) {
+        const KvCpuWideScope wide(level);
         for (const Page& p : pages) {
             KvDrawHolder fresh, cached;
             ASSERT_TRUE(fresh.draw->GetEngine() && cached.draw->GetEngine());
@@ -92,11 +93,10 @@ TEST(KvGlyphMaskCache, CachedGlyphsLeaveThePixelsOfFreshRendering)
                     if (want[i] != got[i] && differ++ == 0)
                         first = i;
                 EXPECT_EQ(differ, 0) << "first at (" << first % 320 << ", " << first / 320 << ") value " << p.value << " size " << p.size << " raster " << p.rasterMode
-                                     << " clipped " << p.clipped << " pass " << pass << " narrow " << narrow;
+                                     << " clipped " << p.clipped << " pass " << pass << " steps " << KvCpuWideName(level);
             }
         }
     }
-    KvFontEngine::PlaceNarrowForTesting(false);
 }
 
 TEST(KvGlyphMaskCache, KeepsTheMasksOfRepeatedPlacementsWithinItsBound)

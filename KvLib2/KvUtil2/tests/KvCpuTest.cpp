@@ -9,13 +9,15 @@
 
 namespace {
 
-// Detects again as the given processor; puts the real one back afterwards.
+// Detects again as the given processor (on a machine that runs no vector extension beyond
+// machineWidest); puts the real one back afterwards.
 class ForcedCpu {
 public:
-    explicit ForcedCpu(KvForcedProcessor p, bool osWithoutSSE = false)
+    explicit ForcedCpu(KvForcedProcessor p, bool osWithoutSSE = false, int machineWidest = 2)
     {
         KvCpuForceProcessor(p);
         KvCpuForceOSWithoutSSE(osWithoutSSE);
+        KvCpuForceMachineWidest(machineWidest);
         KvCpuResetForTesting();
         KvCpuInit();
     }
@@ -23,10 +25,49 @@ public:
     {
         KvCpuForceProcessor(KvProcessorNative);
         KvCpuForceOSWithoutSSE(false);
+        KvCpuForceMachineWidest(2);
         KvCpuResetForTesting();
         KvCpuInit();
     }
 };
+
+// KV_CPU left out of the environment for as long as the object lives, so that the native
+// processor is the real one.
+class WithoutCpuSetting {
+public:
+    WithoutCpuSetting()
+    {
+        const char* v = getenv("KV_CPU");
+        m_had = v != nullptr;
+        if (v)
+            m_value = v;
+        unsetenv("KV_CPU");
+        KvCpuResetForTesting();
+        KvCpuInit();
+    }
+    ~WithoutCpuSetting()
+    {
+        if (m_had)
+            setenv("KV_CPU", m_value.c_str(), 1);
+        KvCpuResetForTesting();
+        KvCpuInit();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_value;
+};
+
+// The widest level the real machine runs, and a level held to it.
+KvCpuWide MachineWide()
+{
+    return KvWinCpuExecutesAvx512() ? KvCpuWideAvx512 : KvWinCpuExecutesAvx2() ? KvCpuWideAvx2 : KvCpuWideNone;
+}
+KvCpuWide Within(KvCpuWide level, KvCpuWide machine) { return level < machine ? level : machine; }
+DWORD WideBits(KvCpuWide level)
+{
+    return (level >= KvCpuWideAvx2 ? KV_CPU_AVX2 : 0) | (level >= KvCpuWideAvx512 ? KV_CPU_AVX512 : 0);
+}
 
 TEST(Cpu, FeatureWordAndChoicesForEachProcessor)
 {
@@ -38,7 +79,9 @@ TEST(Cpu, FeatureWordAndChoicesForEachProcessor)
         KvFloatInPlaceRoutine sqrt;
         KvFloatInPlaceRoutine recipSqrt;
         KvSinCosRoutine sinCos;
-    } cases[] = {
+    };
+    const DWORD sse = KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_SSE | KV_CPU_SSE2;
+    const Case cases[] = {
         {KvProcessorX87, false, 0, nullptr, KvSqrtX87, KvRecipSqrtNewton, KvSinCosX87},
         {KvProcessorMMX, false, KV_CPU_MMX, nullptr, KvSqrtX87, KvRecipSqrtNewton, KvSinCosX87},
         {KvProcessor3DNow, false, KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_MMX_EXT | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT,
@@ -47,6 +90,11 @@ TEST(Cpu, FeatureWordAndChoicesForEachProcessor)
          KvSqrtSSE, KvRecipSqrtSSE, KvSinCosX87},
         // An operating system that does not save SSE state hides SSE and SSE2.
         {KvProcessorSSE, true, KV_CPU_FXSR | KV_CPU_MMX, nullptr, KvSqrtX87, KvRecipSqrtNewton, KvSinCosX87},
+        // The vector extensions as far as this machine runs them; the rest as on the SSE processor.
+        {KvProcessorAVX2, false, sse | WideBits(Within(KvCpuWideAvx2, MachineWide())), nullptr, KvSqrtSSE, KvRecipSqrtSSE,
+         KvSinCosX87},
+        {KvProcessorAVX512, false, sse | WideBits(MachineWide()), nullptr, KvSqrtSSE, KvRecipSqrtSSE, KvSinCosX87},
+        {KvProcessorAVX512, true, KV_CPU_FXSR | KV_CPU_MMX, nullptr, KvSqrtX87, KvRecipSqrtNewton, KvSinCosX87},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "processor " << c.processor << " os without sse " << c.osWithoutSSE);
@@ -82,6 +130,18 @@ TEST(Cpu, TheEnvironmentChoosesTheProcessor)
     KvCpuResetForTesting();
     KvCpuInit();
     EXPECT_EQ(0u, KvGetCpuFeatures());
+    // The wide levels too: each name takes the steps to that level, within the machine's.
+    const struct {
+        const char* name;
+        KvCpuWide wide;
+    } levels[] = {{"sse", KvCpuWideNone}, {"avx2", KvCpuWideAvx2}, {"avx512", KvCpuWideAvx512}};
+    for (const auto& l : levels) {
+        setenv("KV_CPU", l.name, 1);
+        KvCpuResetForTesting();
+        KvCpuInit();
+        EXPECT_EQ(Within(l.wide, MachineWide()), KvCpuChosenWide()) << l.name;
+        EXPECT_EQ(KvCpuVariantSSE, KvCpuChosen().spans) << l.name;
+    }
     if (old)
         setenv("KV_CPU", saved.c_str(), 1);
     else
@@ -101,6 +161,78 @@ TEST(Cpu, ChangingTheWordLeavesChosenRoutinesAlone)
     EXPECT_EQ(KvSqrt3DNow, KvSqrtSlot);
     KvCpuSetFeatures(KV_CPU_SSE);
     EXPECT_TRUE(KvCpuHasSSE());
+}
+
+// KvCpu decides the wide level at detection: none for the processors before AVX2, never more than
+// the machine runs (forced or not), none where the system saves no SSE state.
+TEST(Cpu, TheWideLevelFollowsTheProcessorWithinTheMachine)
+{
+    const WithoutCpuSetting real;
+    const KvCpuWide machine = MachineWide();
+    const struct {
+        KvForcedProcessor processor;
+        int machineWidest;
+        bool osWithoutSSE;
+        KvCpuWide wide;
+    } cases[] = {
+        {KvProcessorX87, 2, false, KvCpuWideNone},
+        {KvProcessorMMX, 2, false, KvCpuWideNone},
+        {KvProcessor3DNow, 2, false, KvCpuWideNone},
+        {KvProcessorSSE, 2, false, KvCpuWideNone},
+        {KvProcessorAVX2, 2, false, Within(KvCpuWideAvx2, machine)},
+        {KvProcessorAVX512, 2, false, machine},
+        {KvProcessorAVX512, 1, false, Within(KvCpuWideAvx2, machine)},
+        {KvProcessorAVX512, 0, false, KvCpuWideNone},
+        {KvProcessorAVX512, 2, true, KvCpuWideNone},
+        {KvProcessorNative, 2, false, machine},
+        {KvProcessorNative, 1, false, Within(KvCpuWideAvx2, machine)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "processor " << c.processor << " machine " << c.machineWidest << " os without sse "
+                                        << c.osWithoutSSE);
+        ForcedCpu cpu(c.processor, c.osWithoutSSE, c.machineWidest);
+        EXPECT_EQ(c.wide, KvCpuChosen().wide);
+        EXPECT_EQ(c.wide, KvCpuChosenWide());
+        EXPECT_EQ(WideBits(c.wide), KvGetCpuFeatures() & (KV_CPU_AVX2 | KV_CPU_AVX512));
+    }
+}
+
+// A test or a benchmark sets the level for a while; it never reaches past the machine, and the
+// processor directories stay as they were.
+TEST(Cpu, SettingTheWideLevelStaysWithinTheMachine)
+{
+    const WithoutCpuSetting real;
+    const KvCpuWide machine = MachineWide();
+    {
+        ForcedCpu cpu(KvProcessorSSE);
+        for (const KvCpuWide level : kCpuWideLevels) {
+            SCOPED_TRACE(KvCpuWideName(level));
+            const KvCpuWideScope scope(level);
+            EXPECT_EQ(Within(level, machine), KvCpuChosenWide());
+            EXPECT_EQ(KvCpuChosen().wide, KvCpuChosenWide());
+            EXPECT_EQ(KvCpuVariantSSE, KvCpuChosen().spans);
+            EXPECT_TRUE(KvCpuHasSSE2());
+        }
+        EXPECT_EQ(KvCpuWideNone, KvCpuChosenWide()) << "the scope puts the level back";
+    }
+    ASSERT_EQ(machine, KvCpuChosenWide());
+    KvCpuClearFeatures(KV_CPU_AVX512);
+    EXPECT_EQ(Within(KvCpuWideAvx2, machine), KvCpuChosenWide()) << "the slot follows the word";
+    EXPECT_EQ(machine, KvCpuSetWide(KvCpuWideAvx512));
+
+    // A machine that runs none of them: neither setting the level nor the bits sets any.
+    KvCpuForceMachineWidest(0);
+    EXPECT_EQ(KvCpuWideNone, KvCpuSetWide(KvCpuWideAvx512));
+    KvCpuSetFeatures(KV_CPU_AVX2 | KV_CPU_AVX512 | KV_CPU_3DNOW);
+    EXPECT_EQ(KvCpuWideNone, KvCpuChosenWide());
+    EXPECT_EQ(0u, KvGetCpuFeatures() & (KV_CPU_AVX2 | KV_CPU_AVX512));
+    EXPECT_TRUE(KvCpuHas3DNow()) << "the emulated bits are set as asked";
+    KvCpuClearFeatures(KV_CPU_3DNOW);
+    KvCpuForceMachineWidest(2);
+    EXPECT_EQ(machine, KvCpuSetWide(KvCpuWideAvx512));
+    EXPECT_STREQ("avx512", KvCpuWideName(KvCpuWideAvx512));
+    EXPECT_STREQ("avx2", KvCpuWideName(KvCpuWideAvx2));
+    EXPECT_STREQ("none", KvCpuWideName(KvCpuWideNone));
 }
 
 TEST(Cpu, ReciprocalSquareRootOnEachPath)
@@ -175,15 +307,24 @@ TEST(Cpu, OneRuleForEveryChoiceAndItFollowsTheWord)
         KvCpuVariant spans;
         bool mmx;
         KvCpuVariant floats;
+        KvCpuWide wide;
+        int processorClass;
     } cases[] = {
-        {0, KvCpuVariantX87, false, KvCpuVariantX87},
-        {KV_CPU_MMX, KvCpuVariantMMX, true, KvCpuVariantX87},
-        {KV_CPU_MMX | KV_CPU_3DNOW, KvCpuVariantMMX, true, KvCpuVariant3DNow},
-        {KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvCpuVariantMMX, true, KvCpuVariant3DNow},
-        {KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvCpuVariant3DNow, true, KvCpuVariant3DNow},
+        {0, KvCpuVariantX87, false, KvCpuVariantX87, KvCpuWideNone, 1},
+        {KV_CPU_MMX, KvCpuVariantMMX, true, KvCpuVariantX87, KvCpuWideNone, 10},
+        {KV_CPU_MMX | KV_CPU_3DNOW, KvCpuVariantMMX, true, KvCpuVariant3DNow, KvCpuWideNone, 10},
+        {KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvCpuVariantMMX, true, KvCpuVariant3DNow, KvCpuWideNone, 10},
+        {KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvCpuVariant3DNow, true, KvCpuVariant3DNow,
+         KvCpuWideNone, 11},
         {KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_SSE | KV_CPU_3DNOW | KV_CPU_3DNOW_EXT, KvCpuVariantSSE, true,
-         KvCpuVariantSSE},
-        {KV_CPU_SSE, KvCpuVariantSSE, false, KvCpuVariantSSE},
+         KvCpuVariantSSE, KvCpuWideNone, 11},
+        {KV_CPU_SSE, KvCpuVariantSSE, false, KvCpuVariantSSE, KvCpuWideNone, 1},
+        {KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_SSE | KV_CPU_SSE2 | KV_CPU_AVX2, KvCpuVariantSSE, true, KvCpuVariantSSE,
+         KvCpuWideAvx2, 11},
+        {KV_CPU_FXSR | KV_CPU_MMX | KV_CPU_SSE | KV_CPU_SSE2 | KV_CPU_AVX2 | KV_CPU_AVX512, KvCpuVariantSSE, true,
+         KvCpuVariantSSE, KvCpuWideAvx512, 11},
+        // The AVX-512 steps stand on the AVX2 ones.
+        {KV_CPU_SSE | KV_CPU_AVX512, KvCpuVariantSSE, false, KvCpuVariantSSE, KvCpuWideNone, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "word " << c.word);
@@ -191,10 +332,15 @@ TEST(Cpu, OneRuleForEveryChoiceAndItFollowsTheWord)
         EXPECT_EQ(c.spans, choice.spans);
         EXPECT_EQ(c.mmx, choice.spansMMX);
         EXPECT_EQ(c.floats, choice.floats);
+        EXPECT_EQ(c.wide, choice.wide);
+        EXPECT_EQ(c.processorClass, choice.processorClass);
     }
     ForcedCpu cpu(KvProcessor3DNow);
     EXPECT_EQ(KvCpuVariant3DNow, KvCpuChosen().spans);
     KvCpuClearFeatures(KV_CPU_3DNOW_EXT);
     EXPECT_EQ(KvCpuVariantMMX, KvCpuChosen().spans) << "a changed word is chosen for again";
     EXPECT_EQ(KvCpuVariant3DNow, KvCpuChosen().floats);
+    EXPECT_EQ(11, KvCpuChosen().processorClass);
+    KvCpuClearFeatures(KV_CPU_FXSR);
+    EXPECT_EQ(10, KvCpuChosen().processorClass);
 }

@@ -47,19 +47,32 @@ KvEffectPtr Make(const char* key, int place)  // place counts from 1, as the dia
     return KvEffectPtr(TextEffectCategoryTables[k][place - 1]());
 }
 
+// Each table's key and count, in catalogue order; the catalogue's total is their sum.
+struct CategoryCount {
+    const char* key;
+    int count;
+};
+constexpr CategoryCount kCategoryCounts[KvPSTextEffectCategoryCount] = {
+    {"Special", 38},   {"More Special", 64}, {"Flat", 31},          {"Lined", 30},    {"Outline", 21},
+    {"Bevel", 22},     {"Blend", 24},        {"BlendLined", 24},    {"BlendOutline", 24},
+    {"BlendDuo", 24},  {"BlendDuoLined", 24}, {"BlendDuoOutline", 24}, {"Custom", 16}, {"Metallic", 24},
+    {"Working", 0},
+};
+
+constexpr int CatalogueTotal()
+{
+    int total = 0;
+    for (const CategoryCount& c : kCategoryCounts)
+        total += c.count;
+    return total;
+}
+constexpr int kCatalogueTotal = CatalogueTotal();
+
 }  // namespace
 
 TEST(KvPSTextEffectCatalogue, FifteenTablesInOrderWithTheirCounts)
 {
-    const struct {
-        const char* key;
-        int count;
-    } expected[KvPSTextEffectCategoryCount] = {
-        {"Special", 38},   {"More Special", 64}, {"Flat", 31},          {"Lined", 30},    {"Outline", 21},
-        {"Bevel", 22},     {"Blend", 24},        {"BlendLined", 24},    {"BlendOutline", 24},
-        {"BlendDuo", 24},  {"BlendDuoLined", 24}, {"BlendDuoOutline", 24}, {"Custom", 16}, {"Metallic", 24},
-        {"Working", 0},
-    };
+    const auto& expected = kCategoryCounts;
     int total = 0;
     for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
         EXPECT_STREQ(TextEffectCategoryKeys[i], expected[i].key);
@@ -67,7 +80,7 @@ TEST(KvPSTextEffectCatalogue, FifteenTablesInOrderWithTheirCounts)
         EXPECT_EQ(TableLength(TextEffectCategoryTables[i]), expected[i].count) << expected[i].key;
         total += TableLength(TextEffectCategoryTables[i]);
     }
-    EXPECT_EQ(total, 390);
+    EXPECT_EQ(total, kCatalogueTotal);
     // Keys are matched exactly: the dialog's spaced form is no key.
     EXPECT_EQ(KeyIndex("Blend Lined"), -1);
     EXPECT_EQ(KeyIndex("BlendLined"), 7);
@@ -93,7 +106,7 @@ TEST(KvPSTextEffectCatalogue, EveryEffectHasItsOwnNameAndAThumbnail)
             EXPECT_EQ(std::string(again->GetDisplayName()), name);
         }
     }
-    EXPECT_EQ(names.size(), 390u);
+    EXPECT_EQ(names.size(), size_t(kCatalogueTotal));
 }
 
 // Every place holds the effect the dialog lists there under its stored name and thumbnail,
@@ -204,7 +217,7 @@ TEST(KvPSTextEffectCatalogue, TheWrittenListIsTheCatalogue)
         }
     }
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 390);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), kCatalogueTotal);
     EXPECT_NE(text.find("BlendDuoLined\tFinePrintBlendFlatOutlineDuo\n"), std::string::npos);
     EXPECT_NE(text.find("More Special\tFlower Power Large\n"), std::string::npos);
 }

@@ -230,14 +230,14 @@ TEST(ComboFontCtrlTest, ATextSampleIsDrawnWithoutTouchingTheItemsSample)
     EXPECT_GT(dark, 200 * 22 / 2);
 }
 
-// The list opens 300 pixels wide, also for a combo box that a dialog template made and the
+// The list opens kDroppedWidth (300) pixels wide, also for a combo box that a dialog template made and the
 // control only subclassed afterwards (its WM_CREATE came before the control was there).
 TEST(ComboFontCtrlTest, TheListOpensThreeHundredPixelsWideHoweverTheBoxWasMade)
 {
     FontFixture f;
     KV_REQUIRE_FONTS(f);
     Combo made(f.fonts());
-    EXPECT_EQ(made.combo.GetDroppedWidth(), 300);
+    EXPECT_EQ(made.combo.GetDroppedWidth(), KvComboFontCtrl::kDroppedWidth);
 
     const HWND box = ::CreateWindowExA(0, WC_COMBOBOX, "",
                                        WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWNLIST | CBS_SORT |
@@ -248,12 +248,12 @@ TEST(ComboFontCtrlTest, TheListOpensThreeHundredPixelsWideHoweverTheBoxWasMade)
     ASSERT_TRUE(subclassed.SubclassWindow(box));
     KvTestPump();
     EXPECT_TRUE(subclassed.IsInitialised());
-    EXPECT_EQ(subclassed.GetDroppedWidth(), 300);
+    EXPECT_EQ(subclassed.GetDroppedWidth(), KvComboFontCtrl::kDroppedWidth);
     subclassed.ShowDropDown(TRUE);
     KvTestPump();
     CRect dropped;
     subclassed.GetDroppedControlRect(&dropped);
-    EXPECT_EQ(dropped.Width(), 300);
+    EXPECT_EQ(dropped.Width(), KvComboFontCtrl::kDroppedWidth);
     subclassed.ShowDropDown(FALSE);
 }
 
