@@ -486,7 +486,9 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             KvPolygonEdge* hint1 = (!e2->pending && !e2->horizontal && e2 != e1) ? e2 : nullptr;
             KvPolygonEdge* prev;
             KvPolygonEdge** link = SearchStart(hint1, static_cast<double>(e1->x), prev);
-            while (*link) {
+            if (m_unordered)
+                link = &m_activeHead, prev = nullptr;
+            while (*link && !m_unordered) {
                 const KvPolygonEdge* a = *link;
                 if (a->x > e1->x || (a->x == e1->x && a->tag == e1->tag && a->slope > e1->slope))
                     break;
@@ -510,7 +512,9 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             const double threshold = key - m_maxAbsSlope * 0.000001 * 1.001 - 1e-9 * (1.0 + std::fabs(key));
             KvPolygonEdge* prev;
             KvPolygonEdge** link = SearchStart(hint2, threshold, prev);
-            while (*link) {
+            if (m_unordered)
+                link = &m_activeHead, prev = nullptr;
+            while (*link && !m_unordered) {
                 const KvPolygonEdge* a = *link;
                 if (!(static_cast<double>(a->x) + static_cast<double>(a->slope) * 0.000001 < key))
                     break;

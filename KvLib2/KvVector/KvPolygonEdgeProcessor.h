@@ -140,6 +140,9 @@ protected:
     LONG m_chainCounter = 0;
     BYTE m_equalSlope = 0;
     BYTE m_activeSorted = 0;
+    // While set, the active list's order does not matter (it is sorted afterwards): edges are
+    // inserted at its head.
+    BYTE m_unordered = 0;
     // Left by the last band visit: how often x fell along the active list, and the edge after the
     // last fall; kOrderUnknown once anything has changed the list since.
     static constexpr DWORD kOrderUnknown = 0xFFFFFFFF;

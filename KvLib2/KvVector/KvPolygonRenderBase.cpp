@@ -116,14 +116,15 @@ void KvPolygonRenderBase::AreaBand(const float& /*bandTop*/, const float& bandHe
 
 // Bands end at the vertices and at the row's end as the row step cuts them (a vertex in the row's
 // last thousandth is met at the start of the next row), never at a crossing; the vertices inside
-// the row are met as usual. The active list is sorted at the row's end, where the next row's
-// crossing searches need it in order.
+// the row are met as usual, their edges put at the head of the active list, which is sorted at
+// the row's end, where the next row's crossing searches need it in order.
 bool KvPolygonRenderBase::SweepRowByArea(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context,
                                          float& y, DWORD& nextVertex)
 {
     const DWORD* order = GetSortedOrder();
     const LONG row = KvFloorRow(y);
     bool more = true;
+    m_unordered = 1;
     for (;;) {
         float height = edges[order[nextVertex]].endY - y;
         const float bottom = y + height;
@@ -143,6 +144,7 @@ bool KvPolygonRenderBase::SweepRowByArea(KvPolygonEdge* edges, DWORD edgeCount, 
             break;
         }
     }
+    m_unordered = 0;
     AreaRowEnd(context);
     SortActiveByXAndSlope();
     m_equalSlope = 0;
