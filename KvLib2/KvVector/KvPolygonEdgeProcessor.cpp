@@ -413,6 +413,7 @@ inline void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
     if (e->nextActive)
         e->nextActive->prevActive = e->prevActive;
     e->nextActive = e->prevActive = nullptr;
+    --m_activeCount;
 }
 
 inline void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e)
@@ -422,6 +423,7 @@ inline void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEd
     if (*link)
         (*link)->prevActive = e;
     *link = e;
+    ++m_activeCount;
 }
 
 void KvPolygonEdgeProcessor::RecheckActiveSorted()
@@ -484,7 +486,9 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             KvPolygonEdge* hint1 = (!e2->pending && !e2->horizontal && e2 != e1) ? e2 : nullptr;
             KvPolygonEdge* prev;
             KvPolygonEdge** link = SearchStart(hint1, static_cast<double>(e1->x), prev);
-            while (*link) {
+            if (m_unordered)
+                link = &m_activeHead, prev = nullptr;
+            while (*link && !m_unordered) {
                 const KvPolygonEdge* a = *link;
                 if (a->x > e1->x || (a->x == e1->x && a->tag == e1->tag && a->slope > e1->slope))
                     break;
@@ -508,7 +512,9 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             const double threshold = key - m_maxAbsSlope * 0.000001 * 1.001 - 1e-9 * (1.0 + std::fabs(key));
             KvPolygonEdge* prev;
             KvPolygonEdge** link = SearchStart(hint2, threshold, prev);
-            while (*link) {
+            if (m_unordered)
+                link = &m_activeHead, prev = nullptr;
+            while (*link && !m_unordered) {
                 const KvPolygonEdge* a = *link;
                 if (!(static_cast<double>(a->x) + static_cast<double>(a->slope) * 0.000001 < key))
                     break;
@@ -586,6 +592,32 @@ void KvPolygonEdgeProcessor::SortActiveByX()
             link = &(*link)->nextActive;
         }
     }
+    RecheckActiveSorted();
+}
+
+void KvPolygonEdgeProcessor::SortActiveByXAndSlope()
+{
+    m_activeScratch.clear();
+    for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+        m_activeScratch.push_back(e);
+    // NaN sorts last, so that the order is a strict weak one whatever the coordinates.
+    auto key = [](float v) { return v == v ? v : INFINITY; };
+    auto before = [&key](const KvPolygonEdge* a, const KvPolygonEdge* b) {
+        const float ax = key(a->x), bx = key(b->x);
+        return ax < bx || (ax == bx && key(a->slope) < key(b->slope));
+    };
+    std::stable_sort(m_activeScratch.begin(), m_activeScratch.end(), before);
+    KvPolygonEdge* prev = nullptr;
+    m_activeHead = m_activeScratch.empty() ? nullptr : m_activeScratch.front();
+    for (KvPolygonEdge* e : m_activeScratch) {
+        e->prevActive = prev;
+        if (prev)
+            prev->nextActive = e;
+        prev = e;
+    }
+    if (prev)
+        prev->nextActive = nullptr;
+    m_activeCount = static_cast<DWORD>(m_activeScratch.size());
     RecheckActiveSorted();
 }
 

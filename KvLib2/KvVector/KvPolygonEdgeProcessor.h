@@ -110,6 +110,7 @@ protected:
     void ResetSweep()
     {
         m_activeHead = nullptr;
+        m_activeCount = 0;
         m_chainCounter = 0;
         m_activeSorted = 1;
         m_orderBreaks = kOrderUnknown;
@@ -118,6 +119,9 @@ protected:
     // start its search from a nearby edge instead of the head and still find the same place.
     void RecheckActiveSorted();
     void SortActiveByX();
+    // The active list in order of x, edges at one x by slope, others as they stand: for a list
+    // that a stretch of the sweep left out of order anywhere (it passed crossings unseen).
+    void SortActiveByXAndSlope();
     void ExchangeCrossingPair();
 
     std::vector<KvPolygonEdge> m_edges;
@@ -128,12 +132,17 @@ protected:
     float m_flatX[101];
     float m_flatY[101];
     KvPolygonEdge* m_activeHead = nullptr;
+    DWORD m_activeCount = 0;  // edges in the active list
+    std::vector<KvPolygonEdge*> m_activeScratch;
     KvPolygonEdge* m_crossBefore = nullptr;
     KvPolygonEdge* m_crossLeft = nullptr;
     KvPolygonEdge* m_crossRight = nullptr;
     LONG m_chainCounter = 0;
     BYTE m_equalSlope = 0;
     BYTE m_activeSorted = 0;
+    // While set, the active list's order does not matter (it is sorted afterwards): edges are
+    // inserted at its head.
+    BYTE m_unordered = 0;
     // Left by the last band visit: how often x fell along the active list, and the edge after the
     // last fall; kOrderUnknown once anything has changed the list since.
     static constexpr DWORD kOrderUnknown = 0xFFFFFFFF;

@@ -32,22 +32,42 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
 // diverging, its crossing behind the sweep, and a nearer crossing elsewhere would win every search
 // while the two drift apart; every band meanwhile counts the winding between them the wrong way
 // round, which leaves seams and pinholes where the pieces of a stroke meet.
+//
+// Each band that ends at a crossing adds the active edges it visits to the row's crossing work and
+// the sweep's; past the renderer's bounds the rest of the row is finished by area (SweepRowByArea).
 struct KvPolygonRenderBase::RowBands {
     KvPolygonRenderBase& sweep;
     float lastBandEnd = 0.0f;
     LONG prevKind = KV_BAND_WHOLE;
+    uint64_t rowCrossingWork = 0;
+    uint64_t sweepCrossingWork = 0;
 
     void Start(float firstY) { lastBandEnd = firstY; }
+    bool RowTooCostly() const
+    {
+        const KvCrossingWorkLimits& limits = sweep.m_crossingWorkLimits;
+        if (limits.row == 0)
+            return false;
+        const uint64_t limit = sweepCrossingWork > limits.sweep ? limits.rowPastSweep : limits.row;
+        return rowCrossingWork > limit;
+    }
     KvSweepBand Next(float y, float step)
     {
+        if (RowTooCostly())
+            return {KV_BAND_ROW_LAST, 0.0f, false, false, false, true};
         sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
         KvSweepBand band{KV_BAND_WHOLE, step, false, false, false};
         if (KvFloorRow(lastBandEnd) < KvFloorRow(y + step)) {
             band.height = static_cast<float>(KvFloorRow(y) + 1) - y;
             band.kind = (band.height == 1.0f) ? KV_BAND_WHOLE : KV_BAND_ROW_LAST;
             band.reorder = sweep.m_crossingFound != 0 && step <= band.height;
+            rowCrossingWork = 0;
         } else {
             band.exchange = sweep.m_crossingFound != 0;
+            if (band.exchange) {
+                rowCrossingWork += sweep.m_activeCount;
+                sweepCrossingWork += sweep.m_activeCount;
+            }
             band.kind = (prevKind == KV_BAND_WHOLE || prevKind == KV_BAND_ROW_LAST) ? KV_BAND_ROW_FIRST
                                                                                      : KV_BAND_ROW_MIDDLE;
         }
@@ -85,6 +105,51 @@ struct KvPolygonRenderBase::ChainBands {
         return {KV_BAND_WHOLE, step, false, false, false};
     }
 };
+
+void KvPolygonRenderBase::AreaBand(const float& /*bandTop*/, const float& bandHeight, KvPolygonBandContext*)
+{
+    for (KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+        e->x += e->slope * bandHeight;
+    m_activeSorted = 0;
+    m_orderBreaks = kOrderUnknown;
+}
+
+// Bands end at the vertices and at the row's end as the row step cuts them (a vertex in the row's
+// last thousandth is met at the start of the next row), never at a crossing; the vertices inside
+// the row are met as usual, their edges put at the head of the active list, which is sorted at
+// the row's end, where the next row's crossing searches need it in order.
+bool KvPolygonRenderBase::SweepRowByArea(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context,
+                                         float& y, DWORD& nextVertex)
+{
+    const DWORD* order = GetSortedOrder();
+    const LONG row = KvFloorRow(y);
+    bool more = true;
+    m_unordered = 1;
+    for (;;) {
+        float height = edges[order[nextVertex]].endY - y;
+        const float bottom = y + height;
+        // A band that reaches the next row, or makes no headway (a height of NaN, or one lost
+        // against y), ends the row.
+        const bool last = !(bottom > y) || KvFloorRow(bottom) > row;
+        if (last)
+            height = static_cast<float>(row + 1) - y;
+        AreaBand(y, height, context);
+        y += height;
+        if (last)
+            break;
+        while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
+            ProcessVertex(order[nextVertex++], y, m_vertexEvent);
+        if (nextVertex >= edgeCount) {
+            more = false;
+            break;
+        }
+    }
+    m_unordered = 0;
+    AreaRowEnd(context);
+    SortActiveByXAndSlope();
+    m_equalSlope = 0;
+    return more;
+}
 
 void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context,
                                 const LONG& mode, const float& stripStep)
@@ -149,6 +214,8 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
             nextVertex = m_resumePoint.nextVertex;
             step.lastBandEnd = m_resumePoint.lastBandEnd;
             step.prevKind = m_resumePoint.prevKind;
+            step.rowCrossingWork = m_resumePoint.rowCrossingWork;
+            step.sweepCrossingWork = m_resumePoint.sweepCrossingWork;
         }
         saved = m_saveRow == kNoSavedRow;
     }
@@ -156,7 +223,8 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         if constexpr (rowBands) {
             if (!saved && KvFloorRow(y) >= m_saveRow) {
                 saved = true;
-                SaveSweep({y, nextVertex, step.lastBandEnd, step.prevKind});
+                SaveSweep({y, nextVertex, step.lastBandEnd, step.prevKind, step.rowCrossingWork,
+                           step.sweepCrossingWork});
             }
         }
         while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
@@ -164,6 +232,17 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         if (nextVertex >= edgeCount)
             return;
         const KvSweepBand band = step.Next(y, edges[order[nextVertex]].endY - y);
+        if constexpr (rowBands) {
+            if (band.byArea) {
+                const bool more = SweepRowByArea(edges, edgeCount, context, y, nextVertex);
+                step.lastBandEnd = y;
+                step.prevKind = KV_BAND_ROW_LAST;
+                step.rowCrossingWork = 0;
+                if (!more)
+                    return;
+                continue;
+            }
+        }
         if (band.skip) {
             y += band.height;
             continue;

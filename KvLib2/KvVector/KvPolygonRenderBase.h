@@ -7,6 +7,16 @@
 // then moves every edge down by the band's height. A row without vertices or crossings is one
 // band of kind 4; a row cut into pieces is a first band (1), middle bands (8) and a last band (2)
 // that ends on the row's lower boundary.
+//
+// Every crossing of two active edges ends a band, and every band visits every active edge, so a
+// row's crossings cost the sweep its active edges each: an outline that crosses itself all over
+// (a star of thousands of points) would cost the square of its edges per row. A renderer may set a
+// bound on that (KvCrossingWorkLimits): once the crossings of one row have cost more active-edge
+// visits than the bound, the rest of the row is swept in bands that end only at vertices and at
+// the row's end, the crossings inside them passed unseen (AreaBand), and the row is finished by a
+// method that needs no order among the edges (AreaRowEnd); the active list is sorted at its end.
+// A row's bound is tighter once the whole sweep's crossings have cost more than a bound of their
+// own, so that an outline whose every row is costly costs a fixed amount per row.
 #pragma once
 
 #include <cmath>
@@ -34,6 +44,15 @@ enum : LONG {
     KV_SWEEP_INTERSECT = 3,
 };
 
+// Active-edge visits the crossing bands may cost: those of one row, and once the sweep's crossing
+// bands have cost `sweep`, those of one row from then on. A row of 0 cuts every row at all its
+// crossings.
+struct KvCrossingWorkLimits {
+    uint64_t row = 0;
+    uint64_t sweep = 0;
+    uint64_t rowPastSweep = 0;
+};
+
 struct KvPolygonBandContext {
     LONG fillRule;
 };
@@ -46,6 +65,7 @@ struct KvSweepBand {
     bool exchange;  // the crossing pair trades places after the band
     bool reorder;   // the band passed crossings: the active list is sorted by x after it
     bool skip;
+    bool byArea = false;  // the rest of the row goes to AreaBand and AreaRowEnd
 };
 
 class IKvPolygonRenderBase : public virtual IKvUnknown {
@@ -66,6 +86,11 @@ public:
                           KvPolygonBandContext* context) = 0;
     virtual void OnCrossing(LONG_PTR, LONG_PTR, LONG_PTR, LONG_PTR) {}
     virtual void AllocateSpans(DWORD count);
+    // A band of a row finished by area: the crossings inside it are not looked for, so the active
+    // list may be out of order within it. The base only moves the edges down the band.
+    virtual void AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context);
+    // The end of a row finished by area, before the active list is sorted again.
+    virtual void AreaRowEnd(KvPolygonBandContext*) {}
 
     const KvRect& GetRenderBounds() const { return m_bounds; }
 
@@ -77,6 +102,8 @@ protected:
         DWORD nextVertex = 0;
         float lastBandEnd = 0.0f;
         LONG prevKind = KV_BAND_WHOLE;
+        uint64_t rowCrossingWork = 0;
+        uint64_t sweepCrossingWork = 0;
     };
     static constexpr LONG kNoSavedRow = 0x7FFFFFFF;
     // An anti-aliased sweep calls SaveSweep once, at the top of its loop the first time the sweep's
@@ -89,6 +116,10 @@ protected:
     // put back in order after it. Each renderer's mode is one band step of its own.
     template <class BandStep>
     void SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context, BandStep& step);
+    // The rest of the row from y, finished by area; y and the next vertex move to the row's end.
+    // Answers false when the vertices ran out inside it (the sweep is over).
+    bool SweepRowByArea(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context, float& y,
+                        DWORD& nextVertex);
 
     // The band visit of ProcessBand: every edge that counts under the fill rule goes to `span`,
     // and each edge then moves down the band (right after its own visit: a visit reads only the
@@ -219,6 +250,9 @@ protected:
     struct {
         LONG top = -0x7FFFFFFF, bottom = 0x7FFFFFFF;
     } m_deliverRows;
+    // What the crossing bands of anti-aliased sweeps may cost before the rest of a row is finished
+    // by area.
+    KvCrossingWorkLimits m_crossingWorkLimits;
     LONG m_saveRow = kNoSavedRow;
     bool m_resume = false;
     SweepPoint m_resumePoint;

@@ -89,6 +89,7 @@ KvPolygonRenderer::KvPolygonRenderer()
 {
     m_rowBuffer.resize(6000 + kRowSlack);
     m_cellBuffer.resize(6000 + kRowSlack);
+    m_crossingWorkLimits = kCrossingWork;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -173,6 +174,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     ctx.scale = 255.0f;
     ctx.fullWeight = 255;
     m_mask = request.mask;
+    m_areaRowOpen = false;
     // A call that delivers rows from below the clip's top may go on from a sweep an earlier call
     // over the same edges left there; one that stops above the clip's bottom leaves its sweep for
     // the next.
@@ -277,6 +279,9 @@ bool KvPolygonRenderer::ResumeSweep(const SweepKey& key, LONG deliverTop)
             base[i].prevActive = edge(s.links[2 * i + 1]);
         }
         m_activeHead = edge(s.activeHead);
+        m_activeCount = 0;
+        for (const KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+            ++m_activeCount;
         m_crossBefore = edge(s.crossBefore);
         m_crossLeft = edge(s.crossLeft);
         m_crossRight = edge(s.crossRight);
@@ -389,17 +394,161 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
     ForBandPass(kind, m_deliverUncovered != 0,
                 [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
 
-    if (!DeliversRuns(kind))
-        return true;
+    if (DeliversRuns(kind))
+        DeliverRow(ctx);
+    return true;
+}
+
+// The finished row m_rowY, its runs in m_spans, to the consumer (through the mask when there is one).
+void KvPolygonRenderer::DeliverRow(BandContext* ctx)
+{
     if (!DeliverCoverage())
-        return true;
+        return;
     if (m_mask) {
         DeliverMaskedRow(ctx, m_rowY);
     } else if (m_spanCount > 0) {
         KvGfxScanLine line{m_coverage, m_rowY, m_spans.data(), static_cast<LONG>(m_spanCount)};
         ctx->callback(ctx->context, &line);
     }
-    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows finished by area
+
+namespace {
+
+constexpr int32_t kAreaUnits = 65536;  // a pixel's area
+
+// Where y lies below the top of its row, in area units, held to the row.
+inline int32_t AreaUnitsBelow(float y, LONG row)
+{
+    const double below = (static_cast<double>(y) - row) * kAreaUnits;
+    if (!(below > 0.0))
+        return 0;
+    return below >= kAreaUnits ? kAreaUnits
+                                                   : static_cast<int32_t>(std::nearbyint(below));
+}
+
+inline int32_t RoundShare(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+
+}  // namespace
+
+void KvPolygonRenderer::AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context)
+{
+    const LONG row = KvFloorRow(bandTop);
+    if (!m_areaRowOpen) {
+        m_areaRowOpen = true;
+        m_rowY = row;
+        m_areaTop = AreaUnitsBelow(bandTop, row);
+        // One sum per pixel of the bounds and one past them.
+        m_areaSteps.assign(static_cast<size_t>(m_bounds.right - m_bounds.left) + 2, 0);
+    }
+    if (m_rowY >= m_deliverRows.top) {
+        const int32_t units = AreaUnitsBelow(bandTop + bandHeight, row) - AreaUnitsBelow(bandTop, row);
+        for (const KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+            if (e->tag == 0)
+                AddAreaEdge(e->x, e->x + e->slope * bandHeight, e->direction < 0 ? -units : units);
+    }
+    KvPolygonRenderBase::AreaBand(bandTop, bandHeight, context);
+}
+
+// One edge's part of a band: from x = top at the band's top to x = bottom at its bottom, `units`
+// high, signed by its direction. A pixel it crosses gets the area right of it within the pixel
+// (its winding covers that part); every pixel further right gets the whole height. A pixel left
+// of the bounds is taken as the bounds' first, one right of them as nothing: only the bounds are
+// delivered. The height is shared out along the edge so that the shares sum to it exactly.
+void KvPolygonRenderer::AddAreaEdge(float top, float bottom, int32_t units)
+{
+    if (units == 0 || !(top == top) || !(bottom == bottom))
+        return;
+    const double x0 = std::min(top, bottom), x1 = std::max(top, bottom);
+    const LONG left = m_bounds.left, right = m_bounds.right;
+    if (!(x0 < right))
+        return;
+    int32_t* steps = m_areaSteps.data();  // index x - left
+    if (x1 <= left) {
+        steps[0] += units;
+        return;
+    }
+    const double first = std::floor(x0);
+    if (first == std::floor(x1) || x1 - x0 <= 0.0) {  // within one pixel (first >= left, as x1 > left)
+        const LONG at = static_cast<LONG>(first) - left;
+        const int32_t inPixel = RoundShare(units * (first + 1.0 - (x0 + x1) * 0.5));
+        steps[at] += inPixel;
+        steps[at + 1] += units - inPixel;
+        return;
+    }
+    const double width = x1 - x0;
+    LONG x = left;
+    int32_t done = 0;
+    if (x0 < left) {  // the part left of the bounds
+        done = RoundShare(units * ((left - x0) / width));
+        steps[0] += done;
+    } else {
+        x = static_cast<LONG>(first);
+    }
+    const LONG last = x1 >= right ? right - 1 : static_cast<LONG>(std::ceil(x1)) - 1;
+    for (; x <= last; ++x) {
+        const double from = std::max(x0, static_cast<double>(x)), to = std::min(x1, static_cast<double>(x) + 1.0);
+        const int32_t upTo = to >= x1 ? units : RoundShare(units * ((to - x0) / width));
+        const int32_t share = upTo - done;
+        done = upTo;
+        const int32_t inPixel = RoundShare(share * (x + 1.0 - (from + to) * 0.5));
+        steps[x - left] += inPixel;
+        steps[x - left + 1] += share - inPixel;
+    }
+}
+
+// The row's sums under the fill rule, each weighted by what the row's bands above left of the
+// row's weight, added to the coverage of the clip's stretches; the stretches go out as the row's runs.
+void KvPolygonRenderer::AreaRowEnd(KvPolygonBandContext* base)
+{
+    BandContext* ctx = static_cast<BandContext*>(base);
+    if (!m_areaRowOpen)
+        return;
+    m_areaRowOpen = false;
+    const int64_t weight = std::max<int64_t>(0, ctx->fullWeight - m_weightSum);
+    m_weightCarry = 0.0f;
+    m_weightSum = 0;
+    if (m_rowY < m_deliverRows.top)
+        return;
+    // The clip's sides are upright and end on whole rows: those active now bound it over the row.
+    m_areaClip.clear();
+    for (const KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+        if (e->tag != 0)
+            m_areaClip.push_back(KvRoundEven(e->x));
+    std::sort(m_areaClip.begin(), m_areaClip.end());
+    const int64_t full = kAreaUnits - m_areaTop;  // a pixel inside over the whole area part
+    const bool nonZero = ctx->fillRule == KV_FILL_NON_ZERO;
+    const bool evenOdd = ctx->fillRule == KV_FILL_EVEN_ODD;
+    const LONG left = m_bounds.left, right = m_bounds.right;
+    m_spanCount = 0;
+    LONG x = left;
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < m_areaClip.size(); i += 2) {
+        const LONG from = std::max(m_areaClip[i], left), to = std::min(m_areaClip[i + 1], right);
+        if (from >= to)
+            continue;
+        for (; x < from; ++x)
+            sum += static_cast<uint32_t>(m_areaSteps[x - left]);
+        for (; x < to; ++x) {
+            sum += static_cast<uint32_t>(m_areaSteps[x - left]);
+            if (full <= 0)
+                continue;
+            const int64_t wound = std::abs(static_cast<int64_t>(static_cast<int32_t>(sum)));
+            int64_t inside = 0;
+            if (nonZero) {
+                inside = std::min(wound, full);
+            } else if (evenOdd) {
+                inside = wound % (2 * full);
+                inside = inside > full ? 2 * full - inside : inside;
+            }
+            AddCoverage(m_cells + x, static_cast<LONG>((2 * inside * weight + full) / (2 * full)));
+        }
+        MarkWritten(from, to);
+        PushSpan(from, to, KV_SPAN_COVERAGE);
+    }
+    DeliverRow(ctx);
 }
 
 

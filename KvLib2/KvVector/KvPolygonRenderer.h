@@ -12,6 +12,16 @@
 // Coverage sums add in 16-bit cells; where the two edges of a thin stretch share pixels the interior
 // weight is taken off once so that the sum is the area between them. The sums are handed out held
 // to 0..255: edges rounded apart can leave a pixel that abutting pieces cover whole at 256.
+//
+// A row whose crossings have cost the sweep more active-edge visits than kCrossingWork allows (an
+// outline that crosses itself all over, such as a star of thousands of points; the outlines of
+// real fonts and their strokes stay far below) is finished by area: from there to the row's end every polygon edge
+// adds the exact area of the winding it makes in each pixel, signed by its direction and summed
+// whatever the edges' order, and the fill rule is applied to each pixel's sum: non-zero winding
+// covers up to the whole pixel, even-odd folds the sum by two pixels. That is exact wherever the
+// winding over a pixel's part of the row is 0 or of one kind (inside or outside); a pixel that
+// crossings cut into parts of both gets the area weighted by how many times it is wound. Such a
+// row goes out as coverage runs from clip edge to clip edge, as a row cut into bands does.
 #pragma once
 
 #include "KvVector/KvPolygonRenderBase.h"
@@ -65,6 +75,14 @@ public:
                      KvPolygonBandContext* context) override;
     void EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, const LONG& kind,
                   KvPolygonBandContext* context) override;
+    void AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context) override;
+    void AreaRowEnd(KvPolygonBandContext* context) override;
+
+    // The active-edge visits the crossing bands of one row may cost before the rest of the row is
+    // finished by area (2^20: some 500 crossings among 2000 active edges), and once the drawing's
+    // crossing bands have cost 2^24, a row's from then on (2^16). A glyph of a real font costs a
+    // few hundred a row, the stroked letters of the effects up to some 130 000.
+    static constexpr KvCrossingWorkLimits kCrossingWork{uint64_t{1} << 20, uint64_t{1} << 24, uint64_t{1} << 16};
 
     struct BandContext : KvPolygonBandContext {
         void* context;
@@ -172,6 +190,17 @@ private:
     [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
     [[gnu::always_inline]] static void CloseRun(BandWalk& w, LONG x);
     void DeliverMaskedRow(BandContext* ctx, LONG y);
+    void DeliverRow(BandContext* ctx);
+
+    // A row finished by area. Its sums are in units of 1/65536 of a pixel's area, each kept as the
+    // difference from the pixel on its left (index x - bounds.left), so that an edge adds to the
+    // pixels it crosses and to the one after them only; they add modulo 2^32, which keeps every
+    // sum of up to 32768 windings over a pixel and the parity of any.
+    void AddAreaEdge(float top, float bottom, int32_t units);
+    std::vector<int32_t> m_areaSteps;
+    std::vector<LONG> m_areaClip;  // the x of the clip's edges in the row
+    bool m_areaRowOpen = false;
+    int32_t m_areaTop = 0;  // where the area part starts below the row's top, in units
 
     BYTE* m_coverage = nullptr;  // the delivered coverage bytes, indexed by absolute x
     std::vector<BYTE> m_rowBuffer;
