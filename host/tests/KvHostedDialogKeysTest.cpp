@@ -9,6 +9,7 @@
 #include "platform/win32/tests/KvWinTestEnv.h"
 
 #include "KvHostedFilterSupport.h"
+#include "KvScriptedDialogPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -20,29 +21,6 @@
 #include <vector>
 
 namespace {
-
-// The plug-in with its dialog scripted step by step: each step runs when the dialog's modal loop
-// finds nothing else to do; when the steps are done the loop ends with Cancel.
-class ScriptedPlugin : public KvPSTextPlugin {
-public:
-    std::deque<std::function<void(KvPSTextDialog&)>> steps;
-    KvPSTextDialog* dialog = nullptr;
-
-protected:
-    bool MakesDialogUnseen() const override { return true; }
-    void PrepareDialog(KvPSTextDialog& d, bool) override
-    {
-        dialog = &d;
-        KvUiSetIdleScript([this] {
-            if (steps.empty())
-                return false;
-            auto step = std::move(steps.front());
-            steps.pop_front();
-            step(*dialog);
-            return true;
-        });
-    }
-};
 
 class KvHostedDialogKeysTest : public testing::Test {
 protected:
@@ -76,7 +54,7 @@ protected:
 
     KvWinTestEnv m_env;  // put back after the plug-in has gone
     std::string m_dir;
-    ScriptedPlugin app;
+    KvScriptedDialogPlugin app;
 };
 
 // The dialog item that has the focus: the control itself, or the control whose child (the edit

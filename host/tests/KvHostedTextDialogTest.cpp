@@ -14,6 +14,7 @@
 #include "platform/win32/tests/KvWinTestEnv.h"
 
 #include "KvHostedFilterSupport.h"
+#include "KvScriptedDialogPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -85,32 +86,6 @@ COLORREF PixelOf(IKvGfxSurface* surface, int x, int y)
     return lock.GetDC() ? ::GetPixel(lock.GetDC()->GetHDC(), x, y) : CLR_INVALID;
 }
 
-// The plug-in with its dialog scripted step by step: each step runs when the dialog's modal loop
-// finds nothing else to do; when the steps are done the loop ends with Cancel.
-class ScriptedPlugin : public KvPSTextPlugin {
-public:
-    std::deque<std::function<void(KvPSTextDialog&)>> steps;
-    KvPSTextDialog* dialog = nullptr;
-    std::string folder;  // where the custom image's texture goes
-
-    KvString GetModuleFolder() override { return folder.c_str(); }
-
-protected:
-    bool MakesDialogUnseen() const override { return true; }
-    void PrepareDialog(KvPSTextDialog& d, bool) override
-    {
-        dialog = &d;
-        KvUiSetIdleScript([this] {
-            if (steps.empty())
-                return false;
-            auto step = std::move(steps.front());
-            steps.pop_front();
-            step(*dialog);
-            return true;
-        });
-    }
-};
-
 class KvHostedTextDialogTest : public testing::Test {
 protected:
     void SetUp() override
@@ -162,7 +137,7 @@ protected:
 
     KvWinTestEnv m_env;  // put back after the plug-in has gone
     std::string m_dir;
-    ScriptedPlugin app;
+    KvScriptedDialogPlugin app;
 };
 
 TEST(KvHostedTextDialogNames, CategoryDisplayNamesAndKeysConvertBothWaysWithoutRegardToCase)
