@@ -13,18 +13,9 @@
 #include <string>
 
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
+#include "plugin/styles/tests/KvPSMadeProfiles.h"
 
 namespace {
-
-std::string ShortName(long i)
-{
-    std::string name;
-    do {
-        name += (char)('a' + i % 26);
-        i /= 26;
-    } while (i > 0);
-    return name;
-}
 
 std::string MakeFolder(const std::string& text)
 {
@@ -49,8 +40,8 @@ void BM_ReadPenStyles(benchmark::State& state)
     for (int i = 0; i < 20; ++i)
         text += "[Style" + std::to_string(i) + "]\nVersion=1\nStyle=4\nSpace0=2\nSpace1=-1\nPenScale=1.5\n";
     if (state.range(0) == 1)
-        for (long i = 0; text.size() + 8 <= (size_t)KvPSVectorPenStyleManager::kMaxProfileBytes; ++i)
-            text += "[" + ShortName(i) + "]\n";
+        text = KvPSMakeProfile(text, KvPSVectorPenStyleManager::kMaxProfileBytes,
+                               [](long i) { return "[" + KvPSShortSectionName(i) + "]\n"; });
     const std::string folder = MakeFolder(text);
     for (auto _ : state) {
         KvPSVectorPenStyleManager library;

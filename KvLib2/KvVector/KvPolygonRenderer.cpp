@@ -425,8 +425,7 @@ inline int32_t AreaUnitsBelow(float y, LONG row)
     const double below = (static_cast<double>(y) - row) * kAreaUnits;
     if (!(below > 0.0))
         return 0;
-    return below >= kAreaUnits ? kAreaUnits
-                                                   : static_cast<int32_t>(std::nearbyint(below));
+    return below >= kAreaUnits ? kAreaUnits : static_cast<int32_t>(std::nearbyint(below));
 }
 
 inline int32_t RoundShare(double v) { return static_cast<int32_t>(std::nearbyint(v)); }

@@ -1,4 +1,5 @@
 #include "host/KvHostImageFile.h"
+#include "KvHostTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +20,7 @@
 
 namespace {
 
-bool g_dirMade = false;
-
-std::string Dir()
-{
-    static std::string dir = [] {
-        std::string d = testing::TempDir() + "/kvhostfiles-" + std::to_string(getpid());
-        mkdir(d.c_str(), 0755);
-        g_dirMade = true;
-        return d;
-    }();
-    return dir;
-}
-
-// The program's folder goes once its tests have run, unless one failed: its files then stay for
-// a look.
-class KvHostFilesCleanUp : public testing::Environment {
-public:
-    void TearDown() override
-    {
-        if (g_dirMade && testing::UnitTest::GetInstance()->Passed()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(Dir(), ignored);
-        }
-    }
-};
-testing::Environment* const g_hostFilesCleanUp = testing::AddGlobalTestEnvironment(new KvHostFilesCleanUp);
+std::string Dir() { return KvHostTestFolder("kvhostfiles"); }
 
 KvHostImage Pattern(int32 w, int32 h, int32 planes)
 {

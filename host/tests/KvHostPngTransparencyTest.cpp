@@ -2,6 +2,7 @@
 // one entry or many, in any position; a grey or RGB colour key; an alpha channel), the host's
 // planes and the PNG it writes hold it as libpng itself expands it.
 #include "host/KvHostImageFile.h"
+#include "KvHostTestFiles.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -76,31 +77,7 @@ size_t Differences(const KvHostImage& image, const Rgba& want)
     return differ;
 }
 
-bool g_dirMade = false;
-
-std::string Dir()
-{
-    static std::string dir = [] {
-        std::string d = testing::TempDir() + "/kvhostpng-" + std::to_string(getpid());
-        mkdir(d.c_str(), 0755);
-        g_dirMade = true;
-        return d;
-    }();
-    return dir;
-}
-
-// The folder goes once the tests have run, unless one failed: its files then stay for a look.
-class KvHostPngCleanUp : public testing::Environment {
-public:
-    void TearDown() override
-    {
-        if (g_dirMade && testing::UnitTest::GetInstance()->Passed()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(Dir(), ignored);
-        }
-    }
-};
-testing::Environment* const g_hostPngCleanUp = testing::AddGlobalTestEnvironment(new KvHostPngCleanUp);
+std::string Dir() { return KvHostTestFolder("kvhostpng"); }
 
 // A 3 x 2 palette PNG of four entries written by libpng, with the given tRNS alphas.
 std::string PalettePng(const std::string& name, const std::vector<png_byte>& alphas)

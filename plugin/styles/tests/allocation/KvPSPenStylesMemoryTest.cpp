@@ -18,6 +18,7 @@
 
 #include "KvLib2/KvUtil2/tests/KvReplacedAllocation.h"
 #include "plugin/styles/KvPSVectorPenStyleManager.h"
+#include "plugin/styles/tests/KvPSMadeProfiles.h"
 #include "platform/win32/KvWinProfile.h"
 
 namespace {
@@ -50,28 +51,9 @@ KV_REPLACE_GLOBAL_ALLOCATION(Allocate, Release)
 
 namespace {
 
-// Section names of up to four letters, different from one another.
-std::string ShortName(long i)
-{
-    std::string name;
-    do {
-        name += (char)('a' + i % 26);
-        i /= 26;
-    } while (i > 0);
-    return name;
-}
-
-// A good style first, then pieces made by `piece` until the file would pass `bytes`.
 std::string MakeProfile(long long bytes, const std::function<std::string(long)>& piece)
 {
-    std::string text = "[Arrow01]\nVersion=1\nStyle=1\n";
-    for (long i = 0;; ++i) {
-        const std::string next = piece(i);
-        if ((long long)(text.size() + next.size()) > bytes)
-            break;
-        text += next;
-    }
-    return text;
+    return KvPSMakeProfile("[Arrow01]\nVersion=1\nStyle=1\n", bytes, piece);
 }
 
 class KvPSPenStylesMemory : public ::testing::Test {
@@ -108,7 +90,7 @@ TEST_F(KvPSPenStylesMemory, ReadingAFileOfTinyLinesTakesASmallMultipleOfItsSize)
         std::function<std::string(long)> piece;
         long minimumPieces;
     } cases[] = {
-        {"tiny sections", [](long i) { return "[" + ShortName(i) + "]\n"; }, 550000},
+        {"tiny sections", [](long i) { return "[" + KvPSShortSectionName(i) + "]\n"; }, 550000},
         {"sections without names", [](long) { return std::string("[]\n"); }, 1000000},
         {"blank lines", [](long) { return std::string("\n"); }, 4000000},
         {"bare keys", [](long) { return std::string("k\r\n"); }, 1000000},
