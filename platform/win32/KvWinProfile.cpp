@@ -123,12 +123,25 @@ bool SameName(std::string_view name, const char* wanted)
     }
 }
 
+// The UTF-8 byte-order mark a text editor may put before the first line: no part of that line.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Takes the byte-order mark off the text's front; true when it had one.
+bool TakeUtf8Mark(std::string& text)
+{
+    if (text.compare(0, kUtf8Mark.size(), kUtf8Mark) != 0)
+        return false;
+    text.erase(0, kUtf8Mark.size());
+    return true;
+}
+
 // Reads the file with room for nothing but its bytes and its section offsets.
 Profile Load(const std::string& path)
 {
     Profile p;
     if (!KvReadWholeFile(path, p.text))
         return p;
+    TakeUtf8Mark(p.text);
     size_t count = 0;
     ForEachLine(p.text, [&](std::string_view line) { count += Classify(line).kind == Line::Section; });
     p.sections.reserve(count);
@@ -357,11 +370,13 @@ struct Edit {
     std::vector<std::string_view> lines;
     std::list<std::string> added;  // the text of lines put in or changed
     std::string eol = "\r\n";
+    bool utf8Mark = false;  // written back in front, as the file had it
 
     explicit Edit(const std::string& path)
     {
         if (!KvReadWholeFile(path, text))
             return;
+        utf8Mark = TakeUtf8Mark(text);
         if (text.find("\r\n") == std::string::npos && text.find('\n') != std::string::npos)
             eol.assign(1, '\n');
         ForEachLine(text, [this](std::string_view line) { lines.push_back(line); });
@@ -400,7 +415,7 @@ struct Edit {
     bool Save(const std::string& path) const
     {
         Forget(path);
-        std::string bytes;
+        std::string bytes(utf8Mark ? kUtf8Mark : std::string_view());
         for (std::string_view l : lines)
             bytes.append(l).append(eol);
         size_t slash = path.rfind('/');

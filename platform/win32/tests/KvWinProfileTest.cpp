@@ -244,6 +244,28 @@ TEST_F(ProfileTest, WritesKeepTheRestOfTheFile)
     EXPECT_EQ("3", Read("Pens", "Width"));
 }
 
+// A text editor's "UTF-8 with BOM" puts three bytes before the first section's line: they are
+// no part of it, every read finds the first section, and a write keeps the mark where it was.
+TEST_F(ProfileTest, AUtf8ByteOrderMarkIsNoPartOfTheFirstLine)
+{
+    const std::string disk = m_dir.Sub("drives/c/Styles/PENS.INI");
+    ASSERT_TRUE(KvWriteFileAtomic(disk, std::string("\xEF\xBB\xBF") + "[Pens]\r\nWidth=12\r\n[Other]\r\na=1\r\n"));
+    EXPECT_EQ("12", Read("Pens", "Width"));
+    EXPECT_EQ(12u, GetPrivateProfileIntA("pens", "width", 0, kFile));
+    char names[64];
+    const DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, kFile);
+    EXPECT_EQ(std::string(names, n), std::string("Pens\0Other\0", 11));
+    char entries[64];
+    const DWORD e = GetPrivateProfileSectionA("Pens", entries, sizeof entries, kFile);
+    EXPECT_EQ(std::string(entries, e), std::string("Width=12\0", 9));
+
+    ASSERT_TRUE(WritePrivateProfileStringA("Pens", "Width", "3", kFile));
+    EXPECT_EQ("\xEF\xBB\xBF[Pens]\r\nWidth=3\r\n[Other]\r\na=1\r\n", FileText()) << "one section, the mark kept";
+    // Two of the mark's three bytes are no mark: the line is no section.
+    ASSERT_TRUE(KvWriteFileAtomic(disk, "\xEF\xBB[Pens]\r\nWidth=12\r\n"));
+    EXPECT_EQ("none", Read("Pens", "Width", "none"));
+}
+
 TEST_F(ProfileTest, WritingCreatesTheFileAndItsFolders)
 {
     ASSERT_TRUE(WritePrivateProfileStringA("S", "k", "v", "d:\\a\\b\\new.ini"));

@@ -108,6 +108,15 @@ TEST_F(KvPSPenStyleLibraryTest, SectionsInFileOrderUntilAVersionOtherThanOne)
     EXPECT_EQ(lib.GetStyle(1)->GetName(), "Arrow01");
 }
 
+// A file saved as "UTF-8 with BOM": its first section is a style like the others.
+TEST_F(KvPSPenStyleLibraryTest, AByteOrderMarkBeforeTheFirstSectionKeepsItsStyle)
+{
+    WriteProfile("\xEF\xBB\xBF[Arrows1]\r\nVersion=1\r\nStyle=1\r\n[B]\r\nVersion=1\r\nStyle=1\r\n");
+    KvPSVectorPenStyleManager& lib = Load();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Default", "Arrows1", "B"}));
+    EXPECT_EQ(lib.FallbackNote("Arrows1", lib.FindStyle("Arrows1") != nullptr), "");
+}
+
 // The check that the file has sections asks for them in a few bytes: a first name that fills
 // them and another section after it once made the list copy run past the buffer.
 TEST_F(KvPSPenStyleLibraryTest, AShortFirstSectionNameAndAnotherSection)
