@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -254,8 +255,38 @@ unsigned KvUserFileMode(const std::string& path)
     return 0666 & ~mask;
 }
 
-bool KvWriteFileAtomic(const std::string& path, const std::string& bytes)
+bool KvWriteTarget(const std::string& path, std::string& target)
 {
+    target = path;
+    // As many links as the kernel follows in one path before it answers ELOOP.
+    constexpr int kMostLinks = 40;
+    for (int links = 0;; ++links) {
+        struct stat st;
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        if (links == kMostLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        char to[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), to, sizeof to);
+        if (n <= 0 || (size_t)n >= sizeof to) {
+            errno = n < 0 ? errno : n == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
+        // A relative target is relative to the folder of the link that names it.
+        const size_t slash = target.rfind('/');
+        target = to[0] == '/' || slash == std::string::npos ? std::string(to, (size_t)n)
+                                                            : target.substr(0, slash + 1) + std::string(to, (size_t)n);
+    }
+}
+
+bool KvWriteFileAtomic(const std::string& nativePath, const std::string& bytes)
+{
+    // Through a symbolic link the file it leads to is replaced, in its own folder; the link stays.
+    std::string path;
+    if (!KvWriteTarget(nativePath, path))
+        return false;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string tmpl = path + ".XXXXXX";

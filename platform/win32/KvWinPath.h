@@ -33,8 +33,14 @@ std::string KvOpenablePath(const char* windowsPath);
 // Creates the folder and its parents (mode 0700 for new ones); true when it exists afterwards.
 bool KvMakeFolders(const std::string& nativeFolder);
 
+// The file a write to nativePath replaces: nativePath itself, or where the chain of symbolic
+// links it names ends (each relative target read from its link's folder), which need not exist
+// yet. False with errno set when the chain cannot be followed (ELOOP for a loop).
+bool KvWriteTarget(const std::string& nativePath, std::string& target);
 // Replaces the file's content atomically: temporary file made with mkstemp in the same folder,
-// written, fsync'ed, renamed over the target, then the folder is fsync'ed. On any failure the
+// written, fsync'ed, renamed over the target, then the folder is fsync'ed. Through a symbolic
+// link (or a chain of them) the file at its end is replaced, in that file's folder, and the links
+// stay; a link to a missing file gets that file, where its folder exists. On any failure the
 // temporary file is removed, the old file is untouched and the answer is false.
 bool KvWriteFileAtomic(const std::string& nativePath, const std::string& bytes);
 // The permissions for a file written for the user at nativePath: those of the regular file it

@@ -542,11 +542,18 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
         }
     }
     std::string folder = CurrentFolder();
-    std::string base = std::string(kRootNames[root]) + ".kvreg";
-    std::string file = folder + "/" + base;
+    std::string file = folder + "/" + kRootNames[root] + ".kvreg";
     if (!KvMakeFolders(folder))
         return ERROR_CANTWRITE;
-    HiveFileLock lock(file);
+    // A file kept through a symbolic link (a folder of dotfiles) is written where the link leads,
+    // the link staying: the lock, the temporary and the kept damaged files lie beside that file.
+    std::string target;
+    if (!KvWriteTarget(file, target))
+        return ERROR_CANTWRITE;
+    const size_t slash = target.rfind('/');
+    const std::string targetFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    HiveFileLock lock(target);
     if (!lock.Held())
         return ERROR_CANTWRITE;
     Hive& h = LoadHive(root, true);
@@ -558,10 +565,10 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
         return rc;
     if (!changed)
         return ERROR_SUCCESS;
-    RemoveDeadWritersFiles(folder, base);
-    if (h.corrupt && h.signature.present && !KeepDamagedFile(folder, base))
+    RemoveDeadWritersFiles(targetFolder, base);
+    if (h.corrupt && h.signature.present && !KeepDamagedFile(targetFolder, base))
         return ERROR_CANTWRITE;
-    if (!KvWriteFileAtomic(file, Serialise(keys)))
+    if (!KvWriteFileAtomic(target, Serialise(keys)))
         return ERROR_CANTWRITE;
     h.keys = std::move(keys);
     h.fileKeys = h.keys;

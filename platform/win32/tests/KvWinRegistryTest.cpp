@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -207,6 +210,75 @@ TEST_F(RegistryTest, DamagedFilesReadAsEmptyAndAreKeptAsideOnTheNextWrite)
     RegCloseKey(key);
     EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Fresh", &key));
     RegCloseKey(key);
+}
+
+// A settings file kept through a symbolic link (a folder of dotfiles) is written where the link
+// leads, in that file's folder, and the link stays a link: through a relative link, a chain of
+// links, and a link to a file not made yet. A loop, or a link into a missing folder, fails the
+// write and leaves the links as they were.
+TEST_F(RegistryTest, ASettingsFileKeptThroughASymbolicLinkIsWrittenWhereTheLinkLeads)
+{
+    namespace fs = std::filesystem;
+    const fs::path dots = m_dir.Sub("dotfiles");
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+        const char* written;  // the file that takes the value, in dotfiles; null: the write fails
+    } cases[] = {
+        {"absolute", {{"reg", (dots / "lumvero.kvreg").string()}}, "lumvero.kvreg"},
+        {"relative", {{"reg", "../dotfiles/lumvero.kvreg"}}, "lumvero.kvreg"},
+        {"chain", {{"reg", "../dotfiles/first"}, {"first", "sub/second"}, {"sub/second", "../lumvero.kvreg"}},
+         "lumvero.kvreg"},
+        {"dangling", {{"reg", "../dotfiles/not-yet.kvreg"}}, "not-yet.kvreg"},
+        {"into a missing folder", {{"reg", "../dotfiles/gone/lumvero.kvreg"}}, nullptr},
+        {"loop", {{"reg", "../dotfiles/a"}, {"a", "b"}, {"b", "a"}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir.Sub("reg"));
+        fs::remove_all(dots);
+        fs::create_directories(m_dir.Sub("reg"));
+        fs::create_directories(dots / "sub");
+        std::ofstream(dots / "lumvero.kvreg") << "KVREG 1\nK =\nEND\n";
+        for (const auto& [link, to] : c.links)
+            fs::create_symlink(to, link == "reg" ? fs::path(HiveFile()) : dots / link);
+        HKEY key = nullptr;
+        const LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, kSettings, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                        nullptr);
+        if (rc == ERROR_SUCCESS) {
+            EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Current Effect", 0, REG_SZ, (const BYTE*)"Neon", 5));
+            RegCloseKey(key);
+        }
+        for (const auto& [link, to] : c.links) {
+            const fs::path at = link == "reg" ? fs::path(HiveFile()) : dots / link;
+            ASSERT_TRUE(fs::is_symlink(at)) << at << " was replaced";
+            EXPECT_EQ(fs::read_symlink(at), to) << at;
+        }
+        if (!c.written) {
+            EXPECT_EQ(rc, ERROR_CANTWRITE);
+            EXPECT_EQ("KVREG 1\nK =\nEND\n", FileBytes((dots / "lumvero.kvreg").string()));
+            EXPECT_FALSE(fs::exists(dots / "gone"));
+            continue;
+        }
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        EXPECT_NE(FileBytes((dots / c.written).string()).find("V =Current%20Effect 1 4e656f6e00"), std::string::npos);
+        const std::string temporary = std::string(c.written) + ".";
+        for (const auto& e : fs::directory_iterator(dots)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name.compare(0, temporary.size(), temporary) != 0 || name == temporary + "lock")
+                << name << " is left beside the file";
+        }
+    }
+    // A damaged file behind the link is kept beside it, as it was, before the write replaces it.
+    const std::string target = (dots / "lumvero.kvreg").string();
+    fs::remove(HiveFile());
+    fs::create_symlink(target, HiveFile());
+    std::ofstream(target) << "damaged";
+    HKEY key = Create("Software\\Fresh");
+    RegCloseKey(key);
+    EXPECT_EQ("damaged", FileBytes(target + ".corrupt.1"));
+    EXPECT_TRUE(fs::is_symlink(HiveFile()));
+    EXPECT_NE(FileBytes(target).find("K =Software\\Fresh"), std::string::npos);
 }
 
 TEST_F(RegistryTest, RootKeysAreSeparateFiles)
