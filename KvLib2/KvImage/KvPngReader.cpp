@@ -57,6 +57,7 @@ struct KvPngReadJob {
     size_t textBytes;
     bool textOverBudget;
     int warnings;
+    char damagedChunk[5];  // the chunk libpng last found with a wrong CRC
 };
 
 void OnError(png_structp png, png_const_charp message)
@@ -67,13 +68,16 @@ void OnError(png_structp png, png_const_charp message)
 }
 
 // libpng's word on a metadata chunk it refused ("iCCP: ...") becomes a note; other warnings,
-// and any past the first few, are dropped.
+// and any past the first few, are dropped. A chunk with a wrong CRC ("gAMA: CRC error") reaches
+// OnChunk all the same, right after the word: it is marked to be left out there.
 void OnWarning(png_structp png, png_const_charp message)
 {
     KvPngReadJob* job = static_cast<KvPngReadJob*>(png_get_error_ptr(png));
+    if (message && strlen(message) > 4 && !strcmp(message + 4, ": CRC error"))
+        snprintf(job->damagedChunk, sizeof job->damagedChunk, "%.4s", message);
     if (!job->meta || !message || job->warnings >= 4)
         return;
-    static const char* const kChunks[] = {"iCCP", "pHYs", "eXIf", "tEXt", "zTXt", "iTXt"};
+    static const char* const kChunks[] = {"iCCP", "pHYs", "eXIf", "tEXt", "zTXt", "iTXt", "gAMA", "cHRM", "sRGB"};
     for (const char* chunk : kChunks)
         if (strncmp(message, chunk, 4) == 0) {
             ++job->warnings;
@@ -199,6 +203,10 @@ int OnChunk(png_structp png, png_unknown_chunkp chunk)
     // callback; other chunks are dropped here.
     if ((chunk->name[0] & 0x20) == 0)
         return 0;
+    const bool damaged = !strcmp(job->damagedChunk, name);
+    job->damagedChunk[0] = 0;
+    if (damaged)
+        return 1;  // left out, as the warning told
     if (job->meta && colour)
         KeepColourChunk(job, name, *chunk);
     if (!job->meta || !text)

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -38,10 +41,12 @@ std::vector<uint8_t> LittleEndianExif()
     return t;
 }
 
-void PutChunk(std::string& png, const char* type, const std::string& data)
+// A chunk with its CRC, or with the CRC one off when `damaged`.
+void PutChunk(std::string& png, const char* type, const std::string& data, bool damaged = false)
 {
     std::string body = std::string(type, 4) + data;
     uint32_t n = (uint32_t)data.size(), crc = (uint32_t)crc32(0, (const Bytef*)body.data(), (uInt)body.size());
+    crc += damaged ? 1 : 0;
     for (int s = 24; s >= 0; s -= 8)
         png += (char)(n >> s);
     png += body;
@@ -49,12 +54,19 @@ void PutChunk(std::string& png, const char* type, const std::string& data)
         png += (char)(crc >> s);
 }
 
-// A 2 x 2 grey PNG with the given chunk before its data.
-std::string PngWith(const char* type, const std::string& data)
+struct Chunk {
+    const char* type;
+    std::string data;
+    bool damaged;
+};
+
+// A 2 x 2 grey PNG with the given chunks before its data.
+std::string PngWith(const std::vector<Chunk>& chunks)
 {
     std::string png = "\x89PNG\r\n\x1a\n";
     PutChunk(png, "IHDR", std::string("\0\0\0\x02\0\0\0\x02\x08\0\0\0\0", 13));
-    PutChunk(png, type, data);
+    for (const Chunk& c : chunks)
+        PutChunk(png, c.type, c.data, c.damaged);
     const Bytef rows[] = {0, 10, 20, 0, 30, 40};
     Bytef z[64];
     uLongf zn = sizeof z;
@@ -63,6 +75,8 @@ std::string PngWith(const char* type, const std::string& data)
     PutChunk(png, "IEND", "");
     return png;
 }
+
+std::string PngWith(const char* type, const std::string& data) { return PngWith({{type, data, false}}); }
 
 std::string Deflated(const std::string& s)
 {
@@ -192,5 +206,41 @@ TEST(KvImageMetadata, ThePngReaderKeepsTextRawAndStillRefusesWhatItRefused)
         EXPECT_EQ(meta.pngTexts[0].type, c.type);
         EXPECT_EQ(std::string(meta.pngTexts[0].data.begin(), meta.pngTexts[0].data.end()), c.data);
         EXPECT_EQ(meta.comments.empty() ? std::string() : meta.comments[0], c.comment);
+    }
+}
+
+// A metadata chunk whose CRC is wrong is left out with a note, the colour chunks as the others,
+// and the chunk after it is read as it stands.
+TEST(KvImageMetadata, AChunkWithAWrongCrcIsLeftOutWithANote)
+{
+    const std::string gama("\0\0\xB1\x8F", 4), srgb(1, '\x01'), phys("\0\0\x0B\x13\0\0\x0B\x13\x01", 9);
+    std::string chrm;
+    for (uint32_t v : {31270u, 32900u, 64000u, 33000u, 30000u, 60000u, 15000u, 6000u})
+        for (int s = 24; s >= 0; s -= 8)
+            chrm += (char)(v >> s);
+    const Chunk chunks[] = {
+        {"gAMA", gama, true}, {"cHRM", chrm, true}, {"sRGB", srgb, true},
+        {"pHYs", phys, true}, {"tEXt", std::string("Author\0Ada", 10), true},
+    };
+    for (const Chunk& bad : chunks) {
+        SCOPED_TRACE(bad.type);
+        for (bool damaged : {false, true}) {
+            // Followed by a sound sRGB, or a sound gAMA after an sRGB.
+            const Chunk after = strcmp(bad.type, "sRGB") ? Chunk{"sRGB", srgb, false} : Chunk{"gAMA", gama, false};
+            const std::string png = PngWith({{bad.type, bad.data, damaged}, after});
+            KvImageMetadata meta;
+            KvPngReader reader;
+            reader.SetMetadata(&meta);
+            ASSERT_TRUE(reader.ReadMemory((const BYTE*)png.data(), png.size()));
+            std::vector<std::string> colour;
+            for (const KvImagePngChunk& kept : meta.pngColour)
+                colour.push_back(kept.type);
+            const bool kept = std::find(colour.begin(), colour.end(), bad.type) != colour.end() ||
+                              !meta.pngTexts.empty() || meta.resolution.x != 0;
+            EXPECT_EQ(kept, !damaged);
+            EXPECT_NE(std::find(colour.begin(), colour.end(), after.type), colour.end());
+            const std::string note = std::string("left out a chunk: ") + bad.type + ": CRC error";
+            EXPECT_EQ(meta.notes, damaged ? std::vector<std::string>{note} : std::vector<std::string>{});
+        }
     }
 }
