@@ -13,6 +13,7 @@
 #include "platform/win32/KvWinRegistry.h"
 #include "platform/win32/tests/KvWinTestEnv.h"
 
+#include "KvHostRunSupport.h"
 #include "KvHostedFilterSupport.h"
 #include "KvScriptedDialogPlugin.h"
 
@@ -455,14 +456,15 @@ TEST_F(KvHostedTextDialogTest, ListedControlsAreEnabledAndDisabledTogetherSkippi
     EXPECT_EQ(Run(image), userCanceledErr);
 }
 
-// The custom image: an 11 x 11 picture becomes an 8-bit grey Texture.bmp of 1210 bytes, a 10 x
-// 300 one removes it; an effect that reads it shows the group and moves the buttons down.
+// The custom image: an 11 x 11 picture becomes an 8-bit grey Texture.bmp of 1210 bytes in the
+// settings folder, a 10 x 300 one removes it; an effect that reads it shows the group and moves
+// the buttons down.
 TEST_F(KvHostedTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGroupShowsWithTheEffect)
 {
     const std::string small = m_dir + "/small.bmp", thin = m_dir + "/thin.png";
     WriteImage(small, 11, 11, RGB(255, 255, 255));
     WriteImage(thin, 10, 300, RGB(0, 0, 0));
-    const std::string texture = app.folder + "Texture.bmp";
+    const std::string texture = m_dir + "/Texture.bmp";
     Step([&](KvPSTextDialog& d) {
         KvUiAdvanceClock(250);
         EXPECT_FALSE(d.GetDlgItem(1042)->IsWindowVisible());
@@ -491,6 +493,7 @@ TEST_F(KvHostedTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGrou
         struct stat st{};
         ASSERT_EQ(stat(texture.c_str(), &st), 0) << texture;
         EXPECT_EQ(st.st_size, 1210);
+        EXPECT_TRUE(std::filesystem::is_empty(app.folder)) << "written beside the plug-in";
         KvImage2 written;
         ASSERT_TRUE(KvLoadImageFile(texture.c_str(), &written, true));
         EXPECT_EQ(written.GetBitCount(), 8);
@@ -520,6 +523,53 @@ TEST_F(KvHostedTextDialogTest, TheCustomImageWritesOrRemovesTheTextureAndItsGrou
     KvHostImage image = KvFlatImage(200, 100, 0x80);
     EXPECT_EQ(Run(image), noErr);
     EXPECT_EQ(StoredString(kSettings, "Custom File"), thin);
+}
+
+// A Browse keeps the texture with the settings it was chosen under: the program run on those
+// settings draws it, and runs with settings folders of their own (fresh ones, or the same folder
+// once removed) draw the built-in bitmap.
+TEST_F(KvHostedTextDialogTest, ABrowsedTextureIsSeenOnlyByRunsOnItsOwnSettings)
+{
+    const std::string picture = m_dir + "/stripes.png";
+    KvImageFileWriter writer(40, 30, 24, [](LONG y, BYTE* row) {
+        for (LONG x = 0; x < 40; ++x)
+            std::fill_n(row + x * 3, 3, (BYTE)((x / 4 + y / 3) % 2 ? 240 : 20));
+    });
+    ASSERT_TRUE(writer.Save(picture.c_str()));
+    Step([&](KvPSTextDialog& d) {
+        KvUiAdvanceClock(250);
+        ClickListItem(d, 1027, ListIndex(d, 1027, "Custom"));
+        ClickItem(d, 1043);
+    });
+    Step([&](KvPSTextDialog&) {
+        KvUiType(picture.c_str());
+        KvUiKey(VK_RETURN);
+    });
+    Step([&](KvPSTextDialog& d) { ClickItem(d, IDOK); });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    ASSERT_EQ(Run(image), noErr);
+    ASSERT_TRUE(std::filesystem::exists(m_dir + "/Texture.bmp"));
+    EXPECT_TRUE(std::filesystem::is_empty(app.folder)) << "written beside the plug-in";
+
+    const std::string in = m_dir + "/in.png";
+    WriteImage(in, 300, 120, RGB(128, 128, 128));
+    auto run = [&](const std::string& settings, const char* out) {
+        const KvHostOutcome o = KvRunHostCommand("KV_REGISTRY_DIR='" + settings + "' " KV_HOST_PROGRAM
+                                                 " --text Custom --effect CustomBlendFlat " + in + " " + m_dir + "/" + out);
+        EXPECT_EQ(o.status, 0) << o.output;
+        // A BMP holds the pixels and nothing that changes from run to run.
+        std::ifstream file(m_dir + "/" + out, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string fresh = run(m_dir + "/fresh", "fresh.bmp");
+    EXPECT_NE(run(m_dir, "own.bmp"), fresh) << "the browsed texture was not drawn";
+    EXPECT_EQ(run(m_dir + "/other", "other.bmp"), fresh) << "another folder's texture was drawn";
+    std::filesystem::remove_all(m_dir + "/reset");
+    std::filesystem::create_directories(m_dir + "/reset");
+    std::filesystem::copy_file(m_dir + "/Texture.bmp", m_dir + "/reset/Texture.bmp");
+    EXPECT_NE(run(m_dir + "/reset", "copied.bmp"), fresh);
+    std::filesystem::remove_all(m_dir + "/reset");
+    EXPECT_EQ(run(m_dir + "/reset", "reset.bmp"), fresh) << "removing the settings folder did not reset it";
 }
 
 // The run without a script on the headless screen: as if the dialog opened with OK pressed at

@@ -15,7 +15,7 @@ class KvScriptedDialogPlugin : public KvPSTextPlugin {
 public:
     std::deque<std::function<void(KvPSTextDialog&)>> steps;
     KvPSTextDialog* dialog = nullptr;
-    std::string folder;  // where the custom image's texture goes; empty: the plug-in's own folder
+    std::string folder;  // the plug-in's own folder for the test; empty: the module's
 
     KvString GetModuleFolder() override
     {

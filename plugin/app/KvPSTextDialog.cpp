@@ -5,7 +5,6 @@
 #include "KvUtil2/KvSplitPath.h"
 #include "plugin/app/KvPSDialogResources.h"
 #include "plugin/app/KvPSTextPlugin.h"
-#include "plugin/headline/KvPSPatternBitmap.h"
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/KvPSTextAbout.h"
@@ -130,7 +129,7 @@ BOOL KvPSTextDialog::OnInitDialog()
     }
     application->SetProgressCtrl(&progressBar);
     initialising = true;
-    texturePath = CString(KvPSCustomImageFolder().c_str()) + "Texture.bmp";
+    texturePath = CString(application->GetCustomImageFolder().GetText()) + "Texture.bmp";
     InitMakerTexts();
 
     FillCategoryList();

@@ -1,6 +1,6 @@
 // The dialog's custom-image group: the image file with its history, Browse, Tile or Stretch and
-// Invert. The chosen image becomes "Texture.bmp", an 8-bit grey relief map the custom-image
-// effects read; the group shows only while the chosen effect reads it.
+// Invert. The chosen image becomes "Texture.bmp" in the user's settings folder, an 8-bit grey
+// relief map the custom-image effects read; the group shows only while the chosen effect reads it.
 #include "plugin/app/KvPSTextDialog.h"
 
 #include "KvImage/KvBlurKernel.h"
@@ -117,19 +117,27 @@ void KvPSTextDialog::ApplyCustomImage()
         image.FillAlpha(255);
         KvMakeReliefMap(image);
         HGLOBAL packed = image.ToGlobalMemory(GMEM_MOVEABLE);
-        bool saved = false;
         if (packed) {
-            // The user's data folder, where the texture goes when the plug-in's is not writable,
-            // may not be there yet.
+            // The settings folder may not be there yet. The texture is written beside its place
+            // and renamed into it: a run reading it meanwhile, in this process or another, reads
+            // the old one or the new one whole, and the host can put the old one back.
             std::error_code ignored;
             std::filesystem::create_directories(std::filesystem::path(texture).parent_path(), ignored);
-            KvImageFileWriter writer(packed);
-            saved = writer.Save(texture.c_str());
+            std::string written = texture + ".XXXXXX";
+            const int fd = mkstemp(written.data());
+            bool saved = false;
+            if (fd >= 0) {
+                close(fd);
+                KvImageFileWriter writer(packed);
+                saved = writer.SaveAs(written.c_str(), "BMP") && rename(written.c_str(), texture.c_str()) == 0;
+                if (!saved)
+                    unlink(written.c_str());
+            }
             GlobalFree(packed);
+            // An image that cannot be stored changes nothing: the last texture stays in use.
+            if (!saved)
+                return;
         }
-        // No half-written texture is left for the effects to read.
-        if (!saved)
-            unlink(texture.c_str());
     }
     OnEffectChange();
 }

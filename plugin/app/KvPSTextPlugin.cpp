@@ -13,6 +13,7 @@
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/headline/KvPSTextItem.h"
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinRegistry.h"
 #include "plugin/framework/KvHtmlHelp.h"
 #include "plugin/ui/KvPSTextAbout.h"
 
@@ -281,6 +282,13 @@ void KvPSTextPlugin::InitParameters()
 {
     if (!parameterBlock)
         throw "Parameters not set";
+}
+
+KvString KvPSTextPlugin::GetCustomImageFolder()
+{
+    KvString folder(KvRegistryFolder());
+    folder += '/';
+    return folder;
 }
 
 KvPSPenStylePtr KvPSTextPlugin::FindStyle(const char* name)

@@ -141,7 +141,11 @@ public:
     // The dialog's progress bar, which the layer manager steps while it renders; null when the
     // dialog closes.
     void SetProgressCtrl(CProgressCtrl* bar) { progressCtrl = bar; }
-    KvString GetModuleFolder() override { return pluginFolder; }
+    // The user's custom image lies with the user's settings, never beside the plug-in, which
+    // several users may share.
+    KvString GetCustomImageFolder() override;
+    // The plug-in's own folder, with a trailing '/'.
+    virtual KvString GetModuleFolder() { return pluginFolder; }
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -1,11 +1,9 @@
 #include "KvPSHeadlineHost.h"
 
-#include "platform/win32/KvWinKernel.h"
-
 namespace {
 
 // The answers of a plug-in with default settings: tile, no inversion, only the solid style, no
-// selection, no progress to report, and the folder of the module this code is linked into.
+// selection, no progress to report, and no custom image of a user's.
 class KvPSDefaultHeadlineHost : public KvPSHeadlineHost {
 public:
     bool GetCustomStretch() override { return false; }
@@ -23,21 +21,8 @@ public:
     void UpdateProgress(LONG, LONG) override {}
     void SetProgressRange(LONG, LONG) override {}
     void SetProgressPos(LONG) override {}
-    KvString GetModuleFolder() override;
+    KvString GetCustomImageFolder() override { return KvString(); }
 };
-
-KvString KvPSDefaultHeadlineHost::GetModuleFolder()
-{
-    char path[MAX_PATH] = {0};
-    DWORD n = GetModuleFileNameA(KvModuleFromAddress((const void*)&KvPSGetHeadlineHost), path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return KvString("./");
-    char* slash = strrchr(path, '/');
-    if (!slash)
-        return KvString("./");
-    slash[1] = '\0';
-    return KvString(path);
-}
 
 KvPSHeadlineHost* g_host = nullptr;
 

@@ -38,8 +38,10 @@ public:
     virtual void SetProgressRange(LONG low, LONG high) = 0;
     virtual void SetProgressPos(LONG pos) = 0;
 
-    // The folder of the plug-in module, with a trailing '/'; the custom image lives there.
-    virtual KvString GetModuleFolder() = 0;
+    // The folder of the user's custom image "Texture.bmp", with a trailing '/': the folder of the
+    // user's settings. Empty where no user's image is to be read: the built-in bitmap 1016 stands
+    // in for it.
+    virtual KvString GetCustomImageFolder() = 0;
 };
 
 // Installs the application's instance (null removes it); the caller keeps ownership.

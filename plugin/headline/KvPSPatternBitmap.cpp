@@ -189,28 +189,6 @@ KvInterfacePtr<IKvGfxSurface> KvPSPatternSurface(const KvPSGreyPattern& pattern,
 
 }  // namespace
 
-// The folder of the custom image: the plug-in's own, or the user's data folder when the user may
-// not write beside the plug-in (where the dialog then keeps "Texture.bmp").
-std::string KvPSCustomImageFolder()
-{
-    std::string folder = (const char*)KvPSGetHeadlineHost()->GetModuleFolder();
-    if (folder.empty())
-        folder = "./";
-    if (folder.back() != '/')
-        folder += '/';
-    if (access(folder.c_str(), W_OK) == 0)
-        return folder;
-    const char* xdg = getenv("XDG_DATA_HOME");
-    std::string data;
-    if (xdg && *xdg == '/') {
-        data = xdg;
-    } else {
-        const char* home = getenv("HOME");
-        data = std::string(home ? home : "") + "/.local/share";
-    }
-    return data + "/lumvero/";
-}
-
 KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const KvRect* rect, bool invert,
                                                     const KvRect* part)
 {
@@ -219,7 +197,9 @@ KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const
     KvDIBBuffer dib;
     if (id == KvPSCustomImageId) {
         stretch = KvPSGetHeadlineHost()->GetCustomStretch();
-        KvPSLoadBmpFile(KvPSCustomImageFolder() + "Texture.bmp", dib);
+        const KvString folder = KvPSGetHeadlineHost()->GetCustomImageFolder();
+        if (!folder.IsEmpty())
+            KvPSLoadBmpFile(std::string(folder.GetText()) + "Texture.bmp", dib);
     }
     if (dib.IsEmpty())
         KvPSLoadBitmapResource(id, dib);

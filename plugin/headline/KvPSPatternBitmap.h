@@ -1,5 +1,6 @@
 // Texture and blend-pattern bitmaps as 8-bit surfaces over a layer's rectangle, stretched or
-// tiled; the custom image (KvPSCustomImageId) comes from "Texture.bmp".
+// tiled; the custom image (KvPSCustomImageId) comes from "Texture.bmp" in the folder the headline
+// host names for it.
 #pragma once
 
 #include "KvGfxLib2/KvGfxSurfaceInterfaces.h"
@@ -16,7 +17,3 @@ KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const
                                                     const KvRect* part = nullptr);
 // The same from the module's bitmap resource of the id alone: no custom-image file, no inversion.
 KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternResource(LONG id, bool stretch, const KvRect* rect);
-
-// The folder of the custom image "Texture.bmp", ending in '/': the plug-in's own, or the user's
-// data folder ($XDG_DATA_HOME/lumvero/) when the user may not write beside the plug-in.
-std::string KvPSCustomImageFolder();

@@ -1,6 +1,6 @@
 #include "tools/effectrender/KvInstalledStylesHost.h"
 
-KvInstalledStylesHost::KvInstalledStylesHost(const std::string& folder) : m_folder(folder)
+KvInstalledStylesHost::KvInstalledStylesHost(const std::string& folder)
 {
     m_styles.Load(folder);
 }
@@ -14,4 +14,4 @@ bool KvInstalledStylesHost::IsRenderingForHost() { return false; }
 void KvInstalledStylesHost::UpdateProgress(LONG, LONG) {}
 void KvInstalledStylesHost::SetProgressRange(LONG, LONG) {}
 void KvInstalledStylesHost::SetProgressPos(LONG) {}
-KvString KvInstalledStylesHost::GetModuleFolder() { return KvString(m_folder.c_str()); }
+KvString KvInstalledStylesHost::GetCustomImageFolder() { return KvString(); }

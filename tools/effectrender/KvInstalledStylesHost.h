@@ -11,7 +11,8 @@
 
 class KvInstalledStylesHost : public KvPSHeadlineHost {
 public:
-    // folder ends in '/'; it is also the module folder, where a custom image would lie.
+    // folder ends in '/'. No user's custom image is read: the effects that take one draw the
+    // built-in bitmap 1016, whatever a user has stored.
     explicit KvInstalledStylesHost(const std::string& folder);
     bool GetCustomStretch() override;
     bool GetCustomInvert() override;
@@ -22,11 +23,10 @@ public:
     void UpdateProgress(LONG, LONG) override;
     void SetProgressRange(LONG, LONG) override;
     void SetProgressPos(LONG) override;
-    KvString GetModuleFolder() override;
+    KvString GetCustomImageFolder() override;
     // 1 when only the built-in solid style is there (no Pens.ini was read).
     LONG StyleCount() const { return m_styles.GetCount(); }
 
 private:
-    std::string m_folder;
     KvPSVectorPenStyleManager m_styles;
 };

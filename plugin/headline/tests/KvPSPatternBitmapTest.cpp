@@ -101,7 +101,7 @@ struct KvPSFolderHost : KvPSTestHost {
     bool invert = false;
     bool GetCustomStretch() override { return stretch; }
     bool GetCustomInvert() override { return invert; }
-    KvString GetModuleFolder() override { return KvString(folder.c_str()); }
+    KvString GetCustomImageFolder() override { return KvString(folder.c_str()); }
 };
 
 struct KvPSPatternTest : ::testing::Test {
@@ -247,20 +247,20 @@ TEST_F(KvPSPatternTest, CustomImageComesFromTextureBmpWithTheUsersStretch)
     EXPECT_EQ(Read(KvPSLoadPatternBitmap(KvPSCustomImageId, true, &r, false))[0], (std::vector<BYTE>(4, 77)));
 }
 
-TEST_F(KvPSPatternTest, CustomImageMovesToTheUsersDataFolderWhenThePluginsIsNotWritable)
+// A host that names no folder for the custom image (the tools, and the layers without the
+// application) draws the built-in bitmap: a "Texture.bmp" in the current folder is not read.
+TEST_F(KvPSPatternTest, WithoutAFolderForTheCustomImageTheBuiltInBitmapIsDrawn)
 {
-    const char* old = getenv("XDG_DATA_HOME");
-    const std::string saved = old ? old : "";
-    host.folder = (dir / "no-such-folder").string() + "/";
-    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    fs::create_directories(dir / "data" / "lumvero");
-    WriteBmp(dir / "data" / "lumvero" / "Texture.bmp", KvPSPackedDIB(1, 1, 8, [](LONG, LONG) { return 33u; }));
+    host.folder.clear();
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    WriteBmp(dir / "Texture.bmp", KvPSPackedDIB(1, 1, 8, [](LONG, LONG) { return 33u; }));
     const KvRect r(0, 0, 2, 1);
-    EXPECT_EQ(Read(KvPSLoadPatternBitmap(KvPSCustomImageId, false, &r, false))[0], (std::vector<BYTE>{33, 33}));
-    if (old)
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else
-        unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(Read(KvPSLoadPatternBitmap(KvPSCustomImageId, false, &r, false))[0], (std::vector<BYTE>(2, 77)));
+    KvPSSetHeadlineHost(nullptr);
+    EXPECT_EQ(Read(KvPSLoadPatternBitmap(KvPSCustomImageId, false, &r, false))[0], (std::vector<BYTE>(2, 77)));
+    KvPSSetHeadlineHost(&host);
+    fs::current_path(here);
 }
 
 TEST_F(KvPSPatternTest, ReliefShadesTheColourAndTheBlendPatternCutsTheAlpha)

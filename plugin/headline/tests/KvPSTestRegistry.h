@@ -51,5 +51,5 @@ struct KvPSTestHost : KvPSHeadlineHost {
     void UpdateProgress(LONG, LONG) override {}
     void SetProgressRange(LONG, LONG) override {}
     void SetProgressPos(LONG) override {}
-    KvString GetModuleFolder() override { return KvString("./"); }
+    KvString GetCustomImageFolder() override { return KvString(); }
 };
