@@ -3,6 +3,7 @@
 #include "KvText/KvDraw.h"
 #include "KvText/KvTextFontChoice.h"
 #include "KvText/KvTextFontMan.h"
+#include "KvUtil2/KvFontconfig.h"
 #include "platform/win32/KvWinCodePage.h"
 
 #include <algorithm>
@@ -94,43 +95,131 @@ bool DrawsNoGlyph(uint32_t c)
     return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000 || c == 0xF020;
 }
 
+// The first few characters the font has no glyph for, and how many more there are.
+std::string CharacterNames(const KvHostHeadlineFont& font)
+{
+    constexpr size_t kNamed = 8;
+    std::string named;
+    for (size_t i = 0; i < font.missingGlyphs.size() && i < kNamed; ++i) {
+        if (i)
+            named += ", ";
+        named += CharacterName(font.missingGlyphs[i], font.codePage);
+    }
+    if (font.missingGlyphs.size() > kNamed)
+        named += " and " + std::to_string(font.missingGlyphs.size() - kNamed) + " more";
+    return named;
+}
+
+// An engine and font list of the host's own: the plug-in's start the same way, from the same
+// folders and the same name cache, and choose the same fonts.
+class HostFontList {
+public:
+    HostFontList() : m_draw(new KvDraw)
+    {
+        const LONG setting = 65000;
+        m_draw->InitEngineEx(setting, nullptr);
+        if (!m_draw->HasEngine())
+            return;
+        KvInterfacePtr<IKvUnknown> made(KvTextFontMan::Create(
+            reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(static_cast<IKvDrawText*>(m_draw)))));
+        if (made && made->QueryInterface(IID_IKvTextFontMan, &m_man) && m_man)
+            m_man->AddSystemFontFolder();
+    }
+    ~HostFontList()
+    {
+        m_man = KvInterfacePtr<IKvTextFontMan>();
+        m_draw->DestroyEngine();
+        m_draw->Release();
+    }
+    HostFontList(const HostFontList&) = delete;
+    HostFontList& operator=(const HostFontList&) = delete;
+
+    // The font the plug-in chooses for the family and style, with the headline's characters it
+    // has no glyph for.
+    KvHostHeadlineFont Find(const std::string& family, LONG style,
+                            const std::function<std::string(const KvHostHeadlineFont&)>& headline)
+    {
+        KvHostHeadlineFont found;
+        if (!m_man)
+            return found;
+        KvTextFontChoice choice = KvChooseTextFont(m_man.Get(), family.c_str(), style);
+        // The code page is read from the font's file when it loads.
+        if (!choice.font || !choice.font->Reload())
+            return found;
+        found.family = choice.font->GetFamilyName();
+        found.style = choice.font->GetStyleName();
+        found.codePage = choice.font->GetCodePage(0);
+        if (headline) {
+            for (char16_t c : KvHostHeadlineCharacters(headline(found), found.codePage)) {
+                if (DrawsNoGlyph(c))
+                    continue;
+                if (choice.font->HasGlyph((SHORT)c))
+                    found.someGlyph = true;
+                else if (std::find(found.missingGlyphs.begin(), found.missingGlyphs.end(), c) ==
+                         found.missingGlyphs.end())
+                    found.missingGlyphs.push_back(c);
+            }
+        }
+        choice.font->Unload();
+        return found;
+    }
+
+private:
+    KvDraw* m_draw;
+    KvInterfacePtr<IKvTextFontMan> m_man;
+};
+
+// At most this many of fontconfig's families are tried in the plug-in's own way.
+constexpr size_t kFamiliesTried = 6;
+
 }  // namespace
 
 KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
                                           const std::function<std::string(const KvHostHeadlineFont&)>& headline)
 {
-    KvHostHeadlineFont found;
-    // An engine and font list of the host's own: the plug-in's start the same way, from the
-    // same folders and the same name cache, and choose the same font.
-    KvDraw* draw = new KvDraw;
-    const LONG setting = 65000;
-    draw->InitEngineEx(setting, nullptr);
-    if (draw->HasEngine()) {
-        KvInterfacePtr<IKvUnknown> made(
-            KvTextFontMan::Create(reinterpret_cast<LONG_PTR>(static_cast<IKvUnknown*>(static_cast<IKvDrawText*>(draw)))));
-        KvInterfacePtr<IKvTextFontMan> man;
-        if (made && made->QueryInterface(IID_IKvTextFontMan, &man) && man) {
-            man->AddSystemFontFolder();
-            KvTextFontChoice choice = KvChooseTextFont(man.Get(), family.c_str(), style);
-            // The code page is read from the font's file when it loads.
-            if (choice.font && choice.font->Reload()) {
-                found.family = choice.font->GetFamilyName();
-                found.style = choice.font->GetStyleName();
-                found.codePage = choice.font->GetCodePage(0);
-                if (headline) {
-                    for (char16_t c : KvHostHeadlineCharacters(headline(found), found.codePage))
-                        if (!DrawsNoGlyph(c) && !choice.font->HasGlyph((SHORT)c) &&
-                            std::find(found.missingGlyphs.begin(), found.missingGlyphs.end(), c) ==
-                                found.missingGlyphs.end())
-                            found.missingGlyphs.push_back(c);
-                }
-                choice.font->Unload();
-            }
-        }
+    HostFontList fonts;
+    return fonts.Find(family, style, headline);
+}
+
+std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style)
+{
+    // A symbol font's characters are its own: no other family has them.
+    if (font.missingGlyphs.empty() || font.codePage == kSymbolCodePage)
+        return std::string();
+    std::string typed;
+    for (uint32_t c : font.missingGlyphs)
+        typed += Utf8Of(c);
+    const std::vector<std::string> families = KvFontconfigFamiliesWith(font.family.c_str(), font.missingGlyphs);
+    if (families.empty())
+        return std::string();
+    // fontconfig's families as the plug-in would take them: the font it chooses for the name must
+    // report a code page that holds the characters, and have their glyphs.
+    HostFontList fonts;
+    size_t tried = 0;
+    for (const std::string& family : families) {
+        if (family == font.family)
+            continue;
+        if (tried++ == kFamiliesTried)
+            break;
+        bool held = true;
+        const KvHostHeadlineFont found = fonts.Find(family, style, [&](const KvHostHeadlineFont& chosen) {
+            std::string bytes, error;
+            held = KvHostHeadlineBytes(typed, chosen, bytes, error);
+            return bytes;
+        });
+        if (held && found.family == family && found.missingGlyphs.empty() && found.someGlyph)
+            return family;
     }
-    draw->DestroyEngine();
-    draw->Release();
-    return found;
+    return std::string();
+}
+
+std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string& family)
+{
+    if (font.someGlyph || font.missingGlyphs.empty())
+        return std::string();
+    return "the font \"" + font.family + "\" has a glyph for none of the headline's characters (" +
+           CharacterNames(font) + "): nothing would be drawn" +
+           (family.empty() ? std::string() : "; the installed family \"" + family + "\" has them (--font \"" + family + "\")");
 }
 
 bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font, std::string& bytes,
@@ -210,16 +299,6 @@ std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font)
 {
     if (font.missingGlyphs.empty())
         return std::string();
-    constexpr size_t kNamed = 8;
-    std::string named;
-    for (size_t i = 0; i < font.missingGlyphs.size() && i < kNamed; ++i)
-    {
-        if (i)
-            named += ", ";
-        named += CharacterName(font.missingGlyphs[i], font.codePage);
-    }
-    if (font.missingGlyphs.size() > kNamed)
-        named += " and " + std::to_string(font.missingGlyphs.size() - kNamed) + " more";
-    return "the font \"" + font.family + "\" has no glyph for " + named + "; " +
+    return "the font \"" + font.family + "\" has no glyph for " + CharacterNames(font) + "; " +
            (font.missingGlyphs.size() == 1 ? "it was" : "they were") + " not drawn";
 }

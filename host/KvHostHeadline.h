@@ -21,6 +21,8 @@ struct KvHostHeadlineFont {
     // The headline's characters the font has no glyph for, each once and in the headline's
     // order (blanks, which draw no glyph, are not counted); only when the headline was given.
     std::vector<uint32_t> missingGlyphs;
+    // Some character of the headline that needs a glyph has one.
+    bool someGlyph = false;
 };
 // `headline`, when given, is asked for the headline's bytes in the found font's code page; the
 // characters they stand for are then looked up among the font's glyphs.
@@ -34,6 +36,17 @@ std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage)
 // The line that tells which characters were not drawn for want of glyphs (the first few of
 // them) and in which font; empty when every one has its glyph.
 std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font);
+
+// An installed family, other than the font's, in which the plug-in draws every character the
+// font has no glyph for: among those fontconfig finds to have them, the first whose font, as the
+// plug-in chooses it, reports a code page that holds them and has their glyphs. Empty when there
+// is none (or no fontconfig).
+std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style);
+
+// The line that tells that the font has a glyph for none of the headline's characters, so that
+// nothing would be drawn, naming them and the family found for them (when not empty); empty when
+// some character has its glyph or none needs one.
+std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string& family);
 
 // The UTF-8 text in the font's code page. False with the reason (naming the characters the code
 // page lacks, and the font and its code page) when it is not UTF-8, when a character cannot be

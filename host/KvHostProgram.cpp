@@ -456,6 +456,11 @@ int KvHostProgramMain(int argc, char** argv)
     KvHostSettings settings;
     if (!settings.Apply(o.look, error))
         return Fail(error);
+    // A headline of which the font draws no character would leave the image as it was; in the
+    // dialog the user sees that and chooses again.
+    if (!o.dialog)
+        if (const std::string nothing = settings.NoGlyphError(); !nothing.empty())
+            return Fail(nothing + "; " + o.output + " was not written");
     KvPluginModule plugin;
     if (!plugin.Load(o.plugin, error))
         return Fail(error);

@@ -5,10 +5,15 @@
 #include "KvText/KvTextFont.h"
 #include "KvUtil2/KvString.h"
 #include "platform/win32/KvWinCodePage.h"
+#include "platform/win32/KvWinPath.h"
 #include "platform/win32/KvWinRegistry.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <strings.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,6 +25,9 @@ const char* const kKeptKeys[] = {kSettingsKey, "Software\\Brindlemoor\\Lumvero\\
                                  "Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroCustom"};
 // The headline the plug-in draws while none is saved.
 const char kSavedHeadlineDefault[] = "Your Text Here";
+
+// The plug-in's custom image, which it keeps with the settings.
+std::string TexturePath() { return std::string(KvRegistryFolder()) + "/Texture.bmp"; }
 
 bool SetValue(const char* name, DWORD type, const void* data, DWORD size)
 {
@@ -77,6 +85,43 @@ KvHostSettings::~KvHostSettings()
         KvRegistryReleaseKey(HKEY_CURRENT_USER, kSettingsKey);
 }
 
+void KvHostSettings::Keep()
+{
+    m_before.reset();
+    if (m_texture >= 0)
+        close(m_texture);
+    m_texture = -1;
+}
+
+void KvHostSettings::KeepTexture()
+{
+    m_texture = open(TexturePath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    m_textureAbsent = m_texture < 0 && errno == ENOENT;
+}
+
+// The custom image as it was: the one held open when another took its name, none when there was
+// none.
+void KvHostSettings::RestoreTexture()
+{
+    const std::string path = TexturePath();
+    struct stat now {};
+    const bool present = stat(path.c_str(), &now) == 0;
+    if (m_texture < 0) {
+        if (m_textureAbsent && present)
+            unlink(path.c_str());
+        return;
+    }
+    struct stat kept {};
+    if (fstat(m_texture, &kept) == 0 && S_ISREG(kept.st_mode) &&
+        (!present || now.st_dev != kept.st_dev || now.st_ino != kept.st_ino)) {
+        std::string bytes;
+        if (KvReadWholeFile("/proc/self/fd/" + std::to_string(m_texture), bytes))
+            KvWriteFileAtomic(path, bytes);
+    }
+    close(m_texture);
+    m_texture = -1;
+}
+
 std::vector<KvHostSettings::Value> KvHostSettings::ReadAll(const char* keyPath)
 {
     KvRegistryLookOnce look;  // one look at the file for the whole read
@@ -110,6 +155,7 @@ void KvHostSettings::Restore()
     m_before.reset();
     for (size_t k = 0; k < before.size(); ++k)
         RestoreKey(kKeptKeys[k], before[k]);
+    RestoreTexture();
 }
 
 void KvHostSettings::RestoreKey(const char* keyPath, const std::vector<Value>& before)
@@ -144,6 +190,7 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         m_before.emplace();
         for (const char* keyPath : kKeptKeys)
             m_before->push_back(ReadAll(keyPath));
+        KeepTexture();
     }
     // The headline is stored in the code page of the font the plug-in will draw it in, as its
     // dialog hands it over; that font is known once the family and style are.
@@ -168,6 +215,8 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         if (look.text && !KvHostHeadlineBytes(*look.text, font, headline, error))
             return false;
         m_fontStyle = font.style;
+        m_font = font;
+        m_fontStyleWord = style;
         if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())
             m_notes += note + "\n";
     }
@@ -204,6 +253,13 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     if (!ok)
         error = std::string("cannot store the settings in the registry (") + KvRegistryFolder() + ")";
     return ok;
+}
+
+std::string KvHostSettings::NoGlyphError() const
+{
+    if (!m_font || m_font->someGlyph || m_font->missingGlyphs.empty())
+        return std::string();
+    return KvHostNoGlyphError(*m_font, KvHostFamilyWithGlyphs(*m_font, m_fontStyleWord));
 }
 
 std::string KvHostSettings::ReadString(const char* name, const char* fallback)

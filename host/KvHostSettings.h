@@ -2,6 +2,7 @@
 // afterwards: the values the plug-in's dialog would store when the user chose them.
 #pragma once
 
+#include "host/KvHostHeadline.h"
 #include "platform/win32/KvWinTypes.h"
 
 class KvHostEffectList;
@@ -36,16 +37,22 @@ public:
     KvHostSettings& operator=(const KvHostSettings&) = delete;
 
     // Stores the options as the dialog would. False with a reason when one cannot be stored.
-    // The settings as they were before (the dialog's histories too) are kept: unless Keep() is
-    // called, they are put back when this object ends, so that a run that fails changes no setting.
+    // The settings as they were before (the dialog's histories and the custom image too) are
+    // kept: unless Keep() is called, they are put back when this object ends, so that a run that
+    // fails changes no setting.
     bool Apply(const KvHostLook& look, std::string& error);
     // The run went ahead: what it stored stays.
-    void Keep() { m_before.reset(); }
+    void Keep();
     // After the run: false with the reason when the plug-in did not take the effect or category
     // asked for, naming the nearest ones of the list (and the category only when the user typed
     // one); notes on what it substituted (font family, style) go to `notes`, one a line.
     bool Check(const KvHostLook& look, const KvHostEffectList& effects, bool categoryTyped, std::string& error,
                std::string& notes);
+
+    // After Apply: the reason the run would draw nothing when the font has a glyph for none of
+    // the headline's characters (naming an installed family that has them, where one is found);
+    // empty otherwise.
+    std::string NoGlyphError() const;
 
     // The stored value; `fallback` when it is not stored (as a string).
     std::string ReadString(const char* name, const char* fallback = "");
@@ -60,11 +67,19 @@ private:
     static std::vector<Value> ReadAll(const char* keyPath);
     void Restore();
     static void RestoreKey(const char* keyPath, const std::vector<Value>& before);
+    void KeepTexture();
+    void RestoreTexture();
 
     bool m_held = false;
     std::optional<std::vector<std::vector<Value>>> m_before;  // per kept key
     std::string m_notes;  // what Apply found to tell after the run
     std::string m_fontStyle;  // the style name of the font Apply found for the family and style
+    std::optional<KvHostHeadlineFont> m_font;  // that font, when Apply looked for it
+    LONG m_fontStyleWord = 0;
+    // The custom image the dialog's Browse replaces (by a rename), held open from Apply on so
+    // that it can be put back; -1 when there was none (m_textureAbsent) or it could not be opened.
+    int m_texture = -1;
+    bool m_textureAbsent = false;
 };
 
 // The style word a font of that style name has ("Bold" 7, "Italic" 0x14 ...).

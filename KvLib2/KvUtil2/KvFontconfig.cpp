@@ -39,6 +39,12 @@ struct FontconfigApi {
     FcResult (*patternGetString)(const FcPattern*, const char*, int, FcChar8**);
     FcFontSet* (*fontSort)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
     void (*fontSetDestroy)(FcFontSet*);
+    FcCharSet* (*charSetCreate)();
+    FcBool (*charSetAddChar)(FcCharSet*, FcChar32);
+    void (*charSetDestroy)(FcCharSet*);
+    FcBool (*charSetIsSubset)(const FcCharSet*, const FcCharSet*);
+    FcBool (*patternAddCharSet)(FcPattern*, const char*, const FcCharSet*);
+    FcResult (*patternGetCharSet)(const FcPattern*, const char*, int, FcCharSet**);
 };
 
 // Null when fontconfig cannot be loaded.
@@ -59,7 +65,11 @@ const FontconfigApi* Fontconfig()
             !bind(loaded.configSubstitute, "FcConfigSubstitute") ||
             !bind(loaded.defaultSubstitute, "FcDefaultSubstitute") ||
             !bind(loaded.patternGetString, "FcPatternGetString") || !bind(loaded.fontSort, "FcFontSort") ||
-            !bind(loaded.fontSetDestroy, "FcFontSetDestroy"))
+            !bind(loaded.fontSetDestroy, "FcFontSetDestroy") || !bind(loaded.charSetCreate, "FcCharSetCreate") ||
+            !bind(loaded.charSetAddChar, "FcCharSetAddChar") || !bind(loaded.charSetDestroy, "FcCharSetDestroy") ||
+            !bind(loaded.charSetIsSubset, "FcCharSetIsSubset") ||
+            !bind(loaded.patternAddCharSet, "FcPatternAddCharSet") ||
+            !bind(loaded.patternGetCharSet, "FcPatternGetCharSet"))
             return nullptr;
         return &loaded;
     }();
@@ -126,15 +136,18 @@ private:
     FcConfig* m_config = nullptr;
 };
 
-// A pattern for the name (none: the defaults alone) after the configuration's and the default
-// substitutions.
-FcPattern* SubstitutedPattern(const FontconfigApi& fc, FcConfig* config, const char* name)
+// A pattern for the name (none: the defaults alone), and the characters when given, after the
+// configuration's and the default substitutions.
+FcPattern* SubstitutedPattern(const FontconfigApi& fc, FcConfig* config, const char* name,
+                              const FcCharSet* characters = nullptr)
 {
     FcPattern* p = fc.patternCreate();
     if (!p)
         return nullptr;
     if (name)
         fc.patternAddString(p, FC_FAMILY, (const FcChar8*)name);
+    if (characters)
+        fc.patternAddCharSet(p, FC_CHARSET, characters);
     fc.configSubstitute(config, p, FcMatchPattern);
     fc.defaultSubstitute(p);
     return p;
@@ -489,24 +502,36 @@ std::vector<std::string> KvFontconfigSubstitutes(const char* name)
 }
 
 
+namespace {
+
+// fontconfig lists its fonts by opening every file of its folders it has not seen: where a named
+// pipe or a device lies among them, its list is not to be read.
+bool FontListReadable(const FontconfigApi& fc, FcConfig* rules)
+{
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const std::string& folder : FontFolders(fc, rules))
+        if (!HoldsOnlyFiles(folder, 0, seen))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
 {
     std::vector<KvFontconfigMatch> matches;
     const FontconfigApi* fc = Fontconfig();
-    // fontconfig lists its fonts by opening every file of its folders it has not seen: where a
-    // named pipe or a device lies among them, its list is not read, and the families its rules
-    // substitute for the name (the machine's defaults last) answer, best first, without files.
+    // Where fontconfig's list is not to be read, the families its rules substitute for the name
+    // (the machine's defaults last) answer, best first, without files.
     {
         Config rules(fc, false);
         if (!rules.Get())
             return matches;
-        std::set<std::pair<dev_t, ino_t>> seen;
-        for (const std::string& folder : FontFolders(*fc, rules.Get()))
-            if (!HoldsOnlyFiles(folder, 0, seen)) {
-                for (std::string& family : SubstitutedFamilies(*fc, rules.Get(), name && *name ? name : nullptr))
-                    matches.push_back({std::move(family), std::string()});
-                return matches;
-            }
+        if (!FontListReadable(*fc, rules.Get())) {
+            for (std::string& family : SubstitutedFamilies(*fc, rules.Get(), name && *name ? name : nullptr))
+                matches.push_back({std::move(family), std::string()});
+            return matches;
+        }
     }
     Config config(fc, true);
     if (!config.Get())
@@ -529,4 +554,47 @@ std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
     }
     fc->patternDestroy(p);
     return matches;
+}
+
+std::vector<std::string> KvFontconfigFamiliesWith(const char* name, const std::vector<uint32_t>& characters)
+{
+    std::vector<std::string> families;
+    const FontconfigApi* fc = Fontconfig();
+    if (characters.empty())
+        return families;
+    {
+        Config rules(fc, false);
+        if (!rules.Get() || !FontListReadable(*fc, rules.Get()))
+            return families;
+    }
+    Config config(fc, true);
+    if (!config.Get())
+        return families;
+    FcCharSet* wanted = fc->charSetCreate();
+    if (!wanted)
+        return families;
+    for (uint32_t c : characters)
+        fc->charSetAddChar(wanted, c);
+    // The characters weigh more in fontconfig's order than the family: the fonts that have them
+    // come first, those most like the name's first among them.
+    if (FcPattern* p = SubstitutedPattern(*fc, config.Get(), name && *name ? name : nullptr, wanted)) {
+        FcResult result = FcResultNoMatch;
+        if (FcFontSet* sorted = fc->fontSort(config.Get(), p, FcFalse, nullptr, &result)) {
+            for (int i = 0; i < sorted->nfont; ++i) {
+                FcCharSet* has = nullptr;
+                FcChar8* family = nullptr;
+                if (fc->patternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch ||
+                    !fc->charSetIsSubset(wanted, has) ||
+                    fc->patternGetString(sorted->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch)
+                    continue;
+                const std::string found = (const char*)family;
+                if (std::find(families.begin(), families.end(), found) == families.end())
+                    families.push_back(found);
+            }
+            fc->fontSetDestroy(sorted);
+        }
+        fc->patternDestroy(p);
+    }
+    fc->charSetDestroy(wanted);
+    return families;
 }

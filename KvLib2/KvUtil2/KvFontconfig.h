@@ -7,6 +7,7 @@
 // them from stands as it was, a run has them without loading fontconfig.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,8 @@ struct KvFontconfigMatch {
     std::string file;
 };
 std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name);
+
+// The installed families whose fonts have every one of the characters (Unicode code points),
+// each once, those fontconfig likes best for the name first; empty without fontconfig, and while
+// a named pipe, a device or a socket lies in its font folders.
+std::vector<std::string> KvFontconfigFamiliesWith(const char* name, const std::vector<uint32_t>& characters);

@@ -366,16 +366,22 @@ TEST_F(KvHostFont, RunsThatDrawNothingLeaveNothingAllocated)
     const std::string under = std::string("ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=") + KV_SOURCE_DIR +
                               "/tools/lsan.supp:print_suppressions=1" +
                               (checker.empty() ? " " : ":fast_unwind_on_malloc=0 LD_PRELOAD=" + checker + " ");
-    const char* runs[] = {
-        "--font Dejima --text A",
-        "--font Dejima --text A",
-        "--text \" \"",
-        "--font \"DejaVu Sans\" --text A",
+    // The font that has no glyph for the headline fails the run before the plug-in is loaded,
+    // after a search for a family that has them.
+    const struct {
+        const char* arguments;
+        int status;
+    } runs[] = {
+        {"--font Dejima --text A", 1},
+        {"--font Dejima --text \"A は\"", 0},
+        {"--text \" \"", 0},
+        {"--font \"DejaVu Sans\" --text A", 0},
     };
     for (size_t k = 0; k < std::size(runs); ++k) {
-        Outcome o = KvRunHostCommand(under + KV_HOST_PROGRAM + " " + runs[k] + " " + in + " " + Path("out.png"));
-        EXPECT_EQ(o.status, 0) << runs[k] << ":\n" << o.output;
-        EXPECT_EQ(o.output.find("LeakSanitizer"), std::string::npos) << runs[k] << ":\n" << o.output;
+        const char* const arguments = runs[k].arguments;
+        Outcome o = KvRunHostCommand(under + KV_HOST_PROGRAM + " " + arguments + " " + in + " " + Path("out.png"));
+        EXPECT_EQ(o.status, runs[k].status) << arguments << ":\n" << o.output;
+        EXPECT_EQ(o.output.find("LeakSanitizer"), std::string::npos) << arguments << ":\n" << o.output;
         if (k == 0) {
             EXPECT_NE(o.output.find("Suppressions used"), std::string::npos) << "the leak checker did not run:\n" << o.output;
         }
@@ -437,6 +443,56 @@ TEST_F(KvHostFont, LineBreaksInTheHeadlineAreDrawnAsBlanksAndSaidToBe)
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("out.png")).pixels);
 }
 
+// A headline of which the font has not one character would leave the image as it was: the run
+// fails in one line naming the font and the characters, and an installed family in which they
+// all draw, writes nothing and changes no setting, for a typed headline and a saved one alike.
+TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
+{
+    const std::string in = Input(240, 80);
+    ASSERT_EQ(Run("--font \"DejaVu Sans\" --text Sale --effect \"Plain Text\" " + in + " " + Path("first.png")).status, 0);
+    const std::string settingsFile = m_dir + "/registry/HKEY_CURRENT_USER.kvreg";
+    auto bytes = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    };
+    const std::string settings = bytes(settingsFile);
+    ASSERT_FALSE(settings.empty());
+    struct Case {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"--font Dejima --text Sale --effect Steel",
+         "lumvero: the font \"Dejima\" has a glyph for none of the headline's characters (\"S\" (U+0053), \"a\" "
+         "(U+0061), \"l\" (U+006C), \"e\" (U+0065)): nothing would be drawn; the installed family \""},
+        {"--font \"GFS Porson\" --text \"Hi there\"",
+         "lumvero: the font \"GFS Porson\" has a glyph for none of the headline's characters (\"H\" (U+0048)"},
+        // The saved "Sale" under a font that lacks it.
+        {"--font Dejima", "lumvero: the font \"Dejima\" has a glyph for none of the headline's characters (\"S\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        Outcome o = Run(std::string(c.arguments) + " " + in + " " + Path("out.png"));
+        EXPECT_EQ(o.status, 1) << o.output;
+        EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said);
+        EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << o.output;
+        const std::string end = "; " + Path("out.png") + " was not written\n";
+        EXPECT_TRUE(o.output.size() > end.size() && o.output.compare(o.output.size() - end.size(), end.size(), end) == 0)
+            << o.output;
+        EXPECT_FALSE(fs::exists(Path("out.png")));
+        EXPECT_EQ(bytes(settingsFile), settings) << "a setting changed";
+        // The family named draws every character, in settings of its own.
+        const std::string named = "the installed family \"";
+        const size_t at = o.output.find(named);
+        ASSERT_NE(at, std::string::npos) << o.output;
+        const std::string family = o.output.substr(at + named.size(), o.output.find('"', at + named.size()) - at - named.size());
+        const std::string text = strstr(c.arguments, "Hi there") ? "Hi there" : "Sale";
+        Outcome other = KvRunHostCommand("KV_REGISTRY_DIR=" + Path("other") + " " + KV_HOST_PROGRAM + " --font \"" +
+                                         family + "\" --text \"" + text + "\" " + in + " " + Path("other.png"));
+        EXPECT_EQ(other.status, 0) << family << ": " << other.output;
+        EXPECT_EQ(other.output, "") << family;
+    }
+}
+
 // Characters the chosen font has no glyph for are named on standard error with the font (the
 // first eight, each once), whether typed or saved under another font; the run still draws
 // what the font has.
@@ -447,7 +503,7 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         const char* arguments;
         const char* said;  // empty: nothing to say
     } cases[] = {
-        {"--font Dejima --text Hello",
+        {"--font Dejima --text \"Hello は\"",
          "lumvero: the font \"Dejima\" has no glyph for \"H\" (U+0048), \"e\" (U+0065), \"l\" (U+006C), "
          "\"o\" (U+006F); they were not drawn\n"},
         {"--font \"GFS Porson\" --text \"Hello Ω\"",
@@ -457,9 +513,10 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
          "lumvero: the font \"Dejima\" has no glyph for \"a\" (U+0061), \"b\" (U+0062), \"c\" (U+0063), "
          "\"d\" (U+0064), \"e\" (U+0065), \"f\" (U+0066), \"g\" (U+0067), \"h\" (U+0068) and 3 more; they were "
          "not drawn\n"},
+        // The saved "abcdefghijk は" read under a font whose code page holds its bytes (は is
+        // 82 CD in code page 932, "‚Ν" in 1253) and which lacks some of them.
+        {"--font \"GFS Porson\"", "lumvero: the font \"GFS Porson\" has no glyph for \"a\" (U+0061)"},
         {"--font \"DejaVu Sans\" --text Hello", ""},
-        // The saved "Hello" under a font that lacks it.
-        {"--font Dejima", "lumvero: the font \"Dejima\" has no glyph for \"H\" (U+0048)"},
     };
     for (const Case& c : cases) {
         Outcome o = Run(std::string(c.arguments) + " --effect \"Plain Text\" " + in + " " + Path("out.png"));

@@ -2,6 +2,7 @@
 #include "host/KvHostImageFile.h"
 #include "KvImage/KvImageFormat.h"
 #include "host/KvHostProgram.h"
+#include "host/KvHostSettings.h"
 #include "KvHostRunSupport.h"
 #include "KvHostTestFiles.h"
 #include "KvHostedFilterSupport.h"
@@ -776,6 +777,77 @@ TEST_F(KvHostProgram, ACutShortOrPipedModuleIsRefusedInOneLine)
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_TRUE(Has(o, "Lumvero.8bf: cannot load the plug-in: is cut short")) << o.output;
     EXPECT_FALSE(Exists(Path("o.png")));
+}
+
+// The custom image lies with the settings: a run reads the one in its own settings folder, a
+// fresh folder gives the built-in bitmap, removing the folder resets it, and a "Texture.bmp"
+// beside the plug-in or in the user's data folder (where it once lay) is never read.
+TEST_F(KvHostPluginFolder, TheCustomImageIsTheSettingsFoldersOwn)
+{
+    const std::string in = Write("in.png", KvFlatImage(300, 120, 128));
+    const std::string plugin = MakeFolder("plugin");
+    const std::string texture = Write("texture.bmp", Pattern(40, 30, 3));
+    auto run = [&](const std::string& settings, const std::string& out) {
+        Outcome o = RunCommand("KV_REGISTRY_DIR='" + settings + "' XDG_DATA_HOME='" + Path("data") + "' " +
+                               KV_HOST_PROGRAM + " " + PluginIn(plugin) + "--text Custom --effect CustomBlendFlat " +
+                               in + " " + Path(out));
+        EXPECT_EQ(o.status, 0) << o.output;
+        return Read(Path(out)).pixels;
+    };
+    const auto builtIn = run(Path("fresh"), "built-in.png");
+
+    ASSERT_EQ(0, system(("mkdir -p '" + Path("data/lumvero") + "' && cp '" + texture + "' '" + plugin +
+                         "/Texture.bmp' && cp '" + texture + "' '" + Path("data/lumvero/Texture.bmp") + "'")
+                            .c_str()));
+    EXPECT_TRUE(run(Path("fresh-beside"), "beside.png") == builtIn) << "a texture beside the plug-in was read";
+
+    mkdir(Path("own").c_str(), 0755);
+    ASSERT_EQ(0, system(("cp '" + texture + "' '" + Path("own/Texture.bmp") + "'").c_str()));
+    EXPECT_FALSE(run(Path("own"), "own.png") == builtIn) << "the settings folder's texture was not read";
+    EXPECT_TRUE(run(Path("fresh-after"), "after.png") == builtIn) << "another folder's texture was read";
+    std::filesystem::remove_all(Path("own"));
+    EXPECT_TRUE(run(Path("own"), "reset.png") == builtIn) << "removing the settings folder did not reset it";
+}
+
+// A run that fails puts the custom image back with the settings: the one a Browse replaced (by a
+// rename, as the dialog writes it) or removed, or none where there was none; a run that goes
+// ahead keeps the new one.
+TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
+{
+    const std::string texture = Registry() + "/Texture.bmp";
+    mkdir(Registry().c_str(), 0700);
+    auto browse = [&](const char* bytes) {
+        std::ofstream(texture + ".new", std::ios::binary) << bytes;
+        ASSERT_EQ(rename((texture + ".new").c_str(), texture.c_str()), 0);
+    };
+    const struct Case {
+        const char* before;  // null: no texture
+        bool removed;        // the Browse removes it (an image too small for a texture)
+        bool kept;           // the run went ahead
+        const char* after;   // null: no texture
+    } cases[] = {
+        {nullptr, false, false, nullptr}, {"old", false, false, "old"}, {"old", true, false, "old"},
+        {"old", false, true, "new"},      {nullptr, false, true, "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before ? c.before : "none") + (c.removed ? " removed" : "") + (c.kept ? " kept" : ""));
+        unlink(texture.c_str());
+        if (c.before)
+            std::ofstream(texture, std::ios::binary) << c.before;
+        {
+            KvHostSettings settings;
+            std::string error;
+            ASSERT_TRUE(settings.Apply(KvHostLook{}, error)) << error;
+            if (c.removed)
+                unlink(texture.c_str());
+            else
+                browse("new");
+            if (c.kept)
+                settings.Keep();
+        }
+        EXPECT_EQ(Exists(texture), c.after != nullptr);
+        EXPECT_EQ(Slurp(texture), c.after ? c.after : "");
+    }
 }
 
 TEST_F(KvHostPluginFolder, PipesInPlaceOfThePluginsFilesAreNeverWaitedOn)
