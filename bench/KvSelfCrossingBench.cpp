@@ -6,7 +6,9 @@
 // fills each once and reports the bands and crossings of the sweep.
 //
 // BM_SelfCrossingStroke fills the stroke of the same outlines, 3 pixels wide with round joins as
-// the outline effects draw them (the stroke made once, outside the timing), and
+// the outline effects draw them (the stroke made once, outside the timing). The second argument
+// of both is the converter: 1 as it is, 0 with no bound on the sweep as a whole (only its guard
+// on a row's crossings, as the converter had it before drawings went by area whole). And
 // BM_SelfCrossingFreeType fills the outlines with FreeType's smooth rasteriser for comparison;
 // BM_SelfCrossingVsFreeType reports ours over FreeType's per outline.
 //
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -47,6 +50,31 @@ KvCrossingContour Contour(int which)
 
 KvInterfacePtr<IKvPolygon> Outline(int which) { return KvCrossingPolygon({Contour(which)}); }
 
+// The converter with no bound on the sweep's work as a whole, its guard at the bounds it had
+// when it was the only one.
+class SweepOnlyRenderer : public KvPolygonRenderer {
+public:
+    SweepOnlyRenderer()
+    {
+        m_sweepWorkLimit = ~uint64_t{0};
+        m_crossingWorkLimits = {uint64_t{1} << 20, uint64_t{1} << 24, uint64_t{1} << 16};
+    }
+};
+
+void Fill(benchmark::State& state, IKvPolygon* polygon)
+{
+    KvBenchCoverage buffer(kWidth, kHeight);
+    const KvRect clip(0, 0, kWidth, kHeight);
+    KvPolygonRenderer bounded;
+    SweepOnlyRenderer sweepOnly;
+    KvPolygonRenderer& renderer = state.range(1) ? bounded : sweepOnly;
+    for (auto _ : state) {
+        renderer.RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
+                               &KvBenchCoverage::Write, &buffer);
+        benchmark::DoNotOptimize(buffer.pixels.data());
+    }
+}
+
 const char* Name(int which)
 {
     static const char* names[] = {"star500", "star1000", "star3000", "conic8000", "winding300"};
@@ -56,18 +84,10 @@ const char* Name(int which)
 void BM_SelfCrossingFill(benchmark::State& state)
 {
     const int which = static_cast<int>(state.range(0));
-    KvInterfacePtr<IKvPolygon> polygon = Outline(which);
-    KvBenchCoverage buffer(kWidth, kHeight);
-    const KvRect clip(0, 0, kWidth, kHeight);
-    KvPolygonRenderer renderer;
-    for (auto _ : state) {
-        renderer.RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
-                               &KvBenchCoverage::Write, &buffer);
-        benchmark::DoNotOptimize(buffer.pixels.data());
-    }
-    state.SetLabel(Name(which));
+    Fill(state, Outline(which));
+    state.SetLabel(std::string(Name(which)) + (state.range(1) ? "" : " sweep only"));
 }
-BENCHMARK(BM_SelfCrossingFill)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_SelfCrossingFill)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void BM_SelfCrossingCounts(benchmark::State& state)
 {
@@ -92,18 +112,11 @@ void BM_SelfCrossingStroke(benchmark::State& state)
     KvVectorDrawPen pen;
     KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygon));
     pen.Stroke(stroke, Outline(which), settings);
-    KvBenchCoverage buffer(kWidth, kHeight);
-    const KvRect clip(0, 0, kWidth, kHeight);
-    KvPolygonRenderer renderer;
-    for (auto _ : state) {
-        renderer.RenderClipped({.polygon = stroke, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
-                               &KvBenchCoverage::Write, &buffer);
-        benchmark::DoNotOptimize(buffer.pixels.data());
-    }
+    Fill(state, stroke);
     state.counters["strokePoints"] = static_cast<double>(stroke->GetPointCount());
-    state.SetLabel(Name(which));
+    state.SetLabel(std::string(Name(which)) + (state.range(1) ? "" : " sweep only"));
 }
-BENCHMARK(BM_SelfCrossingStroke)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_SelfCrossingStroke)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 // Ours, recorded per outline for the ratio.
 void BM_SelfCrossingOurs(benchmark::State& state)

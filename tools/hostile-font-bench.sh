@@ -9,7 +9,8 @@
 #
 #   tools/hostile-font-bench.sh [effects|large|all] [LUMVERO] [TIMEOUT]
 #
-# LUMVERO (default build/bin/lumvero, its plug-in beside it) lets an earlier build be measured;
+# LUMVERO (default build/bin/lumvero, its plug-in and KvSampleImage beside it) lets an earlier
+# build be measured;
 # a run past TIMEOUT seconds (default 120) is stopped and shown as "past".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,7 +29,7 @@ fc-cache "$XDG_DATA_HOME/fonts" >/dev/null 2>&1 || true
 run() {  # font effect width height
   local font=$1 effect=$2 w=$3 h=$4
   local in="$work/in-${w}x$h.png"
-  [ -f "$in" ] || "$magick" -size "${w}x$h" xc:gray50 "$in"
+  [ -f "$in" ] || "$(dirname "$host")/KvSampleImage" "$in" "$w" "$h" >/dev/null
   local status=0
   /usr/bin/time -f '%U %S %e %M' -o "$work/time" timeout "$limit" "$host" --threads 1 --text AgW \
     --font "$font" --effect "$effect" "$in" "$work/out.png" >/dev/null 2>"$work/err" || status=$?

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -184,8 +185,17 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     const bool last = request.deliverBottom >= m_bounds.bottom;
     const bool keyed = request.deliverTop > m_bounds.top || !last || !m_savedSweeps.empty();
     const SweepKey key = keyed ? MakeSweepKey(ctx.fillRule) : SweepKey{};
-    if (DrawByArea(keyed ? &key : nullptr, clipRects, clipCount) && CollectAreaEdges(m_areaEdges)) {
+    m_areaEdgesCollected = false;
+    const bool byArea = DrawByArea(keyed ? &key : nullptr, clipRects, clipCount) &&
+                        (m_areaEdgesCollected || CollectAreaEdges(m_areaEdges));
+    if (byArea)
         RenderByArea(ctx, clipRects, clipCount);
+    // A large drawing's lists are not kept for the small ones after it.
+    if (m_areaEdges.capacity() > (size_t{1} << 16)) {
+        m_areaEdges = {};
+        m_edgeBefore = {};
+    }
+    if (byArea) {
         m_mask = nullptr;
         return;
     }
@@ -430,7 +440,7 @@ inline int32_t AreaUnitsBelow(float y, LONG row)
     const double below = (static_cast<double>(y) - row) * kAreaUnits;
     if (!(below > 0.0))
         return 0;
-    return below >= kAreaUnits ? kAreaUnits : static_cast<int32_t>(std::nearbyint(below));
+    return below >= kAreaUnits ? kAreaUnits : _mm_cvtsd_si32(_mm_set_sd(below));
 }
 
 inline int32_t AreaUnitsBelow(double y, LONG row)
@@ -438,10 +448,12 @@ inline int32_t AreaUnitsBelow(double y, LONG row)
     const double below = (y - row) * kAreaUnits;
     if (!(below > 0.0))
         return 0;
-    return below >= kAreaUnits ? kAreaUnits : static_cast<int32_t>(std::nearbyint(below));
+    return below >= kAreaUnits ? kAreaUnits : _mm_cvtsd_si32(_mm_set_sd(below));
 }
 
-inline int32_t RoundShare(double v) { return static_cast<int32_t>(std::nearbyint(v)); }
+// The nearest integer, ties to even, as std::nearbyint in the default rounding mode gives it, for
+// values well inside the range of int32_t (the processor's conversion, without the library call).
+inline int32_t RoundShare(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
 
 // v held to lo .. hi (NaN to lo) as a row or column number.
 inline LONG HeldTo(double v, LONG lo, LONG hi)
@@ -453,7 +465,7 @@ inline LONG HeldTo(double v, LONG lo, LONG hi)
 
 }  // namespace
 
-bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out)
+bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out, size_t extra)
 {
     const DWORD n = m_edgeCount;
     // An edge whose y falls along the path has its lower end where the edge before it ends.
@@ -464,11 +476,15 @@ bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out)
             m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
     }
     out.clear();
+    size_t count = extra;
+    for (DWORD i = 0; i < n; ++i)
+        count += m_edges[i].tag == 0 && !m_edges[i].horizontal;
+    out.reserve(count);
     for (DWORD i = 0; i < n; ++i) {
         const KvPolygonEdge& e = m_edges[i];
         if (e.tag != 0 || e.horizontal)
             continue;
-        double bottom = e.endY;
+        float bottom = e.endY;
         if (e.direction < 0) {
             const LONG before = m_edgeBefore[i];
             if (before < 0)
@@ -479,12 +495,13 @@ bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out)
             continue;
         out.push_back({e.topY, bottom, e.x, e.slope, e.direction < 0 ? -1 : 1});
     }
-    std::stable_sort(out.begin(), out.end(), [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
+    std::sort(out.begin(), out.end(), [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
     return true;
 }
 
-// The sweep visits a row's active edges once per band: at least once, and again after each
-// vertex in the row and each crossing of two of its edges. The active edges of each row and its
+// The sweep visits a row's active edges once per band: once for the row, as a drawing by area
+// visits each of them once too, and again after each vertex in the row and each crossing of two
+// of its edges. Those further visits are the work counted. The active edges of each row and its
 // vertices are counted from the edges' ends. A row's crossings are counted as the pairs of its
 // edges (and the clip's sides) that change order between the row's top and its bottom, an edge
 // that starts or ends inside the row taken as upright above or below its end: sorted by their x at
@@ -496,22 +513,29 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
     // Rows beyond any image's are swept as they come.
     if (bottom <= top || m_edgeCount == 0 || static_cast<int64_t>(bottom) - top > (int64_t{1} << 22))
         return false;
-    const double rows = static_cast<double>(bottom) - top;
     const double n = m_edgeCount;
-    // At most every edge in every band, and a band per edge and per pair of edges in each row.
-    if (rows * (n + 1.0) * n + 0.5 * n * n * n <= static_cast<double>(limit))
+    // At most every edge in a band per vertex and three per pair of edges (an edge taken as upright
+    // past its ends can meet another three times).
+    if (n * n + 1.5 * n * n * n <= static_cast<double>(limit))
         return false;
+    // The polygon's edges (kept for a drawing by area) and the clip's sides, in order of their tops.
     if (!CollectAreaEdges(m_areaEdges))
         return false;
-    std::vector<AreaEdge> lines = m_areaEdges;
+    m_areaEdgesCollected = true;
+    std::vector<AreaEdge> lines;
+    lines.reserve(m_areaEdges.size() + 2 * size_t{clipCount});
+    std::vector<AreaEdge> sides;
     for (DWORD i = 0; i < clipCount; ++i) {
         const KvRect& r = clipRects[i];
         if (r.right <= r.left || r.bottom <= r.top)
             continue;
-        lines.push_back({static_cast<double>(r.top), static_cast<double>(r.bottom), static_cast<double>(r.left), 0.0, 1});
-        lines.push_back({static_cast<double>(r.top), static_cast<double>(r.bottom), static_cast<double>(r.right), 0.0, 1});
+        const float t = static_cast<float>(r.top), b = static_cast<float>(r.bottom);
+        sides.push_back({t, b, static_cast<float>(r.left), 0.0f, 1});
+        sides.push_back({t, b, static_cast<float>(r.right), 0.0f, 1});
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
+    std::stable_sort(sides.begin(), sides.end(), [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
+    std::merge(m_areaEdges.begin(), m_areaEdges.end(), sides.begin(), sides.end(), std::back_inserter(lines),
+               [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
     const size_t count = static_cast<size_t>(bottom - top);
     std::vector<int64_t> activeSteps(count + 1, 0);
     std::vector<uint32_t> vertices(count, 0);
@@ -520,8 +544,9 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
         ++activeSteps[static_cast<size_t>(r0 - top)];
         --activeSteps[static_cast<size_t>(r1 - top)];
     }
+    // Vertices above the first row are met in it; those below the last are never met.
     for (DWORD i = 0; i < m_edgeCount; ++i)
-        if (m_edges[i].tag == 0)
+        if (m_edges[i].tag == 0 && !(m_edges[i].endY >= static_cast<float>(bottom)))
             ++vertices[static_cast<size_t>(HeldTo(std::floor(m_edges[i].endY), top, bottom - 1) - top)];
     for (DWORD i = 0; i < clipCount; ++i) {
         vertices[static_cast<size_t>(HeldTo(clipRects[i].top, top, bottom - 1) - top)] += 2;
@@ -532,12 +557,12 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
     for (size_t r = 0; r < count; ++r) {
         active += activeSteps[r];
         const uint64_t a = static_cast<uint64_t>(std::max<int64_t>(active, 0));
-        work += (1 + uint64_t{vertices[r]}) * a;
+        work += uint64_t{vertices[r]} * a;
         mostActive = std::max(mostActive, a);
         if (work > limit)
             return true;
     }
-    const double pairs = 0.5 * static_cast<double>(lines.size()) * static_cast<double>(lines.size());
+    const double pairs = 1.5 * static_cast<double>(lines.size()) * static_cast<double>(lines.size());
     if (static_cast<double>(work) + pairs * static_cast<double>(mostActive) <= static_cast<double>(limit))
         return false;
 
@@ -559,7 +584,7 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
             const AreaEdge& l = lines[next];
             if (!(l.bottom > y0))
                 continue;
-            const double x = l.x + l.slope * (std::max(y0, l.top) - l.top);
+            const double x = l.x + static_cast<double>(l.slope) * (std::max(y0, static_cast<double>(l.top)) - l.top);
             const size_t at = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
             xs.insert(xs.begin() + static_cast<ptrdiff_t>(at), x);
             order.insert(order.begin() + static_cast<ptrdiff_t>(at), static_cast<uint32_t>(next));
@@ -568,7 +593,7 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
         below.resize(order.size());
         for (size_t i = 0; i < order.size(); ++i) {
             const AreaEdge& l = lines[order[i]];
-            below[i] = l.x + l.slope * (std::min(y1, l.bottom) - l.top);
+            below[i] = l.x + static_cast<double>(l.slope) * (std::min(y1, static_cast<double>(l.bottom)) - l.top);
         }
         // An insertion sort moves each line past the lines it crosses.
         for (size_t i = 1; i < below.size(); ++i) {
@@ -621,7 +646,7 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
             return;
         double lowest = m_areaEdges.front().bottom;
         for (const AreaEdge& e : m_areaEdges)
-            lowest = std::max(lowest, e.bottom);
+            lowest = std::max(lowest, static_cast<double>(e.bottom));
         rowTop = std::max(rowTop, HeldTo(std::floor(m_areaEdges.front().top), rowTop, rowBottom));
         rowBottom = std::min(rowBottom, HeldTo(std::ceil(lowest), rowTop, rowBottom));
     }
@@ -630,7 +655,8 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
     const size_t pitch = static_cast<size_t>(width) + 2;
     const LONG strip = static_cast<LONG>(std::clamp<size_t>((size_t{1} << 20) / pitch, 1, 64));
     m_areaSteps.resize(pitch * static_cast<size_t>(strip));
-    std::vector<LONG> rowLo(static_cast<size_t>(strip)), rowHi(static_cast<size_t>(strip));
+    // The leftmost and rightmost x the edges reach in each row of the strip.
+    std::vector<double> rowLo(static_cast<size_t>(strip)), rowHi(static_cast<size_t>(strip));
     // The clip's rectangles over a row: those begun above it and not yet ended.
     std::vector<DWORD> rects(clipCount);
     for (DWORD i = 0; i < clipCount; ++i)
@@ -646,8 +672,8 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
         const LONG sEnd = std::min(s + strip, rowBottom);
         const size_t rows = static_cast<size_t>(sEnd - s);
         std::fill_n(m_areaSteps.begin(), pitch * rows, 0);
-        std::fill_n(rowLo.begin(), rows, width + 1);
-        std::fill_n(rowHi.begin(), rows, 0);
+        std::fill_n(rowLo.begin(), rows, INFINITY);
+        std::fill_n(rowHi.begin(), rows, -INFINITY);
         for (; next < m_areaEdges.size() && m_areaEdges[next].top < sEnd; ++next)
             active.push_back(static_cast<uint32_t>(next));
         size_t kept = 0;
@@ -656,28 +682,30 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
             if (!(e.bottom > s))
                 continue;
             active[kept++] = k;
-            const LONG r0 = HeldTo(std::floor(e.top), s, sEnd), r1 = HeldTo(std::ceil(e.bottom), s, sEnd);
+            const double top = e.top, bottom = e.bottom, x = e.x, slope = e.slope;
+            const LONG r0 = HeldTo(std::floor(top), s, sEnd), r1 = HeldTo(std::ceil(bottom), s, sEnd);
             for (LONG r = r0; r < r1; ++r) {
-                const double ya = std::max(e.top, static_cast<double>(r));
-                const double yb = std::min(e.bottom, static_cast<double>(r) + 1.0);
+                const double ya = std::max(top, static_cast<double>(r));
+                const double yb = std::min(bottom, static_cast<double>(r) + 1.0);
                 const int32_t units = AreaUnitsBelow(yb, r) - AreaUnitsBelow(ya, r);
                 if (units == 0)
                     continue;
-                const double xa = e.x + e.slope * (ya - e.top), xb = e.x + e.slope * (yb - e.top);
+                const double xa = x + slope * (ya - top), xb = x + slope * (yb - top);
                 const size_t at = static_cast<size_t>(r - s);
                 AddAreaEdge(m_areaSteps.data() + at * pitch, xa, xb, e.sign * units);
-                const double x0 = std::min(xa, xb), x1 = std::max(xa, xb);
-                // A NaN x adds nothing; an edge past the right covers the row to the bounds' end.
-                if (!(x0 == x0) || !(x1 == x1))
-                    continue;
-                rowLo[at] = std::min(rowLo[at], HeldTo(std::floor(x0) - left, 0, width));
-                rowHi[at] = std::max(rowHi[at], x0 >= right ? width : HeldTo(std::floor(x1) - left + 2, 0, width));
+                // A NaN x adds nothing (and is left out here too).
+                rowLo[at] = std::min(rowLo[at], std::min(xa, xb));
+                rowHi[at] = std::max(rowHi[at], std::max(xa, xb));
             }
         }
         active.resize(kept);
         for (LONG r = s; r < sEnd; ++r) {
             const size_t at = static_cast<size_t>(r - s);
-            if (trim && rowLo[at] >= rowHi[at])
+            // The pixels from the first an edge touches to one past the last (an edge right of the
+            // bounds covers the row to their end).
+            const LONG lo = HeldTo(std::floor(rowLo[at]) - left, 0, width);
+            const LONG hi = HeldTo(std::floor(rowHi[at]) - left + 2, 0, width);
+            if (trim && !(rowLo[at] <= rowHi[at] && lo < hi))
                 continue;
             // The clip's sides over the row, in order.
             for (; nextRect < rects.size() && clipRects[rects[nextRect]].top <= r; ++nextRect)
@@ -691,12 +719,14 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
             std::sort(m_areaClip.begin(), m_areaClip.end());
             ClearRow(m_clearBytes);
             m_rowY = r;
-            AddAreaRow(m_areaSteps.data() + at * pitch, kAreaUnits, ctx.fullWeight, fillRule, trim ? rowLo[at] : 0,
-                       trim ? rowHi[at] : width, trim);
+            AddAreaRow(m_areaSteps.data() + at * pitch, kAreaUnits, ctx.fullWeight, fillRule, trim ? lo : 0,
+                       trim ? hi : width, trim);
             DeliverRow(&ctx);
         }
     }
     ClearRow(m_clearBytes);
+    if (m_areaSteps.capacity() > (size_t{1} << 18))
+        m_areaSteps = {};
 }
 
 void KvPolygonRenderer::AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context)
@@ -743,11 +773,11 @@ void KvPolygonRenderer::AddAreaEdge(int32_t* steps, double top, double bottom, i
         steps[at + 1] += units - inPixel;
         return;
     }
-    const double width = x1 - x0;
+    const double perX = units / (x1 - x0);  // the height a unit of x takes
     LONG x = left;
     int32_t done = 0;
     if (x0 < left) {  // the part left of the bounds
-        done = RoundShare(units * ((left - x0) / width));
+        done = RoundShare(perX * (left - x0));
         steps[0] += done;
     } else {
         x = static_cast<LONG>(first);
@@ -755,7 +785,7 @@ void KvPolygonRenderer::AddAreaEdge(int32_t* steps, double top, double bottom, i
     const LONG last = x1 >= right ? right - 1 : static_cast<LONG>(std::ceil(x1)) - 1;
     for (; x <= last; ++x) {
         const double from = std::max(x0, static_cast<double>(x)), to = std::min(x1, static_cast<double>(x) + 1.0);
-        const int32_t upTo = to >= x1 ? units : RoundShare(units * ((to - x0) / width));
+        const int32_t upTo = to >= x1 ? units : RoundShare(perX * (to - x0));
         const int32_t share = upTo - done;
         done = upTo;
         const int32_t inPixel = RoundShare(share * (x + 1.0 - (from + to) * 0.5));

@@ -16,10 +16,10 @@
 // A drawing whose sweep would cost too much (an outline that crosses itself all over, such as a
 // star of thousands of points, or the stroke of one, whose hundreds of thousands of edges are
 // active together) is drawn by area instead, every row of it. Before the sweep the converter
-// works out a bound on the active-edge visits the sweep would make (EstimateSweepWork): each row
-// visits its active edges once per band, and its bands end at its vertices and at the crossings
-// of its edges, which are counted as the changes of order of the edges' lines between the row's
-// top and its bottom. Past kSweepWork the drawing goes by area: every polygon edge adds the exact
+// works out the active-edge visits the sweep would make beyond the one visit a row that a drawing
+// by area makes too (SweepWorkPast): each row visits its active edges once more for each of its
+// vertices and each crossing of two of its edges, counted as the changes of order of the edges
+// between the row's top and its bottom. Past kSweepWork the drawing goes by area: every polygon edge adds the exact
 // area of the winding it makes in each pixel, signed by its direction and summed whatever the
 // edges' order, and the fill rule is applied to each pixel's sum: non-zero winding covers up to
 // the whole pixel, even-odd folds the sum by two pixels. That is exact wherever the winding over
@@ -87,10 +87,11 @@ public:
     void AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context) override;
     void AreaRowEnd(KvPolygonBandContext* context) override;
 
-    // The sweep's active-edge visits past which a drawing is drawn by area (some 1000 crossings in
-    // each of 16 rows among 1000 active edges). The stroked letters of the effects cost up to
-    // some 10^6, a glyph of a real font far less.
-    static constexpr uint64_t kSweepWork = uint64_t{1} << 24;
+    // The sweep's active-edge visits, beyond a drawing by area's, past which a drawing is drawn by
+    // area (2^26: some 4000 crossings in each of 16 rows among 1000 active edges, a few tenths of
+    // a second). The most the effects' letters cost at the sample's size is some 2.5 10^7 (the
+    // furry strokes), a glyph of a real font far less; a hostile font's letter costs 10^9 and more.
+    static constexpr uint64_t kSweepWork = uint64_t{1} << 26;
     // The sweep's own guard: the crossing bands of one row, or of the drawing, past the estimate's
     // bound.
     static constexpr KvCrossingWorkLimits kCrossingWork{kSweepWork, kSweepWork, uint64_t{1} << 16};
@@ -216,13 +217,15 @@ private:
     // A polygon edge as the estimate and the drawing by area read it: from its top to its bottom,
     // x at its top and its slope, with the sign of its winding.
     struct AreaEdge {
-        double top, bottom, x, slope;
+        float top, bottom, x, slope;
         int32_t sign;
     };
-    // The polygon's edges that are not horizontal, in order of their tops; answers false when an
-    // edge's other end is not found (then nothing is drawn by area).
-    bool CollectAreaEdges(std::vector<AreaEdge>& out);
+    // The polygon's edges that are not horizontal, in order of their tops, after `extra` places
+    // left for the caller; answers false when an edge's other end is not found (then nothing is
+    // drawn by area).
+    bool CollectAreaEdges(std::vector<AreaEdge>& out, size_t extra = 0);
     std::vector<AreaEdge> m_areaEdges;
+    bool m_areaEdgesCollected = false;  // m_areaEdges holds this call's edges
     std::vector<LONG> m_edgeBefore;
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
     // without working the bound out again.

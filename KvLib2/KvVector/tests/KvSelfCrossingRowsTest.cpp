@@ -334,7 +334,7 @@ TEST(KvSelfCrossingRows, AreaRowsGiveAPlainShapeItsPartialPixels)
 // mask.
 TEST(KvSelfCrossingRows, AreaRowsDrawnInBandsAreTheWholeDrawingsRows)
 {
-    KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(400, 199, 30, 24, 23, true)});
+    KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(1000, 499, 30, 24, 23, true)});
     const std::vector<KvRect> banded = {KvRect(0, 0, 25, 20), KvRect(30, 0, 61, 20), KvRect(4, 20, 58, 49)};
     std::vector<BYTE> maskBits(64 * 50);
     for (size_t i = 0; i < maskBits.size(); ++i)
