@@ -5,31 +5,73 @@
 // points), and a contour that winds 300 times. Processor time per fill; BM_SelfCrossingCounts
 // fills each once and reports the bands and crossings of the sweep.
 //
+// BM_SelfCrossingStroke fills the stroke of the same outlines, 3 pixels wide with round joins as
+// the outline effects draw them (the stroke made once, outside the timing). The second argument
+// of both is the converter: 1 as it is, 0 with no bound on the sweep as a whole (only its guard
+// on a row's crossings, as the converter had it before drawings went by area whole). And
+// BM_SelfCrossingFreeType fills the outlines with FreeType's smooth rasteriser for comparison;
+// BM_SelfCrossingVsFreeType reports ours over FreeType's per outline.
+//
 //   bin/KvSelfCrossingBench --benchmark_filter=BM_SelfCrossingFill
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <string>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include "KvLib2/KvVector/KvVectorDrawPen.h"
 #include "KvLib2/KvVector/tests/KvSelfCrossingOutlines.h"
 #include "bench/KvBenchCoverage.h"
+#include "bench/KvBenchPeers.h"
 #include "bench/KvSweepCounts.h"
 
 namespace {
 
 constexpr int kWidth = 1200, kHeight = 200;
 
-KvInterfacePtr<IKvPolygon> Outline(int which)
+KvCrossingContour Contour(int which)
 {
     const double cx = kWidth / 2.0, cy = kHeight / 2.0, r = kHeight / 2.0 - 2.0;
     switch (which) {
     case 0:
-        return KvCrossingPolygon({KvStarContour(500, 249, cx, cy, r)});
+        return KvStarContour(500, 249, cx, cy, r);
     case 1:
-        return KvCrossingPolygon({KvStarContour(1000, 499, cx, cy, r)});
+        return KvStarContour(1000, 499, cx, cy, r);
     case 2:
-        return KvCrossingPolygon({KvStarContour(3000, 1499, cx, cy, r)});
+        return KvStarContour(3000, 1499, cx, cy, r);
     case 3:
-        return KvCrossingPolygon({KvStarContour(4000, 1999, cx, cy, r, true)});
+        return KvStarContour(4000, 1999, cx, cy, r, true);
     default:
-        return KvCrossingPolygon({KvWindingContour(300, 10, cx, cy, r)});
+        return KvWindingContour(300, 10, cx, cy, r);
+    }
+}
+
+KvInterfacePtr<IKvPolygon> Outline(int which) { return KvCrossingPolygon({Contour(which)}); }
+
+// The converter with no bound on the sweep's work as a whole, its guard at the bounds it had
+// when it was the only one.
+class SweepOnlyRenderer : public KvPolygonRenderer {
+public:
+    SweepOnlyRenderer()
+    {
+        m_sweepWorkLimit = ~uint64_t{0};
+        m_crossingWorkLimits = {uint64_t{1} << 20, uint64_t{1} << 24, uint64_t{1} << 16};
+    }
+};
+
+void Fill(benchmark::State& state, IKvPolygon* polygon)
+{
+    KvBenchCoverage buffer(kWidth, kHeight);
+    const KvRect clip(0, 0, kWidth, kHeight);
+    KvPolygonRenderer bounded;
+    SweepOnlyRenderer sweepOnly;
+    KvPolygonRenderer& renderer = state.range(1) ? bounded : sweepOnly;
+    for (auto _ : state) {
+        renderer.RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
+                               &KvBenchCoverage::Write, &buffer);
+        benchmark::DoNotOptimize(buffer.pixels.data());
     }
 }
 
@@ -42,18 +84,10 @@ const char* Name(int which)
 void BM_SelfCrossingFill(benchmark::State& state)
 {
     const int which = static_cast<int>(state.range(0));
-    KvInterfacePtr<IKvPolygon> polygon = Outline(which);
-    KvBenchCoverage buffer(kWidth, kHeight);
-    const KvRect clip(0, 0, kWidth, kHeight);
-    KvPolygonRenderer renderer;
-    for (auto _ : state) {
-        renderer.RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
-                               &KvBenchCoverage::Write, &buffer);
-        benchmark::DoNotOptimize(buffer.pixels.data());
-    }
-    state.SetLabel(Name(which));
+    Fill(state, Outline(which));
+    state.SetLabel(std::string(Name(which)) + (state.range(1) ? "" : " sweep only"));
 }
-BENCHMARK(BM_SelfCrossingFill)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_SelfCrossingFill)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 void BM_SelfCrossingCounts(benchmark::State& state)
 {
@@ -69,5 +103,103 @@ void BM_SelfCrossingCounts(benchmark::State& state)
     state.SetLabel(Name(which));
 }
 BENCHMARK(BM_SelfCrossingCounts)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SelfCrossingStroke(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    KvVDPStrokeSettings settings;
+    settings.width = 3.0f;
+    KvVectorDrawPen pen;
+    KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygon));
+    pen.Stroke(stroke, Outline(which), settings);
+    Fill(state, stroke);
+    state.counters["strokePoints"] = static_cast<double>(stroke->GetPointCount());
+    state.SetLabel(std::string(Name(which)) + (state.range(1) ? "" : " sweep only"));
+}
+BENCHMARK(BM_SelfCrossingStroke)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.2);
+
+// Ours, recorded per outline for the ratio.
+void BM_SelfCrossingOurs(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    KvInterfacePtr<IKvPolygon> polygon = Outline(which);
+    KvBenchCoverage buffer(kWidth, kHeight);
+    const KvRect clip(0, 0, kWidth, kHeight);
+    KvPolygonRenderer renderer;
+    const double start = KvBenchProcessSeconds();
+    for (auto _ : state) {
+        renderer.RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
+                               &KvBenchCoverage::Write, &buffer);
+        benchmark::DoNotOptimize(buffer.pixels.data());
+    }
+    KvBenchRecord(std::string("Lumvero/") + Name(which), start, state, 1.0);
+    state.SetLabel(Name(which));
+}
+BENCHMARK(BM_SelfCrossingOurs)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The same outline for FreeType's smooth rasteriser: on-curve points, and for the curved star its
+// quadratic control points (raised to two cubic ones in ours), y up in 26.6 fixed point.
+void BM_SelfCrossingFreeType(benchmark::State& state)
+{
+    const int which = static_cast<int>(state.range(0));
+    const KvCrossingContour c = Contour(which);
+    std::vector<FT_Vector> points;
+    std::vector<char> tags;
+    for (size_t i = 0; i < c.x.size();) {
+        if (c.types[i] == KV_PT_CUBIC) {
+            // The quadratic control point back from the two cubic ones: q = (3 c1 - p0) / 2.
+            const double p0x = c.x[i - 1], p0y = c.y[i - 1];
+            const double qx = (3.0 * c.x[i] - p0x) / 2.0, qy = (3.0 * c.y[i] - p0y) / 2.0;
+            points.push_back({static_cast<FT_Pos>(qx * 64), static_cast<FT_Pos>((kHeight - qy) * 64)});
+            tags.push_back(FT_CURVE_TAG_CONIC);
+            i += 2;
+            continue;
+        }
+        points.push_back({static_cast<FT_Pos>(c.x[i] * 64), static_cast<FT_Pos>((kHeight - c.y[i]) * 64)});
+        tags.push_back(FT_CURVE_TAG_ON);
+        ++i;
+    }
+    short end = static_cast<short>(points.size() - 1);
+    FT_Outline outline{};
+    outline.n_contours = 1;
+    outline.n_points = static_cast<short>(points.size());
+    outline.points = points.data();
+    outline.tags = tags.data();
+    outline.contours = &end;
+    outline.flags = FT_OUTLINE_NONE;
+    FT_Library library = nullptr;
+    FT_Init_FreeType(&library);
+    std::vector<unsigned char> gray(static_cast<size_t>(kWidth) * kHeight);
+    FT_Bitmap bm{};
+    bm.rows = kHeight;
+    bm.width = kWidth;
+    bm.pitch = -kWidth;  // y up
+    bm.buffer = gray.data();
+    bm.num_grays = 256;
+    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
+    FT_Raster_Params params{};
+    params.target = &bm;
+    params.source = &outline;
+    params.flags = FT_RASTER_FLAG_AA;
+    const double start = KvBenchProcessSeconds();
+    for (auto _ : state) {
+        std::memset(gray.data(), 0, gray.size());
+        FT_Outline_Render(library, &outline, &params);
+        benchmark::DoNotOptimize(gray.data());
+    }
+    KvBenchRecord(std::string("FreeType/") + Name(which), start, state, 1.0);
+    FT_Done_FreeType(library);
+    state.SetLabel(Name(which));
+}
+BENCHMARK(BM_SelfCrossingFreeType)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void BM_SelfCrossingVsFreeType(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    for (int which = 0; which < 5; ++which)
+        KvBenchRatio(state, Name(which), std::string("Lumvero/") + Name(which), std::string("FreeType/") + Name(which));
+}
+BENCHMARK(BM_SelfCrossingVsFreeType)->Iterations(1);
 
 }  // namespace

@@ -13,15 +13,24 @@
 // weight is taken off once so that the sum is the area between them. The sums are handed out held
 // to 0..255: edges rounded apart can leave a pixel that abutting pieces cover whole at 256.
 //
-// A row whose crossings have cost the sweep more active-edge visits than kCrossingWork allows (an
-// outline that crosses itself all over, such as a star of thousands of points; the outlines of
-// real fonts and their strokes stay far below) is finished by area: from there to the row's end every polygon edge
-// adds the exact area of the winding it makes in each pixel, signed by its direction and summed
-// whatever the edges' order, and the fill rule is applied to each pixel's sum: non-zero winding
-// covers up to the whole pixel, even-odd folds the sum by two pixels. That is exact wherever the
-// winding over a pixel's part of the row is 0 or of one kind (inside or outside); a pixel that
-// crossings cut into parts of both gets the area weighted by how many times it is wound. Such a
-// row goes out as coverage runs from clip edge to clip edge, as a row cut into bands does.
+// A drawing whose sweep would cost too much (an outline that crosses itself all over, such as a
+// star of thousands of points, or the stroke of one, whose hundreds of thousands of edges are
+// active together) is drawn by area instead, every row of it. Before the sweep the converter
+// works out the active-edge visits the sweep would make beyond the one visit a row that a drawing
+// by area makes too (SweepWorkPast): each row visits its active edges once more for each of its
+// vertices and each crossing of two of its edges, counted as the changes of order of the edges
+// between the row's top and its bottom. Past kSweepWork the drawing goes by area: every polygon edge adds the exact
+// area of the winding it makes in each pixel, signed by its direction and summed whatever the
+// edges' order, and the fill rule is applied to each pixel's sum: non-zero winding covers up to
+// the whole pixel, even-odd folds the sum by two pixels. That is exact wherever the winding over
+// a pixel is 0 or of one kind (inside or outside); a pixel that crossings cut into parts of both
+// gets the area weighted by how many times it is wound. The work is the edges' length in pixels
+// and the rows' width, whatever the crossings. The outlines of real fonts and their strokes at
+// the effects' pen widths stay far below the bound, and are swept.
+//
+// The sweep keeps a guard of its own (kCrossingWork): should a row's crossings cost more than
+// the estimate allows, the rest of that row is finished by area, so that no outline the estimate
+// misjudges can hold the sweep for long. A drawing under kSweepWork never reaches it.
 #pragma once
 
 #include "KvVector/KvPolygonRenderBase.h"
@@ -78,11 +87,14 @@ public:
     void AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context) override;
     void AreaRowEnd(KvPolygonBandContext* context) override;
 
-    // The active-edge visits the crossing bands of one row may cost before the rest of the row is
-    // finished by area (2^20: some 500 crossings among 2000 active edges), and once the drawing's
-    // crossing bands have cost 2^24, a row's from then on (2^16). A glyph of a real font costs a
-    // few hundred a row, the stroked letters of the effects up to some 130 000.
-    static constexpr KvCrossingWorkLimits kCrossingWork{uint64_t{1} << 20, uint64_t{1} << 24, uint64_t{1} << 16};
+    // The sweep's active-edge visits, beyond a drawing by area's, past which a drawing is drawn by
+    // area (2^26: some 4000 crossings in each of 16 rows among 1000 active edges, a few tenths of
+    // a second). The most the effects' letters cost at the sample's size is some 2.5 10^7 (the
+    // furry strokes), a glyph of a real font far less; a hostile font's letter costs 10^9 and more.
+    static constexpr uint64_t kSweepWork = uint64_t{1} << 26;
+    // The sweep's own guard: the crossing bands of one row, or of the drawing, past the estimate's
+    // bound.
+    static constexpr KvCrossingWorkLimits kCrossingWork{kSweepWork, kSweepWork, uint64_t{1} << 16};
 
     struct BandContext : KvPolygonBandContext {
         void* context;
@@ -91,6 +103,10 @@ public:
         LONG fullWeight;   // the weight of a whole row, which its bands share
         LONG bandWeight;   // this band's share
     };
+
+protected:
+    // The estimated sweep work past which a drawing is drawn by area.
+    uint64_t m_sweepWorkLimit = kSweepWork;
 
 private:
     // A sweep left at the top of a row below the rows a call delivered, kept so that a later call
@@ -192,11 +208,38 @@ private:
     void DeliverMaskedRow(BandContext* ctx, LONG y);
     void DeliverRow(BandContext* ctx);
 
+    // Whether the sweep of the edges built would make more than `limit` active-edge visits, by an
+    // upper bound on them worked out without sweeping.
+    bool SweepWorkPast(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
+    bool DrawByArea(const SweepKey* key, const KvRect* clipRects, DWORD clipCount);
+    // The whole drawing by area, its rows in strips: the rows the request delivers only.
+    void RenderByArea(BandContext& ctx, const KvRect* clipRects, DWORD clipCount);
+    // A polygon edge as the estimate and the drawing by area read it: from its top to its bottom,
+    // x at its top and its slope, with the sign of its winding.
+    struct AreaEdge {
+        float top, bottom, x, slope;
+        int32_t sign;
+    };
+    // The polygon's edges that are not horizontal, in order of their tops, after `extra` places
+    // left for the caller; answers false when an edge's other end is not found (then nothing is
+    // drawn by area).
+    bool CollectAreaEdges(std::vector<AreaEdge>& out, size_t extra = 0);
+    std::vector<AreaEdge> m_areaEdges;
+    bool m_areaEdgesCollected = false;  // m_areaEdges holds this call's edges
+    std::vector<LONG> m_edgeBefore;
+    // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
+    // without working the bound out again.
+    std::vector<std::pair<SweepKey, bool>> m_areaDecisions;
+
     // A row finished by area. Its sums are in units of 1/65536 of a pixel's area, each kept as the
     // difference from the pixel on its left (index x - bounds.left), so that an edge adds to the
     // pixels it crosses and to the one after them only; they add modulo 2^32, which keeps every
     // sum of up to 32768 windings over a pixel and the parity of any.
-    void AddAreaEdge(float top, float bottom, int32_t units);
+    void AddAreaEdge(int32_t* steps, double top, double bottom, int32_t units);
+    // A row's sums from `steps` under the fill rule, `full` units a whole pixel and `weight` its
+    // full coverage, added to the cells over the stretches [clip[2i], clip[2i + 1]), which become
+    // the row's runs; only the part of the stretches from `lo` to `hi` goes out when `trim` is set.
+    void AddAreaRow(const int32_t* steps, int64_t full, int64_t weight, LONG fillRule, LONG lo, LONG hi, bool trim);
     std::vector<int32_t> m_areaSteps;
     std::vector<LONG> m_areaClip;  // the x of the clip's edges in the row
     bool m_areaRowOpen = false;

@@ -1,8 +1,11 @@
-// Outlines that cross themselves all over: a row's crossings each end a band that visits every
-// active edge, so a star of n points costs the sweep some n^3 / 2 edge visits. Past a bound on a
-// row's crossing work the rest of the row is finished by area; these tests hold the sweep's work
-// to that bound, check the area rows' coverage against what the crossings make of each pixel, and
-// check that such rows come out the same whole and drawn in bands of rows.
+// Outlines that cross themselves all over, and strokes of them whose many edges are active
+// together: a row's crossings and vertices each end a band that visits every active edge, so a
+// star of n points costs the sweep some n^3 / 2 edge visits. A drawing whose sweep would cost past
+// a bound is drawn by area, every row of it; the sweep keeps a guard of its own that finishes a
+// row by area should its crossings cost more than that. These tests hold the work to the bound,
+// check the coverage by area against what the windings make of each pixel and against the sweep
+// on plain shapes, check that a drawing comes out alike in all its rows (no seam where a method
+// would change), and that it comes out the same whole and drawn in bands of rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,20 +16,33 @@
 
 namespace {
 
-// Counts the crossing searches of its sweeps and the active edges each one walks, and the rows
-// finished by area; its bounds on the crossing work may be set.
+// Counts the crossing searches of its sweeps and the active edges each one walks, the active
+// edges its bands visit, and the rows the sweep's guard finished by area; its bounds on the work
+// may be set.
 class CountingRenderer : public KvPolygonRenderer {
 public:
     CountingRenderer() = default;
-    explicit CountingRenderer(const KvCrossingWorkLimits& limits) { m_crossingWorkLimits = limits; }
+    CountingRenderer(const KvCrossingWorkLimits& limits, uint64_t sweepWork)
+    {
+        m_crossingWorkLimits = limits;
+        m_sweepWorkLimit = sweepWork;
+    }
     uint64_t searchVisits = 0;
+    uint64_t bandVisits = 0;
     std::set<LONG> areaRows;
 
+    bool Swept() const { return searchVisits + bandVisits > 0; }
     bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing) override
     {
         for (const KvPolygonEdge* e = GetActiveHead(); e; e = e->nextActive)
             ++searchVisits;
         return KvPolygonRenderer::FindNextCrossing(sweepY, step, crossing);
+    }
+    bool ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
+                     KvPolygonBandContext* context) override
+    {
+        bandVisits += m_activeCount;
+        return KvPolygonRenderer::ProcessBand(kind, bandTop, bandHeight, context);
     }
     void AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context) override
     {
@@ -40,6 +56,11 @@ public:
         return cap;
     }
 };
+
+// No bound on the sweep's work as a whole: rows are finished by area by the sweep's guard alone, at
+// the bounds the guard had when it was the only one.
+constexpr uint64_t kNoBound = ~uint64_t{0};
+constexpr KvCrossingWorkLimits kGuardOnly{uint64_t{1} << 20, uint64_t{1} << 24, uint64_t{1} << 16};
 
 // The winding number at (x, y) of straight contours, counted as the sweep counts it: +1 for an
 // edge whose y grows along the path, -1 for one whose y falls, for every edge left of the point.
@@ -89,35 +110,59 @@ KvCrossingContour OnQuarterRows(KvCrossingContour c)
     return c;
 }
 
+// Rings of many points inside one another, which cross nowhere, as the stroke of a hostile
+// glyph's outline has them: every row holds hundreds of vertices among a thousand active edges.
+KvInterfacePtr<IKvPolygon> NestedRings(int rings, int points, double cx, double cy, double radius)
+{
+    KvInterfacePtr<IKvPolygon> polygon;
+    polygon.Attach(new KvPolygon);
+    for (int k = 0; k < rings; ++k) {
+        KvCrossingContour c;
+        const double r = radius * (1.0 - 0.9 * k / rings);
+        for (int i = 0; i < points; ++i) {
+            const double a = 6.283185307179586 * i / points;
+            c.Add(cx + r * std::cos(a), cy + r * std::sin(a), KV_PT_LINETO);
+        }
+        c.AddTo(polygon);
+    }
+    return polygon;
+}
+
 }  // namespace
 
-// The crossing searches of a star of 300 points and of one of 600 in the same 40 rows: four
-// times the crossings, and eight times the work where every crossing ends a band. Bounded, the
-// work of a row grows with its active edges only.
-TEST(KvSelfCrossingRows, TheSweepsWorkDoesNotGrowWithTheCrossings)
+// The sweep's work (the active edges its crossing searches and its bands visit) stays within a
+// small multiple of the bound whatever the outline: stars of ever more crossings, and rings whose
+// vertices, not crossings, make the bands. Outlines past the bound are drawn by area, without a
+// sweep.
+TEST(KvSelfCrossingRows, TheSweepsWorkStaysWithinTheBound)
 {
     const KvRect clip(0, 0, 64, 40);
-    uint64_t visits[2];
-    DWORD edges[2];
-    for (int i = 0; i < 2; ++i) {
-        const int points = 300 << i;
-        KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(points, points / 2 - 1, 32, 20, 19.5)});
+    struct Case {
+        const char* name;
+        KvInterfacePtr<IKvPolygon> polygon;
+        bool pastBound;
+    } cases[] = {
+        {"star 100", KvCrossingPolygon({KvStarContour(100, 49, 32, 20, 19.5)}), false},
+        {"star 600", KvCrossingPolygon({KvStarContour(600, 299, 32, 20, 19.5)}), true},
+        {"star 2400", KvCrossingPolygon({KvStarContour(2400, 1199, 32, 20, 19.5)}), true},
+        {"rings", NestedRings(600, 300, 32, 20, 19.5), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CountingRenderer renderer;
-        renderer.Draw({.polygon = star, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true});
-        visits[i] = renderer.searchVisits;
-        edges[i] = static_cast<DWORD>(points + 4);
-        // The drawing's crossing work allowed, then per row a row's, and a search per vertex band
-        // and row end.
-        const KvCrossingWorkLimits& limits = KvPolygonRenderer::kCrossingWork;
-        EXPECT_LE(visits[i], limits.sweep + 40 * (limits.row + 64 * uint64_t{edges[i]})) << points;
-        EXPECT_FALSE(renderer.areaRows.empty()) << points;
+        const KvCoverageCapture cap =
+            renderer.Draw({.polygon = c.polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true});
+        EXPECT_LE(renderer.searchVisits + renderer.bandVisits, 2 * KvPolygonRenderer::kSweepWork);
+        EXPECT_EQ(renderer.Swept(), !c.pastBound);
+        EXPECT_TRUE(renderer.areaRows.empty());
+        EXPECT_GT(cap.rows.size(), 30u);
     }
-    EXPECT_LT(visits[1], 3 * visits[0]);
 }
 
 // Pixels that no edge meets lie wholly inside or wholly outside the filled area, by the winding
-// number at their centre, and come out full and empty in the rows finished by area, under
-// both fill rules, with the clip's stretches as the rows' runs.
+// number at their centre, and come out full and empty by area, under both fill rules: in a drawing
+// drawn by area, its runs inside the clip's stretches, and in the rows the sweep's guard finished
+// by area, with the clip's stretches as the rows' runs.
 TEST(KvSelfCrossingRows, AreaRowsCoverWhatTheWindingCovers)
 {
     const std::vector<KvCrossingContour> contours = {
@@ -126,32 +171,134 @@ TEST(KvSelfCrossingRows, AreaRowsCoverWhatTheWindingCovers)
     };
     KvInterfacePtr<IKvPolygon> polygon = KvCrossingPolygon({contours[0], contours[1]});
     const std::vector<KvRect> clip = {KvRect(0, 0, 30, 60), KvRect(34, 0, 80, 60)};
+    for (bool guard : {false, true})
+        for (bool nonZero : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (guard ? "the sweep's guard, " : "the whole drawing, ")
+                                            << (nonZero ? "non-zero" : "even-odd"));
+            CountingRenderer renderer(guard ? kGuardOnly : KvPolygonRenderer::kCrossingWork,
+                                      guard ? kNoBound : KvPolygonRenderer::kSweepWork);
+            const KvCoverageCapture cap = renderer.Draw(
+                {.polygon = polygon, .clipRects = clip.data(), .clipCount = 2, .nonZeroWinding = nonZero});
+            std::set<LONG> rows = renderer.areaRows;
+            if (guard) {
+                ASSERT_GT(rows.size(), 10u);
+            } else {
+                EXPECT_FALSE(renderer.Swept());
+                for (const auto& [y, row] : cap.rows)
+                    rows.insert(y);
+                ASSERT_GT(rows.size(), 50u);
+            }
+            int wholeChecked = 0;
+            for (LONG y : rows) {
+                SCOPED_TRACE(testing::Message() << "row " << y);
+                const auto row = cap.rows.find(y);
+                ASSERT_NE(row, cap.rows.end());
+                // The rows the guard finishes go out as the clip's stretches; a drawing by area
+                // leaves out the ends of a stretch that no edge reaches, and hands out its whole
+                // pixels as fully covered runs.
+                const std::vector<KvGfxSpan>& runs = row->second.spans;
+                if (guard) {
+                    ASSERT_EQ(runs.size(), 2u);
+                }
+                for (const KvGfxSpan& run : runs) {
+                    const KvRect& stretch = clip[run.x0 >= clip[1].left ? 1 : 0];
+                    if (guard) {
+                        EXPECT_EQ(run.x0, stretch.left);
+                        EXPECT_EQ(run.x1, stretch.right);
+                        EXPECT_EQ(run.kind, KV_SPAN_COVERAGE);
+                    } else {
+                        EXPECT_GE(run.x0, stretch.left);
+                        EXPECT_LE(run.x1, stretch.right);
+                    }
+                }
+                for (LONG x = 0; x < 80; ++x) {
+                    if ((x >= 30 && x < 34) || EdgeMeetsPixel(contours, x, y))
+                        continue;
+                    const int w = WindingAt(contours, x + 0.5, y + 0.5);
+                    EXPECT_EQ(cap.At(x, y), (nonZero ? w != 0 : (w & 1) != 0) ? 255 : 0)
+                        << "x " << x << ", winding " << w;
+                    ++wholeChecked;
+                }
+            }
+            EXPECT_GT(wholeChecked, 100);
+        }
+}
+
+// Plain shapes drawn by area come out as the sweep draws them, within the level or two that the
+// sweep's bands round apart: sides on fractions of a pixel, slanted and upright, a hole, both fill
+// rules, a clip of two stretches, a mask, and runs of the pixels left uncovered.
+TEST(KvSelfCrossingRows, ByAreaAPlainShapeComesOutAsSwept)
+{
+    KvInterfacePtr<IKvPolygon> shape = KvMakePolygon({
+        {{10.25f, 6.5f}, {70.75f, 3.5f}, {56.4f, 53.25f}, {30.0f, 44.0f}, {10.25f, 53.25f}},
+        {{24.5f, 20.25f}, {30.1f, 34.0f}, {47.8f, 17.75f}},  // a hole of the other direction
+    });
+    const std::vector<KvRect> clip = {KvRect(0, 0, 40, 60), KvRect(43, 0, 80, 60)};
+    std::vector<BYTE> maskBits(80 * 60);
+    for (size_t i = 0; i < maskBits.size(); ++i)
+        maskBits[i] = static_cast<BYTE>((i * 37) % 251);
+    const KvPolygonCoverageMask mask{maskBits.data(), 80, KvRect(0, 0, 80, 60)};
+    for (int c = 0; c < 4; ++c)
+        for (bool nonZero : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "case " << c << (nonZero ? ", non-zero" : ", even-odd"));
+            KvPolygonRenderRequest request{.polygon = shape, .clipRects = clip.data(), .clipCount = 2,
+                                           .nonZeroWinding = nonZero};
+            if (c == 1)
+                request.clipCount = 1;
+            if (c == 2)
+                request.mask = &mask;
+            if (c == 3)
+                request.uncoveredRuns = true;
+            CountingRenderer swept, byArea(KvPolygonRenderer::kCrossingWork, 0);
+            const KvCoverageCapture a = swept.Draw(request), b = byArea.Draw(request);
+            ASSERT_TRUE(swept.Swept());
+            ASSERT_FALSE(byArea.Swept());
+            if (c == 3) {
+                EXPECT_EQ(b.rows.size(), 60u);  // every row of the clip, as the sweep gives them
+            }
+            int differ = 0;
+            for (LONG y = -1; y <= 61; ++y)
+                for (LONG x = -1; x <= 81; ++x) {
+                    EXPECT_NEAR(a.At(x, y), b.At(x, y), 2) << "x " << x << ", row " << y;
+                    differ += a.At(x, y) != b.At(x, y);
+                }
+            // Partial pixels round apart; whole ones do not (the shape has some 2000). Through the
+            // mask a row the sweep cuts into bands scales its whole pixels from 255, a level below.
+            EXPECT_LT(differ, 500);
+        }
+}
+
+// The star of the made font's letter, symmetric about its middle row: drawn by one method over
+// all its rows, each row agrees with its mirror row, and no row jumps from the one above, under
+// both fill rules.
+TEST(KvSelfCrossingRows, AStarComesOutAlikeInAllItsRows)
+{
+    constexpr LONG kSize = 160;
+    KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(3000, 1499, 80, 80, 78)});
+    const KvRect clip(0, 0, kSize, kSize);
     for (bool nonZero : {false, true}) {
         SCOPED_TRACE(nonZero ? "non-zero" : "even-odd");
-        CountingRenderer renderer;
-        const KvCoverageCapture cap = renderer.Draw(
-            {.polygon = polygon, .clipRects = clip.data(), .clipCount = 2, .nonZeroWinding = nonZero});
-        ASSERT_GT(renderer.areaRows.size(), 10u);
-        int wholeChecked = 0;
-        for (LONG y : renderer.areaRows) {
-            SCOPED_TRACE(testing::Message() << "row " << y);
-            const auto row = cap.rows.find(y);
-            ASSERT_NE(row, cap.rows.end());
-            ASSERT_EQ(row->second.spans.size(), 2u);
-            for (size_t i = 0; i < 2; ++i) {
-                EXPECT_EQ(row->second.spans[i].x0, clip[i].left);
-                EXPECT_EQ(row->second.spans[i].x1, clip[i].right);
-                EXPECT_EQ(row->second.spans[i].kind, KV_SPAN_COVERAGE);
-            }
-            for (LONG x = 0; x < 80; ++x) {
-                if ((x >= 30 && x < 34) || EdgeMeetsPixel(contours, x, y))
-                    continue;
-                const int w = WindingAt(contours, x + 0.5, y + 0.5);
-                EXPECT_EQ(cap.At(x, y), (nonZero ? w != 0 : (w & 1) != 0) ? 255 : 0) << "x " << x << ", winding " << w;
-                ++wholeChecked;
-            }
+        KvPolygonRenderer renderer;
+        KvCoverageCapture cap;
+        renderer.RenderClipped({.polygon = star, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = nonZero},
+                               &KvCoverageCapture::Callback, &cap);
+        auto mean = [&](LONG y, LONG from, LONG to) {
+            double sum = 0;
+            for (LONG x = from; x < to; ++x)
+                sum += cap.At(x, y);
+            return sum / (to - from);
+        };
+        double worstMirror = 0, worstStep = 0;
+        for (LONG y = 4; y < kSize - 4; ++y) {
+            // The middle third of the row, where every chord passes.
+            worstMirror = std::max(worstMirror, std::fabs(mean(y, 54, 106) - mean(kSize - 1 - y, 54, 106)));
+            if (y > 30 && y < kSize - 30)
+                worstStep = std::max(worstStep, std::fabs(mean(y, 54, 106) - mean(y - 1, 54, 106)));
         }
-        EXPECT_GT(wholeChecked, 100);
+        EXPECT_LT(worstMirror, 3.0);
+        // The rings of the star's pattern change by some 20 levels from row to row; a change of
+        // method between two rows would show as some 80.
+        EXPECT_LT(worstStep, 30.0);
     }
 }
 
@@ -170,7 +317,7 @@ TEST(KvSelfCrossingRows, AreaRowsGiveAPlainShapeItsPartialPixels)
     const KvRect clip(0, 0, 120, 60);
     for (bool nonZero : {false, true}) {
         SCOPED_TRACE(nonZero ? "non-zero" : "even-odd");
-        CountingRenderer renderer({1, 0, 1});  // the rest of a row goes by area after one crossing
+        CountingRenderer renderer({1, 0, 1}, kNoBound);  // the rest of a row goes by area after one crossing
         const KvCoverageCapture cap =
             renderer.Draw({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = nonZero});
         const KvCoverageCapture plain = KvRender(alone, nonZero, {clip});
@@ -181,12 +328,13 @@ TEST(KvSelfCrossingRows, AreaRowsGiveAPlainShapeItsPartialPixels)
     }
 }
 
-// A drawing delivered in bands of rows, as the host draws it, goes on from where the band above
-// left its sweep: rows finished by area, and the rows after them, come out as in the whole
-// drawing, with no clip, with a banded clip and through a mask.
+// A drawing delivered in bands of rows, as the host draws it: by area, each band draws its own
+// rows; under the sweep's guard, each goes on from where the band above left its sweep. Either
+// way the rows come out as in the whole drawing, with no clip, with a banded clip and through a
+// mask.
 TEST(KvSelfCrossingRows, AreaRowsDrawnInBandsAreTheWholeDrawingsRows)
 {
-    KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(400, 199, 30, 24, 23, true)});
+    KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(1000, 499, 30, 24, 23, true)});
     const std::vector<KvRect> banded = {KvRect(0, 0, 25, 20), KvRect(30, 0, 61, 20), KvRect(4, 20, 58, 49)};
     std::vector<BYTE> maskBits(64 * 50);
     for (size_t i = 0; i < maskBits.size(); ++i)
@@ -197,25 +345,34 @@ TEST(KvSelfCrossingRows, AreaRowsDrawnInBandsAreTheWholeDrawingsRows)
         {.polygon = star, .clipRects = banded.data(), .clipCount = 3},
         {.polygon = star, .nonZeroWinding = true, .mask = &mask},
     };
-    for (size_t c = 0; c < std::size(cases); ++c) {
-        SCOPED_TRACE(testing::Message() << "case " << c);
-        CountingRenderer renderer;
-        const KvCoverageCapture whole = renderer.Draw(cases[c]);
-        ASSERT_GT(renderer.areaRows.size(), 5u);
-        KvCoverageCapture parts;
-        for (LONG top = -1; top < 50; top += 3) {
-            KvPolygonRenderRequest part = cases[c];
-            part.deliverTop = top;
-            part.deliverBottom = top + 3 < 50 ? top + 3 : KvPolygonRenderRequest{}.deliverBottom;
-            renderer.RenderClipped(part, &KvCoverageCapture::Callback, &parts);
+    for (bool guard : {false, true})
+        for (size_t c = 0; c < std::size(cases); ++c) {
+            SCOPED_TRACE(testing::Message() << (guard ? "the sweep's guard, " : "the whole drawing, ") << "case " << c);
+            CountingRenderer renderer(guard ? kGuardOnly : KvPolygonRenderer::kCrossingWork,
+                                      guard ? kNoBound : KvPolygonRenderer::kSweepWork);
+            const KvCoverageCapture whole = renderer.Draw(cases[c]);
+            if (guard) {
+                ASSERT_GT(renderer.areaRows.size(), 5u);
+            } else {
+                ASSERT_FALSE(renderer.Swept());
+            }
+            KvCoverageCapture parts;
+            for (LONG top = -1; top < 50; top += 3) {
+                KvPolygonRenderRequest part = cases[c];
+                part.deliverTop = top;
+                part.deliverBottom = top + 3 < 50 ? top + 3 : KvPolygonRenderRequest{}.deliverBottom;
+                renderer.RenderClipped(part, &KvCoverageCapture::Callback, &parts);
+            }
+            ASSERT_EQ(parts.rows.size(), whole.rows.size());
+            for (const auto& [y, row] : whole.rows) {
+                const auto found = parts.rows.find(y);
+                ASSERT_NE(found, parts.rows.end()) << "row " << y;
+                EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
+                EXPECT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
+            }
+            EXPECT_EQ(renderer.KeptSweepBytes(), 0u);
+            if (!guard) {
+                EXPECT_FALSE(renderer.Swept());
+            }
         }
-        ASSERT_EQ(parts.rows.size(), whole.rows.size());
-        for (const auto& [y, row] : whole.rows) {
-            const auto found = parts.rows.find(y);
-            ASSERT_NE(found, parts.rows.end()) << "row " << y;
-            EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
-            EXPECT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
-        }
-        EXPECT_EQ(renderer.KeptSweepBytes(), 0u);
-    }
 }

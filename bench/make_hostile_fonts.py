@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Writes TrueType fonts whose every printable ASCII letter is one hostile outline, as a downloaded
+font can have it, for the scan converter's benchmarks and the host's tests of such fonts:
+
+  star3000.ttf    a star of 3000 points, each joined to the one 1499 places on: every chord crosses
+                  nearly every other (some 4.5 million crossings)
+  conic8000.ttf   a star of 4000 points with an off-curve point between each pair (8000 points)
+  winding300.ttf  one contour of 3000 points that winds 300 times about the centre
+
+Family names "Kv Star", "Kv Conic" and "Kv Winding"; code page 1252.
+
+  make_hostile_fonts.py FOLDER
+"""
+import math
+import os
+import struct
+import sys
+
+
+def table_checksum(data):
+    data += b"\0" * (-len(data) % 4)
+    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
+
+
+def font(tables):
+    tags = sorted(tables)
+    n = len(tags)
+    out = struct.pack(">IHHHH", 0x00010000, n, 16 * 2 ** 0, 0, n * 16 - 16)
+    offset = 12 + 16 * n
+    body = b""
+    for tag in tags:
+        data = tables[tag]
+        out += struct.pack(">4sIII", tag.encode(), table_checksum(data), offset + len(body), len(data))
+        body += data + b"\0" * (-len(data) % 4)
+    return out + body
+
+
+def name_table(records):
+    strings = b""
+    recs = b""
+    for name_id, text in records:
+        raw = text.encode("utf-16-be")
+        recs += struct.pack(">HHHHHH", 3, 1, 0x409, name_id, len(raw), len(strings))
+        strings += raw
+    return struct.pack(">HHH", 0, len(records), 6 + 12 * len(records)) + recs + strings
+
+
+# The em is 2048 units; the outline's circle is centred at (1000, 700), radius 900.
+CX, CY, R = 1000, 700, 900
+
+
+def star(points, step, curved):
+    pts = []
+    turn = 2 * math.pi / points
+    for i in range(points):
+        a = turn * ((i * step) % points)
+        pts.append((CX + R * math.cos(a), CY + R * math.sin(a), 1))
+        if curved:
+            mid = a + turn * step * 0.5
+            pts.append((CX + 0.9 * R * math.cos(mid), CY + 0.9 * R * math.sin(mid), 0))
+    return pts
+
+
+def winding(turns, per_turn):
+    pts = []
+    n = turns * per_turn
+    for i in range(n):
+        t = 2 * math.pi * turns * i / n
+        r = R * (0.6 + 0.4 * math.cos(3.0 * t * (turns + 1) / turns))
+        pts.append((CX + r * math.cos(t), CY + r * math.sin(t), 1))
+    return pts
+
+
+def glyph(pts):
+    pts = [(int(round(x)), int(round(y)), on) for x, y, on in pts]
+    xs_ = [p[0] for p in pts]
+    ys_ = [p[1] for p in pts]
+    data = struct.pack(">hhhhh", 1, min(xs_), min(ys_), max(xs_), max(ys_))
+    data += struct.pack(">H", len(pts) - 1) + struct.pack(">H", 0)
+    data += bytes(p[2] for p in pts)  # 16-bit deltas, no repeats
+    x = y = 0
+    xs = ys = b""
+    for px, py, _ in pts:
+        xs += struct.pack(">h", px - x)
+        ys += struct.pack(">h", py - y)
+        x, y = px, py
+    out = data + xs + ys
+    return out + b"\0" * (-len(out) % 4), (min(xs_), min(ys_), max(xs_), max(ys_)), len(pts)
+
+
+def make(family, pts):
+    first, last = 0x20, 0x7E
+    count = 3  # .notdef and the space without outline, then the one outline every letter maps to
+    g, box, npts = glyph(pts)
+    glyf = g
+    loca = struct.pack(">4I", 0, 0, 0, len(g))
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 2048, 0, 0,
+                       *box, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 1700, -300, 0, 2000, 0, 0, box[2], 1, 0, 0, 0, 0, 0,
+                       0, 0, count)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, npts, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">HhHhHh", 600, 0, 600, 0, 2000, box[0])
+    # one segment 0x20..0x7E through the glyph id array (the space 1, every letter 2), then the
+    # closing segment
+    seg = 2
+    ids = [1] + [2] * (last - first)
+    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
+    sub += struct.pack(">HH", last, 0xFFFF) + b"\0\0" + struct.pack(">HH", first, 0xFFFF)
+    sub += struct.pack(">HH", 0, 1) + struct.pack(">HH", 4, 0)
+    sub += struct.pack(">%dH" % len(ids), *ids)
+    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 1000, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 1, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
+    os2 += struct.pack(">hhhHH", 1700, -300, 0, 1700, 300) + struct.pack(">II", 1, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    names = [(1, family), (2, "Regular"), (4, family + " Regular"), (6, family.replace(" ", "") + "-Regular")]
+    return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
+                 "OS/2": os2, "post": post, "name": name_table(names), "cmap": cmap})
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "."
+    os.makedirs(folder, exist_ok=True)
+    fonts = {
+        "star3000.ttf": ("Kv Star", star(3000, 1499, False)),
+        "conic8000.ttf": ("Kv Conic", star(4000, 1999, True)),
+        "winding300.ttf": ("Kv Winding", winding(300, 10)),
+    }
+    for name, (family, pts) in fonts.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(make(family, pts))
+
+
+if __name__ == "__main__":
+    main()
