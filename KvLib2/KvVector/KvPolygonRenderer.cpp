@@ -155,7 +155,8 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // clip's four has nothing to fill.
     KvPolygonClipRects clip{clipRects, clipCount};
     const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &clip, 1}};
-    const DWORD edgeCount = BuildEdges(inputs, transform);
+    // Sorted only for a sweep: a drawing by area needs no order among its edges.
+    const DWORD edgeCount = BuildEdges(inputs, transform, false);
     m_renderEdgeCount = edgeCount;
     if (edgeCount <= 6)
         return;
@@ -199,6 +200,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
         m_mask = nullptr;
         return;
     }
+    SortBuiltEdges();
     if (keyed) {
         if (request.deliverTop > m_bounds.top)
             m_resume = ResumeSweep(key, request.deliverTop);
@@ -247,8 +249,8 @@ inline uint64_t Bits(T v)
 
 }  // namespace
 
-// The edges as built (before the sweep moves them) and their order, with the row range and the
-// rules they are swept under. Two independent 64-bit hashes stand for the edges themselves.
+// The edges as built (before the sweep moves them; their order follows from them), with the row
+// range and the rules they are swept under. Two independent 64-bit hashes stand for the edges themselves.
 KvPolygonRenderer::SweepKey KvPolygonRenderer::MakeSweepKey(LONG fillRule) const
 {
     SweepKey key;
@@ -271,9 +273,6 @@ KvPolygonRenderer::SweepKey KvPolygonRenderer::MakeSweepKey(LONG fillRule) const
             a = MixWord(a, w, 0xBF58476D1CE4E5B9ull);
             b = MixWord(b, w ^ i, 0x94D049BB133111EBull);
         }
-        const DWORD at = m_sorted[i];
-        a = MixWord(a, at, 0xD6E8FEB86659FD93ull);
-        b = MixWord(b, at, 0xCA5A826395121157ull);
     }
     key.hash[0] = a;
     key.hash[1] = b;
