@@ -380,7 +380,8 @@ void KvPolygonEdgeProcessor::SortEdges()
     SortWords(w, count, hasNaN, m_sorted.data());
 }
 
-DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform)
+DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform,
+                                         bool sorted)
 {
     const bool flattenFirst = RotatesOutOfPlane(transform);
     m_edgeCount = 0;
@@ -395,7 +396,8 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
             AddRegionEdges(static_cast<const KvPolygonClipRects*>(in.source), in.tag);
     }
     m_activeSorted = 0;
-    SortEdges();
+    if (sorted)
+        SortEdges();
     return m_edgeCount;
 }
 

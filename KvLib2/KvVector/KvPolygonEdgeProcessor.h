@@ -95,8 +95,9 @@ public:
     KvPolygonEdgeProcessor();
     ~KvPolygonEdgeProcessor() override = default;
 
-    // Builds and sorts the edges of all inputs; returns the edge count.
-    DWORD BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform);
+    // Builds and sorts the edges of all inputs; returns the edge count. Unsorted, the edges are
+    // sorted by SortBuiltEdges before a sweep.
+    DWORD BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform, bool sorted = true);
     void ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event);
     // Looks for the nearest crossing of neighbouring active edges within `step` below the sweep.
     virtual bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing);
@@ -107,6 +108,7 @@ public:
     bool GetEqualSlopeFlag() const { return m_equalSlope != 0; }
 
 protected:
+    void SortBuiltEdges() { SortEdges(); }
     void ResetSweep()
     {
         m_activeHead = nullptr;

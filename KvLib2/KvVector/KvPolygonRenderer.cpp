@@ -155,7 +155,8 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // clip's four has nothing to fill.
     KvPolygonClipRects clip{clipRects, clipCount};
     const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &clip, 1}};
-    const DWORD edgeCount = BuildEdges(inputs, transform);
+    // Sorted only for a sweep: a drawing by area needs no order among its edges.
+    const DWORD edgeCount = BuildEdges(inputs, transform, false);
     m_renderEdgeCount = edgeCount;
     if (edgeCount <= 6)
         return;
@@ -199,6 +200,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
         m_mask = nullptr;
         return;
     }
+    SortBuiltEdges();
     if (keyed) {
         if (request.deliverTop > m_bounds.top)
             m_resume = ResumeSweep(key, request.deliverTop);
@@ -247,8 +249,8 @@ inline uint64_t Bits(T v)
 
 }  // namespace
 
-// The edges as built (before the sweep moves them) and their order, with the row range and the
-// rules they are swept under. Two independent 64-bit hashes stand for the edges themselves.
+// The edges as built (before the sweep moves them; their order follows from them), with the row
+// range and the rules they are swept under. Two independent 64-bit hashes stand for the edges themselves.
 KvPolygonRenderer::SweepKey KvPolygonRenderer::MakeSweepKey(LONG fillRule) const
 {
     SweepKey key;
@@ -271,9 +273,6 @@ KvPolygonRenderer::SweepKey KvPolygonRenderer::MakeSweepKey(LONG fillRule) const
             a = MixWord(a, w, 0xBF58476D1CE4E5B9ull);
             b = MixWord(b, w ^ i, 0x94D049BB133111EBull);
         }
-        const DWORD at = m_sorted[i];
-        a = MixWord(a, at, 0xD6E8FEB86659FD93ull);
-        b = MixWord(b, at, 0xCA5A826395121157ull);
     }
     key.hash[0] = a;
     key.hash[1] = b;
@@ -522,8 +521,6 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
     if (!CollectAreaEdges(m_areaEdges))
         return false;
     m_areaEdgesCollected = true;
-    std::vector<AreaEdge> lines;
-    lines.reserve(m_areaEdges.size() + 2 * size_t{clipCount});
     std::vector<AreaEdge> sides;
     for (DWORD i = 0; i < clipCount; ++i) {
         const KvRect& r = clipRects[i];
@@ -534,12 +531,19 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
         sides.push_back({t, b, static_cast<float>(r.right), 0.0f, 1});
     }
     std::stable_sort(sides.begin(), sides.end(), [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
-    std::merge(m_areaEdges.begin(), m_areaEdges.end(), sides.begin(), sides.end(), std::back_inserter(lines),
-               [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
+    // Line k is edge k, or past the edges the clip's side k - edges; byTop holds them in order.
+    const size_t edges = m_areaEdges.size(), lineCount = edges + sides.size();
+    auto line = [&](size_t k) -> const AreaEdge& { return k < edges ? m_areaEdges[k] : sides[k - edges]; };
+    std::vector<uint32_t> byTop(lineCount);
+    for (size_t i = 0, j = 0, k = 0; k < lineCount; ++k)
+        byTop[k] = static_cast<uint32_t>(j >= sides.size() || (i < edges && !(sides[j].top < m_areaEdges[i].top))
+                                             ? i++
+                                             : edges + j++);
     const size_t count = static_cast<size_t>(bottom - top);
     std::vector<int64_t> activeSteps(count + 1, 0);
     std::vector<uint32_t> vertices(count, 0);
-    for (const AreaEdge& l : lines) {
+    for (size_t k = 0; k < lineCount; ++k) {
+        const AreaEdge& l = line(k);
         const LONG r0 = HeldTo(std::floor(l.top), top, bottom), r1 = HeldTo(std::ceil(l.bottom), top, bottom);
         ++activeSteps[static_cast<size_t>(r0 - top)];
         --activeSteps[static_cast<size_t>(r1 - top)];
@@ -562,7 +566,7 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
         if (work > limit)
             return true;
     }
-    const double pairs = 1.5 * static_cast<double>(lines.size()) * static_cast<double>(lines.size());
+    const double pairs = 1.5 * static_cast<double>(lineCount) * static_cast<double>(lineCount);
     if (static_cast<double>(work) + pairs * static_cast<double>(mostActive) <= static_cast<double>(limit))
         return false;
 
@@ -574,25 +578,25 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
         const double y0 = row, y1 = row + 1.0;
         size_t kept = 0;
         for (size_t i = 0; i < order.size(); ++i)
-            if (lines[order[i]].bottom > y0) {
+            if (line(order[i]).bottom > y0) {
                 order[kept] = order[i];
                 xs[kept++] = xs[i];
             }
         order.resize(kept);
         xs.resize(kept);
-        for (; next < lines.size() && lines[next].top < y1; ++next) {
-            const AreaEdge& l = lines[next];
+        for (; next < lineCount && line(byTop[next]).top < y1; ++next) {
+            const AreaEdge& l = line(byTop[next]);
             if (!(l.bottom > y0))
                 continue;
             const double x = l.x + static_cast<double>(l.slope) * (std::max(y0, static_cast<double>(l.top)) - l.top);
             const size_t at = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
             xs.insert(xs.begin() + static_cast<ptrdiff_t>(at), x);
-            order.insert(order.begin() + static_cast<ptrdiff_t>(at), static_cast<uint32_t>(next));
+            order.insert(order.begin() + static_cast<ptrdiff_t>(at), byTop[next]);
         }
         const uint64_t a = order.size();
         below.resize(order.size());
         for (size_t i = 0; i < order.size(); ++i) {
-            const AreaEdge& l = lines[order[i]];
+            const AreaEdge& l = line(order[i]);
             below[i] = l.x + static_cast<double>(l.slope) * (std::min(y1, static_cast<double>(l.bottom)) - l.top);
         }
         // An insertion sort moves each line past the lines it crosses.
