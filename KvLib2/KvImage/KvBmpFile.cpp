@@ -5,7 +5,6 @@
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
 #include "KvImage/KvImageRowBands.h"
-#include "KvImage/KvJpegDecoder.h"
 #include "KvImage/KvPngReader.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
@@ -620,20 +619,6 @@ bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, K
     return ok && AdoptPng(reader, image, status);
 }
 
-bool KvReadJpegImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
-{
-    image->Reset();
-    KvJpegDecoder decoder;
-    decoder.SetLimits(limits);
-    bool ok = decoder.DecodeFile(f, image);
-    status = decoder.GetStatus();
-    if (!ok)
-        return false;
-    if (image->KvDIBBuffer::GetHeight() > 0)
-        image->MakeTopDown();
-    return true;
-}
-
 namespace {
 
 bool LoadAs(const KvImageFormat& format, FILE* f, KvImage2* image, const KvImageReadLimits& limits,
@@ -826,18 +811,6 @@ bool KvReadBmpImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* imag
     }
     if (ok && metadata)
         ReadBmpMetadata(f, *metadata);
-    return ok;
-}
-
-bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2*, bool& direct,
-                         const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
-{
-    KvJpegDecoder decoder;
-    decoder.SetLimits(limits);
-    decoder.SetMetadata(metadata);
-    bool ok = decoder.DecodeFileInto(f, target);
-    status = decoder.GetStatus();
-    direct = ok;
     return ok;
 }
 
