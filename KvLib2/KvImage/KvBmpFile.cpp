@@ -592,35 +592,6 @@ bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, K
 
 namespace {
 
-// The reader's buffer becomes the image's, top-down.
-bool AdoptPng(KvPngReader& reader, KvImage2* image, KvImageReadStatus& status)
-{
-    if (!reader.GetDIB() || !reader.GetDIB()->GetBitmapInfo() || !reader.GetDIB()->IsSameBlock() ||
-        !reader.GetDIB()->OwnsMemory()) {
-        status.Fail(KvImageReadError::NoMemory);
-        return false;
-    }
-    image->AdoptPacked(reader.GetDIB()->GetBitmapInfo());
-    reader.GetDIB()->ReleaseOwnership();
-    image->SetAlpha(reader.HasAlpha());
-    if (image->KvDIBBuffer::GetHeight() > 0)
-        image->MakeTopDown();
-    return true;
-}
-
-}  // namespace
-
-bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
-{
-    KvPngReader reader;
-    reader.SetLimits(limits);
-    bool ok = reader.ReadOpenFile(f);
-    status = reader.GetStatus();
-    return ok && AdoptPng(reader, image, status);
-}
-
-namespace {
-
 bool LoadAs(const KvImageFormat& format, FILE* f, KvImage2* image, const KvImageReadLimits& limits,
             KvImageReadStatus& status)
 {
@@ -811,21 +782,6 @@ bool KvReadBmpImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* imag
     }
     if (ok && metadata)
         ReadBmpMetadata(f, *metadata);
-    return ok;
-}
-
-bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
-{
-    KvPngReader reader;
-    reader.SetLimits(limits);
-    reader.SetRowsTarget(&target);
-    reader.SetMetadata(metadata);
-    bool ok = reader.ReadOpenFile(f);
-    status = reader.GetStatus();
-    direct = ok && reader.IsDirect();
-    if (ok && !direct)
-        ok = AdoptPng(reader, image, status);
     return ok;
 }
 
