@@ -717,17 +717,6 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
 
 // ---- whole files for the file library's image file ----
 
-namespace {
-
-void AppendPacked(std::vector<BYTE>& out, const BITMAPINFO* info, const BYTE* bits, DWORD imageSize)
-{
-    DWORD header = KvDIBBuffer::HeaderSizeOf(info->bmiHeader);
-    out.assign((const BYTE*)info, (const BYTE*)info + header);
-    out.insert(out.end(), bits, bits + imageSize);
-}
-
-}  // namespace
-
 bool KvLoadBmpPacked(const char* nativePath, KvImagePackedLoad& load)
 {
     // Read in hundredths of the file, so that progress is reported and a stop is honoured
@@ -772,7 +761,7 @@ bool KvLoadBmpPacked(const char* nativePath, KvImagePackedLoad& load)
     try {
         KvDIBBuffer dib;
         dib.CopyPacked(packed);
-        AppendPacked(load.dib, dib.GetBitmapInfo(), dib.GetBits(), dib.GetImageSize());
+        KvCopyPackedDib(load.dib, dib.GetBitmapInfo(), dib.GetBits(), dib.GetImageSize());
     } catch (const std::bad_alloc&) {
         ok = false;
     }
@@ -788,7 +777,7 @@ bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load)
         return false;
     load.alpha = reader.HasAlpha();
     const KvDIBBuffer* dib = reader.GetDIB();
-    AppendPacked(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());
+    KvCopyPackedDib(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());
     const LONG index = reader.GetTransparentIndex();
     if (index >= 0 && index < 65535)
         load.colourKey = 0x01000000 | index;

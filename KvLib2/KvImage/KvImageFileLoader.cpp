@@ -1,5 +1,6 @@
 #include "KvImage/KvImageFileLoader.h"
 
+#include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImage2.h"
 #include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 FILE* KvOpenImageFile(const char* path, KvImageReadStatus& status)
 {
@@ -132,4 +134,11 @@ bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll)
     }
     std::fclose(f);
     return ok;
+}
+
+void KvCopyPackedDib(std::vector<BYTE>& out, const BITMAPINFO* info, const BYTE* bits, DWORD imageSize)
+{
+    DWORD header = KvDIBBuffer::HeaderSizeOf(info->bmiHeader);
+    out.assign((const BYTE*)info, (const BYTE*)info + header);
+    out.insert(out.end(), bits, bits + imageSize);
 }

@@ -4,8 +4,10 @@
 
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageReadStatus.h"
+#include "platform/win32/KvWinTypes.h"
 
 #include <cstdio>
+#include <vector>
 
 class KvImage2;
 struct KvImageMetadata;
@@ -41,3 +43,7 @@ FILE* KvOpenImageFile(const char* nativePath, KvImageReadStatus& status);
 // status says why.
 bool KvReadImageFileAs(const KvImageFormat& format, FILE* f, KvImage2* image, const KvImageReadLimits& limits,
                        KvImageReadStatus& status);
+
+// Makes `out` a packed DIB: info's header and colour table, then imageSize bytes of bits; the
+// formats' whole-file decoders (`loadPacked`) hand their results over so.
+void KvCopyPackedDib(std::vector<BYTE>& out, const BITMAPINFO* info, const BYTE* bits, DWORD imageSize);
