@@ -6,7 +6,6 @@
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
 #include "KvImage/KvImageRowBands.h"
-#include "KvImage/KvPngReader.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -768,18 +767,4 @@ bool KvLoadBmpPacked(const char* nativePath, KvImagePackedLoad& load)
     GlobalUnlock(handle);
     GlobalFree(handle);
     return ok;
-}
-
-bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load)
-{
-    KvPngReader reader;
-    if (!reader.ReadFile(nativePath, load.progress))
-        return false;
-    load.alpha = reader.HasAlpha();
-    const KvDIBBuffer* dib = reader.GetDIB();
-    KvCopyPackedDib(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());
-    const LONG index = reader.GetTransparentIndex();
-    if (index >= 0 && index < 65535)
-        load.colourKey = 0x01000000 | index;
-    return true;
 }

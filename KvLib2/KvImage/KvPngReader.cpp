@@ -12,6 +12,7 @@
 
 #include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
 #include "platform/win32/KvWinPath.h"
@@ -680,4 +681,18 @@ bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* imag
     if (ok && !direct)
         ok = AdoptPng(reader, image, status);
     return ok;
+}
+
+bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load)
+{
+    KvPngReader reader;
+    if (!reader.ReadFile(nativePath, load.progress))
+        return false;
+    load.alpha = reader.HasAlpha();
+    const KvDIBBuffer* dib = reader.GetDIB();
+    KvCopyPackedDib(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());
+    const LONG index = reader.GetTransparentIndex();
+    if (index >= 0 && index < 65535)
+        load.colourKey = 0x01000000 | index;
+    return true;
 }
