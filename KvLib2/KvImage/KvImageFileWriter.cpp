@@ -38,18 +38,6 @@ const char* Extension(const char* path)
     return dot + 1;
 }
 
-// Holds one lock on the writer's block and gives it back on every path.
-struct Lock {
-    HGLOBAL handle;
-    BYTE* p;
-    explicit Lock(HGLOBAL h) : handle(h), p(static_cast<BYTE*>(GlobalLock(h))) {}
-    ~Lock()
-    {
-        if (p)
-            GlobalUnlock(handle);
-    }
-};
-
 bool PutU16(FILE* f, WORD v)
 {
     BYTE b[2] = {(BYTE)v, (BYTE)(v >> 8)};
@@ -69,6 +57,14 @@ bool PutU32(FILE* f, DWORD v)
 }
 
 }  // namespace
+
+KvImageDibLock::KvImageDibLock(HGLOBAL h) : handle(h), p(static_cast<BYTE*>(GlobalLock(h))) {}
+
+KvImageDibLock::~KvImageDibLock()
+{
+    if (p)
+        GlobalUnlock(handle);
+}
 
 KvImageFileWriter::KvImageFileWriter(HGLOBAL dib) : m_dib(dib)
 {
@@ -146,7 +142,7 @@ bool KvWriteBmpImage(KvImageFileWriter& w, const char* path)
     if (!w.GetDib())
         return SaveBmpRows(w, path);
     const KvImageFileWriter::ProgressCallback progress = KvImageFileWriter::GetProgress();
-    Lock lock(w.GetDib());
+    KvImageDibLock lock(w.GetDib());
     if (!lock.p)
         return false;
     std::string native = KvToNativePath(path);
@@ -262,7 +258,7 @@ bool KvWriteJpegImage(KvImageFileWriter& w, const char* path)
             w.SetError(encoder.GetError());
         return ok;
     }
-    Lock lock(w.GetDib());
+    KvImageDibLock lock(w.GetDib());
     if (!lock.p)
         return false;
     KvDIBBuffer view;
@@ -286,7 +282,7 @@ bool KvWritePngImage(KvImageFileWriter& w, const char* path)
         writer.SetMetadata(w.GetMetadata(), w.GetNotes());
         return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
     }
-    Lock lock(w.GetDib());
+    KvImageDibLock lock(w.GetDib());
     if (!lock.p)
         return false;
     KvDIBBuffer view;
