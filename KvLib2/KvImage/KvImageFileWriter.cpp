@@ -4,7 +4,6 @@
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
 #include "KvImage/KvJpegEncoder.h"
-#include "KvImage/KvPngWriter.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -271,25 +270,4 @@ bool KvWriteJpegImage(KvImageFileWriter& w, const char* path)
     if (!ok)
         w.SetError(encoder.GetError());
     return ok;
-}
-
-bool KvWritePngImage(KvImageFileWriter& w, const char* path)
-{
-    if (!w.GetDib()) {
-        KvPngWriter writer;
-        writer.SetRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), &w.GetRows());
-        writer.SetAlpha(w.GetAlpha());
-        writer.SetMetadata(w.GetMetadata(), w.GetNotes());
-        return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
-    }
-    KvImageDibLock lock(w.GetDib());
-    if (!lock.p)
-        return false;
-    KvDIBBuffer view;
-    view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
-    KvPngWriter writer;
-    writer.SetBitmap(view.GetBitmapInfo(), view.GetBits());
-    writer.SetAlpha(w.GetAlpha());
-    writer.SetMetadata(w.GetMetadata(), w.GetNotes());
-    return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
 }
