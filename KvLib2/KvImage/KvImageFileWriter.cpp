@@ -3,7 +3,6 @@
 #include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
-#include "KvImage/KvJpegEncoder.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -244,30 +243,3 @@ bool SaveBmpRows(KvImageFileWriter& w, const char* path)
 }
 
 }  // namespace
-
-bool KvWriteJpegImage(KvImageFileWriter& w, const char* path)
-{
-    if (!w.GetDib()) {
-        KvJpegEncoder encoder;
-        encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
-        encoder.SetResolution(w.GetResolution());
-        encoder.SetMetadata(w.GetMetadata());
-        bool ok = encoder.EncodeRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetRows(), w.GetQuality(), KvToNativePath(path).c_str());
-        if (!ok)
-            w.SetError(encoder.GetError());
-        return ok;
-    }
-    KvImageDibLock lock(w.GetDib());
-    if (!lock.p)
-        return false;
-    KvDIBBuffer view;
-    view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
-    KvJpegEncoder encoder;
-    encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
-    encoder.SetResolution(w.GetResolution());
-    encoder.SetMetadata(w.GetMetadata());
-    bool ok = encoder.Encode(&view, w.GetQuality(), KvToNativePath(path).c_str());
-    if (!ok)
-        w.SetError(encoder.GetError());
-    return ok;
-}
