@@ -4,6 +4,7 @@
 // failed when it does.
 #include "KvImage/KvBmpFile.h"
 #include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <sys/mman.h>

@@ -1,7 +1,7 @@
 #include "host/KvHostImageFile.h"
 
-#include "KvImage/KvBmpFile.h"
 #include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"

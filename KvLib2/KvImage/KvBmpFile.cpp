@@ -2,15 +2,13 @@
 
 #include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
 #include "KvImage/KvImageRowBands.h"
-#include "KvImage/KvJpegDecoder.h"
-#include "KvImage/KvPngReader.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -495,41 +493,6 @@ int ErrorCodeOf(const KvImageReadStatus& status)
 
 }  // namespace
 
-FILE* KvOpenImageFile(const char* path, KvImageReadStatus& status)
-{
-    int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (fd < 0) {
-        status.Fail(KvImageReadError::CannotOpen, path ? strerror(errno) : "no file name");
-        return nullptr;
-    }
-    struct stat st;
-    bool known = fstat(fd, &st) == 0;
-    if (!known)
-        status.Fail(KvImageReadError::CannotOpen, strerror(errno));
-    else if (S_ISDIR(st.st_mode))
-        status.Fail(KvImageReadError::NotAFile, "is a folder");
-    else if (S_ISFIFO(st.st_mode))
-        status.Fail(KvImageReadError::NotAFile, "is a named pipe");
-    else if (S_ISSOCK(st.st_mode))
-        status.Fail(KvImageReadError::NotAFile, "is a socket");
-    else if (!S_ISREG(st.st_mode))
-        status.Fail(KvImageReadError::NotAFile, "is a device");
-    else if (st.st_size == 0)
-        status.Fail(KvImageReadError::Empty);
-    if (status.error != KvImageReadError::None) {
-        close(fd);
-        return nullptr;
-    }
-    // Reads of a regular file never wait anyway; blocking mode keeps stdio's reads whole.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* f = fdopen(fd, "rb");
-    if (!f) {
-        status.Fail(KvImageReadError::NoMemory);
-        close(fd);
-    }
-    return f;
-}
-
 bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* error,
                      HGLOBAL* handle)
 {
@@ -569,7 +532,7 @@ bool KvReadBmpFile(const char* path, BITMAPINFO** packed, int* error, HGLOBAL* h
     return true;
 }
 
-// ---- loading by extension ----
+// ---- the format table's entry points (KvImageFormat) ----
 
 bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
 {
@@ -588,90 +551,6 @@ bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, K
     GlobalFree(handle);
     if (ok && image->KvDIBBuffer::GetHeight() > 0)
         image->MakeTopDown();
-    return ok;
-}
-
-namespace {
-
-// The reader's buffer becomes the image's, top-down.
-bool AdoptPng(KvPngReader& reader, KvImage2* image, KvImageReadStatus& status)
-{
-    if (!reader.GetDIB() || !reader.GetDIB()->GetBitmapInfo() || !reader.GetDIB()->IsSameBlock() ||
-        !reader.GetDIB()->OwnsMemory()) {
-        status.Fail(KvImageReadError::NoMemory);
-        return false;
-    }
-    image->AdoptPacked(reader.GetDIB()->GetBitmapInfo());
-    reader.GetDIB()->ReleaseOwnership();
-    image->SetAlpha(reader.HasAlpha());
-    if (image->KvDIBBuffer::GetHeight() > 0)
-        image->MakeTopDown();
-    return true;
-}
-
-}  // namespace
-
-bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
-{
-    KvPngReader reader;
-    reader.SetLimits(limits);
-    bool ok = reader.ReadOpenFile(f);
-    status = reader.GetStatus();
-    return ok && AdoptPng(reader, image, status);
-}
-
-bool KvReadJpegImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
-{
-    image->Reset();
-    KvJpegDecoder decoder;
-    decoder.SetLimits(limits);
-    bool ok = decoder.DecodeFile(f, image);
-    status = decoder.GetStatus();
-    if (!ok)
-        return false;
-    if (image->KvDIBBuffer::GetHeight() > 0)
-        image->MakeTopDown();
-    return true;
-}
-
-namespace {
-
-bool LoadAs(const KvImageFormat& format, FILE* f, KvImage2* image, const KvImageReadLimits& limits,
-            KvImageReadStatus& status)
-{
-    if (std::fseek(f, 0, SEEK_SET) != 0) {
-        status.Fail(KvImageReadError::CannotOpen, strerror(errno));
-        return false;
-    }
-    return format.read(f, image, limits, status);
-}
-
-// The file opened for a load into image, which starts without key and alpha; null, with the
-// reason in status, when it cannot be read. A system path is a Windows one, mapped as every
-// file name of the system is; a native path is a user's, opened exactly as spelt.
-enum class PathForm { System, Native };
-FILE* OpenForLoad(const char* path, KvImage2* image, KvImageReadStatus& status, PathForm form = PathForm::System)
-{
-    status = KvImageReadStatus{};
-    if (!path || !image) {
-        status.Fail(KvImageReadError::CannotOpen, "no file name");
-        return nullptr;
-    }
-    image->SetColourKey(0xFFFFFFFFu);
-    image->SetAlpha(false);
-    return KvOpenImageFile(form == PathForm::Native ? path : KvOpenablePath(path).c_str(), status);
-}
-
-}  // namespace
-
-bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
-                       const KvImageReadLimits& limits, KvImageReadStatus& status)
-{
-    FILE* f = OpenForLoad(path, image, status);
-    if (!f)
-        return false;
-    bool ok = LoadAs(KvImageFormatOf(type), f, image, limits, status);
-    std::fclose(f);
     return ok;
 }
 
@@ -822,37 +701,10 @@ bool KvReadBmpImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* imag
     direct = ok;
     if (rows == 0) {
         status = KvImageReadStatus{};
-        ok = LoadAs(KvImageFormatOf(KvImageFileType::Bmp), f, image, limits, status);
+        ok = KvReadImageFileAs(KvImageFormatOf(KvImageFileType::Bmp), f, image, limits, status);
     }
     if (ok && metadata)
         ReadBmpMetadata(f, *metadata);
-    return ok;
-}
-
-bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2*, bool& direct,
-                         const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
-{
-    KvJpegDecoder decoder;
-    decoder.SetLimits(limits);
-    decoder.SetMetadata(metadata);
-    bool ok = decoder.DecodeFileInto(f, target);
-    status = decoder.GetStatus();
-    direct = ok;
-    return ok;
-}
-
-bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
-                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
-{
-    KvPngReader reader;
-    reader.SetLimits(limits);
-    reader.SetRowsTarget(&target);
-    reader.SetMetadata(metadata);
-    bool ok = reader.ReadOpenFile(f);
-    status = reader.GetStatus();
-    direct = ok && reader.IsDirect();
-    if (ok && !direct)
-        ok = AdoptPng(reader, image, status);
     return ok;
 }
 
@@ -862,62 +714,7 @@ bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImag
     return KvLoadImageFileInto(path, KvImageFileType::Bmp, target, image, direct, limits, status, metadata);
 }
 
-bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
-                         bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
-                         KvImageMetadata* metadata)
-{
-    direct = false;
-    FILE* f = OpenForLoad(path, image, status, PathForm::Native);
-    if (!f)
-        return false;
-    bool ok = KvImageFormatOf(type).readInto(f, target, image, direct, limits, status, metadata);
-    std::fclose(f);
-    return ok;
-}
-
-bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll)
-{
-    if (!path || !image)
-        return false;
-    image->SetColourKey(0xFFFFFFFFu);
-    image->SetAlpha(false);
-    char ext[_MAX_EXT];
-    _splitpath(path, nullptr, nullptr, nullptr, ext);
-    const KvImageFormat* named = ext[0] == '.' ? KvImageFormatBySystemType(ext + 1) : nullptr;
-    if (!named && !tryAll)
-        return false;
-    KvImageReadStatus status;
-    FILE* f = KvOpenImageFile(KvOpenablePath(path).c_str(), status);
-    if (!f)
-        return false;
-    const KvImageReadLimits limits;
-    bool ok = named && LoadAs(*named, f, image, limits, status);
-    if (!ok && tryAll) {
-        // The format the file's first bytes name goes first, then every other one: a file
-        // misnamed or unnamed is still read.
-        BYTE head[kKvImageSignatureBytes];
-        size_t got = std::fseek(f, 0, SEEK_SET) == 0 ? std::fread(head, 1, sizeof head, f) : 0;
-        const KvImageFormat* sniffed = KvImageFormatBySignature(head, got);
-        ok = sniffed && LoadAs(*sniffed, f, image, limits, status);
-        for (const KvImageFormat& format : KvImageFormats())
-            ok = ok || (&format != sniffed && LoadAs(format, f, image, limits, status));
-    }
-    std::fclose(f);
-    return ok;
-}
-
 // ---- whole files for the file library's image file ----
-
-namespace {
-
-void AppendPacked(std::vector<BYTE>& out, const BITMAPINFO* info, const BYTE* bits, DWORD imageSize)
-{
-    DWORD header = KvDIBBuffer::HeaderSizeOf(info->bmiHeader);
-    out.assign((const BYTE*)info, (const BYTE*)info + header);
-    out.insert(out.end(), bits, bits + imageSize);
-}
-
-}  // namespace
 
 bool KvLoadBmpPacked(const char* nativePath, KvImagePackedLoad& load)
 {
@@ -963,25 +760,11 @@ bool KvLoadBmpPacked(const char* nativePath, KvImagePackedLoad& load)
     try {
         KvDIBBuffer dib;
         dib.CopyPacked(packed);
-        AppendPacked(load.dib, dib.GetBitmapInfo(), dib.GetBits(), dib.GetImageSize());
+        KvCopyPackedDib(load.dib, dib.GetBitmapInfo(), dib.GetBits(), dib.GetImageSize());
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     GlobalUnlock(handle);
     GlobalFree(handle);
     return ok;
-}
-
-bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load)
-{
-    KvPngReader reader;
-    if (!reader.ReadFile(nativePath, load.progress))
-        return false;
-    load.alpha = reader.HasAlpha();
-    const KvDIBBuffer* dib = reader.GetDIB();
-    AppendPacked(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());
-    const LONG index = reader.GetTransparentIndex();
-    if (index >= 0 && index < 65535)
-        load.colourKey = 0x01000000 | index;
-    return true;
 }

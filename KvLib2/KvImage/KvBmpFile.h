@@ -1,7 +1,6 @@
-// BMP files: reading into a packed DIB in global memory, and loading image files by extension.
+// BMP files: reading into a packed DIB in global memory, or into a target's rows.
 #pragma once
 
-#include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageReadStatus.h"
 #include "platform/win32/KvWinTypes.h"
 
@@ -32,35 +31,11 @@ bool KvReadBmpMemory(const BYTE* data, size_t size, BITMAPINFO** packed, int* er
 // Largest decoded image the reader accepts, in pixel bytes.
 constexpr size_t kKvBmpMaxImageBytes = KvImageReadLimits::kDefaultMaxImageBytes;
 
-// Loads an image file into image by its extension (a format's system type: ".BMP", ".JPG",
-// ".PNG", any case); with tryAll and an existing file of another extension, tries the format
-// its signature names, then every other. The image ends top-down, without key and alpha unless
-// the file gave alpha. Only regular files are read (a pipe or a device is refused at once, never
-// waited on).
-bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll);
-
-// The same for a file of a known type, within the caller's limits, saying why it failed.
-bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
-                       const KvImageReadLimits& limits, KvImageReadStatus& status);
-
-// A BMP file as KvLoadImageFileAs loads it, except that a 24-bit uncompressed one goes straight
+// A BMP file as KvLoadImageFileAs (KvImageFileLoader.h) loads it, except that a 24-bit uncompressed one goes straight
 // from the file into the target's rows (`direct` then says so and image stays empty): no copy of
-// the file or of a packed block is made on the way. These two take a native path, as a user
-// typed it: no backslash is turned and no letter case is looked for.
+// the file or of a packed block is made on the way. It takes a native path, as a user typed it:
+// no backslash is turned and no letter case is looked for.
 // With a sink, the header's resolution and a version 5 header's embedded profile are collected.
 bool KvLoadBmpFileInto(const char* path, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
                        const KvImageReadLimits& limits, KvImageReadStatus& status,
                        KvImageMetadata* metadata = nullptr);
-// The same for every type: BMP as above; every PNG (RGB, or RGBA with alpha last where it has
-// transparency) and every JPEG go straight from the codec into the target's rows. What cannot
-// (a PNG palette with a transparent index, unless the limits take keys as alpha, and BMP other
-// than plain 24-bit) comes in image.
-// With a sink, the file's metadata is collected as the JPEG decoder, the PNG reader and
-// KvLoadBmpFileInto collect it.
-bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
-                         bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
-                         KvImageMetadata* metadata = nullptr);
-
-// Opens a native path for reading when it names a non-empty regular file; else null, with the
-// reason in status. Never blocks on a pipe or a device.
-FILE* KvOpenImageFile(const char* nativePath, KvImageReadStatus& status);

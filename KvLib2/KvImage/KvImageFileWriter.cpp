@@ -1,16 +1,9 @@
 #include "KvImage/KvImageFileWriter.h"
 
-#include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImageFormat.h"
-#include "KvImage/KvImageMetadata.h"
-#include "KvImage/KvJpegEncoder.h"
-#include "KvImage/KvPngWriter.h"
 #include "platform/win32/KvWinKernel.h"
-#include "platform/win32/KvWinPath.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <new>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,9 +14,6 @@ KvImageFileWriter::ProgressCallback g_progress = nullptr;
 KvImageFileWriter::EndCallback g_end = nullptr;
 bool g_busy = false;
 bool g_cancelled = false;
-
-// Writes of a megabyte: a 4000 x 3000 picture takes a few dozen instead of thousands.
-constexpr size_t kFileBuffer = 1 << 20;
 
 // Extension: the text after the last '.' that follows the last separator and is not the
 // path's first character; null when there is none.
@@ -38,37 +28,15 @@ const char* Extension(const char* path)
     return dot + 1;
 }
 
-// Holds one lock on the writer's block and gives it back on every path.
-struct Lock {
-    HGLOBAL handle;
-    BYTE* p;
-    explicit Lock(HGLOBAL h) : handle(h), p(static_cast<BYTE*>(GlobalLock(h))) {}
-    ~Lock()
-    {
-        if (p)
-            GlobalUnlock(handle);
-    }
-};
-
-bool PutU16(FILE* f, WORD v)
-{
-    BYTE b[2] = {(BYTE)v, (BYTE)(v >> 8)};
-    return std::fwrite(b, 1, 2, f) == 2;
-}
-
-// The version 5 bitmap header: its size, the colour space tag of an embedded profile
-// ("MBED"), and the rendering intent for photographs.
-constexpr DWORD kV5HeaderBytes = 124;
-constexpr DWORD kProfileEmbedded = 0x4D424544;
-constexpr DWORD kIntentImages = 4;
-
-bool PutU32(FILE* f, DWORD v)
-{
-    BYTE b[4] = {(BYTE)v, (BYTE)(v >> 8), (BYTE)(v >> 16), (BYTE)(v >> 24)};
-    return std::fwrite(b, 1, 4, f) == 4;
-}
-
 }  // namespace
+
+KvImageDibLock::KvImageDibLock(HGLOBAL h) : handle(h), p(static_cast<BYTE*>(GlobalLock(h))) {}
+
+KvImageDibLock::~KvImageDibLock()
+{
+    if (p)
+        GlobalUnlock(handle);
+}
 
 KvImageFileWriter::KvImageFileWriter(HGLOBAL dib) : m_dib(dib)
 {
@@ -133,167 +101,4 @@ bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
     g_busy = false;
     g_cancelled = false;
     return ok;
-}
-
-namespace {
-
-bool SaveBmpRows(KvImageFileWriter& w, const char* path);
-
-}  // namespace
-
-bool KvWriteBmpImage(KvImageFileWriter& w, const char* path)
-{
-    if (!w.GetDib())
-        return SaveBmpRows(w, path);
-    const KvImageFileWriter::ProgressCallback progress = KvImageFileWriter::GetProgress();
-    Lock lock(w.GetDib());
-    if (!lock.p)
-        return false;
-    std::string native = KvToNativePath(path);
-    FILE* f = std::fopen(native.c_str(), "wb");
-    if (!f)
-        return false;
-    std::setvbuf(f, nullptr, _IOFBF, kFileBuffer);
-    const auto* info = reinterpret_cast<const BITMAPINFO*>(lock.p);
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    // The header as laid out in the block, masks of bit-field pixels included, so that the file
-    // describes its pixels.
-    DWORD headerBytes = KvDIBBuffer::HeaderSizeOf(h);
-    DWORD pad = (4 - headerBytes % 4) % 4;
-    DWORD rowBytes = KvDIBBuffer::RowBytesOf(h.biWidth, h.biBitCount);
-    DWORD rows = KvDIBBuffer::AbsHeight(h.biHeight);
-    uint64_t imageBytes = (uint64_t)rowBytes * rows;
-    bool ok = PutU16(f, 0x4D42) && PutU32(f, (DWORD)(headerBytes + 14 + pad + imageBytes)) &&
-              PutU32(f, 0) && PutU32(f, 14 + headerBytes + pad);
-    std::vector<BYTE> header(lock.p, lock.p + headerBytes);
-    bool topDown = h.biHeight < 0;
-    if (topDown)
-        reinterpret_cast<BITMAPINFOHEADER*>(header.data())->biHeight = (LONG)rows;
-    static const BYTE zeros[4] = {0, 0, 0, 0};
-    ok = ok && std::fwrite(header.data(), 1, headerBytes, f) == headerBytes &&
-         std::fwrite(zeros, 1, pad, f) == pad;
-    const BYTE* bits = lock.p + headerBytes;
-    for (DWORD k = 0; ok && k < rows; ++k) {
-        DWORD memoryRow = topDown ? rows - 1 - k : k;  // the file is always bottom-up
-        ok = std::fwrite(bits + (size_t)memoryRow * rowBytes, 1, rowBytes, f) == rowBytes;
-        if (ok && progress && progress((int)((uint64_t)k * 100 / rows)) == 0)
-            ok = false;  // cancelled: the partial file stays for the caller to remove
-    }
-    if (std::fclose(f) != 0)
-        ok = false;
-    return ok;
-}
-
-namespace {
-
-bool SaveBmpRows(KvImageFileWriter& w, const char* path)
-{
-    const KvImageFileWriter::ProgressCallback progress = KvImageFileWriter::GetProgress();
-    FILE* f = std::fopen(KvToNativePath(path).c_str(), "wb");
-    if (!f)
-        return false;
-    const DWORD rowBytes = KvDIBBuffer::RowBytesOf(w.GetWidth(), w.GetBitCount());
-    const DWORD rows = (DWORD)w.GetHeight();
-    const uint64_t imageBytes = (uint64_t)rowBytes * rows;
-    // A profile needs the version 5 header, which says where it lies: after the pixels.
-    const std::vector<uint8_t>* profile = w.GetMetadata() && !w.GetMetadata()->icc.empty() ? &w.GetMetadata()->icc : nullptr;
-    const DWORD headerBytes = profile ? kV5HeaderBytes : sizeof(BITMAPINFOHEADER);
-    const uint64_t profileBytes = profile ? profile->size() : 0;
-    BITMAPINFOHEADER h{};
-    h.biSize = headerBytes;
-    h.biWidth = w.GetWidth();
-    h.biHeight = (LONG)rows;  // the file is always bottom-up
-    h.biPlanes = 1;
-    h.biBitCount = (WORD)w.GetBitCount();
-    h.biCompression = BI_RGB;
-    h.biSizeImage = (DWORD)imageBytes;
-    if (w.GetMetadata()) {
-        h.biXPelsPerMeter = (LONG)std::min<uint32_t>(w.GetMetadata()->resolution.XPerMetre(), 0x7FFFFFFF);
-        h.biYPelsPerMeter = (LONG)std::min<uint32_t>(w.GetMetadata()->resolution.YPerMetre(), 0x7FFFFFFF);
-    }
-    bool ok = PutU16(f, 0x4D42) && PutU32(f, (DWORD)(headerBytes + 14 + imageBytes + profileBytes)) &&
-              PutU32(f, 0) && PutU32(f, 14 + headerBytes) && std::fwrite(&h, 1, sizeof h, f) == sizeof h;
-    if (profile) {
-        // No masks (BI_RGB), the embedded profile's tag, no end points nor gamma, the intent
-        // for pictures, then the profile's place (from the header's start) and size.
-        for (int i = 0; ok && i < 4; ++i)
-            ok = PutU32(f, 0);
-        ok = ok && PutU32(f, kProfileEmbedded);
-        for (int i = 0; ok && i < 12; ++i)
-            ok = PutU32(f, 0);
-        ok = ok && PutU32(f, kIntentImages) && PutU32(f, (DWORD)(headerBytes + imageBytes)) &&
-             PutU32(f, (DWORD)profileBytes) && PutU32(f, 0);
-    }
-    // Rows are gathered into one large block per write: the file gets few, big writes.
-    const DWORD perChunk = std::max<DWORD>(1, (DWORD)(kFileBuffer / rowBytes));
-    std::vector<BYTE> chunk;
-    try {
-        chunk.assign((size_t)rowBytes * std::min(perChunk, rows), 0);
-    } catch (const std::bad_alloc&) {
-        ok = false;
-    }
-    for (DWORD k = 0; ok && k < rows;) {
-        const DWORD n = std::min(perChunk, rows - k);
-        for (DWORD i = 0; ok && i < n; ++i, ++k) {
-            w.GetRows()((LONG)(rows - 1 - k), chunk.data() + (size_t)i * rowBytes);
-            if (progress && progress((int)((uint64_t)k * 100 / rows)) == 0)
-                ok = false;  // cancelled: the partial file stays for the caller to remove
-        }
-        ok = ok && std::fwrite(chunk.data(), 1, (size_t)n * rowBytes, f) == (size_t)n * rowBytes;
-    }
-    if (ok && profile)
-        ok = std::fwrite(profile->data(), 1, profile->size(), f) == profile->size();
-    if (std::fclose(f) != 0)
-        ok = false;
-    return ok;
-}
-
-}  // namespace
-
-bool KvWriteJpegImage(KvImageFileWriter& w, const char* path)
-{
-    if (!w.GetDib()) {
-        KvJpegEncoder encoder;
-        encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
-        encoder.SetResolution(w.GetResolution());
-        encoder.SetMetadata(w.GetMetadata());
-        bool ok = encoder.EncodeRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetRows(), w.GetQuality(), KvToNativePath(path).c_str());
-        if (!ok)
-            w.SetError(encoder.GetError());
-        return ok;
-    }
-    Lock lock(w.GetDib());
-    if (!lock.p)
-        return false;
-    KvDIBBuffer view;
-    view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
-    KvJpegEncoder encoder;
-    encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
-    encoder.SetResolution(w.GetResolution());
-    encoder.SetMetadata(w.GetMetadata());
-    bool ok = encoder.Encode(&view, w.GetQuality(), KvToNativePath(path).c_str());
-    if (!ok)
-        w.SetError(encoder.GetError());
-    return ok;
-}
-
-bool KvWritePngImage(KvImageFileWriter& w, const char* path)
-{
-    if (!w.GetDib()) {
-        KvPngWriter writer;
-        writer.SetRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), &w.GetRows());
-        writer.SetAlpha(w.GetAlpha());
-        writer.SetMetadata(w.GetMetadata(), w.GetNotes());
-        return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
-    }
-    Lock lock(w.GetDib());
-    if (!lock.p)
-        return false;
-    KvDIBBuffer view;
-    view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
-    KvPngWriter writer;
-    writer.SetBitmap(view.GetBitmapInfo(), view.GetBits());
-    writer.SetAlpha(w.GetAlpha());
-    writer.SetMetadata(w.GetMetadata(), w.GetNotes());
-    return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
 }

@@ -81,3 +81,14 @@ private:
     const KvImageMetadata* m_metadata = nullptr;
     std::vector<std::string>* m_notes = nullptr;
 };
+
+// Holds one lock on a writer's block (GetDib) and gives it back on every path; p is null when
+// the block cannot be locked.
+struct KvImageDibLock {
+    HGLOBAL handle;
+    BYTE* p;
+    explicit KvImageDibLock(HGLOBAL h);
+    ~KvImageDibLock();
+    KvImageDibLock(const KvImageDibLock&) = delete;
+    KvImageDibLock& operator=(const KvImageDibLock&) = delete;
+};

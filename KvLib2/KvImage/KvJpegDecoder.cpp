@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
 #include "KvImage/KvJpegSystem.h"
 
@@ -388,4 +390,32 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
         return false;
     }
     return true;
+}
+
+// ---- the format table's entry points (KvImageFormat) ----
+
+bool KvReadJpegImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
+{
+    image->Reset();
+    KvJpegDecoder decoder;
+    decoder.SetLimits(limits);
+    bool ok = decoder.DecodeFile(f, image);
+    status = decoder.GetStatus();
+    if (!ok)
+        return false;
+    if (image->KvDIBBuffer::GetHeight() > 0)
+        image->MakeTopDown();
+    return true;
+}
+
+bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2*, bool& direct,
+                         const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
+{
+    KvJpegDecoder decoder;
+    decoder.SetLimits(limits);
+    decoder.SetMetadata(metadata);
+    bool ok = decoder.DecodeFileInto(f, target);
+    status = decoder.GetStatus();
+    direct = ok;
+    return ok;
 }

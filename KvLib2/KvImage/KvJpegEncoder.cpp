@@ -1,8 +1,11 @@
 #include "KvImage/KvJpegEncoder.h"
 
 #include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvImageFileWriter.h"
+#include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
 #include "KvImage/KvJpegSystem.h"
+#include "platform/win32/KvWinPath.h"
 
 #include <vector>
 
@@ -191,4 +194,33 @@ bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path)
     job.stride = rows->GetHeight() > 0 ? -static_cast<ptrdiff_t>(rows->GetRowBytes())
                                        : static_cast<ptrdiff_t>(rows->GetRowBytes());
     return Finish(job, quality, m_progressive != 0, m_resolution, m_metadata);
+}
+
+// ---- the format table's entry point (KvImageFormat) ----
+
+bool KvWriteJpegImage(KvImageFileWriter& w, const char* path)
+{
+    if (!w.GetDib()) {
+        KvJpegEncoder encoder;
+        encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
+        encoder.SetResolution(w.GetResolution());
+        encoder.SetMetadata(w.GetMetadata());
+        bool ok = encoder.EncodeRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetRows(), w.GetQuality(), KvToNativePath(path).c_str());
+        if (!ok)
+            w.SetError(encoder.GetError());
+        return ok;
+    }
+    KvImageDibLock lock(w.GetDib());
+    if (!lock.p)
+        return false;
+    KvDIBBuffer view;
+    view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
+    KvJpegEncoder encoder;
+    encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
+    encoder.SetResolution(w.GetResolution());
+    encoder.SetMetadata(w.GetMetadata());
+    bool ok = encoder.Encode(&view, w.GetQuality(), KvToNativePath(path).c_str());
+    if (!ok)
+        w.SetError(encoder.GetError());
+    return ok;
 }

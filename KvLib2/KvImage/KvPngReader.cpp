@@ -11,6 +11,9 @@
 #include <string>
 
 #include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
+#include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -639,5 +642,65 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
     m_direct = job.direct;
     m_alpha = job.alpha;
     m_transparentIndex = job.transparentIndex;
+    return true;
+}
+
+// ---- the format table's entry points (KvImageFormat) ----
+
+namespace {
+
+// The reader's buffer becomes the image's, top-down.
+bool AdoptPng(KvPngReader& reader, KvImage2* image, KvImageReadStatus& status)
+{
+    if (!reader.GetDIB() || !reader.GetDIB()->GetBitmapInfo() || !reader.GetDIB()->IsSameBlock() ||
+        !reader.GetDIB()->OwnsMemory()) {
+        status.Fail(KvImageReadError::NoMemory);
+        return false;
+    }
+    image->AdoptPacked(reader.GetDIB()->GetBitmapInfo());
+    reader.GetDIB()->ReleaseOwnership();
+    image->SetAlpha(reader.HasAlpha());
+    if (image->KvDIBBuffer::GetHeight() > 0)
+        image->MakeTopDown();
+    return true;
+}
+
+}  // namespace
+
+bool KvReadPngImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, KvImageReadStatus& status)
+{
+    KvPngReader reader;
+    reader.SetLimits(limits);
+    bool ok = reader.ReadOpenFile(f);
+    status = reader.GetStatus();
+    return ok && AdoptPng(reader, image, status);
+}
+
+bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* image, bool& direct,
+                        const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata)
+{
+    KvPngReader reader;
+    reader.SetLimits(limits);
+    reader.SetRowsTarget(&target);
+    reader.SetMetadata(metadata);
+    bool ok = reader.ReadOpenFile(f);
+    status = reader.GetStatus();
+    direct = ok && reader.IsDirect();
+    if (ok && !direct)
+        ok = AdoptPng(reader, image, status);
+    return ok;
+}
+
+bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load)
+{
+    KvPngReader reader;
+    if (!reader.ReadFile(nativePath, load.progress))
+        return false;
+    load.alpha = reader.HasAlpha();
+    const KvDIBBuffer* dib = reader.GetDIB();
+    KvCopyPackedDib(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());
+    const LONG index = reader.GetTransparentIndex();
+    if (index >= 0 && index < 65535)
+        load.colourKey = 0x01000000 | index;
     return true;
 }

@@ -8,7 +8,10 @@
 #include <png.h>
 
 #include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvImageFileWriter.h"
+#include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
+#include "platform/win32/KvWinPath.h"
 
 #include <cstring>
 #include <string>
@@ -336,4 +339,27 @@ bool KvPngWriter::WriteRows(const char* path, ProgressCallback progress)
     job.scratch = scratch.data();
     job.rowSource = m_rows;
     return WriteJob(job, path, m_metadata, m_notes);
+}
+
+// ---- the format table's entry point (KvImageFormat) ----
+
+bool KvWritePngImage(KvImageFileWriter& w, const char* path)
+{
+    if (!w.GetDib()) {
+        KvPngWriter writer;
+        writer.SetRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), &w.GetRows());
+        writer.SetAlpha(w.GetAlpha());
+        writer.SetMetadata(w.GetMetadata(), w.GetNotes());
+        return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
+    }
+    KvImageDibLock lock(w.GetDib());
+    if (!lock.p)
+        return false;
+    KvDIBBuffer view;
+    view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
+    KvPngWriter writer;
+    writer.SetBitmap(view.GetBitmapInfo(), view.GetBits());
+    writer.SetAlpha(w.GetAlpha());
+    writer.SetMetadata(w.GetMetadata(), w.GetNotes());
+    return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
 }

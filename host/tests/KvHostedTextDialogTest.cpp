@@ -2,8 +2,8 @@
 // a user: what each choice applies and stores, the debounced headline, OK and Cancel, the custom
 // image, and the preview's pixels.
 #include "host/KvFilterHost.h"
-#include "KvImage/KvBmpFile.h"
 #include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "plugin/app/KvPSTextDialog.h"
 #include "plugin/app/KvPSTextPlugin.h"

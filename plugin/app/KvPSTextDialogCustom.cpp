@@ -4,8 +4,8 @@
 #include "plugin/app/KvPSTextDialog.h"
 
 #include "KvImage/KvBlurKernel.h"
-#include "KvImage/KvBmpFile.h"
 #include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "plugin/app/KvPSTextPlugin.h"
 #include "plugin/ui/KvPSImageFileDialog.h"

@@ -1,6 +1,6 @@
 #include "plugin/ui/KvPSFileImagePreviewControl.h"
 
-#include "KvImage/KvBmpFile.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "plugin/ui/KvCtlDraw.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "KvImage/KvBmpFile.h"
 #include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageRowBands.h"
