@@ -129,7 +129,9 @@ int KvUiOpenRequestedDisplay(int width, int height, const char* title, std::stri
 // wall clock, CLOCK_REALTIME, to the microsecond): what a measurement of a window's start-up
 // reads. Without the variable nothing is written. The real window's layer writes "window" once
 // it is mapped and "present" each time it shows the screen; KvUiTraceMark names the next present
-// ("present preview": the first time the screen shows what was painted after the mark).
+// ("present preview": the first time the screen shows what was painted after the mark). Each time
+// the keyboard focus is set, "focus LEFT TOP RIGHT BOTTOM" gives the screen rectangle of the
+// window that holds it (0 0 0 0: none).
 #define KV_UI_TRACE_VARIABLE "KV_UI_TRACE"
 bool KvUiTracing();
 void KvUiTrace(const char* event);

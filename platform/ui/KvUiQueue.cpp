@@ -793,6 +793,8 @@ HWND SetFocus(HWND window)
         return old;
     if (window && W(window))
         Send(window, WM_SETFOCUS, (WPARAM)(W(old) ? old : nullptr), 0);
+    if (s.focus == window)
+        TraceFocus(window);
     return W(old) ? old : nullptr;
 }
 
