@@ -114,7 +114,7 @@ kv_wait_until() {
   local pid=$1 deadline=$((SECONDS + kv_wait_bound))
   shift
   until "$@"; do
-    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
+    [ -z "$pid" ] || ! kv_ended "$pid" || return 1
     [ "$SECONDS" -lt "$deadline" ] || return 2
     sleep 0.1
   done
