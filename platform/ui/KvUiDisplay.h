@@ -117,6 +117,11 @@ void KvUiCloseDisplay();
 // program): the window ended as if closed, and no real window can be opened again in this process.
 // A window destroyed by another program is a closed window and not a lost display.
 bool KvUiDisplayLost();
+// The real window was closed (by the user or another program, or its display lost) and the
+// layer's queue has taken the close: no more input comes. The close is told once, to whoever
+// reads the display's input first: a program that reads it itself (KvUiDisplay::NextInput) and
+// also lets KvUiPump run asks this too.
+bool KvUiDisplayClosed();
 // The display a program is asked for through its environment, for a program that cannot be told
 // otherwise (a plug-in under a host): KV_UI_DISPLAY=sdl asks for a real window. Answers 1 when
 // the real window was opened (as KvUiOpenSdlDisplay), 0 when none was asked for (the headless

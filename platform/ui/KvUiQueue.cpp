@@ -602,6 +602,11 @@ void ResetQueue()
 
 using namespace kvui;
 
+bool KvUiDisplayClosed()
+{
+    return Q().closed;
+}
+
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return Send(window, message, wParam, lParam);
