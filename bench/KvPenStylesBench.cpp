@@ -40,8 +40,7 @@ void BM_ReadPenStyles(benchmark::State& state)
     for (int i = 0; i < 20; ++i)
         text += "[Style" + std::to_string(i) + "]\nVersion=1\nStyle=4\nSpace0=2\nSpace1=-1\nPenScale=1.5\n";
     if (state.range(0) == 1)
-        text = KvPSMakeProfile(text, KvPSVectorPenStyleManager::kMaxProfileBytes,
-                               [](long i) { return "[" + KvPSShortSectionName(i) + "]\n"; });
+        text = KvPSMakeProfile(text, KvPSVectorPenStyleManager::kMaxProfileBytes, KvPSShortSectionLine);
     const std::string folder = MakeFolder(text);
     for (auto _ : state) {
         KvPSVectorPenStyleManager library;

@@ -68,3 +68,39 @@ function(kv_test_program name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
+
+# kv_optimise_test_sources(<dir>): every source in a tests/ folder of the tree, in the targets of
+# <dir> and the folders below it, is compiled with the Release build's optimisation (-O3) in the
+# default build (RelWithDebInfo, whose own level is -O2) too. Some of gcc's warnings come from its
+# optimiser and show only at -O3: so the build's own warnings (errors in CI) cover the tests'
+# sources, and tools/check-release need not compile them a second time. Optimisation changes no
+# result (no fast-math, no contraction, see the top CMakeLists); the shipped sources and the
+# benchmarks keep the build type's level. Called once, after every folder is added.
+function(kv_optimise_test_sources dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(base ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      if(source MATCHES "\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${base} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(IS_PREFIX KV_SOURCE_DIR ${path} NORMALIZE in_tree)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE written)
+      file(RELATIVE_PATH relative ${KV_SOURCE_DIR} ${path})
+      if(in_tree AND NOT written AND relative MATCHES "(^|/)tests/")
+        set_property(SOURCE ${path} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+          $<$<CONFIG:RelWithDebInfo>:-O3>)
+      endif()
+    endforeach()
+  endforeach()
+  get_property(folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(folder IN LISTS folders)
+    kv_optimise_test_sources(${folder})
+  endforeach()
+endfunction()

@@ -256,7 +256,8 @@ int RunWindow(const Options& o)
                 quit = true;
         }
         KvUiPump();
-        if (quit)
+        // The pump may be the one that took a close from the display.
+        if (quit || KvUiDisplayClosed())
             break;
     }
     int status = 0;

@@ -117,6 +117,11 @@ void KvUiCloseDisplay();
 // program): the window ended as if closed, and no real window can be opened again in this process.
 // A window destroyed by another program is a closed window and not a lost display.
 bool KvUiDisplayLost();
+// The real window was closed (by the user or another program, or its display lost) and the
+// layer's queue has taken the close: no more input comes. The close is told once, to whoever
+// reads the display's input first: a program that reads it itself (KvUiDisplay::NextInput) and
+// also lets KvUiPump run asks this too.
+bool KvUiDisplayClosed();
 // The display a program is asked for through its environment, for a program that cannot be told
 // otherwise (a plug-in under a host): KV_UI_DISPLAY=sdl asks for a real window. Answers 1 when
 // the real window was opened (as KvUiOpenSdlDisplay), 0 when none was asked for (the headless
@@ -129,7 +134,9 @@ int KvUiOpenRequestedDisplay(int width, int height, const char* title, std::stri
 // wall clock, CLOCK_REALTIME, to the microsecond): what a measurement of a window's start-up
 // reads. Without the variable nothing is written. The real window's layer writes "window" once
 // it is mapped and "present" each time it shows the screen; KvUiTraceMark names the next present
-// ("present preview": the first time the screen shows what was painted after the mark).
+// ("present preview": the first time the screen shows what was painted after the mark). Each time
+// the keyboard focus is set, "focus LEFT TOP RIGHT BOTTOM" gives the screen rectangle of the
+// window that holds it (0 0 0 0: none).
 #define KV_UI_TRACE_VARIABLE "KV_UI_TRACE"
 bool KvUiTracing();
 void KvUiTrace(const char* event);

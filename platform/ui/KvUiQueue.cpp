@@ -602,6 +602,11 @@ void ResetQueue()
 
 using namespace kvui;
 
+bool KvUiDisplayClosed()
+{
+    return Q().closed;
+}
+
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return Send(window, message, wParam, lParam);
@@ -793,6 +798,8 @@ HWND SetFocus(HWND window)
         return old;
     if (window && W(window))
         Send(window, WM_SETFOCUS, (WPARAM)(W(old) ? old : nullptr), 0);
+    if (s.focus == window)
+        TraceFocus(window);
     return W(old) ? old : nullptr;
 }
 

@@ -124,6 +124,8 @@ void DropSystemMenu(HWND window);  // a destroyed window's system menu goes with
 void PresentAll();
 // The start-up trace's "present" line, with the marks made since the last (KvUiTrace.cpp).
 void TracePresent();
+// The start-up trace's "focus" line: the keyboard focus was set to window (null: to none).
+void TraceFocus(HWND window);
 
 // queue
 DWORD Now();

@@ -1,6 +1,7 @@
 // The start-up trace (KV_UI_TRACE): events appended to a file with the wall clock's time, for a
 // measurement made from outside the process. Costs one getenv per process when it is off.
 #include "platform/ui/KvUiDisplay.h"
+#include "platform/ui/KvUiState.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,20 @@ void TracePresent()
     std::string& marks = PendingMarks();
     KvUiTrace(("present" + marks).c_str());
     marks.clear();
+}
+
+// "focus LEFT TOP RIGHT BOTTOM": the screen rectangle of the window that holds the focus now
+// (all 0 for none), so that a test can tell which control its keys will reach.
+void TraceFocus(HWND window)
+{
+    if (!KvUiTracing())
+        return;
+    RECT r{};
+    if (window)
+        GetWindowRect(window, &r);
+    char line[96];
+    snprintf(line, sizeof line, "focus %ld %ld %ld %ld", (long)r.left, (long)r.top, (long)r.right, (long)r.bottom);
+    KvUiTrace(line);
 }
 
 }  // namespace kvui

@@ -11,8 +11,9 @@ constexpr LONG kBrushedGrain = 1055;  // 250 x 62
 constexpr LONG kWoodGrain = 1117;     // 125 x 125
 constexpr LONG kHorizon = 1204;       // 802 x 156
 
-// The outlines' lightness factors reach no colour (the ramps set fixed stops); the recipes
-// keep them as they always had them.
+// An outline's lightness factor scales the lightness of the colours its layer hands the fill
+// callback; the steel and wood ramps lay fixed stops and read no colour, so the factors change no
+// pixel. They are part of what the layers' descriptors hold (GetLightnessFactor).
 const KvLayerRecipe kSteel[] = {
     KvSpecialGrained({.width = 3, .angle = 135, .fillCallback = KvPSFillSteelRamp, .lightness = 0.7f}, kBrushedGrain),
     KvSpecialGrained({.filled = true, .angle = 180, .fillCallback = KvPSFillSteelRamp}, kBrushedGrain),

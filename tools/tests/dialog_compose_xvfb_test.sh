@@ -10,7 +10,12 @@ set -uo pipefail
 lumvero=${1:?usage: dialog_compose_xvfb_test.sh LUMVERO DIALOGSHOTS}
 shots=${2:?usage: dialog_compose_xvfb_test.sh LUMVERO DIALOGSHOTS}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() { echo "FAILED: $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 1; }
+fail() {
+  echo "FAILED: $*"
+  [ -f "$work/run.log" ] && cat "$work/run.log"
+  [ -s "$work/trace" ] && { echo "start-up trace:"; cat "$work/trace"; }
+  exit 1
+}
 
 kv_need_xvfb xdotool
 work=$(mktemp -d)
@@ -55,27 +60,27 @@ export HOME=$work/user
 export KV_REGISTRY_DIR=$work/user/registry
 export KV_FONT_NAME_CACHE=$work/user/cache/font-names
 compose=$KV_FONT_NAME_CACHE.compose
+trace=$work/trace
 
-# Types "X", then é by the Compose key, into the headline and presses OK.
+# Types "X", then é by the Compose key, into the headline and presses OK: once the dialog shows
+# its first applied look (typing before it would race the first apply), and once the click has
+# given the headline the focus.
 compose_run() {
   rm -rf "$KV_REGISTRY_DIR"
-  "${as_user[@]}" "$lumvero" --text "Start" --dialog "$work/in.png" "$work/user/out-$1.png" >"$work/run.log" 2>&1 &
+  : >"$trace"
+  chmod 666 "$trace"
+  KV_UI_TRACE=$trace "${as_user[@]}" "$lumvero" --text "Start" --dialog "$work/in.png" "$work/user/out-$1.png" \
+    >"$work/run.log" 2>&1 &
   run_pid=$!
-  kv_wait_for_window "^Lumvero$" "$run_pid" 300 || fail "run $1: the dialog's window did not appear"
-  sleep 1
+  kv_wait_for_window "^Lumvero$" "$run_pid" || fail "run $1: the dialog's window did not appear"
+  kv_wait_for_trace "$trace" '^present.* applied' "$run_pid" || fail "run $1: the dialog did not show its look"
   xdotool mousemove --window "$window" $headline click 1
-  sleep 0.3
+  kv_wait_for_focus "$trace" $headline "$run_pid" || fail "run $1: the headline did not take the focus"
   xdotool key --window "$window" End shift+Home
   xdotool type --window "$window" --delay 60 "X"
   xdotool key --window "$window" --delay 100 Multi_key apostrophe e
-  sleep 1
   xdotool mousemove --window "$window" $ok click 1
-  for _ in $(seq 300); do
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  wait "$run_pid"
-  status=$?
+  kv_wait_for_exit "$run_pid" || fail "run $1: lumvero did not end after OK"
   run_pid=
   [ "$status" -eq 0 ] || fail "run $1: lumvero exited $status"
   # "Current Text" is kept as hex bytes with its terminating zero.

@@ -43,6 +43,7 @@ trap cleanup EXIT
 export KV_REGISTRY_DIR=$work/registry
 export SOURCE_DATE_EPOCH=0
 export TMPDIR=$work/tmp
+export KV_UI_TRACE=$work/trace
 mkdir -p "$TMPDIR" "$work/images"
 unset KV_UI_DISPLAY
 "$sample" "$work/images/in.png" 120 80 >/dev/null 2>&1 || fail "no sample image"
@@ -135,11 +136,12 @@ if [[ $case_ == frozen-* || $case_ == signal-* ]]; then
 else
   start env
 fi
-kv_wait_for_window "^Lumvero$" "$run_pid" 100 || case $? in
+kv_wait_for_window "^Lumvero$" "$run_pid" || case $? in
   1) fail "lumvero ended before its window appeared" ;;
   *) fail "the dialog's window did not appear" ;;
 esac
-sleep 1  # the dialog painted and in its loop
+# The dialog painted, its first look applied, and in its loop.
+kv_wait_for_trace "$KV_UI_TRACE" '^present.* applied' "$run_pid" || fail "the dialog did not show its look"
 
 started=$(date +%s%N)
 case $case_ in

@@ -9,7 +9,12 @@ set -uo pipefail
 lumvero=${1:?usage: dialog_xvfb_test.sh LUMVERO DIALOGSHOTS}
 shots=${2:?usage: dialog_xvfb_test.sh LUMVERO DIALOGSHOTS}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() { echo "FAILED: $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 1; }
+fail() {
+  echo "FAILED: $*"
+  [ -f "$work/run.log" ] && cat "$work/run.log"
+  [ -s "$work/trace" ] && { echo "start-up trace:"; cat "$work/trace"; }
+  exit 1
+}
 
 work=$(mktemp -d)
 xvfb_pid=
@@ -45,35 +50,32 @@ kv_xvfb_or_skip "$work/xvfb.log"
 
 "$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 240 160 >/dev/null 2>&1 || fail "no sample image"
 
-# Opens the dialog; answers the window once it shows.
+# Opens the dialog; answers the window once it shows its first applied look (the first apply
+# runs on a timer: input before it would race it).
+trace=$work/trace
 open_dialog() {
-  "$lumvero" --text "Start" --dialog "$work/in.png" "$1" >"$work/run.log" 2>&1 &
+  : >"$trace"
+  KV_UI_TRACE=$trace "$lumvero" --text "Start" --dialog "$work/in.png" "$1" >"$work/run.log" 2>&1 &
   run_pid=$!
-  kv_wait_for_window "^Lumvero$" "$run_pid" 300 || case $? in
+  kv_wait_for_window "^Lumvero$" "$run_pid" || case $? in
     1) fail "lumvero ended before its window appeared" ;;
     *) fail "the dialog's window did not appear" ;;
   esac
-  # The first apply (200 ms) and the first paint.
-  sleep 2
+  kv_wait_for_trace "$trace" '^present.* applied' "$run_pid" || fail "the dialog did not show its look"
 }
-click() { xdotool mousemove --window "$window" $1 click 1; sleep 0.6; }
+click() { xdotool mousemove --window "$window" $1 click 1; }
 finish() {
-  for _ in $(seq 600); do
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  wait "$run_pid"; status=$?
+  kv_wait_for_exit "$run_pid" || fail "lumvero did not end"
   run_pid=
 }
 
 open_dialog "$work/out.png"
 click "$(at headline)"
+kv_wait_for_focus "$trace" $(at headline) "$run_pid" || fail "the headline did not take the focus"
 xdotool key --window "$window" End shift+Home
 xdotool type --window "$window" --delay 60 "Xvfb Hello"
-sleep 1
 click "$(at category)"
 click "$(at effect)"
-sleep 1
 click "$(at ok)"
 finish
 [ "$status" -eq 0 ] || fail "OK: lumvero exited $status"

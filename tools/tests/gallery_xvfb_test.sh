@@ -26,9 +26,10 @@ display=$DISPLAY
 # The events script names the same steps for the headless run.
 events=$("$gallery" --print-xvfb-events) || { echo "gallery cannot list its events"; exit 1; }
 
-"$gallery" --window --plain --shot "$work/window.png" >"$work/gallery.log" 2>&1 &
+trace=$work/trace
+KV_UI_TRACE=$trace "$gallery" --window --plain --shot "$work/window.png" >"$work/gallery.log" 2>&1 &
 gallery_pid=$!
-kv_wait_for_window "Lumvero control gallery" "$gallery_pid" 200 || case $? in
+kv_wait_for_window "Lumvero control gallery" "$gallery_pid" || case $? in
   1)
     wait "$gallery_pid"; status=$?; gallery_pid=
     cat "$work/gallery.log"
@@ -36,7 +37,8 @@ kv_wait_for_window "Lumvero control gallery" "$gallery_pid" 200 || case $? in
     echo "the windowed gallery ended before its window appeared ($status)"; exit 1 ;;
   *) cat "$work/gallery.log"; echo "the gallery's window did not appear on $display"; exit 1 ;;
 esac
-sleep 1.5
+# The steps once the window shows its controls; xdotool's input is taken in order.
+kv_wait_for_trace "$trace" '^present' "$gallery_pid" || { cat "$work/gallery.log"; echo "the gallery's window showed nothing"; exit 1; }
 while IFS= read -r step; do
   set -- $step
   case "$1" in
@@ -48,16 +50,10 @@ while IFS= read -r step; do
     type) shift; xdotool type --window "$window" --delay 30 "$*" ;;
     wait) sleep "$(awk "BEGIN{print $2/1000}")" ;;
   esac
-  sleep 0.3
 done <<<"$events"
-sleep 0.5
 # F12 makes the gallery write its screen and end.
 xdotool key --window "$window" F12
-for _ in $(seq 100); do
-  kill -0 "$gallery_pid" 2>/dev/null || break
-  sleep 0.1
-done
-wait "$gallery_pid"; status=$?
+kv_wait_for_exit "$gallery_pid" || { echo "the windowed gallery did not end after F12"; exit 1; }
 gallery_pid=
 [ "$status" -eq 0 ] || { cat "$work/gallery.log"; echo "the windowed gallery failed ($status)"; exit 1; }
 [ -s "$work/window.png" ] || { echo "the windowed gallery wrote no screenshot"; exit 1; }

@@ -1,22 +1,49 @@
 # shellcheck shell=bash
 # Sourced by the real-window tests: an Xvfb of the test's own on a display number no other server
-# holds, and the CTest skip (exit 77) where there can be none.
+# holds, the CTest skip (exit 77) where there can be none, and the waits every step takes.
 #   kv_skip REASON                    prints "SKIPPED: REASON" and exits 77.
 #   kv_need_xvfb [xdotool]            skips unless Xvfb (and xdotool, where named) is installed.
 #   kv_free_display FIRST [COUNT]     prints the first of COUNT (default 54) display numbers from
 #                                     FIRST that no server holds (":N"); non-zero when none is free.
-#   kv_start_xvfb LOG [FIRST [SIZE]]  starts Xvfb on the first free display from FIRST (default 87;
-#                                     tests that may run at the same time start apart) that comes
-#                                     up, with a screen of SIZE (default 1280x960), its output in
-#                                     LOG; sets xvfb_pid and exports DISPLAY (and SDL's X11
-#                                     driver). Non-zero when no server could be started.
+#   kv_start_xvfb LOG [FIRST [SIZE]]  starts Xvfb with a screen of SIZE (default 1280x960), its
+#                                     output in LOG, and waits until it answers; sets xvfb_pid and
+#                                     exports DISPLAY (and SDL's X11 driver). Non-zero when no
+#                                     server could be started. The server takes the first display
+#                                     number that no other holds itself (-displayfd), so that two
+#                                     tests started at once, of this checkout or another, never
+#                                     share one (FIRST, which callers may still give, is unused).
 #   kv_xvfb_or_skip LOG [FIRST [SIZE]] as kv_start_xvfb, skipping where it fails.
 #   kv_stop_xvfb                      ends the server kv_start_xvfb started, if it runs.
-#   kv_wait_for_window NAME PID TRIES waits up to TRIES tenths of a second for a window whose name
-#                                     matches NAME, and then for it to be mapped; sets window.
-#                                     Returns 1 when process PID ends first, 2 when none appears.
 # A display is up once it answers xdotool, or where xdotool is missing, once its socket exists.
 # A test that sources this sets xvfb_pid= first and calls kv_stop_xvfb from its EXIT trap.
+#
+# Waits. A window test never sleeps for a fixed time before a step: on a loaded machine the
+# program may take many times longer than on an idle one. It waits for what the step needs, each
+# wait looking every tenth of a second up to one generous bound, kv_wait_seconds (KV_WAIT_SECONDS,
+# default 120), so that load makes a run slower and not red. Input that xdotool has sent is taken
+# in order: a step needs a wait only for what the program does of its own accord (mapping and
+# painting its window, timers, its end). The program's start-up trace tells what it did: start
+# it with KV_UI_TRACE=FILE (see README, "The dialog"). Each returns 1 when process PID ends first
+# and 2 when the bound passes first; the common order of a test is
+#     KV_UI_TRACE=$trace PROGRAM ... & pid=$!
+#     kv_wait_for_window NAME "$pid" || fail ...          the window mapped (sets window)
+#     kv_wait_for_trace "$trace" '^present' "$pid" || ... and shown once painted
+#     xdotool ... (clicks, keys)
+#     kv_wait_for_exit "$pid" || fail ...; [ "$status" -eq 0 ] ...
+#   kv_wait_until PID COMMAND...      runs COMMAND until it succeeds (PID empty: no process to watch).
+#   kv_wait_for_window NAME PID       a window whose name matches NAME (xdotool search --name), and
+#                                     that window mapped: sets window.
+#   kv_wait_for_trace FILE ERE PID    an event of the trace FILE (a line less its time) that
+#                                     matches the extended regular expression ERE, e.g.
+#                                     '^present.* applied' (the dialog's first look shown).
+#   kv_wait_for_focus FILE X Y PID    the keyboard focus, as the trace's last "focus" line tells it,
+#                                     on the control that holds screen point X Y.
+#   kv_wait_for_exit PID              the process's end: sets status to its exit status; 2 when it
+#                                     still runs at the bound.
+# A test may keep an older third argument of kv_wait_for_window (a bound in tenths of a second):
+# it only lengthens the bound.
+
+kv_wait_seconds=${KV_WAIT_SECONDS:-120}
 
 kv_skip() {
   echo "SKIPPED: $*"
@@ -51,23 +78,23 @@ kv_xvfb_up() {
   fi
 }
 
+# The display number Xvfb wrote to FILE, once the line is whole.
+kv_xvfb_numbered() {
+  [ -s "$1" ] && [ -z "$(tail -c1 "$1")" ]
+}
+
 kv_start_xvfb() {
-  local log=$1 first=${2:-87} size=${3:-1280x960} n candidate=
+  local log=$1 size=${3:-1280x960} number
   xvfb_pid=
-  for n in $(seq "$first" $((first + 53))); do
-    kv_display_held "$n" && continue
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-      kv_xvfb_up "$n" && { candidate=":$n"; break; }
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    [ -n "$candidate" ] && break
-    kv_stop_xvfb
-  done
-  [ -n "$candidate" ] || return 1
-  export DISPLAY=$candidate
+  # A look at the lock files and a start on the number found would let two tests that start
+  # together take the same number: one server fails, and its test goes on with the other's.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$log.display" >"$log" 2>&1 &
+  xvfb_pid=$!
+  kv_wait_until "$xvfb_pid" kv_xvfb_numbered "$log.display" || { kv_stop_xvfb; return 1; }
+  number=$(head -1 "$log.display")
+  rm -f "$log.display"
+  kv_wait_until "$xvfb_pid" kv_xvfb_up "$number" || { kv_stop_xvfb; return 1; }
+  export DISPLAY=":$number"
   export SDL_VIDEODRIVER=x11
 }
 
@@ -83,17 +110,58 @@ kv_stop_xvfb() {
   xvfb_pid=
 }
 
-kv_wait_for_window() {
-  local name=$1 pid=$2 tries=$3
-  window=
-  for _ in $(seq "$tries"); do
-    window=$(xdotool search --name "$name" 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$pid" 2>/dev/null || return 1
+kv_wait_until() {
+  local pid=$1 deadline=$((SECONDS + kv_wait_bound))
+  shift
+  until "$@"; do
+    [ -z "$pid" ] || ! kv_ended "$pid" || return 1
+    [ "$SECONDS" -lt "$deadline" ] || return 2
     sleep 0.1
   done
-  [ -n "$window" ] || return 2
-  # Until the window is mapped and has drawn itself, input may land nowhere.
-  xdotool search --sync --onlyvisible --name "$name" >/dev/null 2>&1
+}
+kv_wait_bound=$kv_wait_seconds
+
+kv_window_named() {
+  window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+  [ -n "$window" ]
+}
+
+kv_wait_for_window() {
+  local name=$1 pid=$2 kv_wait_bound=$kv_wait_seconds
+  [ -n "${3-}" ] && [ $(($3 / 10)) -gt "$kv_wait_bound" ] && kv_wait_bound=$(($3 / 10))
+  window=
+  # Until the window is mapped, input may land nowhere: only a viewable window counts.
+  kv_wait_until "$pid" kv_window_named "$name"
+}
+
+kv_trace_has() {
+  [ -f "$1" ] && awk -v p="$2" '{ sub(/^[0-9.]+ /, "") } $0 ~ p { found = 1; exit } END { exit !found }' "$1"
+}
+
+kv_wait_for_trace() {
+  kv_wait_until "$3" kv_trace_has "$1" "$2"
+}
+
+# The trace's last focus line ("focus LEFT TOP RIGHT BOTTOM", the control's screen rectangle)
+# holds X Y.
+kv_focus_at() {
+  [ -f "$1" ] && awk -v x="$2" -v y="$3" '$2 == "focus" { last = $0; l = $3; t = $4; r = $5; b = $6 }
+    END { exit !(last != "" && x >= l && x < r && y >= t && y < b) }' "$1"
+}
+
+kv_wait_for_focus() {
+  kv_wait_until "$4" kv_focus_at "$1" "$2" "$3"
+}
+
+# Gone, or ended and not yet waited for.
+kv_ended() {
+  ! kill -0 "$1" 2>/dev/null || [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = Z ]
+}
+
+kv_wait_for_exit() {
+  status=
+  kv_wait_until "" kv_ended "$1" || return 2
+  wait "$1"
+  status=$?
   return 0
 }

@@ -33,16 +33,18 @@ fail() { echo "FAILED ($case_): $*"; cat "$work/run.log"; exit 1; }
 kv_xvfb_or_skip "$work/xvfb.log" 251 1024x768
 cd "$work" || exit 1
 # SIGINT is not left ignored, as the shell leaves it for a program it starts in the background.
-env --default-signal=INT "$@" >"$work/run.log" 2>&1 &
+trace=$work/trace
+KV_UI_TRACE=$trace env --default-signal=INT "$@" >"$work/run.log" 2>&1 &
 run_pid=$!
-kv_wait_for_window "$name" "$run_pid" 200 || case $? in
+kv_wait_for_window "$name" "$run_pid" || case $? in
   1)
     wait "$run_pid"; status=$?; run_pid=
     [ "$status" -eq 3 ] && { cat "$work/run.log"; kv_skip "no real window on $DISPLAY"; }
     fail "ended before its window appeared ($status)" ;;
   *) fail "its window did not appear" ;;
 esac
-sleep 1
+# Shown once painted, and in its loop.
+kv_wait_for_trace "$trace" '^present' "$run_pid" || fail "its window showed nothing"
 
 case $case_ in
   TERM | INT | HUP) kill -"$case_" "$run_pid" ;;

@@ -3,15 +3,15 @@
 // driver is not there.
 #include <gtest/gtest.h>
 
+#include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ui/KvUiDisplay.h"
@@ -30,35 +30,46 @@ namespace {
 
 class Xvfb {
 public:
+    // The server takes the first display number no other server holds and writes it to the pipe
+    // once it answers (-displayfd): a test started at the same time as another, of this
+    // checkout or another, never finds the other's server on the number it chose.
     Xvfb()
     {
-        for (int n = 87; n < 120 && m_pid <= 0; ++n) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat st;
-            if (stat(lock.c_str(), &st) == 0)
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+        pid_t pid = 0;
+        const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, (char* const*)argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        // A loaded machine may take many seconds to start the server: two minutes at most.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (spawned && std::chrono::steady_clock::now() < until) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 100) < 0 && errno != EINTR)
+                break;
+            char c = 0;
+            if (p.revents == 0)
                 continue;
-            std::string display = ":";  // appended: gcc 12 -O3 warns falsely of ":" + std::string
-            display += std::to_string(n);
-            const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
-            pid_t pid = 0;
-            if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, (char* const*)argv, environ) != 0)
-                return;
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100; ++i) {
-                if (stat(socket.c_str(), &st) == 0) {
-                    m_pid = pid;
-                    m_display = display;
-                    break;
-                }
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid)
-                    break;  // it could not start on this display: try the next
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (read(fds[0], &c, 1) != 1)
+                break;  // the server ended without a display
+            if (c == '\n') {
+                m_pid = pid;
+                m_display = ":" + number;
+                break;
             }
-            if (m_pid <= 0) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
+            number += c;
+        }
+        close(fds[0]);
+        if (spawned && m_pid <= 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
         }
     }
     ~Xvfb()

@@ -5,15 +5,17 @@
 #include <functional>
 #include <string>
 
-// Section names of up to four letters, different from one another.
-inline std::string KvPSShortSectionName(long i)
+// The line "[name]\n" of a section whose name of up to four letters is different for each i.
+// Built by appending: gcc's -O3 takes "[" + name for a copy that may overlap (-Wrestrict).
+inline std::string KvPSShortSectionLine(long i)
 {
-    std::string name;
+    std::string line = "[";
     do {
-        name += (char)('a' + i % 26);
+        line += (char)('a' + i % 26);
         i /= 26;
     } while (i > 0);
-    return name;
+    line += "]\n";
+    return line;
 }
 
 // `head`, then pieces made by `piece` until the profile would pass `bytes`.

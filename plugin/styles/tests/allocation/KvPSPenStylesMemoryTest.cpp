@@ -90,7 +90,7 @@ TEST_F(KvPSPenStylesMemory, ReadingAFileOfTinyLinesTakesASmallMultipleOfItsSize)
         std::function<std::string(long)> piece;
         long minimumPieces;
     } cases[] = {
-        {"tiny sections", [](long i) { return "[" + KvPSShortSectionName(i) + "]\n"; }, 550000},
+        {"tiny sections", KvPSShortSectionLine, 550000},
         {"sections without names", [](long) { return std::string("[]\n"); }, 1000000},
         {"blank lines", [](long) { return std::string("\n"); }, 4000000},
         {"bare keys", [](long) { return std::string("k\r\n"); }, 1000000},

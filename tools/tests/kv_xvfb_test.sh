@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The shared helpers of the real-window tests (kv_xvfb.sh): servers started at the same moment
+# each get a display of their own, and the waits read the start-up trace and tell a process that
+# ended (1) from a bound that passed (2). Exits 77 (skipped) where Xvfb or xdotool is missing.
+#   kv_xvfb_test.sh
+set -uo pipefail
+. "$(dirname "$0")/kv_xvfb.sh"
+kv_need_xvfb xdotool
+fail() { echo "FAILED: $*"; exit 1; }
+
+work=$(mktemp -d)
+starters=()
+alive=
+cleanup() {
+  touch "$work/stop"
+  [ -n "$alive" ] && kill "$alive" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Six tests start their servers at once, each from the same first number: every one must end up
+# on a display of its own, served by its own server, until it ends that server itself.
+start_and_hold() {
+  xvfb_pid=
+  kv_start_xvfb "$work/xvfb.$1.log" 120 320x240 || { echo "no server" >"$work/start.$1"; exit 0; }
+  local own=ended
+  kill -0 "$xvfb_pid" 2>/dev/null && own=running
+  echo "$DISPLAY $own" >"$work/start.$1"
+  kv_wait_until "" test -e "$work/stop"
+  kv_stop_xvfb
+}
+for i in 1 2 3 4 5 6; do
+  start_and_hold "$i" &
+  starters+=($!)
+done
+all_started() { [ "$(cat "$work"/start.* 2>/dev/null | wc -l)" -eq 6 ]; }
+kv_wait_until "" all_started || fail "the six starts did not end"
+grep -h "no server" "$work"/start.* && kv_skip "Xvfb could not start six servers: $(tail -1 "$work"/xvfb.*.log)"
+[ "$(awk '$2 == "running"' "$work"/start.* | wc -l)" -eq 6 ] ||
+  fail "a test's own server ended while it went on with another's: $(cat "$work"/start.* | tr '\n' ' ')"
+[ "$(awk '{ print $1 }' "$work"/start.* | sort -u | wc -l)" -eq 6 ] ||
+  fail "tests share a display: $(cat "$work"/start.* | tr '\n' ' ')"
+touch "$work/stop"
+wait "${starters[@]}"
+
+# The waits, on a trace of the start-up events and on processes of known ends.
+trace=$work/trace
+printf '%s\n' "1.0 window" "1.1 present preview" "1.2 focus 10 10 50 20" "1.3 present applied preview" >"$trace"
+sleep 60 &
+alive=$!
+kv_wait_bound=1
+expect() {
+  local want=$1 what=$2
+  shift 2
+  "$@"
+  local got=$?
+  [ "$got" -eq "$want" ] || fail "$what: returned $got, not $want"
+}
+expect 0 "an event that is there" kv_wait_for_trace "$trace" '^present.* applied' "$alive"
+expect 0 "an event without its marks" kv_wait_for_trace "$trace" '^window$' "$alive"
+expect 2 "an event that never comes" kv_wait_for_trace "$trace" '^made' "$alive"
+expect 0 "the focus on the point" kv_wait_for_focus "$trace" 30 15 "$alive"
+expect 2 "the focus elsewhere" kv_wait_for_focus "$trace" 60 15 "$alive"
+echo "1.4 focus 0 0 0 0" >>"$trace"
+expect 2 "the focus moved away since" kv_wait_for_focus "$trace" 30 15 "$alive"
+(exit 3) &
+ended=$!
+expect 1 "a process that ends first" kv_wait_for_trace "$trace" '^made' "$ended"
+expect 0 "the end of a process" kv_wait_for_exit "$ended"
+[ "$status" -eq 3 ] || fail "the exit status is $status, not 3"
+expect 2 "a process that runs on" kv_wait_for_exit "$alive"
+kill "$alive"
+alive=
+echo "ok: six servers of their own; the waits"
+exit 0
