@@ -27,6 +27,8 @@ const char* const kFonts[] = {
 // Fonts that cannot write the letters of their own names.
 const char kGreekFont[] = "/usr/share/fonts/opentype/porson/GFSPorson.otf";  // "GFS Porson": R alone
 const char kJapaneseFont[] = "/usr/share/fonts/truetype/dejima-mincho/dejima-mincho-r227.ttf";  // "Dejima"
+// A Cyrillic font that has the Latin letters too.
+const char kCyrillicFont[] = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf";  // "MisakiGothic"
 
 // A font manager over a folder of a few installed fonts, and of some more when asked.
 struct FontFixture {
@@ -297,5 +299,58 @@ TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontFir
                 if (dib->bits[(ptrdiff_t)y * dib->pitch + x] > 128)
                     right = std::max(right, x);
         EXPECT_GT(right, 50);
+    }
+}
+
+// The columns of the sample's coverage that hold ink, from x on.
+int InkColumnsFrom(IKvAlphaSurface* sample, int x, int width)
+{
+    KvGfxSurfaceLock lock(sample, *sample->GetRect(), KvGfxAccess::ReadOnly);
+    KvGfxSurfaceDib* dib = lock.Get();
+    if (!dib)
+        return -1;
+    int columns = 0;
+    for (int c = x; c < width; ++c) {
+        bool ink = false;
+        for (int y = 0; y < 22 && !ink; ++y)
+            ink = dib->bits[(ptrdiff_t)y * dib->pitch + c] > 128;
+        columns += ink;
+    }
+    return columns;
+}
+
+// A family made for a script of its own that cannot write its Latin name shows, after the name
+// in the fallback font, the script's name in its own letters: a row of its glyphs, not one glyph
+// or none. A family of that script that can write its name shows the name as every family does.
+TEST(ComboFontCtrlTest, AFamilyOfAnotherScriptShowsThatScriptAfterItsName)
+{
+    FontFixture f({kGreekFont, kJapaneseFont, kCyrillicFont});
+    KV_REQUIRE_FONTS(f);
+    Combo c(f.fonts());
+    c.combo.Init();
+    struct Case {
+        const char* family;
+        bool script;
+    } const cases[] = {
+        {"GFS Porson", true},     // "Ελληνικά"
+        {"Dejima", true},         // "日本語"
+        {"MisakiGothic", false},  // its name, in its own Latin letters
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.family);
+        const int index = c.combo.FindStringExact(-1, k.family);
+        ASSERT_GE(index, 0);
+        KvFontCtrlItem* item = c.combo.GetItem(index);
+        ASSERT_NE(item, nullptr);
+        KvInterfacePtr<IKvAlphaSurface> sample = item->RenderSample(CRect(0, 0, 280, 22), "");
+        ASSERT_TRUE(sample);
+        const int own = InkColumnsFrom(sample.Get(), item->GetTextX(), 280);
+        if (k.script) {
+            EXPECT_GT(item->GetTextX(), 4);
+            EXPECT_GE(own, 30) << "the font's own letters after the prefix";
+        } else {
+            EXPECT_EQ(item->GetTextX(), 4);
+            EXPECT_GE(own, 50);
+        }
     }
 }
