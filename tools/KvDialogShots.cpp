@@ -4,8 +4,8 @@
 //                                  link where no program opens it) of the dialog over a sample
 //                                  image
 //   KvDialogShots positions        prints where the real window's dialog has its headline field,
-//                                  the fonts link, a category, an effect of it and OK (screen =
-//                                  window coordinates)
+//                                  the fonts link, the lists and their first two items as it opens, a
+//                                  category, an effect of it and OK (screen = window coordinates)
 // The plug-in runs in process on the headless screen of the real window's size, through the
 // real host, with its settings in a registry of its own.
 #include "host/KvFilterHost.h"
@@ -195,6 +195,20 @@ int Positions(ScriptedPlugin& app)
 {
     app.steps.push_back([](KvPSTextDialog&) { KvUiAdvanceClock(250); });
     app.steps.push_back([&](KvPSTextDialog& d) {
+        // The category list and the effect list (their client areas) and their first two items as
+        // the dialog opens.
+        for (int id : {1027, 1013}) {
+            CWnd* list = d.GetDlgItem(id);
+            CRect r;
+            list->GetClientRect(&r);
+            list->ClientToScreen(&r);
+            printf("list %d %d %d %d %d\n", id, (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
+            for (int i = 0; i < 2; ++i) {
+                list->SendMessage(LB_GETITEMRECT, (WPARAM)i, (LPARAM)&r);
+                list->ClientToScreen(&r);
+                printf("item %d %d %d %d %d %d\n", id, i, (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
+            }
+        }
         CWnd* categories = d.GetDlgItem(1027);
         const int category = IndexOf(categories, kCategory);
         const CPoint c = ListItemCentre(categories, category);
