@@ -260,21 +260,25 @@ TEST(ComboFontCtrlTest, TheListOpensThreeHundredPixelsWideHoweverTheBoxWasMade)
 }
 
 // A family whose font cannot write the letters of its name (spaces and signs say nothing) has
-// the name drawn first in the fallback font, so that its row is never blank or a lone glyph.
-TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontFirst)
+// the name drawn first in the fallback font, so that its row is never blank or a lone glyph; a
+// family made for a script of its own then shows the script's name in its own letters (a row of
+// its glyphs after the prefix), while one of that script that can write its name shows the name.
+TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontThenItsScript)
 {
-    FontFixture f({kGreekFont, kJapaneseFont});
+    FontFixture f({kGreekFont, kJapaneseFont, kCyrillicFont});
     KV_REQUIRE_FONTS(f);
     Combo c(f.fonts());
     c.combo.Init();
     struct Case {
         const char* family;
         bool prefixed;
+        int ownInk;  // columns with ink from where the font's own text starts, at least
     } const cases[] = {
-        {"Liberation Sans", false},
-        {"DejaVu Serif", false},
-        {"GFS Porson", true},  // a space and one capital R of its nine letters
-        {"Dejima", true},      // no Latin letter at all
+        {"Liberation Sans", false, 50},
+        {"DejaVu Serif", false, 50},
+        {"GFS Porson", true, 30},     // a space and one capital R of its nine letters; "Ελληνικά"
+        {"Dejima", true, 30},         // no Latin letter at all; "日本語"
+        {"MisakiGothic", false, 50},  // Cyrillic, with the Latin letters of its name
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.family);
@@ -289,68 +293,16 @@ TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontFir
             EXPECT_GT(item->GetTextX(), 4 + 40);
         else
             EXPECT_EQ(item->GetTextX(), 4);
-        // Ink across the row: the prefix's letters, not one glyph.
         KvGfxSurfaceLock lock(sample.Get(), *sample->GetRect(), KvGfxAccess::ReadOnly);
         KvGfxSurfaceDib* dib = lock.Get();
         ASSERT_NE(dib, nullptr);
-        int right = -1;
-        for (int y = 0; y < 22; ++y)
-            for (int x = 0; x < 280; ++x)
-                if (dib->bits[(ptrdiff_t)y * dib->pitch + x] > 128)
-                    right = std::max(right, x);
-        EXPECT_GT(right, 50);
-    }
-}
-
-// The columns of the sample's coverage that hold ink, from x on.
-int InkColumnsFrom(IKvAlphaSurface* sample, int x, int width)
-{
-    KvGfxSurfaceLock lock(sample, *sample->GetRect(), KvGfxAccess::ReadOnly);
-    KvGfxSurfaceDib* dib = lock.Get();
-    if (!dib)
-        return -1;
-    int columns = 0;
-    for (int c = x; c < width; ++c) {
-        bool ink = false;
-        for (int y = 0; y < 22 && !ink; ++y)
-            ink = dib->bits[(ptrdiff_t)y * dib->pitch + c] > 128;
-        columns += ink;
-    }
-    return columns;
-}
-
-// A family made for a script of its own that cannot write its Latin name shows, after the name
-// in the fallback font, the script's name in its own letters: a row of its glyphs, not one glyph
-// or none. A family of that script that can write its name shows the name as every family does.
-TEST(ComboFontCtrlTest, AFamilyOfAnotherScriptShowsThatScriptAfterItsName)
-{
-    FontFixture f({kGreekFont, kJapaneseFont, kCyrillicFont});
-    KV_REQUIRE_FONTS(f);
-    Combo c(f.fonts());
-    c.combo.Init();
-    struct Case {
-        const char* family;
-        bool script;
-    } const cases[] = {
-        {"GFS Porson", true},     // "Ελληνικά"
-        {"Dejima", true},         // "日本語"
-        {"MisakiGothic", false},  // its name, in its own Latin letters
-    };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.family);
-        const int index = c.combo.FindStringExact(-1, k.family);
-        ASSERT_GE(index, 0);
-        KvFontCtrlItem* item = c.combo.GetItem(index);
-        ASSERT_NE(item, nullptr);
-        KvInterfacePtr<IKvAlphaSurface> sample = item->RenderSample(CRect(0, 0, 280, 22), "");
-        ASSERT_TRUE(sample);
-        const int own = InkColumnsFrom(sample.Get(), item->GetTextX(), 280);
-        if (k.script) {
-            EXPECT_GT(item->GetTextX(), 4);
-            EXPECT_GE(own, 30) << "the font's own letters after the prefix";
-        } else {
-            EXPECT_EQ(item->GetTextX(), 4);
-            EXPECT_GE(own, 50);
+        int own = 0;
+        for (int x = item->GetTextX(); x < 280; ++x) {
+            bool ink = false;
+            for (int y = 0; y < 22 && !ink; ++y)
+                ink = dib->bits[(ptrdiff_t)y * dib->pitch + x] > 128;
+            own += ink;
         }
+        EXPECT_GE(own, k.ownInk) << "the font's own letters";
     }
 }

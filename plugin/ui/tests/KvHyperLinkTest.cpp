@@ -113,24 +113,9 @@ TEST(HyperLinkTest, FailureReasonsAreTheShellsOwn)
               CString("Unable to open hyperlink:\n\nNo program on this computer could open the address."));
 }
 
-TEST(HyperLinkTest, AFailedOpeningBeepsReportsAndIsNotVisited)
-{
-    KvWinTestFolder folder;
-    folder.SetEnv("PATH", folder.Path());  // no opener
-    folder.SetEnv("KV_REGISTRY_DIR", folder.Sub("registry"));
-    KvTestParent parent;
-    KvHyperLink link;
-    MakeLink(link, parent, "https://example.invalid/", 0, CRect(20, 20, 300, 40));
-    const int beeps = KvTestBeeps();
-    const CPoint centre = KvTestCentre(&link);
-    KvTestClick(centre.x, centre.y);
-    EXPECT_FALSE(link.GetVisited());
-    EXPECT_GT(KvTestBeeps(), beeps);
-    EXPECT_EQ(KvTestMessageBoxes(), 1);  // its text is ErrorText's (above)
-}
-
-// With no program to open web addresses the box says so and shows the address in a field,
-// selected and focused, that Ctrl+C and the Copy button copy to the clipboard whole; Enter closes it.
+// With no program to open web addresses a click beeps, leaves the link unvisited, and opens one
+// box that says so and shows the address in a field, selected and focused, that Ctrl+C and the
+// Copy button copy to the clipboard whole; Enter closes it.
 TEST(HyperLinkTest, WithNoProgramForTheAddressTheBoxSaysSoAndHoldsTheAddressToCopy)
 {
     KvWinTestFolder folder;
@@ -176,8 +161,10 @@ TEST(HyperLinkTest, WithNoProgramForTheAddressTheBoxSaysSoAndHoldsTheAddressToCo
         KvUiKey(VK_RETURN);
         return true;
     });
+    const int beeps = KvTestBeeps();
     const CPoint centre = KvTestCentre(&link);
     KvTestClick(centre.x, centre.y);
+    EXPECT_GT(KvTestBeeps(), beeps);
     EXPECT_EQ(boxes, 1);  // Enter closed it: the loop found no box again
     const auto said = [&](const char* words) {
         for (const std::string& t : texts)
