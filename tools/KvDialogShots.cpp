@@ -1,8 +1,11 @@
 // The filter's dialog for a person to look at, and for the real-window test to aim at:
 //   KvDialogShots shots OUTDIR     writes dialog.png, colour-popup.png, font-list.png,
-//                                  file-dialog.png and about.png of the dialog over a sample image
+//                                  file-dialog.png, about.png and link-failure.png (the fonts
+//                                  link where no program opens it) of the dialog over a sample
+//                                  image
 //   KvDialogShots positions        prints where the real window's dialog has its headline field,
-//                                  a category, an effect of it and OK (screen = window coordinates)
+//                                  the fonts link, the lists and their first two items as it opens, a
+//                                  category, an effect of it and OK (screen = window coordinates)
 // The plug-in runs in process on the headless screen of the real window's size, through the
 // real host, with its settings in a registry of its own.
 #include "host/KvFilterHost.h"
@@ -174,6 +177,15 @@ int Shots(ScriptedPlugin& app, const std::string& folder)
         ok &= Shot(folder + "/about.png");
         KvUiKey(VK_ESCAPE);
     });
+    app.steps.push_back([&](KvPSTextDialog& d) {
+        // "Need more fonts?" where no program opens web addresses: Shots runs with a PATH that
+        // holds no opener and settings that register none.
+        Click(CentreOf(d.GetDlgItem(1033)));
+    });
+    app.steps.push_back([&](KvPSTextDialog&) {
+        ok &= Shot(folder + "/link-failure.png");
+        KvUiKey(VK_RETURN);
+    });
     app.steps.push_back([&](KvPSTextDialog& d) { Click(CentreOf(d.GetDlgItem(IDCANCEL))); });
     Run(app);
     return ok ? 0 : 1;
@@ -183,6 +195,20 @@ int Positions(ScriptedPlugin& app)
 {
     app.steps.push_back([](KvPSTextDialog&) { KvUiAdvanceClock(250); });
     app.steps.push_back([&](KvPSTextDialog& d) {
+        // The category list and the effect list (their client areas) and their first two items as
+        // the dialog opens.
+        for (int id : {1027, 1013}) {
+            CWnd* list = d.GetDlgItem(id);
+            CRect r;
+            list->GetClientRect(&r);
+            list->ClientToScreen(&r);
+            printf("list %d %d %d %d %d\n", id, (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
+            for (int i = 0; i < 2; ++i) {
+                list->SendMessage(LB_GETITEMRECT, (WPARAM)i, (LPARAM)&r);
+                list->ClientToScreen(&r);
+                printf("item %d %d %d %d %d %d\n", id, i, (int)r.left, (int)r.top, (int)r.right, (int)r.bottom);
+            }
+        }
         CWnd* categories = d.GetDlgItem(1027);
         const int category = IndexOf(categories, kCategory);
         const CPoint c = ListItemCentre(categories, category);
@@ -192,7 +218,9 @@ int Positions(ScriptedPlugin& app)
         auto* effect = static_cast<KvPSTextEffect*>(
             (void*)effects->SendMessage(LB_GETITEMDATA, (WPARAM)kEffectIndex, 0));
         const CPoint h = CentreOf(d.GetDlgItem(1034)), ok = CentreOf(d.GetDlgItem(IDOK));
+        const CPoint link = CentreOf(d.GetDlgItem(1033));
         printf("headline %d %d\n", (int)h.x, (int)h.y);
+        printf("fontslink %d %d\n", (int)link.x, (int)link.y);
         printf("category %d %d %s\n", (int)c.x, (int)c.y, kCategory);
         printf("effect %d %d %s\n", (int)e.x, (int)e.y, effect ? (const char*)effect->GetDisplayName() : "");
         printf("ok %d %d\n", (int)ok.x, (int)ok.y);
@@ -218,6 +246,8 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("KV_REGISTRY_DIR", scratch, 1);
+    // No program opens the links clicked here: the desktop's opener is looked for on PATH.
+    setenv("PATH", scratch, 1);
     unsetenv("KV_UI_DISPLAY");
     KvUiOpenHeadless(KvPSTextPlugin::kDialogScreenWidth, KvPSTextPlugin::kDialogScreenHeight);
     int result = 1;

@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libcairo2-dev libpixman-1-dev libpango1.0-dev
   libcurl4-openssl-dev
-  libsdl2-dev libx11-dev xvfb xdotool
+  libsdl2-dev libx11-dev xvfb xdotool xclip
   valgrind
 )
 missing=()

@@ -364,8 +364,6 @@ void KvTextFont::ParseNames(const char* names)
     if (Split(rest, part))
         m_altNameCount = (SHORT)std::max(0, std::min(atoi(part.c_str()), 255));
     SetAltNames(rest);
-    if (m_format == 2)
-        m_familyName = m_fullName;
 }
 
 void KvTextFont::ClearAltNames()

@@ -67,11 +67,31 @@ SHORT KvTextFontFamilyMan::FindBestMatch(LONG* style, bool exactOnly)
     return bestId;
 }
 
+KvInterfacePtr<IKvTextFont> KvTextFontFamilyMan::SameStyleOfOtherKind(IKvTextFont* font)
+{
+    const bool type1 = font->GetFormat() == kType1Format;
+    KvPosition pos = nullptr;
+    for (KvInterfacePtr<IKvUnknown> item(GetFirst(pos)); item; item = KvInterfacePtr<IKvUnknown>(GetNext(pos))) {
+        KvInterfacePtr<IKvTextFont> held;
+        if (item->QueryInterface(IID_IKvTextFont, &held) && held && (held->GetFormat() == kType1Format) != type1 &&
+            strcasecmp(held->GetStyleName(), font->GetStyleName()) == 0)
+            return held;
+    }
+    return KvInterfacePtr<IKvTextFont>();
+}
+
 SHORT KvTextFontFamilyMan::Add(IKvUnknown* object)
 {
     KvInterfacePtr<IKvTextFont> font;
     if (!object || !object->QueryInterface(IID_IKvTextFont, &font))
         return -1;
+    // One design often comes twice, as Type 1 files and as OpenType ones (the URW fonts): each
+    // style is held once, from the OpenType or TrueType file, which tells its code pages.
+    if (KvInterfacePtr<IKvTextFont> same = SameStyleOfOtherKind(font.Get())) {
+        if (font->GetFormat() == kType1Format)
+            return same->GetId();
+        RemoveById(same->GetId());
+    }
     return KvDrawObjectMan::Add(object);
 }
 

@@ -19,6 +19,12 @@ public:
     bool QueryInterface(const GUID& iid, void** out) override;
 
 private:
+    // The format code of a Type 1 font.
+    static constexpr SHORT kType1Format = 2;
+
     explicit KvTextFontFamilyMan(const char* name);
+    // The font of the family with the font's style name from the other kind of file (Type 1 for
+    // an OpenType or TrueType font, and the other way round); empty when there is none.
+    KvInterfacePtr<IKvTextFont> SameStyleOfOtherKind(IKvTextFont* font);
     KvString m_name;
 };

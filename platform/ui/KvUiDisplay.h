@@ -49,6 +49,10 @@ public:
     virtual void Present(const RECT& rect) = 0;
     virtual void SetCursorShape(UINT cursorId) = 0;
     virtual bool IsHeadless() const = 0;
+    // The clipboard's text, UTF-8: the desktop's for the real window, so that other programs
+    // paste what was copied here and the other way round; the headless screen keeps its own.
+    virtual void SetClipboardText(const std::string& utf8) = 0;
+    virtual std::string ClipboardText() = 0;
 };
 
 // The display in use (made headless, 1024 x 768, on first use unless one was opened).

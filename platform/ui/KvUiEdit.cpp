@@ -1,8 +1,10 @@
 // The edit class, single line: typing, the caret and the selection by keys and mouse, the
-// limit and the field's width, the clipboard of this process, one level of undo, and the
+// limit and the field's width, the display's clipboard, one level of undo, and the
 // EN_ notifications. Multiline edits show their text wrapped and edit it as one run.
 #include "platform/ui/KvUiCtlCommon.h"
+#include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiEditText.h"
+#include "platform/win32/KvWinCodePage.h"
 
 #include <cctype>
 #include <vector>
@@ -27,10 +29,34 @@ struct EditState {
 
 KvUiStates<EditState> g_edits;
 
-std::string& Clipboard()
+// Text from one code page to another through UTF-16; characters the second lacks become '?'.
+std::string Recode(const std::string& text, UINT from, UINT to)
 {
-    static std::string clip;
-    return clip;
+    if (text.empty())
+        return text;
+    const int units = MultiByteToWideChar(from, 0, text.data(), (int)text.size(), nullptr, 0);
+    if (units <= 0)
+        return std::string();
+    std::vector<WCHAR> wide((size_t)units);
+    MultiByteToWideChar(from, 0, text.data(), (int)text.size(), wide.data(), units);
+    const int bytes = WideCharToMultiByte(to, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return std::string();
+    std::string out((size_t)bytes, '\0');
+    WideCharToMultiByte(to, 0, wide.data(), units, out.data(), bytes, nullptr, nullptr);
+    return out;
+}
+
+// The display's clipboard holds UTF-8 (the desktop's, in the real window); the edit's text is
+// in the ANSI code page, as typed text is.
+std::string ClipboardText()
+{
+    return Recode(KvUiCurrentDisplay().ClipboardText(), CP_UTF8, GetACP());
+}
+
+void SetClipboardText(const std::string& ansi)
+{
+    KvUiCurrentDisplay().SetClipboardText(Recode(ansi, GetACP(), CP_UTF8));
 }
 
 std::string Shown(HWND w, const EditState& s)
@@ -213,8 +239,8 @@ void Copy(HWND w, const EditState& s)
     if (StyleOf(w) & ES_PASSWORD)
         return;
     if (s.model.HasSelection())
-        Clipboard() = s.model.Text().substr((size_t)s.model.SelStart(),
-                                            (size_t)(s.model.SelEnd() - s.model.SelStart()));
+        SetClipboardText(s.model.Text().substr((size_t)s.model.SelStart(),
+                                               (size_t)(s.model.SelEnd() - s.model.SelStart())));
 }
 
 void DeleteSelection(HWND w, EditState& s)
@@ -244,7 +270,7 @@ void Char(HWND w, EditState& s, char c)
         Copy(w, s);
         DeleteSelection(w, s);
         return;
-    case 22: Insert(w, s, Clipboard(), false); return;
+    case 22: Insert(w, s, ClipboardText(), false); return;
     case 26: SendMessage(w, EM_UNDO, 0, 0); return;
     case '\r':
     case '\n':
@@ -311,7 +337,7 @@ bool KeyDown(HWND w, EditState& s, WPARAM key)
         if (control)
             Copy(w, s);
         else if (shift)
-            Insert(w, s, Clipboard(), false);
+            Insert(w, s, ClipboardText(), false);
         return true;
     default: return false;
     }
@@ -515,7 +541,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         Copy(w, s);
         return 0;
     case WM_PASTE:
-        Insert(w, s, Clipboard(), false);
+        Insert(w, s, ClipboardText(), false);
         return 0;
     case WM_CLEAR:
         DeleteSelection(w, s);

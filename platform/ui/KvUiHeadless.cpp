@@ -26,11 +26,14 @@ public:
     void Present(const RECT&) override {}
     void SetCursorShape(UINT id) override { m_cursor = id; }
     bool IsHeadless() const override { return true; }
+    void SetClipboardText(const std::string& utf8) override { m_clipboard = utf8; }
+    std::string ClipboardText() override { return m_clipboard; }
     DWORD m_now = 0;
     UINT m_cursor = 0;
 
 private:
     int m_width, m_height;
+    std::string m_clipboard;
 };
 
 std::function<bool()>& IdleScript()

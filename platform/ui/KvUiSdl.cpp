@@ -34,10 +34,10 @@ namespace {
 // the headless screen pays nothing for them.
 #define KV_SDL_FUNCTIONS(X)                                                                          \
     X(CreateRenderer) X(CreateSystemCursor) X(CreateTexture) X(CreateWindow) X(DestroyRenderer)      \
-    X(DestroyTexture) X(DestroyWindow) X(EventState) X(FreeCursor) X(GetError) X(GetMouseState)      \
-    X(GetTicks) X(GetWindowWMInfo) X(InitSubSystem) X(PollEvent) X(QuitSubSystem) X(RenderClear)    \
-    X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetCursor) X(SetHint) X(StartTextInput)     \
-    X(UpdateTexture) X(WaitEventTimeout)
+    X(DestroyTexture) X(DestroyWindow) X(EventState) X(FreeCursor) X(GetClipboardText) X(GetError)   \
+    X(GetMouseState) X(GetTicks) X(GetWindowWMInfo) X(InitSubSystem) X(PollEvent) X(QuitSubSystem)  \
+    X(RenderClear) X(RenderCopy) X(RenderPresent) X(RenderReadPixels) X(SetClipboardText)           \
+    X(SetCursor) X(SetHint) X(StartTextInput) X(UpdateTexture) X(WaitEventTimeout) X(free)
 
 struct SdlApi {
 #define KV_SDL_SLOT(name) decltype(&::SDL_##name) SDL_##name;
@@ -276,6 +276,24 @@ public:
         for (uint32_t& p : out)
             p &= 0xFFFFFF;
         return true;
+    }
+
+    // SDL owns the desktop's clipboard from here on, and answers other programs' requests for it
+    // while the window takes its events.
+    void SetClipboardText(const std::string& utf8) override
+    {
+        if (!Ended())
+            Sdl().SDL_SetClipboardText(utf8.c_str());
+    }
+
+    std::string ClipboardText() override
+    {
+        if (Ended())
+            return std::string();
+        char* text = Sdl().SDL_GetClipboardText();
+        std::string out = text ? text : "";
+        Sdl().SDL_free(text);
+        return out;
     }
 
     void SetCursorShape(UINT id) override

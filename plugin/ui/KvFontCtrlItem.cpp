@@ -33,6 +33,23 @@ KvInterfacePtr<IKvTextFont> FamilyFont(IKvTextFontFamilyMan* family, LONG style)
     return font;
 }
 
+// For a font made for a script of its own (by its code page): the script's name in its letters,
+// drawn where the font cannot write its family's name. Scripts written right to left, and those
+// whose letters join, have none: glyph by glyph from the left they would not read as themselves.
+const char16_t* ScriptSample(LONG codePage)
+{
+    switch (codePage) {
+    case 874: return u"\u0E44\u0E17\u0E22";                                      // Thai
+    case 932: return u"\u65E5\u672C\u8A9E";                                      // Japanese
+    case 936: return u"\u7B80\u4F53\u4E2D\u6587";                                // Chinese, simplified
+    case 949: case 1361: return u"\uD55C\uAD6D\uC5B4";                           // Korean
+    case 950: return u"\u7E41\u9AD4\u4E2D\u6587";                                // Chinese, traditional
+    case 1251: return u"\u041A\u0438\u0440\u0438\u043B\u043B\u0438\u0446\u0430";  // Cyrillic
+    case 1253: return u"\u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC";        // Greek
+    default: return nullptr;
+    }
+}
+
 // A transform of the font at a pixel size (96 dpi), with its engine type made.
 KvInterfacePtr<IKvTextTransform> SizedTransform(IKvTextFont* font, float pixels)
 {
@@ -180,6 +197,18 @@ std::u16string KvFontCtrlItem::BuildSampleText(const char* text, bool checkGlyph
     return wide;
 }
 
+std::u16string KvFontCtrlItem::ScriptSampleText()
+{
+    const LONG own = 0;
+    const char16_t* sample = m_font ? ScriptSample(m_font->GetCodePage(own)) : nullptr;
+    if (!sample)
+        return std::u16string();
+    for (const char16_t* c = sample; *c; ++c)
+        if (!m_font->HasGlyph((SHORT)*c))
+            return std::u16string();
+    return sample;
+}
+
 LONG KvFontCtrlItem::DrawPrefix(const std::string& name, float pixelSize, LONG baseline)
 {
     if (!m_fallbackFont)
@@ -246,10 +275,16 @@ KvInterfacePtr<IKvAlphaSurface> KvFontCtrlItem::RenderSample(const CRect& r, con
         const bool nameMode = !text || !*text;
         const std::string shown = nameMode ? std::string(GetName()) : std::string(text);
         bool unreadable = false;
-        const std::u16string sample = BuildSampleText(shown.c_str(), nameMode, &unreadable);
+        std::u16string sample = BuildSampleText(shown.c_str(), nameMode, &unreadable);
         const LONG own = 0;
         if ((m_font->GetCodePage(own) == kSymbolCodePage && nameMode) || unreadable)
             m_textX += DrawPrefix(shown, size, baseline);
+        // After the name in the fallback font, a font of another script shows that script.
+        if (nameMode && unreadable) {
+            std::u16string script = ScriptSampleText();
+            if (!script.empty())
+                sample = std::move(script);
+        }
         const SHORT type = static_cast<IKvDrawObject*>(m_transform.Get())->GetId();
         engine->SelectType(type);
         const LONG option = 0;

@@ -48,6 +48,10 @@ public:
     // that; unreadable is set when a letter of the text can be drawn in neither case (the
     // sample then starts with the text in the fallback font).
     std::u16string BuildSampleText(const char* text, bool checkGlyphs, bool* unreadable);
+    // The name of the script the font is made for (by its code page), in its letters, for a font
+    // that cannot write its family's name; empty for a font of a script without one, or that
+    // lacks one of its letters. Asked of a loaded font.
+    std::u16string ScriptSampleText();
 
     LONG GetTextX() const { return m_textX; }
     IKvAlphaSurface* GetSample() const { return m_sample.Get(); }

@@ -1,5 +1,7 @@
 #include "plugin/ui/KvHyperLink.h"
 
+#include "plugin/ui/KvLinkFailureBox.h"
+
 #include "platform/win32/KvWinRegistry.h"
 #include "platform/win32/KvWinShell.h"
 
@@ -195,7 +197,7 @@ void KvHyperLink::OnClicked()
     const bool opened = r > 32;
     if (!opened) {
         MessageBeep(MB_ICONEXCLAMATION);
-        ReportError((int)r);
+        ReportError((int)r, m_url);
     } else {
         SetVisited(true);
     }
@@ -314,7 +316,8 @@ CString KvHyperLink::ErrorText(int code)
     case SE_ERR_DDEBUSY:
         reason = "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed.";
         break;
-    case SE_ERR_NOASSOC: reason = "There is no application associated\nwith the given filename extension."; break;
+    // The desktop's opener is missing, or it found no program for the address.
+    case SE_ERR_NOASSOC: reason = "No program on this computer could open the address."; break;
     case SE_ERR_DLLNOTFOUND: reason = "The specified dynamic-link library was not found."; break;
     default: break;
     }
@@ -326,7 +329,11 @@ CString KvHyperLink::ErrorText(int code)
     return CString("Unable to open hyperlink:\n\n") + reason;
 }
 
-void KvHyperLink::ReportError(int code)
+void KvHyperLink::ReportError(int code, const char* address)
 {
-    AfxMessageBox(ErrorText(code), MB_ICONEXCLAMATION);
+    CWnd* main = AfxGetMainWnd();
+    const HWND owner = main && main->m_hWnd ? main->m_hWnd : ::GetActiveWindow();
+    CWinApp* app = AfxGetApp();
+    const CString text = ErrorText(code) + "\n\nThe address, to copy into a web browser:";
+    KvLinkFailureBox::Show(owner, app ? app->m_pszAppName : nullptr, text, address);
 }

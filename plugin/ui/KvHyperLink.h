@@ -35,8 +35,8 @@ public:
 
     // The desktop's opener, else the command registered for ".htm"; answers above 32 on success.
     static LONG_PTR GotoURL(const char* url, int showCommand);
-    // The message box of a failed opening.
-    static void ReportError(int code);
+    // The box of a failed opening: the reason, and the address to copy.
+    static void ReportError(int code, const char* address);
     static CString ErrorText(int code);
     // Reads the default value of a key under HKEY_CLASSES_ROOT (at most 260 bytes).
     static LONG GetRegKey(HKEY key, const char* subKey, char* data);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "KvTextRegistry.h"
 #include "KvText/KvTextFont.h"
@@ -130,8 +131,10 @@ TEST(KvTextFontMan, FolderScanCountsFontsSkipsDotNamesAndSurvivesLinkLoops)
     EXPECT_STREQ(sans->GetName(), "DejaVu Sans");
     EXPECT_EQ(dynamic_cast<KvDrawObjectMan*>(sans.Get())->GetCount(), 1);
     EXPECT_TRUE(Family(r.man, "Liberation Serif"));
-    EXPECT_TRUE(Family(r.man, "C059 Roman"));
-    EXPECT_FALSE(Family(r.man, "DejaVu Serif"));
+    EXPECT_TRUE(Family(r.man, "C059"));
+    // The hidden file is not read: "DejaVu Serif" is at most fontconfig's substitute for it.
+    KvInterfacePtr<IKvTextFontFamilyMan> serif = Family(r.man, "DejaVu Serif");
+    EXPECT_FALSE(serif && strcmp(serif->GetName(), "DejaVu Serif") == 0);
     EXPECT_EQ(r.man->AddFontFolder(nullptr), 0);
     EXPECT_EQ(r.man->AddFontFolder(""), 0);
     EXPECT_EQ(r.man->AddFontFolder((dir / "missing").c_str()), 0);
@@ -171,6 +174,52 @@ TEST(KvTextFontMan, ScannedFontsJoinTheirFamilyWhateverItsCase)
     EXPECT_EQ(man->GetCount(), 3);
     fs::remove_all(dir);
     fs::remove_all(again);
+}
+
+// The URW fonts come as Type 1 and as OpenType files of the same families and styles: each
+// family is listed once under its family name, and each style once, from the OpenType file
+// wherever the family has one (the Type 1 file read first or last alike).
+TEST(KvTextFontMan, Type1FontsJoinTheirFamilyAndAStyleIsHeldOnceFromItsOpenTypeFile)
+{
+    const std::string type1 = "/usr/share/fonts/X11/Type1/", open = "/usr/share/fonts/opentype/urw-base35/";
+    for (const char* f : {"NimbusRoman-Regular", "NimbusRoman-Bold", "NimbusRoman-Italic"})
+        KV_REQUIRE_FONT(type1 + f + ".pfb");
+    KV_REQUIRE_FONT(open + "NimbusRoman-Regular.otf");
+    KV_REQUIRE_FONT(open + "NimbusRoman-Bold.otf");
+    for (bool type1First : {true, false}) {
+        SCOPED_TRACE(type1First ? "Type 1 first" : "OpenType first");
+        KvTextRegistry r;
+        auto dir = TempFolder("type1-families");
+        fs::create_directories(dir / "a");
+        fs::create_directories(dir / "b");
+        const fs::path t1 = dir / (type1First ? "a" : "b"), otf = dir / (type1First ? "b" : "a");
+        for (const char* f : {"NimbusRoman-Regular", "NimbusRoman-Bold", "NimbusRoman-Italic"})
+            fs::copy_file(type1 + f + ".pfb", t1 / (std::string(f) + ".pfb"));
+        for (const char* f : {"NimbusRoman-Regular", "NimbusRoman-Bold"})
+            fs::copy_file(open + f + ".otf", otf / (std::string(f) + ".otf"));
+        r.man->AddFontFolder(dir.c_str());
+        for (const char* name : {"Nimbus Roman Regular", "Nimbus Roman Bold", "Nimbus Roman Italic"})
+            EXPECT_FALSE(Family(r.man, name)) << name;
+        KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, "Nimbus Roman");
+        ASSERT_TRUE(family);
+        std::map<std::string, SHORT> formats;  // style name: format of the file it is read of
+        KvPosition pos = nullptr;
+        for (KvInterfacePtr<IKvUnknown> item(family->GetFirst(pos)); item;
+             item = KvInterfacePtr<IKvUnknown>(family->GetNext(pos))) {
+            KvInterfacePtr<IKvTextFont> font;
+            ASSERT_TRUE(item->QueryInterface(IID_IKvTextFont, &font));
+            EXPECT_TRUE(formats.emplace(font->GetStyleName(), font->GetFormat()).second) << font->GetStyleName();
+        }
+        const std::map<std::string, SHORT> expected{{"Regular", 3}, {"Bold", 3}, {"Italic", 2}};
+        EXPECT_EQ(formats, expected);
+        LONG style = 7;
+        const SHORT bold = family->FindBestMatch(&style, true);
+        KvInterfacePtr<IKvUnknown> object(family->GetById(bold));
+        KvInterfacePtr<IKvTextFont> font;
+        ASSERT_TRUE(object && object->QueryInterface(IID_IKvTextFont, &font));
+        EXPECT_EQ(font->GetFormat(), 3);
+        fs::remove_all(dir);
+    }
 }
 
 // The scan takes an entry's kind from the folder listing where it can; links are looked at.

@@ -131,7 +131,7 @@ TEST(KvTextFont, LoadUnloadAndReloadMoveBetweenEngineAndNameIds)
     EXPECT_EQ(h.draw->GetEngine()->GetFontCount(), 1u);
 }
 
-TEST(KvTextFont, Type1AndOpenTypeLoadAndEveryType1FontIsAFamilyOfItsOwn)
+TEST(KvTextFont, Type1AndOpenTypeLoadAndAType1FontJoinsTheFamilyItNames)
 {
     KV_REQUIRE_FONT(kType1);
     KvDrawHolder h;
@@ -139,8 +139,10 @@ TEST(KvTextFont, Type1AndOpenTypeLoadAndEveryType1FontIsAFamilyOfItsOwn)
     KvInterfacePtr<IKvTextFont> font(KvTextFont::CreateFromFile(h.text(), kType1.c_str(), &option, false));
     ASSERT_TRUE(font);
     EXPECT_EQ(font->GetFormat(), 2);
-    EXPECT_STREQ(font->GetFamilyName(), font->GetFullName());
     EXPECT_STREQ(font->GetFullName(), "C059 Roman");
+    EXPECT_STREQ(font->GetFamilyName(), "C059");
+    EXPECT_STREQ(font->GetStyleName(), "Roman");
+    EXPECT_EQ(font->GetStyleWord(), 4);
     EXPECT_TRUE(font->HasGlyph('A'));
     EXPECT_EQ(font->GetEmHeight(), 1000);
     const std::string otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";

@@ -67,6 +67,25 @@ TEST_F(KvUiEdits, WithoutAutoScrollTypingStopsAtTheFieldsEdge)
     EXPECT_EQ(Text(e).size(), 20u);
 }
 
+// The edits copy to and paste from the display's clipboard, which holds UTF-8 (the desktop's, in
+// the real window): what another program put there is pasted in the edit's code page, with a '?'
+// for a character it lacks, and what is copied leaves as UTF-8.
+TEST_F(KvUiEdits, CopyAndPasteGoThroughTheDisplaysClipboardAsUtf8)
+{
+    HWND e = Make(WC_EDITA, "", ES_AUTOHSCROLL, 10, 10, 300, 20, 803);
+    SetFocus(e);
+    KvUiCurrentDisplay().SetClipboardText("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC" "5 \xE4\xB8\xAD");  // "Grüße €5 中"
+    KvUiKey('V', {VK_CONTROL});
+    EXPECT_EQ(Text(e), "Gr\xFC\xDF" "e \x80" "5 ?");
+    SendMessage(e, EM_SETSEL, 0, 5);
+    KvUiKey('C', {VK_CONTROL});
+    EXPECT_EQ(KvUiCurrentDisplay().ClipboardText(), "Gr\xC3\xBC\xC3\x9F" "e");
+    SendMessage(e, EM_SETSEL, 6, 8);
+    SendMessage(e, WM_CUT, 0, 0);
+    EXPECT_EQ(KvUiCurrentDisplay().ClipboardText(), "\xE2\x82\xAC" "5");
+    EXPECT_EQ(Text(e), "Gr\xFC\xDF" "e  ?");
+}
+
 class KvUiLists : public KvCtlTest {};
 
 TEST_F(KvUiLists, OwnerDrawnVariableListMeasuresEachItemAndDrawsItsState)

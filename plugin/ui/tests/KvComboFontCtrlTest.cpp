@@ -27,6 +27,8 @@ const char* const kFonts[] = {
 // Fonts that cannot write the letters of their own names.
 const char kGreekFont[] = "/usr/share/fonts/opentype/porson/GFSPorson.otf";  // "GFS Porson": R alone
 const char kJapaneseFont[] = "/usr/share/fonts/truetype/dejima-mincho/dejima-mincho-r227.ttf";  // "Dejima"
+// A Cyrillic font that has the Latin letters too.
+const char kCyrillicFont[] = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf";  // "MisakiGothic"
 
 // A font manager over a folder of a few installed fonts, and of some more when asked.
 struct FontFixture {
@@ -258,21 +260,25 @@ TEST(ComboFontCtrlTest, TheListOpensThreeHundredPixelsWideHoweverTheBoxWasMade)
 }
 
 // A family whose font cannot write the letters of its name (spaces and signs say nothing) has
-// the name drawn first in the fallback font, so that its row is never blank or a lone glyph.
-TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontFirst)
+// the name drawn first in the fallback font, so that its row is never blank or a lone glyph; a
+// family made for a script of its own then shows the script's name in its own letters (a row of
+// its glyphs after the prefix), while one of that script that can write its name shows the name.
+TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontThenItsScript)
 {
-    FontFixture f({kGreekFont, kJapaneseFont});
+    FontFixture f({kGreekFont, kJapaneseFont, kCyrillicFont});
     KV_REQUIRE_FONTS(f);
     Combo c(f.fonts());
     c.combo.Init();
     struct Case {
         const char* family;
         bool prefixed;
+        int ownInk;  // columns with ink from where the font's own text starts, at least
     } const cases[] = {
-        {"Liberation Sans", false},
-        {"DejaVu Serif", false},
-        {"GFS Porson", true},  // a space and one capital R of its nine letters
-        {"Dejima", true},      // no Latin letter at all
+        {"Liberation Sans", false, 50},
+        {"DejaVu Serif", false, 50},
+        {"GFS Porson", true, 30},     // a space and one capital R of its nine letters; "Ελληνικά"
+        {"Dejima", true, 30},         // no Latin letter at all; "日本語"
+        {"MisakiGothic", false, 50},  // Cyrillic, with the Latin letters of its name
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.family);
@@ -287,15 +293,16 @@ TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontFir
             EXPECT_GT(item->GetTextX(), 4 + 40);
         else
             EXPECT_EQ(item->GetTextX(), 4);
-        // Ink across the row: the prefix's letters, not one glyph.
         KvGfxSurfaceLock lock(sample.Get(), *sample->GetRect(), KvGfxAccess::ReadOnly);
         KvGfxSurfaceDib* dib = lock.Get();
         ASSERT_NE(dib, nullptr);
-        int right = -1;
-        for (int y = 0; y < 22; ++y)
-            for (int x = 0; x < 280; ++x)
-                if (dib->bits[(ptrdiff_t)y * dib->pitch + x] > 128)
-                    right = std::max(right, x);
-        EXPECT_GT(right, 50);
+        int own = 0;
+        for (int x = item->GetTextX(); x < 280; ++x) {
+            bool ink = false;
+            for (int y = 0; y < 22 && !ink; ++y)
+                ink = dib->bits[(ptrdiff_t)y * dib->pitch + x] > 128;
+            own += ink;
+        }
+        EXPECT_GE(own, k.ownInk) << "the font's own letters";
     }
 }

@@ -1,6 +1,8 @@
 // The hyperlink: its hover, visited and link colours over time, its size, the failure message
 // and the fall-back to the command registered for ".htm", run without a shell.
 #include "plugin/ui/KvHyperLink.h"
+#include "plugin/ui/KvLinkFailureBox.h"
+#include "platform/ui/KvUiDisplay.h"
 #include "plugin/ui/tests/KvCtlTestSupport.h"
 #include "platform/win32/KvWinRegistry.h"
 #include "platform/win32/KvWinShell.h"
@@ -108,24 +110,76 @@ TEST(HyperLinkTest, FailureReasonsAreTheShellsOwn)
     EXPECT_EQ(KvHyperLink::ErrorText(26), CString("Unable to open hyperlink:\n\nA sharing violation occurred. "));
     EXPECT_EQ(KvHyperLink::ErrorText(7), CString("Unable to open hyperlink:\n\nUnknown Error (7) occurred."));
     EXPECT_EQ(KvHyperLink::ErrorText(31),
-              CString("Unable to open hyperlink:\n\nThere is no application associated\nwith the given filename "
-                      "extension."));
+              CString("Unable to open hyperlink:\n\nNo program on this computer could open the address."));
 }
 
-TEST(HyperLinkTest, AFailedOpeningBeepsReportsAndIsNotVisited)
+// With no program to open web addresses a click beeps, leaves the link unvisited, and opens one
+// box that says so and shows the address in a field, selected and focused, that Ctrl+C and the
+// Copy button copy to the clipboard whole; Enter closes it.
+TEST(HyperLinkTest, WithNoProgramForTheAddressTheBoxSaysSoAndHoldsTheAddressToCopy)
 {
     KvWinTestFolder folder;
     folder.SetEnv("PATH", folder.Path());  // no opener
     folder.SetEnv("KV_REGISTRY_DIR", folder.Sub("registry"));
     KvTestParent parent;
     KvHyperLink link;
-    MakeLink(link, parent, "https://example.invalid/", 0, CRect(20, 20, 300, 40));
+    MakeLink(link, parent, "Need more fonts?", 0, CRect(20, 20, 300, 40));
+    const char* address = "https://fonts.example.invalid/search?q=serif&page=2";
+    link.SetURL(address);
+    std::vector<std::string> texts;
+    std::string field, copiedByKeys, copiedByButton;
+    bool selected = false, focused = false;
+    int boxes = 0;
+    KvUiSetIdleScript([&] {
+        const HWND box = ::GetActiveWindow();
+        if (!box || box == parent.m_hWnd)
+            return false;
+        ++boxes;
+        for (HWND child = ::GetWindow(box, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            char text[512] = "";
+            ::GetWindowTextA(child, text, sizeof text);
+            texts.push_back(text);
+        }
+        const HWND edit = ::GetDlgItem(box, KvLinkFailureBox::kAddressField);
+        if (!edit) {
+            KvUiKey(VK_RETURN);
+            return true;
+        }
+        char text[512] = "";
+        ::GetWindowTextA(edit, text, sizeof text);
+        field = text;
+        DWORD start = 0, end = 0;
+        ::SendMessageA(edit, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+        selected = start == 0 && end == field.size();
+        focused = ::GetFocus() == edit;
+        KvUiKey('C', {VK_CONTROL});
+        copiedByKeys = KvUiCurrentDisplay().ClipboardText();
+        KvUiCurrentDisplay().SetClipboardText("");
+        const CPoint copy = KvTestCentre(CWnd::FromHandle(::GetDlgItem(box, KvLinkFailureBox::kCopyButton)));
+        KvTestClick(copy.x, copy.y);
+        copiedByButton = KvUiCurrentDisplay().ClipboardText();
+        KvUiKey(VK_RETURN);
+        return true;
+    });
     const int beeps = KvTestBeeps();
     const CPoint centre = KvTestCentre(&link);
     KvTestClick(centre.x, centre.y);
-    EXPECT_FALSE(link.GetVisited());
     EXPECT_GT(KvTestBeeps(), beeps);
-    EXPECT_EQ(KvTestMessageBoxes(), 1);  // its text is ErrorText's (above)
+    EXPECT_EQ(boxes, 1);  // Enter closed it: the loop found no box again
+    const auto said = [&](const char* words) {
+        for (const std::string& t : texts)
+            if (t.find(words) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(said("No program on this computer could open the address."));
+    EXPECT_FALSE(said("no application associated"));
+    EXPECT_EQ(field, address);
+    EXPECT_TRUE(selected);
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(copiedByKeys, address);
+    EXPECT_EQ(copiedByButton, address);
+    EXPECT_FALSE(link.GetVisited());
 }
 
 TEST(HyperLinkTest, TheHtmCommandRunsWithTheAddressInPlaceOfTheQuotedPlaceholder)
