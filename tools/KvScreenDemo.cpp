@@ -7,7 +7,8 @@
 //       (default out/screen-modes.png, under the current folder), and prints the full path of
 //       the file it wrote; exits 1 when the modes disagree.
 //   KvScreenDemo --window [--mode M] [--frames N] [--shot PNG]
-//       in a real window (SDL): the cards move for N frames (0: until the window is closed);
+//       in a real window (SDL): the cards move for N frames (0, the default: until the window is
+//       closed);
 //       --shot writes what the window shows and checks it against the layer's screen.
 //       Exits 3 when no real window can be opened.
 #include <png.h>
@@ -290,6 +291,7 @@ int RunWindow(const Options& o)
 int main(int argc, char** argv)
 {
     Options o;
+    bool framesGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
@@ -305,6 +307,7 @@ int main(int argc, char** argv)
             }
         } else if (a == "--frames") {
             o.frames = std::atoi(next());
+            framesGiven = true;
         } else if (a == "--size") {
             if (std::sscanf(next(), "%dx%d", &o.width, &o.height) != 2 || o.width < 64 || o.height < 64) {
                 std::fprintf(stderr, "--size takes WxH, at least 64x64\n");
@@ -325,5 +328,8 @@ int main(int argc, char** argv)
     }
     KvGfxFillTestApp registry;  // the graphics library's classes
     KvAddTestLibrary(registry.app, GetGfxScreenLibraryEntryPoint);  // and the session's
+    // A window stays until it is closed unless a number of frames is asked for.
+    if (o.window && !framesGiven)
+        o.frames = 0;
     return o.window ? RunWindow(o) : RunHeadless(o);
 }

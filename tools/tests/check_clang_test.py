@@ -66,7 +66,8 @@ class CheckClang(unittest.TestCase):
         self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
         self.assertIn("--- Planted.cpp", r.stdout)
         self.assertIn("-Wunused-variable", r.stdout)
-        self.assertNotIn("Good.cpp", r.stdout)
+        self.assertNotIn("--- Good.cpp", r.stdout)
+        self.assertIn("[2/2] ", r.stdout)  # each source shown as it is done, with the count
         self.assertIn("2 sources, 1 with clang warnings", r.stdout)
 
     def test_named_sources_only_are_checked(self):
