@@ -160,23 +160,38 @@ void KvPSTextPreview::DrawCheckerboard(IKvGfxSurface* target, const KvRect& r)
         }
 }
 
+KvRect KvPSTextPreview::FrameRect(const KvRect& r) const
+{
+    KvRect frame = r;
+    frame.FitAspect(selection.Width(), selection.Height(), true);
+    return frame;
+}
+
 void KvPSTextPreview::DrawSource(IKvGfxSurface* target, const KvRect& r)
 {
     if (!source || selection.Width() <= 0 || selection.Height() <= 0)
         return;
-    const KvFloatRect d(r), e(selection);
-    const float dcx = (d.left + d.right) * 0.5f, dcy = (d.top + d.bottom) * 0.5f;
-    const float ecx = (e.left + e.right) * 0.5f, ecy = (e.top + e.bottom) * 0.5f;
-    const float s = FitScale(d.Width(), d.Height(), e.Width(), e.Height());
+    // The selection fills the frame exactly: image coordinates map onto the pane by the frame's
+    // own rectangle, so that the image's rows and columns at the selection's edges are the frame's.
+    const KvRect frame = FrameRect(r);
+    const float fx = (float)frame.left, fy = (float)frame.top, fw = (float)frame.Width(), fh = (float)frame.Height();
+    const float sx = (float)selection.left, sy = (float)selection.top;
+    const float sw = (float)selection.Width(), sh = (float)selection.Height();
+    // Products before quotients: whole numbers map onto whole numbers without rounding.
+    auto toPaneX = [&](float x) { return fx + (x - sx) * fw / sw; };
+    auto toPaneY = [&](float y) { return fy + (y - sy) * fh / sh; };
+    auto toImageX = [&](float x) { return sx + (x - fx) * sw / fw; };
+    auto toImageY = [&](float y) { return sy + (y - fy) * sh / fh; };
+    if (frame.Width() <= 0 || frame.Height() <= 0)
+        return;
     // The part of the image the pane shows, in image coordinates, then in the proxy's.
-    KvFloatRect from = d.OffsetCopy(-dcx, -dcy);
-    from.Set(from.left / s + ecx, from.top / s + ecy, from.right / s + ecx, from.bottom / s + ecy);
+    const KvFloatRect from(toImageX((float)r.left), toImageY((float)r.top), toImageX((float)r.right),
+                           toImageY((float)r.bottom));
     const float f = (float)sourceFactor;
     KvFloatRect proxy(from.left / f, from.top / f, from.right / f, from.bottom / f);
     proxy.Intersect(KvFloatRect(*source->GetRect()));
-    KvFloatRect to(proxy.left * f, proxy.top * f, proxy.right * f, proxy.bottom * f);
-    to.Set((to.left - ecx) * s + dcx, (to.top - ecy) * s + dcy, (to.right - ecx) * s + dcx,
-           (to.bottom - ecy) * s + dcy);
+    const KvFloatRect to(toPaneX(proxy.left * f), toPaneY(proxy.top * f), toPaneX(proxy.right * f),
+                         toPaneY(proxy.bottom * f));
     const KvRect sourceRect = proxy.GetOuterRect(), destRect = to.GetOuterRect();
     if (sourceRect.Width() <= 0 || sourceRect.Height() <= 0)
         return;
@@ -194,9 +209,7 @@ void KvPSTextPreview::DrawFrame(IKvGfxSurface* target, const KvRect& r)
         return;
     dc->SelectPenIndirect(1, 0x000000, PS_DOT);
     dc->SelectStockBrush();
-    KvRect frame = r;
-    frame.FitAspect(selection.Width(), selection.Height(), true);
-    dc->Rectangle(frame);
+    dc->Rectangle(FrameRect(r));
 }
 
 namespace {

@@ -56,6 +56,8 @@ private:
     void DrawCheckerboard(IKvGfxSurface* target, const KvRect& r);
     void DrawSource(IKvGfxSurface* target, const KvRect& r);
     void DrawFrame(IKvGfxSurface* target, const KvRect& r);
+    // Where the selection lies in the pane r: the dotted frame around it.
+    KvRect FrameRect(const KvRect& r) const;
     void DrawHeadline();
     // The checkerboard, the image and the frame on the offscreen surface: copied from the kept
     // background, which is drawn on the first call; drawn directly where it cannot be kept.

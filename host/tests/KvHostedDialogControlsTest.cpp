@@ -1,0 +1,68 @@
+// The filter's dialog on the headless screen, its controls as the window layer draws them: the
+// preview's picture inside its frame, drop-down lists as tall as their entries, a headline box
+// that shows its selection only with the focus and shows and takes the headline in the font's
+// code page, and Space on a colour button.
+#include "KvHostedDialogFixture.h"
+
+#include "plugin/ui/KvColourSelector.h"
+#include "plugin/ui/KvHistoryEditCombo.h"
+#include "platform/gdi/KvGdiText.h"
+
+#include <vector>
+
+namespace {
+
+class KvHostedDialogControlsTest : public KvHostedDialogTest {};
+
+// The pixels of a window as the screen shows it, and how many are of one colour.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint32_t> pixels;
+    explicit Picture(HWND window) { pixels = KvUiCapture(window, &w, &h); }
+    uint32_t At(int x, int y) const { return pixels[(size_t)y * w + x]; }
+    int Count(uint32_t colour, int y) const
+    {
+        int n = 0;
+        for (int x = 0; x < w; ++x)
+            n += At(x, y) == colour;
+        return n;
+    }
+    int Count(uint32_t colour) const
+    {
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            n += Count(colour, y);
+        return n;
+    }
+};
+
+// The image (one grey, the flat image's) lies only between the frame's top and bottom lines: no
+// row of it above the top line or below the bottom one.
+TEST_F(KvHostedDialogControlsTest, ThePreviewsPictureStaysInsideItsFrame)
+{
+    Step([&](KvPSTextDialog& d) {
+        const Picture p(d.GetDlgItem(1021)->m_hWnd);
+        const uint32_t grey = 0x808080, black = 0;
+        int top = -1, bottom = -1, first = -1, last = -1;
+        for (int y = 0; y < p.h; ++y) {
+            if (p.Count(black, y) > p.w / 3) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+            if (p.Count(grey, y) > 0) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+        ASSERT_GE(top, 0) << "no frame";
+        ASSERT_GT(bottom, top);
+        ASSERT_GE(first, 0) << "no picture";
+        EXPECT_GT(first, top) << "a row of the picture above the frame";
+        EXPECT_LT(last, bottom) << "a row of the picture below the frame";
+        EXPECT_EQ(first, top + 1);
+        EXPECT_EQ(last, bottom - 1);
+    });
+    Run();
+}
+
+}  // namespace
