@@ -36,6 +36,19 @@ struct Picture {
     }
 };
 
+// The open list of a combo box: its inside's height.
+int OpenListHeight(CComboBox* box)
+{
+    box->ShowDropDown(TRUE);
+    KvUiPump();
+    CRect dropped;
+    box->GetDroppedControlRect(&dropped);
+    RECT client{};
+    ::GetClientRect(::WindowFromPoint(dropped.CenterPoint()), &client);
+    box->ShowDropDown(FALSE);
+    return client.bottom;
+}
+
 // The image (one grey, the flat image's) lies only between the frame's top and bottom lines: no
 // row of it above the top line or below the bottom one.
 TEST_F(KvHostedDialogControlsTest, ThePreviewsPictureStaysInsideItsFrame)
@@ -61,6 +74,23 @@ TEST_F(KvHostedDialogControlsTest, ThePreviewsPictureStaysInsideItsFrame)
         EXPECT_LT(last, bottom) << "a row of the picture below the frame";
         EXPECT_EQ(first, top + 1);
         EXPECT_EQ(last, bottom - 1);
+    });
+    Run();
+}
+
+// The style list of Liberation Sans opens with its four styles, no scroll bar; the headline
+// history of one entry opens one row tall.
+TEST_F(KvHostedDialogControlsTest, OpenListsAreAsTallAsTheirEntries)
+{
+    KvHistoryEditCombo::SaveHistoryOf("LumveroText", "The only one");
+    Step([&](KvPSTextDialog& d) {
+        auto* styles = static_cast<CComboBox*>(d.GetDlgItem(1023));
+        ASSERT_STREQ(app.GetFont()->GetFamilyName(), "Liberation Sans");
+        ASSERT_EQ(styles->GetCount(), 4);
+        EXPECT_EQ(OpenListHeight(styles), 4 * styles->GetItemHeight(0));
+        auto* history = static_cast<CComboBox*>(d.GetDlgItem(1034));
+        ASSERT_EQ(history->GetCount(), 1);
+        EXPECT_EQ(OpenListHeight(history), history->GetItemHeight(0));
     });
     Run();
 }

@@ -12,6 +12,9 @@ namespace kvui {
 
 namespace {
 
+// The rows an open list of whole rows shows before it scrolls.
+constexpr int kDefaultMinVisible = 30;
+
 struct ComboState {
     HWND edit = nullptr;
     HWND list = nullptr;
@@ -21,6 +24,7 @@ struct ComboState {
     int fieldHeight = 0;    // the selection field (CB_GETITEMHEIGHT -1)
     int droppedHeight = 0;  // the whole box with its list, as the template gave it
     int droppedWidth = 0;
+    int minVisible = kDefaultMinVisible;
     bool dropped = false;
     bool buttonPushed = false;
     bool focused = false;
@@ -88,25 +92,52 @@ void FitHeight(HWND w, ComboState& s)
     }
 }
 
-RECT DroppedRect(HWND w, ComboState& s)
+// The items' height from the first, as far as count of them goes.
+int RowsHeight(ComboState& s, int count)
+{
+    int height = 0;
+    for (int i = 0; i < count; ++i)
+        height += ListItemHeight(s.list, i);
+    return height;
+}
+
+// Where the list opens, frame included. At its tallest it is the template's dropped height for a
+// box without integral height, else minVisible rows; it is no taller than its items (one row when
+// it has none) and holds whole rows unless the box has no integral height; below the box where it
+// fits on the screen, else above it where it fits there, else on the side with more room, cut to
+// that room (in whole rows). entries false: the tallest list, whatever the items are.
+RECT DroppedRect(HWND w, ComboState& s, bool entries)
 {
     RECT wr;
     GetWindowRect(w, &wr);
-    int width = s.droppedWidth > Width(wr) ? s.droppedWidth : Width(wr);
-    int height = s.droppedHeight - Height(wr);
-    int minimum = ListItemHeight(s.list, 0) + 2;
-    if (height < minimum)
-        height = minimum;
-    if (!(StyleOf(w) & CBS_NOINTEGRALHEIGHT) && !(StyleOf(w) & CBS_OWNERDRAWVARIABLE)) {
-        int ih = ListItemHeight(s.list, 0);
-        if (ih > 0)
-            height = (height - 2) / ih * ih + 2;
+    const int width = s.droppedWidth > Width(wr) ? s.droppedWidth : Width(wr);
+    const DWORD style = StyleOf(w);
+    const bool integral = !(style & CBS_NOINTEGRALHEIGHT);
+    const int row = ListItemHeight(s.list, 0) > 0 ? ListItemHeight(s.list, 0) : 1;
+    KvUiListItems* items = ListItems(s.list);
+    const int count = items ? items->Count() : 0;
+    const bool fixedRows = !(style & CBS_OWNERDRAWVARIABLE);
+    int inside;  // the list's height within its frame
+    if (integral) {
+        inside = fixedRows ? s.minVisible * row : RowsHeight(s, std::min(count, s.minVisible));
+    } else {
+        inside = s.droppedHeight - Height(wr) - 2;
     }
-    RECT r{wr.left, wr.bottom, wr.left + width, wr.bottom + height};
-    // Below the box when it fits on the screen, else above it.
-    int screenBottom = GetSystemMetrics(SM_CYSCREEN);
-    if (r.bottom > screenBottom && wr.top - height >= 0)
-        r = RECT{wr.left, wr.top - height, wr.left + width, wr.top};
+    if (entries)
+        inside = std::min(inside, count > 0 ? RowsHeight(s, count) : row);
+    inside = std::max(inside, row);
+    const int screenBottom = GetSystemMetrics(SM_CYSCREEN);
+    const int below = screenBottom - (int)wr.bottom - 2, above = (int)wr.top - 2;
+    bool up = false;
+    if (inside > below) {
+        up = inside <= above || above > below;
+        const int room = std::max(up ? above : below, row);
+        if (inside > room)
+            inside = integral && fixedRows ? std::max(row, room / row * row) : room;
+    }
+    const int height = inside + 2;
+    RECT r = up ? RECT{wr.left, wr.top - height, wr.left + width, wr.top}
+                : RECT{wr.left, wr.bottom, wr.left + width, wr.bottom + height};
     // Not past the screen's right or left edge either.
     int shift = std::min(0, GetSystemMetrics(SM_CXSCREEN) - (int)r.right);
     shift = std::max(shift, -(int)r.left);
@@ -163,7 +194,7 @@ void Drop(HWND w, ComboState& s)
     NotifyCombo(w, CBN_DROPDOWN);
     if (!IsWindow(w))
         return;
-    RECT r = DroppedRect(w, s);
+    RECT r = DroppedRect(w, s, true);
     s.dropped = true;
     s.editChangedSinceDrop = false;
     ListShowSelection(s.list, s.selection);
@@ -668,9 +699,23 @@ LRESULT CALLBACK ComboProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case CB_GETDROPPEDSTATE:
         return s.dropped ? TRUE : FALSE;
     case CB_GETDROPPEDCONTROLRECT:
-        if (lp)
-            *reinterpret_cast<RECT*>(lp) = DroppedRect(w, s);
+        // The open list where it is; a closed box answers where its tallest list would open.
+        if (lp) {
+            RECT r{};
+            if (s.dropped)
+                GetWindowRect(s.list, &r);
+            else
+                r = DroppedRect(w, s, false);
+            *reinterpret_cast<RECT*>(lp) = r;
+        }
         return TRUE;
+    case CB_SETMINVISIBLE:
+        if ((int)(INT)wp < 1)
+            return FALSE;
+        s.minVisible = (int)wp;
+        return TRUE;
+    case CB_GETMINVISIBLE:
+        return s.minVisible;
     case CB_SETDROPPEDWIDTH:
         s.droppedWidth = (int)wp;
         return s.droppedWidth;

@@ -266,6 +266,10 @@ void InitCommonControls();
 #define CB_SETTOPINDEX 0x015C
 #define CB_GETDROPPEDWIDTH 0x015F
 #define CB_SETDROPPEDWIDTH 0x0160
+// The rows an open list of whole rows (no CBS_NOINTEGRALHEIGHT) shows at most before it
+// scrolls (30 at first); the list is as tall as its items up to that.
+#define CB_SETMINVISIBLE 0x1701
+#define CB_GETMINVISIBLE 0x1702
 
 #define CB_OKAY 0
 #define CB_ERR (-1)

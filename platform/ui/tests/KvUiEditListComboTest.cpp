@@ -3,6 +3,8 @@
 #include "KvUiCtlFixture.h"
 #include "platform/ui/KvUiListItems.h"
 
+#include <algorithm>
+
 namespace {
 
 std::string Text(HWND w)
@@ -345,6 +347,68 @@ TEST_F(KvUiCombos, OwnerDrawnFixedBoxDrawsItsFieldAndItems)
             drawn.push_back(e.value);
     EXPECT_EQ(drawn.size(), 2u);
     EXPECT_EQ(SendMessage(c, CB_GETITEMHEIGHT, 0, 0), 16);
+}
+
+// The inside (the client height) of a combo box's list, opened and closed again.
+int OpenListHeight(HWND combo)
+{
+    SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    KvUiPump();
+    RECT r{};
+    SendMessage(combo, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&r);
+    RECT client{};
+    GetClientRect(WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}), &client);
+    SendMessage(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    return client.bottom;
+}
+
+// An open list is as tall as its items (one row when it has none), up to thirty whole rows for a
+// box of whole rows, up to the template's height for one without; the template's height of a
+// box of whole rows does not cut the list short.
+TEST_F(KvUiCombos, AnOpenListIsAsTallAsItsItemsUpToItsMost)
+{
+    struct Case {
+        DWORD style;
+        int height;  // the box with its list, as a template gives it
+        int items;
+        int rows;    // shown
+    };
+    const Case cases[] = {
+        {CBS_DROPDOWNLIST, 70, 4, 4},   {CBS_DROPDOWNLIST, 70, 0, 1},  {CBS_DROPDOWN, 120, 1, 1},
+        {CBS_DROPDOWN, 300, 3, 3},      {CBS_DROPDOWNLIST, 70, 45, 30}, {CBS_DROPDOWNLIST | CBS_NOINTEGRALHEIGHT, 200, 2, 2},
+    };
+    for (const Case& c : cases) {
+        HWND box = Make(WC_COMBOBOXA, "", c.style | WS_VSCROLL, 10, 10, 120, c.height, 1010);
+        for (int i = 0; i < c.items; ++i)
+            SendMessage(box, CB_ADDSTRING, 0, (LPARAM)("item " + std::to_string(100 + i)).c_str());
+        const int row = (int)SendMessage(box, CB_GETITEMHEIGHT, 0, 0);
+        EXPECT_EQ(OpenListHeight(box), c.rows * row) << c.style << " " << c.height << " " << c.items;
+        DestroyWindow(box);
+    }
+    // Without whole rows the template's height is the most: a partial last row.
+    HWND box = Make(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | CBS_NOINTEGRALHEIGHT | WS_VSCROLL, 10, 10, 120, 100, 1011);
+    for (int i = 0; i < 20; ++i)
+        SendMessage(box, CB_ADDSTRING, 0, (LPARAM)("item " + std::to_string(100 + i)).c_str());
+    RECT field;
+    GetWindowRect(box, &field);
+    EXPECT_EQ(OpenListHeight(box), 100 - (field.bottom - field.top) - 2);
+    // Fewer rows at most where the box asks for them; a list that does not fit below the box on
+    // the screen opens above it, in whole rows.
+    SendMessage(box, CB_SETMINVISIBLE, 5, 0);
+    EXPECT_EQ(SendMessage(box, CB_GETMINVISIBLE, 0, 0), 5);
+    DestroyWindow(box);
+    box = Make(WC_COMBOBOXA, "", CBS_DROPDOWNLIST | WS_VSCROLL, 10, 400, 120, 70, 1012);
+    for (int i = 0; i < 40; ++i)
+        SendMessage(box, CB_ADDSTRING, 0, (LPARAM)("item " + std::to_string(100 + i)).c_str());
+    const int row = (int)SendMessage(box, CB_GETITEMHEIGHT, 0, 0);
+    SendMessage(box, CB_SHOWDROPDOWN, TRUE, 0);
+    RECT list{};
+    SendMessage(box, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&list);
+    GetWindowRect(box, &field);
+    EXPECT_EQ(list.bottom, field.top);
+    EXPECT_GE(list.top, 0);
+    EXPECT_EQ((list.bottom - list.top - 2) % row, 0);
+    SendMessage(box, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
 }  // namespace
