@@ -14,6 +14,11 @@ namespace {
 
 class KvHostedDialogControlsTest : public KvHostedDialogTest {};
 
+uint32_t Rgb(COLORREF c)
+{
+    return ((uint32_t)GetRValue(c) << 16) | ((uint32_t)GetGValue(c) << 8) | GetBValue(c);
+}
+
 // The pixels of a window as the screen shows it, and how many are of one colour.
 struct Picture {
     int w = 0, h = 0;
@@ -47,6 +52,11 @@ int OpenListHeight(CComboBox* box)
     ::GetClientRect(::WindowFromPoint(dropped.CenterPoint()), &client);
     box->ShowDropDown(FALSE);
     return client.bottom;
+}
+
+HWND EditOf(CWnd* combo)
+{
+    return ::GetWindow(combo->m_hWnd, GW_CHILD);
 }
 
 // The image (one grey, the flat image's) lies only between the frame's top and bottom lines: no
@@ -91,6 +101,25 @@ TEST_F(KvHostedDialogControlsTest, OpenListsAreAsTallAsTheirEntries)
         auto* history = static_cast<CComboBox*>(d.GetDlgItem(1034));
         ASSERT_EQ(history->GetCount(), 1);
         EXPECT_EQ(OpenListHeight(history), history->GetItemHeight(0));
+    });
+    Run();
+}
+
+// The headline box shows its selected text while it has the focus; Tab on to the font box, only
+// the box with the focus shows a selection.
+TEST_F(KvHostedDialogControlsTest, TheHeadlineShowsItsSelectionOnlyWithTheFocus)
+{
+    Step([&](KvPSTextDialog& d) {
+        const uint32_t highlight = Rgb(GetSysColor(COLOR_HIGHLIGHT));
+        CWnd* box = d.GetDlgItem(1034);
+        box->SetFocus();
+        box->SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        ASSERT_EQ(FocusedItem(d), 1034);
+        const HWND edit = EditOf(box);
+        EXPECT_GT(Picture(edit).Count(highlight), 0);
+        KvUiKey(VK_TAB);
+        ASSERT_EQ(FocusedItem(d), 1015);
+        EXPECT_EQ(Picture(edit).Count(highlight), 0) << "the headline box left shows no selection";
     });
     Run();
 }

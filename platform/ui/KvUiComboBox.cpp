@@ -411,7 +411,8 @@ void Create(HWND w, ComboState& s, const CREATESTRUCT* cs)
     SetWindowLong(s.list, GWL_ID, KV_COMBO_LIST_ID);
     ListAttachCombo(s.list, w, style);
     if (HasEdit(w)) {
-        DWORD es = WS_CHILD | WS_VISIBLE | ES_LEFT | ES_NOHIDESEL;
+        // The edit shows its selection only while it has the focus (the open list keeps it there).
+        DWORD es = WS_CHILD | WS_VISIBLE | ES_LEFT;
         if (style & CBS_AUTOHSCROLL)
             es |= ES_AUTOHSCROLL;
         if (style & CBS_UPPERCASE)

@@ -411,4 +411,30 @@ TEST_F(KvUiCombos, AnOpenListIsAsTallAsItsItemsUpToItsMost)
     SendMessage(box, CB_SHOWDROPDOWN, FALSE, 0);
 }
 
+// The edit of a drop-down box shows its selection only while it has the focus, as every edit
+// that does not ask to keep it (ES_NOHIDESEL) does.
+TEST_F(KvUiCombos, TheEditHidesItsSelectionWhileItHasNoFocus)
+{
+    HWND box = Make(WC_COMBOBOXA, "", CBS_DROPDOWN | CBS_AUTOHSCROLL | WS_VSCROLL, 10, 10, 150, 120, 1013);
+    HWND other = Make(WC_EDITA, "", ES_AUTOHSCROLL, 10, 60, 150, 20, 1014);
+    HWND kept = Make(WC_EDITA, "kept", ES_AUTOHSCROLL | ES_NOHIDESEL, 10, 90, 150, 20, 1015);
+    SetWindowText(box, "Headline");
+    SetFocus(box);
+    SendMessage(box, CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+    SendMessage(kept, EM_SETSEL, 0, -1);
+    const COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
+    const uint32_t highlight = ((uint32_t)GetRValue(hl) << 16) | ((uint32_t)GetGValue(hl) << 8) | GetBValue(hl);
+    auto highlighted = [&](HWND w) {
+        int width = 0, height = 0;
+        const std::vector<uint32_t> pixels = KvUiCapture(w, &width, &height);
+        return (int)std::count(pixels.begin(), pixels.end(), highlight);
+    };
+    EXPECT_GT(highlighted(box), 0) << "focused: the selection shows";
+    SetFocus(other);
+    EXPECT_EQ(highlighted(box), 0) << "unfocused: no selection shows";
+    EXPECT_GT(highlighted(kept), 0) << "ES_NOHIDESEL keeps it";
+    SetFocus(box);
+    EXPECT_GT(highlighted(box), 0);
+}
+
 }  // namespace
