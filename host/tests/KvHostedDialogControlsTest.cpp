@@ -124,4 +124,22 @@ TEST_F(KvHostedDialogControlsTest, TheHeadlineShowsItsSelectionOnlyWithTheFocus)
     Run();
 }
 
+// Space on the focused colour button opens its palette as a click does, and Space again takes
+// the highlighted colour.
+TEST_F(KvHostedDialogControlsTest, SpaceOnAColourButtonIsAClick)
+{
+    Step([&](KvPSTextDialog& d) {
+        auto* colour = static_cast<KvColourSelector*>(d.GetDlgItem(1019));
+        colour->SetFocus();
+        KvUiKey(VK_SPACE);
+        EXPECT_TRUE(colour->IsPopupOpen());
+        KvUiKey(VK_RIGHT);
+        const COLORREF chosen = colour->GetColourValue();
+        KvUiKey(VK_SPACE);
+        EXPECT_FALSE(colour->IsPopupOpen());
+        EXPECT_EQ(app.GetSavedPrimaryColour(), chosen);
+    });
+    Run();
+}
+
 }  // namespace

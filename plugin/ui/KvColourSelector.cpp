@@ -339,13 +339,16 @@ bool KvColourSelector::OnKeyDown(UINT key)
         Repaint(true);
         return true;
     }
+    // Space is a click, as on every button: it opens the palette, and in the open palette it
+    // takes the colour under the highlight as Enter does.
     if (!m_popupOpen) {
-        if (key != VK_DOWN)
+        if (key != VK_DOWN && key != VK_SPACE)
             return false;
         OpenPopup(false, CPoint(-1, -1));
         return true;
     }
     switch (key) {
+    case VK_SPACE:
     case VK_RETURN:
         ClosePopup();
         if (IsCustomValue())
@@ -520,6 +523,9 @@ LRESULT KvColourSelector::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnMouseMove(PointOf(lParam));
         return 0;
     case WM_KEYDOWN:
+        // A held Space clicks once.
+        if (wParam == VK_SPACE && (HIWORD((DWORD)lParam) & KF_REPEAT))
+            return 0;
         if (OnKeyDown((UINT)wParam))
             return 0;
         break;

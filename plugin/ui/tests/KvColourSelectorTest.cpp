@@ -215,6 +215,27 @@ TEST(ColourSelectorTest, ArrowKeysWalkTheGridAndTheNamedRows)
     EXPECT_EQ(::GetCapture(), (HWND) nullptr);
 }
 
+// Space is a click, as on a button: it opens the palette (held, it opens it once), and in the
+// open palette it takes the colour under the highlight and tells the parent.
+TEST(ColourSelectorTest, SpaceClicksTheSelectorAndThenTheHighlightedColour)
+{
+    Fixture f(RGB(12, 34, 56));
+    f.selector.SetFocus();
+    KvTestKeyDown(VK_SPACE);
+    ASSERT_TRUE(f.selector.IsPopupOpen());
+    KvTestKeyDown(VK_SPACE);  // the key held: a repeat
+    KvTestKeyUp(VK_SPACE);
+    EXPECT_TRUE(f.selector.IsPopupOpen());
+    EXPECT_EQ(f.selector.GetColourValue(), RGB(12, 34, 56));
+    EXPECT_EQ(f.Notices(), 0);
+    KvTestKey(VK_RIGHT);
+    KvTestKey(VK_SPACE);
+    EXPECT_FALSE(f.selector.IsPopupOpen());
+    EXPECT_EQ(f.selector.GetColourValue(), KvStandardColours[0]);
+    EXPECT_EQ(f.Notices(), 1);
+    EXPECT_EQ(::GetCapture(), (HWND) nullptr);
+}
+
 TEST(ColourSelectorTest, MousePathsCommitRestoreAndNotifyAsTheyShould)
 {
     Fixture f(RGB(12, 34, 56));
