@@ -35,8 +35,8 @@ std::string Utf8Of(uint32_t c)
     return s;
 }
 
-// One character (one or two UTF-16 units) in the code page; false when the page lacks it. The
-// bytes must give the same character back, so that no near look-alike stands in for it.
+// One character (one or two UTF-16 units) in the code page; false when the page lacks it (no
+// near look-alike stands in for it).
 bool Encode(UINT page, const WCHAR* units, int count, std::string& out)
 {
     if (page == kSymbolCodePage) {
@@ -47,17 +47,10 @@ bool Encode(UINT page, const WCHAR* units, int count, std::string& out)
         out += (char)(u & 0xFF);
         return true;
     }
-    char bytes[8];
-    BOOL usedDefault = FALSE;
-    const int n = WideCharToMultiByte(page, 0, units, count, bytes, sizeof bytes, nullptr, &usedDefault);
-    if (n <= 0 || usedDefault)
+    char bytes[4];
+    const int n = KvCharacterBytes(page, units, count, bytes);
+    if (n <= 0)
         return false;
-    WCHAR back[4];
-    if (MultiByteToWideChar(page, MB_ERR_INVALID_CHARS, bytes, n, back, 4) != count)
-        return false;
-    for (int i = 0; i < count; ++i)
-        if (back[i] != units[i])
-            return false;
     out.append(bytes, (size_t)n);
     return true;
 }

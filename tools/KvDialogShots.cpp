@@ -5,10 +5,15 @@
 //                                  image
 //   KvDialogShots positions        prints where the real window's dialog has its headline field,
 //                                  the fonts link, the lists and their first two items as it opens, a
-//                                  category, an effect of it and OK (screen = window coordinates)
+//                                  category, an effect of it and OK (screen = window coordinates),
+//                                  and the headline box's rectangle
+//   KvDialogShots headline FAMILY TEXT OUT.png
+//                                  writes the headline box of the dialog opened with that font and
+//                                  headline (UTF-8), as the real window shows it after the first apply
 // The plug-in runs in process on the headless screen of the real window's size, through the
 // real host, with its settings in a registry of its own.
 #include "host/KvFilterHost.h"
+#include "host/KvHostHeadline.h"
 #include "plugin/app/KvPSTextDialog.h"
 #include "plugin/app/KvPSTextPlugin.h"
 #include "plugin/headline/KvPSTextEffect.h"
@@ -224,10 +229,33 @@ int Positions(ScriptedPlugin& app)
         printf("category %d %d %s\n", (int)c.x, (int)c.y, kCategory);
         printf("effect %d %d %s\n", (int)e.x, (int)e.y, effect ? (const char*)effect->GetDisplayName() : "");
         printf("ok %d %d\n", (int)ok.x, (int)ok.y);
+        CRect box;
+        d.GetDlgItem(1034)->GetWindowRect(&box);
+        printf("headlinebox %d %d %d %d\n", (int)box.left, (int)box.top, (int)box.right, (int)box.bottom);
         Click(CentreOf(d.GetDlgItem(IDCANCEL)));
     });
     Run(app);
     return 0;
+}
+
+int Headline(ScriptedPlugin& app, const std::string& family, const std::string& text, const std::string& path)
+{
+    // The look as lumvero --font and --text store it: the headline in the font's code page.
+    std::string bytes, error;
+    if (!KvHostHeadlineBytes(text, KvFindHostHeadlineFont(family, 4), bytes, error)) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    app.WriteProfileString("Settings", "Current Font Family", family.c_str());
+    app.WriteProfileString("Settings", "Current Text", bytes.c_str());
+    bool ok = false;
+    app.steps.push_back([](KvPSTextDialog&) { KvUiAdvanceClock(250); });
+    app.steps.push_back([&](KvPSTextDialog& d) {
+        ok = Shot(path, d.GetDlgItem(1034)->m_hWnd);
+        Click(CentreOf(d.GetDlgItem(IDCANCEL)));
+    });
+    Run(app);
+    return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -235,8 +263,8 @@ int Positions(ScriptedPlugin& app)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "shots" && argc == 3) || (mode == "positions" && argc == 2))) {
-        fprintf(stderr, "usage: %s shots OUTDIR | positions\n", argv[0]);
+    if (!((mode == "shots" && argc == 3) || (mode == "positions" && argc == 2) || (mode == "headline" && argc == 5))) {
+        fprintf(stderr, "usage: %s shots OUTDIR | positions | headline FAMILY TEXT OUT.png\n", argv[0]);
         return 2;
     }
     // Settings of its own: the user's look is neither read nor changed.
@@ -254,7 +282,9 @@ int main(int argc, char** argv)
     {
         ScriptedPlugin app;
         if (app.InitInstance()) {
-            result = mode == "shots" ? Shots(app, argv[2]) : Positions(app);
+            result = mode == "shots"      ? Shots(app, argv[2])
+                     : mode == "headline" ? Headline(app, argv[2], argv[3], argv[4])
+                                          : Positions(app);
             app.ExitInstance();
         }
     }

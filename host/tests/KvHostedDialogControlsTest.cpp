@@ -142,4 +142,65 @@ TEST_F(KvHostedDialogControlsTest, SpaceOnAColourButtonIsAClick)
     Run();
 }
 
+// The headline box shows the stored headline in the code page the font reads it in, takes typed
+// characters into that code page and refuses one the page cannot hold, with a beep; it keeps its
+// height whatever face shows the script.
+TEST_F(KvHostedDialogControlsTest, TheHeadlineBoxIsInTheFontsCodePage)
+{
+    struct Case {
+        const char* family;
+        UINT page;
+        const char* stored;   // in the code page
+        const char* typed;    // UTF-8
+        const char* bytes;    // what it becomes
+        const char* foreign;  // a character the page lacks
+    };
+    const Case cases[] = {
+        {"GFS Porson", 1253, "\xCA\xE1\xEB\xE7\xEC\xDD\xF1\xE1", "\xCE\xA3\xCE\xB1", "\xD3\xE1", "\xD0\x96"},
+        {"MisakiGothic", 1251, "\xCF\xF0\xE8\xE2\xE5\xF2", "\xD0\x9C\xD0\xB8", "\xCC\xE8", "\xCE\xA9"},
+        {"Dejima", 932, "\x93\xFA\x96\x7B", "\xE6\x9D\xB1", "\x93\x8C", "\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        app.WriteProfileString("Settings", "Current Font Family", c.family);
+        app.WriteProfileString("Settings", "Current Text", c.stored);
+        Step([&](KvPSTextDialog& d) {
+            ASSERT_STREQ(app.GetFont()->GetFamilyName(), c.family);
+            CWnd* box = d.GetDlgItem(1034);
+            const HWND edit = EditOf(box);
+            const HFONT font = (HFONT)::SendMessage(edit, WM_GETFONT, 0, 0);
+            EXPECT_EQ(kvgdi::FontCodePage(font), c.page) << "the box reads its text in the font's code page";
+            HDC dc = ::GetDC(edit);
+            const HGDIOBJ old = ::SelectObject(dc, font);
+            FONTSIGNATURE signature{};
+            ::GetTextCharsetInfo(dc, &signature, 0);
+            CHARSETINFO charset{};
+            ::TranslateCharsetInfo((DWORD*)(UINT_PTR)c.page, &charset, TCI_SRCCODEPAGE);
+            EXPECT_TRUE(signature.fsCsb[0] & charset.fs.fsCsb[0]) << "its face has the page's characters";
+            ::SelectObject(dc, old);
+            ::ReleaseDC(edit, dc);
+            CRect boxRect, custom;
+            box->GetWindowRect(&boxRect);
+            d.GetDlgItem(1042)->GetWindowRect(&custom);
+            EXPECT_EQ(boxRect.Height(), custom.Height()) << "the box keeps the height of the dialog's other boxes";
+            CString shown;
+            box->GetWindowText(shown);
+            EXPECT_STREQ(shown, c.stored);
+
+            box->SetFocus();
+            KvUiKey(VK_END);
+            KvUiKey(VK_HOME, {VK_SHIFT});
+            KvUiType(c.typed);
+            const int beeps = KvUiBeepCount();
+            KvUiType(c.foreign);
+            EXPECT_EQ(KvUiBeepCount(), beeps + 1) << "the foreign character is refused with a beep";
+            box->GetWindowText(shown);
+            EXPECT_STREQ(shown, c.bytes);
+            KvUiAdvanceClock(KvPSTextDialog::kHeadlineDelay + 10);
+            EXPECT_STREQ(app.GetText(), c.bytes);
+        });
+        Run();
+    }
+}
+
 }  // namespace

@@ -420,6 +420,7 @@ struct SizedFace {
     bool fakeBold = false, fakeItalic = false;
     TEXTMETRICA tm{};
     std::string family;
+    FONTSIGNATURE signature{};  // the OS/2 table's Unicode ranges and code pages; none without one
     std::unordered_map<unsigned, Glyph> glyphs;
 
     SizedFace() = default;
@@ -537,6 +538,14 @@ SizedFace* MakeSized(const LOGFONTA& lf)
     int winAscent = f->ascender, winDescent = -f->descender;
     int avgWidth = 0;
     if (auto* os2 = (TT_OS2*)FT_Get_Sfnt_Table(f, FT_SFNT_OS2)) {
+        s->signature.fsUsb[0] = (DWORD)os2->ulUnicodeRange1;
+        s->signature.fsUsb[1] = (DWORD)os2->ulUnicodeRange2;
+        s->signature.fsUsb[2] = (DWORD)os2->ulUnicodeRange3;
+        s->signature.fsUsb[3] = (DWORD)os2->ulUnicodeRange4;
+        if (os2->version >= 1) {
+            s->signature.fsCsb[0] = (DWORD)os2->ulCodePageRange1;
+            s->signature.fsCsb[1] = (DWORD)os2->ulCodePageRange2;
+        }
         if (os2->usWinAscent + os2->usWinDescent > 0) {
             winAscent = os2->usWinAscent;
             winDescent = os2->usWinDescent;
@@ -622,15 +631,31 @@ SizedFace* FaceOf(HDC dc, KvGdiFont** fontOut = nullptr)
     return f->sized;
 }
 
-unsigned CodeOf(char c)
+// The code page a font's 8-bit text is read in: that of its character set. The ANSI, default,
+// OEM and symbol sets, and those the table does not know, read it in the ANSI page (a symbol
+// font finds its glyphs by the byte's Western character).
+UINT TextCodePage(const KvGdiFont* font)
 {
-    unsigned char b = (unsigned char)c;
-    if (b < 0x80)
+    const BYTE charset = font ? font->lf.lfCharSet : (BYTE)ANSI_CHARSET;
+    if (charset == ANSI_CHARSET || charset == DEFAULT_CHARSET || charset == SYMBOL_CHARSET ||
+        charset == OEM_CHARSET)
+        return GetACP();
+    CHARSETINFO info{};
+    if (!TranslateCharsetInfo((DWORD*)(UINT_PTR)charset, &info, TCI_SRCCHARSET))
+        return GetACP();
+    return info.ciACP;
+}
+
+// The character of one byte, or of a double-byte page's two.
+unsigned CodeOf(UINT page, const char* bytes, int count)
+{
+    unsigned char b = (unsigned char)bytes[0];
+    if (b < 0x80 && count == 1)
         return b;
-    WCHAR w = 0;
-    if (MultiByteToWideChar(GetACP(), 0, &c, 1, &w, 1) == 1)
-        return w;
-    return b;
+    WCHAR w[2] = {};
+    if (MultiByteToWideChar(page, 0, bytes, count, w, 2) == 1)
+        return w[0];
+    return count == 1 ? b : 0xFFFD;
 }
 
 int CharExtra(HDC dc)
@@ -640,26 +665,39 @@ int CharExtra(HDC dc)
 }
 
 // Advances of each character of a string.
+// The second byte of a double-byte character: its character stands at the first byte, so that
+// what callers index by byte keeps its place; it draws nothing and takes no room.
+constexpr unsigned kTrailByte = 0xFFFFFFFFu;
+
 std::vector<int> Advances(HDC dc, SizedFace* s, const std::vector<unsigned>& codes)
 {
     std::vector<int> adv(codes.size(), 0);
     int extra = CharExtra(dc);
     for (size_t i = 0; i < codes.size(); ++i)
-        adv[i] = s->GlyphOf(codes[i]).advance + extra;
+        if (codes[i] != kTrailByte)
+            adv[i] = s->GlyphOf(codes[i]).advance + extra;
     return adv;
 }
 
-std::vector<unsigned> CodesOf(const char* text, int count)
+// One code point per byte of the text, read in the code page of the DC's font.
+std::vector<unsigned> CodesOf(HDC dc, const char* text, int count)
 {
     std::vector<unsigned> codes((size_t)std::max(0, count), 0);
-    for (int i = 0; i < count; ++i)
-        codes[i] = CodeOf(text[i]);
+    const UINT page = TextCodePage(DCFont(dc));
+    for (int i = 0; i < count; ++i) {
+        if (i + 1 < count && IsDBCSLeadByteEx(page, (BYTE)text[i])) {
+            codes[i] = CodeOf(page, text + i, 2);
+            codes[++i] = kTrailByte;
+        } else {
+            codes[i] = CodeOf(page, text + i, 1);
+        }
+    }
     return codes;
 }
 
 std::vector<int> Advances(HDC dc, SizedFace* s, const char* text, int count)
 {
-    return Advances(dc, s, CodesOf(text, count));
+    return Advances(dc, s, CodesOf(dc, text, count));
 }
 
 using Plotter = KvGdiPlotter;
@@ -729,6 +767,10 @@ bool DrawCodes(HDC dc, int x, int y, UINT options, const RECT* rect, const std::
                Resolved(dc, GetBkColor(dc)));
     int pen = left;
     for (UINT i = 0; i < count; ++i) {
+        if (codes[i] == kTrailByte) {
+            pen += adv[i];
+            continue;
+        }
         const Glyph& gl = s->GlyphOf(codes[i]);
         for (int gy = 0; gy < gl.height; ++gy)
             for (int gx = 0; gx < gl.width; ++gx)
@@ -752,7 +794,7 @@ bool DrawCodes(HDC dc, int x, int y, UINT options, const RECT* rect, const std::
 bool DrawRun(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
              const INT* dx, bool opaqueFill)
 {
-    return DrawCodes(dc, x, y, options, rect, CodesOf(text, (int)count), dx, opaqueFill);
+    return DrawCodes(dc, x, y, options, rect, CodesOf(dc, text, (int)count), dx, opaqueFill);
 }
 
 // The same for UTF-16 text; a surrogate pair is one character.
@@ -868,11 +910,34 @@ BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics)
     if (!metrics)
         return FALSE;
     std::lock_guard<std::mutex> g(TextLock());
-    SizedFace* s = FaceOf(dc);
+    KvGdiFont* font = nullptr;
+    SizedFace* s = FaceOf(dc, &font);
     if (!s)
         return FALSE;
     *metrics = s->tm;
+    // The sized face is shared by the fonts of every character set.
+    metrics->tmCharSet = font->lf.lfCharSet;
     return TRUE;
+}
+
+int GetTextCharsetInfo(HDC dc, FONTSIGNATURE* signature, DWORD flags)
+{
+    (void)flags;
+    if (signature)
+        *signature = FONTSIGNATURE{};
+    std::lock_guard<std::mutex> g(TextLock());
+    KvGdiFont* font = nullptr;
+    SizedFace* s = FaceOf(dc, &font);
+    if (!s)
+        return DEFAULT_CHARSET;
+    if (signature)
+        *signature = s->signature;
+    return font->lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : font->lf.lfCharSet;
+}
+
+int GetTextCharset(HDC dc)
+{
+    return GetTextCharsetInfo(dc, nullptr, 0);
 }
 
 int GetTextFaceA(HDC dc, int count, LPSTR face)
@@ -931,8 +996,11 @@ BOOL GetCharWidth32A(HDC dc, UINT first, UINT last, INT* widths)
     SizedFace* s = FaceOf(dc);
     if (!s)
         return FALSE;
-    for (UINT c = first; c <= last; ++c)
-        widths[c - first] = s->GlyphOf(CodeOf((char)c)).advance;
+    const UINT page = TextCodePage(DCFont(dc));
+    for (UINT c = first; c <= last; ++c) {
+        const char byte = (char)c;
+        widths[c - first] = s->GlyphOf(CodeOf(page, &byte, 1)).advance;
+    }
     return TRUE;
 }
 
@@ -1229,4 +1297,51 @@ int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format)
     }
     SetTextAlign(dc, oldAlign);
     return (format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)) ? top - rect->top + lineHeight : total;
+}
+
+// ---- character sets ----
+
+UINT kvgdi::FontCodePage(HFONT font)
+{
+    return TextCodePage(font ? FontObject(font) : nullptr);
+}
+
+namespace {
+
+// Each character set with its code page and its bit in a font signature's code pages.
+struct CharsetPage {
+    BYTE charset;
+    UINT codePage;
+    int bit;
+};
+constexpr CharsetPage kCharsetPages[] = {
+    {ANSI_CHARSET, 1252, 0},     {EASTEUROPE_CHARSET, 1250, 1}, {RUSSIAN_CHARSET, 1251, 2},
+    {GREEK_CHARSET, 1253, 3},    {TURKISH_CHARSET, 1254, 4},    {HEBREW_CHARSET, 1255, 5},
+    {ARABIC_CHARSET, 1256, 6},   {BALTIC_CHARSET, 1257, 7},     {VIETNAMESE_CHARSET, 1258, 8},
+    {THAI_CHARSET, 874, 16},     {SHIFTJIS_CHARSET, 932, 17},   {GB2312_CHARSET, 936, 18},
+    {HANGUL_CHARSET, 949, 19},   {CHINESEBIG5_CHARSET, 950, 20}, {JOHAB_CHARSET, 1361, 21},
+    {SYMBOL_CHARSET, 42, 31},
+};
+
+}  // namespace
+
+BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* info, DWORD flags)
+{
+    if (!info)
+        return FALSE;
+    const DWORD value = flags == TCI_SRCFONTSIG ? (source ? source[0] : 0) : (DWORD)(UINT_PTR)source;
+    for (const CharsetPage& p : kCharsetPages) {
+        const bool match = flags == TCI_SRCCHARSET    ? value == p.charset
+                           : flags == TCI_SRCCODEPAGE ? value == p.codePage
+                           : flags == TCI_SRCFONTSIG  ? (value & (1u << p.bit)) != 0
+                                                      : false;
+        if (match) {
+            *info = CHARSETINFO{};
+            info->ciCharset = p.charset;
+            info->ciACP = p.codePage;
+            info->fs.fsCsb[0] = 1u << p.bit;
+            return TRUE;
+        }
+    }
+    return FALSE;
 }

@@ -51,6 +51,18 @@ UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 int SetTextCharacterExtra(HDC dc, int extra);
 
+// ---- character sets ----
+// A font's 8-bit text is read in the code page of its character set (lfCharSet): bytes of a
+// double-byte page's lead byte and the next are one character. The ANSI, default, OEM and
+// symbol sets read it in the ANSI page.
+// A character set, a code page (source given as the value) or the first code page of a font
+// signature's (source points at fsCsb) to the other two; FALSE for one the platform does not list.
+BOOL TranslateCharsetInfo(DWORD* source, CHARSETINFO* info, DWORD flags);
+// The character set of the DC's font (ANSI for the default set) and, in signature (may be null),
+// the code pages and Unicode ranges its face lists in its OS/2 table (none without one).
+int GetTextCharsetInfo(HDC dc, FONTSIGNATURE* signature, DWORD flags);
+int GetTextCharset(HDC dc);
+
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count);
 #define TextOut TextOutA
 // UTF-16 text, drawn without a code page in between.
@@ -95,6 +107,9 @@ int DrawTextA(HDC dc, LPCSTR text, int count, RECT* rect, UINT format);
 #define DrawText DrawTextA
 
 namespace kvgdi {
+// The code page a font's 8-bit text is read in (see TranslateCharsetInfo above): the ANSI page
+// for a null font.
+UINT FontCodePage(HFONT font);
 // The font file a face name resolves to (for messages and tests); empty when none does.
 const char* FontFileForFace(const char* face, bool bold, bool italic);
 

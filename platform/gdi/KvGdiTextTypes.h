@@ -21,6 +21,22 @@
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1
 #define SYMBOL_CHARSET 2
+#define MAC_CHARSET 77
+#define SHIFTJIS_CHARSET 128
+#define HANGEUL_CHARSET 129
+#define HANGUL_CHARSET 129
+#define JOHAB_CHARSET 130
+#define GB2312_CHARSET 134
+#define CHINESEBIG5_CHARSET 136
+#define GREEK_CHARSET 161
+#define TURKISH_CHARSET 162
+#define VIETNAMESE_CHARSET 163
+#define HEBREW_CHARSET 177
+#define ARABIC_CHARSET 178
+#define BALTIC_CHARSET 186
+#define RUSSIAN_CHARSET 204
+#define THAI_CHARSET 222
+#define EASTEUROPE_CHARSET 238
 #define OEM_CHARSET 255
 
 #define OUT_DEFAULT_PRECIS 0
@@ -88,3 +104,18 @@ struct TEXTMETRICA {
 #define TMPF_TRUETYPE 0x04
 typedef TEXTMETRICA TEXTMETRIC;
 typedef TEXTMETRICA* LPTEXTMETRIC;
+
+// A font's Unicode ranges and code pages, as its OS/2 table lists them (fsCsb[0]: bit 0 is code
+// page 1252, 1 is 1250, 2 is 1251, 3 is 1253 ... 17 is 932, 31 the symbol page).
+struct FONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+};
+struct CHARSETINFO {
+    UINT ciCharset;
+    UINT ciACP;
+    FONTSIGNATURE fs;
+};
+#define TCI_SRCCHARSET 1
+#define TCI_SRCCODEPAGE 2
+#define TCI_SRCFONTSIG 3

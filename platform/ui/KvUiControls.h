@@ -146,6 +146,20 @@ void InitCommonControls();
 #define EM_GETLIMITTEXT 0x00D5
 #define EM_POSFROMCHAR 0x00D6
 #define EM_CHARFROMPOS 0x00D7
+// A note below the caret (lParam an EDITBALLOONTIP) until the next key, the focus leaving or
+// ten seconds passing; EM_HIDEBALLOONTIP takes it away.
+#define EM_SHOWBALLOONTIP 0x1503
+#define EM_HIDEBALLOONTIP 0x1504
+struct EDITBALLOONTIP {
+    DWORD cbStruct;
+    LPCSTR pszTitle;
+    LPCSTR pszText;
+    INT ttiIcon;
+};
+#define TTI_NONE 0
+#define TTI_INFO 1
+#define TTI_WARNING 2
+#define TTI_ERROR 3
 
 #define EC_LEFTMARGIN 0x0001
 #define EC_RIGHTMARGIN 0x0002
@@ -352,6 +366,7 @@ struct PBRANGE {
 // ---- tooltips ----
 #define TTS_ALWAYSTIP 0x01
 #define TTS_NOPREFIX 0x02
+#define TTS_BALLOON 0x40
 
 #define TTF_IDISHWND 0x0001
 #define TTF_CENTERTIP 0x0002
@@ -379,6 +394,13 @@ struct PBRANGE {
 #define TTM_GETDELAYTIME (WM_USER + 21)
 #define TTM_SETMAXTIPWIDTH (WM_USER + 24)
 #define TTM_POP (WM_USER + 28)
+// A TTF_TRACK tool's tip shows where TTM_TRACKPOSITION (lParam: screen x, y) puts its top-left
+// corner while TTM_TRACKACTIVATE (wParam TRUE, lParam the TOOLINFOA naming it) holds it, whatever
+// the pointer does; TTM_SETTITLEA (lParam the text) puts a first line above the tips' texts.
+#define TTM_TRACKACTIVATE (WM_USER + 17)
+#define TTM_TRACKPOSITION (WM_USER + 18)
+#define TTM_SETTITLEA (WM_USER + 32)
+#define TTM_SETTITLE TTM_SETTITLEA
 #define TTM_ADDTOOL TTM_ADDTOOLA
 #define TTM_DELTOOL TTM_DELTOOLA
 #define TTM_NEWTOOLRECT TTM_NEWTOOLRECTA

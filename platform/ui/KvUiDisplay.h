@@ -23,7 +23,7 @@ struct KvUiInput {
         Wheel,
         KeyDown,
         KeyUp,
-        Text,  // typed text (UTF-8 narrowed to the ANSI code page): WM_CHAR per character
+        Text,  // typed text (UTF-8), in the code page of the focused window's font (see WM_UNICHAR)
         Quit,  // the display was closed
     };
     Kind kind = PointerMove;

@@ -1,12 +1,17 @@
 // The edit class, single line: typing, the caret and the selection by keys and mouse, the
 // limit and the field's width, the display's clipboard, one level of undo, and the
-// EN_ notifications. Multiline edits show their text wrapped and edit it as one run.
+// EN_ notifications. Multiline edits show their text wrapped and edit it as one run. The text is
+// in the code page of the edit's font (double-byte characters kept whole); a typed character that
+// code page cannot hold is refused with a beep and a note below the field.
 #include "platform/ui/KvUiCtlCommon.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiEditText.h"
+#include "platform/gdi/KvGdiText.h"
 #include "platform/win32/KvWinCodePage.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <vector>
 
 namespace kvui {
@@ -25,7 +30,13 @@ struct EditState {
     std::string undoText;
     int undoStart = 0, undoEnd = 0;
     bool canUndo = false;
+    char pendingLead = 0;  // the lead byte of a two-byte character typed as two WM_CHAR
+    HWND note = nullptr;   // the tooltip that shows EM_SHOWBALLOONTIP's note
+    bool noteShown = false;
 };
+
+constexpr UINT_PTR kNoteTimer = 0x4E4F;
+constexpr UINT kNoteTime = 10000;
 
 KvUiStates<EditState> g_edits;
 
@@ -48,15 +59,15 @@ std::string Recode(const std::string& text, UINT from, UINT to)
 }
 
 // The display's clipboard holds UTF-8 (the desktop's, in the real window); the edit's text is
-// in the ANSI code page, as typed text is.
-std::string ClipboardText()
+// in its code page, as typed text is.
+std::string ClipboardText(const EditState& s)
 {
-    return Recode(KvUiCurrentDisplay().ClipboardText(), CP_UTF8, GetACP());
+    return Recode(KvUiCurrentDisplay().ClipboardText(), CP_UTF8, s.model.CodePage());
 }
 
-void SetClipboardText(const std::string& ansi)
+void SetClipboardText(const EditState& s, const std::string& text)
 {
-    KvUiCurrentDisplay().SetClipboardText(Recode(ansi, GetACP(), CP_UTF8));
+    KvUiCurrentDisplay().SetClipboardText(Recode(text, s.model.CodePage(), CP_UTF8));
 }
 
 std::string Shown(HWND w, const EditState& s)
@@ -155,9 +166,12 @@ int CharFromX(HWND w, EditState& s, int clientX)
     RECT area = TextArea(w, s);
     int origin = TextOrigin(w, s, area, x.back());
     int px = clientX - origin;
-    for (size_t i = 0; i + 1 < x.size(); ++i)
-        if (px < (x[i] + x[i + 1] + 1) / 2)
-            return (int)i;
+    for (int i = 0; i < (int)shown.size();) {
+        const int next = s.model.NextBoundary(i);
+        if (px < (x[(size_t)i] + x[(size_t)next] + 1) / 2)
+            return i;
+        i = next;
+    }
     return (int)shown.size();
 }
 
@@ -239,8 +253,8 @@ void Copy(HWND w, const EditState& s)
     if (StyleOf(w) & ES_PASSWORD)
         return;
     if (s.model.HasSelection())
-        SetClipboardText(s.model.Text().substr((size_t)s.model.SelStart(),
-                                               (size_t)(s.model.SelEnd() - s.model.SelStart())));
+        SetClipboardText(s, s.model.Text().substr((size_t)s.model.SelStart(),
+                                                  (size_t)(s.model.SelEnd() - s.model.SelStart())));
 }
 
 void DeleteSelection(HWND w, EditState& s)
@@ -252,9 +266,138 @@ void DeleteSelection(HWND w, EditState& s)
     Changed(w, s, true);
 }
 
+// ---- the note below the field ----
+
+void HideNote(HWND w, EditState& s)
+{
+    if (!s.noteShown)
+        return;
+    s.noteShown = false;
+    KillTimer(w, kNoteTimer);
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = w;
+    tool.uId = 1;
+    SendMessage(s.note, TTM_TRACKACTIVATE, FALSE, (LPARAM)&tool);
+}
+
+void ShowNote(HWND w, EditState& s, const EDITBALLOONTIP& tip)
+{
+    HideNote(w, s);
+    if (!s.note || !IsWindow(s.note))
+        s.note = CreateWindowEx(WS_EX_TOPMOST, TOOLTIPS_CLASS, "", WS_POPUP | TTS_NOPREFIX | TTS_BALLOON, 0, 0, 10,
+                                10, w, nullptr, nullptr, nullptr);
+    if (!s.note)
+        return;
+    TOOLINFOA tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    tool.hwnd = w;
+    tool.uId = 1;
+    tool.lpszText = const_cast<LPSTR>(tip.pszText ? tip.pszText : "");
+    SendMessage(s.note, TTM_DELTOOLA, 0, (LPARAM)&tool);
+    SendMessage(s.note, TTM_ADDTOOLA, 0, (LPARAM)&tool);
+    SendMessage(s.note, TTM_SETTITLEA, (WPARAM)tip.ttiIcon, (LPARAM)(tip.pszTitle ? tip.pszTitle : ""));
+    // Below the field, where the caret is.
+    RECT client;
+    GetClientRect(w, &client);
+    const LRESULT at = SendMessage(w, EM_POSFROMCHAR, (WPARAM)s.model.Caret(), 0);
+    POINT p{std::max<LONG>(0, (SHORT)LOWORD((DWORD)at)), client.bottom};
+    ClientToScreen(w, &p);
+    SendMessage(s.note, TTM_TRACKPOSITION, 0, MAKELPARAM((WORD)p.x, (WORD)p.y));
+    SendMessage(s.note, TTM_TRACKACTIVATE, TRUE, (LPARAM)&tool);
+    s.noteShown = true;
+    SetTimer(w, kNoteTimer, kNoteTime, nullptr);
+}
+
+// The names of the code pages a note gives.
+const char* CodePageName(UINT page)
+{
+    switch (page) {
+    case 874: return "Thai";
+    case 932: return "Japanese";
+    case 936: return "Simplified Chinese";
+    case 949: return "Korean";
+    case 950: return "Traditional Chinese";
+    case 1250: return "Central European";
+    case 1251: return "Cyrillic";
+    case 1252: return "Western";
+    case 1253: return "Greek";
+    case 1254: return "Turkish";
+    case 1255: return "Hebrew";
+    case 1256: return "Arabic";
+    case 1257: return "Baltic";
+    case 1258: return "Vietnamese";
+    case 1361: return "Korean (Johab)";
+    default: return nullptr;
+    }
+}
+
+// A typed character the field's code page cannot hold: a beep, and a note that says why.
+void RefuseCharacter(HWND w, EditState& s, DWORD code)
+{
+    MessageBeep(0);
+    const UINT page = s.model.CodePage();
+    const char* name = CodePageName(page);
+    char text[200];
+    snprintf(text, sizeof text, "U+%04X cannot be typed here: this field holds text in code page %u%s%s%s.",
+             (unsigned)code, page, name ? " (" : "", name ? name : "", name ? ")" : "");
+    const EDITBALLOONTIP tip{sizeof(EDITBALLOONTIP), "Unacceptable character", text, TTI_ERROR};
+    ShowNote(w, s, tip);
+}
+
+// ---- typing ----
+
+void Char(HWND w, EditState& s, char c);
+
+// Two bytes typed as one character of a double-byte code page.
+void DoubleByteChar(HWND w, EditState& s, char lead, char trail)
+{
+    if (StyleOf(w) & ES_NUMBER) {
+        MessageBeep(0);
+        return;
+    }
+    Insert(w, s, std::string{lead, trail}, true);
+}
+
+// A typed character by its code point: in the field's code page when that holds it.
+void CodePointChar(HWND w, EditState& s, DWORD code)
+{
+    WCHAR units[2];
+    int count = 1;
+    if (code >= 0x10000) {
+        units[0] = (WCHAR)(0xD800 + ((code - 0x10000) >> 10));
+        units[1] = (WCHAR)(0xDC00 + ((code - 0x10000) & 0x3FF));
+        count = 2;
+    } else {
+        units[0] = (WCHAR)code;
+    }
+    char bytes[4];
+    const int n = code <= 0x10FFFF ? KvCharacterBytes(s.model.CodePage(), units, count, bytes) : 0;
+    if (n == 1)
+        Char(w, s, bytes[0]);
+    else if (n == 2)
+        DoubleByteChar(w, s, bytes[0], bytes[1]);
+    else
+        RefuseCharacter(w, s, code);
+}
+
 void Char(HWND w, EditState& s, char c)
 {
     DWORD style = StyleOf(w);
+    // A lead byte waits for its trail byte.
+    if (s.pendingLead) {
+        const char lead = s.pendingLead;
+        s.pendingLead = 0;
+        if ((unsigned char)c >= 32) {
+            DoubleByteChar(w, s, lead, c);
+            return;
+        }
+    }
+    if (IsDBCSLeadByteEx(s.model.CodePage(), (BYTE)c)) {
+        s.pendingLead = c;
+        return;
+    }
     switch (c) {
     case 8:  // Backspace
         if (style & ES_READONLY) {
@@ -270,7 +413,7 @@ void Char(HWND w, EditState& s, char c)
         Copy(w, s);
         DeleteSelection(w, s);
         return;
-    case 22: Insert(w, s, ClipboardText(), false); return;
+    case 22: Insert(w, s, ClipboardText(s), false); return;
     case 26: SendMessage(w, EM_UNDO, 0, 0); return;
     case '\r':
     case '\n':
@@ -301,14 +444,14 @@ bool KeyDown(HWND w, EditState& s, WPARAM key)
         if (!shift && s.model.HasSelection() && !control)
             s.model.MoveTo(s.model.SelStart(), false);
         else
-            s.model.MoveTo(control ? s.model.WordLeft(caret) : caret - 1, shift);
+            s.model.MoveTo(control ? s.model.WordLeft(caret) : s.model.PreviousBoundary(caret), shift);
         Moved(w, s);
         return true;
     case VK_RIGHT:
         if (!shift && s.model.HasSelection() && !control)
             s.model.MoveTo(s.model.SelEnd(), false);
         else
-            s.model.MoveTo(control ? s.model.WordRight(caret) : caret + 1, shift);
+            s.model.MoveTo(control ? s.model.WordRight(caret) : s.model.NextBoundary(caret), shift);
         Moved(w, s);
         return true;
     case VK_HOME:
@@ -337,7 +480,7 @@ bool KeyDown(HWND w, EditState& s, WPARAM key)
         if (control)
             Copy(w, s);
         else if (shift)
-            Insert(w, s, ClipboardText(), false);
+            Insert(w, s, ClipboardText(s), false);
         return true;
     default: return false;
     }
@@ -393,10 +536,16 @@ void Paint(HWND w, HDC dc, EditState& s)
 LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_NCDESTROY) {
+        if (EditState* s = g_edits.Find(w))
+            if (s->note && IsWindow(s->note))
+                DestroyWindow(s->note);
         g_edits.Drop(w);
         return DefWindowProc(w, msg, wp, lp);
     }
     EditState& s = g_edits.Get(w);
+    // The note goes with the next key.
+    if (s.noteShown && (msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_IME_CHAR))
+        HideNote(w, s);
     LRESULT painted;
     if (PaintMessage(w, msg, wp, [&](HDC dc) { Paint(w, dc, s); }, painted))
         return painted;
@@ -421,6 +570,8 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return TRUE;
     case WM_SETFONT:
         s.font = (HFONT)wp;
+        s.model.SetCodePage(kvgdi::FontCodePage(s.font));
+        s.pendingLead = 0;
         if (lp)
             InvalidateRect(w, nullptr, TRUE);
         return 0;
@@ -541,7 +692,7 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         Copy(w, s);
         return 0;
     case WM_PASTE:
-        Insert(w, s, ClipboardText(), false);
+        Insert(w, s, ClipboardText(s), false);
         return 0;
     case WM_CLEAR:
         DeleteSelection(w, s);
@@ -549,6 +700,30 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case WM_CHAR:
         Char(w, s, (char)wp);
         return 0;
+    case WM_IME_CHAR:
+        if (wp >> 8 & 0xFF)
+            DoubleByteChar(w, s, (char)(wp >> 8), (char)wp);
+        else
+            Char(w, s, (char)wp);
+        return 0;
+    case WM_UNICHAR:
+        if (wp != UNICODE_NOCHAR)
+            CodePointChar(w, s, (DWORD)wp);
+        return TRUE;
+    case EM_SHOWBALLOONTIP:
+        if (!lp)
+            return FALSE;
+        ShowNote(w, s, *reinterpret_cast<const EDITBALLOONTIP*>(lp));
+        return s.noteShown ? TRUE : FALSE;
+    case EM_HIDEBALLOONTIP:
+        HideNote(w, s);
+        return TRUE;
+    case WM_TIMER:
+        if (wp == kNoteTimer) {
+            HideNote(w, s);
+            return 0;
+        }
+        break;
     case WM_KEYDOWN:
         if (KeyDown(w, s, wp))
             return 0;
@@ -594,6 +769,8 @@ LRESULT CALLBACK EditProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     case WM_KILLFOCUS:
         s.focused = false;
+        s.pendingLead = 0;
+        HideNote(w, s);
         InvalidateRect(w, nullptr, TRUE);
         NotifyParent(w, EN_KILLFOCUS);
         return 0;

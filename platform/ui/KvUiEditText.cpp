@@ -1,5 +1,7 @@
 #include "platform/ui/KvUiEditText.h"
 
+#include "platform/win32/KvWinCodePage.h"
+
 #include <cctype>
 
 namespace kvui {
@@ -8,6 +10,49 @@ void KvUiEditText::SetText(const char* text)
 {
     m_text = text ? text : "";
     m_caret = m_anchor = 0;
+}
+
+int KvUiEditText::Boundary(int position) const
+{
+    const int n = (int)m_text.size();
+    if (position <= 0)
+        return 0;
+    if (position >= n)
+        return n;
+    int at = 0;
+    while (at < position) {
+        const int step = at + 1 < n && IsDBCSLeadByteEx(m_codePage, (BYTE)m_text[(size_t)at]) ? 2 : 1;
+        if (at + step > position)
+            break;
+        at += step;
+    }
+    return at;
+}
+
+int KvUiEditText::NextBoundary(int position) const
+{
+    const int n = (int)m_text.size(), at = Boundary(position);
+    if (at >= n)
+        return n;
+    return at + 1 < n && IsDBCSLeadByteEx(m_codePage, (BYTE)m_text[(size_t)at]) ? at + 2 : at + 1;
+}
+
+int KvUiEditText::PreviousBoundary(int position) const
+{
+    const int at = Boundary(position);
+    return at > 0 ? Boundary(at - 1) : 0;
+}
+
+std::string KvUiEditText::WholeHead(const std::string& text, size_t room) const
+{
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t step = at + 1 < text.size() && IsDBCSLeadByteEx(m_codePage, (BYTE)text[at]) ? 2 : 1;
+        if (at + step > room)
+            break;
+        at += step;
+    }
+    return text.substr(0, at);
 }
 
 void KvUiEditText::SetSel(int start, int end)
@@ -21,8 +66,8 @@ void KvUiEditText::SetSel(int start, int end)
         end = n;
     if (start > n)
         start = n;
-    m_anchor = start;
-    m_caret = end;
+    m_anchor = Boundary(start);
+    m_caret = Boundary(end);
 }
 
 bool KvUiEditText::ReplaceSel(const std::string& text, bool whole, const FitsFn& fits)
@@ -34,13 +79,13 @@ bool KvUiEditText::ReplaceSel(const std::string& text, bool whole, const FitsFn&
     if (insert.size() > room) {
         if (whole)
             return false;
-        insert.resize(room);
+        insert = WholeHead(insert, room);
     }
     if (fits) {
         while (!fits(head + insert + tail)) {
             if (whole || insert.empty())
                 return false;
-            insert.pop_back();
+            insert = WholeHead(insert, insert.size() - 1);
         }
     }
     if (insert.empty() && s == e && !text.empty())
@@ -55,7 +100,7 @@ bool KvUiEditText::DeleteBack()
     if (!HasSelection()) {
         if (m_caret == 0)
             return false;
-        m_anchor = m_caret - 1;
+        m_anchor = PreviousBoundary(m_caret);
     }
     ReplaceSel(std::string(), false);
     return true;
@@ -66,7 +111,7 @@ bool KvUiEditText::DeleteForward()
     if (!HasSelection()) {
         if (m_caret >= (int)m_text.size())
             return false;
-        m_anchor = m_caret + 1;
+        m_anchor = NextBoundary(m_caret);
     }
     ReplaceSel(std::string(), false);
     return true;
@@ -74,8 +119,7 @@ bool KvUiEditText::DeleteForward()
 
 void KvUiEditText::MoveTo(int position, bool extend)
 {
-    int n = (int)m_text.size();
-    m_caret = position < 0 ? 0 : position > n ? n : position;
+    m_caret = Boundary(position);
     if (!extend)
         m_anchor = m_caret;
 }

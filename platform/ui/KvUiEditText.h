@@ -25,12 +25,22 @@ public:
     int Caret() const { return m_caret; }
     bool HasSelection() const { return m_anchor != m_caret; }
     // EM_SETSEL: start -1 removes the selection (caret kept); an end of -1 or past the text is the
-    // end of the text; the caret goes to end.
+    // end of the text; the caret goes to end. Positions inside a character go to its start.
     void SetSel(int start, int end);
 
     // 0 restores the largest limit.
     void SetLimit(UINT limit) { m_limit = limit ? limit : kMaxLimit; }
     UINT Limit() const { return m_limit; }
+
+    // The code page of the text: in a double-byte page a lead byte and the next are one
+    // character, which the caret, the selection and the limit never split.
+    void SetCodePage(UINT codePage) { m_codePage = codePage; }
+    UINT CodePage() const { return m_codePage; }
+    // The character boundary at or before position (0 to the text's length), and the one after
+    // and before a boundary.
+    int Boundary(int position) const;
+    int NextBoundary(int position) const;
+    int PreviousBoundary(int position) const;
 
     // Puts text in place of the selection. Typing (whole = true) refuses a text that would go past
     // the limit or not fit; EM_REPLACESEL (whole = false) keeps the head that does. Answers false
@@ -41,7 +51,8 @@ public:
     bool DeleteBack();
     bool DeleteForward();
 
-    // Caret movement; with extend the anchor stays, else the selection collapses.
+    // Caret movement (to the character boundary at or before position); with extend the anchor
+    // stays, else the selection collapses.
     void MoveTo(int position, bool extend);
     int WordLeft(int from) const;
     int WordRight(int from) const;
@@ -49,10 +60,14 @@ public:
     static constexpr UINT kMaxLimit = 0x7FFFFFFE;
 
 private:
+    // The head of text that is whole characters and at most room bytes long.
+    std::string WholeHead(const std::string& text, size_t room) const;
+
     std::string m_text;
     int m_caret = 0;
     int m_anchor = 0;
     UINT m_limit = kMaxLimit;
+    UINT m_codePage = 0;
 };
 
 }  // namespace kvui

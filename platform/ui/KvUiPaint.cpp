@@ -874,6 +874,12 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCHAR:
         MessageBeep(0);
         return 0;
+    case WM_IME_CHAR:
+        if (wParam >> 8 & 0xFF)
+            Send(window, WM_CHAR, wParam >> 8 & 0xFF, lParam);
+        if (W(window))
+            Send(window, WM_CHAR, wParam & 0xFF, lParam);
+        return 0;
     case WM_GETFONT:
         return 0;
     case WM_QUERYUISTATE:

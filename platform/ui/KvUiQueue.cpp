@@ -9,7 +9,9 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "platform/gdi/KvGdiText.h"
 #include "platform/win32/KvWinCodePage.h"
 
 namespace kvui {
@@ -306,39 +308,46 @@ void ConvertKey(const KvUiInput& in)
     PushReady(target, msg, vk, (LPARAM)l);
 }
 
+// The code page typed characters reach a window in: that of its font's character set, the ANSI
+// page for a window without a font of its own.
+UINT TypingCodePage(HWND w)
+{
+    return kvgdi::FontCodePage((HFONT)Send(w, WM_GETFONT, 0, 0));
+}
+
+// Typed text to the window with the focus, character by character in its code page: one byte as
+// WM_CHAR, the two of a double-byte page as WM_IME_CHAR (lead byte high), and a character the
+// page cannot hold as WM_UNICHAR with its code point, for the window to refuse.
 void ConvertText(const KvUiInput& in)
 {
     State& s = S();
     HWND target = s.focus && W(s.focus) ? s.focus : (s.active && W(s.active) ? s.active : nullptr);
-    if (!target)
+    if (!target || in.text.empty())
         return;
-    // UTF-8 to the ANSI code page; characters it lacks become '?'.
     const std::string& t = in.text;
-    for (size_t i = 0; i < t.size();) {
-        unsigned char c = (unsigned char)t[i];
-        unsigned code = c;
-        int len = 1;
-        if (c >= 0xF0 && i + 3 < t.size() + 0) {
-            code = ((c & 7u) << 18) | ((t[i + 1] & 0x3Fu) << 12) | ((t[i + 2] & 0x3Fu) << 6) | (t[i + 3] & 0x3Fu);
-            len = 4;
-        } else if (c >= 0xE0 && i + 2 < t.size()) {
-            code = ((c & 0xFu) << 12) | ((t[i + 1] & 0x3Fu) << 6) | (t[i + 2] & 0x3Fu);
-            len = 3;
-        } else if (c >= 0xC0 && i + 1 < t.size()) {
-            code = ((c & 0x1Fu) << 6) | (t[i + 1] & 0x3Fu);
-            len = 2;
+    const int n = MultiByteToWideChar(CP_UTF8, 0, t.data(), (int)t.size(), nullptr, 0);
+    if (n <= 0)
+        return;
+    std::vector<WCHAR> units((size_t)n);
+    MultiByteToWideChar(CP_UTF8, 0, t.data(), (int)t.size(), units.data(), n);
+    const UINT page = TypingCodePage(target);
+    for (int i = 0; i < n;) {
+        const WCHAR u = units[(size_t)i];
+        const bool pair = u >= 0xD800 && u < 0xDC00 && i + 1 < n && units[(size_t)i + 1] >= 0xDC00 &&
+                          units[(size_t)i + 1] < 0xE000;
+        const int count = pair ? 2 : 1;
+        char bytes[4];
+        const int made = KvCharacterBytes(page, &units[(size_t)i], count, bytes);
+        if (made == 1) {
+            PushReady(target, WM_CHAR, (WPARAM)(BYTE)bytes[0], 1);
+        } else if (made == 2) {
+            PushReady(target, WM_IME_CHAR, (WPARAM)(((BYTE)bytes[0] << 8) | (BYTE)bytes[1]), 1);
+        } else {
+            const DWORD code = pair ? 0x10000u + (((DWORD)u - 0xD800) << 10) + ((DWORD)units[(size_t)i + 1] - 0xDC00)
+                                    : (DWORD)u;
+            PushReady(target, WM_UNICHAR, (WPARAM)code, 1);
         }
-        i += (size_t)len;
-        char ansi = '?';
-        if (code < 0x80) {
-            ansi = (char)code;
-        } else if (code <= 0xFFFF) {
-            WCHAR w = (WCHAR)code;
-            char out[4] = {};
-            if (WideCharToMultiByte(GetACP(), 0, &w, 1, out, 4, nullptr, nullptr) == 1)
-                ansi = out[0];
-        }
-        PushReady(target, WM_CHAR, (WPARAM)(unsigned char)ansi, 1);
+        i += count;
     }
 }
 

@@ -41,6 +41,9 @@ struct TipState {
     int maxWidth = -1;
     std::string shownText;
     HFONT font = nullptr;
+    std::string title;
+    bool tracking = false;  // a TTF_TRACK tool's tip, held where it was put
+    POINT trackAt{};
 };
 
 KvUiStates<TipState> g_tips;
@@ -144,12 +147,19 @@ void Hide(HWND tip, TipState& s)
     }
 }
 
+// How the tip's text is laid out: wrapped at the largest width, else on one line, or on the
+// lines of the title and the text.
+UINT TextFormat(const TipState& s)
+{
+    return DT_NOPREFIX | (s.maxWidth > 0 ? DT_WORDBREAK : s.title.empty() ? DT_SINGLELINE : 0);
+}
+
 SIZE TipSize(HWND tip, TipState& s, const std::string& text)
 {
     HDC dc = GetDC(tip);
     HGDIOBJ old = SelectObject(dc, ControlFont(s.font));
     RECT r{0, 0, s.maxWidth > 0 ? s.maxWidth : 10000, 0};
-    UINT f = DT_CALCRECT | DT_NOPREFIX | (s.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+    UINT f = DT_CALCRECT | TextFormat(s);
     DrawText(dc, text.c_str(), (int)text.size(), &r, f);
     SelectObject(dc, old);
     ReleaseDC(tip, dc);
@@ -163,29 +173,33 @@ void Show(HWND tip, TipState& s)
     std::string text = TextFor(tip, s, s.current);
     if (text.empty())
         return;
-    s.shownText = text;
+    s.shownText = s.title.empty() ? text : s.title + "\n" + text;
     POINT p;
     GetCursorPos(&p);
-    SIZE size = TipSize(tip, s, text);
+    SIZE size = TipSize(tip, s, s.shownText);
     int x = p.x, y = p.y + 20;  // below the arrow cursor
+    if (s.tracking)
+        x = s.trackAt.x, y = s.trackAt.y;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     if (x + size.cx > sw)
         x = sw - size.cx;
     if (y + size.cy > sh)
-        y = p.y - size.cy - 2;
+        y = (s.tracking ? y : p.y) - size.cy - 2;
     if (x < 0)
         x = 0;
     NotifyOwner(tip, s.tools[(size_t)s.current], TTN_SHOW);
     SetWindowPos(tip, HWND_TOPMOST, x, y, size.cx, size.cy, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     s.shown = true;
     InvalidateRect(tip, nullptr, TRUE);
+    if (s.tracking)
+        return;  // held until it is let go
     SetTimer(tip, kPopTimer, (UINT)s.autopop, nullptr);
     SetTimer(tip, kLeaveTimer, kLeavePoll, nullptr);
 }
 
 void Relay(HWND tip, TipState& s, const MSG* m)
 {
-    if (!m || !s.active)
+    if (!m || !s.active || s.tracking)
         return;
     switch (m->message) {
     case WM_LBUTTONDOWN:
@@ -293,8 +307,7 @@ void Paint(HWND tip, HDC dc, TipState& s)
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
     RECT t = Shrunk(in, 3, 1);
-    DrawText(dc, s.shownText.c_str(), (int)s.shownText.size(), &t,
-             DT_NOPREFIX | (s.maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    DrawText(dc, s.shownText.c_str(), (int)s.shownText.size(), &t, TextFormat(s));
     SelectObject(dc, old);
 }
 
@@ -459,6 +472,26 @@ LRESULT CALLBACK TipProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     case TTM_POP:
         Hide(w, s);
         return 0;
+    case TTM_TRACKACTIVATE: {
+        const auto* info = reinterpret_cast<const TOOLINFOA*>(lp);
+        const int i = info ? FindTool(s, info->hwnd, info->uId) : -1;
+        Hide(w, s);
+        s.tracking = false;
+        if (wp && i >= 0 && (s.tools[(size_t)i].flags & TTF_TRACK)) {
+            s.tracking = true;
+            s.current = i;
+            Show(w, s);
+        }
+        return 0;
+    }
+    case TTM_TRACKPOSITION:
+        s.trackAt = POINT{XOf(lp), YOf(lp)};
+        if (s.tracking && s.shown)
+            Show(w, s);
+        return 0;
+    case TTM_SETTITLEA:
+        s.title = lp ? (LPCSTR)lp : "";
+        return TRUE;
     case TTM_RELAYEVENT:
         Relay(w, s, reinterpret_cast<const MSG*>(lp));
         return 0;

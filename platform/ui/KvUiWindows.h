@@ -494,6 +494,13 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags);
 #define WM_SYSKEYDOWN 0x0104
 #define WM_SYSKEYUP 0x0105
 #define WM_SYSCHAR 0x0106
+// A typed character the window's code page cannot hold: wParam its code point (UTF-32); the
+// default procedure does nothing with it. UNICODE_NOCHAR asks whether the window takes it.
+#define WM_UNICHAR 0x0109
+#define UNICODE_NOCHAR 0xFFFF
+// A typed two-byte character of a double-byte code page: wParam the lead byte in bits 8-15 and
+// the trail byte in bits 0-7. The default procedure sends it on as two WM_CHAR.
+#define WM_IME_CHAR 0x0286
 #define WM_KEYLAST 0x0108
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111

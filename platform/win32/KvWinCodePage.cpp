@@ -244,6 +244,37 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, 
     return (int)result.size();
 }
 
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE b)
+{
+    switch (codePage) {
+    case 932: return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+    case 936:
+    case 949:
+    case 950: return b >= 0x81 && b <= 0xFE;
+    case 1361: return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+    default: return FALSE;
+    }
+}
+
+int KvCharacterBytes(UINT codePage, const WCHAR* units, int count, char* out)
+{
+    if (!units || !out || count < 1 || count > 2)
+        return 0;
+    char bytes[8];
+    BOOL usedDefault = FALSE;
+    const int n = WideCharToMultiByte(codePage, 0, units, count, bytes, sizeof bytes, nullptr, &usedDefault);
+    if (n <= 0 || n > 4 || usedDefault)
+        return 0;
+    WCHAR back[4];
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes, n, back, 4) != count)
+        return 0;
+    for (int i = 0; i < count; ++i)
+        if (back[i] != units[i])
+            return 0;
+    std::memcpy(out, bytes, (size_t)n);
+    return n;
+}
+
 BSTR SysAllocStringLen(const WCHAR* text, UINT count)
 {
     if (count > 0x3FFFFFF0u)

@@ -30,6 +30,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength, char* out, int outSize,
                         LPCSTR defaultChar, BOOL* usedDefault);
 
+// True when the byte opens a two-byte character in the code page (932, 936, 949, 950, 1361).
+BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte);
+// The bytes of one character (one UTF-16 unit, or a surrogate pair) in the code page, only where
+// the page holds that very character (the bytes read back give it, no look-alike in its place):
+// their count (out holds at least 4), 0 where the page lacks it.
+int KvCharacterBytes(UINT codePage, const WCHAR* units, int count, char* out);
+
 // ---- counted UTF-16 strings ----
 // A BSTR points at the first unit of a terminated UTF-16 text; the 32-bit byte count of the text
 // (without the terminator) sits just before it. Null is the empty string.

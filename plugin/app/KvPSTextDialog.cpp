@@ -21,6 +21,7 @@ namespace {
 // The colour selectors show a palette with a custom colour and the screen picker.
 constexpr DWORD kColourSelectorFlags = 23;
 constexpr int kStyleFieldHeight = 18;
+constexpr LONG kSymbolCodePage = 42;
 
 const struct {
     const char* display;
@@ -77,6 +78,8 @@ KvPSTextDialog::~KvPSTextDialog()
 {
     if (icon)
         ::DestroyIcon(icon);
+    if (headlineFont)
+        ::DeleteObject(headlineFont);
 }
 
 CString KvPSTextDialog::ConvertCategoryName(const CString& text)
@@ -144,6 +147,13 @@ BOOL KvPSTextDialog::OnInitDialog()
     fontCombo.Init();
     fontCombo.Init();
     SelectSavedFontFamily();
+    // The box shows the saved headline in the code page of the font the first apply takes.
+    if (KvFontCtrlItem* item = fontCombo.GetItem(fontCombo.GetCurSel()))
+        if (KvInterfacePtr<IKvTextFontFamilyMan> family = item->GetFamily()) {
+            // The name after the look: loading the font for it may renew the name's text.
+            const LONG page = CodePageOf(family.Get(), StyleWordToKeep(application));
+            ShowHeadlineInCodePage(page, CString(item->GetName()));
+        }
 
     // The field holds what the filter can draw: a longer saved headline is taken as far as it goes.
     headlineCombo.LimitText(KvPSTextPlugin::kHeadlineLimit);
@@ -442,8 +452,74 @@ bool KvPSTextDialog::ApplyFamilyFont(KvPSTextPlugin* application, IKvTextFontFam
 
 void KvPSTextDialog::ApplyFont(int styleWord)
 {
-    if (ApplyFamilyFont(application, fontFamily.Get(), styleWord))
-        preview.Render();
+    if (!ApplyFamilyFont(application, fontFamily.Get(), styleWord))
+        return;
+    if (KvInterfacePtr<IKvTextFont> font = application->GetFont())
+        ShowHeadlineInCodePage(font->GetCodePage(0), font->GetFamilyName());
+    preview.Render();
+}
+
+LONG KvPSTextDialog::CodePageOf(IKvTextFontFamilyMan* family, int styleWord)
+{
+    LONG style = (LONG)(SHORT)styleWord;
+    const SHORT id = family ? family->FindBestMatch(&style, false) : -1;
+    KvInterfacePtr<IKvDrawObjectMan> fonts;
+    if (id < 0 || !family->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
+        return 0;
+    KvInterfacePtr<IKvUnknown> object(fonts->GetById(id));
+    KvInterfacePtr<IKvTextFont> font;
+    if (!object || !object->QueryInterface(IID_IKvTextFont, &font) || !font)
+        return 0;
+    if (font->IsLoaded())
+        return font->GetCodePage(0);
+    // The code page is read from the font's file as it loads.
+    if (!font->Reload())
+        return 0;
+    const LONG page = font->GetCodePage(0);
+    font->Unload();
+    return page;
+}
+
+void KvPSTextDialog::ShowHeadlineInCodePage(LONG codePage, const char* family)
+{
+    // The Western page is the dialog font's own; a symbol font's bytes are typed as Western
+    // characters, as the host takes them.
+    if (codePage == kSymbolCodePage || codePage == (LONG)GetACP())
+        codePage = 0;
+    if (codePage == headlineCodePage || !headlineCombo.m_hWnd)
+        return;
+    headlineCodePage = codePage;
+    const HFONT dialogFont = (HFONT)SendMessage(WM_GETFONT);
+    HFONT chosen = dialogFont;
+    CHARSETINFO charset{};
+    if (codePage != 0 && dialogFont &&
+        ::TranslateCharsetInfo((DWORD*)(UINT_PTR)codePage, &charset, TCI_SRCCODEPAGE)) {
+        LOGFONT face{};
+        ::GetObject(dialogFont, sizeof face, &face);
+        face.lfCharSet = (BYTE)charset.ciCharset;
+        chosen = ::CreateFontIndirect(&face);
+        // The dialog's face where it has the page's characters, else the family's own.
+        HDC dc = ::GetDC(headlineCombo.m_hWnd);
+        const HGDIOBJ old = ::SelectObject(dc, chosen);
+        FONTSIGNATURE signature{};
+        ::GetTextCharsetInfo(dc, &signature, 0);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(headlineCombo.m_hWnd, dc);
+        if (!(signature.fsCsb[0] & charset.fs.fsCsb[0]) && family && *family) {
+            ::DeleteObject(chosen);
+            strncpy(face.lfFaceName, family, LF_FACESIZE - 1);
+            face.lfFaceName[LF_FACESIZE - 1] = 0;
+            chosen = ::CreateFontIndirect(&face);
+        }
+        if (!chosen)
+            chosen = dialogFont;
+    }
+    const int fieldHeight = (int)headlineCombo.SendMessage(CB_GETITEMHEIGHT, (WPARAM)-1);
+    headlineCombo.SendMessage(WM_SETFONT, (WPARAM)chosen, TRUE);
+    headlineCombo.SendMessage(CB_SETITEMHEIGHT, (WPARAM)-1, fieldHeight);
+    if (headlineFont)
+        ::DeleteObject(headlineFont);
+    headlineFont = chosen != dialogFont ? chosen : nullptr;
 }
 
 void KvPSTextDialog::OnFontStyleChange()
@@ -561,6 +637,7 @@ void KvPSTextDialog::OnDestroy()
         SaveSettings();
     application->SetProgressCtrl(nullptr);
     CDialog::OnDestroy();
+    headlineCodePage = 0;
 }
 
 void KvPSTextDialog::SaveSettings()

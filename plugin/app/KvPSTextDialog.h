@@ -133,6 +133,14 @@ protected:
     // renders what the user sees.
     void ApplyPending();
     void RunAbout();
+    // The headline box shows and takes its text in the code page the font reads the headline in
+    // (0, the Western page, for none): the dialog's font in that page's character set, or where
+    // the dialog's face has none of the page's characters, the family's own face at its height.
+    // The box keeps its height.
+    void ShowHeadlineInCodePage(LONG codePage, const char* family);
+    // The code page of the font a family gives for the style word (loaded for the look, where it
+    // was not).
+    static LONG CodePageOf(IKvTextFontFamilyMan* family, int styleWord);
 
     KvPSTextPlugin* application;
     HICON icon = nullptr;
@@ -155,6 +163,8 @@ protected:
     KvPSTextPreview preview;
     KvBitmapButton2 swapButton;
     KvInterfacePtr<IKvTextFontFamilyMan> fontFamily;
+    HFONT headlineFont = nullptr;  // the headline box's own, where it is not the dialog's
+    LONG headlineCodePage = 0;
     UINT_PTR headlineTimer = 0;
     UINT_PTR firstApplyTimer = 0;
     CString texturePath;

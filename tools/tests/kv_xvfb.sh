@@ -14,6 +14,9 @@
 #                                     share one (FIRST, which callers may still give, is unused).
 #   kv_xvfb_or_skip LOG [FIRST [SIZE]] as kv_start_xvfb, skipping where it fails.
 #   kv_stop_xvfb                      ends the server kv_start_xvfb started, if it runs.
+#   kv_end_run                        the EXIT trap of a test that keeps its files in $work and
+#                                     the program it runs in $run_pid: the program and the server
+#                                     ended, the folder removed.
 # A display is up once it answers xdotool, or where xdotool is missing, once its socket exists.
 # A test that sources this sets xvfb_pid= first and calls kv_stop_xvfb from its EXIT trap.
 #
@@ -108,6 +111,13 @@ kv_stop_xvfb() {
     wait "$xvfb_pid" 2>/dev/null
   fi
   xvfb_pid=
+}
+
+kv_end_run() {
+  [ -n "${run_pid-}" ] && kill "$run_pid" 2>/dev/null
+  kv_stop_xvfb
+  wait 2>/dev/null
+  [ -n "${work-}" ] && rm -rf "$work"
 }
 
 kv_wait_until() {

@@ -221,6 +221,73 @@ TEST(KvGdiText, WideTextOutDrawsWhatTheCodePageTextDraws)
     EXPECT_FALSE(TextOutW(greek.dc, 0, 0, nullptr, 2));
 }
 
+// A font's 8-bit text is read in the code page of its character set: the bytes draw the
+// characters the same text in UTF-16 draws, in the face named (a double-byte page's two bytes as
+// one character); the extents of the bytes are those of the characters.
+TEST(KvGdiText, NarrowTextIsReadInTheCodePageOfTheFontsCharacterSet)
+{
+    struct Case {
+        BYTE charset;
+        const char* face;
+        const char* bytes;
+        const char16_t* text;
+        UINT page;
+        int bit;  // of the code page in a font signature
+    };
+    const Case cases[] = {
+        {GREEK_CHARSET, "MS Sans Serif", "\xCA\xE1\xEB\xE7", u"\u039A\u03B1\u03BB\u03B7", 1253, 3},
+        {RUSSIAN_CHARSET, "MS Sans Serif", "\xCF\xF0\xE8", u"\u041F\u0440\u0438", 1251, 2},
+        {SHIFTJIS_CHARSET, "Dejima", "a\x93\xFA\x96\x7B", u"a\u65E5\u672C", 932, 17},
+    };
+    for (const Case& c : cases) {
+        CHARSETINFO info{};
+        ASSERT_TRUE(TranslateCharsetInfo((DWORD*)(UINT_PTR)c.charset, &info, TCI_SRCCHARSET));
+        EXPECT_EQ(info.ciACP, c.page);
+        EXPECT_EQ(info.fs.fsCsb[0], 1u << c.bit);
+        CHARSETINFO back{};
+        ASSERT_TRUE(TranslateCharsetInfo((DWORD*)(UINT_PTR)c.page, &back, TCI_SRCCODEPAGE));
+        EXPECT_EQ(back.ciCharset, c.charset);
+
+        Canvas narrow(120, 30), wide(120, 30);
+        const HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, c.charset, 0, 0, 0, 0, c.face);
+        SelectObject(narrow.dc, font);
+        SelectObject(wide.dc, font);
+        EXPECT_EQ(kvgdi::FontCodePage(font), c.page);
+        FONTSIGNATURE signature{};
+        EXPECT_EQ(GetTextCharsetInfo(narrow.dc, &signature, 0), c.charset);
+        EXPECT_TRUE(signature.fsCsb[0] & (1u << c.bit)) << c.face << " lists code page " << c.page;
+        const int n = (int)strlen(c.bytes), units = (int)std::char_traits<char16_t>::length(c.text);
+        TextOut(narrow.dc, 2, 2, c.bytes, n);
+        TextOutW(wide.dc, 2, 2, c.text, units);
+        ASSERT_FALSE(Empty(wide.Ink()));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 120; ++x)
+                ASSERT_EQ(GetPixel(narrow.dc, x, y), GetPixel(wide.dc, x, y)) << c.page << " at " << x << "," << y;
+        // The extent holds the characters drawn, and a double-byte character's second byte adds
+        // nothing of its own.
+        SIZE extent{}, head{};
+        GetTextExtentPoint32(narrow.dc, c.bytes, n, &extent);
+        EXPECT_GE(2 + extent.cx, wide.Ink().right) << c.page;
+        EXPECT_LT(2 + extent.cx, wide.Ink().right + 6) << c.page;
+        if (c.page == 932) {
+            GetTextExtentPoint32(narrow.dc, c.bytes, 3, &head);
+            SIZE tail{};
+            GetTextExtentPoint32(narrow.dc, c.bytes + 3, 2, &tail);
+            EXPECT_EQ(head.cx + tail.cx, extent.cx);
+        }
+        SelectObject(narrow.dc, narrow.font);
+        SelectObject(wide.dc, wide.font);
+        DeleteObject(font);
+    }
+    // The ANSI, default and symbol sets read the Western page, as before.
+    for (BYTE charset : {(BYTE)ANSI_CHARSET, (BYTE)DEFAULT_CHARSET, (BYTE)SYMBOL_CHARSET}) {
+        const HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, charset, 0, 0, 0, 0, "MS Sans Serif");
+        EXPECT_EQ(kvgdi::FontCodePage(font), 1252u);
+        DeleteObject(font);
+    }
+    EXPECT_EQ(kvgdi::FontCodePage(nullptr), 1252u);
+}
+
 TEST(KvGdiText, OnlyTheTextMappingModeIsThere)
 {
     Canvas c(4, 4);

@@ -437,4 +437,109 @@ TEST_F(KvUiCombos, TheEditHidesItsSelectionWhileItHasNoFocus)
     EXPECT_GT(highlighted(box), 0);
 }
 
+// An edit's text is in the code page of its font's character set: typed characters arrive in it
+// (one byte each, two for the double-byte pages), and one it cannot hold is refused where it is
+// typed, with a beep and a note below the field, never kept as "?".
+TEST_F(KvUiEdits, TypedTextIsInTheFontsCodePageAndWhatItCannotHoldIsRefused)
+{
+    struct Case {
+        BYTE charset;
+        const char* face;
+        const char* typed;    // UTF-8
+        const char* bytes;    // in the code page
+        const char* foreign;  // a character the code page lacks
+        UINT page;
+    };
+    const Case cases[] = {
+        {ANSI_CHARSET, "MS Sans Serif", "Caf\xC3\xA9", "Caf\xE9", "\xD0\x96", 1252},
+        {GREEK_CHARSET, "MS Sans Serif", "\xCE\x9A\xCE\xB1\xCE\xBB\xCE\xB7", "\xCA\xE1\xEB\xE7", "\xD0\x96", 1253},
+        {RUSSIAN_CHARSET, "MS Sans Serif", "\xD0\x9F\xD1\x80\xD0\xB8", "\xCF\xF0\xE8", "\xCE\xA9", 1251},
+        {SHIFTJIS_CHARSET, "Dejima", "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B", "\xC3\xA9", 932},
+    };
+    for (const Case& c : cases) {
+        HWND e = Make(WC_EDITA, "", ES_AUTOHSCROLL, 10, 10, 200, 20, 803);
+        HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, c.charset, 0, 0, 0, 0, c.face);
+        SendMessage(e, WM_SETFONT, (WPARAM)font, TRUE);
+        SetFocus(e);
+        KvUiType(c.typed);
+        EXPECT_EQ(Text(e), c.bytes) << c.page;
+        const int beeps = KvUiBeepCount();
+        KvUiType(c.foreign);
+        EXPECT_EQ(Text(e), c.bytes) << c.page << ": the foreign character is refused, not kept";
+        EXPECT_EQ(KvUiBeepCount(), beeps + 1) << c.page;
+        HWND note = FindWindow(TOOLTIPS_CLASS, nullptr);
+        ASSERT_TRUE(note && IsWindowVisible(note)) << c.page << ": a note shows";
+        char text[256] = "";
+        TOOLINFOA tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = e;
+        tool.uId = 1;
+        tool.lpszText = text;
+        SendMessage(note, TTM_GETTEXTA, 0, (LPARAM)&tool);
+        EXPECT_NE(std::string(text).find("code page " + std::to_string(c.page)), std::string::npos) << text;
+        RECT field, shown;
+        GetWindowRect(e, &field);
+        GetWindowRect(note, &shown);
+        EXPECT_EQ(shown.top, field.bottom) << "below the field";
+        // The next key takes the note away.
+        KvUiKey(VK_END);
+        EXPECT_FALSE(IsWindowVisible(note));
+        DestroyWindow(e);
+        DeleteObject(font);
+    }
+}
+
+// In a double-byte code page the caret, Backspace, Delete, the mouse and the limit take a
+// two-byte character whole.
+TEST_F(KvUiEdits, DoubleByteCharactersStayWhole)
+{
+    HWND e = Make(WC_EDITA, "", ES_AUTOHSCROLL, 10, 10, 200, 20, 804);
+    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "Dejima");
+    SendMessage(e, WM_SETFONT, (WPARAM)font, TRUE);
+    SetFocus(e);
+    KvUiType("a\xE6\x97\xA5\xE6\x9C\xAC");  // a, then two kanji of two bytes each
+    ASSERT_EQ(Text(e), "a\x93\xFA\x96\x7B");
+    DWORD a = 0, b = 0;
+    KvUiKey(VK_LEFT);
+    SendMessage(e, EM_GETSEL, (WPARAM)&a, (LPARAM)&b);
+    EXPECT_EQ(a, 3u);
+    KvUiKey(VK_LEFT, {VK_SHIFT});
+    SendMessage(e, EM_GETSEL, (WPARAM)&a, (LPARAM)&b);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 3u);
+    KvUiKey(VK_END);
+    KvUiKey(VK_BACK);
+    EXPECT_EQ(Text(e), "a\x93\xFA");
+    KvUiKey(VK_HOME);
+    KvUiKey(VK_RIGHT);
+    KvUiKey(VK_DELETE);
+    EXPECT_EQ(Text(e), "a");
+    // A selection asked for inside a character starts at the character.
+    SetWindowText(e, "\x93\xFA\x96\x7B");
+    SendMessage(e, EM_SETSEL, 1, 3);
+    SendMessage(e, EM_GETSEL, (WPARAM)&a, (LPARAM)&b);
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(b, 2u);
+    // The limit refuses a character it would split.
+    SetWindowText(e, "");
+    SendMessage(e, EM_LIMITTEXT, 3, 0);
+    KvUiType("\xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(Text(e), "\x93\xFA");
+    // Two WM_CHAR, lead byte first, are one character too.
+    SendMessage(e, EM_LIMITTEXT, 0, 0);
+    SendMessage(e, WM_CHAR, 0x96, 1);
+    SendMessage(e, WM_CHAR, 0x7B, 1);
+    EXPECT_EQ(Text(e), "\x93\xFA\x96\x7B");
+    // A click between the two characters puts the caret there, never inside one.
+    SendMessage(e, EM_SETSEL, 0, 0);
+    const DWORD p = (DWORD)SendMessage(e, EM_POSFROMCHAR, 2, 0);
+    POINT at{(SHORT)LOWORD(p) + 1, (SHORT)HIWORD(p) + 2};
+    ClientToScreen(e, &at);
+    KvUiClick(at.x, at.y);
+    SendMessage(e, EM_GETSEL, (WPARAM)&a, (LPARAM)&b);
+    EXPECT_EQ(a, 2u);
+    DestroyWindow(e);
+    DeleteObject(font);
+}
+
 }  // namespace
