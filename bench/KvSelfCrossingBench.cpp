@@ -61,13 +61,13 @@ public:
     }
 };
 
-void Fill(benchmark::State& state, IKvPolygon* polygon)
+void Fill(benchmark::State& state, IKvPolygon* polygon, bool bounded)
 {
     KvBenchCoverage buffer(kWidth, kHeight);
     const KvRect clip(0, 0, kWidth, kHeight);
-    KvPolygonRenderer bounded;
+    KvPolygonRenderer withBound;
     SweepOnlyRenderer sweepOnly;
-    KvPolygonRenderer& renderer = state.range(1) ? bounded : sweepOnly;
+    KvPolygonRenderer& renderer = bounded ? withBound : sweepOnly;
     for (auto _ : state) {
         renderer.RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
                                &KvBenchCoverage::Write, &buffer);
@@ -84,7 +84,7 @@ const char* Name(int which)
 void BM_SelfCrossingFill(benchmark::State& state)
 {
     const int which = static_cast<int>(state.range(0));
-    Fill(state, Outline(which));
+    Fill(state, Outline(which), state.range(1) != 0);
     state.SetLabel(std::string(Name(which)) + (state.range(1) ? "" : " sweep only"));
 }
 BENCHMARK(BM_SelfCrossingFill)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.2);
@@ -112,7 +112,7 @@ void BM_SelfCrossingStroke(benchmark::State& state)
     KvVectorDrawPen pen;
     KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygon));
     pen.Stroke(stroke, Outline(which), settings);
-    Fill(state, stroke);
+    Fill(state, stroke, state.range(1) != 0);
     state.counters["strokePoints"] = static_cast<double>(stroke->GetPointCount());
     state.SetLabel(std::string(Name(which)) + (state.range(1) ? "" : " sweep only"));
 }
@@ -123,15 +123,8 @@ void BM_SelfCrossingOurs(benchmark::State& state)
 {
     const int which = static_cast<int>(state.range(0));
     KvInterfacePtr<IKvPolygon> polygon = Outline(which);
-    KvBenchCoverage buffer(kWidth, kHeight);
-    const KvRect clip(0, 0, kWidth, kHeight);
-    KvPolygonRenderer renderer;
     const double start = KvBenchProcessSeconds();
-    for (auto _ : state) {
-        renderer.RenderClipped({.polygon = polygon, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
-                               &KvBenchCoverage::Write, &buffer);
-        benchmark::DoNotOptimize(buffer.pixels.data());
-    }
+    Fill(state, polygon, true);
     KvBenchRecord(std::string("Lumvero/") + Name(which), start, state, 1.0);
     state.SetLabel(Name(which));
 }

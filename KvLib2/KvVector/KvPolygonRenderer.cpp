@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <iterator>
 #include <limits>
 #include <new>
 #include <type_traits>
@@ -434,14 +433,6 @@ namespace {
 constexpr int32_t kAreaUnits = 65536;  // a pixel's area
 
 // Where y lies below the top of its row, in area units, held to the row.
-inline int32_t AreaUnitsBelow(float y, LONG row)
-{
-    const double below = (static_cast<double>(y) - row) * kAreaUnits;
-    if (!(below > 0.0))
-        return 0;
-    return below >= kAreaUnits ? kAreaUnits : _mm_cvtsd_si32(_mm_set_sd(below));
-}
-
 inline int32_t AreaUnitsBelow(double y, LONG row)
 {
     const double below = (y - row) * kAreaUnits;

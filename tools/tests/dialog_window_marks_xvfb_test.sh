@@ -41,19 +41,6 @@ list() { printf '%s\n' "$positions" | awk -v l="$1" '$1 == "list" && $2 == l { p
 kv_xvfb_or_skip "$work/xvfb.log" 87
 "$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 240 160 >/dev/null 2>&1 || fail "no sample image"
 
-# Polls COMMAND every tenth of a second until it succeeds, for at most TENTHS tenths; fails when
-# lumvero ended meanwhile.
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq "$tenths"); do
-    "$@" && return 0
-    kill -0 "$run_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
 # Opens the dialog (extra environment as arguments) and waits until it shows its applied look.
 open_dialog() {
   : >"$work/trace"
@@ -61,18 +48,13 @@ open_dialog() {
     >"$work/run.log" 2>&1 &
   run_pid=$!
   kv_wait_for_window "^Lumvero$" "$run_pid" 300 || fail "the dialog's window did not appear"
-  wait_for 600 grep -q '^[0-9.]* present.* applied' "$work/trace" || fail "the dialog never showed its look"
+  kv_wait_for_trace "$work/trace" 'present.* applied' "$run_pid" || fail "the dialog never showed its look"
 }
 
 # Ends the run with Escape and checks that it was cancelled.
 cancel_dialog() {
   xdotool key --window "$window" Escape
-  for _ in $(seq 300); do
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  wait "$run_pid"
-  local status=$?
+  kv_wait_for_exit "$run_pid" || fail "Escape did not end the dialog"
   run_pid=
   [ "$status" -eq 2 ] || fail "Escape: lumvero exited $status"
 }
@@ -92,12 +74,12 @@ differing() {
 grab_changed() {
   local name=$1 before=$2 area=$3
   changed() { grab "$name" && [ -n "$(differing "$before" "$name" "$area")" ]; }
-  wait_for 100 changed || return 1
+  kv_wait_until "$run_pid" changed || return 1
   settled() {
     cp "$work/$name.ppm" "$work/$name-last.ppm"
     grab "$name" && [ -z "$(differing "$name-last" "$name" "$area")" ]
   }
-  wait_for 100 settled
+  kv_wait_until "$run_pid" settled
 }
 
 # The dotted focus mark of item "L T R B" is what tells pictures A and B apart inside the list
@@ -157,13 +139,9 @@ fonts-link)
   # Ctrl+C copies the address once the box is up (before it, the headline's "Start").
   copied() {
     xdotool key --window "$window" ctrl+c
-    for _ in 1 2 3 4 5; do
-      [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = "$address" ] && return 0
-      sleep 0.1
-    done
-    return 1
+    [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = "$address" ]
   }
-  wait_for 100 copied || fail "the address never reached the clipboard (it holds \"$(timeout 5 xclip -o -selection clipboard 2>/dev/null)\")"
+  kv_wait_until "$run_pid" copied || fail "the address never reached the clipboard (it holds \"$(timeout 5 xclip -o -selection clipboard 2>/dev/null)\")"
   # Enter closes the box and leaves the dialog: Escape then cancels it.
   xdotool key --window "$window" Return
   cancel_dialog
