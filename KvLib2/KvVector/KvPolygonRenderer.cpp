@@ -187,7 +187,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     const SweepKey key = keyed ? MakeSweepKey(ctx.fillRule) : SweepKey{};
     m_areaEdgesCollected = false;
     const bool byArea = DrawByArea(keyed ? &key : nullptr, clipRects, clipCount) &&
-                        (m_areaEdgesCollected || CollectAreaEdges(m_areaEdges));
+                        (m_areaEdgesCollected || CollectAreaEdges(m_areaEdges, request.deliverTop, request.deliverBottom));
     if (byArea)
         RenderByArea(ctx, clipRects, clipCount);
     // A large drawing's lists are not kept for the small ones after it.
@@ -455,7 +455,7 @@ inline LONG HeldTo(double v, LONG lo, LONG hi)
 
 }  // namespace
 
-bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out, size_t extra)
+bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out, LONG rowTop, LONG rowBottom)
 {
     const DWORD n = m_edgeCount;
     // An edge whose y falls along the path has its lower end where the edge before it ends.
@@ -466,10 +466,7 @@ bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out, size_t extr
             m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
     }
     out.clear();
-    size_t count = extra;
-    for (DWORD i = 0; i < n; ++i)
-        count += m_edges[i].tag == 0 && !m_edges[i].horizontal;
-    out.reserve(count);
+    const float above = static_cast<float>(rowBottom), below = static_cast<float>(rowTop);
     for (DWORD i = 0; i < n; ++i) {
         const KvPolygonEdge& e = m_edges[i];
         if (e.tag != 0 || e.horizontal)
@@ -481,7 +478,8 @@ bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out, size_t extr
                 return false;
             bottom = m_edges[static_cast<size_t>(before)].endY;
         }
-        if (!(bottom > e.topY))
+        // An edge adds to the rows from the floor of its top to the ceiling of its bottom.
+        if (!(bottom > e.topY) || !(e.topY < above) || !(bottom > below))
             continue;
         out.push_back({e.topY, bottom, e.x, e.slope, e.direction < 0 ? -1 : 1});
     }

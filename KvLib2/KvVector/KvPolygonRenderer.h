@@ -34,6 +34,7 @@
 #pragma once
 
 #include "KvVector/KvPolygonRenderBase.h"
+#include <limits>
 
 class IKvPolygon;
 
@@ -220,10 +221,11 @@ private:
         float top, bottom, x, slope;
         int32_t sign;
     };
-    // The polygon's edges that are not horizontal, in order of their tops, after `extra` places
-    // left for the caller; answers false when an edge's other end is not found (then nothing is
-    // drawn by area).
-    bool CollectAreaEdges(std::vector<AreaEdge>& out, size_t extra = 0);
+    // The polygon's edges that are not horizontal and reach into the rows from rowTop to rowBottom,
+    // in order of their tops; answers false when an edge's other end is not found (then nothing is
+    // drawn by area). A band of a drawing needs only the edges over its own rows.
+    bool CollectAreaEdges(std::vector<AreaEdge>& out, LONG rowTop = std::numeric_limits<LONG>::min(),
+                          LONG rowBottom = std::numeric_limits<LONG>::max());
     std::vector<AreaEdge> m_areaEdges;
     bool m_areaEdgesCollected = false;  // m_areaEdges holds this call's edges
     std::vector<LONG> m_edgeBefore;
