@@ -263,6 +263,61 @@ TEST_F(KvHostedTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatI
     EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "abcd");
 }
 
+// Keys that wait behind one another in the effect list (a held arrow key, queued while a slow
+// look is drawn) draw only the effect they stop on: at once where the last key moves the list,
+// after a short pause where a later key does not (Tab), and before OK's drawing where Enter
+// comes next. A key on its own draws at once, as a click does.
+TEST_F(KvHostedTextDialogTest, KeysWaitingInTheEffectListDrawOnlyTheEffectTheyStopOn)
+{
+    std::vector<std::string> names;
+    Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
+    Step([&](KvPSTextDialog& d) {
+        ClickListItem(d, 1027, ListIndex(d, 1027, "Special"));
+        CWnd* list = d.GetDlgItem(1013);
+        for (int i = 0; i < 9; ++i) {
+            CString text;
+            static_cast<CListBox*>(list)->GetText(i, text);
+            names.emplace_back((const char*)text);
+        }
+        ClickListItem(d, 1013, 0);
+        auto effect = [&] { return std::string(app.GetLayerMan().GetEffect()->GetDisplayName()); };
+        ASSERT_EQ(effect(), names[0]);
+        LONG changes = app.GetLayerMan().GetEffectChangeCount();
+
+        KvUiKey(VK_DOWN);
+        EXPECT_EQ(effect(), names[1]) << "one key draws at once";
+        EXPECT_EQ(app.GetLayerMan().GetEffectChangeCount(), ++changes);
+
+        for (int i = 0; i < 5; ++i)
+            KvUiKey(VK_DOWN, {}, false);
+        KvUiPump();
+        EXPECT_EQ(list->SendMessage(LB_GETCURSEL), 6);
+        EXPECT_EQ(effect(), names[6]);
+        EXPECT_EQ(app.GetLayerMan().GetEffectChangeCount(), ++changes) << "the items passed over are not drawn";
+        EXPECT_EQ(StoredString(kSettings, "Current Effect"), names[6]);
+
+        KvUiKey(VK_DOWN, {}, false);
+        KvUiKey(VK_TAB, {}, false);
+        KvUiPump();
+        EXPECT_EQ(list->SendMessage(LB_GETCURSEL), 7);
+        EXPECT_EQ(app.GetLayerMan().GetEffectChangeCount(), changes) << "waiting for the keys to be answered";
+        KvUiAdvanceClock(KvPSTextDialog::kEffectDelay);
+        EXPECT_EQ(effect(), names[7]);
+        EXPECT_EQ(app.GetLayerMan().GetEffectChangeCount(), ++changes);
+        KvUiAdvanceClock(500);
+        EXPECT_EQ(app.GetLayerMan().GetEffectChangeCount(), changes) << "drawn once";
+
+        list->SetFocus();
+        KvUiKey(VK_DOWN, {}, false);
+        KvUiKey(VK_RETURN);  // OK, while the effect waits for its timer
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    EXPECT_EQ(Run(image), noErr);
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(std::string(app.GetLayerMan().GetEffect()->GetDisplayName()), names[8]);
+    EXPECT_EQ(StoredString(kSettings, "Current Effect"), names[8]);
+}
+
 // A category and an effect chosen in the lists, the family and style, the colours swapped and
 // the aspect box: each applies at once, stores its setting and redraws the preview.
 TEST_F(KvHostedTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)

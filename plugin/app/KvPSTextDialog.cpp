@@ -360,9 +360,13 @@ void KvPSTextDialog::OnTimerEvent(UINT_PTR id)
         firstApplyTimer = 0;
         OnFontFamilyChange();
         ApplyHeadline();
-        OnEffectChange();
+        ApplyEffect();
         KvUiTrace("applied");
         KvUiTraceMark("applied");
+    } else if (effectTimer && id == effectTimer) {
+        KillTimer(effectTimer);
+        effectTimer = 0;
+        ApplyEffect();
     }
 }
 
@@ -372,6 +376,8 @@ void KvPSTextDialog::ApplyPending()
         OnTimerEvent(firstApplyTimer);
     if (headlineTimer)
         OnTimerEvent(headlineTimer);
+    if (effectTimer)
+        OnTimerEvent(effectTimer);
 }
 
 void KvPSTextDialog::OnHeadlineChange()
@@ -569,6 +575,26 @@ int KvPSTextDialog::FillEffectList(const CString& key)
 
 void KvPSTextDialog::OnEffectChange()
 {
+    // A key already waiting moves the selection on (a held arrow key's repeats, queued while a
+    // slow look was drawn): the items it passes over are not drawn; the one it stops on is, when
+    // no key waits any more or, should the last key not change the list, once the keys have been
+    // answered.
+    MSG waiting;
+    if (!initialising && m_hWnd && ::PeekMessage(&waiting, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) {
+        if (effectTimer)
+            KillTimer(effectTimer);
+        effectTimer = SetTimer(kEffectTimer, kEffectDelay);
+        return;
+    }
+    if (effectTimer) {
+        KillTimer(effectTimer);
+        effectTimer = 0;
+    }
+    ApplyEffect();
+}
+
+void KvPSTextDialog::ApplyEffect()
+{
     const int index = effectList.GetCurSel();
     if (index < 0)
         return;
@@ -635,6 +661,11 @@ void KvPSTextDialog::OnDestroy()
     // is Cancel: the dialog saves what Cancel saves.
     if (!settingsSaved)
         SaveSettings();
+    // An effect still waiting for its timer is one Cancel leaves undrawn.
+    if (effectTimer) {
+        KillTimer(effectTimer);
+        effectTimer = 0;
+    }
     application->SetProgressCtrl(nullptr);
     CDialog::OnDestroy();
     headlineCodePage = 0;

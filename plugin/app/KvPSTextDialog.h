@@ -26,8 +26,8 @@ public:
     ~KvPSTextDialog() override;
 
     enum : UINT { kTemplateId = 1008 };
-    enum : UINT_PTR { kHeadlineTimer = 0x401, kFirstApplyTimer = 0x402 };
-    enum : UINT { kHeadlineDelay = 300, kFirstApplyDelay = 200 };
+    enum : UINT_PTR { kHeadlineTimer = 0x401, kFirstApplyTimer = 0x402, kEffectTimer = 0x403 };
+    enum : UINT { kHeadlineDelay = 300, kFirstApplyDelay = 200, kEffectDelay = 50 };
     enum : UINT { kAboutCommand = 0x0010 };
 
     // Display name to catalogue key and back, for the five names that differ ("Blend Duo Lined"
@@ -129,9 +129,11 @@ protected:
     void SelectSavedFontFamily();
     // The maker's notice, web address and the fonts link from their settings.
     void InitMakerTexts();
-    // Applies what is still waiting for a timer (the first apply, a typed headline), so that OK
-    // renders what the user sees.
+    // Applies what is still waiting for a timer (the first apply, a typed headline, an effect
+    // passed over by keys), so that OK renders what the user sees.
     void ApplyPending();
+    // Applies the effect chosen in the list and shows its custom-image group.
+    void ApplyEffect();
     void RunAbout();
     // The headline box shows and takes its text in the code page the font reads the headline in
     // (0, the Western page, for none): the dialog's font in that page's character set, or where
@@ -167,6 +169,7 @@ protected:
     LONG headlineCodePage = 0;
     UINT_PTR headlineTimer = 0;
     UINT_PTR firstApplyTimer = 0;
+    UINT_PTR effectTimer = 0;
     CString texturePath;
     bool pressOkWhenOpen = false;
     bool settingsSaved = false;

@@ -64,6 +64,7 @@ void KvPSLayerMan::SetEffect(KvPSTextEffect* effect)
     RemoveLayers();
     delete m_effect;
     m_effect = effect;
+    ++m_effectChanges;
     if (m_effect) {
         for (KvPosition pos = m_effect->GetHeadPosition(); pos;) {
             KvPSLayerDescriptor* d = m_effect->GetNext(pos);

@@ -61,6 +61,8 @@ public:
     void GetFitScale(float* scaleX, float* scaleY);
 
     KvPSTextEffect* GetEffect() const { return m_effect; }
+    // How many effects SetEffect has been given, each a new set of layers to draw.
+    LONG GetEffectChangeCount() const { return m_effectChanges; }
     LONG GetLayerCount() const { return m_layers.GetCount(); }
     KvPSLayer* GetLayer(LONG index) const;
     bool IsDirty() const { return m_dirty; }
@@ -94,6 +96,7 @@ private:
 
     KvList<KvPSLayer*> m_layers;
     KvPSTextEffect* m_effect = nullptr;
+    LONG m_effectChanges = 0;
     KvPSTransformedPolygonGroup* m_headline = nullptr;
     LONG m_headlineChangeCount = -1;
     COLORREF m_colour1 = 0;
