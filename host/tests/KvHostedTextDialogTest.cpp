@@ -266,8 +266,9 @@ TEST_F(KvHostedTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatI
 // Keys that wait behind one another in the effect list (a held arrow key, queued while a slow
 // look is drawn) draw only the effect they stop on: at once where the last key moves the list,
 // after a short pause where a later key does not (Tab), and before OK's drawing where Enter
-// comes next. A key on its own draws at once, as a click does.
-TEST_F(KvHostedTextDialogTest, KeysWaitingInTheEffectListDrawOnlyTheEffectTheyStopOn)
+// comes next. A key on its own draws at once, as a click does. In the font list, likewise, only
+// the family the keys stop on is applied.
+TEST_F(KvHostedTextDialogTest, KeysWaitingInTheListsApplyOnlyWhatTheyStopOn)
 {
     std::vector<std::string> names;
     Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
@@ -306,6 +307,24 @@ TEST_F(KvHostedTextDialogTest, KeysWaitingInTheEffectListDrawOnlyTheEffectTheySt
         EXPECT_EQ(app.GetLayerMan().GetEffectChangeCount(), ++changes);
         KvUiAdvanceClock(500);
         EXPECT_EQ(app.GetLayerMan().GetEffectChangeCount(), changes) << "drawn once";
+
+        // The font list alike: the families passed over are not loaded.
+        CComboBox* families = (CComboBox*)d.GetDlgItem(1015);
+        const int serif = families->FindStringExact(-1, "DejaVu Serif");
+        ASSERT_GE(serif, 4);
+        families->SetFocus();
+        families->SetCurSel(serif - 4);
+        LONG text = app.GetTextItem()->GetChangeCount();
+        KvUiKey(VK_DOWN);
+        const LONG oneFamily = app.GetTextItem()->GetChangeCount() - text;
+        EXPECT_GT(oneFamily, 0) << "one key applies its family at once";
+        text = app.GetTextItem()->GetChangeCount();
+        for (int i = 0; i < 3; ++i)
+            KvUiKey(VK_DOWN, {}, false);
+        KvUiPump();
+        EXPECT_STREQ(app.GetFont()->GetFamilyName(), "DejaVu Serif");
+        EXPECT_EQ(StoredString(kSettings, "Current Font Family"), "DejaVu Serif");
+        EXPECT_EQ(app.GetTextItem()->GetChangeCount() - text, oneFamily) << "one family applied";
 
         list->SetFocus();
         KvUiKey(VK_DOWN, {}, false);

@@ -358,7 +358,7 @@ void KvPSTextDialog::OnTimerEvent(UINT_PTR id)
         initialising = false;
         KillTimer(firstApplyTimer);
         firstApplyTimer = 0;
-        OnFontFamilyChange();
+        ApplyFontFamily();
         ApplyHeadline();
         ApplyEffect();
         KvUiTrace("applied");
@@ -367,6 +367,10 @@ void KvPSTextDialog::OnTimerEvent(UINT_PTR id)
         KillTimer(effectTimer);
         effectTimer = 0;
         ApplyEffect();
+    } else if (familyTimer && id == familyTimer) {
+        KillTimer(familyTimer);
+        familyTimer = 0;
+        ApplyFontFamily();
     }
 }
 
@@ -376,8 +380,21 @@ void KvPSTextDialog::ApplyPending()
         OnTimerEvent(firstApplyTimer);
     if (headlineTimer)
         OnTimerEvent(headlineTimer);
+    if (familyTimer)
+        OnTimerEvent(familyTimer);
     if (effectTimer)
         OnTimerEvent(effectTimer);
+}
+
+bool KvPSTextDialog::WaitForKeys(UINT_PTR& timer, UINT_PTR id)
+{
+    MSG waiting;
+    const bool keys =
+        !initialising && m_hWnd && ::PeekMessage(&waiting, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE);
+    if (timer)
+        KillTimer(timer);
+    timer = keys ? SetTimer(id, kEffectDelay) : 0;
+    return keys;
 }
 
 void KvPSTextDialog::OnHeadlineChange()
@@ -398,6 +415,13 @@ void KvPSTextDialog::ApplyHeadline()
 }
 
 void KvPSTextDialog::OnFontFamilyChange()
+{
+    // The families a held key passes over are neither loaded nor drawn.
+    if (!WaitForKeys(familyTimer, kFamilyTimer))
+        ApplyFontFamily();
+}
+
+void KvPSTextDialog::ApplyFontFamily()
 {
     const int index = fontCombo.GetCurSel();
     if (index >= 0)
@@ -575,22 +599,10 @@ int KvPSTextDialog::FillEffectList(const CString& key)
 
 void KvPSTextDialog::OnEffectChange()
 {
-    // A key already waiting moves the selection on (a held arrow key's repeats, queued while a
-    // slow look was drawn): the items it passes over are not drawn; the one it stops on is, when
-    // no key waits any more or, should the last key not change the list, once the keys have been
-    // answered.
-    MSG waiting;
-    if (!initialising && m_hWnd && ::PeekMessage(&waiting, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) {
-        if (effectTimer)
-            KillTimer(effectTimer);
-        effectTimer = SetTimer(kEffectTimer, kEffectDelay);
-        return;
-    }
-    if (effectTimer) {
-        KillTimer(effectTimer);
-        effectTimer = 0;
-    }
-    ApplyEffect();
+    // The items a held key passes over are not drawn; the one it stops on is, when no key waits
+    // any more or, should the last key not change the list, once the keys have been answered.
+    if (!WaitForKeys(effectTimer, kEffectTimer))
+        ApplyEffect();
 }
 
 void KvPSTextDialog::ApplyEffect()
@@ -661,11 +673,12 @@ void KvPSTextDialog::OnDestroy()
     // is Cancel: the dialog saves what Cancel saves.
     if (!settingsSaved)
         SaveSettings();
-    // An effect still waiting for its timer is one Cancel leaves undrawn.
-    if (effectTimer) {
-        KillTimer(effectTimer);
-        effectTimer = 0;
-    }
+    // An effect or a family still waiting for its timer is one Cancel leaves undrawn.
+    for (UINT_PTR* timer : {&effectTimer, &familyTimer})
+        if (*timer) {
+            KillTimer(*timer);
+            *timer = 0;
+        }
     application->SetProgressCtrl(nullptr);
     CDialog::OnDestroy();
     headlineCodePage = 0;

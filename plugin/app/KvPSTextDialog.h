@@ -26,7 +26,8 @@ public:
     ~KvPSTextDialog() override;
 
     enum : UINT { kTemplateId = 1008 };
-    enum : UINT_PTR { kHeadlineTimer = 0x401, kFirstApplyTimer = 0x402, kEffectTimer = 0x403 };
+    enum : UINT_PTR { kHeadlineTimer = 0x401, kFirstApplyTimer = 0x402, kEffectTimer = 0x403, kFamilyTimer = 0x404 };
+    // kEffectDelay: how long a change of effect or family that keys passed over waits for them.
     enum : UINT { kHeadlineDelay = 300, kFirstApplyDelay = 200, kEffectDelay = 50 };
     enum : UINT { kAboutCommand = 0x0010 };
 
@@ -129,11 +130,17 @@ protected:
     void SelectSavedFontFamily();
     // The maker's notice, web address and the fonts link from their settings.
     void InitMakerTexts();
-    // Applies what is still waiting for a timer (the first apply, a typed headline, an effect
-    // passed over by keys), so that OK renders what the user sees.
+    // Applies what is still waiting for a timer (the first apply, a typed headline, an effect or
+    // a family passed over by keys), so that OK renders what the user sees.
     void ApplyPending();
+    // While a key press waits (a held arrow key's repeats, queued while a slow look was drawn),
+    // answers true and starts the timer again, so that the change is applied when the keys stop;
+    // otherwise ends the timer and answers false, for the change to be applied now.
+    bool WaitForKeys(UINT_PTR& timer, UINT_PTR id);
     // Applies the effect chosen in the list and shows its custom-image group.
     void ApplyEffect();
+    // Applies the family chosen in the font list and fills its styles.
+    void ApplyFontFamily();
     void RunAbout();
     // The headline box shows and takes its text in the code page the font reads the headline in
     // (0, the Western page, for none): the dialog's font in that page's character set, or where
@@ -170,6 +177,7 @@ protected:
     UINT_PTR headlineTimer = 0;
     UINT_PTR firstApplyTimer = 0;
     UINT_PTR effectTimer = 0;
+    UINT_PTR familyTimer = 0;
     CString texturePath;
     bool pressOkWhenOpen = false;
     bool settingsSaved = false;
