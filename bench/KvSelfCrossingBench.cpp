@@ -19,8 +19,8 @@
 #include <string>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
 
+#include "KvText/KvGlyphCoverage.h"
 #include "KvLib2/KvVector/KvVectorDrawPen.h"
 #include "KvLib2/KvVector/tests/KvSelfCrossingOutlines.h"
 #include "bench/KvBenchCoverage.h"
@@ -163,21 +163,10 @@ void BM_SelfCrossingFreeType(benchmark::State& state)
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
     std::vector<unsigned char> gray(static_cast<size_t>(kWidth) * kHeight);
-    FT_Bitmap bm{};
-    bm.rows = kHeight;
-    bm.width = kWidth;
-    bm.pitch = -kWidth;  // y up
-    bm.buffer = gray.data();
-    bm.num_grays = 256;
-    bm.pixel_mode = FT_PIXEL_MODE_GRAY;
-    FT_Raster_Params params{};
-    params.target = &bm;
-    params.source = &outline;
-    params.flags = FT_RASTER_FLAG_AA;
     const double start = KvBenchProcessSeconds();
     for (auto _ : state) {
         std::memset(gray.data(), 0, gray.size());
-        FT_Outline_Render(library, &outline, &params);
+        KvFreeTypeCoverage(library, outline, gray.data(), kWidth, kHeight, -kWidth);  // y up
         benchmark::DoNotOptimize(gray.data());
     }
     KvBenchRecord(std::string("FreeType/") + Name(which), start, state, 1.0);

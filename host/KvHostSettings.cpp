@@ -214,7 +214,6 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         });
         if (look.text && !KvHostHeadlineBytes(*look.text, font, headline, error))
             return false;
-        m_fontStyle = font.style;
         m_font = font;
         m_fontStyleWord = style;
         if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())
@@ -316,8 +315,9 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
     std::optional<DWORD> style = ReadNumber("Current Font Style");
     // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
     const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;
+    const std::string found = m_font ? m_font->style : std::string();
     if (look.style && ((style && *style != (DWORD)KvHostStyleWord(*look.style)) || !styleNamed))
         notes += "\"" + family + "\" has no style \"" + *look.style + "\"; the nearest" +
-                 (m_fontStyle.empty() ? std::string() : ", \"" + m_fontStyle + "\",") + " was used\n";
+                 (found.empty() ? std::string() : ", \"" + found + "\",") + " was used\n";
     return true;
 }

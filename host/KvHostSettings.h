@@ -73,8 +73,8 @@ private:
     bool m_held = false;
     std::optional<std::vector<std::vector<Value>>> m_before;  // per kept key
     std::string m_notes;  // what Apply found to tell after the run
-    std::string m_fontStyle;  // the style name of the font Apply found for the family and style
-    std::optional<KvHostHeadlineFont> m_font;  // that font, when Apply looked for it
+    // The font Apply found for the family and style, when it looked for one.
+    std::optional<KvHostHeadlineFont> m_font;
     LONG m_fontStyleWord = 0;
     // The custom image the dialog's Browse replaces (by a rename), held open from Apply on so
     // that it can be put back; -1 when there was none (m_textureAbsent) or it could not be opened.

@@ -7,6 +7,7 @@
 #include "KvImage/KvJpegSystem.h"
 #include "platform/win32/KvWinPath.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -200,26 +201,23 @@ bool KvJpegEncoder::Encode(KvDIBBuffer* source, int quality, const char* path)
 
 bool KvWriteJpegImage(KvImageFileWriter& w, const char* path)
 {
-    if (!w.GetDib()) {
-        KvJpegEncoder encoder;
-        encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
-        encoder.SetResolution(w.GetResolution());
-        encoder.SetMetadata(w.GetMetadata());
-        bool ok = encoder.EncodeRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetRows(), w.GetQuality(), KvToNativePath(path).c_str());
-        if (!ok)
-            w.SetError(encoder.GetError());
-        return ok;
-    }
-    KvImageDibLock lock(w.GetDib());
-    if (!lock.p)
-        return false;
-    KvDIBBuffer view;
-    view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
     KvJpegEncoder encoder;
     encoder.SetProgressive(w.IsProgressive() ? 1 : 0);
     encoder.SetResolution(w.GetResolution());
     encoder.SetMetadata(w.GetMetadata());
-    bool ok = encoder.Encode(&view, w.GetQuality(), KvToNativePath(path).c_str());
+    const std::string native = KvToNativePath(path);
+    bool ok;
+    if (!w.GetDib()) {
+        ok = encoder.EncodeRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetRows(), w.GetQuality(),
+                                native.c_str());
+    } else {
+        KvImageDibLock lock(w.GetDib());
+        if (!lock.p)
+            return false;
+        KvDIBBuffer view;
+        view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
+        ok = encoder.Encode(&view, w.GetQuality(), native.c_str());
+    }
     if (!ok)
         w.SetError(encoder.GetError());
     return ok;

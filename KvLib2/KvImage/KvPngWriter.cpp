@@ -345,21 +345,19 @@ bool KvPngWriter::WriteRows(const char* path, ProgressCallback progress)
 
 bool KvWritePngImage(KvImageFileWriter& w, const char* path)
 {
+    KvPngWriter writer;
+    writer.SetAlpha(w.GetAlpha());
+    writer.SetMetadata(w.GetMetadata(), w.GetNotes());
+    const std::string native = KvToNativePath(path);
     if (!w.GetDib()) {
-        KvPngWriter writer;
         writer.SetRows(w.GetWidth(), w.GetHeight(), w.GetBitCount(), &w.GetRows());
-        writer.SetAlpha(w.GetAlpha());
-        writer.SetMetadata(w.GetMetadata(), w.GetNotes());
-        return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
+        return writer.Write(native.c_str(), KvImageFileWriter::GetProgress());
     }
     KvImageDibLock lock(w.GetDib());
     if (!lock.p)
         return false;
     KvDIBBuffer view;
     view.AttachPacked(reinterpret_cast<BITMAPINFO*>(lock.p));
-    KvPngWriter writer;
     writer.SetBitmap(view.GetBitmapInfo(), view.GetBits());
-    writer.SetAlpha(w.GetAlpha());
-    writer.SetMetadata(w.GetMetadata(), w.GetNotes());
-    return writer.Write(KvToNativePath(path).c_str(), KvImageFileWriter::GetProgress());
+    return writer.Write(native.c_str(), KvImageFileWriter::GetProgress());
 }

@@ -12,16 +12,21 @@ void KvUiEditText::SetText(const char* text)
     m_caret = m_anchor = 0;
 }
 
-int KvUiEditText::Boundary(int position) const
+namespace {
+
+// The bytes of the character at `at`: two for a double-byte page's lead byte with a byte after
+// it, else one.
+size_t CharacterSize(UINT codePage, const std::string& text, size_t at)
 {
-    const int n = (int)m_text.size();
-    if (position <= 0)
-        return 0;
-    if (position >= n)
-        return n;
-    int at = 0;
-    while (at < position) {
-        const int step = at + 1 < n && IsDBCSLeadByteEx(m_codePage, (BYTE)m_text[(size_t)at]) ? 2 : 1;
+    return at + 1 < text.size() && IsDBCSLeadByteEx(codePage, (BYTE)text[at]) ? 2 : 1;
+}
+
+// The last character boundary of the text at or before position.
+size_t BoundaryIn(UINT codePage, const std::string& text, size_t position)
+{
+    size_t at = 0;
+    while (at < position && at < text.size()) {
+        const size_t step = CharacterSize(codePage, text, at);
         if (at + step > position)
             break;
         at += step;
@@ -29,12 +34,24 @@ int KvUiEditText::Boundary(int position) const
     return at;
 }
 
+}  // namespace
+
+int KvUiEditText::Boundary(int position) const
+{
+    const int n = (int)m_text.size();
+    if (position <= 0)
+        return 0;
+    if (position >= n)
+        return n;
+    return (int)BoundaryIn(m_codePage, m_text, (size_t)position);
+}
+
 int KvUiEditText::NextBoundary(int position) const
 {
     const int n = (int)m_text.size(), at = Boundary(position);
     if (at >= n)
         return n;
-    return at + 1 < n && IsDBCSLeadByteEx(m_codePage, (BYTE)m_text[(size_t)at]) ? at + 2 : at + 1;
+    return at + (int)CharacterSize(m_codePage, m_text, (size_t)at);
 }
 
 int KvUiEditText::PreviousBoundary(int position) const
@@ -45,14 +62,7 @@ int KvUiEditText::PreviousBoundary(int position) const
 
 std::string KvUiEditText::WholeHead(const std::string& text, size_t room) const
 {
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t step = at + 1 < text.size() && IsDBCSLeadByteEx(m_codePage, (BYTE)text[at]) ? 2 : 1;
-        if (at + step > room)
-            break;
-        at += step;
-    }
-    return text.substr(0, at);
+    return text.substr(0, BoundaryIn(m_codePage, text, room));
 }
 
 void KvUiEditText::SetSel(int start, int end)

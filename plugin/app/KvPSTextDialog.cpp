@@ -5,11 +5,13 @@
 #include "KvUtil2/KvSplitPath.h"
 #include "plugin/app/KvPSDialogResources.h"
 #include "plugin/app/KvPSTextPlugin.h"
+#include "plugin/headline/KvPSPatternBitmap.h"
 #include "plugin/headline/KvPSTextEffect.h"
 #include "plugin/ui/KvCtlResources.h"
 #include "plugin/ui/KvPSTextAbout.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/ui/KvUiListItems.h"
+#include "platform/win32/KvWinCodePage.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,7 +23,6 @@ namespace {
 // The colour selectors show a palette with a custom colour and the screen picker.
 constexpr DWORD kColourSelectorFlags = 23;
 constexpr int kStyleFieldHeight = 18;
-constexpr LONG kSymbolCodePage = 42;
 
 const struct {
     const char* display;
@@ -132,7 +133,7 @@ BOOL KvPSTextDialog::OnInitDialog()
     }
     application->SetProgressCtrl(&progressBar);
     initialising = true;
-    texturePath = CString(application->GetCustomImageFolder().GetText()) + "Texture.bmp";
+    texturePath = CString(application->GetCustomImageFolder().GetText()) + KvPSCustomImageFile;
     InitMakerTexts();
 
     FillCategoryList();
@@ -514,7 +515,7 @@ void KvPSTextDialog::ShowHeadlineInCodePage(LONG codePage, const char* family)
 {
     // The Western page is the dialog font's own; a symbol font's bytes are typed as Western
     // characters, as the host takes them.
-    if (codePage == kSymbolCodePage || codePage == (LONG)GetACP())
+    if (codePage == (LONG)CP_SYMBOL || codePage == (LONG)GetACP())
         codePage = 0;
     if (codePage == headlineCodePage || !headlineCombo.m_hWnd)
         return;

@@ -199,7 +199,7 @@ KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const
         stretch = KvPSGetHeadlineHost()->GetCustomStretch();
         const KvString folder = KvPSGetHeadlineHost()->GetCustomImageFolder();
         if (!folder.IsEmpty())
-            KvPSLoadBmpFile(std::string(folder.GetText()) + "Texture.bmp", dib);
+            KvPSLoadBmpFile(std::string(folder.GetText()) + KvPSCustomImageFile, dib);
     }
     if (dib.IsEmpty())
         KvPSLoadBitmapResource(id, dib);

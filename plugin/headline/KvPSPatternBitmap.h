@@ -17,3 +17,7 @@ KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const
                                                     const KvRect* part = nullptr);
 // The same from the module's bitmap resource of the id alone: no custom-image file, no inversion.
 KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternResource(LONG id, bool stretch, const KvRect* rect);
+
+// The custom image's file in the folder the headline host names for it (the dialog's Browse
+// writes it there).
+constexpr char KvPSCustomImageFile[] = "Texture.bmp";

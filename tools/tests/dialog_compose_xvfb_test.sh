@@ -22,13 +22,7 @@ work=$(mktemp -d)
 chmod 755 "$work"
 xvfb_pid=
 run_pid=
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  kv_stop_xvfb
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap kv_end_run EXIT
 export SOURCE_DATE_EPOCH=0
 unset KV_UI_DISPLAY XCOMPOSECACHE XCOMPOSEFILE XMODIFIERS
 # The UTF-8 locale's Compose table, whatever the caller's locale is.

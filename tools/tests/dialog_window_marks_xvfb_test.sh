@@ -18,13 +18,7 @@ fail() { echo "FAILED: $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 
 work=$(mktemp -d)
 xvfb_pid=
 run_pid=
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  kv_stop_xvfb
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap kv_end_run EXIT
 export KV_REGISTRY_DIR=$work/registry
 unset KV_UI_DISPLAY
 

@@ -19,13 +19,7 @@ fail() {
 work=$(mktemp -d)
 xvfb_pid=
 run_pid=
-cleanup() {
-  [ -n "$run_pid" ] && kill "$run_pid" 2>/dev/null
-  kv_stop_xvfb
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap kv_end_run EXIT
 export KV_REGISTRY_DIR=$work/registry
 export SOURCE_DATE_EPOCH=0
 unset KV_UI_DISPLAY

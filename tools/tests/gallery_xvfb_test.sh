@@ -10,14 +10,8 @@ kv_need_xvfb xdotool
 
 work=$(mktemp -d)
 xvfb_pid=
-gallery_pid=
-cleanup() {
-  [ -n "$gallery_pid" ] && kill "$gallery_pid" 2>/dev/null
-  kv_stop_xvfb
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+run_pid=
+trap kv_end_run EXIT
 
 kv_xvfb_or_skip "$work/xvfb.log"
 display=$DISPLAY
@@ -28,17 +22,17 @@ events=$("$gallery" --print-xvfb-events) || { echo "gallery cannot list its even
 
 trace=$work/trace
 KV_UI_TRACE=$trace "$gallery" --window --plain --shot "$work/window.png" >"$work/gallery.log" 2>&1 &
-gallery_pid=$!
-kv_wait_for_window "Lumvero control gallery" "$gallery_pid" || case $? in
+run_pid=$!
+kv_wait_for_window "Lumvero control gallery" "$run_pid" || case $? in
   1)
-    wait "$gallery_pid"; status=$?; gallery_pid=
+    wait "$run_pid"; status=$?; run_pid=
     cat "$work/gallery.log"
     [ "$status" -eq 3 ] && kv_skip "the gallery could open no real window on $display"
     echo "the windowed gallery ended before its window appeared ($status)"; exit 1 ;;
   *) cat "$work/gallery.log"; echo "the gallery's window did not appear on $display"; exit 1 ;;
 esac
 # The steps once the window shows its controls; xdotool's input is taken in order.
-kv_wait_for_trace "$trace" '^present' "$gallery_pid" || { cat "$work/gallery.log"; echo "the gallery's window showed nothing"; exit 1; }
+kv_wait_for_trace "$trace" '^present' "$run_pid" || { cat "$work/gallery.log"; echo "the gallery's window showed nothing"; exit 1; }
 while IFS= read -r step; do
   set -- $step
   case "$1" in
@@ -53,8 +47,8 @@ while IFS= read -r step; do
 done <<<"$events"
 # F12 makes the gallery write its screen and end.
 xdotool key --window "$window" F12
-kv_wait_for_exit "$gallery_pid" || { echo "the windowed gallery did not end after F12"; exit 1; }
-gallery_pid=
+kv_wait_for_exit "$run_pid" || { echo "the windowed gallery did not end after F12"; exit 1; }
+run_pid=
 [ "$status" -eq 0 ] || { cat "$work/gallery.log"; echo "the windowed gallery failed ($status)"; exit 1; }
 [ -s "$work/window.png" ] || { echo "the windowed gallery wrote no screenshot"; exit 1; }
 

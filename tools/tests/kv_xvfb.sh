@@ -18,7 +18,8 @@
 #                                     the program it runs in $run_pid: the program and the server
 #                                     ended, the folder removed.
 # A display is up once it answers xdotool, or where xdotool is missing, once its socket exists.
-# A test that sources this sets xvfb_pid= first and calls kv_stop_xvfb from its EXIT trap.
+# A test that sources this sets xvfb_pid= first and calls kv_stop_xvfb from its EXIT trap
+# (kv_end_run does, for a test that needs nothing else of its trap).
 #
 # Waits. A window test never sleeps for a fixed time before a step: on a loaded machine the
 # program may take many times longer than on an idle one. It waits for what the step needs, each

@@ -47,7 +47,8 @@ wait "${starters[@]}"
 # The waits, on a trace of the start-up events and on processes of known ends.
 trace=$work/trace
 printf '%s\n' "1.0 window" "1.1 present preview" "1.2 focus 10 10 50 20" "1.3 present applied preview" >"$trace"
-sleep 60 &
+# A process that runs until it is ended below, whatever the waits' bound.
+sleep infinity &
 alive=$!
 kv_wait_bound=1
 expect() {

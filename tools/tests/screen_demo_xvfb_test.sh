@@ -11,12 +11,7 @@ kv_need_xvfb
 
 work=$(mktemp -d)
 xvfb_pid=
-cleanup() {
-  kv_stop_xvfb
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap kv_end_run EXIT
 
 kv_xvfb_or_skip "$work/xvfb.log" 141 1024x768
 
