@@ -16,33 +16,10 @@ import os
 import struct
 import sys
 
-
-def table_checksum(data):
-    data += b"\0" * (-len(data) % 4)
-    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
-
-
-def font(tables):
-    tags = sorted(tables)
-    n = len(tags)
-    out = struct.pack(">IHHHH", 0x00010000, n, 16 * 2 ** 0, 0, n * 16 - 16)
-    offset = 12 + 16 * n
-    body = b""
-    for tag in tags:
-        data = tables[tag]
-        out += struct.pack(">4sIII", tag.encode(), table_checksum(data), offset + len(body), len(data))
-        body += data + b"\0" * (-len(data) % 4)
-    return out + body
-
-
-def name_table(records):
-    strings = b""
-    recs = b""
-    for name_id, text in records:
-        raw = text.encode("utf-16-be")
-        recs += struct.pack(">HHHHHH", 3, 1, 0x409, name_id, len(raw), len(strings))
-        strings += raw
-    return struct.pack(">HHH", 0, len(records), 6 + 12 * len(records)) + recs + strings
+# The TrueType writer the text library's test fonts are made with (no bytecode left in the tree).
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "KvLib2", "KvText", "tests", "fonts"))
+from truetype_writer import font, name_table  # noqa: E402
 
 
 # The em is 2048 units; the outline's circle is centred at (1000, 700), radius 900.

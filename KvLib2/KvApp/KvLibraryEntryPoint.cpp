@@ -33,8 +33,8 @@ std::vector<KvLibraryEntryPoint**>* g_madeLibraries;
 
 }  // namespace
 
-// The flag told the original compiler which constructor builds the virtual bases; C++ does
-// that by itself, so it is accepted and ignored.
+// The flag names the most derived object, which builds the virtual bases; C++ constructs them
+// there by itself, so the flag is accepted and ignored.
 KvLibraryEntryPoint::KvLibraryEntryPoint(const KvClassTableEntry* table, LONG count, bool /*mostDerived*/)
     : m_table(nullptr), m_count(0)
 {

@@ -331,15 +331,18 @@ void KvBlurPlainRowWide(BYTE* out, LONG count, const WideTerm* terms, const int*
 
 KvBlurSumsForTesting g_blurSumsForTesting = KvBlurSumsForTesting::Chosen;
 
-// The AVX2 sums where KvCpu's wide level allows them.
-bool WideSumsAllowed()
-{
+// The wide sums at each of KvCpu's wide levels: the plain blur's rows and the packed blur's sums,
+// thirty-two pixels a step from AVX2 on (none where the build has no wide steps). A new level is
+// a row here and its steps.
+using PlainRowEntry = void (*)(BYTE* out, LONG count, const WideTerm* terms, const int* groupEnds, int groups, int divisor);
+using PackedSumsEntry = LONG (*)(BYTE* out, LONG count, const BYTE* const* rows, const WORD* weights, int cells);
 #if KV_BLUR_WIDE
-    return KvCpuRunsAvx2();
+constexpr KvCpuWideSteps<PlainRowEntry> kPlainRowSteps{nullptr, &KvBlurPlainRowWide};
+constexpr KvCpuWideSteps<PackedSumsEntry> kPackedSumsSteps{nullptr, &KvBlurPlainSums32};
 #else
-    return false;
+constexpr KvCpuWideSteps<PlainRowEntry> kPlainRowSteps{nullptr};
+constexpr KvCpuWideSteps<PackedSumsEntry> kPackedSumsSteps{nullptr};
 #endif
-}
 
 // The plain sums of a run of pixels whose kernels lie inside the source rectangle's columns.
 // Either path gives BlurPixel's bytes: the same integer sums, divided with truncation.
@@ -403,9 +406,10 @@ void PlainRowPortable(BYTE* out, LONG count, const PlainCell* cells, const int* 
 }
 
 // The run [from, from + count) of row y into out, by the widest sums the kernel and the
-// processor allow. The kernel rows outside the source rectangle drop out, as in BlurPixel.
+// processor allow (wideRow: the wide sums, null where they do not serve). The kernel rows outside
+// the source rectangle drop out, as in BlurPixel.
 void PlainRun(const KvBlurPlane& source, const KvRect& sourceRect, BYTE* out, LONG from, LONG count, LONG y,
-              const KvBlurKernel& kernel, bool wide, PlainScratch& scratch)
+              const KvBlurKernel& kernel, PlainRowEntry wideRow, PlainScratch& scratch)
 {
     const int kw = kernel.GetWidth(), kh = kernel.GetHeight();
     const LONG top = y - kh / 2;
@@ -413,8 +417,7 @@ void PlainRun(const KvBlurPlane& source, const KvRect& sourceRect, BYTE* out, LO
     std::vector<int>& groupEnds = scratch.groupEnds;
     groupEnds.clear();
     int groupWeights = 0;
-#if KV_BLUR_WIDE
-    if (wide && count >= 32) {
+    if (wideRow && count >= 32) {
         std::vector<WideTerm>& terms = scratch.terms;
         terms.clear();
         const auto add = [&](const BYTE* even, const BYTE* odd, int evenWeights, int oddWeights, int weights) {
@@ -445,12 +448,9 @@ void PlainRun(const KvBlurPlane& source, const KvRect& sourceRect, BYTE* out, LO
             }
         }
         groupEnds.push_back((int)terms.size());
-        KvBlurPlainRowWide(out, count, terms.data(), groupEnds.data(), (int)groupEnds.size(), kernel.GetSum());
+        wideRow(out, count, terms.data(), groupEnds.data(), (int)groupEnds.size(), kernel.GetSum());
         return;
     }
-#else
-    (void)wide;
-#endif
     std::vector<PlainCell>& cells = scratch.cells;
     cells.clear();
     for (int ky = 0; ky < kh; ++ky) {
@@ -481,8 +481,9 @@ void BlurPlain(const KvBlurPlane& source, const KvBlurPlane& destination, const 
     // below the float division's limit; other kernels, which no table has, stay one pixel at a time.
     const BYTE* weights = kernel.GetWeights();
     const bool rowSums = g_blurSumsForTesting != KvBlurSumsForTesting::Scalar && kernel.GetSum() < kFloatDivisorLimit;
-    const bool wide = rowSums && WideSumsAllowed() &&
-                      std::all_of(weights, weights + kw * kernel.GetHeight(), [](BYTE w) { return w <= 127; });
+    const PlainRowEntry wideRow = rowSums && std::all_of(weights, weights + kw * kernel.GetHeight(), [](BYTE w) { return w <= 127; })
+                                      ? kPlainRowSteps.Chosen()
+                                      : nullptr;
     ForEachPlannedRow<PlainScratch>(plan, area, [&](LONG y, const LiveColumns& live, PlainScratch& scratch) {
         const auto put = [&](LONG x, BYTE value) {
             if (writes(x, y))
@@ -501,10 +502,10 @@ void BlurPlain(const KvBlurPlane& source, const KvBlurPlane& destination, const 
             put(x, BlurPixel(source, sourceRect, x, y, kernel));
         if (runFrom < runTo) {
             if constexpr (std::is_same_v<Writes, WritesEvery>) {
-                PlainRun(source, sourceRect, destination.At(runFrom, y), runFrom, runTo - runFrom, y, kernel, wide, scratch);
+                PlainRun(source, sourceRect, destination.At(runFrom, y), runFrom, runTo - runFrom, y, kernel, wideRow, scratch);
             } else {
                 scratch.run.resize((size_t)(runTo - runFrom));
-                PlainRun(source, sourceRect, scratch.run.data(), runFrom, runTo - runFrom, y, kernel, wide, scratch);
+                PlainRun(source, sourceRect, scratch.run.data(), runFrom, runTo - runFrom, y, kernel, wideRow, scratch);
                 for (; x < runTo; ++x)
                     put(x, scratch.run[(size_t)(x - runFrom)]);
             }
@@ -548,8 +549,8 @@ void KvBlurPackedRun(const KvBlurPlane& source, BYTE* out, LONG x, LONG y, LONG 
     for (int i = 0; i < kw * kh; ++i)
         total += mmx[4 * i];
     if (255u * total <= 65535u) {
-#if KV_BLUR_WIDE
-        if (count >= 32 && kw * kh <= 49 && WideSumsAllowed()) {
+        const PackedSumsEntry wideSums = kPackedSumsSteps.Chosen();
+        if (count >= 32 && kw * kh <= 49 && wideSums) {
             const BYTE* rows[49];
             WORD weights[49];
             int cells = 0;
@@ -561,14 +562,13 @@ void KvBlurPackedRun(const KvBlurPlane& source, BYTE* out, LONG x, LONG y, LONG 
                     rows[cells] = source.At(x - halfW + kx, y - kh / 2 + ky);
                     weights[cells++] = w;
                 }
-            const LONG done = KvBlurPlainSums32(out, count, rows, weights, cells);
+            const LONG done = wideSums(out, count, rows, weights, cells);
             out += done;
             x += done;
             count -= done;
             if (count == 0)
                 return;
         }
-#endif
         sums.assign((size_t)count, 0);
         WORD* __restrict acc = sums.data();
         for (int ky = 0; ky < kh; ++ky)

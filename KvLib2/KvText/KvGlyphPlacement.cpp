@@ -149,8 +149,8 @@ void PlaceTermsFromNarrow(const double* terms, size_t n, double x, double y, dou
 #define KV_PLACE_WIDE 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// PlaceTermsFromNarrow two points a step where KvCpu's wide level allows AVX2: the same
-// operations on the same doubles, four lanes at a time.
+// PlaceTermsFromNarrow two points a step with AVX2: the same operations on the same doubles,
+// four lanes at a time.
 void PlaceTermsFromWide(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
                         FT_Vector* out)
 {
@@ -172,18 +172,22 @@ void PlaceTermsFromWide(const double* terms, size_t n, double x, double y, doubl
 #pragma GCC pop_options
 #endif
 
+// The placement at each of KvCpu's wide levels: two points a step from AVX2 on. A new level is
+// a row here and its steps.
+using PlaceTermsEntry = void (*)(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
+                                 FT_Vector* out);
+#if defined(KV_PLACE_WIDE)
+constexpr KvCpuWideSteps<PlaceTermsEntry> kPlaceTermsSteps{&PlaceTermsFromNarrow, &PlaceTermsFromWide};
+#else
+constexpr KvCpuWideSteps<PlaceTermsEntry> kPlaceTermsSteps{&PlaceTermsFromNarrow};
+#endif
+
 }  // namespace
 
 void KvFontEngineShared::PlaceTermsFrom(const double* terms, size_t n, double x, double y, double height, FT_Pos ox, FT_Pos oy,
                     FT_Vector* out)
 {
-#if defined(KV_PLACE_WIDE)
-    if (KvCpuRunsAvx2()) {
-        PlaceTermsFromWide(terms, n, x, y, height, ox, oy, out);
-        return;
-    }
-#endif
-    PlaceTermsFromNarrow(terms, n, x, y, height, ox, oy, out);
+    kPlaceTermsSteps.Chosen()(terms, n, x, y, height, ox, oy, out);
 }
 
 void KvFontEngine::PlaceOutline(void* outline, const Type& t, double pen, double x, double y, LONG height)

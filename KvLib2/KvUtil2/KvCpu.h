@@ -2,7 +2,7 @@
 // once, during static initialisation, by KvCpuInit; every processor-dependent choice of the
 // library (memory routines, matrices, span renderers, the wide steps of the spans, the mask blur
 // and the glyph placement, the screen session's processor class) reads it, through KvCpuChosen
-// or the KvCpuHas tests, never the processor itself.
+// (the wide steps through their KvCpuWideSteps tables), never the processor itself.
 #pragma once
 
 #include "platform/win32/KvWinTypes.h"
@@ -50,12 +50,14 @@ enum KvCpuVariant : int {
 };
 
 // The steps wider than SSE2 that a routine may take, narrowest first. Every level gives the same
-// bytes; a routine with wide steps asks KvCpuChosenWide (or KvCpuChosen) at each call.
+// bytes; a routine with wide steps takes them from its KvCpuWideSteps table.
 enum KvCpuWide : int {
     KvCpuWideNone = 0,    // SSE2 and one pixel at a time
     KvCpuWideAvx2 = 1,    // AVX2 as well
     KvCpuWideAvx512 = 2,  // AVX-512 (F, BW, VL, VBMI) as well
 };
+// The number of levels: the rows of every KvCpuWideSteps table.
+inline constexpr int kCpuWideCount = KvCpuWideAvx512 + 1;
 // The levels from the widest down, for the tests and benchmarks that run a routine at each.
 inline constexpr KvCpuWide kCpuWideLevels[] = {KvCpuWideAvx512, KvCpuWideAvx2, KvCpuWideNone};
 
@@ -86,8 +88,32 @@ KvCpuChoice KvCpuChosen();
 // KvCpuChosen().wide, kept as the word changes, for the routines that ask at every row.
 extern std::atomic<KvCpuWide> KvCpuWideSlot;
 inline KvCpuWide KvCpuChosenWide() { return KvCpuWideSlot.load(std::memory_order_relaxed); }
-inline bool KvCpuRunsAvx2() { return KvCpuChosenWide() >= KvCpuWideAvx2; }
-inline bool KvCpuRunsAvx512() { return KvCpuChosenWide() >= KvCpuWideAvx512; }
+
+// The one table of a routine's wide steps: a row for each level, narrowest first from
+// KvCpuWideNone, each the entry the routine calls at that level (null: no wide steps, the
+// routine's narrower steps take every pixel). The entry of a level runs its own steps and then
+// those of the narrower levels, and answers what its caller needs to go on (the pixels it took).
+// Rows left out at the end take the last row given, so a level that brings a routine no steps of
+// its own runs the steps below it. The table is filled when the program is built; Chosen()
+// answers the row of the level in force, read at each call, so KV_CPU and a test's
+// KvCpuWideScope reach every routine at once and no thread sees a table half filled.
+template <class Entry>
+class KvCpuWideSteps {
+public:
+    template <class... Rows>
+    constexpr KvCpuWideSteps(Rows... rows) : m_rows{}
+    {
+        static_assert(sizeof...(rows) >= 1 && sizeof...(rows) <= kCpuWideCount, "a row for each level at most");
+        const Entry given[] = {Entry(rows)...};
+        for (int level = 0; level < kCpuWideCount; ++level)
+            m_rows[level] = given[level < int(sizeof...(rows)) ? level : int(sizeof...(rows)) - 1];
+    }
+    Entry Chosen() const { return m_rows[KvCpuChosenWide()]; }
+    constexpr Entry At(KvCpuWide level) const { return m_rows[level]; }
+
+private:
+    Entry m_rows[kCpuWideCount];
+};
 
 // Sets the word's wide bits to the level, as far as the machine runs it, and answers the level
 // then in force. For tests that run each level of a routine and for benchmarks; KV_CPU (avx512,

@@ -77,12 +77,14 @@ void KvMatrix3x3MultiplySSE(KvMatrix3x3& out, const KvMatrix3x3& a, const KvMatr
 // Reads b again for every row, exactly as the SSE form does.
 void KvMatrix3x3Multiply3DNow(KvMatrix3x3& out, const KvMatrix3x3& a, const KvMatrix3x3& b) { MultiplyByRows(out, a, b); }
 
+// By the float routines' directory of KvCpu's choice, as the float slots are.
 KvMatrix3x3Routines KvMatrix3x3ChooseRoutines()
 {
     KvCpuInit();
-    if (KvCpuHasSSE())
+    const KvCpuVariant floats = KvCpuChosen().floats;
+    if (floats == KvCpuVariantSSE)
         return {KvMatrix3x3TransformPointSSE, KvMatrix3x3MultiplySSE};
-    if (KvCpuHas3DNow())
+    if (floats == KvCpuVariant3DNow)
         return {KvMatrix3x3TransformPoint3DNow, KvMatrix3x3Multiply3DNow};
     return {KvMatrix3x3TransformPointX87, KvMatrix3x3MultiplyX87};
 }

@@ -158,13 +158,15 @@ void KvMatrix4x4TransformVector3DNow(float* out, const float* vector, const floa
     }
 }
 
+// By the float routines' directory of KvCpu's choice, as the float slots are.
 void KvMatrix4x4::ChooseRoutines()
 {
     KvCpuInit();
-    if (KvCpuHasSSE()) {
+    const KvCpuVariant floats = KvCpuChosen().floats;
+    if (floats == KvCpuVariantSSE) {
         KvMatrix4x4MultiplySlot = KvMatrix4x4MultiplySSE;
         KvMatrix4x4Point2DSlot = KvMatrix4x4Point2DSSE;
-    } else if (KvCpuHas3DNow()) {
+    } else if (floats == KvCpuVariant3DNow) {
         KvMatrix4x4MultiplySlot = KvMatrix4x4Multiply3DNow;
         KvMatrix4x4Point2DSlot = KvMatrix4x4Point2D3DNow;
     } else {

@@ -6,6 +6,7 @@
 #include "KvHostRunSupport.h"
 #include "KvHostTestFiles.h"
 #include "KvHostedFilterSupport.h"
+#include "plugin/effects/KvPSTextEffectCatalogue.h"
 #include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>
@@ -663,7 +664,7 @@ std::vector<std::pair<std::string, std::string>> CataloguedEffects()
 TEST_F(KvHostProgram, EveryCataloguedEffectDrawsThroughTheHost)
 {
     auto effects = CataloguedEffects();
-    ASSERT_EQ(effects.size(), 390u);
+    ASSERT_EQ(effects.size(), size_t(KvPSTextEffectCount));
     const KvHostImage source = KvFlatImage(120, 40, 128);
     std::string in = Write("in.png", source);
     std::vector<std::string> failures(effects.size());

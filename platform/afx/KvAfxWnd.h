@@ -1,6 +1,6 @@
 // The application framework's windows: CWnd over a window handle, message maps, command and
 // notification routing with reflection to the child that sent them, CDialog with dialog data
-// exchange, CStringList and AfxMessageBox.
+// exchange and AfxMessageBox; CStringList (KvAfxStringList.h) comes with it.
 //
 // Message maps: a class declares DECLARE_MESSAGE_MAP() and lists its handlers between
 // BEGIN_MESSAGE_MAP(Class, Base) and END_MESSAGE_MAP() with the ON_* entries below; the first
@@ -11,6 +11,7 @@
 
 #include "platform/afx/KvAfxGdi.h"
 #include "platform/afx/KvAfxString.h"
+#include "platform/afx/KvAfxStringList.h"
 #include "platform/ui/KvUiWindows.h"
 
 #include <stdexcept>
@@ -612,51 +613,6 @@ protected:
 
 private:
     bool m_modal = false;
-};
-
-// ---- CStringList ----
-typedef struct KvPositionTag* POSITION;
-class CStringList {
-public:
-    CStringList() = default;
-    ~CStringList() { RemoveAll(); }
-    CStringList(const CStringList&) = delete;
-    CStringList& operator=(const CStringList&) = delete;
-    int GetCount() const { return m_count; }
-    int GetSize() const { return m_count; }
-    BOOL IsEmpty() const { return m_count == 0; }
-    CString& GetHead();
-    const CString& GetHead() const;
-    CString& GetTail();
-    const CString& GetTail() const;
-    POSITION AddHead(LPCSTR item);
-    POSITION AddTail(LPCSTR item);
-    void AddTail(const CStringList* other);
-    CString RemoveHead();
-    CString RemoveTail();
-    void RemoveAll();
-    POSITION GetHeadPosition() const;
-    POSITION GetTailPosition() const;
-    // Answers the item at pos and moves pos on (null after the last).
-    CString& GetNext(POSITION& pos);
-    const CString& GetNext(POSITION& pos) const;
-    CString& GetPrev(POSITION& pos);
-    const CString& GetPrev(POSITION& pos) const;
-    CString& GetAt(POSITION pos);
-    const CString& GetAt(POSITION pos) const;
-    void SetAt(POSITION pos, LPCSTR item);
-    void RemoveAt(POSITION pos);
-    POSITION InsertBefore(POSITION pos, LPCSTR item);
-    POSITION InsertAfter(POSITION pos, LPCSTR item);
-    // Case-sensitive, from after startAfter (null: the head).
-    POSITION Find(LPCSTR item, POSITION startAfter = nullptr) const;
-    POSITION FindIndex(int index) const;
-
-private:
-    struct Node;
-    Node* m_head = nullptr;
-    Node* m_tail = nullptr;
-    int m_count = 0;
 };
 
 // Message box owned by the application's main window (or the active window), with the

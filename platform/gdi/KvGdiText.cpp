@@ -37,7 +37,6 @@
 #include "platform/gdi/KvGdiDraw.h"
 #include "platform/gdi/KvGdiObjects.h"
 #include "platform/gdi/KvGdiRegion.h"
-#include "platform/gdi/KvGdiUser.h"
 #include "platform/win32/KvWinCodePage.h"
 
 namespace kvgdi {

@@ -32,3 +32,9 @@ const TextEffectCreator* const TextEffectCategoryTables[KvPSTextEffectCategoryCo
 #define KV_CATEGORY_KEY(table, key, list) key,
 const char* const TextEffectCategoryKeys[KvPSTextEffectCategoryCount] = {KV_TEXT_EFFECT_CATEGORIES(KV_CATEGORY_KEY)};
 #undef KV_CATEGORY_KEY
+
+#define KV_EFFECT_ONE(Name, displayName, thumbnail) +1
+#define KV_CATEGORY_SIZE(table, key, list) list(KV_EFFECT_ONE)
+const int KvPSTextEffectCount = 0 KV_TEXT_EFFECT_CATEGORIES(KV_CATEGORY_SIZE);
+#undef KV_CATEGORY_SIZE
+#undef KV_EFFECT_ONE

@@ -12,3 +12,6 @@ constexpr int KvPSTextEffectCategoryCount = 15;
 // Each table is closed by a null entry. The last key, "Working", has an empty table.
 extern const TextEffectCreator* const TextEffectCategoryTables[KvPSTextEffectCategoryCount];
 extern const char* const TextEffectCategoryKeys[KvPSTextEffectCategoryCount];
+
+// The number of catalogued effects, all tables together: what the category lists define.
+extern const int KvPSTextEffectCount;

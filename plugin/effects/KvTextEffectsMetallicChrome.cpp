@@ -61,8 +61,8 @@ constexpr std::array<KvLayerRecipe, 2> MetalChrome5(KvPSLayerFillCallback ramp, 
 const auto kChrome5Steel = MetalChrome5(KvPSFillSteelRamp, 135);
 const auto kChrome5Brass = MetalChrome5(KvPSFillBrassRamp, 149);
 
-// The lightness factors below reach no colour (the ramps set fixed stops); the recipes keep
-// them as they always had them.
+// The ramps set fixed stops, so the lightness factors below change no colour; the layers carry
+// them all the same, and the recipe descriptions list them.
 const KvLayerRecipe kBrushedChrome[] = {
     KvSpecialGrained({.width = 3, .angle = 135, .fillCallback = KvPSFillChromeRamp, .lightness = 0.7f}, kBrushedGrain),
     KvSpecialGrained({.filled = true, .angle = 180, .fillCallback = KvPSFillChromeRamp}, kBrushedGrain),

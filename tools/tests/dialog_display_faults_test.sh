@@ -56,19 +56,16 @@ start() {
   run_pid=$!
   started=$(date +%s%N)
 }
-# Waits up to 10 s for it to end; sets status and seconds (since start or since the fault).
+# Waits at least 10 s for it to end (kv_wait_until counts whole seconds, so a bound of 11); sets
+# status and seconds (since start or since the fault).
 finish() {
-  for _ in $(seq 100); do
-    kill -0 "$run_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$run_pid" 2>/dev/null; then
+  local kv_wait_bound=11
+  if ! kv_wait_for_exit "$run_pid"; then
     kill -9 "$run_pid"
     wait "$run_pid" 2>/dev/null
     run_pid=
     fail "lumvero still ran 10 s later"
   fi
-  wait "$run_pid"; status=$?
   run_pid=
   seconds=$((($(date +%s%N) - started) / 1000000000))
 }
@@ -108,11 +105,8 @@ if [[ $case_ == lost-at-* ]]; then
   upstream=/tmp/.X11-unix/X${DISPLAY#:}
   "$python" "$(dirname "$0")/x_cut_relay.py" "$upstream" 231 "$cut" 60 >"$work/relay.out" 2>"$work/relay.log" &
   relay_pid=$!
-  for _ in $(seq 300); do
-    [ -s "$work/relay.out" ] && break
-    kill -0 "$relay_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  # The relay names its display once it listens.
+  kv_wait_until "$relay_pid" test -s "$work/relay.out"
   relayed=$(head -1 "$work/relay.out")
   [ -n "$relayed" ] || kv_skip "the relay did not start: $(tail -1 "$work/relay.log")"
   start env DISPLAY="$relayed"

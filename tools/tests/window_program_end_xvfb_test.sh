@@ -52,12 +52,12 @@ case $case_ in
   closed) xdotool windowclose "$window" ;;
   *) fail "no such case" ;;
 esac
-running() { kill -0 "$run_pid" 2>/dev/null && [ "$(ps -o stat= -p "$run_pid" | cut -c1)" != Z ]; }
-for _ in $(seq 50); do
-  running || break
-  sleep 0.1
-done
-if running; then
+# Gone within 5 s: kv_wait_until counts whole seconds, so a bound of 6 waits at least 5.
+ended_in_time() {
+  local kv_wait_bound=6
+  kv_wait_until "" kv_ended "$run_pid"
+}
+if ! ended_in_time; then
   ticks=$(awk '{print $14 + $15}' "/proc/$run_pid/stat")
   sleep 1
   spun=$(($(awk '{print $14 + $15}' "/proc/$run_pid/stat") - ticks))

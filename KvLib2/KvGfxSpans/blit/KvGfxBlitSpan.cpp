@@ -133,7 +133,8 @@ struct BlitSpan {
     }
 
 #if KV_GFX_BLIT_SPAN_WIDE
-    // The wide step of this behaviour and half, with the shortcuts CompositePixel takes.
+    // The wide steps of this behaviour and half at the level in force, with the shortcuts
+    // CompositePixel takes; 0 where the level takes none.
     template <class Weigh>
     static LONG CompositeRowWide(const KvGfxBlitRow& r, const Weigh& weigh)
     {
@@ -149,31 +150,30 @@ struct BlitSpan {
             k = weigh.scale;
         else if constexpr (weighing == W::kUniformWeight)
             k = weigh.w;
-        LONG i = 0;
-        if (KvGfxSpanWide512::Available())
-            i = W::CompositeRowWide512<F::bytes, B::sourceAlpha, weighing, passes, kCopiesOpaque, overEmpty, packed>(r, k);
-        return W::CompositeRowWide<F::bytes, B::sourceAlpha, weighing, passes, kCopiesOpaque, overEmpty, packed>(r, k, i);
+        const auto steps = W::kCompositeRowSteps<F::bytes, B::sourceAlpha, weighing, passes, kCopiesOpaque, overEmpty, packed>.Chosen();
+        return steps ? steps(r, k) : 0;
     }
 
+    // The wide steps of the blend at the level in force; 0 where the level takes none.
     template <class Weigh>
     static LONG BlendRowWide(const KvGfxBlitRow& r, const Weigh& weigh)
     {
         namespace W = KvGfxBlitSpanWide;
-        if constexpr (F::bytes == 4 && std::is_same_v<Cpu, KvGfxSpanCpu::MMX>) {
-            if constexpr (std::is_same_v<Weigh, OpaqueFullWeight>)
-                return W::BlendRowWide32Packed<B::sourceAlpha, W::kAlphaWeight, kCopiesOpaque>(r, 0);
-            else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
-                return W::BlendRowWide32Packed<B::sourceAlpha, W::kScaledWeight, kCopiesOpaque>(r, weigh.scale);
-            else
-                return W::BlendRowWide32Packed<B::sourceAlpha, W::kUniformWeight, kCopiesOpaque>(r, weigh.w);
-        }
+        constexpr W::Weighing weighing = std::is_same_v<Weigh, OpaqueFullWeight> ? W::kAlphaWeight
+                                         : std::is_same_v<Weigh, ScaledWeight>   ? W::kScaledWeight
+                                                                                 : W::kUniformWeight;
+        DWORD k = 0;
+        if constexpr (weighing == W::kScaledWeight)
+            k = weigh.scale;
+        else if constexpr (weighing == W::kUniformWeight)
+            k = weigh.w;
         constexpr bool groups = F::bytes == 4 && B::sourceAlpha && B::opacity;
-        if constexpr (std::is_same_v<Weigh, OpaqueFullWeight>)
-            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kAlphaWeight, kCopiesOpaque, groups>(r, 0);
-        else if constexpr (std::is_same_v<Weigh, ScaledWeight>)
-            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kScaledWeight, kCopiesOpaque, groups>(r, weigh.scale);
+        W::RowEntry steps;
+        if constexpr (F::bytes == 4 && std::is_same_v<Cpu, KvGfxSpanCpu::MMX>)
+            steps = W::kBlendRowPackedSteps<B::sourceAlpha, weighing, kCopiesOpaque>.Chosen();
         else
-            return W::BlendRowWide<F::bytes, B::sourceAlpha, W::kUniformWeight, kCopiesOpaque, groups>(r, weigh.w);
+            steps = W::kBlendRowSteps<F::bytes, B::sourceAlpha, weighing, kCopiesOpaque, groups>.Chosen();
+        return steps ? steps(r, k) : 0;
     }
 #endif
 
@@ -185,8 +185,7 @@ struct BlitSpan {
                 LONG i = 0;
 #if KV_GFX_BLIT_SPAN_WIDE
                 if constexpr (F::bytes >= 3)
-                    if (KvGfxBlitSpanWide::Available())
-                        i = CompositeRowWide(r, weigh);
+                    i = CompositeRowWide(r, weigh);
 #endif
                 for (; i < r.width; ++i)
                     CompositePixel(r, i, weigh);
@@ -196,17 +195,16 @@ struct BlitSpan {
                 // The x87 rules; the MMX half's 24-bit rows give the same bytes (no byte lies
                 // outside the channels, and both weigh an opacity as opacity + 1), so the same
                 // steps serve both.
-                if constexpr (F::bytes >= 3)
-                    if (KvGfxBlitSpanWide::Available()) {
-                        // The wide steps end on a group boundary, so the walk of the rest
-                        // meets the same groups.
-                        const LONG done = BlendRowWide(r, weigh);
-                        rest.source += done * F::bytes;
-                        rest.destination += done * F::bytes;
-                        if constexpr (B::sourceAlpha)
-                            rest.sourceAlpha += done;
-                        rest.width -= done;
-                    }
+                if constexpr (F::bytes >= 3) {
+                    // The wide steps end on a group boundary, so the walk of the rest meets the
+                    // same groups.
+                    const LONG done = BlendRowWide(r, weigh);
+                    rest.source += done * F::bytes;
+                    rest.destination += done * F::bytes;
+                    if constexpr (B::sourceAlpha)
+                        rest.sourceAlpha += done;
+                    rest.width -= done;
+                }
 #endif
                 auto pixel = [&](LONG i) { BlendPixel(rest, i, weigh); };
                 auto group = [&](LONG i) { BlendGroup(rest, i, weigh, pixel); };
@@ -257,8 +255,8 @@ void BlitSpanSrcAlpha32SSE(const KvGfxBlitSpanArgs* args)
     KvGfxBlitRows<true, false>(args, [](const KvGfxBlitRow& r) {
         LONG i = 0;
 #if KV_GFX_BLIT_SPAN_WIDE
-        if (KvGfxBlitSpanWide::Available())
-            i = KvGfxBlitSpanWide::SourceAlpha32Steps(r);
+        if (const auto steps = KvGfxBlitSpanWide::kSourceAlpha32Steps.Chosen())
+            i = steps(r);
 #endif
         for (; r.width - i >= 8; i += 8) {
             const DWORD lo = Load32(r.sourceAlpha + i), hi = Load32(r.sourceAlpha + i + 4);

@@ -1,6 +1,8 @@
 // The blits over a destination alpha plane sixteen pixels a step with AVX2, where the processor
 // has it (KvGfxSpanWide.h): the same rules as one pixel at a time (KvGfxBlitSpan.cpp,
-// CompositePixel), each a lane mask, so the choice changes no byte.
+// CompositePixel), each a lane mask, so the choice changes no byte. The span routines take them
+// through the tables at the end (a row for each of KvCpu's wide levels); a new level is a row
+// there and its steps.
 #pragma once
 
 #include <cstring>
@@ -332,6 +334,46 @@ inline LONG CompositeRowWide512(const KvGfxBlitRow& row, DWORD k)
 }
 
 #pragma GCC pop_options
+
+// ---- the steps at each level ----
+// Outside the target regions, as their callers are: an entry calls its steps and inlines none.
+// Each answers how many pixels of the row it did from its start.
+
+using RowEntry = LONG (*)(const KvGfxBlitRow& row, DWORD k);
+using SourceAlpha32Entry = LONG (*)(const KvGfxBlitRow& row);
+
+template <int kBytes, bool kSourceAlpha, Weighing kWeighing, bool kPassesTransparent, bool kCopiesOpaque,
+          bool kCopiesOverEmpty, bool kPacked>
+inline LONG CompositeRowWide256(const KvGfxBlitRow& row, DWORD k)
+{
+    return CompositeRowWide<kBytes, kSourceAlpha, kWeighing, kPassesTransparent, kCopiesOpaque, kCopiesOverEmpty, kPacked>(row, k);
+}
+
+// Thirty-two pixels a step, then sixteen a step over what is left.
+template <int kBytes, bool kSourceAlpha, Weighing kWeighing, bool kPassesTransparent, bool kCopiesOpaque,
+          bool kCopiesOverEmpty, bool kPacked>
+inline LONG CompositeRowWide512Then256(const KvGfxBlitRow& row, DWORD k)
+{
+    const LONG i = CompositeRowWide512<kBytes, kSourceAlpha, kWeighing, kPassesTransparent, kCopiesOpaque, kCopiesOverEmpty, kPacked>(row, k);
+    return CompositeRowWide<kBytes, kSourceAlpha, kWeighing, kPassesTransparent, kCopiesOpaque, kCopiesOverEmpty, kPacked>(row, k, i);
+}
+
+// The composite over the destination's alpha plane.
+template <int kBytes, bool kSourceAlpha, Weighing kWeighing, bool kPassesTransparent, bool kCopiesOpaque,
+          bool kCopiesOverEmpty, bool kPacked>
+inline constexpr KvCpuWideSteps<RowEntry> kCompositeRowSteps{
+    nullptr, &CompositeRowWide256<kBytes, kSourceAlpha, kWeighing, kPassesTransparent, kCopiesOpaque, kCopiesOverEmpty, kPacked>,
+    &CompositeRowWide512Then256<kBytes, kSourceAlpha, kWeighing, kPassesTransparent, kCopiesOpaque, kCopiesOverEmpty, kPacked>};
+
+// The blends without a destination alpha plane, and those of the MMX half's 32-bit pixels.
+template <int kBytes, bool kSourceAlpha, Weighing kWeighing, bool kCopiesOpaque, bool kPassesTransparentGroups>
+inline constexpr KvCpuWideSteps<RowEntry> kBlendRowSteps{
+    nullptr, &BlendRowWide<kBytes, kSourceAlpha, kWeighing, kCopiesOpaque, kPassesTransparentGroups>};
+template <bool kSourceAlpha, Weighing kWeighing, bool kCopiesOpaque>
+inline constexpr KvCpuWideSteps<RowEntry> kBlendRowPackedSteps{nullptr, &BlendRowWide32Packed<kSourceAlpha, kWeighing, kCopiesOpaque>};
+
+// BlitSpanSrcAlpha32SSE's steps of eight.
+inline constexpr KvCpuWideSteps<SourceAlpha32Entry> kSourceAlpha32Steps{nullptr, &SourceAlpha32Steps};
 
 }  // namespace KvGfxBlitSpanWide
 

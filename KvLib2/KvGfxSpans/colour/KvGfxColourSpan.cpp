@@ -308,8 +308,8 @@ struct ColourSpan {
             LONG i = 0;
 #if KV_GFX_COLOUR_SPAN_WIDE
             if constexpr (F::bytes >= 3)
-                if (Wide::Available())
-                    i = Wide::CoverageReplaceWide<F::bytes, Mode::opacity>(d, da, cov, n, c, o);
+                if (const auto steps = Wide::kCoverageReplaceSteps<F, Mode::opacity>.Chosen())
+                    i = steps(d, da, cov, n, c, o);
 #endif
             while (i < n) {
                 if (cov[i] == 0) {
@@ -333,15 +333,8 @@ struct ColourSpan {
         if constexpr (Mode::alpha == AlphaPlane::Untouched) {
             LONG i = 0;
 #if KV_GFX_COLOUR_SPAN_WIDE
-            if constexpr (F::bytes >= 3) {
-                if (Wide::Available()) {
-                    if (KvGfxSpanWide512::Available())
-                        i = Wide::CoverageBlendWide512<F::bytes, Mode::opacity>(d, cov, n, c, o);
-                    i += Wide::CoverageBlendWide<F::bytes, Mode::opacity>(d + i * F::bytes, cov + i, n - i, c, o);
-                }
-            } else if (Wide::Available()) {
-                i = Wide::CoverageBlendWide16<F, Mode::opacity>(d, cov, n, c, o);
-            }
+            if (const auto steps = Wide::kCoverageBlendSteps<F, Mode::opacity>.Chosen())
+                i = steps(d, cov, n, c, o);
 #endif
 #if defined(__SSE2__)
             if constexpr (F::bytes == 4 && !Mode::opacity)
@@ -367,15 +360,8 @@ struct ColourSpan {
         }
         LONG i = 0;
 #if KV_GFX_COLOUR_SPAN_WIDE
-        if constexpr (F::bytes >= 3) {
-            if (Wide::Available()) {
-                if (KvGfxSpanWide512::Available())
-                    i = Wide::CoverageOverWide512<F::bytes, Mode::opacity>(d, da, cov, n, c, o);
-                i += Wide::CoverageOverWide<F::bytes, Mode::opacity>(d + i * F::bytes, da + i, cov + i, n - i, c, o);
-            }
-        } else if (Wide::Available()) {
-            i = Wide::CoverageOverWide16<F, Mode::opacity>(d, da, cov, n, c, o);
-        }
+        if (const auto steps = Wide::kCoverageOverSteps<F, Mode::opacity>.Chosen())
+            i = steps(d, da, cov, n, c, o);
 #endif
 #if defined(__SSE2__)
         if constexpr (F::bytes >= 3)

@@ -16,6 +16,10 @@
 //   CoverageBlendWide16, CoverageOverWide16
 //                       the same two for 5-5-5 and 5-6-5 pixels, one pixel per 16-bit lane,
 //                       on the fields in place.
+//
+// The span routines take them through the tables at the end (kCoverageBlendSteps,
+// kCoverageOverSteps, kCoverageReplaceSteps: a row for each of KvCpu's wide levels), never by
+// asking the level themselves; a new level is a row there and its steps.
 #pragma once
 
 #include <cstring>
@@ -513,6 +517,55 @@ inline LONG CoverageOverWide512(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWOR
 }
 
 #pragma GCC pop_options
+
+// ---- the steps at each level ----
+// Outside the target regions, as their callers are: an entry calls its steps and inlines none.
+
+// The AVX-512 entries: thirty-two pixels a step, then sixteen a step over what is left.
+template <int kBytes, bool kOpacity>
+inline LONG CoverageBlendWide512Then256(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    const LONG i = CoverageBlendWide512<kBytes, kOpacity>(d, cov, n, c, o);
+    return i + CoverageBlendWide<kBytes, kOpacity>(d + i * kBytes, cov + i, n - i, c, o);
+}
+
+template <int kBytes, bool kOpacity>
+inline LONG CoverageOverWide512Then256(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o)
+{
+    const LONG i = CoverageOverWide512<kBytes, kOpacity>(d, da, cov, n, c, o);
+    return i + CoverageOverWide<kBytes, kOpacity>(d + i * kBytes, da + i, cov + i, n - i, c, o);
+}
+
+// Each answers the pixels it did from the start of the run.
+using CoverageBlendEntry = LONG (*)(BYTE* d, const BYTE* cov, LONG n, DWORD c, DWORD o);
+using CoverageOverEntry = LONG (*)(BYTE* d, BYTE* da, const BYTE* cov, LONG n, DWORD c, DWORD o);
+
+template <class F, bool kOpacity>
+constexpr KvCpuWideSteps<CoverageBlendEntry> CoverageBlendStepsOf()
+{
+    if constexpr (F::bytes >= 3)
+        return {nullptr, &CoverageBlendWide<F::bytes, kOpacity>, &CoverageBlendWide512Then256<F::bytes, kOpacity>};
+    else
+        return {nullptr, &CoverageBlendWide16<F, kOpacity>};
+}
+
+template <class F, bool kOpacity>
+constexpr KvCpuWideSteps<CoverageOverEntry> CoverageOverStepsOf()
+{
+    if constexpr (F::bytes >= 3)
+        return {nullptr, &CoverageOverWide<F::bytes, kOpacity>, &CoverageOverWide512Then256<F::bytes, kOpacity>};
+    else
+        return {nullptr, &CoverageOverWide16<F, kOpacity>};
+}
+
+// The plain coverage blend, the composite "over" the alpha plane, and (24- and 32-bit pixels
+// only) the coverage replacing the alpha plane, for the format F.
+template <class F, bool kOpacity>
+inline constexpr KvCpuWideSteps<CoverageBlendEntry> kCoverageBlendSteps = CoverageBlendStepsOf<F, kOpacity>();
+template <class F, bool kOpacity>
+inline constexpr KvCpuWideSteps<CoverageOverEntry> kCoverageOverSteps = CoverageOverStepsOf<F, kOpacity>();
+template <class F, bool kOpacity>
+inline constexpr KvCpuWideSteps<CoverageOverEntry> kCoverageReplaceSteps{nullptr, &CoverageReplaceWide<F::bytes, kOpacity>};
 
 }  // namespace KvGfxColourSpanWide
 

@@ -1,5 +1,6 @@
 // Sixteen pixels a step with AVX2, for the span families whose rules are per pixel: where
-// KvCpu's wide level allows it (KvCpuRunsAvx2, asked at each call), 24- and 32-bit pixels go into 16-bit lanes, one plane per
+// KvCpu's wide level allows it (each family's table of steps by level, KvCpuWideSteps, has the
+// routines take them), 24- and 32-bit pixels go into 16-bit lanes, one plane per
 // channel (two byte shuffles within lanes and two lane joins per pair of planes), and the
 // composite "over" an alpha plane (KvGfxSpanBlend::Composite) runs on the planes with the bytes
 // of the scalar rule. The lanes of a step stand in the order the in-lane unpacks give them:
@@ -37,9 +38,6 @@
 #pragma GCC diagnostic pop
 
 namespace KvGfxSpanWide {
-
-// Whether the wide steps run: KvCpu's choice (KV_CPU, or a test's KvCpuWideScope, holds it back).
-inline bool Available() { return KvCpuRunsAvx2(); }
 
 #pragma GCC push_options
 #pragma GCC target("avx2")

@@ -1,6 +1,6 @@
-// Thirty-two pixels a step with AVX-512 (BW and VBMI), where KvCpu's wide level allows it,
-// for the composites "over" an alpha plane: the arithmetic of KvGfxSpanWide.h on 32 lanes, in
-// pixel order. The channels of 24- and 32-bit pixels go into planes of 16-bit lanes and back by
+// Thirty-two pixels a step with AVX-512 (BW and VBMI), where KvCpu's wide level allows it (the
+// AVX-512 rows of the families' KvCpuWideSteps tables), for the composites "over" an alpha
+// plane: the arithmetic of KvGfxSpanWide.h on 32 lanes, in pixel order. The channels of 24- and 32-bit pixels go into planes of 16-bit lanes and back by
 // one byte permute each, and the reciprocal of the composited alpha is looked up in the table
 // itself (four two-register word permutes), so a step has no division and no shuffle chains.
 //
@@ -15,9 +15,6 @@
 #define KV_GFX_SPAN_WIDE512 1
 
 namespace KvGfxSpanWide512 {
-
-// Whether these steps run beside the AVX2 ones: KvCpu's choice, as KvGfxSpanWide::Available.
-inline bool Available() { return KvCpuRunsAvx512(); }
 
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")

@@ -261,6 +261,13 @@ template <int kBytes>
 }
 
 #pragma GCC pop_options
+
+// The linear shape's wide steps at each of KvCpu's wide levels: eight positions a step from AVX2
+// on. A new level is a row here and its steps.
+using LinearStretchEntry = void (*)(const KvGfxGradientDescriptor& g, const DWORD* ramp, BYTE* pixel, int64_t n,
+                                    int64_t after, float u, float v, float du, float dv, const float* clamps);
+template <int kBytes>
+inline constexpr KvCpuWideSteps<LinearStretchEntry> kLinearStretchSteps{nullptr, &LinearStretch8<kBytes>};
 #endif
 
 template <class ShapeT, class = void>
@@ -409,9 +416,9 @@ LONG Walk(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, flo
 #if KV_GFX_SPAN_WIDE
                                 if constexpr (std::is_same_v<ShapeT, ShapeRamp<KvGfxGradientLinear>>) {
                                     const int64_t wide = n & ~int64_t(7);
-                                    if (wide > 0 && KvGfxSpanWide::Available()) {
-                                        LinearStretch8<F::bytes>(local, ramp, pixel, wide, left - wide, u, v, su.amount,
-                                                                 sv.amount, clamps);
+                                    const auto steps = kLinearStretchSteps<F::bytes>.Chosen();
+                                    if (wide > 0 && steps) {
+                                        steps(local, ramp, pixel, wide, left - wide, u, v, su.amount, sv.amount, clamps);
                                         pixel += wide * F::bytes;
                                         if constexpr (Mode::destinationAlpha)
                                             alpha += wide;

@@ -110,8 +110,8 @@ void FillMaskRect(KvGfxSurfaceDib* mask, const KvRect* rect, BYTE value)
         LONG left = width;
         while (left > 0) {
             if (bit == 7 && left >= 8) {
-                // Whole bytes from a byte boundary (the word steps of the original are bytes
-                // four at a time, with the same result).
+                // Whole bytes from a byte boundary, set at once; the bits before and after
+                // them are set one at a time.
                 const LONG bytes = left / 8;
                 memset(p, whole, size_t(bytes));
                 p += bytes;

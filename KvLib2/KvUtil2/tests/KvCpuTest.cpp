@@ -235,6 +235,27 @@ TEST(Cpu, SettingTheWideLevelStaysWithinTheMachine)
     EXPECT_STREQ("none", KvCpuWideName(KvCpuWideNone));
 }
 
+// A routine's table of wide steps answers the row of the level in force, within the machine; a
+// level beyond the rows given takes the last row.
+TEST(Cpu, WideStepsAnswerTheRowOfTheLevelInForce)
+{
+    using Entry = int (*)();
+    static constexpr KvCpuWideSteps<Entry> every{[] { return 0; }, [] { return 1; }, [] { return 2; }};
+    static constexpr KvCpuWideSteps<Entry> fromAvx2{nullptr, [] { return 1; }};
+    static_assert(fromAvx2.At(KvCpuWideAvx512) == fromAvx2.At(KvCpuWideAvx2), "the last row given serves the levels above it");
+    const WithoutCpuSetting real;
+    const KvCpuWide machine = MachineWide();
+    for (const KvCpuWide level : kCpuWideLevels) {
+        SCOPED_TRACE(KvCpuWideName(level));
+        const KvCpuWideScope scope(level);
+        EXPECT_EQ(int(Within(level, machine)), every.Chosen()());
+        if (Within(level, machine) == KvCpuWideNone)
+            EXPECT_EQ(nullptr, fromAvx2.Chosen());
+        else
+            EXPECT_EQ(1, fromAvx2.Chosen()());
+    }
+}
+
 TEST(Cpu, ReciprocalSquareRootOnEachPath)
 {
     float v = 4.0f;

@@ -192,7 +192,7 @@ TEST_F(KvPSTextPluginTest, EachCategoryListsItsTablesEffectsInOrder)
         EXPECT_EQ(names(key), expected);
         total += expected.size();
     }
-    EXPECT_EQ(total, 390u);
+    EXPECT_EQ(total, size_t(KvPSTextEffectCount));
     app.CreateEffects();
     EXPECT_EQ(names("Special").size(), (size_t)app.GetEffectCount("Special"));
     EXPECT_EQ(names("Special").front(), "SimpleOutline");

@@ -81,6 +81,7 @@ TEST(KvPSTextEffectCatalogue, FifteenTablesInOrderWithTheirCounts)
         total += TableLength(TextEffectCategoryTables[i]);
     }
     EXPECT_EQ(total, kCatalogueTotal);
+    EXPECT_EQ(KvPSTextEffectCount, kCatalogueTotal) << "the count the other tests read";
     // Keys are matched exactly: the dialog's spaced form is no key.
     EXPECT_EQ(KeyIndex("Blend Lined"), -1);
     EXPECT_EQ(KeyIndex("BlendLined"), 7);

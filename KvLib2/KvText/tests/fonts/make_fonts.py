@@ -11,33 +11,7 @@ grid.ttf    1000 units per em, code page 1252: the space advances 250 with no ou
 """
 import struct
 
-
-def table_checksum(data):
-    data += b"\0" * (-len(data) % 4)
-    return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
-
-
-def font(tables):
-    tags = sorted(tables)
-    n = len(tags)
-    out = struct.pack(">IHHHH", 0x00010000, n, 16 * 2 ** 0, 0, n * 16 - 16)
-    offset = 12 + 16 * n
-    body = b""
-    for tag in tags:
-        data = tables[tag]
-        out += struct.pack(">4sIII", tag.encode(), table_checksum(data), offset + len(body), len(data))
-        body += data + b"\0" * (-len(data) % 4)
-    return out + body
-
-
-def name_table(records):
-    strings = b""
-    recs = b""
-    for name_id, text in records:
-        raw = text.encode("utf-16-be")
-        recs += struct.pack(">HHHHHH", 3, 1, 0x409, name_id, len(raw), len(strings))
-        strings += raw
-    return struct.pack(">HHH", 0, len(records), 6 + 12 * len(records)) + recs + strings
+from truetype_writer import font, name_table
 
 
 def cmap_format4(platform, encoding, code):
