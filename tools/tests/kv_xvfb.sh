@@ -6,7 +6,8 @@
 #   kv_free_display FIRST [COUNT]     prints the first of COUNT (default 54) display numbers from
 #                                     FIRST that no server holds (":N"); non-zero when none is free.
 #   kv_start_xvfb LOG [FIRST [SIZE]]  starts Xvfb with a screen of SIZE (default 1280x960), its
-#                                     output in LOG, and waits until it answers; sets xvfb_pid and
+#                                     output in LOG, and waits until it answers (a server that
+#                                     keeps its clients when the last one leaves); sets xvfb_pid and
 #                                     exports DISPLAY (and SDL's X11 driver). Non-zero when no
 #                                     server could be started. The server takes the first display
 #                                     number that no other holds itself (-displayfd), so that two
@@ -92,7 +93,12 @@ kv_start_xvfb() {
   xvfb_pid=
   # A look at the lock files and a start on the number found would let two tests that start
   # together take the same number: one server fails, and its test goes on with the other's.
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$log.display" >"$log" 2>&1 &
+  # -noreset: by default the server starts over each time its last client leaves, and drops
+  # every connection it has taken by then, even one still being set up. A program that connects
+  # as the readiness probe (or a wait's xdotool) leaves, which a loaded machine makes the server
+  # see in one go, would be refused by a display that answers ("x11 not available"). The
+  # server's state is kept instead, from the probe's first answer to the end of the test.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$log.display" >"$log" 2>&1 &
   xvfb_pid=$!
   kv_wait_until "$xvfb_pid" kv_xvfb_numbered "$log.display" || { kv_stop_xvfb; return 1; }
   number=$(head -1 "$log.display")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shared helpers of the real-window tests (kv_xvfb.sh): servers started at the same moment
-# each get a display of their own, and the waits read the start-up trace and tell a process that
-# ended (1) from a bound that passed (2). Exits 77 (skipped) where Xvfb or xdotool is missing.
+# each get a display of their own, a server does not drop a client that connects as its last one
+# leaves, and the waits read the start-up trace and tell a process that ended (1) from a bound
+# that passed (2). Exits 77 (skipped) where Xvfb or xdotool is missing.
 #   kv_xvfb_test.sh
 set -uo pipefail
 . "$(dirname "$0")/kv_xvfb.sh"
@@ -14,6 +15,9 @@ alive=
 cleanup() {
   touch "$work/stop"
   [ -n "$alive" ] && kill "$alive" 2>/dev/null
+  # A server held stopped takes its end only once it goes on.
+  [ -n "${xvfb_pid-}" ] && kill -CONT "$xvfb_pid" 2>/dev/null
+  kv_stop_xvfb
   wait 2>/dev/null
   rm -rf "$work"
 }
@@ -44,6 +48,29 @@ grep -h "no server" "$work"/start.* && kv_skip "Xvfb could not start six servers
 touch "$work/stop"
 wait "${starters[@]}"
 
+# A program that connects just as the last client leaves is served, however late the server
+# sees the two: the server is held stopped while its only client is killed and a new one's
+# connection waits to be taken (the socket's queue tells), then let go on.
+command -v ss >/dev/null || kv_skip "ss is not installed (tools/setup.sh installs iproute2)"
+xvfb_pid=
+kv_start_xvfb "$work/xvfb.reset.log" 120 320x240 || kv_skip "no Xvfb display: $(tail -1 "$work/xvfb.reset.log")"
+number=${DISPLAY#:}
+xdotool getdisplaygeometry sleep 600 >"$work/held" 2>&1 &
+held=$!
+kv_wait_until "$held" test -s "$work/held" || fail "the first client did not connect: $(cat "$work/held")"
+kill -STOP "$xvfb_pid"
+{ kill -KILL "$held" && wait "$held"; } 2>/dev/null
+xdotool getdisplaygeometry >"$work/late" 2>&1 &
+late=$!
+waiting() { ss -lxn | awk -v s="/tmp/.X11-unix/X$number" '$2 == "LISTEN" && $3 > 0 && ($5 == s || $5 == "@" s) { n++ } END { exit !n }'; }
+kv_wait_until "$late" waiting
+queued=$?
+kill -CONT "$xvfb_pid"
+[ "$queued" -eq 0 ] || fail "the second client's connection was not seen waiting ($queued)"
+kv_wait_for_exit "$late" || fail "the second client still waits for the server"
+[ "$status" -eq 0 ] || fail "a client connecting as the last one left was refused: $(cat "$work/late")"
+kv_stop_xvfb
+
 # The waits, on a trace of the start-up events and on processes of known ends.
 trace=$work/trace
 printf '%s\n' "1.0 window" "1.1 present preview" "1.2 focus 10 10 50 20" "1.3 present applied preview" >"$trace"
@@ -73,5 +100,5 @@ expect 0 "the end of a process" kv_wait_for_exit "$ended"
 expect 2 "a process that runs on" kv_wait_for_exit "$alive"
 kill "$alive"
 alive=
-echo "ok: six servers of their own; the waits"
+echo "ok: six servers of their own; a client connecting as the last one leaves is served; the waits"
 exit 0

@@ -32,7 +32,9 @@ class Xvfb {
 public:
     // The server takes the first display number no other server holds and writes it to the pipe
     // once it answers (-displayfd): a test started at the same time as another, of this
-    // checkout or another, never finds the other's server on the number it chose.
+    // checkout or another, never finds the other's server on the number it chose. It keeps its
+    // state when its last client leaves (-noreset): starting over, it would drop a connection
+    // being made at that moment.
     Xvfb()
     {
         int fds[2];
@@ -42,7 +44,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",       "-displayfd", "3",   "-screen",  "0",
+                              "640x480x24", "-nolisten",  "tcp", "-noreset", nullptr};
         pid_t pid = 0;
         const bool spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, (char* const*)argv, environ) == 0;
         posix_spawn_file_actions_destroy(&actions);

@@ -3,6 +3,7 @@
 // the sections that lose their item or their place.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -250,8 +251,10 @@ TEST_F(KvPSPenStyleLibraryTest, ReadOnceOnTheFirstQuestionFromAnyThread)
     m_library.Load(m_folder);
     m_library.Load(m_folder + "nowhere/");
     std::vector<std::thread> askers;
-    std::vector<LONG> counts(8, 0);
-    std::vector<bool> shaped(8, false);
+    // One element each, in memory of its own: std::vector<bool> would pack the answers into
+    // shared words, and the threads' writes would race.
+    std::array<LONG, 8> counts{};
+    std::array<bool, 8> shaped{};
     for (size_t i = 0; i < counts.size(); ++i)
         askers.emplace_back([&, i] {
             shaped[i] = i % 2 ? Shapes(m_library.FindStyle("feet")) != nullptr : m_library.GetStyle(2) != nullptr;
