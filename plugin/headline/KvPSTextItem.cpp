@@ -4,12 +4,11 @@
 #include "KvText/KvFontEngine.h"
 #include "KvUtil2/KvTransform.h"
 #include "KvVector/KvPolygon.h"
+#include "platform/win32/KvWinCodePage.h"
 
 namespace {
 
 const SHORT kRasterMode = 2;
-// The symbol code page: a byte b stands for the character 0xF000 | b.
-const LONG kSymbolCodePage = 42;
 
 }  // namespace
 
@@ -126,9 +125,10 @@ float KvPSTextItem::MatrixScale()
 char16_t KvPSTextItem::SpaceCharacter()
 {
     const LONG requested = 0;
-    if (m_font && m_font->GetCodePage(requested) == kSymbolCodePage)
-        return (char16_t)(0xF000 | ' ');
-    return u' ';
+    char16_t space = u' ';
+    if (m_font && m_font->GetCodePage(requested) == (LONG)CP_SYMBOL)
+        MultiByteToWideChar(CP_SYMBOL, 0, " ", 1, &space, 1);
+    return space;
 }
 
 float KvPSTextItem::Measure(KvFloatRect& r)
