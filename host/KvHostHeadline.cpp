@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr LONG kSymbolCodePage = 42;
-
 std::string Utf8Of(uint32_t c)
 {
     std::string s;
@@ -39,12 +37,14 @@ std::string Utf8Of(uint32_t c)
 // near look-alike stands in for it).
 bool Encode(UINT page, const WCHAR* units, int count, std::string& out)
 {
-    if (page == kSymbolCodePage) {
+    if (page == CP_SYMBOL) {
         // Symbol fonts map byte b to U+F000 | b; the byte itself is what the user types for it.
-        const WCHAR u = units[0];
-        if (count != 1 || !(u <= 0xFF || (u >= 0xF000 && u <= 0xF0FF)))
+        char byte = 0;
+        BOOL usedDefault = FALSE;
+        if (count != 1 || WideCharToMultiByte(CP_SYMBOL, 0, units, 1, &byte, 1, nullptr, &usedDefault) != 1 ||
+            usedDefault)
             return false;
-        out += (char)(u & 0xFF);
+        out += byte;
         return true;
     }
     char bytes[4];
@@ -77,7 +77,7 @@ std::string QuotedCharacter(uint32_t c)
 // typed as b.
 std::string CharacterName(uint32_t c, LONG codePage)
 {
-    if (codePage == kSymbolCodePage && c >= 0xF000 && c <= 0xF0FF)
+    if (codePage == (LONG)CP_SYMBOL && c >= 0xF000 && c <= 0xF0FF)
         c &= 0xFF;
     return QuotedCharacter(c);
 }
@@ -177,7 +177,7 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style)
 {
     // A symbol font's characters are its own: no other family has them.
-    if (font.missingGlyphs.empty() || font.codePage == kSymbolCodePage)
+    if (font.missingGlyphs.empty() || font.codePage == (LONG)CP_SYMBOL)
         return std::string();
     std::string typed;
     for (uint32_t c : font.missingGlyphs)
@@ -273,11 +273,6 @@ std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage)
     std::u16string out;
     if (bytes.empty())
         return out;
-    if (codePage == kSymbolCodePage) {
-        for (char b : bytes)
-            out += (char16_t)(0xF000 | (BYTE)b);
-        return out;
-    }
     const UINT page = codePage == 0 ? CP_ACP : (UINT)codePage;
     const int n = MultiByteToWideChar(page, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
     if (n <= 0)

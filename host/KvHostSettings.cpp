@@ -205,15 +205,23 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         // The characters the font cannot draw are looked for in the bytes the plug-in will turn
         // into characters: those typed, in the font's code page, or those saved (read in the
         // new font's page, as the plug-in reads them).
+        // The typed headline is converted once, for the font found (or, where none is, for the
+        // Western page).
+        bool converted = false, held = false;
         std::string typedError;
         const KvHostHeadlineFont font = KvFindHostHeadlineFont(family, style, [&](const KvHostHeadlineFont& found) {
-            std::string bytes;
             if (!look.text)
                 return saved.substr(0, kKvHostHeadlineLimit);
-            return KvHostHeadlineBytes(*look.text, found, bytes, typedError) ? bytes : std::string();
+            converted = true;
+            held = KvHostHeadlineBytes(*look.text, found, headline, typedError);
+            return held ? headline : std::string();
         });
-        if (look.text && !KvHostHeadlineBytes(*look.text, font, headline, error))
+        if (look.text && !converted)
+            held = KvHostHeadlineBytes(*look.text, font, headline, typedError);
+        if (look.text && !held) {
+            error = typedError;
             return false;
+        }
         m_font = font;
         m_fontStyleWord = style;
         if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())

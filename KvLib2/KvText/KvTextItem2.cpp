@@ -253,15 +253,14 @@ int KvTextItem2::ConvertToWide(const char* source, int sourceLength, char16_t* d
         return 0;
     // A run without a font converts with the system's page, as text set before its font.
     const LONG page = m_font ? m_font->GetCodePage(m_codePage) : 0;
-    if (page == 42 && !IsWindows2000OrLater()) {
+    if (page == (LONG)CP_SYMBOL && !IsWindows2000OrLater()) {
+        // The older conversion: the bytes without their terminator, as many as the room takes.
         int n = sourceLength < 0 ? (int)std::strlen(source) : sourceLength;
         if (n > capacity)
             n = capacity;
-        for (int i = 0; i < n; ++i)
-            destination[i] = (char16_t)(0xF000 | (BYTE)source[i]);
-        return n;
+        return n > 0 ? MultiByteToWideChar(CP_SYMBOL, 0, source, n, destination, n) : 0;
     }
-    const DWORD flags = page == 42 ? 0 : 1;
+    const DWORD flags = page == (LONG)CP_SYMBOL ? 0 : 1;
     const int written = MultiByteToWideChar((UINT)page, flags, source, sourceLength, destination, capacity);
     // A whole-string conversion counts its terminator; the caller counts characters.
     if (written > 0 && sourceLength < 0 && destination[written - 1] == 0)
@@ -275,7 +274,7 @@ const char* KvTextItem2::GetAnsiText()
     std::memset(buffer, 0, sizeof buffer);
     const LONG page = m_font ? m_font->GetCodePage(0) : 0;
     if (m_text && m_length > 0) {
-        if (page == 42 && !IsWindows2000OrLater()) {
+        if (page == (LONG)CP_SYMBOL && !IsWindows2000OrLater()) {
             const int n = m_length < 1023 ? m_length : 1023;
             for (int i = 0; i < n; ++i)
                 buffer[i] = (char)(m_text[i] & 0xFF);

@@ -263,6 +263,70 @@ TEST_F(KvHostedTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatI
     EXPECT_EQ(StoredString("Software\\Brindlemoor\\Lumvero\\FilenameHistories\\LumveroText", "1"), "abcd");
 }
 
+// However the headline was typed into its text (each step applied, as a pause in typing does),
+// OK draws the pixels that a later run of the stored look draws, its plug-in made anew.
+TEST_F(KvHostedTextDialogTest, OkDrawsTheStoredLookAlikeHoweverTheHeadlineWasTyped)
+{
+    struct Case {
+        const char* family;
+        std::vector<std::function<void()>> keys;  // after the box's text is selected
+        const char* stored;                       // in the font's code page
+    };
+    const auto type = [](const char* utf8) { return [utf8] { KvUiType(utf8); }; };
+    const auto key = [](UINT vk, bool shift = false) {
+        return [vk, shift] { shift ? KvUiKey(vk, {VK_SHIFT}) : KvUiKey(vk); };
+    };
+    const Case cases[] = {
+        // "日本語", Left, BackSpace: "日語".
+        {"Dejima", {type("日"), type("本"), type("語"), key(VK_LEFT), key(VK_BACK)}, "\x93\xFA\x8C\xEA"},
+        // Two letters the Greek page lacks typed between (refused).
+        {"GFS Porson", {type("Α"), type("Ж"), type("β"), type("Ж"), type("γ")}, "\xC1\xE2\xE3"},
+        // A selection replaced.
+        {"GFS Porson", {type("Α"), type("x"), type("y"), type("γ"), key(VK_LEFT), key(VK_LEFT, true),
+                        key(VK_LEFT, true), type("β")},
+         "\xC1\xE2\xE3"},
+        // An insertion.
+        {"GFS Porson", {type("Α"), type("γ"), key(VK_LEFT), type("β")}, "\xC1\xE2\xE3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + c.stored);
+        StoreString("Current Font Family", c.family);
+        std::string family;
+        Step([&](KvPSTextDialog& d) {
+            KvUiAdvanceClock(250);
+            family = app.GetFont() ? app.GetFont()->GetFamilyName() : "";
+            ClickItem(d, 1034);
+            KvUiKey(VK_END);
+            KvUiKey(VK_HOME, {VK_SHIFT});
+            for (const auto& k : c.keys) {
+                k();
+                KvUiAdvanceClock(300);
+            }
+            ClickItem(d, IDOK);
+        });
+        KvHostImage typed = KvFlatImage(200, 100, 0x80);
+        ASSERT_EQ(Run(typed), noErr);
+        if (family != c.family)
+            GTEST_SKIP() << c.family << " is not installed: run tools/setup.sh";
+        ASSERT_STREQ(app.GetText(), c.stored);
+
+        // A later run, as a new process's: the plug-in made anew, its headline set at once.
+        app.ExitInstance();
+        ASSERT_TRUE(app.InitInstance());
+        Step([&](KvPSTextDialog& d) {
+            KvUiAdvanceClock(250);
+            ClickItem(d, IDOK);
+        });
+        KvHostImage stored = KvFlatImage(200, 100, 0x80);
+        ASSERT_EQ(Run(stored), noErr);
+        ASSERT_STREQ(app.GetText(), c.stored);
+        size_t differing = 0;
+        for (size_t i = 0; i < typed.pixels.size(); ++i)
+            differing += typed.pixels[i] != stored.pixels[i];
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 // Keys that wait behind one another in the effect list (a held arrow key, queued while a slow
 // look is drawn) draw only the effect they stop on: at once where the last key moves the list,
 // after a short pause where a later key does not (Tab), and before OK's drawing where Enter

@@ -77,17 +77,19 @@ std::string Shown(HWND w, const EditState& s)
     return s.model.Text();
 }
 
-// Pixel offsets of every character boundary of the shown text (size + 1 values).
+// Pixel offsets of every byte position of the shown text (size + 1 values), in one measurement:
+// the second byte of a double-byte character stands where the character ends.
 std::vector<int> Offsets(HWND w, const EditState& s, const std::string& text)
 {
     std::vector<int> x(text.size() + 1, 0);
+    if (text.empty() || text.size() > 0x7FFFFFFF)
+        return x;
     HDC dc = GetDC(w);
     HGDIOBJ old = SelectObject(dc, ControlFont(s.font));
-    for (size_t i = 1; i <= text.size(); ++i) {
-        SIZE ext{};
-        GetTextExtentPoint32(dc, text.c_str(), (int)i, &ext);
-        x[i] = ext.cx;
-    }
+    std::vector<INT> ends(text.size(), 0);
+    SIZE ext{};
+    if (GetTextExtentExPoint(dc, text.c_str(), (int)text.size(), -1, nullptr, ends.data(), &ext))
+        std::copy(ends.begin(), ends.end(), x.begin() + 1);
     SelectObject(dc, old);
     ReleaseDC(w, dc);
     return x;
@@ -205,17 +207,20 @@ void RememberUndo(EditState& s)
     s.canUndo = true;
 }
 
-KvUiEditText::FitsFn FieldFits(HWND w, EditState& s)
+// The field an edit without automatic scrolling holds its text to.
+KvUiEditText::Field FieldOf(HWND w, EditState& s)
 {
+    KvUiEditText::Field field;
     if (StyleOf(w) & (ES_AUTOHSCROLL | ES_MULTILINE))
-        return {};
-    return [w, &s](const std::string& text) {
+        return field;
+    field.offsets = [w, &s](const std::string& text) {
         std::string shown = (StyleOf(w) & ES_PASSWORD) || s.passwordChar
                                 ? std::string(text.size(), s.passwordChar ? s.passwordChar : '*')
                                 : text;
-        std::vector<int> x = Offsets(w, s, shown);
-        return x.back() <= Width(TextArea(w, s));
+        return Offsets(w, s, shown);
     };
+    field.room = Width(TextArea(w, s));
+    return field;
 }
 
 // Typed or pasted text in place of the selection; answers whether anything changed.
@@ -228,7 +233,8 @@ bool Insert(HWND w, EditState& s, const std::string& text, bool whole)
     std::string before = s.model.Text();
     int a = s.model.SelStart(), b = s.model.SelEnd();
     KvUiEditText saved = s.model;
-    bool all = s.model.ReplaceSel(text, whole, FieldFits(w, s));
+    const KvUiEditText::Field field = FieldOf(w, s);
+    bool all = s.model.ReplaceSel(text, whole, &field);
     bool changed = s.model.Text() != before || a != b;
     if (!all) {
         NotifyParent(w, EN_MAXTEXT);

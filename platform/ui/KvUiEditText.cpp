@@ -80,7 +80,7 @@ void KvUiEditText::SetSel(int start, int end)
     m_caret = Boundary(end);
 }
 
-bool KvUiEditText::ReplaceSel(const std::string& text, bool whole, const FitsFn& fits)
+bool KvUiEditText::ReplaceSel(const std::string& text, bool whole, const Field* field)
 {
     int s = SelStart(), e = SelEnd();
     std::string head = m_text.substr(0, (size_t)s), tail = m_text.substr((size_t)e);
@@ -91,12 +91,27 @@ bool KvUiEditText::ReplaceSel(const std::string& text, bool whole, const FitsFn&
             return false;
         insert = WholeHead(insert, room);
     }
-    if (fits) {
-        while (!fits(head + insert + tail)) {
-            if (whole || insert.empty())
-                return false;
-            insert = WholeHead(insert, insert.size() - 1);
+    if (field && field->offsets) {
+        // The whole text measured once: the width with the insertion's first `at` bytes is the
+        // head's and theirs, and the tail's.
+        const std::vector<int> x = field->offsets(head + insert + tail);
+        if (x.size() != head.size() + insert.size() + tail.size() + 1)
+            return false;
+        const int tailWidth = x.back() - x[head.size() + insert.size()];
+        bool anyFits = false;
+        size_t fit = 0;
+        for (size_t at = 0;;) {
+            if (x[head.size() + at] + tailWidth <= field->room) {
+                anyFits = true;
+                fit = at;
+            }
+            if (at >= insert.size())
+                break;
+            at += CharacterSize(m_codePage, insert, at);
         }
+        if (!anyFits || (whole && fit < insert.size()))
+            return false;
+        insert.resize(fit);
     }
     if (insert.empty() && s == e && !text.empty())
         return false;

@@ -7,14 +7,20 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kvui {
 
 class KvUiEditText {
 public:
-    // Decides whether a text can be shown whole (an edit without automatic scrolling refuses
-    // what would not fit its field); empty means any text fits.
-    using FitsFn = std::function<bool(const std::string&)>;
+    // The field of an edit without automatic scrolling, which refuses what it could not show
+    // whole: the pixel offset of every byte position of a text (its size + 1 values, the first 0),
+    // measured in one pass, and the pixels the field has. A character takes its own width
+    // wherever it stands, so the offsets of one text tell how much of an insertion fits.
+    struct Field {
+        std::function<std::vector<int>(const std::string&)> offsets;
+        int room = 0;
+    };
 
     const std::string& Text() const { return m_text; }
     // Replaces the whole text (not held to the limit, as WM_SETTEXT is not); caret at the start.
@@ -43,9 +49,10 @@ public:
     int PreviousBoundary(int position) const;
 
     // Puts text in place of the selection. Typing (whole = true) refuses a text that would go past
-    // the limit or not fit; EM_REPLACESEL (whole = false) keeps the head that does. Answers false
-    // when the text changed in no way because of the limit or the field.
-    bool ReplaceSel(const std::string& text, bool whole, const FitsFn& fits = {});
+    // the limit or not fit the field (when given); EM_REPLACESEL and a paste (whole = false) keep
+    // the longest head of whole characters that does, the text measured once. Answers false when
+    // the text changed in no way because of the limit or the field.
+    bool ReplaceSel(const std::string& text, bool whole, const Field* field = nullptr);
     // Backspace and Delete: the selection, else one character before or after the caret. False
     // when there was nothing to delete.
     bool DeleteBack();

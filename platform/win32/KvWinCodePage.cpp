@@ -1,10 +1,13 @@
 #include "platform/win32/KvWinCodePage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,11 +37,12 @@ const char* IconvName(UINT codePage)
     }
 }
 
-// One conversion descriptor per call: the tables are loaded once by the C library, and a fresh
-// descriptor keeps the calls free of shared shift state.
+std::atomic<unsigned long> g_converterSetUps{0};
+
+// A conversion descriptor of one direction between a code page and UTF-16.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) { ++g_converterSetUps; }
     ~Converter()
     {
         if (Valid())
@@ -98,6 +102,20 @@ private:
     iconv_t m_cd;
 };
 
+// The thread's descriptor for a page and direction, set up at its first use and kept: setting one
+// up costs far more than a conversion of a few characters (text is measured a byte at a time).
+// Each call gets it in its initial shift state; each thread has its own.
+Converter& ConverterFor(UINT codePage, bool toWide, const char* name)
+{
+    thread_local std::map<std::pair<UINT, bool>, std::unique_ptr<Converter>> kept;
+    std::unique_ptr<Converter>& slot = kept[{codePage, toWide}];
+    if (!slot)
+        slot = toWide ? std::make_unique<Converter>("UTF-16LE", name) : std::make_unique<Converter>(name, "UTF-16LE");
+    if (slot->Valid())
+        slot->Reset();
+    return *slot;
+}
+
 // Pages whose first 128 characters are ASCII's, one byte each both ways: text that is ASCII
 // alone needs no conversion descriptor (font names and the settings' texts mostly are).
 bool AsciiCompatible(UINT codePage)
@@ -118,6 +136,11 @@ int Deliver(const std::u16string& units, LPWSTR out, int outSize)
 }
 
 }  // namespace
+
+unsigned long KvCodePageConverterSetUps()
+{
+    return g_converterSetUps.load();
+}
 
 UINT GetACP()
 {
@@ -154,7 +177,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
     const char* name = IconvName(codePage);
     if (!name)
         return 0;
-    Converter cv("UTF-16LE", name);
+    Converter& cv = ConverterFor(codePage, true, name);
     if (!cv.Valid())
         return 0;
     const char* in = source;
@@ -210,7 +233,7 @@ int WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR source, int sourceLength, 
         const char* name = IconvName(codePage);
         if (!name)
             return 0;
-        Converter cv(name, "UTF-16LE");
+        Converter& cv = ConverterFor(codePage, false, name);
         if (!cv.Valid())
             return 0;
         // Character by character, so that one the page lacks becomes the default character.

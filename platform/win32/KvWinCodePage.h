@@ -30,6 +30,10 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR source, int sourceLen
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLength, char* out, int outSize,
                         LPCSTR defaultChar, BOOL* usedDefault);
 
+// The conversions between a code page and UTF-16 set up so far, by every thread: each thread
+// sets one up for a page and direction at its first use and keeps it.
+unsigned long KvCodePageConverterSetUps();
+
 // True when the byte opens a two-byte character in the code page (932, 936, 949, 950, 1361).
 BOOL IsDBCSLeadByteEx(UINT codePage, BYTE byte);
 // The bytes of one character (one UTF-16 unit, or a surrogate pair) in the code page, only where

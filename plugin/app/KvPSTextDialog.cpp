@@ -413,6 +413,8 @@ void KvPSTextDialog::ApplyHeadline()
     headlineCombo.GetText(text);
     application->SetText(text);
     preview.Render();
+    // For a window test: the next screen shown follows this headline.
+    KvUiTraceMark("headline");
 }
 
 void KvPSTextDialog::OnFontFamilyChange()

@@ -11,12 +11,6 @@
 
 #include <vector>
 
-namespace {
-
-constexpr LONG kSymbolCodePage = 42;
-
-}  // namespace
-
 CString KvPSTextPlugin::GetSavedText() { return GetProfileString(section, "Current Text", "Your Text Here"); }
 
 CString KvPSTextPlugin::GetSavedCategory() { return GetProfileString(section, "Current Effect Category", "Special"); }
@@ -90,15 +84,9 @@ int KvPSTextPlugin::ConvertText(IKvTextFont* textFont, char16_t* out, const char
     int produced = 0;
     if (length > 0) {
         LONG codePage = textFont ? textFont->GetCodePage(0) : 0;
-        if (codePage == kSymbolCodePage) {
-            for (int i = 0; i < length; ++i)
-                out[i] = (char16_t)(0xF000 | (BYTE)source[i]);
-            produced = length;
-        } else {
-            produced = MultiByteToWideChar((UINT)codePage, 0, source, length, out, length);
-            if (produced < 0)
-                produced = 0;
-        }
+        produced = MultiByteToWideChar((UINT)codePage, 0, source, length, out, length);
+        if (produced < 0)
+            produced = 0;
     }
     out[produced] = 0;
     return produced;

@@ -4,12 +4,11 @@
 #include "KvText/KvFontEngine.h"
 #include "KvUtil2/KvTransform.h"
 #include "KvVector/KvPolygon.h"
+#include "platform/win32/KvWinCodePage.h"
 
 namespace {
 
 const SHORT kRasterMode = 2;
-// The symbol code page: a byte b stands for the character 0xF000 | b.
-const LONG kSymbolCodePage = 42;
 
 }  // namespace
 
@@ -23,6 +22,7 @@ void KvPSTextItem::SetFont(IKvTextFont* font)
         m_font->RemoveUser();
     m_font = KvInterfacePtr<IKvTextFont>(font, true);
     m_font->AddUser();
+    m_outlines.clear();
     SetUpdatedCount(0);
     PrepareFontTransform();
     // A text given before the first font has had no letters yet.
@@ -39,19 +39,24 @@ void KvPSTextItem::SetText(const char16_t* text)
             ++n;
     if (n == 0) {
         m_text.clear();
+        m_outlines.clear();
         SetUpdatedCount(0);
     } else {
-        if (m_text.empty()) {
-            SetUpdatedCount(0);
-        } else {
-            size_t k = 0;
-            const size_t shorter = m_text.size() < n ? m_text.size() : n;
-            while (k < shorter && m_text[k] == text[k])
-                ++k;
-            // Letters beyond those the group holds were never built.
+        size_t k = 0;
+        const size_t shorter = m_text.size() < n ? m_text.size() : n;
+        while (k < shorter && m_text[k] == text[k])
+            ++k;
+        if (k == n && k == m_text.size()) {
+            // The same text: nothing to build.
             if ((int)k > GetUpdatedCount())
                 k = (size_t)GetUpdatedCount();
             SetUpdatedCount((int)k);
+        } else {
+            // The outlines of the common prefix are kept; every letter is laid out again from
+            // them, as a text set at once is, rather than left where earlier centrings moved it.
+            if (m_outlines.size() > k)
+                m_outlines.resize(k);
+            SetUpdatedCount(0);
         }
         m_text.assign(text, n);
     }
@@ -126,9 +131,10 @@ float KvPSTextItem::MatrixScale()
 char16_t KvPSTextItem::SpaceCharacter()
 {
     const LONG requested = 0;
-    if (m_font && m_font->GetCodePage(requested) == kSymbolCodePage)
-        return (char16_t)(0xF000 | ' ');
-    return u' ';
+    char16_t space = u' ';
+    if (m_font && m_font->GetCodePage(requested) == (LONG)CP_SYMBOL)
+        MultiByteToWideChar(CP_SYMBOL, 0, " ", 1, &space, 1);
+    return space;
 }
 
 float KvPSTextItem::Measure(KvFloatRect& r)
@@ -181,23 +187,21 @@ float KvPSTextItem::Measure(KvFloatRect& r)
     return total;
 }
 
-void KvPSTextItem::LayOut(int from)
+void KvPSTextItem::LayOut()
 {
     const float m0 = MatrixScale();
-    if (from == 0) {
-        m_positions[0] = 0.0f;
-        m_positions[1] = 0.0f;
-    }
-    for (size_t i = (size_t)from; i < m_text.size(); ++i) {
+    m_positions[0] = 0.0f;
+    m_positions[1] = 0.0f;
+    for (size_t i = 0; i < m_text.size(); ++i) {
         m_positions[2 * i + 2] = m0 * (float)m_advances[i];
         m_positions[2 * i + 3] = 0.0f;
     }
 }
 
-void KvPSTextItem::BuildLetters(int from)
+void KvPSTextItem::BuildLetters()
 {
     const int n = (int)m_text.size();
-    if (from >= n || !m_transform)
+    if (n == 0 || !m_transform)
         return;
     KvInterfacePtr<IKvTextTransformMan> man(m_font->GetTransformMan());
     KvInterfacePtr<IKvDrawText> engine(m_transform->GetDrawText());  // handed out with a reference
@@ -214,26 +218,29 @@ void KvPSTextItem::BuildLetters(int from)
         man->SelectObject(m_transform);
 
     KvPosition pos = m_members.GetHeadPosition();
-    for (int i = 0; i < from && pos; ++i)
-        m_members.GetNext(pos);
     const char16_t space = SpaceCharacter();
     KvTransform mirror;
     mirror.Scale(1.0f, -1.0f, 1.0f);
     const KvMatrixList mirrorList = mirror.GetMatrixList();
-    for (int i = from; i < n && pos; ++i) {
+    for (int i = 0; i < n && pos; ++i) {
         IKvPSPolygon* member = m_members.GetNext(pos);
-        const KvFloatPoint p(m_positions[2 * (size_t)i] + m_frameOffset.x, m_frameOffset.y);
-        const char16_t c = m_text[(size_t)i];
-        KvInterfacePtr<IKvPolygon> outline;
-        KvApp* app = KvGetApp();
-        if (c != space && engine && app && app->CreateInstance(CLSID_KvPolygon, IID_IKvPolygon, &outline, 0) &&
-            outline) {
-            engine->GetGlyphOutline((SHORT)c, outline);
-            outline->Transform(mirrorList);
-            member->SetPolygon(outline, p);
-        } else {
-            member->SetPolygon(nullptr, p);
+        const KvFloatPoint p(m_positions[2 * (size_t)i], 0.0f);
+        if ((size_t)i == m_outlines.size()) {
+            // A letter not kept: its outline from the font, once.
+            const char16_t c = m_text[(size_t)i];
+            KvInterfacePtr<IKvPolygon> outline;
+            KvApp* app = KvGetApp();
+            if (c != space && engine && app && app->CreateInstance(CLSID_KvPolygon, IID_IKvPolygon, &outline, 0) &&
+                outline) {
+                engine->GetGlyphOutline((SHORT)c, outline);
+                outline->Transform(mirrorList);
+            } else {
+                outline.Release();
+            }
+            m_outlines.push_back(outline);
         }
+        // The member takes a copy: the kept outline stays as the font gave it.
+        member->SetPolygon(m_outlines[(size_t)i].Get(), p);
     }
 
     const float unit = 1.0f;
@@ -251,12 +258,9 @@ void KvPSTextItem::OnUpdate()
 {
     KvFloatRect r;
     Measure(r);
-    const int from = GetUpdatedCount() < 0 ? 0 : GetUpdatedCount();
-    if (from == 0)
-        m_frameOffset = KvFloatPoint();
     if (!m_text.empty()) {
-        LayOut(from);
-        BuildLetters(from);
+        LayOut();
+        BuildLetters();
     }
     const float m0 = MatrixScale();
     m_measured = KvFloatRect(r.left * m0, r.top * m0, r.right * m0, r.bottom * m0);
@@ -267,8 +271,6 @@ void KvPSTextItem::CentreOnOrigin()
     const KvFloatPoint c = m_inkBounds.GetCenter();
     m_groupPosition = c;
     m_inkBounds.Offset(-c.x, -c.y);
-    m_frameOffset.x -= c.x;
-    m_frameOffset.y -= c.y;
     for (KvPosition pos = m_members.GetHeadPosition(); pos;) {
         IKvPSPolygon* member = m_members.GetNext(pos);
         KvInterfacePtr<IKvPS3DTransform> t;

@@ -1,7 +1,9 @@
 // The headline as geometry: one transformed letter per UTF-16 character, taken from the font's
 // glyph outlines at 72 points (96 outline units to the em), mirrored to y-down, set on one
-// baseline by the glyph advances and centred on the origin. An edit rebuilds only the letters
-// after the common prefix of the old and the new text.
+// baseline by the glyph advances and centred on the origin. An edit fetches from the font only
+// the outlines of the letters after the common prefix of the old and the new text; every letter
+// is then laid out and centred anew from the outlines kept, so that the same text and font give
+// the same geometry, to the bit, whatever edits led to them.
 #pragma once
 
 #include <string>
@@ -43,8 +45,8 @@ private:
     void PrepareFontTransform();
     // Measures the text into r (design units) and fills the running advances; the total advance.
     float Measure(KvFloatRect& r);
-    void LayOut(int from);
-    void BuildLetters(int from);
+    void LayOut();
+    void BuildLetters();
     char16_t SpaceCharacter();
     float MatrixScale();
 
@@ -56,7 +58,7 @@ private:
     std::vector<float> m_positions;
     KvRect m_bounds;
     KvFloatRect m_measured;
-    // What the centring has moved the kept letters by since they were laid out, so that letters
-    // rebuilt after an edit land in the same frame as the letters kept before them.
-    KvFloatPoint m_frameOffset;
+    // The mirrored outline of each leading letter still the same as when it was fetched from the
+    // font (null for a space or a character without one); the letters are laid out from these.
+    std::vector<KvInterfacePtr<IKvPolygon>> m_outlines;
 };

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr LONG kSymbolCodePage = 42;
 constexpr LONG kRegularUpright = 4;  // the style word of the family's regular, upright font
 
 // The family's font of the style word, queried for IKvTextFont.
@@ -151,11 +150,6 @@ std::u16string KvFontCtrlItem::ToWide(IKvTextFont* font, const char* text, int l
         return out;
     const LONG own = 0;
     const LONG codePage = font ? font->GetCodePage(own) : 0;
-    if (codePage == kSymbolCodePage) {
-        for (int i = 0; i < length; ++i)
-            out += (char16_t)(0xF000 + (BYTE)text[i]);
-        return out;
-    }
     const int n = MultiByteToWideChar((UINT)codePage, 0, text, length, nullptr, 0);
     if (n <= 0)
         return out;
@@ -277,7 +271,7 @@ KvInterfacePtr<IKvAlphaSurface> KvFontCtrlItem::RenderSample(const CRect& r, con
         bool unreadable = false;
         std::u16string sample = BuildSampleText(shown.c_str(), nameMode, &unreadable);
         const LONG own = 0;
-        if ((m_font->GetCodePage(own) == kSymbolCodePage && nameMode) || unreadable)
+        if ((m_font->GetCodePage(own) == (LONG)CP_SYMBOL && nameMode) || unreadable)
             m_textX += DrawPrefix(shown, size, baseline);
         // After the name in the fallback font, a font of another script shows that script.
         if (nameMode && unreadable) {

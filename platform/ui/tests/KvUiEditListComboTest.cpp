@@ -2,6 +2,7 @@
 // requests, the drop-down list found where the box says it is, and the CBN_ notifications.
 #include "KvUiCtlFixture.h"
 #include "platform/ui/KvUiListItems.h"
+#include "platform/win32/KvWinCodePage.h"
 
 #include <algorithm>
 
@@ -86,6 +87,65 @@ TEST_F(KvUiEdits, CopyAndPasteGoThroughTheDisplaysClipboardAsUtf8)
     SendMessage(e, WM_CUT, 0, 0);
     EXPECT_EQ(KvUiCurrentDisplay().ClipboardText(), "\xE2\x82\xAC" "5");
     EXPECT_EQ(Text(e), "Gr\xFC\xDF" "e  ?");
+}
+
+// A long paste into a field without automatic scrolling, such as a combo box's edit, is one edit:
+// the text is cut where the field stops, between whole characters, measured once and converted
+// through one conversion per code page and direction, whatever its length; the edit then takes
+// the next key as before.
+TEST_F(KvUiEdits, ALongPasteIsOneEditCutWhereTheFieldStops)
+{
+    struct Case {
+        BYTE charset;
+        const char* face;
+        const char* character;  // UTF-8
+        size_t bytes;           // in the code page
+    };
+    const Case cases[] = {
+        {ANSI_CHARSET, "Liberation Sans", "a", 1},
+        {GREEK_CHARSET, "GFS Porson", "\xCE\xB1", 1},
+        {SHIFTJIS_CHARSET, "Dejima", "\xE6\x97\xA5", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        HWND e = Make(WC_EDITA, "", 0, 10, 10, 300, 20, 805);
+        HFONT font = CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, c.charset, 0, 0, 0, 0, c.face);
+        SendMessage(e, WM_SETFONT, (WPARAM)font, TRUE);
+        SendMessage(e, EM_LIMITTEXT, 999, 0);
+        SetFocus(e);
+        std::string pasted;
+        for (int i = 0; i < 10000; ++i)
+            pasted += c.character;
+        KvUiCurrentDisplay().SetClipboardText(pasted);
+        Log().clear();
+        const unsigned long setUps = KvCodePageConverterSetUps();
+        KvUiKey('V', {VK_CONTROL});
+        EXPECT_LE(KvCodePageConverterSetUps() - setUps, 3u) << "conversions set up for one paste";
+        EXPECT_EQ(Count(805, EN_CHANGE), 1);
+        EXPECT_GE(Count(805, EN_MAXTEXT), 1);
+        const std::string kept = Text(e);
+        ASSERT_GT(kept.size(), 0u);
+        EXPECT_EQ(kept.size() % c.bytes, 0u) << "a character cut in two";
+        // As wide as the field allows: one more character would not fit.
+        RECT area{};
+        SendMessage(e, EM_GETRECT, 0, (LPARAM)&area);
+        HDC dc = GetDC(e);
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE shown{}, more{};
+        GetTextExtentPoint32(dc, kept.c_str(), (int)kept.size(), &shown);
+        const std::string one = kept.substr(0, c.bytes);
+        const std::string longer = kept + one;
+        GetTextExtentPoint32(dc, longer.c_str(), (int)longer.size(), &more);
+        SelectObject(dc, old);
+        ReleaseDC(e, dc);
+        EXPECT_LE(shown.cx, area.right - area.left);
+        EXPECT_GT(more.cx, area.right - area.left);
+        // The next key is taken: Backspace takes one character off.
+        KvUiKey(VK_BACK);
+        EXPECT_EQ(Text(e).size(), kept.size() - c.bytes);
+        DestroyWindow(e);
+        DeleteObject(font);
+    }
 }
 
 class KvUiLists : public KvCtlTest {};

@@ -62,12 +62,40 @@ TEST(KvUiEditText, TypingIsHeldToTheLimitAndTheFieldWhileReplaceKeepsWhatFits)
     EXPECT_TRUE(e.ReplaceSel("XY", true));
     EXPECT_EQ(e.Text(), "aXYde");
 
+    // A field ten pixels a byte wide, with room for three; it counts its measurements.
+    int measured = 0;
+    KvUiEditText::Field field;
+    field.offsets = [&](const std::string& t) {
+        ++measured;
+        std::vector<int> x(t.size() + 1);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = 10 * (int)i;
+        return x;
+    };
+    field.room = 30;
     KvUiEditText narrow;
-    auto fits = [](const std::string& t) { return t.size() <= 3; };
-    EXPECT_TRUE(narrow.ReplaceSel("ab", true, fits));
-    EXPECT_TRUE(narrow.ReplaceSel("c", true, fits));
-    EXPECT_FALSE(narrow.ReplaceSel("d", true, fits));
+    EXPECT_TRUE(narrow.ReplaceSel("ab", true, &field));
+    EXPECT_TRUE(narrow.ReplaceSel("c", true, &field));
+    EXPECT_FALSE(narrow.ReplaceSel("d", true, &field));
     EXPECT_EQ(narrow.Text(), "abc");
+    // A paste in place of the middle keeps what fits beside the tail, the text measured once.
+    narrow.SetSel(1, 2);
+    measured = 0;
+    EXPECT_FALSE(narrow.ReplaceSel(std::string(10000, 'x'), false, &field));
+    EXPECT_EQ(narrow.Text(), "axc");
+    EXPECT_EQ(narrow.Caret(), 2);
+    EXPECT_EQ(measured, 1);
+    // Nothing fits beside a text that fills the field: nothing changes.
+    narrow.MoveTo(3, false);
+    EXPECT_FALSE(narrow.ReplaceSel("yz", false, &field));
+    EXPECT_EQ(narrow.Text(), "axc");
+
+    // In a double-byte page a paste is cut between characters, never inside one.
+    KvUiEditText japanese;
+    japanese.SetCodePage(932);
+    field.room = 50;
+    EXPECT_FALSE(japanese.ReplaceSel("\x93\xFA\x96\x7B\x8C\xEA", false, &field));  // three characters
+    EXPECT_EQ(japanese.Text(), "\x93\xFA\x96\x7B");
 
     e.SetText("a longer text than the limit");  // WM_SETTEXT is not held
     EXPECT_EQ(e.Text().size(), 28u);

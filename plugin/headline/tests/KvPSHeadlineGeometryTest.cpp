@@ -286,6 +286,73 @@ TEST_F(KvPSTextItemTest, EditsKeepThePrefixAndLandWhereAFreshBuildWould)
     EXPECT_EQ(item->GetChangeCount(), settled);
 }
 
+namespace {
+
+// Everything of the group a layer copies and draws: each result letter's outline, point by point,
+// its position and bounds, and the group's position and ink bounds.
+std::vector<float> KvPSGeometry(KvPSTextItem* item)
+{
+    std::vector<float> v;
+    KvFloatPoint group;
+    item->GetPosition(group);
+    const KvFloatRect ink = item->GetInkBounds();
+    v.insert(v.end(), {group.x, group.y, ink.left, ink.top, ink.right, ink.bottom});
+    for (KvPosition pos = item->GetHeadPosition(); pos;) {
+        KvInterfacePtr<IKvPSTransformedPolygon> t;
+        item->GetNext(pos)->QueryInterface(IID_IKvPSTransformedPolygon, &t);
+        KvFloatPoint p;
+        KvFloatRect b;
+        t->GetTransformedPosition(p);
+        t->GetTransformedBounds(b);
+        v.insert(v.end(), {p.x, p.y, b.left, b.top, b.right, b.bottom});
+        IKvPolygon* outline = t->GetTransformedPolygon();
+        if (!outline)
+            continue;
+        for (KvContourPosition c = outline->GetHeadPosition(); c;) {
+            const float *x = nullptr, *y = nullptr;
+            const BYTE* types = nullptr;
+            DWORD n = 0;
+            outline->GetNext(c)->GetArrays(&x, &y, &types, &n);
+            for (DWORD i = 0; i < n; ++i)
+                v.insert(v.end(), {x[i], y[i], (float)types[i]});
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+// However a headline was edited into its text, the letters lie where the text set at once puts
+// them, to the bit: a layer draws the same pixels for the same look.
+TEST_F(KvPSTextItemTest, EveryEditHistoryOfATextGivesTheGeometryOfTheTextSetAtOnce)
+{
+    const std::vector<std::vector<std::u16string>> histories = {
+        {u"H", u"HE", u"HEL", u"HELP"},                    // typed
+        {u"HELPS", u"HELP"},                               // a letter taken from the end
+        {u"HEELP", u"HELP"},                               // one taken from the middle
+        {u"HLP", u"HELP"},                                 // an insertion
+        {u"HELLO", u"HELP"},                               // a selection replaced
+        {u"HELLO WORLD", u"HELLO", u"HELL", u"HELP"},      // shortened step by step
+        {u"Q", u"HELP"},                                   // no prefix kept
+        {u"HEL", u"HELPER", u"HELX", u"HELP", u"HELPS", u"HELP"},
+        {u"\x65E5", u"\x65E5\x672C", u"\x65E5\x672C\x8A9E", u"\x65E5\x8A9E", u"HELP"},
+    };
+    KvInterfacePtr<KvPSTextItem> once = MakeItem(u"HELP");
+    const std::vector<float> expected = KvPSGeometry(once);
+    for (const auto& history : histories) {
+        KvInterfacePtr<KvPSTextItem> item = MakeItem(history.front().c_str());
+        for (size_t i = 1; i < history.size(); ++i)
+            item->SetText(history[i].c_str());
+        const std::vector<float> got = KvPSGeometry(item);
+        const size_t k = (size_t)(&history - histories.data());
+        ASSERT_EQ(got.size(), expected.size()) << "history " << k;
+        size_t differing = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            differing += got[i] != expected[i];
+        EXPECT_EQ(differing, 0u) << "history " << k;
+    }
+}
+
 TEST_F(KvPSTextItemTest, ShorteningRemovesMembersWithoutRebuildingLetters)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"HELLO");
