@@ -198,7 +198,8 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     // The headline the run draws: the one typed, else the saved one (the plug-in's own when none
     // is saved), of which the dialog's field holds the first characters.
     const std::string saved = look.text ? std::string() : ReadString("Current Text", kSavedHeadlineDefault);
-    if (look.text || look.font || look.style) {
+    // Every run's look is checked, the stored one too: a look the dialog stored may draw nothing.
+    {
         const std::string family = look.font ? *look.font : ReadString("Current Font Family", "Arial");
         const std::optional<DWORD> stored = ReadNumber("Current Font Style");
         const LONG style = look.style ? KvHostStyleWord(*look.style) : stored ? (LONG)*stored : 4;
