@@ -250,8 +250,11 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
               (!look.primary || SetNumber("Current Primary Colour", *look.primary)) &&
               (!look.secondary || SetNumber("Current Secondary Colour", *look.secondary)) &&
               (!look.keepAspect || SetNumber("Current Aspect", *look.keepAspect ? 1 : 0));
-    if (!ok)
-        error = std::string("cannot store the settings in the registry (") + KvRegistryFolder() + ")";
+    if (!ok) {
+        const std::string reason = KvRegistryLastFailure();
+        error = std::string("cannot store the settings in the registry (") + KvRegistryFolder() + ")" +
+                (reason.empty() ? std::string() : ": " + reason);
+    }
     return ok;
 }
 

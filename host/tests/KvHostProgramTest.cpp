@@ -9,6 +9,7 @@
 #include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -953,6 +954,53 @@ TEST_F(KvHostProgram, ARefusedRunChangesNoSetting)
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("first.png")).pixels) << "a refused run changed the look";
     EXPECT_EQ(Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg"), settings);
+}
+
+// Settings that cannot be stored fail the run in one line that says why, leave the file and the
+// links as they were and nothing beside them; a settings file the user made read-only is left as
+// it is.
+TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
+{
+    namespace fs = std::filesystem;
+    const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
+    const struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a loop of links", [&] { fs::create_symlink("loop", file); fs::create_symlink(file, Registry() + "/loop"); },
+         "a loop of symbolic links"},
+        {"a link into a missing folder", [&] { fs::create_symlink(Path("gone/settings.kvreg"), file); },
+         "No such file or directory"},
+        {"a link to a folder", [&] { fs::create_directories(Path("dots")); fs::create_symlink(Path("dots"), file); },
+         "Is a directory"},
+        {"a read-only file",
+         [&] {
+             std::ofstream(file) << "KVREG 1\nK =\nEND\n";
+             chmod(file.c_str(), 0444);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Registry());
+        fs::remove_all(Path("dots"));
+        fs::create_directories(Registry());
+        c.make();
+        const std::string before = Slurp(file);
+        Outcome o = RunHost("--text Other " + in + " " + Path("out.png"));
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.output, "lumvero: cannot store the settings in the registry (" + Registry() + "): " + c.reason + "\n");
+        EXPECT_FALSE(Exists(Path("out.png")));
+        EXPECT_EQ(Slurp(file), before);
+        for (const auto& e : fs::recursive_directory_iterator(m_dir))
+            EXPECT_NE(e.path().extension(), ".lock") << e.path() << " is left behind";
+        struct stat st {};
+        if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            EXPECT_EQ(st.st_mode & 0777, 0444u);
+        }
+    }
 }
 
 TEST_F(KvHostProgram, HostPathsAreTakenAsTyped)

@@ -108,6 +108,8 @@ struct RegistryState {
     std::string fileFolder;
     std::string files[std::size(kRootNames)];
     bool filesMade = false;
+    // Why the last change that could not be stored failed, for a message.
+    std::string failure;
 };
 
 RegistryState& State()
@@ -491,6 +493,13 @@ bool KeepDamagedFile(const std::string& folder, const std::string& base)
     return true;
 }
 
+// A change that cannot be stored: the reason is kept for KvRegistryLastFailure.
+LONG FailedChange(LONG rc, int error)
+{
+    State().failure = error == ELOOP ? "a loop of symbolic links" : strerror(error);
+    return rc;
+}
+
 // Serialises changes between processes for as long as it lives.
 class HiveFileLock {
 public:
@@ -541,24 +550,37 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
                 return ERROR_SUCCESS;
         }
     }
+    State().failure.clear();
     std::string folder = CurrentFolder();
     std::string file = folder + "/" + kRootNames[root] + ".kvreg";
     if (!KvMakeFolders(folder))
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
     // A file kept through a symbolic link (a folder of dotfiles) is written where the link leads,
     // the link staying: the lock, the temporary and the kept damaged files lie beside that file.
     std::string target;
     if (!KvWriteTarget(file, target))
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
+    // What cannot be replaced is refused before anything is made beside it: something other than
+    // a file (a folder the link leads to), or a file the user made read-only, which is left as it
+    // is, as an editor leaves it.
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return FailedChange(ERROR_CANTWRITE, EISDIR);
+        if (!S_ISREG(st.st_mode))
+            return FailedChange(ERROR_CANTWRITE, EINVAL);
+        if (!(st.st_mode & S_IWUSR) || access(target.c_str(), W_OK) != 0)
+            return FailedChange(ERROR_ACCESS_DENIED, EACCES);
+    }
     const size_t slash = target.rfind('/');
     const std::string targetFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     HiveFileLock lock(target);
     if (!lock.Held())
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
     Hive& h = LoadHive(root, true);
     if (h.unreadable)
-        return ERROR_ACCESS_DENIED;
+        return FailedChange(ERROR_ACCESS_DENIED, EACCES);
     std::map<std::string, RegKey> keys = h.keys;
     bool changed = false;
     if (LONG rc = change(keys, changed))
@@ -567,9 +589,9 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
         return ERROR_SUCCESS;
     RemoveDeadWritersFiles(targetFolder, base);
     if (h.corrupt && h.signature.present && !KeepDamagedFile(targetFolder, base))
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
     if (!KvWriteFileAtomic(target, Serialise(keys)))
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
     h.keys = std::move(keys);
     h.fileKeys = h.keys;
     h.corrupt = false;
@@ -757,6 +779,12 @@ LONG ChangeValues(HKEY key, Edit edit)
             return rc == kUnchanged ? ERROR_SUCCESS : rc;
         },
         held, true);
+}
+
+const char* OwnLastFailure()
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    return State().failure.c_str();
 }
 
 const char* OwnRegistryFolder()
@@ -1031,7 +1059,7 @@ const KvRegistryApi kOwnRegistry = {
     kRegistryApiVersion, OwnOpenKeyExA,    OwnCreateKeyExA, OwnCloseKey,    OwnFlushKey,
     OwnQueryValueExA,    OwnSetValueExA,   OwnDeleteValueA, OwnDeleteKeyA,  OwnEnumValueA,
     OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount,
-    OwnLookOnce};
+    OwnLookOnce,         OwnLastFailure};
 
 const KvRegistryApi& Registry()
 {
@@ -1111,5 +1139,7 @@ KvRegistryLookOnce::KvRegistryLookOnce() { Registry().lookOnce(1); }
 KvRegistryLookOnce::~KvRegistryLookOnce() { Registry().lookOnce(-1); }
 
 const char* KvRegistryFolder() { return Registry().folder(); }
+
+const char* KvRegistryLastFailure() { return Registry().lastFailure(); }
 
 size_t KvOpenRegistryKeyCountForTesting() { return Registry().openKeyCount(); }

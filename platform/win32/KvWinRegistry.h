@@ -97,8 +97,9 @@ struct KvRegistryApi {
     const char* (*folder)();
     size_t (*openKeyCount)();
     void (*lookOnce)(int delta);  // +1 opens a KvRegistryLookOnce scope, -1 closes it
+    const char* (*lastFailure)();
 };
-constexpr int kRegistryApiVersion = 2;
+constexpr int kRegistryApiVersion = 3;
 extern "C" const KvRegistryApi* KvProcessRegistry();
 
 // Every call looks whether another process has changed the root key's file since this process
@@ -117,6 +118,11 @@ public:
 
 // The folder that holds the root-key files, as currently configured.
 const char* KvRegistryFolder();
+
+// Why the last change that was tried under the lock failed ("No space left on device", "a loop of
+// symbolic links", "Permission denied" for a settings file the user made read-only, which is
+// never replaced); empty when it did not fail.
+const char* KvRegistryLastFailure();
 
 // How many key handles are open now; lets tests prove every handle they opened was closed.
 size_t KvOpenRegistryKeyCountForTesting();
