@@ -851,6 +851,47 @@ TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
     }
 }
 
+// A custom image that is there but cannot be read draws the built-in one, with one note that
+// names the file and what is wrong with it.
+TEST_F(KvHostProgram, ADamagedCustomImageIsNamedAndTheBuiltInOneDrawn)
+{
+    namespace fs = std::filesystem;
+    const std::string in = Write("in.png", KvFlatImage(300, 120, 128));
+    const std::string texture = Registry() + "/Texture.bmp";
+    const std::string run = "--text Custom --effect CustomBlendFlat " + in + " ";
+    Outcome o = RunHost(run + Path("built-in.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    ASSERT_EQ(o.output, "");
+    const auto builtIn = Read(Path("built-in.png")).pixels;
+    const std::string bmp = Slurp(Write("good.bmp", Pattern(40, 30, 3)));
+    std::string huge = bmp;
+    for (int at : {18, 22})
+        for (int i = 0; i < 4; ++i)
+            huge[(size_t)at + (size_t)i] = (char)((30000 >> (8 * i)) & 0xFF);
+    const struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* fault;
+    } cases[] = {
+        {"empty", [&] { std::ofstream empty(texture); }, "empty"},
+        {"cut short", [&] { std::ofstream(texture, std::ios::binary) << bmp.substr(0, bmp.size() / 2); }, "cut short"},
+        {"not a BMP", [&] { std::ofstream(texture) << "not a picture at all"; }, "not a BMP file"},
+        {"huge", [&] { std::ofstream(texture, std::ios::binary) << huge; }, "too large (30000 x 30000)"},
+        {"dangling link", [&] { fs::create_symlink(Path("gone.bmp"), texture); }, "a symbolic link to a missing file"},
+        {"folder", [&] { fs::create_directories(texture); }, "is a folder, not a BMP file"},
+        {"pipe", [&] { mkfifo(texture.c_str(), 0644); }, "is a named pipe, not a BMP file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(texture);
+        c.make();
+        o = RunHostLimited(run + Path("out.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: " + texture + ": " + c.fault + "; the built-in texture is drawn\n");
+        EXPECT_TRUE(Read(Path("out.png")).pixels == builtIn) << "not the built-in texture";
+    }
+}
+
 TEST_F(KvHostPluginFolder, PipesInPlaceOfThePluginsFilesAreNeverWaitedOn)
 {
     std::string in = Write("in.png", KvFlatImage(160, 60, 128));
