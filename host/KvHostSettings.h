@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/KvHostHeadline.h"
+#include "platform/win32/KvWinRegistry.h"
 #include "platform/win32/KvWinTypes.h"
 
 class KvHostEffectList;
@@ -59,19 +60,13 @@ public:
     std::optional<DWORD> ReadNumber(const char* name);
 
 private:
-    struct Value {
-        std::string name;
-        DWORD type;
-        std::vector<BYTE> data;
-    };
-    static std::vector<Value> ReadAll(const char* keyPath);
+    static std::vector<KvRegistryValueData> ReadAll(const char* keyPath);
     void Restore();
-    static void RestoreKey(const char* keyPath, const std::vector<Value>& before);
     void KeepTexture();
     void RestoreTexture();
 
-    bool m_held = false;
-    std::optional<std::vector<std::vector<Value>>> m_before;  // per kept key
+    std::vector<bool> m_held;  // per kept key
+    std::optional<std::vector<std::vector<KvRegistryValueData>>> m_before;  // per kept key
     std::string m_notes;  // what Apply found to tell after the run
     // The font Apply found for the family and style, when it looked for one.
     std::optional<KvHostHeadlineFont> m_font;

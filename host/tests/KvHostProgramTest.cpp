@@ -810,9 +810,10 @@ TEST_F(KvHostPluginFolder, TheCustomImageIsTheSettingsFoldersOwn)
     EXPECT_TRUE(run(Path("own"), "reset.png") == builtIn) << "removing the settings folder did not reset it";
 }
 
-// A run that fails puts the custom image back with the settings: the one a Browse replaced (by a
-// rename, as the dialog writes it) or removed, or none where there was none; a run that goes
-// ahead keeps the new one.
+// A run that fails puts the custom image back with the settings where it changed it itself (a
+// Browse replaced it by a rename, as the dialog writes it, or removed it): the one it found, or
+// none where there was none; a run that goes ahead keeps the new one. One that another process
+// renamed into place meanwhile stays.
 TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
 {
     const std::string texture = Registry() + "/Texture.bmp";
@@ -826,12 +827,16 @@ TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
         bool removed;        // the Browse removes it (an image too small for a texture)
         bool kept;           // the run went ahead
         const char* after;   // null: no texture
+        bool theirs = false;  // another process renames "theirs" into place after the Browse
     } cases[] = {
         {nullptr, false, false, nullptr}, {"old", false, false, "old"}, {"old", true, false, "old"},
         {"old", false, true, "new"},      {nullptr, false, true, "new"},
+        {"old", false, false, "theirs", true}, {"old", true, false, "theirs", true},
+        {nullptr, false, false, "theirs", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.before ? c.before : "none") + (c.removed ? " removed" : "") + (c.kept ? " kept" : ""));
+        SCOPED_TRACE(std::string(c.before ? c.before : "none") + (c.removed ? " removed" : "") +
+                     (c.kept ? " kept" : "") + (c.theirs ? " theirs" : ""));
         unlink(texture.c_str());
         if (c.before)
             std::ofstream(texture, std::ios::binary) << c.before;
@@ -843,11 +848,49 @@ TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
                 unlink(texture.c_str());
             else
                 browse("new");
+            KvRegistryNoteFileChange(texture.c_str());  // as the dialog notes its own change
+            if (c.theirs)
+                browse("theirs");
             if (c.kept)
                 settings.Keep();
         }
         EXPECT_EQ(Exists(texture), c.after != nullptr);
         EXPECT_EQ(Slurp(texture), c.after ? c.after : "");
+    }
+}
+
+// A run that fails puts back only what it changed itself: the look another process's run stored
+// while it drew (that run's complete set) stays, as does the custom image another process renamed
+// into place; with nobody else storing, the settings are put back byte for byte.
+TEST_F(KvHostProgram, AFailedRunUndoesOnlyItsOwnChanges)
+{
+    const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
+    const std::string texture = Registry() + "/Texture.bmp";
+    ASSERT_EQ(RunHost("--text First --primary red " + in + " " + Path("first.png")).status, 0);
+    std::ofstream(texture, std::ios::binary) << "old";
+    for (bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another run meanwhile" : "alone");
+        const std::string before = Slurp(file);
+        std::string stored;
+        {
+            KvHostSettings settings;
+            KvHostLook look;
+            look.text = "Mine";
+            look.primary = RGB(0, 255, 0);
+            std::string error;
+            ASSERT_TRUE(settings.Apply(look, error)) << error;
+            if (another) {
+                Outcome o = RunHost("--text Theirs --secondary yellow " + in + " " + Path("theirs.png"));
+                ASSERT_EQ(o.status, 0) << o.output;
+                std::ofstream(texture + ".new", std::ios::binary) << "theirs";
+                ASSERT_EQ(rename((texture + ".new").c_str(), texture.c_str()), 0);
+                stored = Slurp(file);
+                ASSERT_NE(stored.find("5468656972730"), std::string::npos) << "\"Theirs\" was not stored";
+            }
+        }
+        EXPECT_EQ(Slurp(file), another ? stored : before);
+        EXPECT_EQ(Slurp(texture), another ? "theirs" : "old");
     }
 }
 

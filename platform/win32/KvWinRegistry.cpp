@@ -110,6 +110,8 @@ struct RegistryState {
     bool filesMade = false;
     // Why the last change that could not be stored failed, for a message.
     std::string failure;
+    // The files kept with the settings that this process changed, by path, and what it left.
+    std::map<std::string, KvRegistryFileState> changedFiles;
 };
 
 RegistryState& State()
@@ -781,6 +783,96 @@ LONG ChangeValues(HKEY key, Edit edit)
         held, true);
 }
 
+bool SameValues(const std::vector<RegValue>& a, const std::vector<RegValue>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i].name) != Lower(b[i].name) || a[i].type != b[i].type || a[i].data != b[i].data)
+            return false;
+    return true;
+}
+
+// The values of a key after a put-back: `before` where the file holds the key as this process's
+// view has it; otherwise what the file holds, untouched. Another process writes a held key whole
+// (its complete set), so a key it has written since is its set, and stays so.
+std::vector<RegValue> PutBackValues(const std::vector<RegValue>& now, const std::vector<RegValue>& ours,
+                                    const std::vector<KvRegistryValueData>& before)
+{
+    if (!SameValues(now, ours))
+        return now;
+    std::vector<RegValue> result;
+    for (const KvRegistryValueData& v : before)
+        result.push_back(RegValue{v.name, v.type, std::string(v.data.begin(), v.data.end())});
+    return result;
+}
+
+LONG OwnPutBack(HKEY rootKey, const std::vector<KvRegistryKeptKey>& kept, const std::function<void()>& alsoUnderLock)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    const int root = RootIndex(rootKey);
+    if (root < 0)
+        return ERROR_INVALID_HANDLE;
+    return ChangeHive(
+        root,
+        [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
+            if (alsoUnderLock)
+                alsoUnderLock();
+            // The file was read afresh under the lock: the hive holds it as it is now.
+            const Hive& h = State().hives[HiveFile(root)];
+            std::set<std::string> putBack;
+            for (const KvRegistryKeptKey& k : kept) {
+                std::string path;
+                for (const std::string& part : Components(k.subKey))
+                    path = Join(path, Lower(part));
+                putBack.insert(path);
+                auto held = h.held.find(path);
+                if (path.empty() || held == h.held.end())
+                    continue;
+                auto inFile = h.fileKeys.find(path);
+                const std::vector<RegValue> none;
+                const std::vector<RegValue>& now = inFile != h.fileKeys.end() ? inFile->second.values : none;
+                std::vector<RegValue> result = PutBackValues(now, held->second.key.values, k.before);
+                if (inFile == h.fileKeys.end() && result.empty()) {
+                    keys.erase(path);
+                    continue;
+                }
+                changed = changed || inFile == h.fileKeys.end() || !SameValues(result, now);
+                keys[path].path = held->second.key.path;
+                keys[path].values = std::move(result);
+            }
+            // Views of other held keys are written with the put-back, as every change writes them.
+            for (const auto& [path, held] : h.held) {
+                if (putBack.count(path))
+                    continue;
+                auto inFile = h.fileKeys.find(path);
+                changed = changed || inFile == h.fileKeys.end() || !SameValues(keys[path].values, inFile->second.values);
+            }
+            return ERROR_SUCCESS;
+        },
+        true, true);
+}
+
+void OwnNoteFileChange(const char* path)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    KvRegistryFileState left;
+    struct stat st;
+    if (lstat(path, &st) == 0)
+        left = {true, (unsigned long long)st.st_dev, (unsigned long long)st.st_ino};
+    State().changedFiles[path] = left;
+}
+
+bool OwnFileChanged(const char* path, KvRegistryFileState& left)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    auto it = State().changedFiles.find(path);
+    if (it == State().changedFiles.end())
+        return false;
+    left = it->second;
+    return true;
+}
+
 const char* OwnLastFailure()
 {
     std::lock_guard<std::recursive_mutex> lock(State().lock);
@@ -1059,7 +1151,7 @@ const KvRegistryApi kOwnRegistry = {
     kRegistryApiVersion, OwnOpenKeyExA,    OwnCreateKeyExA, OwnCloseKey,    OwnFlushKey,
     OwnQueryValueExA,    OwnSetValueExA,   OwnDeleteValueA, OwnDeleteKeyA,  OwnEnumValueA,
     OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount,
-    OwnLookOnce,         OwnLastFailure};
+    OwnLookOnce,         OwnLastFailure,   OwnPutBack,      OwnNoteFileChange, OwnFileChanged};
 
 const KvRegistryApi& Registry()
 {
@@ -1141,5 +1233,14 @@ KvRegistryLookOnce::~KvRegistryLookOnce() { Registry().lookOnce(-1); }
 const char* KvRegistryFolder() { return Registry().folder(); }
 
 const char* KvRegistryLastFailure() { return Registry().lastFailure(); }
+
+LONG KvRegistryPutBack(HKEY root, const std::vector<KvRegistryKeptKey>& keys, const std::function<void()>& alsoUnderLock)
+{
+    return Registry().putBack(root, keys, alsoUnderLock);
+}
+
+void KvRegistryNoteFileChange(const char* path) { Registry().noteFileChange(path); }
+
+bool KvRegistryFileChanged(const char* path, KvRegistryFileState& left) { return Registry().fileChanged(path, left); }
 
 size_t KvOpenRegistryKeyCountForTesting() { return Registry().openKeyCount(); }
