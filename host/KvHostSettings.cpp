@@ -253,6 +253,23 @@ std::string KvHostSettings::NoGlyphError() const
     return KvHostNoGlyphError(*m_font, KvHostFamilyWithGlyphs(*m_font, m_fontStyleWord));
 }
 
+bool KvHostSettings::CheckStoredLook(std::string& error, std::string& notes)
+{
+    const std::string saved = ReadString("Current Text", kSavedHeadlineDefault);
+    const std::string family = ReadString("Current Font Family", "Arial");
+    const std::optional<DWORD> stored = ReadNumber("Current Font Style");
+    const LONG style = stored ? (LONG)*stored : 4;
+    const KvHostHeadlineFont font = KvFindHostHeadlineFont(
+        family, style, [&](const KvHostHeadlineFont&) { return saved.substr(0, kKvHostHeadlineLimit); });
+    if (!font.someGlyph && !font.missingGlyphs.empty()) {
+        error = KvHostNoGlyphError(font, KvHostFamilyWithGlyphs(font, style));
+        return false;
+    }
+    if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())
+        notes += note + "\n";
+    return true;
+}
+
 std::string KvHostSettings::ReadString(const char* name, const char* fallback)
 {
     KvRegistryLookOnce look;  // one look at the file for the whole read

@@ -54,6 +54,10 @@ public:
     // the headline's characters (naming an installed family that has them, where one is found);
     // empty otherwise.
     std::string NoGlyphError() const;
+    // After a run with the dialog: the look it stored, checked as Apply checks one. False with
+    // the reason when its font draws none of the headline's characters (naming an installed
+    // family that has them, where one is found); the characters it does not draw go to `notes`.
+    bool CheckStoredLook(std::string& error, std::string& notes);
 
     // The stored value; `fallback` when it is not stored (as a string).
     std::string ReadString(const char* name, const char* fallback = "");

@@ -523,6 +523,29 @@ TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
     }
 }
 
+// A run with the dialog checks the look the dialog stored as a look given as options is checked:
+// one whose font draws none of the headline's characters fails (naming a family that has them),
+// one that draws some names the characters it does not draw.
+TEST_F(KvHostFont, TheLookTheDialogStoredIsCheckedAsOptionsAre)
+{
+    KvHostSettings settings;
+    std::string error, notes;
+    ASSERT_TRUE(settings.Apply(KvHostLook{}, error)) << error;
+    // As the dialog stores a choice, in this process's view of the settings.
+    Store("Current Text", "Big Sale");
+    Store("Current Font Family", "GFS Porson");
+    EXPECT_FALSE(settings.CheckStoredLook(error, notes));
+    const std::string said = "the font \"GFS Porson\" has a glyph for none of the headline's characters (\"B\" (U+0042)";
+    EXPECT_EQ(error.substr(0, said.size()), said);
+    EXPECT_NE(error.find("; the installed family \""), std::string::npos) << error;
+    EXPECT_EQ(notes, "");
+    Store("Current Text", "\xD3 Sale");  // "Σ Sale" in code page 1253
+    error.clear();
+    EXPECT_TRUE(settings.CheckStoredLook(error, notes)) << error;
+    EXPECT_EQ(notes, "the font \"GFS Porson\" has no glyph for \"S\" (U+0053), \"a\" (U+0061), \"l\" (U+006C), "
+                     "\"e\" (U+0065); they were not drawn\n");
+}
+
 // Characters the chosen font has no glyph for, or only an empty one, are named on standard error
 // with the font (the first eight, each once), whether typed, saved under another font or stored
 // with the look by an earlier run; the run still draws what the font has.
