@@ -419,8 +419,7 @@ TEST_F(KvHostedTextDialogTest, ANoteBelowTheHeadlineSaysWhileTheFontDrawsNone)
         ASSERT_TRUE(app.GetFont());
         EXPECT_STREQ(app.GetFont()->GetFamilyName(), "GFS Porson");
         EXPECT_STREQ(d.GetHeadlineNote(),
-                     "The font \"GFS Porson\" draws none of these characters: nothing is drawn. Choose a font made "
-                     "for them.");
+                     "The font \"GFS Porson\" draws none of these characters.");
         CComboBox* families = (CComboBox*)d.GetDlgItem(1015);
         const int serif = families->FindStringExact(-1, "DejaVu Serif");
         ASSERT_GE(serif, 1);

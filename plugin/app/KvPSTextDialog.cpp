@@ -527,7 +527,7 @@ void KvPSTextDialog::UpdateHeadlineNote()
     }
     headlineNote = engineFont && inked && !drawn
                        ? CString("The font \"") + font->GetFamilyName() +
-                             "\" draws none of these characters: nothing is drawn. Choose a font made for them."
+                             "\" draws none of these characters."
                        : CString();
     HWND edit = ::GetWindow(headlineCombo.m_hWnd, GW_CHILD);
     if (!edit)
