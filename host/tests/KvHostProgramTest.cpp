@@ -1052,6 +1052,7 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
         const char* name;
         std::function<void()> make;
         const char* reason;
+        bool unwritable = false;  // the folder is not the user's to write
     } cases[] = {
         {"a loop of links", [&] { fs::create_symlink("loop", file); fs::create_symlink(file, Registry() + "/loop"); },
          "a loop of symbolic links"},
@@ -1065,21 +1066,34 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
              chmod(file.c_str(), 0444);
          },
          "Permission denied"},
+        {"a folder the user cannot write", [&] { chmod(Registry().c_str(), 0555); }, "Permission denied", true},
     };
+    // The superuser writes any folder: that case runs as nobody, where setpriv can make it so.
+    const bool root = geteuid() == 0;
+    const bool asNobody = root && system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
+    const std::string open = Path("open");
+    fs::create_directories(open);
+    chmod(open.c_str(), 0777);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.unwritable && root && !asNobody)
+            continue;
         fs::remove_all(Registry());
         fs::remove_all(Path("dots"));
         fs::create_directories(Registry());
         c.make();
         const std::string before = Slurp(file);
-        Outcome o = RunHost("--text Other " + in + " " + Path("out.png"));
+        const std::string out = open + "/out.png";
+        Outcome o = RunCommand(std::string(c.unwritable && root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+                               KV_HOST_PROGRAM + " --text Other " + in + " " + out);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.output, "lumvero: cannot store the settings in the registry (" + Registry() + "): " + c.reason + "\n");
-        EXPECT_FALSE(Exists(Path("out.png")));
+        EXPECT_FALSE(Exists(out));
         EXPECT_EQ(Slurp(file), before);
-        for (const auto& e : fs::recursive_directory_iterator(m_dir))
-            EXPECT_NE(e.path().extension(), ".lock") << e.path() << " is left behind";
+        for (const std::string& folder : {m_dir, Registry()})
+            for (const auto& e : fs::recursive_directory_iterator(folder))
+                EXPECT_NE(e.path().extension(), ".lock") << e.path() << " is left behind";
+        chmod(Registry().c_str(), 0755);
         struct stat st {};
         if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             EXPECT_EQ(st.st_mode & 0777, 0444u);
