@@ -813,6 +813,29 @@ LONG OwnPutBack(HKEY rootKey, const std::vector<KvRegistryKeptKey>& kept, const 
     const int root = RootIndex(rootKey);
     if (root < 0)
         return ERROR_INVALID_HANDLE;
+    // A process that changed none of the keys has nothing to put back: the file is not even
+    // locked (nor its folder made).
+    bool changedAny = false;
+    auto known = State().hives.find(HiveFile(root));
+    for (const KvRegistryKeptKey& k : kept) {
+        if (known == State().hives.end())
+            break;
+        std::string path;
+        for (const std::string& part : Components(k.subKey))
+            path = Join(path, Lower(part));
+        auto held = known->second.held.find(path);
+        if (held == known->second.held.end())
+            continue;
+        std::vector<RegValue> before;
+        for (const KvRegistryValueData& v : k.before)
+            before.push_back(RegValue{v.name, v.type, std::string(v.data.begin(), v.data.end())});
+        changedAny = changedAny || !SameValues(held->second.key.values, before);
+    }
+    if (!changedAny) {
+        if (alsoUnderLock)
+            alsoUnderLock();
+        return ERROR_SUCCESS;
+    }
     return ChangeHive(
         root,
         [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {

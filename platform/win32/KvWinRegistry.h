@@ -97,7 +97,8 @@ struct KvRegistryKeptKey {
 // root key's lock, a key the file holds as the process's view holds it gets its values of
 // `before` back; a key that another process has written since (whole, as a held key is written:
 // its complete set) is left as that process stored it. A key that is not held is left alone.
-// `alsoUnderLock` runs under the same lock, before the file is written.
+// `alsoUnderLock` runs under the same lock, before the file is written; where the process changed
+// none of the keys, nothing is locked or written and `alsoUnderLock` runs alone.
 LONG KvRegistryPutBack(HKEY root, const std::vector<KvRegistryKeptKey>& keys,
                        const std::function<void()>& alsoUnderLock = {});
 
