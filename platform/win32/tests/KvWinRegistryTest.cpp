@@ -310,6 +310,38 @@ TEST_F(RegistryTest, AReadOnlySettingsFileIsNeverReplaced)
     RegCloseKey(key);
 }
 
+// A put-back undoes the process's changes of a held key where the file still holds the key as
+// the process left it; a key another process wrote since (here: the file replaced behind the
+// process's back) stays as that process left it, and the call under the lock runs either way.
+TEST_F(RegistryTest, APutBackUndoesOnlyWhatNobodyChangedSince)
+{
+    HKEY key = Create(kSettings);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Current Text", 0, REG_SZ, (const BYTE*)"Before", 7));
+    RegCloseKey(key);
+    const std::string before = FileBytes(HiveFile());
+    const std::vector<KvRegistryValueData> values = {{"Current Text", REG_SZ, {'B', 'e', 'f', 'o', 'r', 'e', 0}}};
+    for (bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another process wrote since" : "alone");
+        ASSERT_EQ(ERROR_SUCCESS, KvRegistryHoldKey(HKEY_CURRENT_USER, kSettings));
+        key = Create(kSettings);
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Current Text", 0, REG_SZ, (const BYTE*)"Mine", 5));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Added", 0, REG_SZ, (const BYTE*)"x", 2));
+        RegCloseKey(key);
+        std::string theirs;
+        if (another) {
+            theirs = FileBytes(HiveFile());
+            const std::string mine = "4d696e6500";  // "Mine"
+            theirs.replace(theirs.find(mine), mine.size(), "54686569727300");  // "Theirs"
+            ASSERT_TRUE(KvWriteFileAtomic(HiveFile(), theirs));
+        }
+        bool ran = false;
+        EXPECT_EQ(ERROR_SUCCESS, KvRegistryPutBack(HKEY_CURRENT_USER, {{kSettings, values}}, [&] { ran = true; }));
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ERROR_SUCCESS, KvRegistryReleaseKey(HKEY_CURRENT_USER, kSettings));
+        EXPECT_EQ(FileBytes(HiveFile()), another ? theirs : before);
+    }
+}
+
 TEST_F(RegistryTest, RootKeysAreSeparateFiles)
 {
     HKEY key = nullptr;
