@@ -152,8 +152,8 @@ std::vector<KvRegistryValueData> KvHostSettings::ReadAll(const char* keyPath)
 }
 
 // Undoes what the run changed, where nobody has changed it since: under the settings' lock, each
-// value still as this process stored it is put back as Apply found it, and the custom image
-// likewise; what another process stored meanwhile stays.
+// kept key the file still holds as this process left it is put back as Apply found it, and the
+// custom image likewise; what another process stored meanwhile stays.
 void KvHostSettings::Restore()
 {
     if (!m_before)

@@ -39,8 +39,9 @@ public:
 
     // Stores the options as the dialog would. False with a reason when one cannot be stored.
     // The settings as they were before (the dialog's histories and the custom image too) are
-    // kept: unless Keep() is called, they are put back when this object ends, so that a run that
-    // fails changes no setting.
+    // kept: unless Keep() is called, they are put back when this object ends where nobody else
+    // has changed them since, so that a run that fails changes no setting and undoes no other
+    // process's.
     bool Apply(const KvHostLook& look, std::string& error);
     // The run went ahead: what it stored stays.
     void Keep();
