@@ -1066,6 +1066,7 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
              chmod(file.c_str(), 0444);
          },
          "Permission denied"},
+        {"a named pipe", [&] { mkfifo(file.c_str(), 0600); }, "the settings file is a named pipe"},
         {"a folder the user cannot write", [&] { chmod(Registry().c_str(), 0555); }, "Permission denied", true},
     };
     // The superuser writes any folder: that case runs as nobody, where setpriv can make it so.
@@ -1082,14 +1083,16 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
         fs::remove_all(Path("dots"));
         fs::create_directories(Registry());
         c.make();
-        const std::string before = Slurp(file);
+        // A named pipe is never opened here: it would wait for a writer.
+        auto bytes = [&] { return fs::is_fifo(fs::symlink_status(file)) ? std::string("a pipe") : Slurp(file); };
+        const std::string before = bytes();
         const std::string out = open + "/out.png";
         Outcome o = RunCommand(std::string(c.unwritable && root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
                                KV_HOST_PROGRAM + " --text Other " + in + " " + out);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.output, "lumvero: cannot store the settings in the registry (" + Registry() + "): " + c.reason + "\n");
         EXPECT_FALSE(Exists(out));
-        EXPECT_EQ(Slurp(file), before);
+        EXPECT_EQ(bytes(), before);
         for (const std::string& folder : {m_dir, Registry()})
             for (const auto& e : fs::recursive_directory_iterator(folder))
                 EXPECT_NE(e.path().extension(), ".lock") << e.path() << " is left behind";

@@ -569,8 +569,10 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
     if (stat(target.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return FailedChange(ERROR_CANTWRITE, EISDIR);
-        if (!S_ISREG(st.st_mode))
-            return FailedChange(ERROR_CANTWRITE, EINVAL);
+        if (!S_ISREG(st.st_mode)) {
+            State().failure = std::string("the settings file is ") + KvNonRegularKind(st.st_mode);
+            return ERROR_CANTWRITE;
+        }
         if (!(st.st_mode & S_IWUSR) || access(target.c_str(), W_OK) != 0)
             return FailedChange(ERROR_ACCESS_DENIED, EACCES);
     }
@@ -869,7 +871,8 @@ LONG OwnPutBack(HKEY rootKey, const std::vector<KvRegistryKeptKey>& kept, const 
                 if (putBack.count(path))
                     continue;
                 auto inFile = h.fileKeys.find(path);
-                changed = changed || inFile == h.fileKeys.end() || !SameValues(keys[path].values, inFile->second.values);
+                changed = changed || (inFile == h.fileKeys.end() ? !keys[path].values.empty()
+                                                                 : !SameValues(keys[path].values, inFile->second.values));
             }
             return ERROR_SUCCESS;
         },
