@@ -1,6 +1,7 @@
 #include "host/KvHostHeadline.h"
 
 #include "KvText/KvDraw.h"
+#include "KvText/KvFontEngine.h"
 #include "KvText/KvTextFontChoice.h"
 #include "KvText/KvTextFontMan.h"
 #include "KvUtil2/KvFontconfig.h"
@@ -146,11 +147,18 @@ public:
             for (char16_t c : KvHostHeadlineCharacters(headline(found), found.codePage)) {
                 if (DrawsNoGlyph(c))
                     continue;
-                if (choice.font->HasGlyph((SHORT)c))
+                // A glyph draws ink only where its outline has an area: a font may map a letter
+                // to an empty glyph (the space's), which draws nothing whatever the map says.
+                KvDrawGlyphMetrics* metrics = nullptr;
+                m_draw->GetCharMetrics(choice.font->GetId(), (SHORT)c, &metrics);
+                const bool ink = metrics && metrics->right > metrics->left && metrics->bottom > metrics->top;
+                if (ink)
                     found.someGlyph = true;
                 else if (std::find(found.missingGlyphs.begin(), found.missingGlyphs.end(), c) ==
-                         found.missingGlyphs.end())
+                         found.missingGlyphs.end()) {
                     found.missingGlyphs.push_back(c);
+                    found.inkless += metrics != nullptr;
+                }
             }
         }
         choice.font->Unload();
@@ -210,7 +218,8 @@ std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string
 {
     if (font.someGlyph || font.missingGlyphs.empty())
         return std::string();
-    return "the font \"" + font.family + "\" has a glyph for none of the headline's characters (" +
+    return "the font \"" + font.family + "\" " +
+           (font.inkless ? "draws none of the headline's characters (" : "has a glyph for none of the headline's characters (") +
            CharacterNames(font) + "): nothing would be drawn" +
            (family.empty() ? std::string() : "; the installed family \"" + family + "\" has them (--font \"" + family + "\")");
 }
@@ -287,6 +296,7 @@ std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font)
 {
     if (font.missingGlyphs.empty())
         return std::string();
-    return "the font \"" + font.family + "\" has no glyph for " + CharacterNames(font) + "; " +
+    return "the font \"" + font.family + "\" " + (font.inkless ? "draws nothing for " : "has no glyph for ") +
+           CharacterNames(font) + "; " +
            (font.missingGlyphs.size() == 1 ? "it was" : "they were") + " not drawn";
 }

@@ -20,8 +20,12 @@ struct KvHostHeadlineFont {
     LONG codePage = 0;   // 0: the font names none (the Western page); 42: a symbol font
     // The headline's characters the font has no glyph for, each once and in the headline's
     // order (blanks, which draw no glyph, are not counted); only when the headline was given.
+    // Characters whose glyph has no outline to fill (an empty glyph where a letter should be)
+    // are among them: they draw nothing either.
     std::vector<uint32_t> missingGlyphs;
-    // Some character of the headline that needs a glyph has one.
+    // How many of missingGlyphs have a glyph, an empty one.
+    size_t inkless = 0;
+    // Some character of the headline that needs a glyph has one that draws ink.
     bool someGlyph = false;
 };
 // `headline`, when given, is asked for the headline's bytes in the found font's code page; the

@@ -531,8 +531,11 @@ int KvHostProgramMain(int argc, char** argv)
     }
     mask = KvHostMask();
     std::string notes;
-    // In the dialog the user may have chosen otherwise than the options: the choice is the user's.
+    // In the dialog the user may have chosen otherwise than the options: the choice is the user's,
+    // checked as a look given as options is.
     if (!o.dialog && !settings.Check(o.look, effects, categoryTyped, error, notes))
+        return Fail(error + "; " + o.output + " was not written");
+    if (o.dialog && !settings.CheckStoredLook(error, notes))
         return Fail(error + "; " + o.output + " was not written");
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());

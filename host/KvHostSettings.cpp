@@ -75,14 +75,17 @@ LONG KvHostStyleWord(const std::string& styleName)
 
 KvHostSettings::KvHostSettings()
 {
-    m_held = KvRegistryHoldKey(HKEY_CURRENT_USER, kSettingsKey) == ERROR_SUCCESS;
+    // Every kept key is held: what the run stored in each is then known when it is put back.
+    for (const char* keyPath : kKeptKeys)
+        m_held.push_back(KvRegistryHoldKey(HKEY_CURRENT_USER, keyPath) == ERROR_SUCCESS);
 }
 
 KvHostSettings::~KvHostSettings()
 {
     Restore();
-    if (m_held)
-        KvRegistryReleaseKey(HKEY_CURRENT_USER, kSettingsKey);
+    for (size_t k = 0; k < m_held.size(); ++k)
+        if (m_held[k])
+            KvRegistryReleaseKey(HKEY_CURRENT_USER, kKeptKeys[k]);
 }
 
 void KvHostSettings::Keep()
@@ -99,33 +102,36 @@ void KvHostSettings::KeepTexture()
     m_textureAbsent = m_texture < 0 && errno == ENOENT;
 }
 
-// The custom image as it was: the one held open when another took its name, none when there was
-// none.
+// The custom image as it was (the one held open, or none where there was none), where this
+// process replaced or removed it and nobody has changed it since.
 void KvHostSettings::RestoreTexture()
 {
     const std::string path = TexturePath();
+    KvRegistryFileState left;
     struct stat now {};
-    const bool present = stat(path.c_str(), &now) == 0;
-    if (m_texture < 0) {
+    const bool present = lstat(path.c_str(), &now) == 0;
+    const bool ours = KvRegistryFileChanged(path.c_str(), left) &&
+                      (left.present ? present && now.st_dev == left.dev && now.st_ino == left.ino : !present);
+    struct stat kept {};
+    if (!ours) {
+        // Left as it is: unchanged, or another process's.
+    } else if (m_texture < 0) {
         if (m_textureAbsent && present)
             unlink(path.c_str());
-        return;
-    }
-    struct stat kept {};
-    if (fstat(m_texture, &kept) == 0 && S_ISREG(kept.st_mode) &&
-        (!present || now.st_dev != kept.st_dev || now.st_ino != kept.st_ino)) {
+    } else if (fstat(m_texture, &kept) == 0 && S_ISREG(kept.st_mode)) {
         std::string bytes;
         if (KvReadWholeFile("/proc/self/fd/" + std::to_string(m_texture), bytes))
             KvWriteFileAtomic(path, bytes);
     }
-    close(m_texture);
+    if (m_texture >= 0)
+        close(m_texture);
     m_texture = -1;
 }
 
-std::vector<KvHostSettings::Value> KvHostSettings::ReadAll(const char* keyPath)
+std::vector<KvRegistryValueData> KvHostSettings::ReadAll(const char* keyPath)
 {
     KvRegistryLookOnce look;  // one look at the file for the whole read
-    std::vector<Value> values;
+    std::vector<KvRegistryValueData> values;
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return values;
@@ -134,7 +140,7 @@ std::vector<KvHostSettings::Value> KvHostSettings::ReadAll(const char* keyPath)
         DWORD nameChars = sizeof name, type = 0, size = 0;
         if (RegEnumValueA(key, i, name, &nameChars, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
             break;
-        Value v{std::string(name, nameChars), type, std::vector<BYTE>(size)};
+        KvRegistryValueData v{std::string(name, nameChars), type, std::vector<BYTE>(size)};
         nameChars = sizeof name;
         if (RegEnumValueA(key, i, name, &nameChars, nullptr, &type, v.data.data(), &size) != ERROR_SUCCESS)
             break;
@@ -145,43 +151,25 @@ std::vector<KvHostSettings::Value> KvHostSettings::ReadAll(const char* keyPath)
     return values;
 }
 
-// Puts back what Apply found, changing only the values that differ, each write being a write of
-// the whole key.
+// Undoes what the run changed, where nobody has changed it since: under the settings' lock, each
+// kept key the file still holds as this process left it is put back as Apply found it, and the
+// custom image likewise; what another process stored meanwhile stays.
 void KvHostSettings::Restore()
 {
     if (!m_before)
         return;
-    const std::vector<std::vector<Value>> before = std::move(*m_before);
+    const std::vector<std::vector<KvRegistryValueData>> before = std::move(*m_before);
     m_before.reset();
+    std::vector<KvRegistryKeptKey> keys;
     for (size_t k = 0; k < before.size(); ++k)
-        RestoreKey(kKeptKeys[k], before[k]);
-    RestoreTexture();
-}
-
-void KvHostSettings::RestoreKey(const char* keyPath, const std::vector<Value>& before)
-{
-    const std::vector<Value> now = ReadAll(keyPath);
-    if (before.empty() && now.empty())
-        return;
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
-        return;
-    auto find = [](const std::vector<Value>& in, const std::string& name) -> const Value* {
-        for (const Value& v : in)
-            if (strcasecmp(v.name.c_str(), name.c_str()) == 0)
-                return &v;
-        return nullptr;
-    };
-    for (const Value& v : now)
-        if (!find(before, v.name))
-            RegDeleteValueA(key, v.name.c_str());
-    for (const Value& v : before) {
-        const Value* current = find(now, v.name);
-        if (!current || current->type != v.type || current->data != v.data)
-            RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.data(), (DWORD)v.data.size());
-    }
-    RegCloseKey(key);
+        keys.push_back({kKeptKeys[k], before[k]});
+    bool textureDone = false;
+    KvRegistryPutBack(HKEY_CURRENT_USER, keys, [&] {
+        RestoreTexture();
+        textureDone = true;
+    });
+    if (!textureDone)
+        RestoreTexture();  // the settings could not be locked: the image is still the run's to undo
 }
 
 bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
@@ -198,7 +186,8 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     // The headline the run draws: the one typed, else the saved one (the plug-in's own when none
     // is saved), of which the dialog's field holds the first characters.
     const std::string saved = look.text ? std::string() : ReadString("Current Text", kSavedHeadlineDefault);
-    if (look.text || look.font || look.style) {
+    // Every run's look is checked, the stored one too: a look the dialog stored may draw nothing.
+    {
         const std::string family = look.font ? *look.font : ReadString("Current Font Family", "Arial");
         const std::optional<DWORD> stored = ReadNumber("Current Font Style");
         const LONG style = look.style ? KvHostStyleWord(*look.style) : stored ? (LONG)*stored : 4;
@@ -257,8 +246,11 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
               (!look.primary || SetNumber("Current Primary Colour", *look.primary)) &&
               (!look.secondary || SetNumber("Current Secondary Colour", *look.secondary)) &&
               (!look.keepAspect || SetNumber("Current Aspect", *look.keepAspect ? 1 : 0));
-    if (!ok)
-        error = std::string("cannot store the settings in the registry (") + KvRegistryFolder() + ")";
+    if (!ok) {
+        const std::string reason = KvRegistryLastFailure();
+        error = std::string("cannot store the settings in the registry (") + KvRegistryFolder() + ")" +
+                (reason.empty() ? std::string() : ": " + reason);
+    }
     return ok;
 }
 
@@ -267,6 +259,23 @@ std::string KvHostSettings::NoGlyphError() const
     if (!m_font || m_font->someGlyph || m_font->missingGlyphs.empty())
         return std::string();
     return KvHostNoGlyphError(*m_font, KvHostFamilyWithGlyphs(*m_font, m_fontStyleWord));
+}
+
+bool KvHostSettings::CheckStoredLook(std::string& error, std::string& notes)
+{
+    const std::string saved = ReadString("Current Text", kSavedHeadlineDefault);
+    const std::string family = ReadString("Current Font Family", "Arial");
+    const std::optional<DWORD> stored = ReadNumber("Current Font Style");
+    const LONG style = stored ? (LONG)*stored : 4;
+    const KvHostHeadlineFont font = KvFindHostHeadlineFont(
+        family, style, [&](const KvHostHeadlineFont&) { return saved.substr(0, kKvHostHeadlineLimit); });
+    if (!font.someGlyph && !font.missingGlyphs.empty()) {
+        error = KvHostNoGlyphError(font, KvHostFamilyWithGlyphs(font, style));
+        return false;
+    }
+    if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())
+        notes += note + "\n";
+    return true;
 }
 
 std::string KvHostSettings::ReadString(const char* name, const char* fallback)

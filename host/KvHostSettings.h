@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/KvHostHeadline.h"
+#include "platform/win32/KvWinRegistry.h"
 #include "platform/win32/KvWinTypes.h"
 
 class KvHostEffectList;
@@ -38,8 +39,9 @@ public:
 
     // Stores the options as the dialog would. False with a reason when one cannot be stored.
     // The settings as they were before (the dialog's histories and the custom image too) are
-    // kept: unless Keep() is called, they are put back when this object ends, so that a run that
-    // fails changes no setting.
+    // kept: unless Keep() is called, they are put back when this object ends where nobody else
+    // has changed them since, so that a run that fails changes no setting and undoes no other
+    // process's.
     bool Apply(const KvHostLook& look, std::string& error);
     // The run went ahead: what it stored stays.
     void Keep();
@@ -53,25 +55,23 @@ public:
     // the headline's characters (naming an installed family that has them, where one is found);
     // empty otherwise.
     std::string NoGlyphError() const;
+    // After a run with the dialog: the look it stored, checked as Apply checks one. False with
+    // the reason when its font draws none of the headline's characters (naming an installed
+    // family that has them, where one is found); the characters it does not draw go to `notes`.
+    bool CheckStoredLook(std::string& error, std::string& notes);
 
     // The stored value; `fallback` when it is not stored (as a string).
     std::string ReadString(const char* name, const char* fallback = "");
     std::optional<DWORD> ReadNumber(const char* name);
 
 private:
-    struct Value {
-        std::string name;
-        DWORD type;
-        std::vector<BYTE> data;
-    };
-    static std::vector<Value> ReadAll(const char* keyPath);
+    static std::vector<KvRegistryValueData> ReadAll(const char* keyPath);
     void Restore();
-    static void RestoreKey(const char* keyPath, const std::vector<Value>& before);
     void KeepTexture();
     void RestoreTexture();
 
-    bool m_held = false;
-    std::optional<std::vector<std::vector<Value>>> m_before;  // per kept key
+    std::vector<bool> m_held;  // per kept key
+    std::optional<std::vector<std::vector<KvRegistryValueData>>> m_before;  // per kept key
     std::string m_notes;  // what Apply found to tell after the run
     // The font Apply found for the family and style, when it looked for one.
     std::optional<KvHostHeadlineFont> m_font;

@@ -70,8 +70,9 @@ void OnError(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-// libpng's word on a metadata chunk it refused ("iCCP: ...") becomes a note; other warnings,
-// and any past the first few, are dropped. A chunk with a wrong CRC ("gAMA: CRC error") reaches
+// libpng's word on a metadata chunk it refused ("iCCP: ...") becomes a note, as does a tRNS left
+// out for a wrong CRC (the image is then read opaque); other warnings, and any past the first
+// few, are dropped. A chunk with a wrong CRC ("gAMA: CRC error") reaches
 // OnChunk all the same, right after the word: it is marked to be left out there.
 void OnWarning(png_structp png, png_const_charp message)
 {
@@ -81,8 +82,9 @@ void OnWarning(png_structp png, png_const_charp message)
     if (!job->meta || !message || job->warnings >= 4)
         return;
     static const char* const kChunks[] = {"iCCP", "pHYs", "eXIf", "tEXt", "zTXt", "iTXt", "gAMA", "cHRM", "sRGB"};
+    const bool damagedTransparency = !strcmp(message, "tRNS: CRC error");
     for (const char* chunk : kChunks)
-        if (strncmp(message, chunk, 4) == 0) {
+        if (damagedTransparency || strncmp(message, chunk, 4) == 0) {
             ++job->warnings;
             try {
                 job->meta->notes.push_back(std::string("left out a chunk: ") + message);

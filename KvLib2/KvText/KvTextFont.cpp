@@ -448,6 +448,15 @@ bool KvTextFont::HasGlyph(SHORT code)
     return m != nullptr;
 }
 
+bool KvTextFont::DrawsInk(SHORT code)
+{
+    if (!m_drawText || m_notLoaded)
+        return false;
+    KvDrawGlyphMetrics* m = nullptr;
+    m_drawText->GetCharMetrics(m_id, code, &m);
+    return m && m->right > m->left && m->bottom > m->top;
+}
+
 void KvTextFont::AddUser()
 {
     if (m_userCount == 0) {

@@ -73,6 +73,9 @@ public:
     bool IsLoaded() override { return !m_notLoaded; }
     SHORT Reserved21(void*, void*, void*, void*, void*) override { return 0; }
     bool HasGlyph(SHORT code) override;
+    // The character's glyph has an outline with an area: it leaves ink where it is drawn. False
+    // for a character without a glyph and for one the font maps to an empty glyph (a space's).
+    bool DrawsInk(SHORT code);
     void AddUser() override;
     void RemoveUser() override;
     bool Reload() override;

@@ -28,6 +28,8 @@ namespace {
 using Outcome = KvHostOutcome;
 
 const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
+// Every character but "I" maps to an empty glyph (family "Kv Blank").
+const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Fonts that report the code page of their script (tools/setup.sh installs them).
@@ -83,6 +85,17 @@ protected:
         ASSERT_FALSE(bytes.empty()) << file;
         fs::create_directories(Home() + "/" + folder);
         std::ofstream(Home() + "/" + folder + "/" + name, std::ios::binary) << bytes.substr(0, std::min(keep, bytes.size()));
+    }
+    // Stores a setting as the dialog would have stored it.
+    void Store(const char* name, const std::string& value)
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Brindlemoor\\Lumvero\\Settings", 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
     }
     std::string StoredText()
     {
@@ -445,9 +458,12 @@ TEST_F(KvHostFont, LineBreaksInTheHeadlineAreDrawnAsBlanksAndSaidToBe)
 
 // A headline of which the font has not one character would leave the image as it was: the run
 // fails in one line naming the font and the characters, and an installed family in which they
-// all draw, writes nothing and changes no setting, for a typed headline and a saved one alike.
+// all draw, writes nothing and changes no setting, for a typed headline and a saved one alike,
+// and for a look stored with such a font (as the dialog stores it) that the run names no part of.
+// A font that maps the letters to an empty glyph draws nothing either, whatever its map says.
 TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
 {
+    Install(kBlankFont, ".fonts", "blank.ttf");
     const std::string in = Input(240, 80);
     ASSERT_EQ(Run("--font \"DejaVu Sans\" --text Sale --effect \"Plain Text\" " + in + " " + Path("first.png")).status, 0);
     const std::string settingsFile = m_dir + "/registry/HKEY_CURRENT_USER.kvreg";
@@ -455,11 +471,12 @@ TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
         std::ifstream file(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     };
-    const std::string settings = bytes(settingsFile);
+    std::string settings = bytes(settingsFile);
     ASSERT_FALSE(settings.empty());
     struct Case {
         const char* arguments;
         const char* said;
+        const char* storedFont = nullptr;  // the look's font, stored before the run
     } cases[] = {
         {"--font Dejima --text Sale --effect Steel",
          "lumvero: the font \"Dejima\" has a glyph for none of the headline's characters (\"S\" (U+0053), \"a\" "
@@ -468,9 +485,22 @@ TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
          "lumvero: the font \"GFS Porson\" has a glyph for none of the headline's characters (\"H\" (U+0048)"},
         // The saved "Sale" under a font that lacks it.
         {"--font Dejima", "lumvero: the font \"Dejima\" has a glyph for none of the headline's characters (\"S\""},
+        // Every character maps to the space's empty glyph.
+        {"--font \"Kv Blank\" --text Sale",
+         "lumvero: the font \"Kv Blank\" draws none of the headline's characters (\"S\" (U+0053), \"a\""},
+        // The stored look alone, with no option of the look or with another one.
+        {"", "lumvero: the font \"GFS Porson\" has a glyph for none of the headline's characters (\"S\"",
+         "GFS Porson"},
+        {"--effect Steel", "lumvero: the font \"GFS Porson\" has a glyph for none of the headline's characters (\"S\"",
+         "GFS Porson"},
+        {"--primary red", "lumvero: the font \"Kv Blank\" draws none of the headline's characters (\"S\"", "Kv Blank"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
+        if (c.storedFont) {
+            Store("Current Font Family", c.storedFont);
+            settings = bytes(settingsFile);
+        }
         Outcome o = Run(std::string(c.arguments) + " " + in + " " + Path("out.png"));
         EXPECT_EQ(o.status, 1) << o.output;
         EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said);
@@ -493,17 +523,41 @@ TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
     }
 }
 
-// Characters the chosen font has no glyph for are named on standard error with the font (the
-// first eight, each once), whether typed or saved under another font; the run still draws
-// what the font has.
+// A run with the dialog checks the look the dialog stored as a look given as options is checked:
+// one whose font draws none of the headline's characters fails (naming a family that has them),
+// one that draws some names the characters it does not draw.
+TEST_F(KvHostFont, TheLookTheDialogStoredIsCheckedAsOptionsAre)
+{
+    KvHostSettings settings;
+    std::string error, notes;
+    ASSERT_TRUE(settings.Apply(KvHostLook{}, error)) << error;
+    // As the dialog stores a choice, in this process's view of the settings.
+    Store("Current Text", "Big Sale");
+    Store("Current Font Family", "GFS Porson");
+    EXPECT_FALSE(settings.CheckStoredLook(error, notes));
+    const std::string said = "the font \"GFS Porson\" has a glyph for none of the headline's characters (\"B\" (U+0042)";
+    EXPECT_EQ(error.substr(0, said.size()), said);
+    EXPECT_NE(error.find("; the installed family \""), std::string::npos) << error;
+    EXPECT_EQ(notes, "");
+    Store("Current Text", "\xD3 Sale");  // "Σ Sale" in code page 1253
+    error.clear();
+    EXPECT_TRUE(settings.CheckStoredLook(error, notes)) << error;
+    EXPECT_EQ(notes, "the font \"GFS Porson\" has no glyph for \"S\" (U+0053), \"a\" (U+0061), \"l\" (U+006C), "
+                     "\"e\" (U+0065); they were not drawn\n");
+}
+
+// Characters the chosen font has no glyph for, or only an empty one, are named on standard error
+// with the font (the first eight, each once), whether typed, saved under another font or stored
+// with the look by an earlier run; the run still draws what the font has.
 TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
 {
+    Install(kBlankFont, ".fonts", "blank.ttf");
     const std::string in = Input(240, 80);
     struct Case {
         const char* arguments;
         const char* said;  // empty: nothing to say
     } cases[] = {
-        {"--font Dejima --text \"Hello は\"",
+        {"--font Dejima --text \"Hello は\" --effect \"Plain Text\"",
          "lumvero: the font \"Dejima\" has no glyph for \"H\" (U+0048), \"e\" (U+0065), \"l\" (U+006C), "
          "\"o\" (U+006F); they were not drawn\n"},
         {"--font \"GFS Porson\" --text \"Hello Ω\"",
@@ -516,10 +570,22 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         // The saved "abcdefghijk は" read under a font whose code page holds its bytes (は is
         // 82 CD in code page 932, "‚Ν" in 1253) and which lacks some of them.
         {"--font \"GFS Porson\"", "lumvero: the font \"GFS Porson\" has no glyph for \"a\" (U+0061)"},
+        // The look stored by the run before, with no option of the look.
+        {"", "lumvero: the font \"GFS Porson\" has no glyph for \"a\" (U+0061)"},
+        {"--font \"GFS Porson\" --text \"Σ Sale\"",
+         "lumvero: the font \"GFS Porson\" has no glyph for \"S\" (U+0053), \"a\" (U+0061), \"l\" (U+006C), "
+         "\"e\" (U+0065); they were not drawn\n"},
+        {"", "lumvero: the font \"GFS Porson\" has no glyph for \"S\" (U+0053), \"a\" (U+0061), \"l\" (U+006C), "
+             "\"e\" (U+0065); they were not drawn\n"},
+        // "I" draws; the other letters map to an empty glyph; the blank is never named.
+        {"--font \"Kv Blank\" --text \"Sale I\"",
+         "lumvero: the font \"Kv Blank\" draws nothing for \"S\" (U+0053), \"a\" (U+0061), \"l\" (U+006C), "
+         "\"e\" (U+0065); they were not drawn\n"},
         {"--font \"DejaVu Sans\" --text Hello", ""},
+        {"", ""},
     };
     for (const Case& c : cases) {
-        Outcome o = Run(std::string(c.arguments) + " --effect \"Plain Text\" " + in + " " + Path("out.png"));
+        Outcome o = Run(std::string(c.arguments) + " " + in + " " + Path("out.png"));
         ASSERT_EQ(o.status, 0) << c.arguments << ": " << o.output;
         if (*c.said)
             EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said) << c.arguments;

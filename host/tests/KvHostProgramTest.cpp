@@ -10,6 +10,7 @@
 #include "platform/win32/tests/KvWinTestEnv.h"
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -810,9 +811,10 @@ TEST_F(KvHostPluginFolder, TheCustomImageIsTheSettingsFoldersOwn)
     EXPECT_TRUE(run(Path("own"), "reset.png") == builtIn) << "removing the settings folder did not reset it";
 }
 
-// A run that fails puts the custom image back with the settings: the one a Browse replaced (by a
-// rename, as the dialog writes it) or removed, or none where there was none; a run that goes
-// ahead keeps the new one.
+// A run that fails puts the custom image back with the settings where it changed it itself (a
+// Browse replaced it by a rename, as the dialog writes it, or removed it): the one it found, or
+// none where there was none; a run that goes ahead keeps the new one. One that another process
+// renamed into place meanwhile stays.
 TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
 {
     const std::string texture = Registry() + "/Texture.bmp";
@@ -826,12 +828,16 @@ TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
         bool removed;        // the Browse removes it (an image too small for a texture)
         bool kept;           // the run went ahead
         const char* after;   // null: no texture
+        bool theirs = false;  // another process renames "theirs" into place after the Browse
     } cases[] = {
         {nullptr, false, false, nullptr}, {"old", false, false, "old"}, {"old", true, false, "old"},
         {"old", false, true, "new"},      {nullptr, false, true, "new"},
+        {"old", false, false, "theirs", true}, {"old", true, false, "theirs", true},
+        {nullptr, false, false, "theirs", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.before ? c.before : "none") + (c.removed ? " removed" : "") + (c.kept ? " kept" : ""));
+        SCOPED_TRACE(std::string(c.before ? c.before : "none") + (c.removed ? " removed" : "") +
+                     (c.kept ? " kept" : "") + (c.theirs ? " theirs" : ""));
         unlink(texture.c_str());
         if (c.before)
             std::ofstream(texture, std::ios::binary) << c.before;
@@ -843,11 +849,90 @@ TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
                 unlink(texture.c_str());
             else
                 browse("new");
+            KvRegistryNoteFileChange(texture.c_str());  // as the dialog notes its own change
+            if (c.theirs)
+                browse("theirs");
             if (c.kept)
                 settings.Keep();
         }
         EXPECT_EQ(Exists(texture), c.after != nullptr);
         EXPECT_EQ(Slurp(texture), c.after ? c.after : "");
+    }
+}
+
+// A run that fails puts back only what it changed itself: the look another process's run stored
+// while it drew (that run's complete set) stays, as does the custom image another process renamed
+// into place; with nobody else storing, the settings are put back byte for byte.
+TEST_F(KvHostProgram, AFailedRunUndoesOnlyItsOwnChanges)
+{
+    const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
+    const std::string texture = Registry() + "/Texture.bmp";
+    ASSERT_EQ(RunHost("--text First --primary red " + in + " " + Path("first.png")).status, 0);
+    std::ofstream(texture, std::ios::binary) << "old";
+    for (bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another run meanwhile" : "alone");
+        const std::string before = Slurp(file);
+        std::string stored;
+        {
+            KvHostSettings settings;
+            KvHostLook look;
+            look.text = "Mine";
+            look.primary = RGB(0, 255, 0);
+            std::string error;
+            ASSERT_TRUE(settings.Apply(look, error)) << error;
+            if (another) {
+                Outcome o = RunHost("--text Theirs --secondary yellow " + in + " " + Path("theirs.png"));
+                ASSERT_EQ(o.status, 0) << o.output;
+                std::ofstream(texture + ".new", std::ios::binary) << "theirs";
+                ASSERT_EQ(rename((texture + ".new").c_str(), texture.c_str()), 0);
+                stored = Slurp(file);
+                ASSERT_NE(stored.find("5468656972730"), std::string::npos) << "\"Theirs\" was not stored";
+            }
+        }
+        EXPECT_EQ(Slurp(file), another ? stored : before);
+        EXPECT_EQ(Slurp(texture), another ? "theirs" : "old");
+    }
+}
+
+// A custom image that is there but cannot be read draws the built-in one, with one note that
+// names the file and what is wrong with it.
+TEST_F(KvHostProgram, ADamagedCustomImageIsNamedAndTheBuiltInOneDrawn)
+{
+    namespace fs = std::filesystem;
+    const std::string in = Write("in.png", KvFlatImage(300, 120, 128));
+    const std::string texture = Registry() + "/Texture.bmp";
+    const std::string run = "--text Custom --effect CustomBlendFlat " + in + " ";
+    Outcome o = RunHost(run + Path("built-in.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    ASSERT_EQ(o.output, "");
+    const auto builtIn = Read(Path("built-in.png")).pixels;
+    const std::string bmp = Slurp(Write("good.bmp", Pattern(40, 30, 3)));
+    std::string huge = bmp;
+    for (int at : {18, 22})
+        for (int i = 0; i < 4; ++i)
+            huge[(size_t)at + (size_t)i] = (char)((30000 >> (8 * i)) & 0xFF);
+    const struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* fault;
+    } cases[] = {
+        {"empty", [&] { std::ofstream empty(texture); }, "empty"},
+        {"cut short", [&] { std::ofstream(texture, std::ios::binary) << bmp.substr(0, bmp.size() / 2); }, "cut short"},
+        {"not a BMP", [&] { std::ofstream(texture) << "not a picture at all"; }, "not a BMP file"},
+        {"huge", [&] { std::ofstream(texture, std::ios::binary) << huge; }, "too large (30000 x 30000)"},
+        {"dangling link", [&] { fs::create_symlink(Path("gone.bmp"), texture); }, "a symbolic link to a missing file"},
+        {"folder", [&] { fs::create_directories(texture); }, "is a folder, not a BMP file"},
+        {"pipe", [&] { mkfifo(texture.c_str(), 0644); }, "is a named pipe, not a BMP file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(texture);
+        c.make();
+        o = RunHostLimited(run + Path("out.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: " + texture + ": " + c.fault + "; the built-in texture is drawn\n");
+        EXPECT_TRUE(Read(Path("out.png")).pixels == builtIn) << "not the built-in texture";
     }
 }
 
@@ -954,6 +1039,70 @@ TEST_F(KvHostProgram, ARefusedRunChangesNoSetting)
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("first.png")).pixels) << "a refused run changed the look";
     EXPECT_EQ(Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg"), settings);
+}
+
+// Settings that cannot be stored fail the run in one line that says why, leave the file and the
+// links as they were and nothing beside them; a settings file the user made read-only is left as
+// it is.
+TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
+{
+    namespace fs = std::filesystem;
+    const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
+    const struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+        bool unwritable = false;  // the folder is not the user's to write
+    } cases[] = {
+        {"a loop of links", [&] { fs::create_symlink("loop", file); fs::create_symlink(file, Registry() + "/loop"); },
+         "a loop of symbolic links"},
+        {"a link into a missing folder", [&] { fs::create_symlink(Path("gone/settings.kvreg"), file); },
+         "No such file or directory"},
+        {"a link to a folder", [&] { fs::create_directories(Path("dots")); fs::create_symlink(Path("dots"), file); },
+         "Is a directory"},
+        {"a read-only file",
+         [&] {
+             std::ofstream(file) << "KVREG 1\nK =\nEND\n";
+             chmod(file.c_str(), 0444);
+         },
+         "Permission denied"},
+        {"a named pipe", [&] { mkfifo(file.c_str(), 0600); }, "the settings file is a named pipe"},
+        {"a folder the user cannot write", [&] { chmod(Registry().c_str(), 0555); }, "Permission denied", true},
+    };
+    // The superuser writes any folder: that case runs as nobody, where setpriv can make it so.
+    const bool root = geteuid() == 0;
+    const bool asNobody = root && system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
+    const std::string open = Path("open");
+    fs::create_directories(open);
+    chmod(open.c_str(), 0777);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unwritable && root && !asNobody)
+            continue;
+        fs::remove_all(Registry());
+        fs::remove_all(Path("dots"));
+        fs::create_directories(Registry());
+        c.make();
+        // A named pipe is never opened here: it would wait for a writer.
+        auto bytes = [&] { return fs::is_fifo(fs::symlink_status(file)) ? std::string("a pipe") : Slurp(file); };
+        const std::string before = bytes();
+        const std::string out = open + "/out.png";
+        Outcome o = RunCommand(std::string(c.unwritable && root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+                               KV_HOST_PROGRAM + " --text Other " + in + " " + out);
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.output, "lumvero: cannot store the settings in the registry (" + Registry() + "): " + c.reason + "\n");
+        EXPECT_FALSE(Exists(out));
+        EXPECT_EQ(bytes(), before);
+        for (const std::string& folder : {m_dir, Registry()})
+            for (const auto& e : fs::recursive_directory_iterator(folder))
+                EXPECT_NE(e.path().extension(), ".lock") << e.path() << " is left behind";
+        chmod(Registry().c_str(), 0755);
+        struct stat st {};
+        if (lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            EXPECT_EQ(st.st_mode & 0777, 0444u);
+        }
+    }
 }
 
 TEST_F(KvHostProgram, HostPathsAreTakenAsTyped)

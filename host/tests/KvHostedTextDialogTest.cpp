@@ -472,6 +472,32 @@ TEST_F(KvHostedTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)
     EXPECT_EQ(Run(image), noErr);
 }
 
+// While the chosen font draws none of the headline's characters, a note below the headline box
+// says so, naming the font; it goes once the font draws them.
+TEST_F(KvHostedTextDialogTest, ANoteBelowTheHeadlineSaysWhileTheFontDrawsNone)
+{
+    StoreString("Current Text", "Big Sale");
+    StoreString("Current Font Family", "GFS Porson");
+    Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
+    Step([&](KvPSTextDialog& d) {
+        ASSERT_TRUE(app.GetFont());
+        EXPECT_STREQ(app.GetFont()->GetFamilyName(), "GFS Porson");
+        EXPECT_STREQ(d.GetHeadlineNote(),
+                     "The font \"GFS Porson\" draws none of these characters.");
+        CComboBox* families = (CComboBox*)d.GetDlgItem(1015);
+        const int serif = families->FindStringExact(-1, "DejaVu Serif");
+        ASSERT_GE(serif, 1);
+        families->SetFocus();
+        families->SetCurSel(serif - 1);
+        KvUiKey(VK_DOWN);
+        EXPECT_STREQ(app.GetFont()->GetFamilyName(), "DejaVu Serif");
+        EXPECT_STREQ(d.GetHeadlineNote(), "");
+        ClickItem(d, IDCANCEL);
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    EXPECT_EQ(Run(image), userCanceledErr);
+}
+
 // The preview's pictures, byte for byte as they were made before the pane kept its background
 // (with the image mapped onto the selection's frame): as the dialog opens, after the first apply,
 // after a change of the headline, the colours and the aspect box; and the pane on the screen

@@ -156,7 +156,13 @@ bool KvMakeFolders(const std::string& folder)
         }
     }
     struct stat st;
-    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(folder.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
 }
 
 void KvFailAtomicWritesForTesting(bool fail) { g_failWrites = fail; }
@@ -297,27 +303,28 @@ bool KvWriteFileAtomic(const std::string& nativePath, const std::string& bytes)
     struct stat st;
     fchmod(fd, stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0600);
     size_t limit = g_failWrites ? bytes.size() / 2 : bytes.size();
-    bool ok = true;
+    int error = 0;  // the first failure's
     size_t done = 0;
-    while (ok && done < limit) {
+    while (!error && done < limit) {
         ssize_t n = write(fd, bytes.data() + done, limit - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            ok = false;
+            error = n < 0 ? errno : EIO;
         else
             done += (size_t)n;
     }
-    if (g_failWrites)
-        ok = false;
-    if (ok && fsync(fd) != 0)
-        ok = false;
-    if (close(fd) != 0)
-        ok = false;
-    if (ok && rename(tmpl.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok) {
+    if (g_failWrites && !error)
+        error = ENOSPC;
+    if (!error && fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && !error)
+        error = errno;
+    if (!error && rename(tmpl.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error) {
         unlink(tmpl.c_str());
+        errno = error;
         return false;
     }
     int dfd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

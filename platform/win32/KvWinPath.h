@@ -30,7 +30,8 @@ std::string KvResolvePathCase(const std::string& nativePath);
 // KvToNativePath followed by KvResolvePathCase.
 std::string KvOpenablePath(const char* windowsPath);
 
-// Creates the folder and its parents (mode 0700 for new ones); true when it exists afterwards.
+// Creates the folder and its parents (mode 0700 for new ones); true when it exists afterwards,
+// else false with errno set.
 bool KvMakeFolders(const std::string& nativeFolder);
 
 // The file a write to nativePath replaces: nativePath itself, or where the chain of symbolic
@@ -41,7 +42,7 @@ bool KvWriteTarget(const std::string& nativePath, std::string& target);
 // written, fsync'ed, renamed over the target, then the folder is fsync'ed. Through a symbolic
 // link (or a chain of them) the file at its end is replaced, in that file's folder, and the links
 // stay; a link to a missing file gets that file, where its folder exists. On any failure the
-// temporary file is removed, the old file is untouched and the answer is false.
+// temporary file is removed, the old file is untouched and the answer is false, with errno set.
 bool KvWriteFileAtomic(const std::string& nativePath, const std::string& bytes);
 // The permissions for a file written for the user at nativePath: those of the regular file it
 // replaces, else 0666 less the umask, as a shell's redirection or cp gives a new file.

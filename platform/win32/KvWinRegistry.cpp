@@ -108,6 +108,10 @@ struct RegistryState {
     std::string fileFolder;
     std::string files[std::size(kRootNames)];
     bool filesMade = false;
+    // Why the last change that could not be stored failed, for a message.
+    std::string failure;
+    // The files kept with the settings that this process changed, by path, and what it left.
+    std::map<std::string, KvRegistryFileState> changedFiles;
 };
 
 RegistryState& State()
@@ -491,6 +495,13 @@ bool KeepDamagedFile(const std::string& folder, const std::string& base)
     return true;
 }
 
+// A change that cannot be stored: the reason is kept for KvRegistryLastFailure.
+LONG FailedChange(LONG rc, int error)
+{
+    State().failure = error == ELOOP ? "a loop of symbolic links" : strerror(error);
+    return rc;
+}
+
 // Serialises changes between processes for as long as it lives.
 class HiveFileLock {
 public:
@@ -541,24 +552,39 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
                 return ERROR_SUCCESS;
         }
     }
+    State().failure.clear();
     std::string folder = CurrentFolder();
     std::string file = folder + "/" + kRootNames[root] + ".kvreg";
     if (!KvMakeFolders(folder))
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
     // A file kept through a symbolic link (a folder of dotfiles) is written where the link leads,
     // the link staying: the lock, the temporary and the kept damaged files lie beside that file.
     std::string target;
     if (!KvWriteTarget(file, target))
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
+    // What cannot be replaced is refused before anything is made beside it: something other than
+    // a file (a folder the link leads to), or a file the user made read-only, which is left as it
+    // is, as an editor leaves it.
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return FailedChange(ERROR_CANTWRITE, EISDIR);
+        if (!S_ISREG(st.st_mode)) {
+            State().failure = std::string("the settings file is ") + KvNonRegularKind(st.st_mode);
+            return ERROR_CANTWRITE;
+        }
+        if (!(st.st_mode & S_IWUSR) || access(target.c_str(), W_OK) != 0)
+            return FailedChange(ERROR_ACCESS_DENIED, EACCES);
+    }
     const size_t slash = target.rfind('/');
     const std::string targetFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     HiveFileLock lock(target);
     if (!lock.Held())
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
     Hive& h = LoadHive(root, true);
     if (h.unreadable)
-        return ERROR_ACCESS_DENIED;
+        return FailedChange(ERROR_ACCESS_DENIED, EACCES);
     std::map<std::string, RegKey> keys = h.keys;
     bool changed = false;
     if (LONG rc = change(keys, changed))
@@ -567,9 +593,9 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
         return ERROR_SUCCESS;
     RemoveDeadWritersFiles(targetFolder, base);
     if (h.corrupt && h.signature.present && !KeepDamagedFile(targetFolder, base))
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
     if (!KvWriteFileAtomic(target, Serialise(keys)))
-        return ERROR_CANTWRITE;
+        return FailedChange(ERROR_CANTWRITE, errno);
     h.keys = std::move(keys);
     h.fileKeys = h.keys;
     h.corrupt = false;
@@ -757,6 +783,126 @@ LONG ChangeValues(HKEY key, Edit edit)
             return rc == kUnchanged ? ERROR_SUCCESS : rc;
         },
         held, true);
+}
+
+bool SameValues(const std::vector<RegValue>& a, const std::vector<RegValue>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i].name) != Lower(b[i].name) || a[i].type != b[i].type || a[i].data != b[i].data)
+            return false;
+    return true;
+}
+
+// The values of a key after a put-back: `before` where the file holds the key as this process's
+// view has it; otherwise what the file holds, untouched. Another process writes a held key whole
+// (its complete set), so a key it has written since is its set, and stays so.
+std::vector<RegValue> PutBackValues(const std::vector<RegValue>& now, const std::vector<RegValue>& ours,
+                                    const std::vector<KvRegistryValueData>& before)
+{
+    if (!SameValues(now, ours))
+        return now;
+    std::vector<RegValue> result;
+    for (const KvRegistryValueData& v : before)
+        result.push_back(RegValue{v.name, v.type, std::string(v.data.begin(), v.data.end())});
+    return result;
+}
+
+LONG OwnPutBack(HKEY rootKey, const std::vector<KvRegistryKeptKey>& kept, const std::function<void()>& alsoUnderLock)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    const int root = RootIndex(rootKey);
+    if (root < 0)
+        return ERROR_INVALID_HANDLE;
+    // A process that changed none of the keys has nothing to put back: the file is not even
+    // locked (nor its folder made).
+    bool changedAny = false;
+    auto known = State().hives.find(HiveFile(root));
+    for (const KvRegistryKeptKey& k : kept) {
+        if (known == State().hives.end())
+            break;
+        std::string path;
+        for (const std::string& part : Components(k.subKey))
+            path = Join(path, Lower(part));
+        auto held = known->second.held.find(path);
+        if (held == known->second.held.end())
+            continue;
+        std::vector<RegValue> before;
+        for (const KvRegistryValueData& v : k.before)
+            before.push_back(RegValue{v.name, v.type, std::string(v.data.begin(), v.data.end())});
+        changedAny = changedAny || !SameValues(held->second.key.values, before);
+    }
+    if (!changedAny) {
+        if (alsoUnderLock)
+            alsoUnderLock();
+        return ERROR_SUCCESS;
+    }
+    return ChangeHive(
+        root,
+        [&](std::map<std::string, RegKey>& keys, bool& changed) -> LONG {
+            if (alsoUnderLock)
+                alsoUnderLock();
+            // The file was read afresh under the lock: the hive holds it as it is now.
+            const Hive& h = State().hives[HiveFile(root)];
+            std::set<std::string> putBack;
+            for (const KvRegistryKeptKey& k : kept) {
+                std::string path;
+                for (const std::string& part : Components(k.subKey))
+                    path = Join(path, Lower(part));
+                putBack.insert(path);
+                auto held = h.held.find(path);
+                if (path.empty() || held == h.held.end())
+                    continue;
+                auto inFile = h.fileKeys.find(path);
+                const std::vector<RegValue> none;
+                const std::vector<RegValue>& now = inFile != h.fileKeys.end() ? inFile->second.values : none;
+                std::vector<RegValue> result = PutBackValues(now, held->second.key.values, k.before);
+                if (inFile == h.fileKeys.end() && result.empty()) {
+                    keys.erase(path);
+                    continue;
+                }
+                changed = changed || inFile == h.fileKeys.end() || !SameValues(result, now);
+                keys[path].path = held->second.key.path;
+                keys[path].values = std::move(result);
+            }
+            // Views of other held keys are written with the put-back, as every change writes them.
+            for (const auto& [path, held] : h.held) {
+                if (putBack.count(path))
+                    continue;
+                auto inFile = h.fileKeys.find(path);
+                changed = changed || (inFile == h.fileKeys.end() ? !keys[path].values.empty()
+                                                                 : !SameValues(keys[path].values, inFile->second.values));
+            }
+            return ERROR_SUCCESS;
+        },
+        true, true);
+}
+
+void OwnNoteFileChange(const char* path)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    KvRegistryFileState left;
+    struct stat st;
+    if (lstat(path, &st) == 0)
+        left = {true, (unsigned long long)st.st_dev, (unsigned long long)st.st_ino};
+    State().changedFiles[path] = left;
+}
+
+bool OwnFileChanged(const char* path, KvRegistryFileState& left)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    auto it = State().changedFiles.find(path);
+    if (it == State().changedFiles.end())
+        return false;
+    left = it->second;
+    return true;
+}
+
+const char* OwnLastFailure()
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    return State().failure.c_str();
 }
 
 const char* OwnRegistryFolder()
@@ -1031,7 +1177,7 @@ const KvRegistryApi kOwnRegistry = {
     kRegistryApiVersion, OwnOpenKeyExA,    OwnCreateKeyExA, OwnCloseKey,    OwnFlushKey,
     OwnQueryValueExA,    OwnSetValueExA,   OwnDeleteValueA, OwnDeleteKeyA,  OwnEnumValueA,
     OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount,
-    OwnLookOnce};
+    OwnLookOnce,         OwnLastFailure,   OwnPutBack,      OwnNoteFileChange, OwnFileChanged};
 
 const KvRegistryApi& Registry()
 {
@@ -1111,5 +1257,16 @@ KvRegistryLookOnce::KvRegistryLookOnce() { Registry().lookOnce(1); }
 KvRegistryLookOnce::~KvRegistryLookOnce() { Registry().lookOnce(-1); }
 
 const char* KvRegistryFolder() { return Registry().folder(); }
+
+const char* KvRegistryLastFailure() { return Registry().lastFailure(); }
+
+LONG KvRegistryPutBack(HKEY root, const std::vector<KvRegistryKeptKey>& keys, const std::function<void()>& alsoUnderLock)
+{
+    return Registry().putBack(root, keys, alsoUnderLock);
+}
+
+void KvRegistryNoteFileChange(const char* path) { Registry().noteFileChange(path); }
+
+bool KvRegistryFileChanged(const char* path, KvRegistryFileState& left) { return Registry().fileChanged(path, left); }
 
 size_t KvOpenRegistryKeyCountForTesting() { return Registry().openKeyCount(); }

@@ -8,6 +8,10 @@
 
 #include "platform/win32/KvWinTypes.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 typedef DWORD REGSAM;
 typedef HKEY* PHKEY;
 
@@ -77,6 +81,38 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
 LONG KvRegistryHoldKey(HKEY key, LPCSTR subKey);
 LONG KvRegistryReleaseKey(HKEY key, LPCSTR subKey);
 
+// One value of a key as the process found it.
+struct KvRegistryValueData {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+// A held key (a sub-key path of the root) and its values as they were before the process
+// changed them.
+struct KvRegistryKeptKey {
+    const char* subKey;
+    std::vector<KvRegistryValueData> before;
+};
+// Undoes the process's own changes of held keys, where nobody has changed them since: under the
+// root key's lock, a key the file holds as the process's view holds it gets its values of
+// `before` back; a key that another process has written since (whole, as a held key is written:
+// its complete set) is left as that process stored it. A key that is not held is left alone.
+// `alsoUnderLock` runs under the same lock, before the file is written; where the process changed
+// none of the keys, nothing is locked or written and `alsoUnderLock` runs alone.
+LONG KvRegistryPutBack(HKEY root, const std::vector<KvRegistryKeptKey>& keys,
+                       const std::function<void()>& alsoUnderLock = {});
+
+// A file kept with the settings (the custom image): what this process last left at its path
+// when it replaced or removed it (KvRegistryNoteFileChange, called right after the change), so
+// that a put-back can tell the process's own change from one another process made since.
+struct KvRegistryFileState {
+    bool present = false;
+    unsigned long long dev = 0, ino = 0;
+};
+void KvRegistryNoteFileChange(const char* path);
+// False when this process has noted no change of the file at `path`.
+bool KvRegistryFileChanged(const char* path, KvRegistryFileState& left);
+
 // The registry's calls as one table. A program exports KvProcessRegistry to lend its registry
 // to the modules it loads (link option --export-dynamic-symbol=KvProcessRegistry); a module
 // finds it at its first registry call, else uses its own.
@@ -97,8 +133,12 @@ struct KvRegistryApi {
     const char* (*folder)();
     size_t (*openKeyCount)();
     void (*lookOnce)(int delta);  // +1 opens a KvRegistryLookOnce scope, -1 closes it
+    const char* (*lastFailure)();
+    LONG (*putBack)(HKEY, const std::vector<KvRegistryKeptKey>&, const std::function<void()>&);
+    void (*noteFileChange)(const char*);
+    bool (*fileChanged)(const char*, KvRegistryFileState&);
 };
-constexpr int kRegistryApiVersion = 2;
+constexpr int kRegistryApiVersion = 3;
 extern "C" const KvRegistryApi* KvProcessRegistry();
 
 // Every call looks whether another process has changed the root key's file since this process
@@ -117,6 +157,11 @@ public:
 
 // The folder that holds the root-key files, as currently configured.
 const char* KvRegistryFolder();
+
+// Why the last change that was tried under the lock failed ("No space left on device", "a loop of
+// symbolic links", "Permission denied" for a settings file the user made read-only, which is
+// never replaced); empty when it did not fail.
+const char* KvRegistryLastFailure();
 
 // How many key handles are open now; lets tests prove every handle they opened was closed.
 size_t KvOpenRegistryKeyCountForTesting();

@@ -1,6 +1,7 @@
 #include "plugin/app/KvPSTextDialog.h"
 
 #include "KvApp/KvApp.h"
+#include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontChoice.h"
 #include "KvUtil2/KvSplitPath.h"
 #include "plugin/app/KvPSDialogResources.h"
@@ -413,6 +414,7 @@ void KvPSTextDialog::ApplyHeadline()
     headlineCombo.GetText(text);
     application->SetText(text);
     preview.Render();
+    UpdateHeadlineNote();
     // For a window test: the next screen shown follows this headline.
     KvUiTraceMark("headline");
 }
@@ -490,6 +492,54 @@ void KvPSTextDialog::ApplyFont(int styleWord)
     if (KvInterfacePtr<IKvTextFont> font = application->GetFont())
         ShowHeadlineInCodePage(font->GetCodePage(0), font->GetFamilyName());
     preview.Render();
+    UpdateHeadlineNote();
+}
+
+void KvPSTextDialog::UpdateHeadlineNote()
+{
+    if (initialising || !headlineCombo.m_hWnd)
+        return;
+    KvInterfacePtr<IKvTextFont> font = application->GetFont();
+    KvTextFont* engineFont = font ? dynamic_cast<KvTextFont*>(font.Get()) : nullptr;
+    // The characters the filter draws for the headline's bytes: through the font's code page, a
+    // symbol font's byte b as U+F000 | b.
+    const std::string bytes = application->GetText() ? application->GetText() : "";
+    std::vector<WCHAR> characters;
+    const LONG page = font ? font->GetCodePage(0) : 0;
+    if (page == (LONG)CP_SYMBOL) {
+        for (char b : bytes)
+            characters.push_back((WCHAR)(0xF000 | (BYTE)b));
+    } else if (!bytes.empty()) {
+        const UINT from = page == 0 ? CP_ACP : (UINT)page;
+        const int n = MultiByteToWideChar(from, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
+        characters.resize((size_t)std::max(n, 0));
+        if (n > 0)
+            MultiByteToWideChar(from, 0, bytes.data(), (int)bytes.size(), characters.data(), n);
+    }
+    bool inked = false, drawn = false;
+    for (WCHAR c : characters) {
+        // Blanks and controls draw nothing in any font.
+        if (c <= 0x20 || (c >= 0x7F && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000 || c == 0xF020)
+            continue;
+        inked = true;
+        if (engineFont && engineFont->DrawsInk((SHORT)c)) {
+            drawn = true;
+            break;
+        }
+    }
+    headlineNote = engineFont && inked && !drawn
+                       ? CString("The font \"") + font->GetFamilyName() +
+                             "\" draws none of these characters."
+                       : CString();
+    HWND edit = ::GetWindow(headlineCombo.m_hWnd, GW_CHILD);
+    if (!edit)
+        edit = headlineCombo.m_hWnd;
+    if (headlineNote.IsEmpty()) {
+        ::SendMessage(edit, EM_HIDEBALLOONTIP, 0, 0);
+        return;
+    }
+    const EDITBALLOONTIP tip{sizeof(EDITBALLOONTIP), "Nothing to draw", headlineNote, TTI_WARNING};
+    ::SendMessage(edit, EM_SHOWBALLOONTIP, 0, (LPARAM)&tip);
 }
 
 LONG KvPSTextDialog::CodePageOf(IKvTextFontFamilyMan* family, int styleWord)

@@ -79,6 +79,9 @@ public:
     KvPSTextPreview& GetPreview() { return preview; }
     bool IsInitialising() const { return initialising; }
     const CString& GetTexturePath() const { return texturePath; }
+    // The note shown below the headline box while the font draws none of the headline's
+    // characters; empty while it draws some.
+    const CString& GetHeadlineNote() const { return headlineNote; }
 
     virtual void OnTimerEvent(UINT_PTR id);
 
@@ -147,6 +150,9 @@ protected:
     // the dialog's face has none of the page's characters, the family's own face at its height.
     // The box keeps its height.
     void ShowHeadlineInCodePage(LONG codePage, const char* family);
+    // After the headline or the font changed: the note below the headline box while the font
+    // draws none of the headline's characters, as the box notes a character it refuses.
+    void UpdateHeadlineNote();
     // The code page of the font a family gives for the style word (loaded for the look, where it
     // was not).
     static LONG CodePageOf(IKvTextFontFamilyMan* family, int styleWord);
@@ -179,6 +185,7 @@ protected:
     UINT_PTR effectTimer = 0;
     UINT_PTR familyTimer = 0;
     CString texturePath;
+    CString headlineNote;
     bool pressOkWhenOpen = false;
     bool settingsSaved = false;
 

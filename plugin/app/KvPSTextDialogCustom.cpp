@@ -10,6 +10,7 @@
 #include "plugin/app/KvPSTextPlugin.h"
 #include "plugin/ui/KvPSImageFileDialog.h"
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinRegistry.h"
 
 #include <filesystem>
 #include <string>
@@ -110,7 +111,8 @@ void KvPSTextDialog::ApplyCustomImage()
         return;
     const std::string texture = (const char*)texturePath;
     if (image.GetWidth() <= kSmallestTextureSide || image.GetHeight() <= kSmallestTextureSide) {
-        unlink(texture.c_str());
+        if (unlink(texture.c_str()) == 0)
+            KvRegistryNoteFileChange(texture.c_str());  // a failed run puts back only its own change
     } else {
         image.Convert(32, &image, nullptr);
         image.SetAlpha(true);
@@ -130,7 +132,9 @@ void KvPSTextDialog::ApplyCustomImage()
                 close(fd);
                 KvImageFileWriter writer(packed);
                 saved = writer.SaveAs(written.c_str(), "BMP") && rename(written.c_str(), texture.c_str()) == 0;
-                if (!saved)
+                if (saved)
+                    KvRegistryNoteFileChange(texture.c_str());
+                else
                     unlink(written.c_str());
             }
             GlobalFree(packed);

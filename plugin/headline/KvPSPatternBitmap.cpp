@@ -1,9 +1,15 @@
 #include "KvPSPatternBitmap.h"
 
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +17,9 @@
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvImage/KvBmpFile.h"
 #include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
+#include "KvImage/KvImageFormat.h"
 #include "KvPSHeadlineHost.h"
 #include "KvPSLayerDescriptor.h"
 #include "KvPSObjects.h"
@@ -77,6 +86,59 @@ bool KvPSLoadBmpFile(const std::string& path, KvDIBBuffer& out)
     GlobalFree(handle);
     return ok;
 }
+
+namespace {
+
+// Why a BMP file that is there cannot be read, as a note says it: the read is made again for
+// its reason (only after the quiet read failed).
+std::string KvPSBmpFileFault(const std::string& path)
+{
+    struct stat link {}, st {};
+    if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && stat(path.c_str(), &st) != 0)
+        return errno == ELOOP ? "a loop of symbolic links" : "a symbolic link to a missing file";
+    KvImageReadStatus status;
+    FILE* f = KvOpenImageFile(path.c_str(), status);
+    if (f) {
+        KvImage2 image;
+        if (KvReadBmpImage(f, &image, KvImageReadLimits{}, status))
+            status.Fail(KvImageReadError::Corrupt);
+        std::fclose(f);
+    }
+    const std::string detail = status.detail.empty() ? std::string() : " (" + status.detail + ")";
+    switch (status.error) {
+    case KvImageReadError::CannotOpen: return "cannot be opened" + detail;
+    case KvImageReadError::NotAFile: return status.detail + ", not a BMP file";
+    case KvImageReadError::Empty: return "empty";
+    case KvImageReadError::NotThisFormat: return "not a BMP file";
+    case KvImageReadError::BadHeader: return "malformed BMP header" + detail;
+    case KvImageReadError::TooLarge:
+        return "too large (" + std::to_string(status.width) + " x " + std::to_string(status.height) + ")";
+    case KvImageReadError::NoMemory: return "too large for the memory there is";
+    case KvImageReadError::Truncated: return "cut short";
+    default: return "damaged BMP data" + detail;
+    }
+}
+
+// A custom image that is there but cannot be read is told once for each reason: the built-in
+// one is drawn in its place, as where there is none.
+void KvPSNoteCustomImageFault(const std::string& path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+        return;  // none: the built-in one is the custom image
+    const std::string note = path + ": " + KvPSBmpFileFault(path) + "; the built-in texture is drawn";
+    static std::mutex lock;
+    static std::set<std::string> noted;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!noted.insert(note).second)
+            return;
+    }
+    // The program that runs the filter tells its user; the note goes where its own notes go.
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name, note.c_str());
+}
+
+}  // namespace
 
 bool KvPSLoadBitmapResource(LONG id, KvDIBBuffer& out)
 {
@@ -198,8 +260,11 @@ KvInterfacePtr<IKvGfxSurface> KvPSLoadPatternBitmap(LONG id, bool stretch, const
     if (id == KvPSCustomImageId) {
         stretch = KvPSGetHeadlineHost()->GetCustomStretch();
         const KvString folder = KvPSGetHeadlineHost()->GetCustomImageFolder();
-        if (!folder.IsEmpty())
-            KvPSLoadBmpFile(std::string(folder.GetText()) + KvPSCustomImageFile, dib);
+        if (!folder.IsEmpty()) {
+            const std::string path = std::string(folder.GetText()) + KvPSCustomImageFile;
+            if (!KvPSLoadBmpFile(path, dib))
+                KvPSNoteCustomImageFault(path);
+        }
     }
     if (dib.IsEmpty())
         KvPSLoadBitmapResource(id, dib);

@@ -209,8 +209,9 @@ TEST(KvImageMetadata, ThePngReaderKeepsTextRawAndStillRefusesWhatItRefused)
     }
 }
 
-// A metadata chunk whose CRC is wrong is left out with a note, the colour chunks as the others,
-// and the chunk after it is read as it stands.
+// A metadata chunk whose CRC is wrong is left out with a note, the colour chunks as the others
+// and the transparency (the image is then read opaque), and the chunk after it is read as it
+// stands.
 TEST(KvImageMetadata, AChunkWithAWrongCrcIsLeftOutWithANote)
 {
     const std::string gama("\0\0\xB1\x8F", 4), srgb(1, '\x01'), phys("\0\0\x0B\x13\0\0\x0B\x13\x01", 9);
@@ -221,6 +222,7 @@ TEST(KvImageMetadata, AChunkWithAWrongCrcIsLeftOutWithANote)
     const Chunk chunks[] = {
         {"gAMA", gama, true}, {"cHRM", chrm, true}, {"sRGB", srgb, true},
         {"pHYs", phys, true}, {"tEXt", std::string("Author\0Ada", 10), true},
+        {"tRNS", std::string("\0\0", 2), true},  // grey 0 transparent
     };
     for (const Chunk& bad : chunks) {
         SCOPED_TRACE(bad.type);
@@ -236,7 +238,7 @@ TEST(KvImageMetadata, AChunkWithAWrongCrcIsLeftOutWithANote)
             for (const KvImagePngChunk& kept : meta.pngColour)
                 colour.push_back(kept.type);
             const bool kept = std::find(colour.begin(), colour.end(), bad.type) != colour.end() ||
-                              !meta.pngTexts.empty() || meta.resolution.x != 0;
+                              !meta.pngTexts.empty() || meta.resolution.x != 0 || reader.HasAlpha();
             EXPECT_EQ(kept, !damaged);
             EXPECT_NE(std::find(colour.begin(), colour.end(), after.type), colour.end());
             const std::string note = std::string("left out a chunk: ") + bad.type + ": CRC error";

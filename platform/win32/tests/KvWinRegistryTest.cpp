@@ -3,6 +3,7 @@
 #include "platform/win32/tests/KvWinTestFolder.h"
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <fstream>
 #include <string>
@@ -166,6 +167,7 @@ TEST_F(RegistryTest, AFailedWriteLeavesTheOldFileAndTheOldValues)
 
     KvFailAtomicWritesForTesting(true);
     EXPECT_EQ(ERROR_CANTWRITE, RegSetValueExA(key, "Current Effect", 0, REG_SZ, (const BYTE*)"Neon", 5));
+    EXPECT_STREQ(KvRegistryLastFailure(), "No space left on device");
     EXPECT_EQ(ERROR_CANTWRITE, RegSetValueExA(key, "Other", 0, REG_SZ, (const BYTE*)"x", 2));
     HKEY sub = nullptr;
     EXPECT_EQ(ERROR_CANTWRITE, RegCreateKeyA(key, "New", &sub));
@@ -214,8 +216,8 @@ TEST_F(RegistryTest, DamagedFilesReadAsEmptyAndAreKeptAsideOnTheNextWrite)
 
 // A settings file kept through a symbolic link (a folder of dotfiles) is written where the link
 // leads, in that file's folder, and the link stays a link: through a relative link, a chain of
-// links, and a link to a file not made yet. A loop, or a link into a missing folder, fails the
-// write and leaves the links as they were.
+// links, and a link to a file not made yet. A loop, a link into a missing folder or a link to a
+// folder fails the write, saying why, and leaves the links as they were and nothing beside them.
 TEST_F(RegistryTest, ASettingsFileKeptThroughASymbolicLinkIsWrittenWhereTheLinkLeads)
 {
     namespace fs = std::filesystem;
@@ -224,14 +226,16 @@ TEST_F(RegistryTest, ASettingsFileKeptThroughASymbolicLinkIsWrittenWhereTheLinkL
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link, what it names
         const char* written;  // the file that takes the value, in dotfiles; null: the write fails
+        const char* reason = "";  // why it fails
     } cases[] = {
         {"absolute", {{"reg", (dots / "lumvero.kvreg").string()}}, "lumvero.kvreg"},
         {"relative", {{"reg", "../dotfiles/lumvero.kvreg"}}, "lumvero.kvreg"},
         {"chain", {{"reg", "../dotfiles/first"}, {"first", "sub/second"}, {"sub/second", "../lumvero.kvreg"}},
          "lumvero.kvreg"},
         {"dangling", {{"reg", "../dotfiles/not-yet.kvreg"}}, "not-yet.kvreg"},
-        {"into a missing folder", {{"reg", "../dotfiles/gone/lumvero.kvreg"}}, nullptr},
-        {"loop", {{"reg", "../dotfiles/a"}, {"a", "b"}, {"b", "a"}}, nullptr},
+        {"into a missing folder", {{"reg", "../dotfiles/gone/lumvero.kvreg"}}, nullptr, "No such file or directory"},
+        {"loop", {{"reg", "../dotfiles/a"}, {"a", "b"}, {"b", "a"}}, nullptr, "a loop of symbolic links"},
+        {"to a folder", {{"reg", "../dotfiles/sub"}}, nullptr, "Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,8 +260,11 @@ TEST_F(RegistryTest, ASettingsFileKeptThroughASymbolicLinkIsWrittenWhereTheLinkL
         }
         if (!c.written) {
             EXPECT_EQ(rc, ERROR_CANTWRITE);
+            EXPECT_STREQ(KvRegistryLastFailure(), c.reason);
             EXPECT_EQ("KVREG 1\nK =\nEND\n", FileBytes((dots / "lumvero.kvreg").string()));
             EXPECT_FALSE(fs::exists(dots / "gone"));
+            for (const auto& e : fs::recursive_directory_iterator(dots))
+                EXPECT_NE(e.path().extension(), ".lock") << e.path() << " is left behind";
             continue;
         }
         ASSERT_EQ(rc, ERROR_SUCCESS);
@@ -279,6 +286,60 @@ TEST_F(RegistryTest, ASettingsFileKeptThroughASymbolicLinkIsWrittenWhereTheLinkL
     EXPECT_EQ("damaged", FileBytes(target + ".corrupt.1"));
     EXPECT_TRUE(fs::is_symlink(HiveFile()));
     EXPECT_NE(FileBytes(target).find("K =Software\\Fresh"), std::string::npos);
+}
+
+// A settings file the user made read-only is left as it is, as an editor leaves it: the change
+// fails, saying why, and the file keeps its bytes and its mode.
+TEST_F(RegistryTest, AReadOnlySettingsFileIsNeverReplaced)
+{
+    HKEY key = Create(kSettings);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Current Effect", 0, REG_SZ, (const BYTE*)"Plain Text", 11));
+    const std::string before = FileBytes(HiveFile());
+    ASSERT_EQ(chmod(HiveFile().c_str(), 0444), 0);
+    EXPECT_EQ(ERROR_ACCESS_DENIED, RegSetValueExA(key, "Current Effect", 0, REG_SZ, (const BYTE*)"Neon", 5));
+    EXPECT_STREQ(KvRegistryLastFailure(), "Permission denied");
+    EXPECT_EQ(before, FileBytes(HiveFile()));
+    struct stat st {};
+    ASSERT_EQ(stat(HiveFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+    EXPECT_EQ("Plain Text", QueryString(key, "Current Effect"));
+    // Writable again, it takes changes again.
+    ASSERT_EQ(chmod(HiveFile().c_str(), 0644), 0);
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Current Effect", 0, REG_SZ, (const BYTE*)"Neon", 5));
+    EXPECT_STREQ(KvRegistryLastFailure(), "");
+    RegCloseKey(key);
+}
+
+// A put-back undoes the process's changes of a held key where the file still holds the key as
+// the process left it; a key another process wrote since (here: the file replaced behind the
+// process's back) stays as that process left it, and the call under the lock runs either way.
+TEST_F(RegistryTest, APutBackUndoesOnlyWhatNobodyChangedSince)
+{
+    HKEY key = Create(kSettings);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Current Text", 0, REG_SZ, (const BYTE*)"Before", 7));
+    RegCloseKey(key);
+    const std::string before = FileBytes(HiveFile());
+    const std::vector<KvRegistryValueData> values = {{"Current Text", REG_SZ, {'B', 'e', 'f', 'o', 'r', 'e', 0}}};
+    for (bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another process wrote since" : "alone");
+        ASSERT_EQ(ERROR_SUCCESS, KvRegistryHoldKey(HKEY_CURRENT_USER, kSettings));
+        key = Create(kSettings);
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Current Text", 0, REG_SZ, (const BYTE*)"Mine", 5));
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Added", 0, REG_SZ, (const BYTE*)"x", 2));
+        RegCloseKey(key);
+        std::string theirs;
+        if (another) {
+            theirs = FileBytes(HiveFile());
+            const std::string mine = "4d696e6500";  // "Mine"
+            theirs.replace(theirs.find(mine), mine.size(), "54686569727300");  // "Theirs"
+            ASSERT_TRUE(KvWriteFileAtomic(HiveFile(), theirs));
+        }
+        bool ran = false;
+        EXPECT_EQ(ERROR_SUCCESS, KvRegistryPutBack(HKEY_CURRENT_USER, {{kSettings, values}}, [&] { ran = true; }));
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(ERROR_SUCCESS, KvRegistryReleaseKey(HKEY_CURRENT_USER, kSettings));
+        EXPECT_EQ(FileBytes(HiveFile()), another ? theirs : before);
+    }
 }
 
 TEST_F(RegistryTest, RootKeysAreSeparateFiles)

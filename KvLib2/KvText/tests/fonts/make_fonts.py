@@ -8,6 +8,8 @@ nomap.ttf   no character map at all.
 grid.ttf    1000 units per em, code page 1252: the space advances 250 with no outline, every
             other printable ASCII character is the rectangle (50, -100)-(450, 700) advancing 500;
             ascender 800, descender -200. Widths in tests are exact multiples of these.
+blank.ttf   as grid.ttf, but its map points every printable ASCII character but "I" at the space's
+            glyph, which has no outline: only "I" draws (family "Kv Blank").
 """
 import struct
 
@@ -110,3 +112,38 @@ def make_grid():
 
 
 open("grid.ttf", "wb").write(make_grid())
+
+
+def make_blank():
+    first, last = 0x20, 0x7E
+    count = 3  # .notdef, the space without outline, the one rectangle "I" maps to
+    rect = glyph_rect(50, -100, 450, 700)
+    rect += b"\0" * (-len(rect) % 4)
+    glyf = rect + rect
+    loca = struct.pack(">4I", 0, len(rect), len(rect), 2 * len(rect))
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+                       50, -100, 450, 700, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 500, 0, 0, 450, 1, 0, 0, 0, 0, 0, 0, 0,
+                       count)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">Hh", 500, 50) + struct.pack(">Hh", 500, 0) + struct.pack(">Hh", 500, 50)
+    # one segment 0x20..0x7E through the glyph id array (every character 1, "I" 2), then the
+    # closing segment
+    seg = 2
+    ids = [2 if c == ord("I") else 1 for c in range(first, last + 1)]
+    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
+    sub += struct.pack(">HH", last, 0xFFFF) + b"\0\0" + struct.pack(">HH", first, 0xFFFF)
+    sub += struct.pack(">HH", 0, 1) + struct.pack(">HH", 4, 0)
+    sub += struct.pack(">%dH" % len(ids), *ids)
+    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 500, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
+    os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", 1, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    names = [(1, "Kv Blank"), (2, "Regular"), (4, "Kv Blank Regular")]
+    return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
+                 "OS/2": os2, "post": post, "name": name_table(names), "cmap": cmap})
+
+
+open("blank.ttf", "wb").write(make_blank())
