@@ -139,7 +139,6 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     if (edgeCount <= 6)
         return;
     m_spanCount = 0;
-    ReserveRuns();
 
     // 5. - 8.
     m_weightCarry = 0.0f;
@@ -178,6 +177,8 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
         m_mask = nullptr;
         return;
     }
+    // Room for the sweep's runs, two per edge; a drawing by area grows its runs as a row needs them.
+    ReserveRuns();
     SortBuiltEdges();
     if (keyed) {
         if (request.deliverTop > m_bounds.top)

@@ -53,21 +53,33 @@ bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out, LONG rowTop
     }
     out.clear();
     const float above = static_cast<float>(rowBottom), below = static_cast<float>(rowTop);
-    for (DWORD i = 0; i < n; ++i) {
-        const KvPolygonEdge& e = m_edges[i];
-        if (e.tag != 0 || e.horizontal)
-            continue;
-        float bottom = e.endY;
-        if (e.direction < 0) {
-            const LONG before = m_edgeBefore[i];
-            if (before < 0)
-                return false;
-            bottom = m_edges[static_cast<size_t>(before)].endY;
+    // The edges are counted first and then written, so that the list holds no more room than
+    // they take.
+    size_t count = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            if (count > out.capacity())
+                out.reserve(count);
         }
-        // An edge adds to the rows from the floor of its top to the ceiling of its bottom.
-        if (!(bottom > e.topY) || !(e.topY < above) || !(bottom > below))
-            continue;
-        out.push_back({e.topY, bottom, e.x, e.slope, e.direction < 0 ? -1 : 1});
+        for (DWORD i = 0; i < n; ++i) {
+            const KvPolygonEdge& e = m_edges[i];
+            if (e.tag != 0 || e.horizontal)
+                continue;
+            float bottom = e.endY;
+            if (e.direction < 0) {
+                const LONG before = m_edgeBefore[i];
+                if (before < 0)
+                    return false;
+                bottom = m_edges[static_cast<size_t>(before)].endY;
+            }
+            // An edge adds to the rows from the floor of its top to the ceiling of its bottom.
+            if (!(bottom > e.topY) || !(e.topY < above) || !(bottom > below))
+                continue;
+            if (pass == 0)
+                ++count;
+            else
+                out.push_back({e.topY, bottom, e.x, e.slope, e.direction < 0 ? -1 : 1});
+        }
     }
     std::sort(out.begin(), out.end(), [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
     return true;
