@@ -413,6 +413,7 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
             AddRegionEdges(static_cast<const KvPolygonClipRects*>(in.source), in.tag);
     }
     m_activeSorted = 0;
+    m_edgesBuilt += m_edgeCount;
     if (sorted)
         SortEdges();
     return m_edgeCount;

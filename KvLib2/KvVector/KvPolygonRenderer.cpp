@@ -129,14 +129,27 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_rowMin = m_bounds.left - kRowMargin;
     m_rowMax = m_bounds.right + kRowMargin;
 
+    // A call that delivers only some of the drawing's rows may be a later band of a drawing by
+    // area whose edges an earlier call kept.
+    const LONG fillRule = request.nonZeroWinding ? KV_FILL_NON_ZERO : KV_FILL_EVEN_ODD;
+    const bool last = request.deliverBottom >= m_bounds.bottom;
+    const bool banded = request.deliverTop > m_bounds.top || !last;
+    AreaInputKey inputKey;
+    const bool inputKeyed = banded && MakeAreaInputKey(request, clipRects, clipCount, fillRule, inputKey);
+    KeptAreaDrawing* kept = nullptr;
+    if (inputKeyed)
+        for (KeptAreaDrawing& d : m_keptAreas)
+            if (d.key == inputKey)
+                kept = &d;
+
     // 3, 4. Edges of the polygon and the clip; a polygon that adds fewer than three edges to the
     // clip's four has nothing to fill.
     KvPolygonClipRects clip{clipRects, clipCount};
     const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &clip, 1}};
     // Sorted only for a sweep: a drawing by area needs no order among its edges.
-    const DWORD edgeCount = BuildEdges(inputs, transform, false);
+    const DWORD edgeCount = kept ? 0 : BuildEdges(inputs, transform, false);
     m_renderEdgeCount = edgeCount;
-    if (edgeCount <= 6)
+    if (!kept && edgeCount <= 6)
         return;
     m_spanCount = 0;
 
@@ -147,7 +160,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_coverage = m_rowBuffer.data() - m_rowMin;
     m_cells = m_cellBuffer.data() - m_rowMin;
     BandContext ctx{};
-    ctx.fillRule = request.nonZeroWinding ? KV_FILL_NON_ZERO : KV_FILL_EVEN_ODD;
+    ctx.fillRule = fillRule;
     ctx.context = context;
     ctx.callback = callback;
     ctx.scale = 255.0f;
@@ -159,15 +172,30 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // the next.
     m_resume = false;
     m_saveRow = kNoSavedRow;
+    if (kept) {
+        kept->lastUse = ++m_keptUse;
+        RenderByArea(ctx, clipRects, clipCount, kept->edges);
+        // A call that delivers the last rows ends the drawing: its edges go.
+        if (last)
+            std::erase_if(m_keptAreas, [kept](const KeptAreaDrawing& d) { return &d == kept; });
+        m_mask = nullptr;
+        return;
+    }
     // A call that delivers the last rows ends the drawing: what was kept of its sweep goes.
-    const bool last = request.deliverBottom >= m_bounds.bottom;
     const bool keyed = request.deliverTop > m_bounds.top || !last || !m_savedSweeps.empty();
     const SweepKey key = keyed ? MakeSweepKey(ctx.fillRule) : SweepKey{};
     m_areaEdgesCollected = false;
     const bool byArea = DrawByArea(keyed ? &key : nullptr, clipRects, clipCount) &&
                         (m_areaEdgesCollected || CollectAreaEdges(m_areaEdges, request.deliverTop, request.deliverBottom));
     if (byArea)
-        RenderByArea(ctx, clipRects, clipCount);
+        RenderByArea(ctx, clipRects, clipCount, m_areaEdges);
+    // The whole drawing's area edges, collected for the estimate, serve its later calls; the
+    // edge records are not needed for them.
+    if (byArea && m_areaEdgesCollected && inputKeyed && !last) {
+        KeepAreaEdges(std::move(inputKey));
+        if (m_edges.capacity() > (size_t{1} << 16))
+            m_edges = {};
+    }
     // A large drawing's lists are not kept for the small ones after it.
     if (m_areaEdges.capacity() > (size_t{1} << 16)) {
         m_areaEdges = {};

@@ -225,7 +225,8 @@ bool KvPolygonRenderer::DrawByArea(const SweepKey* key, const KvRect* clipRects,
 // strip, then the rows go out in order. Only the part of a row from the first pixel an edge
 // touched to one past the last can be covered, unless an edge lies right of the bounds (then the
 // row is covered up to the bounds' right).
-void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, DWORD clipCount)
+void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, DWORD clipCount,
+                                     const std::vector<AreaEdge>& edges)
 {
     const LONG left = m_bounds.left, right = m_bounds.right;
     const LONG width = right - left;
@@ -233,12 +234,12 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
     LONG rowBottom = std::min(m_bounds.bottom, m_deliverRows.bottom);
     const bool trim = m_deliverUncovered == 0;
     if (trim) {
-        if (m_areaEdges.empty())
+        if (edges.empty())
             return;
-        double lowest = m_areaEdges.front().bottom;
-        for (const AreaEdge& e : m_areaEdges)
+        double lowest = edges.front().bottom;
+        for (const AreaEdge& e : edges)
             lowest = std::max(lowest, static_cast<double>(e.bottom));
-        rowTop = std::max(rowTop, HeldTo(std::floor(m_areaEdges.front().top), rowTop, rowBottom));
+        rowTop = std::max(rowTop, HeldTo(std::floor(edges.front().top), rowTop, rowBottom));
         rowBottom = std::min(rowBottom, HeldTo(std::ceil(lowest), rowTop, rowBottom));
     }
     if (rowTop >= rowBottom || width <= 0)
@@ -265,11 +266,11 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
         std::fill_n(m_areaSteps.begin(), pitch * rows, 0);
         std::fill_n(rowLo.begin(), rows, INFINITY);
         std::fill_n(rowHi.begin(), rows, -INFINITY);
-        for (; next < m_areaEdges.size() && m_areaEdges[next].top < sEnd; ++next)
+        for (; next < edges.size() && edges[next].top < sEnd; ++next)
             active.push_back(static_cast<uint32_t>(next));
         size_t kept = 0;
         for (const uint32_t k : active) {
-            const AreaEdge& e = m_areaEdges[k];
+            const AreaEdge& e = edges[k];
             if (!(e.bottom > s))
                 continue;
             active[kept++] = k;
@@ -462,3 +463,91 @@ void KvPolygonRenderer::AddAreaRow(const int32_t* steps, int64_t full, int64_t w
     }
 }
 
+
+bool KvPolygonRenderer::AreaInputKey::operator==(const AreaInputKey& other) const
+{
+    return hash[0] == other.hash[0] && hash[1] == other.hash[1] && points == other.points && bounds == other.bounds &&
+           fillRule == other.fillRule && uncovered == other.uncovered && transformed == other.transformed &&
+#if KV_HAVE_MATRIX_LIST
+           (!transformed || transform == other.transform) &&
+#endif
+           clip == other.clip;
+}
+
+namespace {
+
+inline uint64_t MixInput(uint64_t h, uint64_t v, uint64_t k)
+{
+    h ^= v * k;
+    h = (h << 31) | (h >> 33);
+    return h * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+bool KvPolygonRenderer::MakeAreaInputKey(const KvPolygonRenderRequest& request, const KvRect* clipRects, DWORD clipCount,
+                                         LONG fillRule, AreaInputKey& key) const
+{
+    key.transformed = request.transform != nullptr;
+#if KV_HAVE_MATRIX_LIST
+    if (request.transform)
+        key.transform = *request.transform;
+#else
+    if (request.transform)
+        return false;
+#endif
+    key.bounds = m_bounds;
+    key.fillRule = fillRule;
+    key.uncovered = request.uncoveredRuns ? 1 : 0;
+    key.clip.assign(clipRects, clipRects + clipCount);
+    uint64_t a = 0x452821E638D01377ull, b = 0xBE5466CF34E90C6Cull;
+    DWORD points = 0;
+    for (KvContourPosition pos = request.polygon->GetHeadPosition(); pos;) {
+        KvInterfacePtr<IKvContour> contour = request.polygon->GetNext(pos);
+        const float* x;
+        const float* y;
+        const BYTE* types;
+        DWORD n = 0;
+        contour->GetArrays(&x, &y, &types, &n);
+        a = MixInput(a, n, 0xBF58476D1CE4E5B9ull);
+        b = MixInput(b, ~uint64_t{n}, 0x94D049BB133111EBull);
+        if (n == 0 || !x || !y || !types)
+            continue;
+        for (DWORD i = 0; i < n; ++i) {
+            uint32_t bx, by;
+            std::memcpy(&bx, x + i, 4);
+            std::memcpy(&by, y + i, 4);
+            const uint64_t w = (uint64_t{bx} << 32 | by) ^ (uint64_t{types[i]} << 29);
+            a = MixInput(a, w, 0xBF58476D1CE4E5B9ull);
+            b = MixInput(b, w ^ (points + i), 0x94D049BB133111EBull);
+        }
+        points += n;
+    }
+    key.hash[0] = a;
+    key.hash[1] = b;
+    key.points = points;
+    return true;
+}
+
+void KvPolygonRenderer::KeepAreaEdges(AreaInputKey&& key)
+{
+    const size_t bytes = m_areaEdges.size() * sizeof(AreaEdge);
+    std::erase_if(m_keptAreas, [&key](const KeptAreaDrawing& d) { return d.key == key; });
+    if (bytes > kKeptAreaBytes)
+        return;
+    auto held = [this] {
+        size_t n = 0;
+        for (const KeptAreaDrawing& d : m_keptAreas)
+            n += d.edges.size() * sizeof(AreaEdge);
+        return n;
+    };
+    while (!m_keptAreas.empty() && held() + bytes > kKeptAreaBytes) {
+        auto oldest = std::min_element(m_keptAreas.begin(), m_keptAreas.end(),
+                                       [](const KeptAreaDrawing& l, const KeptAreaDrawing& r) { return l.lastUse < r.lastUse; });
+        m_keptAreas.erase(oldest);
+    }
+    KeptAreaDrawing& kept = m_keptAreas.emplace_back();
+    kept.key = std::move(key);
+    kept.edges.swap(m_areaEdges);
+    kept.lastUse = ++m_keptUse;
+}
