@@ -185,13 +185,19 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     const bool keyed = request.deliverTop > m_bounds.top || !last || !m_savedSweeps.empty();
     const SweepKey key = keyed ? MakeSweepKey(ctx.fillRule) : SweepKey{};
     m_areaEdgesCollected = false;
+    // A drawing by area whose later calls are to come keeps the area edges of all its rows (the
+    // estimate collected them already, unless the decision was taken before); a drawing's last
+    // call needs only its own rows'.
+    const bool keep = inputKeyed && !last;
     const bool byArea = DrawByArea(keyed ? &key : nullptr, clipRects, clipCount) &&
-                        (m_areaEdgesCollected || CollectAreaEdges(m_areaEdges, request.deliverTop, request.deliverBottom));
+                        (m_areaEdgesCollected ||
+                         (keep ? CollectAreaEdges(m_areaEdges)
+                               : CollectAreaEdges(m_areaEdges, request.deliverTop, request.deliverBottom)));
     if (byArea)
         RenderByArea(ctx, clipRects, clipCount, m_areaEdges);
-    // The whole drawing's area edges, collected for the estimate, serve its later calls; the
-    // edge records are not needed for them.
-    if (byArea && m_areaEdgesCollected && inputKeyed && !last) {
+    // The whole drawing's area edges serve its later calls; the edge records are not needed for
+    // them.
+    if (byArea && keep) {
         KeepAreaEdges(std::move(inputKey));
         if (m_edges.capacity() > (size_t{1} << 16))
             m_edges = {};

@@ -414,11 +414,14 @@ TEST(KvSelfCrossingRows, BandsOfADrawingByAreaBuildItsEdgesOnce)
             EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
             EXPECT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
         }
-        // The last band ended the drawing: a new one builds its edges again.
-        KvPolygonRenderRequest again = cases[c];
-        again.deliverTop = 10;
-        again.deliverBottom = 13;
-        renderer.RenderClipped(again, &KvCoverageCapture::Callback, &parts);
+        // The last band ended the drawing: the same drawing again builds its edges once more,
+        // for all its bands again.
+        for (LONG top = 0; top < 49; top += 3) {
+            KvPolygonRenderRequest part = cases[c];
+            part.deliverTop = top;
+            part.deliverBottom = std::min<LONG>(top + 3, 49);
+            renderer.RenderClipped(part, &KvCoverageCapture::Callback, &parts);
+        }
         EXPECT_EQ(renderer.EdgesBuilt(), 2 * oneBuild);
     }
 }
