@@ -11,54 +11,14 @@
 #include "KvVector/KvPolygonBuffered.h"
 #include "KvVector/KvPolygonRenderer.h"
 #include "KvVector/KvVectorDrawPen.h"
+#include "KvLib2/KvVector/tests/KvSelfCrossingOutlines.h"
 #include "KvLib2/KvVector/tests/allocation/KvAllocationCounts.h"
-
-namespace {
-
-// Off-curve points at fixed pseudo-random places across a box of `size`, as a font of such points
-// gives them: each pair of on-curve midpoints is joined by a long quadratic curve, raised here to
-// the cubic the font adapter makes of it.
-KvInterfacePtr<IKvPolygon> ScatteredCurves(int points, float size)
-{
-    uint64_t state = 1;
-    auto next = [&state, size] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<float>((state >> 33) % 10000) / 10000.0f * size;
-    };
-    std::vector<float> ox(static_cast<size_t>(points)), oy(static_cast<size_t>(points));
-    for (int i = 0; i < points; ++i)
-        ox[static_cast<size_t>(i)] = next(), oy[static_cast<size_t>(i)] = next();
-    std::vector<float> x, y;
-    std::vector<BYTE> t;
-    auto mid = [&](int i, bool second) {
-        const size_t a = static_cast<size_t>(i % points), b = static_cast<size_t>((i + 1) % points);
-        return second ? (oy[a] + oy[b]) / 2 : (ox[a] + ox[b]) / 2;
-    };
-    x.push_back(mid(0, false)), y.push_back(mid(0, true)), t.push_back(KV_PT_MOVETO_CLOSED);
-    for (int i = 1; i <= points; ++i) {
-        const float qx = ox[static_cast<size_t>(i % points)], qy = oy[static_cast<size_t>(i % points)];
-        const float sx = x.back(), sy = y.back(), ex = mid(i, false), ey = mid(i, true);
-        x.push_back(sx + (qx - sx) * 2 / 3), y.push_back(sy + (qy - sy) * 2 / 3), t.push_back(KV_PT_CUBIC);
-        x.push_back(ex + (qx - ex) * 2 / 3), y.push_back(ey + (qy - ey) * 2 / 3), t.push_back(KV_PT_CUBIC);
-        x.push_back(ex), y.push_back(ey), t.push_back(KV_PT_LINETO);
-    }
-    x.pop_back(), y.pop_back(), t.pop_back();  // the last curve ends on the first point
-    KvInterfacePtr<IKvPolygon> p(static_cast<IKvPolygon*>(new KvPolygon));
-    float *px, *py;
-    BYTE* pt;
-    p->AddContour(&px, &py, &pt, static_cast<DWORD>(x.size()), false, false);
-    for (size_t i = 0; i < x.size(); ++i)
-        px[i] = x[i], py[i] = y[i], pt[i] = t[i];
-    return p;
-}
-
-}  // namespace
 
 // A wide pen folds on the curves' tight turns, so every short chord becomes a piece of four
 // points; a piece holds its points, its contour and its place in the list, not room for 64 points.
 TEST(KvHostileOutlineAllocation, AStrokesPiecesHoldLittleMoreThanTheirPoints)
 {
-    const KvInterfacePtr<IKvPolygon> outline = ScatteredCurves(2000, 500.0f);
+    const KvInterfacePtr<IKvPolygon> outline = KvCrossingPolygon({KvScatterContour(2000, 0, 0, 500)});
     KvVDPStrokeSettings pen;
     pen.width = 12;
     KvVectorDrawPen stroker;
