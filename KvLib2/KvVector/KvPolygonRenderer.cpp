@@ -185,10 +185,11 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     const bool keyed = request.deliverTop > m_bounds.top || !last || !m_savedSweeps.empty();
     const SweepKey key = keyed ? MakeSweepKey(ctx.fillRule) : SweepKey{};
     m_areaEdgesCollected = false;
-    // A drawing by area whose later calls are to come keeps the area edges of all its rows (the
-    // estimate collected them already, unless the decision was taken before); a drawing's last
-    // call needs only its own rows'.
-    const bool keep = inputKeyed && !last;
+    // The first call of a drawing by area whose later calls are to come keeps the area edges of
+    // all its rows (the estimate collected them already, unless the decision was taken before),
+    // where they fit in what may be kept; any other call needs only its own rows'.
+    const bool keep = inputKeyed && !last && request.deliverTop <= m_bounds.top &&
+                      static_cast<size_t>(m_edgeCount) * sizeof(AreaEdge) <= kKeptAreaBytes;
     const bool byArea = DrawByArea(keyed ? &key : nullptr, clipRects, clipCount) &&
                         (m_areaEdgesCollected ||
                          (keep ? CollectAreaEdges(m_areaEdges)
