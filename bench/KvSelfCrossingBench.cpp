@@ -12,8 +12,21 @@
 // BM_SelfCrossingFreeType fills the outlines with FreeType's smooth rasteriser for comparison;
 // BM_SelfCrossingVsFreeType reports ours over FreeType's per outline.
 //
+// BM_HostileStrokeHeld strokes a letter of 8000 scattered off-curve points (every curve long and
+// across the letter) 200 pixels high, 6 pixels wide as the outline effects do, into the drawing
+// engine's path and reports the pieces, points and heap bytes the stroke holds, per piece too.
+// BM_HostileBands fills that stroke in 8 bands of rows as the host draws a large picture, and
+// reports the edge records built over all bands per edge of the drawing.
+//
+// Figures (one thread): the stroke's 52,426 pieces of 304,474 points hold 15.9 MB, 318 bytes a
+// piece (41.6 MB, 832 bytes a piece, before a contour's arrays took their first size as asked);
+// the 8 bands build 1 edge record per edge of the drawing and take 120 ms of processor time
+// (8 records and 235 ms before the first band kept its area edges for the others).
+//
 //   bin/KvSelfCrossingBench --benchmark_filter=BM_SelfCrossingFill
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstring>
 #include <string>
@@ -21,6 +34,7 @@
 #include FT_FREETYPE_H
 
 #include "KvText/KvGlyphCoverage.h"
+#include "KvLib2/KvVector/KvPolygonBuffered.h"
 #include "KvLib2/KvVector/KvVectorDrawPen.h"
 #include "KvLib2/KvVector/tests/KvSelfCrossingOutlines.h"
 #include "bench/KvBenchCoverage.h"
@@ -117,6 +131,55 @@ void BM_SelfCrossingStroke(benchmark::State& state)
     state.SetLabel(std::string(Name(which)) + (state.range(1) ? "" : " sweep only"));
 }
 BENCHMARK(BM_SelfCrossingStroke)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.2);
+
+KvInterfacePtr<IKvPolygon> HostileStroke(float width)
+{
+    KvVDPStrokeSettings settings;
+    settings.width = width;
+    KvVectorDrawPen pen;
+    pen.SetScale(1.0f);
+    KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygonBuffered));
+    pen.Stroke(stroke, KvCrossingPolygon({KvScatterContour(8000, kWidth / 2.0 - 100, 0, kHeight)}), settings);
+    return stroke;
+}
+
+void BM_HostileStrokeHeld(benchmark::State& state)
+{
+    double held = 0, pieces = 0, points = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        KvInterfacePtr<IKvPolygon> stroke = HostileStroke(6.0f);
+        held = static_cast<double>(mallinfo2().uordblks - before);
+        pieces = stroke->GetContourCount();
+        points = stroke->GetPointCount();
+    }
+    state.counters["pieces"] = pieces;
+    state.counters["points"] = points;
+    state.counters["heldMB"] = held / (1 << 20);
+    state.counters["bytesPerPiece"] = held / pieces;
+}
+BENCHMARK(BM_HostileStrokeHeld)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_HostileBands(benchmark::State& state)
+{
+    KvInterfacePtr<IKvPolygon> stroke = HostileStroke(6.0f);
+    KvBenchCoverage buffer(kWidth, kHeight);
+    const KvRect clip(0, 0, kWidth, kHeight);
+    KvPolygonRenderer renderer;
+    constexpr LONG kBands = 8;
+    for (auto _ : state)
+        for (LONG b = 0; b < kBands; ++b)
+            renderer.RenderClipped({.polygon = stroke, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true,
+                                    .deliverTop = b * kHeight / kBands, .deliverBottom = (b + 1) * kHeight / kBands},
+                                   &KvBenchCoverage::Write, &buffer);
+    KvPolygonRenderer whole;
+    whole.RenderClipped({.polygon = stroke, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
+                        &KvBenchCoverage::Write, &buffer);
+    state.counters["edgesBuiltPerEdge"] =
+        static_cast<double>(renderer.EdgesBuilt()) / static_cast<double>(state.iterations()) /
+        static_cast<double>(whole.EdgesBuilt());
+}
+BENCHMARK(BM_HostileBands)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 // Ours, recorded per outline for the ratio.
 void BM_SelfCrossingOurs(benchmark::State& state)

@@ -6,8 +6,15 @@ font can have it, for the scan converter's benchmarks and the host's tests of su
                   nearly every other (some 4.5 million crossings)
   conic8000.ttf   a star of 4000 points with an off-curve point between each pair (8000 points)
   winding300.ttf  one contour of 3000 points that winds 300 times about the centre
+  scatter8000.ttf one contour of 8000 off-curve points at random places across the em box (a fixed
+                  seed): every conic is long and crosses the letter
+  comb4000.ttf    a comb of 4000 thin full-height teeth with staggered tops (16,000 points, no
+                  crossings), on an em of 16384 units
+  stack80.ttf     a star of 400 points drawn 80 times, each copy one unit right of the last: nearly
+                  coincident edges
 
-Family names "Kv Star", "Kv Conic" and "Kv Winding"; code page 1252.
+Family names "Kv Star", "Kv Conic", "Kv Winding", "Kv Scatter", "Kv Comb" and "Kv Stack"; code
+page 1252.
 
   make_hostile_fonts.py FOLDER
 """
@@ -48,12 +55,41 @@ def winding(turns, per_turn):
     return pts
 
 
-def glyph(pts):
-    pts = [(int(round(x)), int(round(y)), on) for x, y, on in pts]
+def scatter(points, seed):
+    # A small linear congruential generator, so that the font is the same wherever it is made.
+    state = seed
+    pts = []
+    for _ in range(points):
+        state = (state * 6364136223846793005 + 1442695040888963407) % 2 ** 64
+        x = 100 + (state >> 33) % 1800
+        state = (state * 6364136223846793005 + 1442695040888963407) % 2 ** 64
+        y = -200 + (state >> 33) % 1800
+        pts.append((x, y, 0))
+    return pts
+
+
+def comb(teeth, pitch, height):
+    # Up each tooth's left side, across its top, down its right side, along the base to the next.
+    pts = []
+    for i in range(teeth):
+        x = 200 + pitch * i
+        top = height * (0.7 + 0.3 * ((i * 7) % 11) / 10.0)
+        pts += [(x, 0, 1), (x, top, 1), (x + pitch // 2, top, 1), (x + pitch // 2, 0, 1)]
+    return pts  # clockwise (up, across, down), as TrueType fills
+
+
+def glyph(contours):
+    if contours and not isinstance(contours[0], list):
+        contours = [contours]
+    pts = [(int(round(x)), int(round(y)), on) for c in contours for x, y, on in c]
     xs_ = [p[0] for p in pts]
     ys_ = [p[1] for p in pts]
-    data = struct.pack(">hhhhh", 1, min(xs_), min(ys_), max(xs_), max(ys_))
-    data += struct.pack(">H", len(pts) - 1) + struct.pack(">H", 0)
+    data = struct.pack(">hhhhh", len(contours), min(xs_), min(ys_), max(xs_), max(ys_))
+    last = -1
+    for c in contours:
+        last += len(c)
+        data += struct.pack(">H", last)
+    data += struct.pack(">H", 0)
     data += bytes(p[2] for p in pts)  # 16-bit deltas, no repeats
     x = y = 0
     xs = ys = b""
@@ -65,18 +101,21 @@ def glyph(pts):
     return out + b"\0" * (-len(out) % 4), (min(xs_), min(ys_), max(xs_), max(ys_)), len(pts)
 
 
-def make(family, pts):
+def make(family, pts, em=2048):
+    k = em // 2048  # the metrics below are for an em of 2048 units
     first, last = 0x20, 0x7E
     count = 3  # .notdef and the space without outline, then the one outline every letter maps to
     g, box, npts = glyph(pts)
     glyf = g
     loca = struct.pack(">4I", 0, 0, 0, len(g))
-    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 2048, 0, 0,
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, em, 0, 0,
                        *box, 0, 8, 2, 1, 0)
-    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 1700, -300, 0, 2000, 0, 0, box[2], 1, 0, 0, 0, 0, 0,
-                       0, 0, count)
-    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, npts, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
-    hmtx = struct.pack(">HhHhHh", 600, 0, 600, 0, 2000, box[0])
+    advance = 2000 if em == 2048 else box[2] + 200 * k
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 1700 * k, -300 * k, 0, advance, 0, 0, box[2],
+                       1, 0, 0, 0, 0, 0, 0, 0, count)
+    contours = g[0] << 8 | g[1]
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, npts, contours, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">HhHhHh", 600 * k, 0, 600 * k, 0, advance, box[0])
     # one segment 0x20..0x7E through the glyph id array (the space 1, every letter 2), then the
     # closing segment
     seg = 2
@@ -89,7 +128,7 @@ def make(family, pts):
     cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
     os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 1000, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 1, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
-    os2 += struct.pack(">hhhHH", 1700, -300, 0, 1700, 300) + struct.pack(">II", 1, 0)
+    os2 += struct.pack(">hhhHH", 1700 * k, -300 * k, 0, 1700 * k, 300 * k) + struct.pack(">II", 1, 0)
     post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
     names = [(1, family), (2, "Regular"), (4, family + " Regular"), (6, family.replace(" ", "") + "-Regular")]
     return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
@@ -103,10 +142,13 @@ def main():
         "star3000.ttf": ("Kv Star", star(3000, 1499, False)),
         "conic8000.ttf": ("Kv Conic", star(4000, 1999, True)),
         "winding300.ttf": ("Kv Winding", winding(300, 10)),
+        "scatter8000.ttf": ("Kv Scatter", scatter(8000, 1)),
+        "comb4000.ttf": ("Kv Comb", comb(4000, 4, 14000), 16384),
+        "stack80.ttf": ("Kv Stack", [[(x + k, y, on) for x, y, on in star(400, 199, False)] for k in range(80)]),
     }
-    for name, (family, pts) in fonts.items():
+    for name, (family, pts, *em) in fonts.items():
         with open(os.path.join(folder, name), "wb") as f:
-            f.write(make(family, pts))
+            f.write(make(family, pts, *em))
 
 
 if __name__ == "__main__":

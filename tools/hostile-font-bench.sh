@@ -1,17 +1,47 @@
 #!/usr/bin/env bash
 # Times whole host runs with the made hostile fonts (bench/make_hostile_fonts.py: letters that are
-# a star of 3000 points, of 8000 conic points, and a contour that winds 300 times), each run's
-# processor time, wall time and peak resident memory, one line a run:
+# a star of 3000 points, of 8000 conic points, a contour that winds 300 times, 8000 off-curve
+# points at random places, a comb of 4000 thin teeth, and a star of 400 points drawn 80 times one
+# unit apart), each run's processor time (user + system), wall time and peak resident memory, one
+# line a run:
 #
-#   effects   "AgW" on 500 x 500 at --threads 1, the first effect of each of the 14 categories
-#             and Steel, Neon Text and Echo
-#   large     "AgW" on 10000 x 7500 and 30000 x 3000 in Plain Text and Steel
+#   effects   "AgW" on 500 x 500, at --threads 1 and at the default threads: one effect of each of
+#             the 14 categories (a stroking one where the category has it), then Steel, Neon Text,
+#             NeonFilled and Echo
+#   large     "AgW" on 10000 x 7500 and 30000 x 3000 in Plain Text, Steel, Neon Text, NeonFilled
+#             and a stroking effect of each Blend family, at --threads 1
 #
 #   tools/hostile-font-bench.sh [effects|large|all] [LUMVERO] [TIMEOUT]
 #
 # LUMVERO (default build/bin/lumvero, its plug-in and KvSampleImage beside it) lets an earlier
-# build be measured;
-# a run past TIMEOUT seconds (default 120) is stopped and shown as "past".
+# build be measured; a run past TIMEOUT seconds (default 120) is stopped and shown as "past".
+# KV_BENCH_FONTS (families, comma-separated) and KV_BENCH_EFFECTS (likewise) narrow the runs.
+#
+# Figures, peak MB and processor s (user + system) at --threads 1, before and after a contour's
+# arrays took their first size as asked, the converter's edge records and area edges their exact
+# room, a drawing by area no runs for the sweep, and the bands of a drawing by area its edges once:
+#
+#   "AgW" 500 x 500                      before           after
+#   Kv Scatter  Outline Text             313 MB 0.88 s    180 MB 0.52 s
+#   Kv Scatter  Neon Text                419 MB 2.21 s    265 MB 2.07 s
+#   Kv Scatter  NeonFilled               423 MB 2.11 s    270 MB 1.76 s
+#   Kv Stack    Neon Text                305 MB 3.64 s    194 MB 3.30 s
+#   Kv Comb     NeonFilled               158 MB 1.27 s    103 MB 0.96 s
+#   Kv Conic    NeonFilled               100 MB 0.79 s     75 MB 1.10 s
+#   Kv Star, Kv Winding: every effect under 100 MB and 3 s before and after
+#
+#   "AgW" 10000 x 7500                   before            after
+#   Kv Scatter  Steel                    1495 MB 25.8 s    1018 MB 20.0 s
+#   Kv Scatter  NeonFilled               1776 MB 81.6 s    1319 MB 74.2 s
+#   Kv Scatter  FinePrintBlendOutlineDuo 1781 MB 55.5 s    1155 MB 33.1 s
+#   Kv Stack    NeonFilled               1048 MB 71.6 s    1074 MB 65.9 s
+#   Kv Stack    FinePrintBlendOutlineDuo 1032 MB 42.7 s     901 MB 32.2 s
+#   Kv Comb     NeonFilled                662 MB 26.8 s     756 MB 18.8 s
+#   Kv Conic    NeonFilled                505 MB 26.2 s     578 MB 16.2 s
+#
+# A drawing by area keeps its area edges from its first band to its last (up to 256 MB for all
+# drawings), which costs memory where several layers' strokes are kept at once (Kv Comb, Kv Conic)
+# and saves building and collecting them in every band.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
@@ -26,39 +56,60 @@ export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" KV_FONT_NAME_CACH
 python3 bench/make_hostile_fonts.py "$XDG_DATA_HOME/fonts"
 fc-cache "$XDG_DATA_HOME/fonts" >/dev/null 2>&1 || true
 
-run() {  # font effect width height
-  local font=$1 effect=$2 w=$3 h=$4
+run() {  # font effect width height [threads]
+  local font=$1 effect=$2 w=$3 h=$4 threads=${5:-1}
   local in="$work/in-${w}x$h.png"
   [ -f "$in" ] || "$(dirname "$host")/KvSampleImage" "$in" "$w" "$h" >/dev/null
-  local status=0
-  /usr/bin/time -f '%U %S %e %M' -o "$work/time" timeout "$limit" "$host" --threads 1 --text AgW \
+  local status=0 args=(--threads "$threads")
+  [ "$threads" = default ] && args=()
+  /usr/bin/time -f '%U %S %e %M' -o "$work/time" timeout "$limit" "$host" "${args[@]}" --text AgW \
     --font "$font" --effect "$effect" "$in" "$work/out.png" >/dev/null 2>"$work/err" || status=$?
   read -r user sys wall kb <"$work/time" || true
   if [ "$status" -eq 124 ]; then
-    printf '%-11s %-38s %6s x %-5s past %ss\n' "$font" "$effect" "$w" "$h" "$limit"
+    printf '%-11s %-36s %6s x %-5s t%-7s past %ss\n' "$font" "$effect" "$w" "$h" "$threads" "$limit"
   elif [ "$status" -ne 0 ]; then
-    printf '%-11s %-38s %6s x %-5s failed (%s): %s\n' "$font" "$effect" "$w" "$h" "$status" "$(head -c 200 "$work/err")"
+    printf '%-11s %-36s %6s x %-5s t%-7s failed (%s): %s\n' "$font" "$effect" "$w" "$h" "$threads" "$status" \
+      "$(head -c 200 "$work/err")"
   else
-    printf '%-11s %-38s %6s x %-5s %6.2f s cpu %6.2f s wall %6d MB\n' "$font" "$effect" "$w" "$h" \
+    printf '%-11s %-36s %6s x %-5s t%-7s %6.2f s cpu %6.2f s wall %6d MB\n' "$font" "$effect" "$w" "$h" "$threads" \
       "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$wall" $((kb / 1024))
   fi
+  rm -f "$work/out.png"
 }
 
-fonts=("Kv Star" "Kv Conic" "Kv Winding")
+fonts=("Kv Star" "Kv Conic" "Kv Winding" "Kv Scatter" "Kv Comb" "Kv Stack")
+[ -n "${KV_BENCH_FONTS:-}" ] && IFS=, read -r -a fonts <<<"$KV_BENCH_FONTS"
+pick() {  # the effects of KV_BENCH_EFFECTS that are among the arguments, or all of them
+  local e
+  for e in "$@"; do
+    if [ -z "${KV_BENCH_EFFECTS:-}" ] || [[ ",$KV_BENCH_EFFECTS," == *",$e,"* ]]; then echo "$e"; fi
+  done
+}
 if [ "$which" = effects ] || [ "$which" = all ]; then
-  # The first effect of each category, in catalogue order, then the three named ones.
-  mapfile -t effects < <("$host" --list-effects | awk -F'\t' '!seen[$1]++ { print $2 }')
-  effects+=("Steel" "Neon Text" "Echo")
+  # The stroking effect of a category where it has one, else its first in catalogue order, then
+  # the named ones.
+  stroking=("BricksLGTextureFlatOutlineStretch" "Outline Text" "BricksLGTextureBevel")
+  mapfile -t effects < <("$host" --list-effects | awk -F'\t' '
+    BEGIN { s["Lined"] = "BricksLGTextureFlatOutlineStretch"; s["Outline"] = "Outline Text"; s["Bevel"] = "BricksLGTextureBevel" }
+    { if (!($1 in first)) { first[$1] = $2; order[++n] = $1 } if ($1 in s && $2 == s[$1]) has[$1] = 1 }
+    END { for (i = 1; i <= n; ++i) print (order[i] in has) ? s[order[i]] : first[order[i]] }')
+  effects+=("Steel" "Neon Text" "NeonFilled" "Echo")
+  mapfile -t effects < <(pick "${effects[@]}")
   for font in "${fonts[@]}"; do
-    for effect in "${effects[@]}"; do
-      run "$font" "$effect" 500 500
+    for threads in 1 default; do
+      for effect in "${effects[@]}"; do
+        run "$font" "$effect" 500 500 "$threads"
+      done
     done
   done
 fi
 if [ "$which" = large ] || [ "$which" = all ]; then
+  # A stroking effect of each Blend family (BlendLined, BlendOutline, BlendDuoLined, BlendDuoOutline).
+  mapfile -t effects < <(pick "Plain Text" "Steel" "Neon Text" "NeonFilled" FinePrintBlendFlatOutline \
+    FinePrintBlendOutline FinePrintBlendFlatOutlineDuo FinePrintBlendOutlineDuo)
   for size in "10000 7500" "30000 3000"; do
     for font in "${fonts[@]}"; do
-      for effect in "Plain Text" "Steel"; do
+      for effect in "${effects[@]}"; do
         # shellcheck disable=SC2086
         run "$font" "$effect" $size
       done

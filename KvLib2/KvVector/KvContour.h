@@ -90,8 +90,10 @@ protected:
     ~IKvContour() = default;
 };
 
-// The contour's point arrays: plain numbers, grown in steps of 64 elements; the element count
-// may exceed the contour's point count (after Clear or SetCountRaw).
+// The contour's point arrays: plain numbers, grown in steps of 64 elements past their first size,
+// which is taken as asked (a stroke's pieces are contours of four to eight points, and one long
+// stroke holds hundreds of thousands of them); the element count may exceed the contour's point
+// count (after Clear or SetCountRaw).
 template <class T>
 class KvContourArray {
 public:
@@ -137,7 +139,7 @@ private:
     void Reserve(DWORD needed)
     {
         if (needed > m_v.capacity())
-            m_v.reserve((needed / 64 + 1) * 64);
+            m_v.reserve(m_v.capacity() == 0 ? needed : (needed / 64 + 1) * 64);
     }
     std::vector<T> m_v;
 };

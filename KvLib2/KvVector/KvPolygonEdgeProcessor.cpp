@@ -385,6 +385,23 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
 {
     const bool flattenFirst = RotatesOutOfPlane(transform);
     m_edgeCount = 0;
+    // The edge records take their room at once where the lines alone pass what is held (curves
+    // may add more): grown by doubling as the contours come, a stroke of hundreds of thousands
+    // of pieces would hold up to twice the records it makes.
+    size_t lineEdges = 0;
+    for (const PolygonRenderInput& in : inputs) {
+        if (!in.source)
+            continue;
+        if (in.kind == KV_INPUT_POLYGON) {
+            IKvPolygon* polygon = const_cast<IKvPolygon*>(static_cast<const IKvPolygon*>(in.source));
+            for (KvContourPosition pos = polygon->GetHeadPosition(); pos;)
+                lineEdges += polygon->GetNext(pos)->GetPointCount() + 1;
+        } else if (in.kind == KV_INPUT_REGION) {
+            lineEdges += 4 * static_cast<size_t>(static_cast<const KvPolygonClipRects*>(in.source)->count);
+        }
+    }
+    if (lineEdges + 500 > m_edges.capacity())
+        m_edges.reserve(lineEdges + 500);
     m_maxAbsSlope = 0;  // the line edges raise it; a clip's sides (slope 0 or horizontal) never do
     for (const PolygonRenderInput& in : inputs) {
         if (!in.source)
@@ -396,6 +413,7 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
             AddRegionEdges(static_cast<const KvPolygonClipRects*>(in.source), in.tag);
     }
     m_activeSorted = 0;
+    m_edgesBuilt += m_edgeCount;
     if (sorted)
         SortEdges();
     return m_edgeCount;

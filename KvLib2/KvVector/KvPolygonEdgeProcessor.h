@@ -103,6 +103,8 @@ public:
     virtual bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing);
 
     KvPolygonEdge* GetEdges() { return m_edges.data(); }
+    // The edge records built since the processor was made, all calls together.
+    uint64_t EdgesBuilt() const { return m_edgesBuilt; }
     const DWORD* GetSortedOrder() const { return m_sorted.data(); }
     KvPolygonEdge* GetActiveHead() const { return m_activeHead; }
     bool GetEqualSlopeFlag() const { return m_equalSlope != 0; }
@@ -151,6 +153,7 @@ protected:
     DWORD m_orderBreaks = kOrderUnknown;
     const KvPolygonEdge* m_orderBreakAt = nullptr;
     double m_maxAbsSlope = 0;  // over the non-horizontal edges of this render call
+    uint64_t m_edgesBuilt = 0;
     float m_crossingBaseY = 0.0f;
 
 private:

@@ -213,14 +213,15 @@ private:
     // upper bound on them worked out without sweeping.
     bool SweepWorkPast(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
     bool DrawByArea(const SweepKey* key, const KvRect* clipRects, DWORD clipCount);
-    // The whole drawing by area, its rows in strips: the rows the request delivers only.
-    void RenderByArea(BandContext& ctx, const KvRect* clipRects, DWORD clipCount);
     // A polygon edge as the estimate and the drawing by area read it: from its top to its bottom,
     // x at its top and its slope, with the sign of its winding.
     struct AreaEdge {
         float top, bottom, x, slope;
         int32_t sign;
     };
+    // The whole drawing by area from its area edges, its rows in strips: the rows the request
+    // delivers only.
+    void RenderByArea(BandContext& ctx, const KvRect* clipRects, DWORD clipCount, const std::vector<AreaEdge>& edges);
     // The polygon's edges that are not horizontal and reach into the rows from rowTop to rowBottom,
     // in order of their tops; answers false when an edge's other end is not found (then nothing is
     // drawn by area). A band of a drawing needs only the edges over its own rows.
@@ -228,6 +229,37 @@ private:
                           LONG rowBottom = std::numeric_limits<LONG>::max());
     std::vector<AreaEdge> m_areaEdges;
     bool m_areaEdgesCollected = false;  // m_areaEdges holds this call's edges
+
+    // The area edges of a drawing by area that delivers its rows over several calls (the bands of
+    // a larger drawing), kept from its first call to its last, so that each later call draws its
+    // rows from them rather than building and collecting the drawing's edges again. A call is of
+    // the same drawing when it has the same points, transform, clip and rules.
+    struct AreaInputKey {
+        uint64_t hash[2] = {0, 0};  // of the polygon's contours: their counts, points and types
+        DWORD points = 0;
+        KvRect bounds{0, 0, -1, -1};
+        LONG fillRule = 0;
+        BYTE uncovered = 0;
+        bool transformed = false;
+#if KV_HAVE_MATRIX_LIST
+        KvMatrixList transform;
+#endif
+        std::vector<KvRect> clip;
+        bool operator==(const AreaInputKey& other) const;
+    };
+    struct KeptAreaDrawing {
+        AreaInputKey key;
+        std::vector<AreaEdge> edges;
+        uint64_t lastUse = 0;
+    };
+    // What the kept area edges may hold at most (the longest unused go first).
+    static constexpr size_t kKeptAreaBytes = size_t{256} << 20;
+    // False for an input that cannot be told apart from another by its key (then nothing is kept).
+    bool MakeAreaInputKey(const KvPolygonRenderRequest& request, const KvRect* clipRects, DWORD clipCount,
+                          LONG fillRule, AreaInputKey& key) const;
+    void KeepAreaEdges(AreaInputKey&& key);
+    std::vector<KeptAreaDrawing> m_keptAreas;
+    uint64_t m_keptUse = 0;
     std::vector<LONG> m_edgeBefore;
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
     // without working the bound out again.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "KvVector/KvPolygon.h"
@@ -72,6 +73,36 @@ inline KvCrossingContour KvWindingContour(int turns, int pointsPerTurn, double c
         c.Add(cx + r * std::cos(t), cy + r * std::sin(t), KV_PT_LINETO);
     }
     return c;
+}
+
+// One contour of `points` off-curve points at fixed pseudo-random places across a box of `size`
+// from (x, y), as a font of nothing but off-curve points has it: each pair of on-curve midpoints is
+// joined by a quadratic curve, raised to two cubic control points, that is long and crosses the
+// letter.
+inline KvCrossingContour KvScatterContour(int points, double x, double y, double size)
+{
+    uint64_t state = 1;
+    auto next = [&state, size] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>((state >> 33) % 10000) / 10000.0 * size;
+    };
+    std::vector<double> ox(static_cast<size_t>(points)), oy(static_cast<size_t>(points));
+    for (size_t i = 0; i < ox.size(); ++i)
+        ox[i] = x + next(), oy[i] = y + next();
+    auto mid = [&](int i, const std::vector<double>& v) {
+        return (v[static_cast<size_t>(i % points)] + v[static_cast<size_t>((i + 1) % points)]) / 2;
+    };
+    KvCrossingContour c;
+    c.Add(mid(0, ox), mid(0, oy), KV_PT_LINETO);
+    for (int i = 1; i <= points; ++i) {
+        const double qx = ox[static_cast<size_t>(i % points)], qy = oy[static_cast<size_t>(i % points)];
+        const double sx = c.x.back(), sy = c.y.back(), ex = mid(i, ox), ey = mid(i, oy);
+        c.Add(sx + (qx - sx) * 2 / 3, sy + (qy - sy) * 2 / 3, KV_PT_CUBIC);
+        c.Add(ex + (qx - ex) * 2 / 3, ey + (qy - ey) * 2 / 3, KV_PT_CUBIC);
+        if (i < points)
+            c.Add(ex, ey, KV_PT_LINETO);
+    }
+    return c;  // the last curve ends on the first point, which closes the contour
 }
 
 inline KvInterfacePtr<IKvPolygon> KvCrossingPolygon(std::initializer_list<KvCrossingContour> contours)

@@ -6,6 +6,7 @@
 // check the coverage by area against what the windings make of each pixel and against the sweep
 // on plain shapes, check that a drawing comes out alike in all its rows (no seam where a method
 // would change), and that it comes out the same whole and drawn in bands of rows.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -375,4 +376,52 @@ TEST(KvSelfCrossingRows, AreaRowsDrawnInBandsAreTheWholeDrawingsRows)
                 EXPECT_FALSE(renderer.Swept());
             }
         }
+}
+
+// The bands of a drawing by area that the host draws in turn: the first keeps the drawing's area
+// edges and the others draw their rows from them, so the edges are built once for all the bands,
+// and the rows are those of the whole drawing, by either rule and with a clip of two stretches.
+TEST(KvSelfCrossingRows, BandsOfADrawingByAreaBuildItsEdgesOnce)
+{
+    KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(1000, 499, 30, 24, 23, true)});
+    const std::vector<KvRect> banded = {KvRect(0, 0, 25, 20), KvRect(30, 0, 61, 20), KvRect(4, 20, 58, 49)};
+    const KvRect all(0, 0, 61, 49);
+    const KvPolygonRenderRequest cases[] = {
+        {.polygon = star, .clipRects = &all, .clipCount = 1, .nonZeroWinding = true},
+        {.polygon = star, .clipRects = banded.data(), .clipCount = 3},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        SCOPED_TRACE(testing::Message() << "case " << c);
+        CountingRenderer wholeRenderer(KvPolygonRenderer::kCrossingWork, KvPolygonRenderer::kSweepWork);
+        const KvCoverageCapture whole = wholeRenderer.Draw(cases[c]);
+        ASSERT_FALSE(wholeRenderer.Swept());
+        const uint64_t oneBuild = wholeRenderer.EdgesBuilt();
+        CountingRenderer renderer(KvPolygonRenderer::kCrossingWork, KvPolygonRenderer::kSweepWork);
+        KvCoverageCapture parts;
+        int bands = 0;
+        for (LONG top = 0; top < 49; top += 3, ++bands) {
+            KvPolygonRenderRequest part = cases[c];
+            part.deliverTop = top;
+            part.deliverBottom = std::min<LONG>(top + 3, 49);
+            renderer.RenderClipped(part, &KvCoverageCapture::Callback, &parts);
+        }
+        EXPECT_FALSE(renderer.Swept());
+        EXPECT_EQ(renderer.EdgesBuilt(), oneBuild) << "over " << bands << " bands";
+        ASSERT_EQ(parts.rows.size(), whole.rows.size());
+        for (const auto& [y, row] : whole.rows) {
+            const auto found = parts.rows.find(y);
+            ASSERT_NE(found, parts.rows.end()) << "row " << y;
+            EXPECT_EQ(found->second.pixels, row.pixels) << "row " << y;
+            EXPECT_EQ(found->second.spans.size(), row.spans.size()) << "row " << y;
+        }
+        // The last band ended the drawing: the same drawing again builds its edges once more,
+        // for all its bands again.
+        for (LONG top = 0; top < 49; top += 3) {
+            KvPolygonRenderRequest part = cases[c];
+            part.deliverTop = top;
+            part.deliverBottom = std::min<LONG>(top + 3, 49);
+            renderer.RenderClipped(part, &KvCoverageCapture::Callback, &parts);
+        }
+        EXPECT_EQ(renderer.EdgesBuilt(), 2 * oneBuild);
+    }
 }

@@ -4,6 +4,9 @@
 // pieces as a stroke into a fresh polygon.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -11,22 +14,62 @@
 #include "KvVector/KvVectorDrawPen.h"
 #include "KvLib2/KvVector/tests/KvVectorTestPoints.h"
 #include "KvLib2/KvUtil2/tests/KvReplacedAllocation.h"
+#include "KvLib2/KvVector/tests/allocation/KvAllocationCounts.h"
 
+
+long g_allocations = 0;
+std::size_t g_heldBytes = 0;
+std::size_t g_peakBytes = 0;
 
 namespace {
 
-long g_allocations = 0;
-
+// The bytes held are the heap's own sizes of the blocks, what a block really takes.
 void* Allocate(std::size_t size)
 {
     ++g_allocations;
-    return std::malloc(size ? size : 1);
+    void* p = std::malloc(size ? size : 1);
+    if (p) {
+        g_heldBytes += malloc_usable_size(p);
+        g_peakBytes = std::max(g_peakBytes, g_heldBytes);
+    }
+    return p;
+}
+
+void Release(void* p)
+{
+    if (p)
+        g_heldBytes -= malloc_usable_size(p);
+    std::free(p);
 }
 
 }  // namespace
 
 // The library's nothrow arrays (the random tables) come from the same heap as the deletes.
-KV_REPLACE_GLOBAL_ALLOCATION(Allocate, std::free)
+KV_REPLACE_GLOBAL_ALLOCATION(Allocate, Release)
+
+// Over-aligned records (the scan converter's edges fill a cache line each) are counted too.
+namespace {
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    const std::size_t a = static_cast<std::size_t>(alignment);
+    ++g_allocations;
+    void* p = std::aligned_alloc(a, (size + a - 1) / a * a);
+    if (!p)
+        throw std::bad_alloc();
+    g_heldBytes += malloc_usable_size(p);
+    g_peakBytes = std::max(g_peakBytes, g_heldBytes);
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
+void* operator new[](std::size_t size, std::align_val_t a) { return AllocateAligned(size, a); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
 
 namespace {
 

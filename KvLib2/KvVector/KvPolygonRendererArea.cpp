@@ -1,0 +1,553 @@
+// The drawing by area (see KvPolygonRenderer.h): the estimate of the sweep's work that chooses
+// it, a whole drawing's rows in strips, and the rows the sweep's crossing guard finishes by area.
+#include "KvVector/KvPolygonRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <emmintrin.h>
+
+#include "KvVector/KvPolygon.h"
+#include "KvVector/KvPolygonRendererRow.h"
+
+using namespace kv_polygon_row;
+
+namespace {
+
+constexpr int32_t kAreaUnits = 65536;  // a pixel's area
+
+// Where y lies below the top of its row, in area units, held to the row.
+inline int32_t AreaUnitsBelow(double y, LONG row)
+{
+    const double below = (y - row) * kAreaUnits;
+    if (!(below > 0.0))
+        return 0;
+    return below >= kAreaUnits ? kAreaUnits : _mm_cvtsd_si32(_mm_set_sd(below));
+}
+
+// The nearest integer, ties to even, as std::nearbyint in the default rounding mode gives it, for
+// values well inside the range of int32_t (the processor's conversion, without the library call).
+inline int32_t RoundShare(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+
+// v held to lo .. hi (NaN to lo) as a row or column number.
+inline LONG HeldTo(double v, LONG lo, LONG hi)
+{
+    if (!(v > lo))
+        return lo;
+    return v < hi ? static_cast<LONG>(v) : hi;
+}
+
+}  // namespace
+
+bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out, LONG rowTop, LONG rowBottom)
+{
+    const DWORD n = m_edgeCount;
+    // An edge whose y falls along the path has its lower end where the edge before it ends.
+    m_edgeBefore.assign(n, -1);
+    for (DWORD i = 0; i < n; ++i) {
+        const KvPolygonEdge& e = m_edges[i];
+        if (e.tag == 0 && e.next >= 0 && static_cast<DWORD>(e.next) < n)
+            m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
+    }
+    out.clear();
+    const float above = static_cast<float>(rowBottom), below = static_cast<float>(rowTop);
+    // The edges are counted first and then written, so that the list holds no more room than
+    // they take.
+    size_t count = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            if (count > out.capacity())
+                out.reserve(count);
+        }
+        for (DWORD i = 0; i < n; ++i) {
+            const KvPolygonEdge& e = m_edges[i];
+            if (e.tag != 0 || e.horizontal)
+                continue;
+            float bottom = e.endY;
+            if (e.direction < 0) {
+                const LONG before = m_edgeBefore[i];
+                if (before < 0)
+                    return false;
+                bottom = m_edges[static_cast<size_t>(before)].endY;
+            }
+            // An edge adds to the rows from the floor of its top to the ceiling of its bottom.
+            if (!(bottom > e.topY) || !(e.topY < above) || !(bottom > below))
+                continue;
+            if (pass == 0)
+                ++count;
+            else
+                out.push_back({e.topY, bottom, e.x, e.slope, e.direction < 0 ? -1 : 1});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
+    return true;
+}
+
+// The sweep visits a row's active edges once per band: once for the row, as a drawing by area
+// visits each of them once too, and again after each vertex in the row and each crossing of two
+// of its edges. Those further visits are the work counted. The active edges of each row and its
+// vertices are counted from the edges' ends. A row's crossings are counted as the pairs of its
+// edges (and the clip's sides) that change order between the row's top and its bottom, an edge
+// that starts or ends inside the row taken as upright above or below its end: sorted by their x at
+// the row's bottom from their order at its top, each pair an edge passes is one. The count stops
+// as soon as the bound is passed.
+bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
+{
+    const LONG top = m_bounds.top, bottom = m_bounds.bottom;
+    // Rows beyond any image's are swept as they come.
+    if (bottom <= top || m_edgeCount == 0 || static_cast<int64_t>(bottom) - top > (int64_t{1} << 22))
+        return false;
+    const double n = m_edgeCount;
+    // At most every edge in a band per vertex and three per pair of edges (an edge taken as upright
+    // past its ends can meet another three times).
+    if (n * n + 1.5 * n * n * n <= static_cast<double>(limit))
+        return false;
+    // The polygon's edges (kept for a drawing by area) and the clip's sides, in order of their tops.
+    if (!CollectAreaEdges(m_areaEdges))
+        return false;
+    m_areaEdgesCollected = true;
+    std::vector<AreaEdge> sides;
+    for (DWORD i = 0; i < clipCount; ++i) {
+        const KvRect& r = clipRects[i];
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        const float t = static_cast<float>(r.top), b = static_cast<float>(r.bottom);
+        sides.push_back({t, b, static_cast<float>(r.left), 0.0f, 1});
+        sides.push_back({t, b, static_cast<float>(r.right), 0.0f, 1});
+    }
+    std::stable_sort(sides.begin(), sides.end(), [](const AreaEdge& a, const AreaEdge& b) { return a.top < b.top; });
+    // Line k is edge k, or past the edges the clip's side k - edges; byTop holds them in order.
+    const size_t edges = m_areaEdges.size(), lineCount = edges + sides.size();
+    auto line = [&](size_t k) -> const AreaEdge& { return k < edges ? m_areaEdges[k] : sides[k - edges]; };
+    std::vector<uint32_t> byTop(lineCount);
+    for (size_t i = 0, j = 0, k = 0; k < lineCount; ++k)
+        byTop[k] = static_cast<uint32_t>(j >= sides.size() || (i < edges && !(sides[j].top < m_areaEdges[i].top))
+                                             ? i++
+                                             : edges + j++);
+    const size_t count = static_cast<size_t>(bottom - top);
+    std::vector<int64_t> activeSteps(count + 1, 0);
+    std::vector<uint32_t> vertices(count, 0);
+    for (size_t k = 0; k < lineCount; ++k) {
+        const AreaEdge& l = line(k);
+        const LONG r0 = HeldTo(std::floor(l.top), top, bottom), r1 = HeldTo(std::ceil(l.bottom), top, bottom);
+        ++activeSteps[static_cast<size_t>(r0 - top)];
+        --activeSteps[static_cast<size_t>(r1 - top)];
+    }
+    // Vertices above the first row are met in it; those below the last are never met.
+    for (DWORD i = 0; i < m_edgeCount; ++i)
+        if (m_edges[i].tag == 0 && !(m_edges[i].endY >= static_cast<float>(bottom)))
+            ++vertices[static_cast<size_t>(HeldTo(std::floor(m_edges[i].endY), top, bottom - 1) - top)];
+    for (DWORD i = 0; i < clipCount; ++i) {
+        vertices[static_cast<size_t>(HeldTo(clipRects[i].top, top, bottom - 1) - top)] += 2;
+        vertices[static_cast<size_t>(HeldTo(clipRects[i].bottom, top, bottom - 1) - top)] += 2;
+    }
+    uint64_t work = 0, mostActive = 0;
+    int64_t active = 0;
+    for (size_t r = 0; r < count; ++r) {
+        active += activeSteps[r];
+        const uint64_t a = static_cast<uint64_t>(std::max<int64_t>(active, 0));
+        work += uint64_t{vertices[r]} * a;
+        mostActive = std::max(mostActive, a);
+        if (work > limit)
+            return true;
+    }
+    const double pairs = 1.5 * static_cast<double>(lineCount) * static_cast<double>(lineCount);
+    if (static_cast<double>(work) + pairs * static_cast<double>(mostActive) <= static_cast<double>(limit))
+        return false;
+
+    // The lines of the row in order of their x at its top, with those x.
+    std::vector<uint32_t> order;
+    std::vector<double> xs, below;
+    size_t next = 0;
+    for (LONG row = top; row < bottom; ++row) {
+        const double y0 = row, y1 = row + 1.0;
+        size_t kept = 0;
+        for (size_t i = 0; i < order.size(); ++i)
+            if (line(order[i]).bottom > y0) {
+                order[kept] = order[i];
+                xs[kept++] = xs[i];
+            }
+        order.resize(kept);
+        xs.resize(kept);
+        for (; next < lineCount && line(byTop[next]).top < y1; ++next) {
+            const AreaEdge& l = line(byTop[next]);
+            if (!(l.bottom > y0))
+                continue;
+            const double x = l.x + static_cast<double>(l.slope) * (std::max(y0, static_cast<double>(l.top)) - l.top);
+            const size_t at = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), x) - xs.begin());
+            xs.insert(xs.begin() + static_cast<ptrdiff_t>(at), x);
+            order.insert(order.begin() + static_cast<ptrdiff_t>(at), byTop[next]);
+        }
+        const uint64_t a = order.size();
+        below.resize(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            const AreaEdge& l = line(order[i]);
+            below[i] = l.x + static_cast<double>(l.slope) * (std::min(y1, static_cast<double>(l.bottom)) - l.top);
+        }
+        // An insertion sort moves each line past the lines it crosses.
+        for (size_t i = 1; i < below.size(); ++i) {
+            const double x = below[i];
+            const uint32_t line = order[i];
+            size_t j = i;
+            for (; j > 0 && below[j - 1] > x; --j) {
+                below[j] = below[j - 1];
+                order[j] = order[j - 1];
+                work += a;
+                if (work > limit)
+                    return true;
+            }
+            below[j] = x;
+            order[j] = line;
+        }
+        xs.swap(below);
+    }
+    return false;
+}
+
+bool KvPolygonRenderer::DrawByArea(const SweepKey* key, const KvRect* clipRects, DWORD clipCount)
+{
+    if (key)
+        for (const auto& [k, area] : m_areaDecisions)
+            if (k == *key)
+                return area;
+    const bool area = SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
+    if (key) {
+        if (m_areaDecisions.size() >= 16)
+            m_areaDecisions.erase(m_areaDecisions.begin());
+        m_areaDecisions.emplace_back(*key, area);
+    }
+    return area;
+}
+
+// Strips of rows, each with one array of sums a row: every edge adds its part of each row of the
+// strip, then the rows go out in order. Only the part of a row from the first pixel an edge
+// touched to one past the last can be covered, unless an edge lies right of the bounds (then the
+// row is covered up to the bounds' right).
+void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, DWORD clipCount,
+                                     const std::vector<AreaEdge>& edges)
+{
+    const LONG left = m_bounds.left, right = m_bounds.right;
+    const LONG width = right - left;
+    LONG rowTop = std::max(m_bounds.top, m_deliverRows.top);
+    LONG rowBottom = std::min(m_bounds.bottom, m_deliverRows.bottom);
+    const bool trim = m_deliverUncovered == 0;
+    if (trim) {
+        if (edges.empty())
+            return;
+        double lowest = edges.front().bottom;
+        for (const AreaEdge& e : edges)
+            lowest = std::max(lowest, static_cast<double>(e.bottom));
+        rowTop = std::max(rowTop, HeldTo(std::floor(edges.front().top), rowTop, rowBottom));
+        rowBottom = std::min(rowBottom, HeldTo(std::ceil(lowest), rowTop, rowBottom));
+    }
+    if (rowTop >= rowBottom || width <= 0)
+        return;
+    const size_t pitch = static_cast<size_t>(width) + 2;
+    const LONG strip = static_cast<LONG>(std::clamp<size_t>((size_t{1} << 20) / pitch, 1, 64));
+    m_areaSteps.resize(pitch * static_cast<size_t>(strip));
+    // The leftmost and rightmost x the edges reach in each row of the strip.
+    std::vector<double> rowLo(static_cast<size_t>(strip)), rowHi(static_cast<size_t>(strip));
+    // The clip's rectangles over a row: those begun above it and not yet ended.
+    std::vector<DWORD> rects(clipCount);
+    for (DWORD i = 0; i < clipCount; ++i)
+        rects[i] = i;
+    std::stable_sort(rects.begin(), rects.end(),
+                     [clipRects](DWORD a, DWORD b) { return clipRects[a].top < clipRects[b].top; });
+    std::vector<DWORD> rectsOver;
+    size_t nextRect = 0;
+    std::vector<uint32_t> active;
+    size_t next = 0;
+    const LONG fillRule = ctx.fillRule;
+    for (LONG s = rowTop; s < rowBottom; s += strip) {
+        const LONG sEnd = std::min(s + strip, rowBottom);
+        const size_t rows = static_cast<size_t>(sEnd - s);
+        std::fill_n(m_areaSteps.begin(), pitch * rows, 0);
+        std::fill_n(rowLo.begin(), rows, INFINITY);
+        std::fill_n(rowHi.begin(), rows, -INFINITY);
+        for (; next < edges.size() && edges[next].top < sEnd; ++next)
+            active.push_back(static_cast<uint32_t>(next));
+        size_t kept = 0;
+        for (const uint32_t k : active) {
+            const AreaEdge& e = edges[k];
+            if (!(e.bottom > s))
+                continue;
+            active[kept++] = k;
+            const double top = e.top, bottom = e.bottom, x = e.x, slope = e.slope;
+            const LONG r0 = HeldTo(std::floor(top), s, sEnd), r1 = HeldTo(std::ceil(bottom), s, sEnd);
+            for (LONG r = r0; r < r1; ++r) {
+                const double ya = std::max(top, static_cast<double>(r));
+                const double yb = std::min(bottom, static_cast<double>(r) + 1.0);
+                const int32_t units = AreaUnitsBelow(yb, r) - AreaUnitsBelow(ya, r);
+                if (units == 0)
+                    continue;
+                const double xa = x + slope * (ya - top), xb = x + slope * (yb - top);
+                const size_t at = static_cast<size_t>(r - s);
+                AddAreaEdge(m_areaSteps.data() + at * pitch, xa, xb, e.sign * units);
+                // A NaN x adds nothing (and is left out here too).
+                rowLo[at] = std::min(rowLo[at], std::min(xa, xb));
+                rowHi[at] = std::max(rowHi[at], std::max(xa, xb));
+            }
+        }
+        active.resize(kept);
+        for (LONG r = s; r < sEnd; ++r) {
+            const size_t at = static_cast<size_t>(r - s);
+            // The pixels from the first an edge touches to one past the last (an edge right of the
+            // bounds covers the row to their end).
+            const LONG lo = HeldTo(std::floor(rowLo[at]) - left, 0, width);
+            const LONG hi = HeldTo(std::floor(rowHi[at]) - left + 2, 0, width);
+            if (trim && !(rowLo[at] <= rowHi[at] && lo < hi))
+                continue;
+            // The clip's sides over the row, in order.
+            for (; nextRect < rects.size() && clipRects[rects[nextRect]].top <= r; ++nextRect)
+                rectsOver.push_back(rects[nextRect]);
+            std::erase_if(rectsOver, [&](DWORD i) { return clipRects[i].bottom <= r; });
+            m_areaClip.clear();
+            for (const DWORD i : rectsOver) {
+                m_areaClip.push_back(clipRects[i].left);
+                m_areaClip.push_back(clipRects[i].right);
+            }
+            std::sort(m_areaClip.begin(), m_areaClip.end());
+            ClearRow(m_clearBytes);
+            m_rowY = r;
+            AddAreaRow(m_areaSteps.data() + at * pitch, kAreaUnits, ctx.fullWeight, fillRule, trim ? lo : 0,
+                       trim ? hi : width, trim);
+            DeliverRow(&ctx);
+        }
+    }
+    ClearRow(m_clearBytes);
+    if (m_areaSteps.capacity() > (size_t{1} << 18))
+        m_areaSteps = {};
+}
+
+void KvPolygonRenderer::AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context)
+{
+    const LONG row = KvFloorRow(bandTop);
+    if (!m_areaRowOpen) {
+        m_areaRowOpen = true;
+        m_rowY = row;
+        m_areaTop = AreaUnitsBelow(bandTop, row);
+        // One sum per pixel of the bounds and one past them.
+        m_areaSteps.assign(static_cast<size_t>(m_bounds.right - m_bounds.left) + 2, 0);
+    }
+    if (m_rowY >= m_deliverRows.top) {
+        const int32_t units = AreaUnitsBelow(bandTop + bandHeight, row) - AreaUnitsBelow(bandTop, row);
+        for (const KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+            if (e->tag == 0)
+                AddAreaEdge(m_areaSteps.data(), e->x, e->x + e->slope * bandHeight, e->direction < 0 ? -units : units);
+    }
+    KvPolygonRenderBase::AreaBand(bandTop, bandHeight, context);
+}
+
+// One edge's part of a band: from x = top at the band's top to x = bottom at its bottom, `units`
+// high, signed by its direction. A pixel it crosses gets the area right of it within the pixel
+// (its winding covers that part); every pixel further right gets the whole height. A pixel left
+// of the bounds is taken as the bounds' first, one right of them as nothing: only the bounds are
+// delivered. The height is shared out along the edge so that the shares sum to it exactly.
+void KvPolygonRenderer::AddAreaEdge(int32_t* steps, double top, double bottom, int32_t units)
+{
+    if (units == 0 || !(top == top) || !(bottom == bottom))
+        return;
+    const double x0 = std::min(top, bottom), x1 = std::max(top, bottom);
+    const LONG left = m_bounds.left, right = m_bounds.right;
+    if (!(x0 < right))
+        return;
+    if (x1 <= left) {
+        steps[0] += units;
+        return;
+    }
+    const double first = std::floor(x0);
+    if (first == std::floor(x1) || x1 - x0 <= 0.0) {  // within one pixel (first >= left, as x1 > left)
+        const LONG at = static_cast<LONG>(first) - left;
+        const int32_t inPixel = RoundShare(units * (first + 1.0 - (x0 + x1) * 0.5));
+        steps[at] += inPixel;
+        steps[at + 1] += units - inPixel;
+        return;
+    }
+    const double perX = units / (x1 - x0);  // the height a unit of x takes
+    LONG x = left;
+    int32_t done = 0;
+    if (x0 < left) {  // the part left of the bounds
+        done = RoundShare(perX * (left - x0));
+        steps[0] += done;
+    } else {
+        x = static_cast<LONG>(first);
+    }
+    const LONG last = x1 >= right ? right - 1 : static_cast<LONG>(std::ceil(x1)) - 1;
+    for (; x <= last; ++x) {
+        const double from = std::max(x0, static_cast<double>(x)), to = std::min(x1, static_cast<double>(x) + 1.0);
+        const int32_t upTo = to >= x1 ? units : RoundShare(perX * (to - x0));
+        const int32_t share = upTo - done;
+        done = upTo;
+        const int32_t inPixel = RoundShare(share * (x + 1.0 - (from + to) * 0.5));
+        steps[x - left] += inPixel;
+        steps[x - left + 1] += share - inPixel;
+    }
+}
+
+// The row's sums under the fill rule, each weighted by what the row's bands above left of the
+// row's weight, added to the coverage of the clip's stretches; the stretches go out as the row's runs.
+void KvPolygonRenderer::AreaRowEnd(KvPolygonBandContext* base)
+{
+    BandContext* ctx = static_cast<BandContext*>(base);
+    if (!m_areaRowOpen)
+        return;
+    m_areaRowOpen = false;
+    const int64_t weight = std::max<int64_t>(0, ctx->fullWeight - m_weightSum);
+    m_weightCarry = 0.0f;
+    m_weightSum = 0;
+    if (m_rowY < m_deliverRows.top)
+        return;
+    // The clip's sides are upright and end on whole rows: those active now bound it over the row.
+    m_areaClip.clear();
+    for (const KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+        if (e->tag != 0)
+            m_areaClip.push_back(KvRoundEven(e->x));
+    std::sort(m_areaClip.begin(), m_areaClip.end());
+    AddAreaRow(m_areaSteps.data(), kAreaUnits - m_areaTop, weight, ctx->fillRule, 0, m_bounds.right - m_bounds.left,
+               false);
+    DeliverRow(ctx);
+}
+
+void KvPolygonRenderer::AddAreaRow(const int32_t* steps, int64_t full, int64_t weight, LONG fillRule, LONG lo, LONG hi,
+                                   bool trim)
+{
+    const bool nonZero = fillRule == KV_FILL_NON_ZERO;
+    const bool evenOdd = fillRule == KV_FILL_EVEN_ODD;
+    const LONG left = m_bounds.left, right = m_bounds.right;
+    m_spanCount = 0;
+    // The sums left of the first one written are 0.
+    LONG x = left + lo;
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < m_areaClip.size(); i += 2) {
+        LONG from = std::max(m_areaClip[i], left), to = std::min(m_areaClip[i + 1], right);
+        if (trim) {
+            from = std::max(from, left + lo);
+            to = std::min(to, left + hi);
+        }
+        if (from >= to)
+            continue;
+        for (; x < from; ++x)
+            sum += static_cast<uint32_t>(steps[x - left]);
+        // A drawing by area hands out its stretches of whole pixels as fully covered runs, as the
+        // sweep does (a mask then gives them its own level, not one scaled from 255).
+        LONG runStart = from;
+        LONG runKind = KV_SPAN_COVERAGE;
+        for (; x < to; ++x) {
+            sum += static_cast<uint32_t>(steps[x - left]);
+            if (full <= 0)
+                continue;
+            const int64_t wound = std::abs(static_cast<int64_t>(static_cast<int32_t>(sum)));
+            int64_t inside = 0;
+            if (nonZero) {
+                inside = std::min(wound, full);
+            } else if (evenOdd) {
+                inside = wound % (2 * full);
+                inside = inside > full ? 2 * full - inside : inside;
+            }
+            const LONG value = static_cast<LONG>((2 * inside * weight + full) / (2 * full));
+            AddCoverage(m_cells + x, value);
+            if (trim) {
+                const LONG kind = value >= 255 ? KV_SPAN_FULL : KV_SPAN_COVERAGE;
+                if (kind != runKind) {
+                    if (x > runStart)
+                        PushSpan(runStart, x, runKind);
+                    runStart = x;
+                    runKind = kind;
+                }
+            }
+        }
+        MarkWritten(from, to);
+        PushSpan(runStart, to, runKind);
+    }
+}
+
+
+bool KvPolygonRenderer::AreaInputKey::operator==(const AreaInputKey& other) const
+{
+    return hash[0] == other.hash[0] && hash[1] == other.hash[1] && points == other.points && bounds == other.bounds &&
+           fillRule == other.fillRule && uncovered == other.uncovered && transformed == other.transformed &&
+#if KV_HAVE_MATRIX_LIST
+           (!transformed || transform == other.transform) &&
+#endif
+           clip == other.clip;
+}
+
+namespace {
+
+inline uint64_t MixInput(uint64_t h, uint64_t v, uint64_t k)
+{
+    h ^= v * k;
+    h = (h << 31) | (h >> 33);
+    return h * 0x9E3779B97F4A7C15ull;
+}
+
+}  // namespace
+
+bool KvPolygonRenderer::MakeAreaInputKey(const KvPolygonRenderRequest& request, const KvRect* clipRects, DWORD clipCount,
+                                         LONG fillRule, AreaInputKey& key) const
+{
+    key.transformed = request.transform != nullptr;
+#if KV_HAVE_MATRIX_LIST
+    if (request.transform)
+        key.transform = *request.transform;
+#else
+    if (request.transform)
+        return false;
+#endif
+    key.bounds = m_bounds;
+    key.fillRule = fillRule;
+    key.uncovered = request.uncoveredRuns ? 1 : 0;
+    key.clip.assign(clipRects, clipRects + clipCount);
+    uint64_t a = 0x452821E638D01377ull, b = 0xBE5466CF34E90C6Cull;
+    DWORD points = 0;
+    for (KvContourPosition pos = request.polygon->GetHeadPosition(); pos;) {
+        KvInterfacePtr<IKvContour> contour = request.polygon->GetNext(pos);
+        const float* x;
+        const float* y;
+        const BYTE* types;
+        DWORD n = 0;
+        contour->GetArrays(&x, &y, &types, &n);
+        a = MixInput(a, n, 0xBF58476D1CE4E5B9ull);
+        b = MixInput(b, ~uint64_t{n}, 0x94D049BB133111EBull);
+        if (n == 0 || !x || !y || !types)
+            continue;
+        for (DWORD i = 0; i < n; ++i) {
+            uint32_t bx, by;
+            std::memcpy(&bx, x + i, 4);
+            std::memcpy(&by, y + i, 4);
+            const uint64_t w = (uint64_t{bx} << 32 | by) ^ (uint64_t{types[i]} << 29);
+            a = MixInput(a, w, 0xBF58476D1CE4E5B9ull);
+            b = MixInput(b, w ^ (points + i), 0x94D049BB133111EBull);
+        }
+        points += n;
+    }
+    key.hash[0] = a;
+    key.hash[1] = b;
+    key.points = points;
+    return true;
+}
+
+void KvPolygonRenderer::KeepAreaEdges(AreaInputKey&& key)
+{
+    const size_t bytes = m_areaEdges.size() * sizeof(AreaEdge);
+    std::erase_if(m_keptAreas, [&key](const KeptAreaDrawing& d) { return d.key == key; });
+    if (bytes > kKeptAreaBytes)
+        return;
+    auto held = [this] {
+        size_t n = 0;
+        for (const KeptAreaDrawing& d : m_keptAreas)
+            n += d.edges.size() * sizeof(AreaEdge);
+        return n;
+    };
+    while (!m_keptAreas.empty() && held() + bytes > kKeptAreaBytes) {
+        auto oldest = std::min_element(m_keptAreas.begin(), m_keptAreas.end(),
+                                       [](const KeptAreaDrawing& l, const KeptAreaDrawing& r) { return l.lastUse < r.lastUse; });
+        m_keptAreas.erase(oldest);
+    }
+    KeptAreaDrawing& kept = m_keptAreas.emplace_back();
+    kept.key = std::move(key);
+    kept.edges.swap(m_areaEdges);
+    kept.lastUse = ++m_keptUse;
+}
