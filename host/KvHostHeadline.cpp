@@ -2,6 +2,7 @@
 
 #include "KvText/KvDraw.h"
 #include "KvText/KvFontEngine.h"
+#include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontChoice.h"
 #include "KvText/KvTextFontMan.h"
 #include "KvUtil2/KvFontconfig.h"
@@ -83,12 +84,6 @@ std::string CharacterName(uint32_t c, LONG codePage)
     return QuotedCharacter(c);
 }
 
-// Blanks and controls: they take room or nothing, and no font needs a glyph for them.
-bool DrawsNoGlyph(uint32_t c)
-{
-    return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000 || c == 0xF020;
-}
-
 // The first few characters the font has no glyph for, and how many more there are.
 std::string CharacterNames(const KvHostHeadlineFont& font)
 {
@@ -145,7 +140,7 @@ public:
         found.codePage = choice.font->GetCodePage(0);
         if (headline) {
             for (char16_t c : KvHostHeadlineCharacters(headline(found), found.codePage)) {
-                if (DrawsNoGlyph(c))
+                if (KvTextFont::NeedsNoGlyph(c))
                     continue;
                 // A glyph draws ink only where its outline has an area: a font may map a letter
                 // to an empty glyph (the space's), which draws nothing whatever the map says.

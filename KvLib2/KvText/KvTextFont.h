@@ -76,6 +76,12 @@ public:
     // The character's glyph has an outline with an area: it leaves ink where it is drawn. False
     // for a character without a glyph and for one the font maps to an empty glyph (a space's).
     bool DrawsInk(SHORT code);
+    // Blanks and controls (a symbol font's space U+F020 among them): they take room or nothing,
+    // and no font needs a glyph for them.
+    static bool NeedsNoGlyph(uint32_t c)
+    {
+        return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000 || c == 0xF020;
+    }
     void AddUser() override;
     void RemoveUser() override;
     bool Reload() override;

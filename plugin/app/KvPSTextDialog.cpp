@@ -501,25 +501,13 @@ void KvPSTextDialog::UpdateHeadlineNote()
         return;
     KvInterfacePtr<IKvTextFont> font = application->GetFont();
     KvTextFont* engineFont = font ? dynamic_cast<KvTextFont*>(font.Get()) : nullptr;
-    // The characters the filter draws for the headline's bytes: through the font's code page, a
-    // symbol font's byte b as U+F000 | b.
+    // The characters the filter draws for the headline's bytes, converted as the filter does.
     const std::string bytes = application->GetText() ? application->GetText() : "";
-    std::vector<WCHAR> characters;
-    const LONG page = font ? font->GetCodePage(0) : 0;
-    if (page == (LONG)CP_SYMBOL) {
-        for (char b : bytes)
-            characters.push_back((WCHAR)(0xF000 | (BYTE)b));
-    } else if (!bytes.empty()) {
-        const UINT from = page == 0 ? CP_ACP : (UINT)page;
-        const int n = MultiByteToWideChar(from, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
-        characters.resize((size_t)std::max(n, 0));
-        if (n > 0)
-            MultiByteToWideChar(from, 0, bytes.data(), (int)bytes.size(), characters.data(), n);
-    }
+    std::vector<char16_t> characters(bytes.size() + 1);
+    characters.resize((size_t)KvPSTextPlugin::ConvertText(font.Get(), characters.data(), bytes.data(), (int)bytes.size()));
     bool inked = false, drawn = false;
-    for (WCHAR c : characters) {
-        // Blanks and controls draw nothing in any font.
-        if (c <= 0x20 || (c >= 0x7F && c <= 0xA0) || (c >= 0x2000 && c <= 0x200F) || c == 0x3000 || c == 0xF020)
+    for (char16_t c : characters) {
+        if (KvTextFont::NeedsNoGlyph(c))
             continue;
         inked = true;
         if (engineFont && engineFont->DrawsInk((SHORT)c)) {
