@@ -58,7 +58,8 @@
 # is then: a program still busy when xdotool has moved on (a loaded machine, a first run that
 # builds a cache) finds the keycode bound to the next character or to nothing, and loses or
 # changes the key. A test that types such keys binds them first, before the program starts, with
-# kv_bind_keysyms: xdotool then sends their own keycodes, which mean the same whenever read.
+# kv_bind_keysyms: xdotool then sends their own keycodes, which mean the same whenever read. The
+# bindings last as long as the server (it does not start over when its last client leaves).
 # A test may keep an older third argument of kv_wait_for_window (a bound in tenths of a second):
 # it only lengthens the bound.
 
