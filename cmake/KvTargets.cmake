@@ -47,6 +47,13 @@ function(kv_isolate_directory_tests)
   endif()
 endfunction()
 
+# The test programs whose tests start threads, or call library code that shares work out over
+# threads (KvWorkers, the internet file's worker, the glows beside the layers): in a build with
+# KV_TSAN their tests carry the label tsan instead of unit, and tools/tsan.sh builds and runs them.
+set(KV_TSAN_TEST_PROGRAMS
+  KvUtil2_tests KvApp_tests KvImage_tests KvFile2_tests KvGfxSpans_tests KvGfxLib2_tests KvText_tests
+  KvPSStyles_tests KvPSHeadline_tests KvHost_tests)
+
 # kv_test_program(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest program, its tests registered with CTest under the label unit: the test program of
 # a library, or one that has a program to itself because it replaces the allocation functions.
@@ -54,11 +61,15 @@ function(kv_test_program name)
   cmake_parse_arguments(KV "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${KV_SOURCES})
   target_link_libraries(${name} PRIVATE ${KV_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  set(label unit)
+  if(KV_TSAN AND name IN_LIST KV_TSAN_TEST_PROGRAMS)
+    set(label tsan)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${KV_SOURCE_DIR}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS unit)
+    PROPERTIES LABELS ${label})
   # The tests are known only when CTest has listed them: the home is given to them by a script CTest
   # reads after the list (the discovery's PROPERTIES would split the list into words).
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_home.cmake)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs the default test run (fuzz and soak runs excluded).
+# Sets up the machine, builds, and runs the default test run (fuzz, soak and ThreadSanitizer runs
+# excluded).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 tools/build.sh
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" -LE 'fuzz|soak' --timeout 600
+ctest --test-dir build --output-on-failure --parallel "$(nproc)" -LE 'fuzz|soak|tsan' --timeout 600

@@ -10,6 +10,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -21,7 +22,9 @@ using namespace KvFontEngineShared;
 
 namespace {
 
-bool g_failNextStart = false;
+// Engines start on any thread, several at once: the flag is read and cleared in one atomic step,
+// so that the starts do not race on it and a single start takes the failure asked for.
+std::atomic<bool> g_failNextStart{false};
 
 void SelectMap(FT_Face face, SHORT value)
 {
@@ -119,8 +122,8 @@ void KvFontEngine::FailNextStartForTesting(bool fail)
 std::unique_ptr<KvFontEngine> KvFontEngine::Create(LONG, int* error)
 {
     std::unique_ptr<KvFontEngine> e(new KvFontEngine);
-    int rc = g_failNextStart ? FT_Err_Out_Of_Memory : FT_Init_FreeType(&e->m_lib);
-    g_failNextStart = false;
+    const bool fail = g_failNextStart.load(std::memory_order_relaxed) && g_failNextStart.exchange(false);
+    int rc = fail ? FT_Err_Out_Of_Memory : FT_Init_FreeType(&e->m_lib);
     if (error)
         *error = rc;
     if (rc != 0) {

@@ -359,6 +359,20 @@ constexpr bool kHostSanitized = false;
 constexpr bool kHostSanitized = false;
 #endif
 
+// Built with ThreadSanitizer (tools/tsan.sh), the program takes neither the leak checker's
+// library nor a cap on its address space: its runtime reserves terabytes of it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kHostThreadSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kHostThreadSanitized = true;
+#else
+constexpr bool kHostThreadSanitized = false;
+#endif
+#else
+constexpr bool kHostThreadSanitized = false;
+#endif
+
 }  // namespace
 
 // A run that draws no glyph has the host unload the plug-in at once (one that draws keeps it
@@ -369,6 +383,8 @@ constexpr bool kHostSanitized = false;
 // checker is seen at work; the later ones take fontconfig's answers kept from it.
 TEST_F(KvHostFont, RunsThatDrawNothingLeaveNothingAllocated)
 {
+    if (kHostThreadSanitized)
+        GTEST_SKIP() << "the leak checker cannot run beside the thread sanitizer";
     std::string checker;
     if (!kHostSanitized) {
         checker = LeakCheckerLibrary();
@@ -609,6 +625,8 @@ TEST_F(KvHostFont, UnderAMemoryCapARunGivesTheWholePictureOrSaysOutOfMemory)
 #if defined(__SANITIZE_ADDRESS__) || KV_CLANG_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer reserves more address space than any cap here";
 #endif
+    if (kHostThreadSanitized)
+        GTEST_SKIP() << "the thread sanitizer reserves more address space than any cap here";
     const std::string in = Input(3000, 2000);
     Outcome o = Run("--effect Steel --text Ab " + in + " " + Path("whole.png"));
     ASSERT_EQ(o.status, 0) << o.output;

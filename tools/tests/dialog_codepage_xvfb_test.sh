@@ -35,6 +35,7 @@ read -r bl bt br bb <<<"$(at headlinebox)"
 [ -n "$headline" ] && [ -n "$ok" ] && [ -n "${bb-}" ] || fail "no headline, OK or box position: $positions"
 box="$((br - bl))x$((bb - bt))+$bl+$bt"
 
+command -v xmodmap >/dev/null || kv_skip "xmodmap is not installed (tools/setup.sh installs x11-xserver-utils)"
 kv_xvfb_or_skip "$work/xvfb.log"
 "$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 160 100 >/dev/null 2>&1 || fail "no sample image"
 trace=$work/trace
@@ -52,6 +53,9 @@ while IFS='|' read -r family opened typed foreign stored; do
   : >"$trace"
   "$shots" headline "$family" "$opened" "$work/headless.png" || fail "$family: no headless picture of the box"
 
+  # The characters typed, which the server's keymap lacks, each on a keycode of its own: they
+  # read the same however late the program takes them (kv_xvfb.sh, "Keys").
+  kv_bind_keysyms $(kv_text_keysyms "$typed$foreign") || fail "$family: the typed characters could not be bound to keycodes"
   KV_UI_TRACE=$trace "$lumvero" --font "$family" --text "$opened" --dialog "$work/in.png" "$work/out.png" \
     >"$work/run.log" 2>&1 &
   run_pid=$!
@@ -63,8 +67,12 @@ while IFS='|' read -r family opened typed foreign stored; do
 
   xdotool mousemove --window "$window" $headline click 1
   kv_wait_for_focus "$trace" $headline "$run_pid" || fail "$family: the headline did not take the focus"
+  # Held while the keys are sent, the program takes them once let go on, as late as a loaded
+  # machine may make it.
+  kill -STOP "$run_pid"
   xdotool key --window "$window" End shift+Home
   xdotool type --window "$window" --delay 100 "$typed$foreign"
+  kill -CONT "$run_pid"
   kv_wait_until "$run_pid" box_changed || fail "$family: the typed headline did not show"
   xdotool mousemove --window "$window" $ok click 1
   kv_wait_for_exit "$run_pid" || fail "$family: lumvero did not end after OK"

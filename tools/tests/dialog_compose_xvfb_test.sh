@@ -33,7 +33,11 @@ headline=$(printf '%s\n' "$positions" | awk '$1 == "headline" { print $2, $3 }')
 ok=$(printf '%s\n' "$positions" | awk '$1 == "ok" { print $2, $3 }')
 [ -n "$headline" ] && [ -n "$ok" ] || fail "no headline or OK position: $positions"
 
+command -v xmodmap >/dev/null || kv_skip "xmodmap is not installed (tools/setup.sh installs x11-xserver-utils)"
 kv_xvfb_or_skip "$work/xvfb.log" 120
+# The server's keymap has no Multi_key: bound to a keycode of its own, the key reads as Multi_key
+# however late the program takes it (kv_xvfb.sh, "Keys").
+kv_bind_keysyms Multi_key || fail "Multi_key could not be bound to a keycode"
 "$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 120 80 >/dev/null 2>&1 || fail "no sample image"
 
 # The superuser has no cache folder of its own in Xlib: the runs are made as "nobody" there, in
@@ -70,9 +74,13 @@ compose_run() {
   kv_wait_for_trace "$trace" '^present.* applied' "$run_pid" || fail "run $1: the dialog did not show its look"
   xdotool mousemove --window "$window" $headline click 1
   kv_wait_for_focus "$trace" $headline "$run_pid" || fail "run $1: the headline did not take the focus"
+  # The program is held while the keys are sent, and takes them once let go on: as late as a
+  # loaded machine or a first run may make it.
+  kill -STOP "$run_pid"
   xdotool key --window "$window" End shift+Home
   xdotool type --window "$window" --delay 60 "X"
   xdotool key --window "$window" --delay 100 Multi_key apostrophe e
+  kill -CONT "$run_pid"
   xdotool mousemove --window "$window" $ok click 1
   kv_wait_for_exit "$run_pid" || fail "run $1: lumvero did not end after OK"
   run_pid=

@@ -15,6 +15,12 @@
 #                                     share one (FIRST, which callers may still give, is unused).
 #   kv_xvfb_or_skip LOG [FIRST [SIZE]] as kv_start_xvfb, skipping where it fails.
 #   kv_stop_xvfb                      ends the server kv_start_xvfb started, if it runs.
+#   kv_bind_keysyms KEYSYM...         gives each keysym (a name, or "U" and the character's code
+#                                     in hex) a keycode of its own on the display, one of those
+#                                     the keymap leaves empty (the same ones at each call): see
+#                                     "Keys" below. Non-zero when xmodmap is missing or the keycodes
+#                                     run out.
+#   kv_text_keysyms TEXT              the keysyms ("U" and hex) of TEXT's characters beyond ASCII.
 #   kv_end_run                        the EXIT trap of a test that keeps its files in $work and
 #                                     the program it runs in $run_pid: the program and the server
 #                                     ended, the folder removed.
@@ -45,6 +51,15 @@
 #                                     on the control that holds screen point X Y.
 #   kv_wait_for_exit PID              the process's end: sets status to its exit status; 2 when it
 #                                     still runs at the bound.
+#
+# Keys. xdotool sends a character or key that the server's keymap lacks (Multi_key, "é", "東" in
+# the default keymap) by binding it to a spare keycode for a moment and binding it back at once.
+# A program reads the keycode only when it takes the event, and looks it up in the keymap as it
+# is then: a program still busy when xdotool has moved on (a loaded machine, a first run that
+# builds a cache) finds the keycode bound to the next character or to nothing, and loses or
+# changes the key. A test that types such keys binds them first, before the program starts, with
+# kv_bind_keysyms: xdotool then sends their own keycodes, which mean the same whenever read. The
+# bindings last as long as the server (it does not start over when its last client leaves).
 # A test may keep an older third argument of kv_wait_for_window (a bound in tenths of a second):
 # it only lengthens the bound.
 
@@ -120,8 +135,33 @@ kv_stop_xvfb() {
   xvfb_pid=
 }
 
+kv_spare_keycodes=()
+kv_bind_keysyms() {
+  local keysym at=0 bindings=()
+  command -v xmodmap >/dev/null || return 1
+  # Keycodes from 9 that have no keysym, taken once: later calls bind the same ones anew.
+  [ ${#kv_spare_keycodes[@]} -gt 0 ] ||
+    mapfile -t kv_spare_keycodes < <(xmodmap -pke | awk '$1 == "keycode" && $2 > 8 && NF == 3 { print $2 }')
+  for keysym in "$@"; do
+    [ "$at" -lt ${#kv_spare_keycodes[@]} ] || return 1
+    # Both levels: one keysym alone would be read as a lower and an upper case pair.
+    bindings+=(-e "keycode ${kv_spare_keycodes[$at]} = $keysym $keysym")
+    at=$((at + 1))
+  done
+  [ ${#bindings[@]} -eq 0 ] || xmodmap "${bindings[@]}"
+}
+
+kv_text_keysyms() {
+  local text=$1 i code
+  for ((i = 0; i < ${#text}; i++)); do
+    printf -v code '%d' "'${text:i:1}"
+    [ "$code" -lt 128 ] || printf 'U%04X\n' "$code"
+  done | sort -u
+}
+
 kv_end_run() {
-  [ -n "${run_pid-}" ] && kill "$run_pid" 2>/dev/null
+  # A program held stopped takes its end only once it goes on.
+  [ -n "${run_pid-}" ] && kill "$run_pid" 2>/dev/null && kill -CONT "$run_pid" 2>/dev/null
   kv_stop_xvfb
   wait 2>/dev/null
   [ -n "${work-}" ] && rm -rf "$work"
