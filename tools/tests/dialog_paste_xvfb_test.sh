@@ -43,6 +43,10 @@ ok=$(at ok)
 [ -n "$headline" ] && [ -n "$ok" ] || fail "no headline or OK position: $positions"
 
 kv_xvfb_or_skip "$work/xvfb.log"
+# The letters the edits type, which the server's keymap lacks, each on a keycode of its own
+# before any program starts: they read the same however late the program takes them (kv_xvfb.sh,
+# "Keys").
+kv_bind_keysyms $(kv_text_keysyms "日本語ΑβγЖ") || fail "the typed letters could not be bound to keycodes"
 "$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 160 100 >/dev/null 2>&1 || fail "no sample image"
 trace=$work/trace
 
@@ -117,9 +121,7 @@ edits() {
     [ -n "$kind" ] || continue
     applied=$(count '^[0-9.]+ present.* headline')
     if [ "$kind" = type ]; then
-      # xdotool binds a letter the keyboard map lacks to a spare key while it types it: the
-      # delay leaves the program time to read the key before the binding goes.
-      xdotool type --window "$window" --delay 400 "$rest"
+      xdotool type --window "$window" "$rest"
     else
       xdotool key --window "$window" $rest
     fi
