@@ -406,17 +406,14 @@ unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
 
 namespace {
 
-// The outline's points and the length its contours run through them (closed), in ems; the
-// length stops being summed once it is past the bound.
+// The outline's points and the length its contours run through them (closed), in ems.
 KvFontEngine::OutlineSize SizeOf(const FT_Outline& o, long unitsPerEm)
 {
     KvFontEngine::OutlineSize size;
     size.points = o.n_points;
-    if (size.Refused())
-        return size;
-    const double em = unitsPerEm > 0 ? (double)unitsPerEm : 2048.0, limit = KvFontEngine::kOutlineEmLimit * em;
+    const double em = unitsPerEm > 0 ? (double)unitsPerEm : 2048.0;
     double length = 0;
-    for (int c = 0, first = 0; c < o.n_contours && length <= limit; ++c) {
+    for (int c = 0, first = 0; c < o.n_contours; ++c) {
         const int last = o.contours[c];
         if (last < first || last >= o.n_points)
             break;
