@@ -109,10 +109,10 @@ public:
     // metrics, outline, advance or ink. The work of drawing a letter follows its pieces and how
     // far they run across it: a real letter's outline is a few ems long, while one of thousands
     // of curves across the em runs thousands. The largest glyphs of the fonts installed here
-    // have 852 points (DejaVu Sans) and run 28.9 ems (DejaVu Math TeX Gyre; DejaVu's letters 21
-    // or less); an outline just under either bound, drawn by any effect, stays within 100 MB and
-    // 3 s at 500 x 500 and within 2.5 times the picture's size and 15 s at 10000 x 7500 and
-    // 30000 x 3000 (tools/hostile-font-bench.sh).
+    // have 852 points (DejaVu Sans) and run 28.9 ems (DejaVu Math TeX Gyre), 2.4 and 3.3 times
+    // under the bounds. Outlines just under them take at most 60 MB and 0.5 s at 500 x 500 and
+    // 14 s at 10000 x 7500; at 30000 x 3000 (letters three times as large) the wide strokes of
+    // 2048 points crossing in a small box take up to 42 s (tools/hostile-font-bench.sh).
     static constexpr long kOutlinePointLimit = 2048;
     static constexpr double kOutlineEmLimit = 96.0;
     // What a glyph's outline has against those bounds.
