@@ -14,14 +14,18 @@
 //
 // BM_HostileStrokeHeld strokes a letter of 8000 scattered off-curve points (every curve long and
 // across the letter) 200 pixels high, 6 pixels wide as the outline effects do, into the drawing
-// engine's path and reports the pieces, points and heap bytes the stroke holds, per piece too.
+// engine's path and reports the pieces, points and heap bytes the stroke holds, per piece too;
+// and one of 201, the most such curves whose outline runs under the 96 ems past which the font
+// engine refuses a letter (KvFontEngine::kOutlineEmLimit; bench/make_hostile_fonts.py's
+// bound-scatter.ttf).
 // BM_HostileBands fills that stroke in 8 bands of rows as the host draws a large picture, and
 // reports the edge records built over all bands per edge of the drawing.
 //
 // Figures (one thread): the stroke's 52,426 pieces of 304,474 points hold 15.9 MB, 318 bytes a
 // piece (41.6 MB, 832 bytes a piece, before a contour's arrays took their first size as asked);
 // the 8 bands build 1 edge record per edge of the drawing and take 120 ms of processor time
-// (8 records and 235 ms before the first band kept its area edges for the others).
+// (8 records and 235 ms before the first band kept its area edges for the others). The 201
+// curves under the font engine's bound stroke into 1,389 pieces of 7,828 points holding 0.4 MB.
 //
 //   bin/KvSelfCrossingBench --benchmark_filter=BM_SelfCrossingFill
 #include <benchmark/benchmark.h>
@@ -132,14 +136,14 @@ void BM_SelfCrossingStroke(benchmark::State& state)
 }
 BENCHMARK(BM_SelfCrossingStroke)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
-KvInterfacePtr<IKvPolygon> HostileStroke(float width)
+KvInterfacePtr<IKvPolygon> HostileStroke(float width, int scattered = 8000)
 {
     KvVDPStrokeSettings settings;
     settings.width = width;
     KvVectorDrawPen pen;
     pen.SetScale(1.0f);
     KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygonBuffered));
-    pen.Stroke(stroke, KvCrossingPolygon({KvScatterContour(8000, kWidth / 2.0 - 100, 0, kHeight)}), settings);
+    pen.Stroke(stroke, KvCrossingPolygon({KvScatterContour(scattered, kWidth / 2.0 - 100, 0, kHeight)}), settings);
     return stroke;
 }
 
@@ -148,7 +152,7 @@ void BM_HostileStrokeHeld(benchmark::State& state)
     double held = 0, pieces = 0, points = 0;
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;
-        KvInterfacePtr<IKvPolygon> stroke = HostileStroke(6.0f);
+        KvInterfacePtr<IKvPolygon> stroke = HostileStroke(6.0f, static_cast<int>(state.range(0)));
         held = static_cast<double>(mallinfo2().uordblks - before);
         pieces = stroke->GetContourCount();
         points = stroke->GetPointCount();
@@ -158,7 +162,7 @@ void BM_HostileStrokeHeld(benchmark::State& state)
     state.counters["heldMB"] = held / (1 << 20);
     state.counters["bytesPerPiece"] = held / pieces;
 }
-BENCHMARK(BM_HostileStrokeHeld)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileStrokeHeld)->Arg(8000)->Arg(201)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_HostileBands(benchmark::State& state)
 {

@@ -13,8 +13,18 @@ font can have it, for the scan converter's benchmarks and the host's tests of su
   stack80.ttf     a star of 400 points drawn 80 times, each copy one unit right of the last: nearly
                   coincident edges
 
-Family names "Kv Star", "Kv Conic", "Kv Winding", "Kv Scatter", "Kv Comb" and "Kv Stack"; code
-page 1252.
+and outlines just under the bounds past which the font engine refuses a letter (2048 points, 96
+ems run through all the points of its contours), the costliest a letter it draws can be:
+
+  bound-scatter.ttf off-curve points at random places across the em box, as many as run under
+                    96 ems (201 long crossing conics)
+  bound-dense.ttf   2048 off-curve points at random places in a box about 1/11 em wide, under
+                    96 ems
+  bound-stack.ttf   a circle of 44 points drawn one unit right of the last, as often as runs
+                    under 96 ems (34 times, 1496 points)
+
+Family names "Kv Star", "Kv Conic", "Kv Winding", "Kv Scatter", "Kv Comb", "Kv Stack", "Kv Bound
+Scatter", "Kv Bound Dense" and "Kv Bound Stack"; code page 1252.
 
   make_hostile_fonts.py FOLDER
 """
@@ -66,6 +76,42 @@ def scatter(points, seed):
         y = -200 + (state >> 33) % 1800
         pts.append((x, y, 0))
     return pts
+
+
+# The bounds of the font engine (KvFontEngine::kOutlinePointLimit, kOutlineEmLimit).
+POINT_LIMIT, EM_LIMIT = 2048, 96.0
+
+
+def ems(contours, em=2048):
+    # The length the contours run through all their points, closed, in ems (rounded as written).
+    total = 0.0
+    for c in contours:
+        r = [(int(round(x)), int(round(y))) for x, y, _ in c]
+        total += sum(math.hypot(r[(i + 1) % len(r)][0] - r[i][0], r[(i + 1) % len(r)][1] - r[i][1])
+                     for i in range(len(r)))
+    return total / em
+
+
+def under_bound(make_contours, most):
+    # The most n <= most whose contours keep under both bounds.
+    lo, hi = 1, most
+    while lo < hi:
+        mid = (lo + hi + 1) // 2
+        c = make_contours(mid)
+        if sum(len(k) for k in c) <= POINT_LIMIT and ems(c) <= EM_LIMIT:
+            lo = mid
+        else:
+            hi = mid - 1
+    return make_contours(lo)
+
+
+def scatter_in(points, seed, x0, y0, side):
+    return [(x0 + x * side / 1800.0, y0 + (y + 200) * side / 1800.0, on) for x, y, on in scatter(points, seed)]
+
+
+def circle(points, radius):
+    return [(CX + radius * math.cos(2 * math.pi * i / points), CY + radius * math.sin(2 * math.pi * i / points), 1)
+            for i in range(points)]
 
 
 def comb(teeth, pitch, height):
@@ -145,6 +191,11 @@ def main():
         "scatter8000.ttf": ("Kv Scatter", scatter(8000, 1)),
         "comb4000.ttf": ("Kv Comb", comb(4000, 4, 14000), 16384),
         "stack80.ttf": ("Kv Stack", [[(x + k, y, on) for x, y, on in star(400, 199, False)] for k in range(80)]),
+        "bound-scatter.ttf": ("Kv Bound Scatter", under_bound(lambda n: [scatter(n, 1)], POINT_LIMIT)),
+        "bound-dense.ttf": ("Kv Bound Dense", under_bound(lambda n: [scatter_in(POINT_LIMIT, 1, 900, 600, n)], 2048)),
+        "bound-stack.ttf": ("Kv Bound Stack",
+                            under_bound(lambda n: [[(x + k, y, on) for x, y, on in circle(44, 900)] for k in range(n)],
+                                        POINT_LIMIT // 44)),
     }
     for name, (family, pts, *em) in fonts.items():
         with open(os.path.join(folder, name), "wb") as f:

@@ -9,6 +9,7 @@
 #include "platform/win32/KvWinCodePage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -84,19 +85,51 @@ std::string CharacterName(uint32_t c, LONG codePage)
     return QuotedCharacter(c);
 }
 
-// The first few characters the font has no glyph for, and how many more there are.
-std::string CharacterNames(const KvHostHeadlineFont& font)
+// The first few of the characters, and how many more there are.
+std::string CharacterNames(const std::vector<uint32_t>& characters, LONG codePage)
 {
     constexpr size_t kNamed = 8;
     std::string named;
-    for (size_t i = 0; i < font.missingGlyphs.size() && i < kNamed; ++i) {
+    for (size_t i = 0; i < characters.size() && i < kNamed; ++i) {
         if (i)
             named += ", ";
-        named += CharacterName(font.missingGlyphs[i], font.codePage);
+        named += CharacterName(characters[i], codePage);
     }
-    if (font.missingGlyphs.size() > kNamed)
-        named += " and " + std::to_string(font.missingGlyphs.size() - kNamed) + " more";
+    if (characters.size() > kNamed)
+        named += " and " + std::to_string(characters.size() - kNamed) + " more";
     return named;
+}
+
+// The first few characters the font has no glyph for, and how many more there are.
+std::string CharacterNames(const KvHostHeadlineFont& font)
+{
+    return CharacterNames(font.missingGlyphs, font.codePage);
+}
+
+bool IsTooComplex(const KvHostHeadlineFont& font, uint32_t c)
+{
+    return std::find_if(font.tooComplex.begin(), font.tooComplex.end(), [c](const KvHostHeadlineFont::TooComplex& r) {
+               return r.character == c;
+           }) != font.tooComplex.end();
+}
+
+// Why the font's too complex letters are refused: the points and ems of the most complex, and
+// the bounds.
+std::string TooComplexReason(const KvHostHeadlineFont& font)
+{
+    long points = 0;
+    double ems = 0;
+    for (const auto& r : font.tooComplex)
+        points = std::max(points, r.points), ems = std::max(ems, r.ems);
+    const bool one = font.tooComplex.size() == 1;
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "%s%ld points running %s%.0f ems", one ? "" : "up to ", points,
+                  one ? "" : "up to ", std::ceil(ems));
+    char bounds[160];
+    std::snprintf(bounds, sizeof bounds, "at most %ld points running %.0f ems", KvFontEngine::kOutlinePointLimit,
+                  KvFontEngine::kOutlineEmLimit);
+    return std::string(one ? "its outline is" : "their outlines are") + " too complex (" + figures +
+           ", where a letter may have " + bounds + ")";
 }
 
 // An engine and font list of the host's own: the plug-in's start the same way, from the same
@@ -153,6 +186,10 @@ public:
                          found.missingGlyphs.end()) {
                     found.missingGlyphs.push_back(c);
                     found.inkless += metrics != nullptr;
+                    // The engine refuses a glyph of too many points as one the font lacks.
+                    const KvFontEngine::OutlineSize size = m_draw->GetEngine()->RefusedOutline(choice.font->GetId(), c);
+                    if (size.Refused())
+                        found.tooComplex.push_back({c, size.points, size.ems});
                 }
             }
         }
@@ -213,10 +250,21 @@ std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string
 {
     if (font.someGlyph || font.missingGlyphs.empty())
         return std::string();
+    const std::string suggested =
+        family.empty() ? std::string() : "; the installed family \"" + family + "\" has them (--font \"" + family + "\")";
+    if (font.tooComplex.size() == font.missingGlyphs.size())
+        return "the font \"" + font.family + "\" refuses every one of the headline's characters, " +
+               CharacterNames(font) + ": " + TooComplexReason(font) + "; nothing would be drawn" + suggested;
+    std::string refused;
+    if (!font.tooComplex.empty()) {
+        std::vector<uint32_t> named;
+        for (const auto& r : font.tooComplex)
+            named.push_back(r.character);
+        refused = "; it refuses " + CharacterNames(named, font.codePage) + ": " + TooComplexReason(font);
+    }
     return "the font \"" + font.family + "\" " +
            (font.inkless ? "draws none of the headline's characters (" : "has a glyph for none of the headline's characters (") +
-           CharacterNames(font) + "): nothing would be drawn" +
-           (family.empty() ? std::string() : "; the installed family \"" + family + "\" has them (--font \"" + family + "\")");
+           CharacterNames(font) + "): nothing would be drawn" + refused + suggested;
 }
 
 bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font, std::string& bytes,
@@ -291,7 +339,17 @@ std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font)
 {
     if (font.missingGlyphs.empty())
         return std::string();
-    return "the font \"" + font.family + "\" " + (font.inkless ? "draws nothing for " : "has no glyph for ") +
-           CharacterNames(font) + "; " +
-           (font.missingGlyphs.size() == 1 ? "it was" : "they were") + " not drawn";
+    std::vector<uint32_t> lacked, refused;
+    for (uint32_t c : font.missingGlyphs)
+        (IsTooComplex(font, c) ? refused : lacked).push_back(c);
+    const std::string named = "the font \"" + font.family + "\" ";
+    std::string note;
+    if (!lacked.empty())
+        note = named + (font.inkless ? "draws nothing for " : "has no glyph for ") +
+               CharacterNames(lacked, font.codePage) + "; " + (lacked.size() == 1 ? "it was" : "they were") +
+               " not drawn";
+    if (!refused.empty())
+        note += (note.empty() ? "" : "\n") + named + "refuses " + CharacterNames(refused, font.codePage) + ": " +
+                TooComplexReason(font) + "; " + (refused.size() == 1 ? "it was" : "they were") + " not drawn";
+    return note;
 }

@@ -25,6 +25,15 @@ struct KvHostHeadlineFont {
     std::vector<uint32_t> missingGlyphs;
     // How many of missingGlyphs have a glyph, an empty one.
     size_t inkless = 0;
+    // Those of missingGlyphs whose glyph is refused for an outline of more points, or running
+    // further, than a letter may have (KvFontEngine::kOutlinePointLimit, kOutlineEmLimit), with
+    // their points and ems; in the headline's order.
+    struct TooComplex {
+        uint32_t character;
+        long points;
+        double ems;
+    };
+    std::vector<TooComplex> tooComplex;
     // Some character of the headline that needs a glyph has one that draws ink.
     bool someGlyph = false;
 };
@@ -37,8 +46,9 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 // stands for U+F000 | b.
 std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage);
 
-// The line that tells which characters were not drawn for want of glyphs (the first few of
-// them) and in which font; empty when every one has its glyph.
+// The lines that tell which characters were not drawn for want of glyphs, and which for an
+// outline too complex to draw with its points and the bound (the first few of each), and in which
+// font; empty when every one has its glyph.
 std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font);
 
 // An installed family, other than the font's, in which the plug-in draws every character the

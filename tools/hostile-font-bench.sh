@@ -2,8 +2,10 @@
 # Times whole host runs with the made hostile fonts (bench/make_hostile_fonts.py: letters that are
 # a star of 3000 points, of 8000 conic points, a contour that winds 300 times, 8000 off-curve
 # points at random places, a comb of 4000 thin teeth, and a star of 400 points drawn 80 times one
-# unit apart), each run's processor time (user + system), wall time and peak resident memory, one
-# line a run:
+# unit apart, all of them past the bounds of an outline the font engine draws, and outlines just
+# under those bounds: 201 off-curve points across the letter, 2048 in a small box, a circle of
+# 44 points drawn 34 times one unit apart), each run's processor time (user + system), wall time
+# and peak resident memory, one line a run; a run whose letters are all refused shows "refused":
 #
 #   effects   "AgW" on 500 x 500, at --threads 1 and at the default threads: one effect of each of
 #             the 14 categories (a stroking one where the category has it), then Steel, Neon Text,
@@ -42,6 +44,23 @@
 # A drawing by area keeps its area edges from its first band to its last (up to 256 MB for all
 # drawings), which costs memory where several layers' strokes are kept at once (Kv Comb, Kv Conic)
 # and saves building and collecting them in every band.
+#
+# Since the font engine refuses a letter of more than 2048 points or running more than 96 ems,
+# every letter of the six first fonts is refused: the run fails at its check of the look, before
+# the picture is read (6 MB, 0.02 s at every size). The outlines just under the bounds, peak MB
+# and processor s at --threads 1 (the default threads alike at 500 x 500):
+#
+#                      500 x 500, all effects   10000 x 7500              30000 x 3000
+#   Kv Bound Scatter   18 MB 0.5 s              6.4-7.4 s, 328-334 MB     6-8 s, 337-363 MB
+#   Kv Bound Dense     58 MB 0.5 s              Neon 13.3 s 448 MB,       Neon 41-42 s 631 MB,
+#                                               others 5-12 s             FinePrintBlendOutline(Duo)
+#                                                                         21-33 s, others 6-15 s
+#   Kv Bound Stack     20 MB 0.2 s              5-7.5 s, 240-304 MB       6-7 s, 283-337 MB
+#   (a real font's "AgW" in NeonFilled: 6.0 s 296 MB on 10000 x 7500, 5.7 s 302 MB on 30000 x 3000)
+#
+# At 30000 x 3000 the letters are three times as large as at 10000 x 7500, and the wide strokes
+# of 2048 points crossing in a small box still take up to 42 s: their cost follows the stroke's
+# pieces at that pen width, which no bound above a real letter's points can cut further.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
@@ -64,9 +83,12 @@ run() {  # font effect width height [threads]
   [ "$threads" = default ] && args=()
   /usr/bin/time -f '%U %S %e %M' -o "$work/time" timeout "$limit" "$host" "${args[@]}" --text AgW \
     --font "$font" --effect "$effect" "$in" "$work/out.png" >/dev/null 2>"$work/err" || status=$?
-  read -r user sys wall kb <"$work/time" || true
+  read -r user sys wall kb < <(tail -n 1 "$work/time") || true  # after "Command exited with ..."
   if [ "$status" -eq 124 ]; then
     printf '%-11s %-36s %6s x %-5s t%-7s past %ss\n' "$font" "$effect" "$w" "$h" "$threads" "$limit"
+  elif [ "$status" -eq 1 ] && grep -q "refuses every one" "$work/err"; then
+    printf '%-11s %-36s %6s x %-5s t%-7s refused (%.2f s cpu, %d MB)\n' "$font" "$effect" "$w" "$h" "$threads" \
+      "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" $((kb / 1024))
   elif [ "$status" -ne 0 ]; then
     printf '%-11s %-36s %6s x %-5s t%-7s failed (%s): %s\n' "$font" "$effect" "$w" "$h" "$threads" "$status" \
       "$(head -c 200 "$work/err")"
@@ -77,7 +99,8 @@ run() {  # font effect width height [threads]
   rm -f "$work/out.png"
 }
 
-fonts=("Kv Star" "Kv Conic" "Kv Winding" "Kv Scatter" "Kv Comb" "Kv Stack")
+fonts=("Kv Star" "Kv Conic" "Kv Winding" "Kv Scatter" "Kv Comb" "Kv Stack" "Kv Bound Scatter" "Kv Bound Dense"
+  "Kv Bound Stack")
 [ -n "${KV_BENCH_FONTS:-}" ] && IFS=, read -r -a fonts <<<"$KV_BENCH_FONTS"
 pick() {  # the effects of KV_BENCH_EFFECTS that are among the arguments, or all of them
   local e

@@ -30,6 +30,8 @@ using Outcome = KvHostOutcome;
 const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
 const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
+// "A" an outline of as many points as a letter may have, "B" one more, "C" one that runs too far.
+const char kBoundsFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/bounds.ttf";
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Fonts that report the code page of their script (tools/setup.sh installs them).
@@ -608,6 +610,39 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         else
             EXPECT_EQ(o.output, "") << c.arguments;
     }
+}
+
+// A letter whose outline is past the bounds of what a letter may be (a hostile font's) is refused
+// as a glyph the font lacks is: named with the font and why, and drawn as a character the font
+// lacks; the others draw.
+// A headline of which every letter is refused fails and writes nothing.
+TEST_F(KvHostFont, ALetterWhoseOutlineIsTooComplexIsNamedAndNotDrawn)
+{
+    Install(kBoundsFont, ".fonts", "bounds.ttf");
+    const std::string in = Input(240, 80);
+    Outcome o = Run("--font \"Kv Bounds\" --text AB --effect \"Plain Text\" " + in + " " + Path("ab.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" refuses \"B\" (U+0042): its outline is too complex (2049 "
+                        "points running 3 ems, where a letter may have at most 2048 points running 96 ems); it was "
+                        "not drawn\n");
+    // Drawn as the headline with a character the font lacks in its place.
+    o = Run("--font \"Kv Bounds\" --text AZ --effect \"Plain Text\" " + in + " " + Path("az.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" has no glyph for \"Z\" (U+005A); it was not drawn\n");
+    EXPECT_EQ(Read(Path("ab.png")).pixels, Read(Path("az.png")).pixels) << "the refused letter drew";
+    EXPECT_NE(Read(Path("ab.png")).pixels, Read(in).pixels) << "the letter at the bound was not drawn";
+
+    o = Run("--font \"Kv Bounds\" --text BC --effect \"Plain Text\" " + in + " " + Path("bc.png"));
+    EXPECT_EQ(o.status, 1) << o.output;
+    const std::string said = "lumvero: the font \"Kv Bounds\" refuses every one of the headline's characters, \"B\" "
+                             "(U+0042), \"C\" (U+0043): their outlines are too complex (up to 2049 points running up "
+                             "to 98 ems, where a letter may have at most 2048 points running 96 ems); nothing would "
+                             "be drawn";
+    EXPECT_EQ(o.output.substr(0, said.size()), said);
+    const std::string end = "; " + Path("bc.png") + " was not written\n";
+    EXPECT_TRUE(o.output.size() > end.size() && o.output.compare(o.output.size() - end.size(), end.size(), end) == 0)
+        << o.output;
+    EXPECT_FALSE(fs::exists(Path("bc.png")));
 }
 
 // gcc names the address sanitizer with a macro, clang only through __has_feature.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# lumvero --dialog with a downloaded font whose letters are hostile outlines (a star of 4000
-# points with a curve between each pair: bench/make_hostile_fonts.py) in the effect Steel, under
-# Xvfb: the dialog shows its preview with the look applied, answers a key (Tab repaints the
-# window) and ends on Escape (exit 2, nothing written), each waited for within the shared bound
-# of kv_xvfb.sh. Exits 77 (skipped) where Xvfb or xdotool is missing or no display starts.
+# lumvero --dialog with a downloaded font whose letters are hostile outlines (201 long curves
+# crossing the letter, the most that run under the bounds past which the engine refuses a letter:
+# bench/make_hostile_fonts.py) in the effect Steel, under Xvfb: the dialog shows its preview
+# with the look applied, answers a key (Tab repaints the window) and ends on Escape (exit 2,
+# nothing written), each waited for within the shared bound of kv_xvfb.sh. Exits 77 (skipped)
+# where Xvfb or xdotool is missing or no display starts.
 #   dialog_hostile_font_xvfb_test.sh LUMVERO SOURCE_DIR
 set -uo pipefail
 lumvero=${1:?usage: dialog_hostile_font_xvfb_test.sh LUMVERO SOURCE_DIR}
@@ -29,7 +30,7 @@ kv_xvfb_or_skip "$work/xvfb.log"
 presents_at_least() { [ "$(grep -c ' present' "$work/trace")" -ge "$1" ]; }
 
 : >"$work/trace"
-KV_UI_TRACE=$work/trace "$lumvero" --font "Kv Conic" --effect Steel --text AgW --dialog "$work/in.png" \
+KV_UI_TRACE=$work/trace "$lumvero" --font "Kv Bound Scatter" --effect Steel --text AgW --dialog "$work/in.png" \
   "$work/out.png" >"$work/run.log" 2>&1 &
 run_pid=$!
 kv_wait_for_window "^Lumvero$" "$run_pid" || fail "the dialog's window did not appear"
@@ -43,5 +44,5 @@ kv_wait_for_exit "$run_pid" || fail "Escape did not end the dialog"
 run_pid=
 [ "$status" -eq 2 ] || fail "Escape: lumvero exited $status"
 [ -e "$work/out.png" ] && fail "Escape wrote an image"
-grep -q "Kv Conic" "$work/run.log" && grep -qi "not installed" "$work/run.log" && fail "the made font was not found"
+grep -q "Kv Bound Scatter" "$work/run.log" && grep -qi "not installed" "$work/run.log" && fail "the made font was not found"
 echo "PASSED"

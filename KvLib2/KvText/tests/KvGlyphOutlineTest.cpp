@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "KvTextTestSupport.h"
+#include "KvText/KvFontEngine.h"
 #include "KvVector/KvContour.h"
 
 namespace {
@@ -238,4 +239,88 @@ TEST(KvGlyphOutline, AConvertedGlyphIsReusedOnlyWhileItsTypeLives)
     const KvFloatRect big = bounds();
     EXPECT_FLOAT_EQ(big.top, 2 * first.top);
     EXPECT_FLOAT_EQ(big.right, 2 * first.right);
+}
+
+// An outline past a bound (more points than a letter may have, or running more ems) is refused
+// wherever the engine would load it, as a glyph the font lacks: no metrics, no outline held, no
+// advance, no ink on the surface and no buffer; one at the bound is drawn. bounds.ttf: "A" 2048
+// points, "B" 2049, "C" 202 points running 97.2 ems.
+TEST(KvGlyphOutline, AnOutlinePastTheBoundsIsRefusedAsAMissingGlyph)
+{
+    const std::string path = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/bounds.ttf";
+    KvDrawHolder h;
+    const double s = 64.0 / 2048, m[4] = {s, 0, 0, s};
+    SHORT font = -1;
+    ASSERT_GE(KvSelectType(h.draw, path, m, &font), 0);
+    KvFontEngine& engine = *h.draw->GetEngine();
+    {
+        // The fixture's outlines are what the bounds say, as FreeType reads them.
+        FT_Library lib;
+        ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+        FT_Face face;
+        ASSERT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0);
+        const FT_ULong codes[] = {'A', 'B', 'C'};
+        int points[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, codes[i]), FT_LOAD_NO_SCALE), 0);
+            points[i] = face->glyph->outline.n_points;
+        }
+        FT_Done_Face(face);
+        FT_Done_FreeType(lib);
+        EXPECT_EQ(points[0], KvFontEngine::kOutlinePointLimit);
+        EXPECT_EQ(points[1], KvFontEngine::kOutlinePointLimit + 1);
+        EXPECT_LT(points[2], KvFontEngine::kOutlinePointLimit);
+    }
+    const KvFontEngine::OutlineSize b = engine.RefusedOutline(font, 'B'), c = engine.RefusedOutline(font, 'C');
+    EXPECT_FALSE(engine.RefusedOutline(font, 'A').Refused());
+    EXPECT_FALSE(engine.RefusedOutline(font, 'Z').Refused()) << "a character without a glyph is not refused";
+    EXPECT_EQ(b.points, KvFontEngine::kOutlinePointLimit + 1);
+    EXPECT_EQ(c.points, 202);
+    EXPECT_GT(c.ems, KvFontEngine::kOutlineEmLimit);
+    EXPECT_LT(c.ems, KvFontEngine::kOutlineEmLimit + 4);
+
+    // The refused first, while the engine's outline arrays have their first size.
+    struct Case {
+        char code;
+        bool drawn;
+    } cases[] = {{'B', false}, {'C', false}, {'Z', false}, {'A', true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        KvDrawGlyphMetrics* metrics = nullptr;
+        h.draw->GetCharMetrics(font, (SHORT)k.code, &metrics);
+        EXPECT_EQ(metrics != nullptr, k.drawn);
+        // The outline is neither converted nor held: the engine's arrays keep their first size.
+        const LONG capacity = h.draw->GetOutlineCapacity();
+        KvInterfacePtr<IKvPolygon> p;
+        p.Attach(new KvPolygon);
+        h.draw->GetGlyphOutline((SHORT)k.code, p);
+        EXPECT_EQ(p->GetContourCount() > 0, k.drawn);
+        if (!k.drawn) {
+            EXPECT_EQ(h.draw->GetOutlineCapacity(), capacity);
+        }
+        const char text[2] = {k.code, 0};
+        KvRect box(0, 0, 0, 0);
+        const double advance = h.draw->MeasureText(0, 0, (SHORT)-1, text, box);
+        EXPECT_EQ(advance > 0, k.drawn);
+        // Drawn on a surface, through the mask cache and without it, and into a buffer of its own.
+        for (bool cached : {true, false}) {
+            engine.SetMaskCache(cached);
+            std::vector<BYTE> bits(160 * 80, 0);
+            KvDrawSurfaceRecord surface{bits.data(), 160, 80, 160};
+            const SHORT z = 0;
+            h.draw->SetOutputSurface(&surface, z, z, z, z, z, z);
+            h.draw->DrawText(4, 60, 0, text, (SHORT)-1);
+            size_t inked = 0;
+            for (BYTE v : bits)
+                inked += v != 0;
+            EXPECT_EQ(inked > 0, k.drawn) << "cached " << cached;
+        }
+        KvDrawBufferRecord record{};
+        KvDrawTextBox glyphBox{};
+        const bool rendered = h.draw->RenderToBuffer((SHORT)k.code, &glyphBox, 4, 60, &record, true) == 0 &&
+                              record.buffer;
+        EXPECT_EQ(rendered, k.drawn);
+        if (record.buffer)
+            h.draw->FreeBuffer(record.buffer);
+    }
 }

@@ -10,7 +10,12 @@ grid.ttf    1000 units per em, code page 1252: the space advances 250 with no ou
             ascender 800, descender -200. Widths in tests are exact multiples of these.
 blank.ttf   as grid.ttf, but its map points every printable ASCII character but "I" at the space's
             glyph, which has no outline: only "I" draws (family "Kv Blank").
+bounds.ttf  the bounds of an outline the font engine draws (2048 points, 96 ems run through them),
+            on an em of 2048: "A" is a circle of 2048 points (at the bound), "B" one of 2049,
+            "C" a zigzag of 202 points running 97.2 ems; the space has no outline and no other
+            character a glyph (family "Kv Bounds").
 """
+import math
 import struct
 
 from truetype_writer import font, name_table
@@ -147,3 +152,57 @@ def make_blank():
 
 
 open("blank.ttf", "wb").write(make_blank())
+
+
+def glyph_points(pts):
+    xs_, ys_ = [p[0] for p in pts], [p[1] for p in pts]
+    data = struct.pack(">hhhhh", 1, min(xs_), min(ys_), max(xs_), max(ys_)) + struct.pack(">H", len(pts) - 1)
+    data += struct.pack(">H", 0) + bytes([1] * len(pts))
+    x = y = 0
+    xs = ys = b""
+    for px, py in pts:
+        xs += struct.pack(">h", px - x)
+        ys += struct.pack(">h", py - y)
+        x, y = px, py
+    data += xs + ys
+    return data + b"\0" * (-len(data) % 4)
+
+
+def make_bounds():
+    first, last = 0x20, 0x7E
+    circle = lambda n: [(int(round(1000 + 800 * math.cos(2 * math.pi * i / n))),
+                         int(round(700 + 800 * math.sin(2 * math.pi * i / n)))) for i in range(n)]
+    # 100 teeth 985 units high, 20 units apart, and the base back: 97.2 ems
+    zigzag = [(100 + 10 * i, 0 if i % 2 == 0 else 985) for i in range(201)] + [(100, -10)]
+    glyphs = [glyph_points([(100, -200), (1900, -200), (1900, 1500), (100, 1500)]), b"",
+              glyph_points(circle(2048)), glyph_points(circle(2049)), glyph_points(zigzag)]
+    count = len(glyphs)  # .notdef (a rectangle), the space without outline, A, B, C
+    offsets = [0]
+    for g in glyphs:
+        offsets.append(offsets[-1] + len(g))
+    glyf = b"".join(glyphs)
+    loca = struct.pack(">%dI" % (count + 1), *offsets)
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 2048, 0, 0,
+                       100, -200, 2120, 1532, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 1700, -300, 0, 2200, 0, 0, 2120, 1, 0, 0, 0, 0, 0, 0, 0,
+                       count)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 2049, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">Hh", 2000, 100) + struct.pack(">Hh", 600, 0) + struct.pack(">Hh", 2200, 200) * 3
+    ids = [1 if c == 0x20 else {ord("A"): 2, ord("B"): 3, ord("C"): 4}.get(c, 0) for c in range(first, last + 1)]
+    seg = 2
+    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
+    sub += struct.pack(">HH", last, 0xFFFF) + b"\0\0" + struct.pack(">HH", first, 0xFFFF)
+    sub += struct.pack(">HH", 0, 1) + struct.pack(">HH", 4, 0)
+    sub += struct.pack(">%dH" % len(ids), *ids)
+    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 1000, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
+    os2 += struct.pack(">hhhHH", 1700, -300, 0, 1700, 300) + struct.pack(">II", 1, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    names = [(1, "Kv Bounds"), (2, "Regular"), (4, "Kv Bounds Regular")]
+    return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
+                 "OS/2": os2, "post": post, "name": name_table(names), "cmap": cmap})
+
+
+open("bounds.ttf", "wb").write(make_bounds())
