@@ -36,7 +36,7 @@ import sys
 # The TrueType writer the text library's test fonts are made with (no bytecode left in the tree).
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "KvLib2", "KvText", "tests", "fonts"))
-from truetype_writer import font, name_table  # noqa: E402
+from truetype_writer import cmap_ids, font, name_table  # noqa: E402
 
 
 # The em is 2048 units; the outline's circle is centred at (1000, 700), radius 900.
@@ -162,16 +162,9 @@ def make(family, pts, em=2048):
     contours = g[0] << 8 | g[1]
     maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, npts, contours, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
     hmtx = struct.pack(">HhHhHh", 600 * k, 0, 600 * k, 0, advance, box[0])
-    # one segment 0x20..0x7E through the glyph id array (the space 1, every letter 2), then the
-    # closing segment
-    seg = 2
+    # 0x20..0x7E: the space glyph 1, every letter glyph 2
     ids = [1] + [2] * (last - first)
-    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
-    sub += struct.pack(">HH", last, 0xFFFF) + b"\0\0" + struct.pack(">HH", first, 0xFFFF)
-    sub += struct.pack(">HH", 0, 1) + struct.pack(">HH", 4, 0)
-    sub += struct.pack(">%dH" % len(ids), *ids)
-    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
-    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    cmap = cmap_ids(first, last, ids)
     os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 1000, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 1, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
     os2 += struct.pack(">hhhHH", 1700 * k, -300 * k, 0, 1700 * k, 300 * k) + struct.pack(">II", 1, 0)

@@ -18,7 +18,7 @@ bounds.ttf  the bounds of an outline the font engine draws (2048 points, 96 ems 
 import math
 import struct
 
-from truetype_writer import font, name_table
+from truetype_writer import cmap_ids, font, name_table
 
 
 def cmap_format4(platform, encoding, code):
@@ -132,16 +132,9 @@ def make_blank():
                        count)
     maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
     hmtx = struct.pack(">Hh", 500, 50) + struct.pack(">Hh", 500, 0) + struct.pack(">Hh", 500, 50)
-    # one segment 0x20..0x7E through the glyph id array (every character 1, "I" 2), then the
-    # closing segment
-    seg = 2
+    # 0x20..0x7E: every character glyph 1, "I" glyph 2
     ids = [2 if c == ord("I") else 1 for c in range(first, last + 1)]
-    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
-    sub += struct.pack(">HH", last, 0xFFFF) + b"\0\0" + struct.pack(">HH", first, 0xFFFF)
-    sub += struct.pack(">HH", 0, 1) + struct.pack(">HH", 4, 0)
-    sub += struct.pack(">%dH" % len(ids), *ids)
-    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
-    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    cmap = cmap_ids(first, last, ids)
     os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 500, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
     os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", 1, 0)
@@ -189,13 +182,7 @@ def make_bounds():
     maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 2049, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
     hmtx = struct.pack(">Hh", 2000, 100) + struct.pack(">Hh", 600, 0) + struct.pack(">Hh", 2200, 200) * 3
     ids = [1 if c == 0x20 else {ord("A"): 2, ord("B"): 3, ord("C"): 4}.get(c, 0) for c in range(first, last + 1)]
-    seg = 2
-    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
-    sub += struct.pack(">HH", last, 0xFFFF) + b"\0\0" + struct.pack(">HH", first, 0xFFFF)
-    sub += struct.pack(">HH", 0, 1) + struct.pack(">HH", 4, 0)
-    sub += struct.pack(">%dH" % len(ids), *ids)
-    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
-    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    cmap = cmap_ids(first, last, ids)
     os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 1000, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
     os2 += struct.pack(">hhhHH", 1700, -300, 0, 1700, 300) + struct.pack(">II", 1, 0)

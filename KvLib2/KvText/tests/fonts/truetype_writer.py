@@ -4,6 +4,8 @@ bench/make_hostile_fonts.py): the table directory with its checksums, and a name
   font({"head": bytes, ...})        the whole file, its tables in tag order, each padded to four
                                     bytes and checksummed
   name_table([(name_id, text)...])  a name table of Windows Unicode (3, 1, 0x409) records
+  cmap_ids(first, last, ids)        a Windows Unicode (3, 1) character map of one segment from
+                                    first to last through a glyph id array (ids, one a code)
 """
 import struct
 
@@ -34,3 +36,15 @@ def name_table(records):
         recs += struct.pack(">HHHHHH", 3, 1, 0x409, name_id, len(raw), len(strings))
         strings += raw
     return struct.pack(">HHH", 0, len(records), 6 + 12 * len(records)) + recs + strings
+
+
+def cmap_ids(first, last, ids):
+    # format 4: the segment first..last through the glyph id array (its range offset points just
+    # past the offset array), then the closing 0xFFFF segment
+    seg = 2
+    sub = struct.pack(">HHHHHHH", 4, 0, 0, seg * 2, 4, 1, 0)
+    sub += struct.pack(">HH", last, 0xFFFF) + b"\0\0" + struct.pack(">HH", first, 0xFFFF)
+    sub += struct.pack(">HH", 0, 1) + struct.pack(">HH", 4, 0)
+    sub += struct.pack(">%dH" % len(ids), *ids)
+    sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
+    return struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
