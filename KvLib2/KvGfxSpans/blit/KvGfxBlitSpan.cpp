@@ -133,6 +133,18 @@ struct BlitSpan {
     }
 
 #if KV_GFX_BLIT_SPAN_WIDE
+    // The word a wide step weighs by: the scale, the uniform weight, or none (the source's alpha).
+    template <KvGfxBlitSpanWide::Weighing weighing, class Weigh>
+    static DWORD WeightWord(const Weigh& weigh)
+    {
+        if constexpr (weighing == KvGfxBlitSpanWide::kScaledWeight)
+            return weigh.scale;
+        else if constexpr (weighing == KvGfxBlitSpanWide::kUniformWeight)
+            return weigh.w;
+        else
+            return 0;
+    }
+
     // The wide steps of this behaviour and half at the level in force, with the shortcuts
     // CompositePixel takes; 0 where the level takes none.
     template <class Weigh>
@@ -145,11 +157,7 @@ struct BlitSpan {
         constexpr W::Weighing weighing = std::is_same_v<Weigh, AlphaWeight>    ? W::kAlphaWeight
                                          : std::is_same_v<Weigh, ScaledWeight> ? W::kScaledWeight
                                                                                : W::kUniformWeight;
-        DWORD k = 0;
-        if constexpr (weighing == W::kScaledWeight)
-            k = weigh.scale;
-        else if constexpr (weighing == W::kUniformWeight)
-            k = weigh.w;
+        const DWORD k = WeightWord<weighing>(weigh);
         const auto steps = W::kCompositeRowSteps<F::bytes, B::sourceAlpha, weighing, passes, kCopiesOpaque, overEmpty, packed>.Chosen();
         return steps ? steps(r, k) : 0;
     }
@@ -162,11 +170,7 @@ struct BlitSpan {
         constexpr W::Weighing weighing = std::is_same_v<Weigh, OpaqueFullWeight> ? W::kAlphaWeight
                                          : std::is_same_v<Weigh, ScaledWeight>   ? W::kScaledWeight
                                                                                  : W::kUniformWeight;
-        DWORD k = 0;
-        if constexpr (weighing == W::kScaledWeight)
-            k = weigh.scale;
-        else if constexpr (weighing == W::kUniformWeight)
-            k = weigh.w;
+        const DWORD k = WeightWord<weighing>(weigh);
         constexpr bool groups = F::bytes == 4 && B::sourceAlpha && B::opacity;
         W::RowEntry steps;
         if constexpr (F::bytes == 4 && std::is_same_v<Cpu, KvGfxSpanCpu::MMX>)
