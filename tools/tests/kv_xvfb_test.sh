@@ -52,12 +52,15 @@ wait "${starters[@]}"
 # sees the two: the server is held stopped while its only client is killed and a new one's
 # connection waits to be taken (the socket's queue tells), then let go on.
 command -v ss >/dev/null || kv_skip "ss is not installed (tools/setup.sh installs iproute2)"
+command -v xclip >/dev/null || kv_skip "xclip is not installed (tools/setup.sh installs it)"
 xvfb_pid=
 kv_start_xvfb "$work/xvfb.reset.log" 120 320x240 || kv_skip "no Xvfb display: $(tail -1 "$work/xvfb.reset.log")"
 number=${DISPLAY#:}
-xdotool getdisplaygeometry sleep 600 >"$work/held" 2>&1 &
+# The first client: xclip holding a selection stays connected until it is ended, and says so
+# once it has connected.
+printf x | xclip -selection secondary -i -verbose >"$work/held" 2>&1 &
 held=$!
-kv_wait_until "$held" test -s "$work/held" || fail "the first client did not connect: $(cat "$work/held")"
+kv_wait_until "$held" grep -q "Connected to X server" "$work/held" || fail "the first client did not connect: $(cat "$work/held")"
 kill -STOP "$xvfb_pid"
 { kill -KILL "$held" && wait "$held"; } 2>/dev/null
 xdotool getdisplaygeometry >"$work/late" 2>&1 &
