@@ -108,6 +108,10 @@ public:
 protected:
     // The estimated sweep work past which a drawing is drawn by area.
     uint64_t m_sweepWorkLimit = kSweepWork;
+    // A drawing by area shares every row of every edge out on its own, as the rows an edge
+    // crosses whole are shared out several at a time otherwise, to the same bits (for the tests,
+    // which compare the two).
+    bool m_areaRowByRow = false;
 
 private:
     // A sweep left at the top of a row below the rows a call delivered, kept so that a later call

@@ -11,12 +11,12 @@
 
 #include "KvVector/KvPolygon.h"
 #include "KvVector/KvPolygonRendererRow.h"
+#include "KvVector/KvPolygonRendererShares.h"
 
 using namespace kv_polygon_row;
+using kv_area_shares::kAreaUnits;
 
 namespace {
-
-constexpr int32_t kAreaUnits = 65536;  // a pixel's area
 
 // Where y lies below the top of its row, in area units, held to the row.
 inline int32_t AreaUnitsBelow(double y, LONG row)
@@ -26,10 +26,6 @@ inline int32_t AreaUnitsBelow(double y, LONG row)
         return 0;
     return below >= kAreaUnits ? kAreaUnits : _mm_cvtsd_si32(_mm_set_sd(below));
 }
-
-// The nearest integer, ties to even, as std::nearbyint in the default rounding mode gives it, for
-// values well inside the range of int32_t (the processor's conversion, without the library call).
-inline int32_t RoundShare(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
 
 // v held to lo .. hi (NaN to lo) as a row or column number.
 inline LONG HeldTo(double v, LONG lo, LONG hi)
@@ -260,6 +256,7 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
     std::vector<uint32_t> active;
     size_t next = 0;
     const LONG fillRule = ctx.fillRule;
+    const kv_area_shares::AddEdgeRowsEntry addRows = kv_area_shares::ChosenAddEdgeRows();
     for (LONG s = rowTop; s < rowBottom; s += strip) {
         const LONG sEnd = std::min(s + strip, rowBottom);
         const size_t rows = static_cast<size_t>(sEnd - s);
@@ -276,7 +273,22 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
             active[kept++] = k;
             const double top = e.top, bottom = e.bottom, x = e.x, slope = e.slope;
             const LONG r0 = HeldTo(std::floor(top), s, sEnd), r1 = HeldTo(std::ceil(bottom), s, sEnd);
+            // The rows the edge crosses from top to bottom (all but its first and last, as a
+            // rule) take the whole height, several at a time; an edge whose x or slope is no
+            // finite number goes row by row.
+            LONG crossedFrom = r0, crossedTo = r0;
+            if (!m_areaRowByRow && std::isfinite(x) && std::isfinite(slope)) {
+                crossedFrom = HeldTo(std::ceil(top), r0, r1);
+                crossedTo = std::max(crossedFrom, HeldTo(std::floor(bottom), r0, r1));
+            }
             for (LONG r = r0; r < r1; ++r) {
+                if (r == crossedFrom && crossedFrom < crossedTo) {
+                    const size_t at = static_cast<size_t>(r - s);
+                    addRows(m_areaSteps.data() + at * pitch, pitch, left, right, x, slope, top, r, crossedTo,
+                            e.sign * kAreaUnits, rowLo.data() + at, rowHi.data() + at);
+                    r = crossedTo - 1;
+                    continue;
+                }
                 const double ya = std::max(top, static_cast<double>(r));
                 const double yb = std::min(bottom, static_cast<double>(r) + 1.0);
                 const int32_t units = AreaUnitsBelow(yb, r) - AreaUnitsBelow(ya, r);
@@ -340,50 +352,9 @@ void KvPolygonRenderer::AreaBand(const float& bandTop, const float& bandHeight, 
     KvPolygonRenderBase::AreaBand(bandTop, bandHeight, context);
 }
 
-// One edge's part of a band: from x = top at the band's top to x = bottom at its bottom, `units`
-// high, signed by its direction. A pixel it crosses gets the area right of it within the pixel
-// (its winding covers that part); every pixel further right gets the whole height. A pixel left
-// of the bounds is taken as the bounds' first, one right of them as nothing: only the bounds are
-// delivered. The height is shared out along the edge so that the shares sum to it exactly.
 void KvPolygonRenderer::AddAreaEdge(int32_t* steps, double top, double bottom, int32_t units)
 {
-    if (units == 0 || !(top == top) || !(bottom == bottom))
-        return;
-    const double x0 = std::min(top, bottom), x1 = std::max(top, bottom);
-    const LONG left = m_bounds.left, right = m_bounds.right;
-    if (!(x0 < right))
-        return;
-    if (x1 <= left) {
-        steps[0] += units;
-        return;
-    }
-    const double first = std::floor(x0);
-    if (first == std::floor(x1) || x1 - x0 <= 0.0) {  // within one pixel (first >= left, as x1 > left)
-        const LONG at = static_cast<LONG>(first) - left;
-        const int32_t inPixel = RoundShare(units * (first + 1.0 - (x0 + x1) * 0.5));
-        steps[at] += inPixel;
-        steps[at + 1] += units - inPixel;
-        return;
-    }
-    const double perX = units / (x1 - x0);  // the height a unit of x takes
-    LONG x = left;
-    int32_t done = 0;
-    if (x0 < left) {  // the part left of the bounds
-        done = RoundShare(perX * (left - x0));
-        steps[0] += done;
-    } else {
-        x = static_cast<LONG>(first);
-    }
-    const LONG last = x1 >= right ? right - 1 : static_cast<LONG>(std::ceil(x1)) - 1;
-    for (; x <= last; ++x) {
-        const double from = std::max(x0, static_cast<double>(x)), to = std::min(x1, static_cast<double>(x) + 1.0);
-        const int32_t upTo = to >= x1 ? units : RoundShare(perX * (to - x0));
-        const int32_t share = upTo - done;
-        done = upTo;
-        const int32_t inPixel = RoundShare(share * (x + 1.0 - (from + to) * 0.5));
-        steps[x - left] += inPixel;
-        steps[x - left + 1] += share - inPixel;
-    }
+    kv_area_shares::AddEdgeShares(steps, m_bounds.left, m_bounds.right, top, bottom, units);
 }
 
 // The row's sums under the fill rule, each weighted by what the row's bands above left of the
