@@ -40,6 +40,7 @@
 #include "KvText/KvGlyphCoverage.h"
 #include "KvLib2/KvVector/KvPolygonBuffered.h"
 #include "KvLib2/KvVector/KvVectorDrawPen.h"
+#include "KvUtil2/KvCpu.h"
 #include "KvLib2/KvVector/tests/KvSelfCrossingOutlines.h"
 #include "bench/KvBenchCoverage.h"
 #include "bench/KvBenchPeers.h"
@@ -184,6 +185,58 @@ void BM_HostileBands(benchmark::State& state)
         static_cast<double>(whole.EdgesBuilt());
 }
 BENCHMARK(BM_HostileBands)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+// The stroke of 2048 off-curve points scattered in a box 60 pixels wide, with a pen 100 pixels
+// wide, the densest letter the font engine draws in a wide effect, 200 pixels high: its pieces
+// overlap all over and it is drawn by area, most of its work the rows that its edges cross whole.
+KvInterfacePtr<IKvPolygon> DenseWideStroke()
+{
+    KvVDPStrokeSettings settings;
+    settings.width = 100.0f;
+    KvVectorDrawPen pen;
+    pen.SetScale(1.0f);
+    KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygonBuffered));
+    pen.Stroke(stroke, KvCrossingPolygon({KvScatterContour(2048, kWidth / 2.0 - 30, 70, 60)}), settings);
+    return stroke;
+}
+
+// The converter that shares every row of an edge out on its own.
+class RowByRowRenderer : public KvPolygonRenderer {
+public:
+    RowByRowRenderer() { m_areaRowByRow = true; }
+};
+
+void BM_DenseWideStroke(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    const KvCpuWideScope wide(mode == 2 ? KvCpuWideAvx2 : KvCpuWideNone);
+    KvInterfacePtr<IKvPolygon> stroke = DenseWideStroke();
+    KvBenchCoverage buffer(kWidth, kHeight);
+    const KvRect clip(0, 0, kWidth, kHeight);
+    KvPolygonRenderer several;
+    RowByRowRenderer rowByRow;
+    KvPolygonRenderer& renderer = mode == 0 ? rowByRow : several;
+    static const char* names[] = {"row by row", "several rows, SSE2", "several rows, AVX2"};
+    const double start = KvBenchProcessSeconds();
+    for (auto _ : state) {
+        renderer.RenderClipped({.polygon = stroke, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
+                               &KvBenchCoverage::Write, &buffer);
+        benchmark::DoNotOptimize(buffer.pixels.data());
+    }
+    KvBenchRecord(names[mode], start, state, 1.0);
+    state.counters["strokePoints"] = static_cast<double>(stroke->GetPointCount());
+    state.SetLabel(names[mode]);
+}
+BENCHMARK(BM_DenseWideStroke)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+
+void BM_DenseWideStrokeGain(benchmark::State& state)
+{
+    for (auto _ : state) {
+    }
+    KvBenchRatio(state, "SSE2", "several rows, SSE2", "row by row");
+    KvBenchRatio(state, "AVX2", "several rows, AVX2", "row by row");
+}
+BENCHMARK(BM_DenseWideStrokeGain)->Iterations(1);
 
 // Ours, recorded per outline for the ratio.
 void BM_SelfCrossingOurs(benchmark::State& state)

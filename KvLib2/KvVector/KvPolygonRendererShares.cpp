@@ -159,6 +159,15 @@ template <int kRows>
                                                const int32_t* at, const int32_t* a0, const int32_t* a1,
                                                const int32_t* a2, const double* x0, const double* x1, int32_t units)
 {
+    if (simple == (1 << kRows) - 1) {
+        for (int k = 0; k < kRows; ++k, row += pitch) {
+            int32_t* p = row + at[k];
+            p[0] += a0[k];
+            p[1] += a1[k];
+            p[2] += a2[k];
+        }
+        return;
+    }
     for (int k = 0; k < kRows; ++k, row += pitch) {
         if (simple & (1 << k)) {
             int32_t* p = row + at[k];
