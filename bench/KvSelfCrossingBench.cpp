@@ -21,11 +21,19 @@
 // BM_HostileBands fills that stroke in 8 bands of rows as the host draws a large picture, and
 // reports the edge records built over all bands per edge of the drawing.
 //
-// Figures (one thread): the stroke's 52,426 pieces of 304,474 points hold 15.9 MB, 318 bytes a
-// piece (41.6 MB, 832 bytes a piece, before a contour's arrays took their first size as asked);
-// the 8 bands build 1 edge record per edge of the drawing and take 120 ms of processor time
-// (8 records and 235 ms before the first band kept its area edges for the others). The 201
-// curves under the font engine's bound stroke into 1,389 pieces of 7,828 points holding 0.4 MB.
+// BM_DenseWideStroke fills the stroke of 2048 curves scattered in a small box with a pen wider
+// than they are round (bench/make_hostile_fonts.py's bound-dense.ttf in the Neon effects): its
+// pieces overlap all over and go by area, most of the work the rows their edges cross whole. Its
+// argument: 0 shares those rows out one by one, 1 two a step with SSE2, 2 four a step with AVX2;
+// BM_DenseWideStrokeGain gives 1 and 2 over 0, from the same run.
+//
+// Figures (one thread): the dense wide stroke takes 61-65 ms row by row, 35-36 ms two rows a step
+// (0.55-0.57 of row by row) and 30.6-31 ms four a step (0.48-0.50). The stroke's 52,426 pieces
+// of 304,474 points hold 15.9 MB, 318 bytes a piece (41.6 MB, 832 bytes a piece, before a
+// contour's arrays took their first size as asked); the 8 bands build 1 edge record per edge of
+// the drawing and take 120 ms of processor time (8 records and 235 ms before the first band kept
+// its area edges for the others). The 201 curves under the font engine's bound stroke into 1,389
+// pieces of 7,828 points holding 0.4 MB.
 //
 //   bin/KvSelfCrossingBench --benchmark_filter=BM_SelfCrossingFill
 #include <benchmark/benchmark.h>
