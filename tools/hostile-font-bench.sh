@@ -59,8 +59,21 @@
 #   (a real font's "AgW" in NeonFilled: 6.0 s 296 MB on 10000 x 7500, 5.7 s 302 MB on 30000 x 3000)
 #
 # At 30000 x 3000 the letters are three times as large as at 10000 x 7500, and the wide strokes
-# of 2048 points crossing in a small box still take up to 42 s: their cost follows the stroke's
-# pieces at that pen width, which no bound above a real letter's points can cut further.
+# of 2048 points crossing in a small box are drawn by area, nearly all their work the rows that
+# their edges cross whole. Since those rows are shared out four a step (two with SSE2), without
+# a branch where an edge stays within two pixels of a row, to the same bits, Kv Bound Dense takes
+# (processor s at --threads 1, the same machine and run, callgrind's instructions beside):
+#
+#                                      before                   after
+#   30000 x 3000  Neon Text            20.7 s (248.4 G instr)   12.2 s (130.8 G instr)
+#                 NeonFilled           20.9 s (250.2 G)         12.8 s (132.4 G)
+#                 FinePrintBlendOutlineDuo 18.5 s (222.1 G)     11.0 s (111.4 G)
+#                 FinePrintBlendOutline 11.2 s                  7.4 s
+#                 Steel                 8.3 s                   6.3 s
+#   10000 x 7500  Neon Text, NeonFilled 7.6 s                   5.2-5.3 s
+#                 FinePrintBlendOutlineDuo 5.9 s                4.3 s
+#   (DejaVu Sans in NeonFilled at 30000 x 3000: 48.0 G instructions before and after, most of them
+#   reading and writing the picture's PNG; peak memory unchanged, at most 630 MB)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
