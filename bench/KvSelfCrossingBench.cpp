@@ -147,13 +147,7 @@ BENCHMARK(BM_SelfCrossingStroke)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}})->Unit(b
 
 KvInterfacePtr<IKvPolygon> HostileStroke(float width, int scattered = 8000)
 {
-    KvVDPStrokeSettings settings;
-    settings.width = width;
-    KvVectorDrawPen pen;
-    pen.SetScale(1.0f);
-    KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygonBuffered));
-    pen.Stroke(stroke, KvCrossingPolygon({KvScatterContour(scattered, kWidth / 2.0 - 100, 0, kHeight)}), settings);
-    return stroke;
+    return KvScatterStroke(scattered, kWidth / 2.0 - 100, 0, kHeight, width);
 }
 
 void BM_HostileStrokeHeld(benchmark::State& state)
@@ -197,16 +191,7 @@ BENCHMARK(BM_HostileBands)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 // The stroke of 2048 off-curve points scattered in a box 60 pixels wide, with a pen 100 pixels
 // wide, the densest letter the font engine draws in a wide effect, 200 pixels high: its pieces
 // overlap all over and it is drawn by area, most of its work the rows that its edges cross whole.
-KvInterfacePtr<IKvPolygon> DenseWideStroke()
-{
-    KvVDPStrokeSettings settings;
-    settings.width = 100.0f;
-    KvVectorDrawPen pen;
-    pen.SetScale(1.0f);
-    KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygonBuffered));
-    pen.Stroke(stroke, KvCrossingPolygon({KvScatterContour(2048, kWidth / 2.0 - 30, 70, 60)}), settings);
-    return stroke;
-}
+KvInterfacePtr<IKvPolygon> DenseWideStroke() { return KvScatterStroke(2048, kWidth / 2.0 - 30, 70, 60, 100.0f); }
 
 // The converter that shares every row of an edge out on its own.
 class RowByRowRenderer : public KvPolygonRenderer {

@@ -108,9 +108,9 @@ public:
 protected:
     // The estimated sweep work past which a drawing is drawn by area.
     uint64_t m_sweepWorkLimit = kSweepWork;
-    // A drawing by area shares every row of every edge out on its own, as the rows an edge
-    // crosses whole are shared out several at a time otherwise, to the same bits (for the tests,
-    // which compare the two).
+    // Set by the tests that compare the two: a drawing by area shares every row of every edge
+    // out on its own, rather than the rows an edge crosses whole several at a time (which give
+    // the same bits).
     bool m_areaRowByRow = false;
 
 private:

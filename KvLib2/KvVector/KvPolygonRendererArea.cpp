@@ -273,6 +273,19 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
             active[kept++] = k;
             const double top = e.top, bottom = e.bottom, x = e.x, slope = e.slope;
             const LONG r0 = HeldTo(std::floor(top), s, sEnd), r1 = HeldTo(std::ceil(bottom), s, sEnd);
+            const auto partRow = [&](LONG r) {
+                const double ya = std::max(top, static_cast<double>(r));
+                const double yb = std::min(bottom, static_cast<double>(r) + 1.0);
+                const int32_t units = AreaUnitsBelow(yb, r) - AreaUnitsBelow(ya, r);
+                if (units == 0)
+                    return;
+                const double xa = x + slope * (ya - top), xb = x + slope * (yb - top);
+                const size_t at = static_cast<size_t>(r - s);
+                AddAreaEdge(m_areaSteps.data() + at * pitch, xa, xb, e.sign * units);
+                // A NaN x adds nothing (and is left out here too).
+                rowLo[at] = std::min(rowLo[at], std::min(xa, xb));
+                rowHi[at] = std::max(rowHi[at], std::max(xa, xb));
+            };
             // The rows the edge crosses from top to bottom (all but its first and last, as a
             // rule) take the whole height, several at a time; an edge whose x or slope is no
             // finite number goes row by row.
@@ -281,26 +294,15 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
                 crossedFrom = HeldTo(std::ceil(top), r0, r1);
                 crossedTo = std::max(crossedFrom, HeldTo(std::floor(bottom), r0, r1));
             }
-            for (LONG r = r0; r < r1; ++r) {
-                if (r == crossedFrom && crossedFrom < crossedTo) {
-                    const size_t at = static_cast<size_t>(r - s);
-                    addRows(m_areaSteps.data() + at * pitch, pitch, left, right, x, slope, top, r, crossedTo,
-                            e.sign * kAreaUnits, rowLo.data() + at, rowHi.data() + at);
-                    r = crossedTo - 1;
-                    continue;
-                }
-                const double ya = std::max(top, static_cast<double>(r));
-                const double yb = std::min(bottom, static_cast<double>(r) + 1.0);
-                const int32_t units = AreaUnitsBelow(yb, r) - AreaUnitsBelow(ya, r);
-                if (units == 0)
-                    continue;
-                const double xa = x + slope * (ya - top), xb = x + slope * (yb - top);
-                const size_t at = static_cast<size_t>(r - s);
-                AddAreaEdge(m_areaSteps.data() + at * pitch, xa, xb, e.sign * units);
-                // A NaN x adds nothing (and is left out here too).
-                rowLo[at] = std::min(rowLo[at], std::min(xa, xb));
-                rowHi[at] = std::max(rowHi[at], std::max(xa, xb));
+            for (LONG r = r0; r < crossedFrom; ++r)
+                partRow(r);
+            if (crossedFrom < crossedTo) {
+                const size_t at = static_cast<size_t>(crossedFrom - s);
+                addRows(m_areaSteps.data() + at * pitch, pitch, left, right, x, slope, top, crossedFrom, crossedTo,
+                        e.sign * kAreaUnits, rowLo.data() + at, rowHi.data() + at);
             }
+            for (LONG r = crossedTo; r < r1; ++r)
+                partRow(r);
         }
         active.resize(kept);
         for (LONG r = s; r < sEnd; ++r) {

@@ -154,138 +154,125 @@ inline int64_t CeilInt(double x)
 // The three sums of each row of a step whose rows all lie within two pixels, or each row's own
 // way where one does not: `simple` has a bit for each row that does, and the sums are whole
 // numbers well inside int32_t.
+struct StepSums {
+    alignas(32) int32_t at[4], a0[4], a1[4], a2[4];
+    alignas(32) double x0[4], x1[4];
+    [[gnu::always_inline]] void AddTo(int32_t* row, int k) const
+    {
+        int32_t* p = row + at[k];
+        p[0] += a0[k];
+        p[1] += a1[k];
+        p[2] += a2[k];
+    }
+};
+
 template <int kRows>
 [[gnu::always_inline]] inline void AddStepSums(int32_t* row, size_t pitch, LONG left, LONG right, int simple,
-                                               const int32_t* at, const int32_t* a0, const int32_t* a1,
-                                               const int32_t* a2, const double* x0, const double* x1, int32_t units)
+                                               const StepSums& sums, int32_t units)
 {
     if (simple == (1 << kRows) - 1) {
-        for (int k = 0; k < kRows; ++k, row += pitch) {
-            int32_t* p = row + at[k];
-            p[0] += a0[k];
-            p[1] += a1[k];
-            p[2] += a2[k];
-        }
+        for (int k = 0; k < kRows; ++k, row += pitch)
+            sums.AddTo(row, k);
         return;
     }
     for (int k = 0; k < kRows; ++k, row += pitch) {
-        if (simple & (1 << k)) {
-            int32_t* p = row + at[k];
-            p[0] += a0[k];
-            p[1] += a1[k];
-            p[2] += a2[k];
-        } else {
-            AddRowShares(row, left, right, x0[k], x1[k], units);
-        }
+        if (simple & (1 << k))
+            sums.AddTo(row, k);
+        else
+            AddRowShares(row, left, right, sums.x0[k], sums.x1[k], units);
     }
 }
+
+// The vector steps of the AddEdgeRows routines: two lanes of SSE2, and four of AVX2 below. Each
+// is the lane-wise double operation of its name, the conversions to whole numbers the
+// processor's (truncating, or to the nearest, ties to even).
+struct NarrowOps {
+    using V = __m128d;
+    static constexpr int kRows = 2;
+    static V Set(double v) { return _mm_set1_pd(v); }
+    // r + 1, r + 2, ...: the bottoms of rows r, r + 1, ...
+    static V RowEnds(double r) { return _mm_add_pd(_mm_set1_pd(r), _mm_set_pd(2.0, 1.0)); }
+    // xa, then the lanes of v but the last: the tops of the rows whose bottoms v holds.
+    static V Tops(V v, double xa) { return _mm_unpacklo_pd(_mm_set_sd(xa), v); }
+    static double Last(V v) { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+    static V Add(V a, V b) { return _mm_add_pd(a, b); }
+    static V Sub(V a, V b) { return _mm_sub_pd(a, b); }
+    static V Mul(V a, V b) { return _mm_mul_pd(a, b); }
+    static V Div(V a, V b) { return _mm_div_pd(a, b); }
+    static V Min(V a, V b) { return _mm_min_pd(a, b); }
+    static V Max(V a, V b) { return _mm_max_pd(a, b); }
+    static V And(V a, V b) { return _mm_and_pd(a, b); }
+    static V Greater(V a, V b) { return _mm_cmpgt_pd(a, b); }
+    static V GreaterEqual(V a, V b) { return _mm_cmpge_pd(a, b); }
+    static V Less(V a, V b) { return _mm_cmplt_pd(a, b); }
+    static V LessEqual(V a, V b) { return _mm_cmple_pd(a, b); }
+    static V Select(V mask, V a, V b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); }
+    static int Mask(V v) { return _mm_movemask_pd(v); }
+    static V Truncate(V v) { return _mm_cvtepi32_pd(_mm_cvttpd_epi32(v)); }
+    static V Round(V v) { return _mm_cvtepi32_pd(_mm_cvtpd_epi32(v)); }
+    static V Load(const double* p) { return _mm_loadu_pd(p); }
+    static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
+    static void StoreInts(int32_t* p, V v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_cvtpd_epi32(v)); }
+};
+
+namespace narrow {
+#include "KvVector/KvPolygonRendererSteps.inc"
+}  // namespace narrow
 
 void AddEdgeRowsNarrow(int32_t* row, size_t pitch, LONG left, LONG right, double x, double slope, double top, LONG r,
                        LONG rEnd, int32_t units, double* lo, double* hi)
 {
-    double xa = x + slope * (static_cast<double>(r) - top);
-    const __m128d vx = _mm_set1_pd(x), vSlope = _mm_set1_pd(slope), vTop = _mm_set1_pd(top);
-    const __m128d vLeft = _mm_set1_pd(left), vRight = _mm_set1_pd(right), vUnits = _mm_set1_pd(units);
-    const __m128d one = _mm_set1_pd(1.0), two = _mm_set1_pd(2.0), half = _mm_set1_pd(0.5);
-    for (; r + 1 < rEnd; r += 2, row += 2 * pitch, lo += 2, hi += 2) {
-        // x at the bottoms of rows r and r + 1, and at their tops.
-        const __m128d bottoms = _mm_add_pd(_mm_set1_pd(static_cast<double>(r)), _mm_set_pd(2.0, 1.0));
-        const __m128d xb = _mm_add_pd(vx, _mm_mul_pd(vSlope, _mm_sub_pd(bottoms, vTop)));
-        const __m128d xt = _mm_unpacklo_pd(_mm_set_sd(xa), xb);
-        xa = _mm_cvtsd_f64(_mm_unpackhi_pd(xb, xb));
-        // std::min's and std::max's choice between the ends (minpd and maxpd take the second
-        // operand unless the first is below or above it)
-        const __m128d x0 = _mm_min_pd(xb, xt), x1 = _mm_max_pd(xb, xt);
-        _mm_storeu_pd(lo, _mm_min_pd(x0, _mm_loadu_pd(lo)));
-        _mm_storeu_pd(hi, _mm_max_pd(x1, _mm_loadu_pd(hi)));
-        // Floor and ceiling, as whole doubles: a value outside int32_t gives no matter what, as
-        // such a row fails the test of the bounds.
-        const __m128d t0 = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x0)), t1 = _mm_cvtepi32_pd(_mm_cvttpd_epi32(x1));
-        const __m128d first = _mm_sub_pd(t0, _mm_and_pd(_mm_cmpgt_pd(t0, x0), one));
-        const __m128d ceiling = _mm_add_pd(t1, _mm_and_pd(_mm_cmplt_pd(t1, x1), one));
-        const int simple = _mm_movemask_pd(_mm_and_pd(_mm_and_pd(_mm_cmpge_pd(x0, vLeft), _mm_cmplt_pd(x1, vRight)),
-                                                      _mm_cmple_pd(_mm_sub_pd(ceiling, first), two)));
-        // AddRowShares's steps on both rows; those of a row that is not simple are thrown away.
-        const __m128d next = _mm_add_pd(first, one);
-        const __m128d to = _mm_min_pd(next, x1);
-        const __m128d perX = _mm_div_pd(vUnits, _mm_sub_pd(x1, x0));
-        const __m128d part = _mm_cvtepi32_pd(_mm_cvtpd_epi32(_mm_mul_pd(perX, _mm_sub_pd(to, x0))));
-        const __m128d whole = _mm_cmpge_pd(to, x1);
-        const __m128d upTo = _mm_or_pd(_mm_and_pd(whole, vUnits), _mm_andnot_pd(whole, part));
-        const __m128d inFirst = _mm_cvtepi32_pd(
-            _mm_cvtpd_epi32(_mm_mul_pd(upTo, _mm_sub_pd(next, _mm_mul_pd(_mm_add_pd(x0, to), half)))));
-        const __m128d last = _mm_max_pd(_mm_sub_pd(ceiling, one), first);
-        const __m128d share = _mm_sub_pd(vUnits, upTo);
-        const __m128d from = _mm_max_pd(last, x0);
-        const __m128d inLast = _mm_cvtepi32_pd(_mm_cvtpd_epi32(
-            _mm_mul_pd(share, _mm_sub_pd(_mm_add_pd(last, one), _mm_mul_pd(_mm_add_pd(from, x1), half)))));
-        alignas(16) int32_t a0[4], a1[4], a2[4], at[4];
-        alignas(16) double l[2], h[2];
-        _mm_store_si128(reinterpret_cast<__m128i*>(a0), _mm_cvtpd_epi32(inFirst));
-        _mm_store_si128(reinterpret_cast<__m128i*>(a1), _mm_cvtpd_epi32(_mm_add_pd(_mm_sub_pd(upTo, inFirst), inLast)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(a2), _mm_cvtpd_epi32(_mm_sub_pd(share, inLast)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_cvtpd_epi32(_mm_sub_pd(first, vLeft)));
-        _mm_store_pd(l, x0);
-        _mm_store_pd(h, x1);
-        AddStepSums<2>(row, pitch, left, right, simple, at, a0, a1, a2, l, h, units);
-    }
-    AddEdgeRowsOneByOne(row, pitch, left, right, x, slope, top, r, rEnd, units, lo, hi, xa);
+    narrow::AddEdgeRowsSteps<NarrowOps>(row, pitch, left, right, x, slope, top, r, rEnd, units, lo, hi);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define KV_AREA_SHARES_WIDE 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// AddEdgeRowsNarrow four rows a step with AVX2: the same operations on the same doubles.
+struct WideOps {
+    using V = __m256d;
+    static constexpr int kRows = 4;
+    static V Set(double v) { return _mm256_set1_pd(v); }
+    static V RowEnds(double r) { return _mm256_add_pd(_mm256_set1_pd(r), _mm256_set_pd(4.0, 3.0, 2.0, 1.0)); }
+    static V Tops(V v, double xa)
+    {
+        const V shifted = _mm256_permute4x64_pd(v, 0x90);  // v0 v0 v1 v2
+        return _mm256_blend_pd(shifted, _mm256_set1_pd(xa), 1);
+    }
+    static double Last(V v)
+    {
+        const __m128d high = _mm256_extractf128_pd(v, 1);
+        return _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+    }
+    static V Add(V a, V b) { return _mm256_add_pd(a, b); }
+    static V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    static V Mul(V a, V b) { return _mm256_mul_pd(a, b); }
+    static V Div(V a, V b) { return _mm256_div_pd(a, b); }
+    static V Min(V a, V b) { return _mm256_min_pd(a, b); }
+    static V Max(V a, V b) { return _mm256_max_pd(a, b); }
+    static V And(V a, V b) { return _mm256_and_pd(a, b); }
+    static V Greater(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static V GreaterEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_GE_OQ); }
+    static V Less(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static V LessEqual(V a, V b) { return _mm256_cmp_pd(a, b, _CMP_LE_OQ); }
+    static V Select(V mask, V a, V b) { return _mm256_blendv_pd(b, a, mask); }
+    static int Mask(V v) { return _mm256_movemask_pd(v); }
+    static V Truncate(V v) { return _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(v)); }
+    static V Round(V v) { return _mm256_cvtepi32_pd(_mm256_cvtpd_epi32(v)); }
+    static V Load(const double* p) { return _mm256_loadu_pd(p); }
+    static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+    static void StoreInts(int32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_cvtpd_epi32(v)); }
+};
+
+// The steps compiled for AVX2.
+namespace wide {
+#include "KvVector/KvPolygonRendererSteps.inc"
+}  // namespace wide
+
 void AddEdgeRowsWide(int32_t* row, size_t pitch, LONG left, LONG right, double x, double slope, double top, LONG r,
                      LONG rEnd, int32_t units, double* lo, double* hi)
 {
-    double xa = x + slope * (static_cast<double>(r) - top);
-    const __m256d vx = _mm256_set1_pd(x), vSlope = _mm256_set1_pd(slope), vTop = _mm256_set1_pd(top);
-    const __m256d vLeft = _mm256_set1_pd(left), vRight = _mm256_set1_pd(right), vUnits = _mm256_set1_pd(units);
-    const __m256d one = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0), half = _mm256_set1_pd(0.5);
-    const __m256d rowEnds = _mm256_set_pd(4.0, 3.0, 2.0, 1.0);
-    for (; r + 3 < rEnd; r += 4, row += 4 * pitch, lo += 4, hi += 4) {
-        const __m256d bottoms = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(r)), rowEnds);
-        const __m256d xb = _mm256_add_pd(vx, _mm256_mul_pd(vSlope, _mm256_sub_pd(bottoms, vTop)));
-        alignas(32) double b[4];
-        _mm256_store_pd(b, xb);
-        const __m256d xt = _mm256_set_pd(b[2], b[1], b[0], xa);
-        xa = b[3];
-        const __m256d x0 = _mm256_min_pd(xb, xt), x1 = _mm256_max_pd(xb, xt);
-        _mm256_storeu_pd(lo, _mm256_min_pd(x0, _mm256_loadu_pd(lo)));
-        _mm256_storeu_pd(hi, _mm256_max_pd(x1, _mm256_loadu_pd(hi)));
-        const __m256d t0 = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x0));
-        const __m256d t1 = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(x1));
-        const __m256d first = _mm256_sub_pd(t0, _mm256_and_pd(_mm256_cmp_pd(t0, x0, _CMP_GT_OQ), one));
-        const __m256d ceiling = _mm256_add_pd(t1, _mm256_and_pd(_mm256_cmp_pd(t1, x1, _CMP_LT_OQ), one));
-        const int simple = _mm256_movemask_pd(
-            _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(x0, vLeft, _CMP_GE_OQ), _mm256_cmp_pd(x1, vRight, _CMP_LT_OQ)),
-                          _mm256_cmp_pd(_mm256_sub_pd(ceiling, first), two, _CMP_LE_OQ)));
-        const __m256d next = _mm256_add_pd(first, one);
-        const __m256d to = _mm256_min_pd(next, x1);
-        const __m256d perX = _mm256_div_pd(vUnits, _mm256_sub_pd(x1, x0));
-        const __m256d part = _mm256_cvtepi32_pd(_mm256_cvtpd_epi32(_mm256_mul_pd(perX, _mm256_sub_pd(to, x0))));
-        const __m256d upTo = _mm256_blendv_pd(part, vUnits, _mm256_cmp_pd(to, x1, _CMP_GE_OQ));
-        const __m256d inFirst = _mm256_cvtepi32_pd(_mm256_cvtpd_epi32(
-            _mm256_mul_pd(upTo, _mm256_sub_pd(next, _mm256_mul_pd(_mm256_add_pd(x0, to), half)))));
-        const __m256d last = _mm256_max_pd(_mm256_sub_pd(ceiling, one), first);
-        const __m256d share = _mm256_sub_pd(vUnits, upTo);
-        const __m256d from = _mm256_max_pd(last, x0);
-        const __m256d inLast = _mm256_cvtepi32_pd(_mm256_cvtpd_epi32(
-            _mm256_mul_pd(share, _mm256_sub_pd(_mm256_add_pd(last, one), _mm256_mul_pd(_mm256_add_pd(from, x1), half)))));
-        alignas(16) int32_t a0[4], a1[4], a2[4], at[4];
-        alignas(32) double l[4], h[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(a0), _mm256_cvtpd_epi32(inFirst));
-        _mm_store_si128(reinterpret_cast<__m128i*>(a1),
-                        _mm256_cvtpd_epi32(_mm256_add_pd(_mm256_sub_pd(upTo, inFirst), inLast)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(a2), _mm256_cvtpd_epi32(_mm256_sub_pd(share, inLast)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm256_cvtpd_epi32(_mm256_sub_pd(first, vLeft)));
-        _mm256_store_pd(l, x0);
-        _mm256_store_pd(h, x1);
-        AddStepSums<4>(row, pitch, left, right, simple, at, a0, a1, a2, l, h, units);
-    }
-    AddEdgeRowsOneByOne(row, pitch, left, right, x, slope, top, r, rEnd, units, lo, hi, xa);
+    wide::AddEdgeRowsSteps<WideOps>(row, pitch, left, right, x, slope, top, r, rEnd, units, lo, hi);
 }
 #pragma GCC pop_options
 #endif

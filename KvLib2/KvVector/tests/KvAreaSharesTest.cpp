@@ -11,8 +11,6 @@
 #include "KvCoverageCapture.h"
 #include "KvSelfCrossingOutlines.h"
 #include "KvUtil2/KvCpu.h"
-#include "KvVector/KvPolygonBuffered.h"
-#include "KvVector/KvVectorDrawPen.h"
 
 namespace {
 
@@ -72,16 +70,7 @@ KvInterfacePtr<IKvPolygon> OnAndPastTheBounds()
 
 // The stroke of an outline of scattered curves, the pen wider than the letter's curves are round:
 // pieces that overlap all over, as the wide effects draw a hostile letter.
-KvInterfacePtr<IKvPolygon> WideStroke()
-{
-    KvVDPStrokeSettings settings;
-    settings.width = 14.0f;
-    KvVectorDrawPen pen;
-    pen.SetScale(1.0f);
-    KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygonBuffered));
-    pen.Stroke(stroke, KvCrossingPolygon({KvScatterContour(60, 25.0, 15.0, 30.0)}), settings);
-    return stroke;
-}
+KvInterfacePtr<IKvPolygon> WideStroke() { return KvScatterStroke(60, 25.0, 15.0, 30.0, 14.0f); }
 
 }  // namespace
 

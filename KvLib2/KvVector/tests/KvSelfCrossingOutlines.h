@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "KvVector/KvPolygon.h"
+#include "KvVector/KvPolygonBuffered.h"
+#include "KvVector/KvVectorDrawPen.h"
 
 struct KvCrossingContour {
     std::vector<float> x, y;
@@ -112,4 +114,17 @@ inline KvInterfacePtr<IKvPolygon> KvCrossingPolygon(std::initializer_list<KvCros
     for (const KvCrossingContour& c : contours)
         c.AddTo(polygon);
     return polygon;
+}
+
+// The stroke of KvScatterContour(points, x, y, size), `width` wide as the pen draws it at scale 1,
+// into the drawing engine's path.
+inline KvInterfacePtr<IKvPolygon> KvScatterStroke(int points, double x, double y, double size, float width)
+{
+    KvVDPStrokeSettings settings;
+    settings.width = width;
+    KvVectorDrawPen pen;
+    pen.SetScale(1.0f);
+    KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygonBuffered));
+    pen.Stroke(stroke, KvCrossingPolygon({KvScatterContour(points, x, y, size)}), settings);
+    return stroke;
 }
