@@ -48,6 +48,13 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${KV_BENCH_SAME_USER:-}" ] && setpriv --reuid=6
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
   chown -R 65534:65534 "$work/user"
   echo "runs made as nobody"
+  # A build inside a folder only its owner may enter is run from a copy nobody may read.
+  for name in lumvero before; do
+    [ -n "${!name}" ] || continue
+    reachable=$(kv_program_for_user "${!name}" "$work/$name") ||
+      { echo "dialog-start-bench: nobody cannot reach ${!name} (KV_BENCH_SAME_USER=1 runs as the caller)" >&2; exit 1; }
+    printf -v "$name" '%s' "$reachable"
+  done
 fi
 
 # Seconds from START to the first line of the trace that matches PATTERN; "-" when none.

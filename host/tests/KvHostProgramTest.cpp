@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <set>
 #include <sstream>
@@ -348,10 +349,16 @@ TEST_F(KvHostProgram, AnExistingOutputIsTreatedAsCpTreatsIt)
     std::ofstream(locked) << "keep";
     chmod(locked.c_str(), 0444);
     chmod(in.c_str(), 0644);
-    std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    Outcome o = RunCommand(asUser + KV_HOST_PROGRAM + " " + Plugin("KvTestInvert") + in + " " + locked);
-    EXPECT_EQ(o.status, 1) << o.output;
-    EXPECT_NE(o.output.find("locked.png: cannot write: Permission denied"), std::string::npos) << o.output;
+    const KvOtherUserRun other = KvRunAsNobody(KV_BIN_DIR, m_dir, {"lumvero", "KvTestInvert.8bf"});
+    Outcome o{};
+    if (other.why.empty()) {
+        o = RunCommand(other.prefix + other.binDir + "/lumvero --plugin " + other.binDir + "/KvTestInvert.8bf " + in +
+                       " " + locked);
+        EXPECT_EQ(o.status, 1) << o.output;
+        EXPECT_NE(o.output.find("locked.png: cannot write: Permission denied"), std::string::npos) << o.output;
+    } else {
+        std::cout << "note: a read-only output is not tried as another user: " << other.why << "\n";
+    }
     EXPECT_EQ(Slurp(locked), "keep");
 
     // Replaced: the mode stays, and a link has its target replaced.
@@ -1072,7 +1079,10 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
     };
     // The superuser writes any folder: that case runs as nobody, where setpriv can make it so.
     const bool root = geteuid() == 0;
-    const bool asNobody = root && system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
+    const KvOtherUserRun other = KvRunAsNobody(KV_BIN_DIR, m_dir, {"lumvero", "Lumvero.8bf", "Effects.txt", "Styles"});
+    if (!other.why.empty())
+        std::cout << "note: a folder the user cannot write is not tried as another user: " << other.why << "\n";
+    const bool asNobody = root && other.why.empty();
     const std::string open = Path("open");
     fs::create_directories(open);
     chmod(open.c_str(), 0777);
@@ -1088,8 +1098,8 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
         auto bytes = [&] { return fs::is_fifo(fs::symlink_status(file)) ? std::string("a pipe") : Slurp(file); };
         const std::string before = bytes();
         const std::string out = open + "/out.png";
-        Outcome o = RunCommand(std::string(c.unwritable && root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
-                               KV_HOST_PROGRAM + " --text Other " + in + " " + out);
+        Outcome o = RunCommand(c.unwritable && root ? other.prefix + other.binDir + "/lumvero --text Other " + in + " " + out
+                                                    : std::string(KV_HOST_PROGRAM) + " --text Other " + in + " " + out);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.output, "lumvero: cannot store the settings in the registry (" + Registry() + "): " + c.reason + "\n");
         EXPECT_FALSE(Exists(out));

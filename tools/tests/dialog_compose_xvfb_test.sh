@@ -51,6 +51,19 @@ if [ "$(id -u)" -eq 0 ]; then
     chown 65534:65534 "$work/user" "$work/in.png"
   else
     keeps=
+    echo "note: setpriv cannot run as nobody here: the runs are the caller's, and the kept Compose table is not checked"
+  fi
+fi
+# Nobody must reach the program, the plug-in and the data beside it: a build inside a folder only
+# its owner may enter (a home of mode 0700) is run from a copy in the test's own folder.
+if [ ${#as_user[@]} -gt 0 ]; then
+  if reachable=$(kv_program_for_user "$lumvero" "$work/bin"); then
+    [ "$reachable" = "$lumvero" ] || echo "note: nobody cannot reach the build in $(dirname "$lumvero"): the runs are made from a copy in $work/bin"
+    lumvero=$reachable
+  else
+    echo "note: nobody cannot reach the build in $(dirname "$lumvero") nor a copy in $work: the runs are the caller's, and the kept Compose table is not checked"
+    as_user=()
+    keeps=
   fi
 fi
 mkdir -p "$work/user"

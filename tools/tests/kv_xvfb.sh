@@ -21,6 +21,12 @@
 #                                     "Keys" below. Non-zero when xmodmap is missing or the keycodes
 #                                     run out.
 #   kv_text_keysyms TEXT              the keysyms ("U" and hex) of TEXT's characters beyond ASCII.
+#   kv_program_for_user PROGRAM DIR   where the runs are made as another user (the setpriv
+#                                     command in the array as_user), prints the lumvero to run:
+#                                     PROGRAM, where that user reaches it and the plug-in and data
+#                                     beside it, or else a copy of them made in DIR (a build inside
+#                                     a folder only its owner may enter is out of its reach).
+#                                     Non-zero, printing nothing, when neither can be reached.
 #   kv_end_run                        the EXIT trap of a test that keeps its files in $work and
 #                                     the program it runs in $run_pid: the program and the server
 #                                     ended, the folder removed.
@@ -221,4 +227,23 @@ kv_wait_for_exit() {
   wait "$1"
   status=$?
   return 0
+}
+
+# The program, the plug-in and the data beside it, readable by the user of as_user.
+kv_user_reaches() {
+  "${as_user[@]}" sh -c 'test -x "$1" && test -r "$2/Lumvero.8bf" && test -r "$2/Effects.txt" && test -r "$2/Styles/Pens.ini"' \
+    sh "$1" "$(dirname "$1")" 2>/dev/null
+}
+
+kv_program_for_user() {
+  local program=$1 dir=$2 bin
+  if kv_user_reaches "$program"; then
+    printf '%s\n' "$program"
+    return 0
+  fi
+  bin=$(dirname "$program")
+  mkdir -p "$dir" && cp -R "$program" "$bin/Lumvero.8bf" "$bin/Effects.txt" "$bin/Styles" "$dir/" &&
+    chmod -R a+rX "$dir" || return 1
+  kv_user_reaches "$dir/$(basename "$program")" || return 1
+  printf '%s\n' "$dir/$(basename "$program")"
 }
