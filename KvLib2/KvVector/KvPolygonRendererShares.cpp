@@ -153,10 +153,13 @@ inline int64_t CeilInt(double x)
 
 // The three sums of each row of a step whose rows all lie within two pixels, or each row's own
 // way where one does not: `simple` has a bit for each row that does, and the sums are whole
-// numbers well inside int32_t.
+// numbers well inside int32_t. A lane for each of the step's kRows rows, so that a step of any
+// width stores its lanes into arrays of its own size.
+template <int kRows>
 struct StepSums {
-    alignas(32) int32_t at[4], a0[4], a1[4], a2[4];
-    alignas(32) double x0[4], x1[4];
+    static_assert(kRows > 0 && kRows < 32, "a step's rows are the bits of an int mask");
+    alignas(32) int32_t at[kRows], a0[kRows], a1[kRows], a2[kRows];
+    alignas(32) double x0[kRows], x1[kRows];
     [[gnu::always_inline]] void AddTo(int32_t* row, int k) const
     {
         int32_t* p = row + at[k];
@@ -168,7 +171,7 @@ struct StepSums {
 
 template <int kRows>
 [[gnu::always_inline]] inline void AddStepSums(int32_t* row, size_t pitch, LONG left, LONG right, int simple,
-                                               const StepSums& sums, int32_t units)
+                                               const StepSums<kRows>& sums, int32_t units)
 {
     if (simple == (1 << kRows) - 1) {
         for (int k = 0; k < kRows; ++k, row += pitch)
