@@ -10,10 +10,13 @@
 // BlendBytes and BlendBytes512 among them) write each step per width, rather than once over a
 // lane-width policy: GCC gives a function, template or not, the target of the region it is
 // written in, so one body cannot both run on an AVX2-only processor and use AVX-512
-// instructions; each width's body has to stand in its own target region, and a shared template
-// would have to be a macro. Beyond that the two share the rules (the bytes of
-// KvGfxSpanBlend::Composite, checked per pixel against the scalar rule at every level by the same
-// tests) more than the steps: the lanes stand in in-lane unpack order here and in pixel order
+// instructions; each width's body has to stand in its own target region. A body two widths do
+// share is written once in a file of its own and included once inside each width's region, over
+// a policy of that width's vector operations, as the area shares' row steps are
+// (KvVector/KvPolygonRendererSteps.inc, included by KvPolygonRendererShares.cpp for SSE2 and for
+// AVX2). The spans' two widths are not written that way because they share the rules (the bytes
+// of KvGfxSpanBlend::Composite, checked per pixel against the scalar rule at every level by the
+// same tests) more than the steps: the lanes stand in in-lane unpack order here and in pixel order
 // there; planes come and go by shuffle and unpack chains here and by one two-register byte
 // permute there; the reciprocal is a float division here and a table lookup there; a carry is a
 // compare-and-max here and a mask compare with a masked add there.
