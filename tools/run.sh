@@ -3,14 +3,16 @@
 # tests are tools/test.sh's), and runs the main job: the filter host drawing a headline on the
 # sample image, with the result in out/ (the same picture whatever look the user stored). With
 # arguments, runs the host with those instead (see --help); relative paths among them are the
-# caller's, as with any command.
+# caller's, as with any command. Standard output carries only what the host prints (the list of
+# effects, say, to pipe on); the set-up, the build and this script's own lines go to standard
+# error.
 set -euo pipefail
 caller="$PWD"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
-tools/setup.sh
-echo "run: building the host and the plug-in"
-tools/build.sh KvMainJob
+tools/setup.sh >&2
+echo "run: building the host and the plug-in" >&2
+tools/build.sh KvMainJob >&2
 host="$root/build/bin/lumvero"
 if [ $# -gt 0 ]; then
   cd "$caller"
@@ -34,7 +36,9 @@ if [ $# -gt 0 ]; then
   "$host" "$@" || status=$?
   if [ $status = 0 ] && [ -n "$output" ] && [ $listing = 0 ]; then
     case "$output" in /*) ;; *) output="$caller/$output" ;; esac
-    echo "run: wrote $output"
+    # Its folder as the shell names it from there, without the "." and ".." steps typed.
+    folder="$(cd -- "$(dirname -- "$output")" && pwd)" && output="${folder%/}/$(basename -- "$output")"
+    echo "run: wrote $output" >&2
   fi
   exit $status
 fi
@@ -47,4 +51,4 @@ rm -rf "$settings"
 KV_REGISTRY_DIR="$settings" "$host" --progress --text "Lumvero" --effect "Steel" --font "Liberation Sans" \
   --style Regular --primary blue --secondary black --keep-aspect yes \
   build/samples/sample.png out/headline-sample.png
-echo "run: drew the headline into build/samples/sample.png, wrote $root/out/headline-sample.png"
+echo "run: drew the headline over the sample image build/samples/sample.png, wrote $root/out/headline-sample.png" >&2

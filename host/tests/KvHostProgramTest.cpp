@@ -1193,26 +1193,44 @@ TEST_F(KvHostProgram, NamesNotFoundAreAnsweredWithTheNearestOnes)
 }
 
 // tools/run.sh with arguments runs the host from the caller's folder, the project's set-up and
-// build steps stubbed out here.
+// build steps stubbed out here by scripts that print a line each, as the real ones do.
 TEST_F(KvHostProgram, RunShTakesPathsFromTheCallersFolderAndNamesItsOutput)
 {
     const std::string root = Path("root"), caller = Path("caller");
-    ASSERT_EQ(0, system(("mkdir -p '" + root + "/tools' '" + root + "/build/bin' '" + caller + "' && cp '" +
-                         KV_SOURCE_DIR + "/tools/run.sh' '" + root + "/tools/' && printf '#!/bin/sh\\n' > '" + root +
+    ASSERT_EQ(0, system(("mkdir -p '" + root + "/tools' '" + root + "/build/bin' '" + caller + "/sub' && cp '" +
+                         KV_SOURCE_DIR + "/tools/run.sh' '" + root +
+                         "/tools/' && printf '#!/bin/sh\\necho step done\\n' > '" + root +
                          "/tools/setup.sh' && cp '" + root + "/tools/setup.sh' '" + root +
                          "/tools/build.sh' && chmod +x '" + root + "/tools/'*.sh && ln -s '" + KV_HOST_PROGRAM + "' '" +
                          root + "/build/bin/lumvero'")
                             .c_str()));
     Write("caller/in.png", Pattern(30, 20, 3));
     Outcome o = RunCommand("cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") +
-                           "in.png out.png --progress");
+                           "in.png sub/../out.png --progress");
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(caller + "/out.png").width, 30);
-    // The closing line names the file by its full path, wherever the caller is.
+    // The closing line names the file by its full path, wherever the caller is, without the
+    // steps typed to reach it.
     const std::string last = o.output.substr(o.output.rfind('\n', o.output.size() - 2) + 1);
     EXPECT_EQ(last.rfind("run: wrote /", 0), 0u) << o.output;
     EXPECT_GT(last.size(), 16u);
     EXPECT_EQ(last.substr(last.size() - 16), "/caller/out.png\n") << o.output;
+    EXPECT_EQ(last.find("/sub/"), std::string::npos) << o.output;
+    // Standard output carries what the host prints and nothing else: the steps' lines and the
+    // script's own go to standard error, so the host's output can be piped on.
+    o = RunCommand("(cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") +
+                   "in.png out.png 2>/dev/null)");
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "");
+    const Outcome listed = RunCommand("(" + std::string(KV_HOST_PROGRAM) + " --list-effects 2>/dev/null)");
+    ASSERT_EQ(listed.status, 0) << listed.output;
+    ASSERT_GT(Lines(listed.output), 2u) << listed.output;
+    o = RunCommand("(cd '" + caller + "' && ../root/tools/run.sh --list-effects 2>/dev/null)");
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output.size(), listed.output.size());
+    EXPECT_EQ(o.output.substr(0, 100), listed.output.substr(0, 100));
+    o = RunCommand("(cd '" + caller + "' && ../root/tools/run.sh --list-effects 2>/dev/null) | head -2");
+    EXPECT_EQ(o.output, listed.output.substr(0, listed.output.find('\n', listed.output.find('\n') + 1) + 1));
     o = RunCommand("cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") + "absent.png out2.png");
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_FALSE(Has(o, "run: wrote")) << o.output;

@@ -162,6 +162,11 @@ class ReadmeCommands(unittest.TestCase):
         checkout = self.checkout
         done = checkout.run("tools/run.sh")
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        # Its lines go to standard error, the last naming the picture drawn over and the one written.
+        self.assertEqual(done.stdout, "")
+        self.assertEqual(done.stderr.splitlines()[-1],
+                         "run: drew the headline over the sample image build/samples/sample.png, wrote "
+                         + checkout.path("out", "headline-sample.png"))
         fresh = checkout.path("out", "fresh.png")
         os.rename(checkout.path("out", "headline-sample.png"), fresh)
         # The look the README's Japanese example leaves, and more that the main job does not name.
