@@ -195,12 +195,17 @@ bool KvGfxSession::SetActiveDirectDraw(IDirectDraw2* object)
     m_overlayCapsValid = 0;
     if (KvInterfacePtr<IKvGfxDrawContext> screen = ScreenContext())
         screen->ReleaseSurfaces(3);
+    // An active colour key is applied again on the new device. Its holders keep their count and
+    // the one back buffer the key holds for them all: beginning the key again would begin a
+    // second back buffer that no EndColourKey gives back. A key the new device refuses ends as
+    // a refused BeginColourKey does, giving its back buffer back.
     if (m_colourKeyCount != 0) {
-        LONG n = m_colourKeyCount;
-        m_colourKeyCount = 0;
-        for (LONG i = 0; i < n; ++i) {
-            DWORD key = m_colourKey;
-            BeginColourKey(key, false);
+        DWORD key = m_colourKey;
+        if (m_offscreen && m_offscreen->SetColourKey(&key)) {
+            m_colourKey = key;
+        } else {
+            m_colourKeyCount = 0;
+            EndBackBuffer();
         }
     }
     return true;

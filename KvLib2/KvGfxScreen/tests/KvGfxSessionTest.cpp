@@ -127,6 +127,8 @@ public:
         m_monitors.AddTail(record);
     }
     KvGfxDrawContext* Cursor() { return dynamic_cast<KvGfxDrawContext*>(m_cursor.Get()); }
+    // The window's move to another monitor, as UpdateMonitor makes it.
+    bool SwitchDirectDraw(IDirectDraw2* object) { return SetActiveDirectDraw(object); }
 
     FakeScreen* screen = nullptr;
     FakeOffscreen* offscreen = nullptr;
@@ -349,6 +351,43 @@ TEST_F(Session, ColourKeyIsAppliedOnceAndGivesBackTheBackBufferWhenRefused)
     DWORD refused = 5;
     EXPECT_FALSE(s->BeginColourKey(refused, false));
     EXPECT_EQ(s->GetColourKeyCount(), 0);
+    EXPECT_EQ(s->GetBackBufferCount(), 0);
+}
+
+// A colour key active while the window moves to another monitor is applied again on that
+// monitor's DirectDraw object, and its holders' Ends give back the one back buffer it holds.
+TEST_F(Session, ColourKeyKeepsItsOneBackBufferAcrossADeviceSwitch)
+{
+    TestSession* s = Start(KvGfxOutputDXWindow);
+    IDirectDraw* made = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &made, nullptr), DD_OK);
+    KvComPtr<IDirectDraw2> other;
+    ASSERT_EQ(made->QueryInterface(IID_IDirectDraw2, reinterpret_cast<void**>(&other)), DD_OK);
+    made->Release();
+
+    DWORD key = 0xFF00FF00, second = 0;
+    ASSERT_TRUE(s->BeginColourKey(key, false));
+    ASSERT_TRUE(s->BeginColourKey(second, false));
+    ASSERT_EQ(s->GetBackBufferCount(), 1);
+    EXPECT_TRUE(s->SwitchDirectDraw(other.Get()));
+    EXPECT_EQ(s->offscreen->colourKeyCalls, 2);  // once more, on the new object
+    EXPECT_EQ(s->GetColourKeyCount(), 2);
+    EXPECT_EQ(s->GetBackBufferCount(), 1);
+    s->EndColourKey();
+    EXPECT_EQ(s->GetBackBufferCount(), 1);
+    s->EndColourKey();
+    EXPECT_EQ(s->offscreen->clearKeyCalls, 1);
+    EXPECT_EQ(s->GetBackBufferCount(), 0);
+    EXPECT_EQ(s->screen->backBufferCalls.back(), (std::pair<bool, bool>{false, false}));
+
+    // A key the new object refuses ends there, with its back buffer; the holders' Ends find
+    // nothing left to end.
+    ASSERT_TRUE(s->BeginColourKey(key, false));
+    s->offscreen->acceptKey = false;
+    EXPECT_TRUE(s->SwitchDirectDraw(nullptr));  // back to the default object
+    EXPECT_EQ(s->GetColourKeyCount(), 0);
+    EXPECT_EQ(s->GetBackBufferCount(), 0);
+    s->EndColourKey();
     EXPECT_EQ(s->GetBackBufferCount(), 0);
 }
 
