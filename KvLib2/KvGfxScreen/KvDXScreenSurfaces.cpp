@@ -135,7 +135,7 @@ void KvDXOffscreenSurface::Create(const KvRect& rect)
 // ---- flipping chain ----
 
 KvDXFlipSurface::KvDXFlipSurface(IKvUnknown* owner, IKvGfxSession* session)
-    : KvDXSurface(owner, session), m_currentBuffer(0), m_bufferCount(0), m_origin(0, 0)
+    : KvDXSurface(owner, session), m_currentBuffer(0), m_bufferCount(0), m_origin(0, 0), m_notShown(false)
 {
     for (KvGfxRegion& r : m_regions)
         r.SetEmpty();
@@ -187,6 +187,7 @@ void KvDXFlipSurface::Create(const KvRect& rect)
         ThrowInitFailed();
     m_bufferCount = (LONG)desc.dwBackBufferCount + 1;
     m_currentBuffer = 0;
+    m_notShown = false;
     DDSCAPS caps{DDSCAPS_BACKBUFFER};
     IDirectDrawSurface* back = nullptr;
     if (m_front->GetAttachedSurface(&caps, &back) != DD_OK || !back)
@@ -231,9 +232,17 @@ void KvDXFlipSurface::PrepareUpdate(KvGfxDirtyRectSet& updateSet)
             updateSet.SetAll();
         }
     }
+    // The region at previous takes this frame's area, which the buffers after this one have not
+    // seen; the others hold the areas of the frames this back buffer missed. After a frame that
+    // was not shown this back buffer still holds that frame, and this frame's area joins its
+    // area: the buffers after this one have seen neither.
     const LONG previous = m_currentBuffer == 0 ? m_bufferCount - 1 : m_currentBuffer - 1;
-    if (previous >= 0 && previous < 3)
-        m_regions[previous] = updateSet.GetRegion();
+    if (previous >= 0 && previous < 3) {
+        if (m_notShown)
+            m_regions[previous].Union(updateSet.GetRegion());
+        else
+            m_regions[previous] = updateSet.GetRegion();
+    }
     updateSet.AddRegion(m_regions[m_currentBuffer]);
     if (m_bufferCount == 3)
         updateSet.AddRegion(m_regions[(m_currentBuffer + 1) % 3]);
@@ -242,14 +251,18 @@ void KvDXFlipSurface::PrepareUpdate(KvGfxDirtyRectSet& updateSet)
 void KvDXFlipSurface::Flip()
 {
     EndLock();
+    HRESULT hr = DDERR_GENERIC;
     if (m_front) {
-        HRESULT hr = m_front->Flip(nullptr, DDFLIP_WAIT);
+        hr = m_front->Flip(nullptr, DDFLIP_WAIT);
         if (hr == DDERR_WASSTILLDRAWING) {
             KvTrace("DXFlipSurface::Flip : WASSTILLDRAWING!\n");
-            m_front->Flip(nullptr, DDFLIP_WAIT);
+            hr = m_front->Flip(nullptr, DDFLIP_WAIT);
         }
     }
-    if (m_bufferCount > 0)
+    // A flip that failed (still drawing twice, say) showed nothing and moved no buffer: the next
+    // frame is drawn into the same back buffer, so the chain stays where it is.
+    m_notShown = hr != DD_OK;
+    if (!m_notShown && m_bufferCount > 0)
         m_currentBuffer = (m_currentBuffer + 1) % m_bufferCount;
 }
 

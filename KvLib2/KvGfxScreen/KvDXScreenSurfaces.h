@@ -101,6 +101,8 @@ private:
     LONG m_currentBuffer;
     LONG m_bufferCount;
     KvPoint m_origin;
+    // The last Flip showed nothing: the back buffer is still the one just drawn.
+    bool m_notShown;
 };
 
 // The six overlay formats; index 6 is the screen's own.

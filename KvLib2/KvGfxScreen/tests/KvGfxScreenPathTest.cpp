@@ -513,6 +513,60 @@ TEST_F(DXSurfaceTest, FlipChainWidensTheUpdateByWhatEachBufferMissed)
     dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
 }
 
+// Six areas, area k changing at frame k, each frame drawing its update set into the back buffer:
+// a flip that stalls twice shows nothing and moves no buffer, and no area outside a later
+// frame's update set holds an older picture than that frame's.
+TEST_F(DXSurfaceTest, AFlipThatStallsTwiceLeavesNoAreaOlderThanItsFrame)
+{
+    KvComPtr<IDirectDraw2> dd;
+    session->GetDirectDraw(dd);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    KvDXFlipSurface* chain = new KvDXFlipSurface(nullptr, session.Get());
+    chain->Self()->Create(KvRect(0, 0, 32768, 32768));
+    ASSERT_EQ(chain->GetBufferCount(), 3);
+    DDPIXELFORMAT format{};
+    chain->GetDDPixelFormat(format);
+    const DWORD blue = format.dwBBitMask;
+    ASSERT_NE(blue, 0u);
+    const int shift = __builtin_ctz(blue), bits = __builtin_popcount(blue);
+    ASSERT_GE(bits, 5);
+    // An area's picture is the frame it last changed in, 8 x frame in blue.
+    auto shown = [&](const KvRect& area) {
+        KvGfxSurfaceDib* dib = chain->LockDib(area, true);
+        const DWORD raw = dib ? *reinterpret_cast<const DWORD*>(dib->GetPixelAddress(area.left, area.top)) : 0xFFFFFFFF;
+        chain->UnlockDib();
+        return dib ? static_cast<int>(((raw & blue) >> shift) >> (bits - 5)) : -1;
+    };
+    std::vector<KvRect> areas;
+    for (LONG k = 0; k < 6; ++k)
+        areas.push_back(KvRect(20 * k, 0, 20 * k + 10, 10));
+    std::vector<int> changed(6, 0);
+    for (int frame = 1; frame <= 8; ++frame) {
+        KvGfxDirtyRectSet set;
+        if (frame <= 6) {
+            set.AddRect(areas[frame - 1]);
+            changed[frame - 1] = frame;
+        }
+        chain->PrepareUpdate(set);
+        const KvGfxRegion update = set.GetRegion();
+        for (size_t k = 0; k < areas.size(); ++k) {
+            KvGfxRegion part = update;
+            part.IntersectRect(areas[k]);
+            if (!part.IsEmpty())
+                chain->FillRect(areas[k], RGB(0, 0, 8 * changed[k]));
+        }
+        for (size_t k = 0; k < areas.size(); ++k)
+            EXPECT_EQ(shown(areas[k]), changed[k]) << "frame " << frame << ", area " << k + 1;
+        const LONG before = chain->GetCurrentBuffer();
+        if (frame == 3)
+            KvDDrawStillDrawing(2);
+        chain->Flip();
+        EXPECT_EQ(chain->GetCurrentBuffer(), frame == 3 ? before : (before + 1) % 3) << "frame " << frame;
+    }
+    chain->Release();
+    dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+}
+
 TEST_F(DXSurfaceTest, OverlayCounterIsOnlyGivenBackByTheOverlayThatTookIt)
 {
     KvDXOverlaySurface* plain = new KvDXOverlaySurface(nullptr, session.Get());
