@@ -175,6 +175,8 @@ void KvGraphicalBulletItem::DrawText(IKvGfxDrawTarget* target, IKvPolygon*, LONG
     t.Translate(m_scale * W * 0.5f + m_picturePosition.x, m_scale * H * 0.5f + m_picturePosition.y, zero);
     const KvMatrixList list = t.GetMatrixList();
     const COLORREF colours[3] = {0, (COLORREF)m_colour, (COLORREF)m_colour};
-    // The colour -1 is no colour at all: the picture keeps its own.
+    // The colour -1 is no colour at all: the picture keeps its own. As a table entry it would
+    // read as white, whose hue is none and whose lightness is the highest, so every part the
+    // picture lets the table recolour would turn grey or pale in a bullet nobody gave a colour.
     m_vectorPicture->Draw(target, list, params, m_colour == -1 ? nullptr : colours, 3);
 }
