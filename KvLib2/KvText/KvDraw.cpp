@@ -384,10 +384,20 @@ LONG KvDraw::SetEffectDirection(const SHORT&, const SHORT&) { return m_engine ? 
 
 SHORT KvDraw::AddFont(const SHORT& value, const char* path, const SHORT& option)
 {
+    return AddFontFileFace(value, path, 0, option);
+}
+
+SHORT KvDraw::AddFontFileFace(const SHORT& value, const char* path, LONG face, const SHORT& option)
+{
     KvString copy(path ? path : "");
     if (copy.GetLength() < 1 || copy.GetLength() >= kMaxPath || !m_engine)
         return -1;
-    return m_engine->AddFont(value, copy.GetText(), option);
+    return m_engine->AddFont(value, copy.GetText(), option, face);
+}
+
+LONG KvDraw::GetFontFileFaceCount(const char* path)
+{
+    return m_engine ? m_engine->FontFileFaceCount(path) : 0;
 }
 
 SHORT KvDraw::AddFontFromMemory(SHORT format, const void* data, LONG size, SHORT* keep)
@@ -423,9 +433,14 @@ LONG KvDraw::GetFontValue(const SHORT& fontId, const SHORT& item)
 
 LONG KvDraw::ReadFontFileName(const SHORT& format, const char* path, char* buffer512)
 {
+    return ReadFontFileFaceName(format, path, 0, buffer512);
+}
+
+LONG KvDraw::ReadFontFileFaceName(const SHORT& format, const char* path, LONG face, char* buffer512)
+{
     if (!m_engine)
         return -1;
-    return m_engine->FontFileGetName(format, path, buffer512, 512) == 1 ? 0 : 1;
+    return m_engine->FontFileGetName(format, path, buffer512, 512, face) == 1 ? 0 : 1;
 }
 
 namespace {
@@ -443,12 +458,17 @@ void SwapToLittleEndian(char* buffer512)
 
 LONG KvDraw::GetFontFileNameString(const char* path, char* buffer512, LONG nameId)
 {
+    return GetFontFileFaceNameString(path, 0, buffer512, nameId);
+}
+
+LONG KvDraw::GetFontFileFaceNameString(const char* path, LONG face, char* buffer512, LONG nameId)
+{
     if (!m_engine)
         return -1;
     memset(buffer512, 0, 512);
     if (!path || !*path)
         return 1;
-    if (m_engine->FontFileGetNameString(path, 3, 1, 0x409, nameId, buffer512, 512) == 0)
+    if (m_engine->FontFileGetNameString(path, 3, 1, 0x409, nameId, buffer512, 512, face) == 0)
         return 1;
     SwapToLittleEndian(buffer512);
     return 0;

@@ -99,6 +99,10 @@ public:
     LONG MeasureText(const BYTE& flag, const LONG& value, const SHORT& typeId, const char* text, KvRect& box) override;
     void GetGlyphOutline(SHORT glyph, KvInterfacePtr<IKvPolygon>& target) override;
     void SetCacheMode(BYTE flag) override;
+    LONG GetFontFileFaceCount(const char* path) override;
+    SHORT AddFontFileFace(const SHORT& value, const char* path, LONG face, const SHORT& option) override;
+    LONG ReadFontFileFaceName(const SHORT& format, const char* path, LONG face, char* buffer512) override;
+    LONG GetFontFileFaceNameString(const char* path, LONG face, char* buffer512, LONG nameId) override;
 
     // Whether the engine runs; the font manager refuses an adapter whose engine did not start.
     bool HasEngine() const { return m_engine != nullptr; }

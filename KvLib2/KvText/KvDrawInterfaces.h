@@ -96,6 +96,13 @@ public:
                              KvRect& box) = 0;
     virtual void GetGlyphOutline(SHORT glyph, KvInterfacePtr<IKvPolygon>& target) = 0;
     virtual void SetCacheMode(BYTE flag) = 0;
+    // The faces of a font file: a collection (.ttc, .otc) holds several fonts, each read as a
+    // font of its own by its face index; face 0 is what AddFont, ReadFontFileName and
+    // GetFontFileNameString read. The count is 1 for a file of one font, 0 for one that is no font.
+    virtual LONG GetFontFileFaceCount(const char* path) = 0;
+    virtual SHORT AddFontFileFace(const SHORT& value, const char* path, LONG face, const SHORT& option) = 0;
+    virtual LONG ReadFontFileFaceName(const SHORT& format, const char* path, LONG face, char* buffer512) = 0;
+    virtual LONG GetFontFileFaceNameString(const char* path, LONG face, char* buffer512, LONG nameId) = 0;
 
 protected:
     ~IKvDrawText() = default;

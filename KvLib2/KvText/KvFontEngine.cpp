@@ -172,9 +172,9 @@ SHORT KvFontEngine::NewFont(std::unique_ptr<Font> f)
     return -1;
 }
 
-SHORT KvFontEngine::AddFont(SHORT value, const char* path, SHORT)
+SHORT KvFontEngine::AddFont(SHORT value, const char* path, SHORT, LONG faceIndex)
 {
-    FT_Face face = OpenFile(m_lib, path);
+    FT_Face face = OpenFile(m_lib, path, faceIndex);
     if (!face)
         return -1;
     auto f = std::make_unique<Font>();

@@ -74,8 +74,9 @@ public:
     static void FailNextStartForTesting(bool fail);
 
     // Fonts. value: -3 TrueType / OpenType, -2 Type 1, 0 (the engine's own format) is not read
-    // here; 1 selects the symbol or first character map, 4 the Macintosh Roman map.
-    SHORT AddFont(SHORT value, const char* path, SHORT option);
+    // here; 1 selects the symbol or first character map, 4 the Macintosh Roman map. face is the
+    // face of a collection (a .ttc or .otc file holds several fonts); 0 for any other file.
+    SHORT AddFont(SHORT value, const char* path, SHORT option, LONG face = 0);
     // *keep is set to 0: the engine copies the data and never uses the caller's memory.
     SHORT AddFontFromMemory(SHORT format, const void* data, LONG size, SHORT* keep);
     SHORT AddFontFace(SHORT fontId, LONG face);
@@ -85,11 +86,17 @@ public:
     LONG GetFontValue(SHORT fontId, SHORT item);
     void RemoveFont(SHORT fontId);
     void RemoveAllFonts();
-    // The name string of a font file, at most size - 1 bytes and a terminator; 1 when read.
-    int FontFileGetName(SHORT format, const char* path, char* buffer, int size);
-    // A name-table string (big-endian UTF-16, as stored); 1 found, 0 not.
+    // The name string of a font file's face, at most size - 1 bytes and a terminator; 1 when read.
+    int FontFileGetName(SHORT format, const char* path, char* buffer, int size, LONG face = 0);
+    // A name-table string of a face (big-endian UTF-16, as stored); 1 found, 0 not.
     int FontFileGetNameString(const char* path, int platform, int encoding, int language, int nameId,
-                              char* buffer, int size);
+                              char* buffer, int size, LONG face = 0);
+    // The faces of a font file that the engine reads names of: a collection's fonts (at most
+    // kCollectionFaceLimit), 1 for any other font file, 0 for a file that is no font.
+    LONG FontFileFaceCount(const char* path);
+    // A collection's faces past this many are not read: the largest real collections hold a few
+    // dozen fonts, while a file of a few hundred kilobytes may claim thousands of faces.
+    static constexpr LONG kCollectionFaceLimit = 256;
     int FontGetNameString(const void* data, LONG size, int platform, int encoding, int language, int nameId,
                           char* buffer, int bufferSize);
 
@@ -226,14 +233,24 @@ private:
     // The glyph from the font's cache, read on first use; null when it cannot be read.
     const Glyph* GetGlyph(Font& f, unsigned index);
 
+    // What the engine read of one face of a font file.
+    struct FaceNames {
+        std::string kind;  // FreeType's format name; empty when the face is no font it reads
+        bool scalable = false, ok = false;
+        std::string name;                   // the name string
+        std::map<int, std::string> records;  // name-table records by name id, as stored
+    };
     struct NameEntry {
         // What the file was when it was read: its size and modification time, which a copy can
         // keep (cp with touch -r), and its inode and change time, which no other bytes can.
         long long size = 0, modified = 0, inode = 0, changed = 0;
-        std::string kind;  // FreeType's format name; empty when the file is no font it reads
-        bool scalable = false, ok = false;
-        std::string name;                   // the name string
-        std::map<int, std::string> records;  // name-table records by name id, as stored
+        // Its faces in order: one for a font file that is no collection, none for a file that
+        // FreeType does not open.
+        std::vector<FaceNames> faces;
+        const FaceNames* Face(LONG face) const
+        {
+            return face >= 0 && (size_t)face < faces.size() ? &faces[(size_t)face] : nullptr;
+        }
     };
     const NameEntry* Names(const char* path);
     const NameEntry* RememberScanAnswer(const char* path, const NameEntry* entry);

@@ -70,10 +70,10 @@ struct KvFontEngine::Font {
 namespace KvFontEngineShared {
 
 // KvFontFileCheck.cpp
-bool SfntTablesInFile(const std::string& native, long long fileSize);
+bool SfntTablesInFile(const std::string& native, long long fileSize, long face);
 bool KindAccepted(const char* kind, SHORT value);
 bool FormatAccepted(FT_Face face, SHORT value);
-FT_Face OpenFile(FT_Library lib, const char* path);
+FT_Face OpenFile(FT_Library lib, const char* path, long index);
 
 // KvFontNameCache.cpp
 std::string NameString(FT_Face face);

@@ -14,11 +14,11 @@
 
 namespace KvFontEngineShared {
 
-// True when every table that the font file's directory lists lies inside the file. FreeType
-// opens an sfnt font (TrueType, OpenType, a collection's first face) from its directory and
+// True when every table that the directory of the font file's face lists lies inside the file.
+// FreeType opens an sfnt font (TrueType, OpenType, a face of a collection) from its directory and
 // reads the tables only when they are needed, so a file cut short after them still opens, gives
-// its names and then draws nothing: such a file is no font.
-bool SfntTablesInFile(const std::string& native, long long fileSize)
+// its names and then draws nothing: such a face is no font.
+bool SfntTablesInFile(const std::string& native, long long fileSize, long face)
 {
     FILE* f = KvOpenRegularFileStream(native);
     if (!f)
@@ -30,9 +30,11 @@ bool SfntTablesInFile(const std::string& native, long long fileSize)
     bool ok = fread(head, 1, sizeof head, f) == sizeof head;
     uint32_t directory = 0;
     if (ok && memcmp(head, "ttcf", 4) == 0) {
-        unsigned char first[4];
-        ok = u32(head + 8) > 0 && fread(first, 1, 4, f) == 4;
-        directory = ok ? u32(first) : 0;
+        // The header's offsets, one a face, follow its count.
+        unsigned char offset[4];
+        ok = face >= 0 && u32(head + 8) > (uint32_t)face && fseek(f, 12 + 4 * face, SEEK_SET) == 0 &&
+             fread(offset, 1, 4, f) == 4;
+        directory = ok ? u32(offset) : 0;
         ok = ok && fseek(f, (long)directory, SEEK_SET) == 0 && fread(head, 1, sizeof head, f) == sizeof head;
     }
     const uint32_t version = ok ? u32(head) : 0;
@@ -66,13 +68,13 @@ bool FormatAccepted(FT_Face face, SHORT value)
     return KindAccepted(FT_Get_Font_Format(face), value);
 }
 
-FT_Face OpenFile(FT_Library lib, const char* path)
+FT_Face OpenFile(FT_Library lib, const char* path, long index)
 {
-    if (!path || !*path)
+    if (!path || !*path || index < 0)
         return nullptr;
     // FreeType's own open would wait for ever on a named pipe put in a font's place.
     FT_Face face = nullptr;
-    if (KvOpenFontFace(lib, KvOpenablePath(path), 0, &face) != 0)
+    if (KvOpenFontFace(lib, KvOpenablePath(path), index, &face) != 0)
         return nullptr;
     return face;
 }

@@ -86,8 +86,8 @@ int NameRecord(FT_Face face, int platform, int encoding, int language, int nameI
 // The name-table records the font reads of every TrueType file (family, style, full name).
 const int kCachedNameIds[] = {1, 2, 4};
 
-// The first line of the name cache.
-const char kNameCacheVersion[] = "lumvero font-names 3\n";
+// The first line of the name cache. Version 4 keeps every face of a collection.
+const char kNameCacheVersion[] = "lumvero font-names 4\n";
 
 long long Nanoseconds(const struct timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; }
 
@@ -134,9 +134,10 @@ void KvFontEngine::LoadNameCache()
             end = all.size();
         KvTabFields(all.substr(start, end - start), f);
         start = end + 1;
-        // path, size, modified, inode, changed, kind, scalable, name string, then id:record pairs
+        // path, size, modified, inode, changed, the count of faces, then for each face: kind,
+        // scalable, name string, the count of records and that many id:record pairs
         NameEntry e;
-        if (f.size() < 8 || !KvUnhexText(f[0], path) || !KvUnhexText(f[5], e.kind) || !KvUnhexText(f[7], e.name))
+        if (f.size() < 6 || !KvUnhexText(f[0], path))
             continue;
         bool good = true;
         long long* const stamp[] = {&e.size, &e.modified, &e.inode, &e.changed};
@@ -144,17 +145,33 @@ void KvFontEngine::LoadNameCache()
             const std::string_view field = f[1 + k];
             good = std::from_chars(field.data(), field.data() + field.size(), *stamp[k]).ptr == field.data() + field.size();
         }
-        e.scalable = f[6] == "1";
-        e.ok = !e.kind.empty();
-        for (size_t k = 8; k < f.size() && good; ++k) {
-            size_t colon = f[k].find(':');
-            good = colon != std::string_view::npos && KvUnhexText(f[k].substr(colon + 1), record);
-            if (good) {
-                int id = 0;
-                std::from_chars(f[k].data(), f[k].data() + colon, id);
-                e.records[id] = record;
+        const auto number = [](std::string_view field, size_t& out) {
+            return std::from_chars(field.data(), field.data() + field.size(), out).ptr == field.data() + field.size();
+        };
+        size_t faces = 0, at = 6;
+        good = good && number(f[5], faces) && faces <= (size_t)kCollectionFaceLimit;
+        for (size_t face = 0; face < faces && good; ++face) {
+            FaceNames n;
+            size_t records = 0;
+            good = at + 4 <= f.size() && KvUnhexText(f[at], n.kind) && KvUnhexText(f[at + 2], n.name) &&
+                   number(f[at + 3], records) && records <= f.size() - at - 4;
+            if (!good)
+                break;
+            n.scalable = f[at + 1] == "1";
+            n.ok = !n.kind.empty();
+            at += 4;
+            for (size_t k = 0; k < records && good; ++k, ++at) {
+                size_t colon = f[at].find(':');
+                good = colon != std::string_view::npos && KvUnhexText(f[at].substr(colon + 1), record);
+                if (good) {
+                    int id = 0;
+                    std::from_chars(f[at].data(), f[at].data() + colon, id);
+                    n.records[id] = record;
+                }
             }
+            e.faces.push_back(std::move(n));
         }
+        good = good && at == f.size();
         if (good)
             m_names.insert_or_assign(std::move(path), std::move(e));
     }
@@ -167,13 +184,16 @@ bool KvFontEngine::SaveNameCache()
     std::string text = kNameCacheVersion;
     for (const auto& [path, e] : m_names) {
         text += KvHexText(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" +
-                std::to_string(e.inode) + "\t" + std::to_string(e.changed) + "\t" + KvHexText(e.kind) + "\t" +
-                (e.scalable ? "1" : "0") + "\t" + KvHexText(e.name);
-        for (const auto& [id, record] : e.records) {
-            text += '\t';
-            text += std::to_string(id);
-            text += ':';
-            text += KvHexText(record);
+                std::to_string(e.inode) + "\t" + std::to_string(e.changed) + "\t" + std::to_string(e.faces.size());
+        for (const FaceNames& n : e.faces) {
+            text += "\t" + KvHexText(n.kind) + "\t" + (n.scalable ? "1" : "0") + "\t" + KvHexText(n.name) + "\t" +
+                    std::to_string(n.records.size());
+            for (const auto& [id, record] : n.records) {
+                text += '\t';
+                text += std::to_string(id);
+                text += ':';
+                text += KvHexText(record);
+            }
         }
         text += "\n";
     }
@@ -218,28 +238,39 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
     auto it = m_names.find(native);
     if (it != m_names.end() && SameFile(it->second, st))
         return RememberScanAnswer(path, &it->second);
-    // Read once: the kind, the name string and the name records the font asks for next.
+    // Read once: each face's kind, name string and the name records the font asks for next.
     NameEntry e;
     e.size = (long long)st.st_size;
     e.modified = Nanoseconds(st.st_mtim);
     e.inode = (long long)st.st_ino;
     e.changed = Nanoseconds(st.st_ctim);
-    FT_Face face = nullptr;
-    if (KvOpenFontFace(m_lib, native, 0, &face) == 0) {
+    LONG faces = 1;
+    for (LONG index = 0; index < faces; ++index) {
+        FT_Face face = nullptr;
+        if (KvOpenFontFace(m_lib, native, index, &face) != 0) {
+            if (index == 0)
+                break;  // no font at all
+            e.faces.emplace_back();  // a face that does not open is no font; the others may be
+            continue;
+        }
+        if (index == 0)
+            faces = (LONG)std::clamp<FT_Long>(face->num_faces, 1, kCollectionFaceLimit);
+        FaceNames n;
         const char* kind = FT_Get_Font_Format(face);
-        e.kind = kind ? kind : "";
-        if (FT_IS_SFNT(face) && !SfntTablesInFile(native, e.size))
-            e.kind.clear();  // cut short: kept in the cache as no font
-        e.scalable = FT_IS_SCALABLE(face);
-        e.ok = !e.kind.empty();
-        e.name = NameString(face);
+        n.kind = kind ? kind : "";
+        if (FT_IS_SFNT(face) && !SfntTablesInFile(native, e.size, index))
+            n.kind.clear();  // cut short: kept in the cache as no font
+        n.scalable = FT_IS_SCALABLE(face);
+        n.ok = !n.kind.empty();
+        n.name = NameString(face);
         for (int id : kCachedNameIds) {
             char record[512];
-            int n = NameRecord(face, 3, 1, 0x409, id, record, sizeof record);
-            if (n > 0)
-                e.records[id] = std::string(record, n - 1);
+            int count = NameRecord(face, 3, 1, 0x409, id, record, sizeof record);
+            if (count > 0)
+                n.records[id] = std::string(record, count - 1);
         }
         FT_Done_Face(face);
+        e.faces.push_back(std::move(n));
     }
     m_namesDirty = true;
     return RememberScanAnswer(path, &(m_names[native] = std::move(e)));
@@ -254,39 +285,47 @@ const KvFontEngine::NameEntry* KvFontEngine::RememberScanAnswer(const char* path
     return entry;
 }
 
-int KvFontEngine::FontFileGetName(SHORT format, const char* path, char* buffer, int size)
+int KvFontEngine::FontFileGetName(SHORT format, const char* path, char* buffer, int size, LONG face)
 {
     if (!buffer || size <= 0)
         return 0;
     buffer[0] = 0;
     const NameEntry* e = Names(path);
-    if (!e || !e->ok || !e->scalable || !KindAccepted(e->kind.c_str(), (SHORT)-format))
+    const FaceNames* n = e ? e->Face(face) : nullptr;
+    if (!n || !n->ok || !n->scalable || !KindAccepted(n->kind.c_str(), (SHORT)-format))
         return 0;
-    size_t n = std::min<size_t>(e->name.size(), (size_t)size - 1);
-    memcpy(buffer, e->name.data(), n);
-    buffer[n] = 0;
+    size_t count = std::min<size_t>(n->name.size(), (size_t)size - 1);
+    memcpy(buffer, n->name.data(), count);
+    buffer[count] = 0;
     return 1;
 }
 
+LONG KvFontEngine::FontFileFaceCount(const char* path)
+{
+    const NameEntry* e = Names(path);
+    return e ? (LONG)e->faces.size() : 0;
+}
+
 int KvFontEngine::FontFileGetNameString(const char* path, int platform, int encoding, int language, int nameId,
-                                        char* buffer, int size)
+                                        char* buffer, int size, LONG face)
 {
     if (platform == 3 && encoding == 1 && language == 0x409 &&
         std::find(std::begin(kCachedNameIds), std::end(kCachedNameIds), nameId) != std::end(kCachedNameIds)) {
         const NameEntry* e = Names(path);
-        if (!e || !e->ok)
+        const FaceNames* n = e ? e->Face(face) : nullptr;
+        if (!n || !n->ok)
             return 0;
-        auto it = e->records.find(nameId);
-        if (it == e->records.end())
+        auto it = n->records.find(nameId);
+        if (it == n->records.end())
             return 0;
         memcpy(buffer, it->second.data(), std::min<size_t>(it->second.size(), (size_t)size));
         return 1;
     }
-    FT_Face face = OpenFile(m_lib, path);
-    if (!face)
+    FT_Face opened = OpenFile(m_lib, path, face);
+    if (!opened)
         return 0;
-    int rc = NameRecord(face, platform, encoding, language, nameId, buffer, size) > 0 ? 1 : 0;
-    FT_Done_Face(face);
+    int rc = NameRecord(opened, platform, encoding, language, nameId, buffer, size) > 0 ? 1 : 0;
+    FT_Done_Face(opened);
     return rc;
 }
 

@@ -100,9 +100,11 @@ KvTextFont::~KvTextFont()
     ClearAltNames();
 }
 
-IKvTextFont* KvTextFont::CreateFromFile(IKvDrawText* drawText, const char* path, SHORT* option, bool namesOnly)
+IKvTextFont* KvTextFont::CreateFromFile(IKvDrawText* drawText, const char* path, SHORT* option, bool namesOnly,
+                                        LONG face)
 {
     KvTextFont* font = new KvTextFont(drawText);
+    font->m_face = face;
     IKvTextFont* result = nullptr;
     if (namesOnly ? font->ReadNames(path, option) : font->Load(path, option)) {
         result = static_cast<IKvTextFont*>(font);
@@ -179,8 +181,9 @@ SHORT KvTextFont::FormatOfFileName(const char* path)
         return 0;
     if (is(".pfb"))
         return 2;
-    // OpenType files load as TrueType does: FreeType reads both outline kinds.
-    if (is(".otf"))
+    // OpenType files load as TrueType does: FreeType reads both outline kinds. A collection of
+    // either (".ttc", ".otc") holds several fonts; each face is a font of its own.
+    if (is(".otf") || is(".ttc") || is(".otc"))
         return 3;
     return -1;
 }
@@ -198,7 +201,7 @@ bool KvTextFont::ReadNames(const char* path, SHORT* option)
     char buffer[kNameBuffer] = {};
     // A file the engine cannot read is no font: it is refused rather than filed under an empty
     // family name.
-    if (!m_drawText || m_drawText->ReadFontFileName(m_format, path, buffer) != 0)
+    if (!m_drawText || m_drawText->ReadFontFileFaceName(m_format, path, m_face, buffer) != 0)
         return false;
     SHORT id = TakeNameId();
     SetId(id);
@@ -233,14 +236,14 @@ bool KvTextFont::Load(const char* path, SHORT* option)
     if (!m_drawText)
         return Refuse();
     m_drawText->SetRasterMode(2);
-    SHORT id = m_drawText->AddFont((SHORT)-m_format, m_fileName, m_option);
+    SHORT id = m_drawText->AddFontFileFace((SHORT)-m_format, m_fileName, m_face, m_option);
     SetId(id);
     if (id == -1)
         return Refuse();
     if (m_format == 3) {
         if (m_drawText->GetFontValue(id, -2) == 0) {
             m_drawText->RemoveFont(id);
-            id = m_drawText->AddFont(1, m_fileName, m_option);
+            id = m_drawText->AddFontFileFace(1, m_fileName, m_face, m_option);
             SetId(id);
             m_format = 1;
         }
@@ -253,7 +256,7 @@ bool KvTextFont::Load(const char* path, SHORT* option)
         return Refuse();
     if (m_format == 1 && m_drawText->GetFontValue(id, -2) == 0) {
         m_drawText->RemoveFont(id);
-        id = m_drawText->AddFont(4, m_fileName, m_option);
+        id = m_drawText->AddFontFileFace(4, m_fileName, m_face, m_option);
         SetId(id);
         m_format = 4;
         if (id == -1)
@@ -349,7 +352,7 @@ void KvTextFont::ParseNames(const char* names)
         for (const auto& t : table) {
             char buffer[kNameBuffer];
             LONG rc = m_source ? m_drawText->GetFontNameString(m_source->GetData(), (LONG)m_source->GetValue(), buffer, t.id)
-                               : m_drawText->GetFontFileNameString(m_fileName, buffer, t.id);
+                               : m_drawText->GetFontFileFaceNameString(m_fileName, m_face, buffer, t.id);
             KvString text;
             if (rc == 0 && ToAnsi(buffer, text))
                 *t.field = text;

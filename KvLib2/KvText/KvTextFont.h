@@ -1,6 +1,7 @@
-// One font file (or one font held in memory) that the font manager knows: its names and style
-// word read at start-up, its metrics, code page and glyphs while it is loaded in the engine, and
-// a user count whose first and last users load and release it through the font manager's cache.
+// One font file (one face of a collection, or one font held in memory) that the font manager
+// knows: its names and style word read at start-up, its metrics, code page and glyphs while it
+// is loaded in the engine, and a user count whose first and last users load and release it
+// through the font manager's cache.
 #pragma once
 
 #include <string>
@@ -18,7 +19,9 @@ public:
     explicit KvTextFont(IKvDrawText* drawText);
     ~KvTextFont() override;
 
-    static IKvTextFont* CreateFromFile(IKvDrawText* drawText, const char* path, SHORT* option, bool namesOnly);
+    // face: the font's face within a collection (0 for a file of one font).
+    static IKvTextFont* CreateFromFile(IKvDrawText* drawText, const char* path, SHORT* option, bool namesOnly,
+                                       LONG face = 0);
     static IKvTextFont* CreateFromMemory(IKvDrawText* drawText, IKvReferencedData* source, SHORT engineFormat,
                                          SHORT formatCode);
 
@@ -90,6 +93,7 @@ public:
     bool IsEngineFontLoaded() override { return !m_notLoaded; }
     SHORT GetAscentUnits() override { return m_ascent; }
     SHORT GetDescentUnits() override { return m_descent; }
+    LONG GetFaceIndex() override { return m_face; }
 
 private:
     void SetAltNames(std::string_view rest);
@@ -123,4 +127,5 @@ private:
     bool m_refused;
     SHORT m_ascent = 0;
     SHORT m_descent = 0;
+    LONG m_face = 0;
 };

@@ -155,10 +155,19 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
             // of a font folder's files are such (metrics, encodings, licences).
             if (!isFile || KvTextFont::FormatOfFileName(name.c_str()) < 0)
                 continue;
+            const std::string file = path();
             SHORT option = 2;
-            KvInterfacePtr<IKvTextFont> font(CreateFont(path().c_str(), &option, true));
+            KvInterfacePtr<IKvTextFont> font(CreateFont(file.c_str(), &option, true));
             if (font && Add(font) == -1)
                 ++count;
+            // A collection's other faces are fonts of their own, filed by their own names.
+            const LONG faces = m_drawText->GetFontFileFaceCount(file.c_str());
+            for (LONG face = 1; face < faces; ++face) {
+                option = 2;
+                KvInterfacePtr<IKvTextFont> other(KvTextFont::CreateFromFile(m_drawText, file.c_str(), &option, true, face));
+                if (other && Add(other) == -1)
+                    ++count;
+            }
         } catch (...) {
             // One entry that fails leaves the rest of the folder to scan.
         }
@@ -420,8 +429,8 @@ IKvUnknown* KvTextFontMan::FindFamily(const char* name)
 
 namespace {
 
-// True when one of the family's fonts was read from the file.
-bool FamilyHoldsFile(IKvTextFontFamilyMan* family, const std::string& file)
+// True when one of the family's fonts was read from the file's face.
+bool FamilyHoldsFile(IKvTextFontFamilyMan* family, const std::string& file, long face)
 {
     KvInterfacePtr<IKvDrawObjectMan> fonts;
     if (file.empty() || !family->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
@@ -430,7 +439,8 @@ bool FamilyHoldsFile(IKvTextFontFamilyMan* family, const std::string& file)
     for (KvInterfacePtr<IKvUnknown> item(fonts->GetFirst(pos)); item;
          item = KvInterfacePtr<IKvUnknown>(pos ? fonts->GetNext(pos) : nullptr)) {
         KvInterfacePtr<IKvTextFont> font;
-        if (item->QueryInterface(IID_IKvTextFont, &font) && font && KvOpenablePath(font->GetFileName()) == file)
+        if (item->QueryInterface(IID_IKvTextFont, &font) && font && font->GetFaceIndex() == face &&
+            KvOpenablePath(font->GetFileName()) == file)
             return true;
     }
     return false;
@@ -452,7 +462,7 @@ IKvUnknown* KvTextFontMan::FindFallbackFamily(const char* name)
             IKvUnknown* value = m_objects.GetNext(pos);
             KvInterfacePtr<IKvTextFontFamilyMan> family;
             if (value->QueryInterface(IID_IKvTextFontFamilyMan, &family) && family &&
-                FamilyHoldsFile(family, match.file)) {
+                FamilyHoldsFile(family, match.file, match.face)) {
                 value->AddRef();
                 return value;
             }

@@ -116,6 +116,9 @@ public:
     // The typographic ascent (positive) and descent (negative, below the baseline), font units.
     virtual SHORT GetAscentUnits() = 0;
     virtual SHORT GetDescentUnits() = 0;
+    // The font's face within its file: a collection (.ttc, .otc) holds several fonts, each a
+    // font of its own; 0 for a file of one font and for a font held in memory.
+    virtual LONG GetFaceIndex() = 0;
 
 protected:
     ~IKvTextFont() = default;

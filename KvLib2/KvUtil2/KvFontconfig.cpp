@@ -37,6 +37,7 @@ struct FontconfigApi {
     FcBool (*configSubstitute)(FcConfig*, FcPattern*, FcMatchKind);
     void (*defaultSubstitute)(FcPattern*);
     FcResult (*patternGetString)(const FcPattern*, const char*, int, FcChar8**);
+    FcResult (*patternGetInteger)(const FcPattern*, const char*, int, int*);
     FcFontSet* (*fontSort)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
     void (*fontSetDestroy)(FcFontSet*);
     FcCharSet* (*charSetCreate)();
@@ -64,7 +65,8 @@ const FontconfigApi* Fontconfig()
             !bind(loaded.patternAddString, "FcPatternAddString") ||
             !bind(loaded.configSubstitute, "FcConfigSubstitute") ||
             !bind(loaded.defaultSubstitute, "FcDefaultSubstitute") ||
-            !bind(loaded.patternGetString, "FcPatternGetString") || !bind(loaded.fontSort, "FcFontSort") ||
+            !bind(loaded.patternGetString, "FcPatternGetString") ||
+            !bind(loaded.patternGetInteger, "FcPatternGetInteger") || !bind(loaded.fontSort, "FcFontSort") ||
             !bind(loaded.fontSetDestroy, "FcFontSetDestroy") || !bind(loaded.charSetCreate, "FcCharSetCreate") ||
             !bind(loaded.charSetAddChar, "FcCharSetAddChar") || !bind(loaded.charSetDestroy, "FcCharSetDestroy") ||
             !bind(loaded.charSetIsSubset, "FcCharSetIsSubset") ||
@@ -529,7 +531,7 @@ std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
             return matches;
         if (!FontListReadable(*fc, rules.Get())) {
             for (std::string& family : SubstitutedFamilies(*fc, rules.Get(), name && *name ? name : nullptr))
-                matches.push_back({std::move(family), std::string()});
+                matches.push_back({std::move(family), std::string(), 0});
             return matches;
         }
     }
@@ -548,6 +550,9 @@ std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
                 match.family = (const char*)text;
             if (fc->patternGetString(sorted->fonts[i], FC_FILE, 0, &text) == FcResultMatch)
                 match.file = (const char*)text;
+            int index = 0;
+            if (fc->patternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index) == FcResultMatch && index > 0)
+                match.face = index & 0xFFFF;  // the high bits name a variable font's instance
             matches.push_back(std::move(match));
         }
         fc->fontSetDestroy(sorted);

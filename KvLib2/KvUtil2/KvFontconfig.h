@@ -24,12 +24,13 @@ std::vector<std::string> KvFontconfigSubstitutes(const char* name);
 
 // fontconfig's choices among the installed fonts for a family name, best first, as every program
 // here would draw it (for a name that is not installed, the machine's default face first): each
-// font's family and file. While a named pipe, a device or a socket lies in its font folders (on
+// font's family, file and face within the file (a collection's). While a named pipe, a device or a socket lies in its font folders (on
 // which its scan of the fonts would wait), the families its rules substitute for the name, the
 // machine's defaults last, stand in for the list, without files.
 struct KvFontconfigMatch {
     std::string family;
     std::string file;
+    long face = 0;
 };
 std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name);
 

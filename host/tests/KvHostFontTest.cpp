@@ -33,6 +33,8 @@ const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
 // "A" an outline of as many points as a letter may have, "B" one more, "C" one that runs too far.
 const char kBoundsFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/bounds.ttf";
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// A collection of two faces: "Kv Pair Latin" (code page 1252) and "Kv Pair Cyrillic" (1251).
+const char kPairCollection[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/pair.ttc";
 
 // Fonts that report the code page of their script (tools/setup.sh installs them).
 const char kCyrillicFont[] = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf";     // 1251
@@ -146,6 +148,35 @@ TEST_F(KvHostFont, FamiliesAreFoundWhereFontconfigKeepsThemAndAMissingOneIsFontc
     EXPECT_NE(o.output.find("font \"No Such Family\" is not installed; \"DejaVu Sans\" was used"), std::string::npos)
         << o.output;
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u);
+}
+
+// Each face of a font collection is a family of its own for --font, drawn in its own face and
+// taking the headline in its own code page.
+TEST_F(KvHostFont, EachFaceOfACollectionIsAFamilyOfItsOwn)
+{
+    Install(kPairCollection, ".local/share/fonts", "pair.ttc");
+    const std::string in = Input(240, 80);
+    struct Case {
+        const char* family;
+        const char* text;
+        const char* bytes;  // the text in the face's code page
+        const char* out;
+    } const cases[] = {
+        {"Kv Pair Latin", "Ab", "4162", "latin.png"},
+        {"Kv Pair Cyrillic", "Ab", "4162", "cyrillic-ab.png"},
+        {"Kv Pair Cyrillic", "Привет", "CFF0E8E2E5F2", "cyrillic.png"},  // 1251
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" --effect \"Plain Text\" " +
+                        in + " " + Path(c.out));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "");
+        EXPECT_EQ(Hex(StoredText()), c.bytes);
+        EXPECT_GT(ChangedPixels(Read(Path(c.out))), 100u) << "no letters drawn";
+    }
+    // The faces' letters are rectangles of two sizes.
+    EXPECT_NE(Read(Path("latin.png")).pixels, Read(Path("cyrillic-ab.png")).pixels);
 }
 
 // fontconfig's answers (its font folders, a name's substitutes) are kept beside the font names

@@ -13,6 +13,7 @@
 #include "KvText/KvTextFontFamilyMan.h"
 #include "KvText/KvTextFontMan.h"
 #include "KvGfxLib2/KvGfxPolygonRenderer.h"
+#include "KvUtil2/KvCacheText.h"
 
 namespace fs = std::filesystem;
 
@@ -476,7 +477,7 @@ TEST(KvTextFontMan, AFontReplacedWithItsSizeAndTimeKeptIsReadAgain)
     std::ofstream(cache, std::ios::binary | std::ios::trunc) << old;
     EXPECT_EQ(familyAfterScan(), "DejaVu Serif");
     const std::string renewed = FileBytes(cache);
-    EXPECT_EQ(renewed.substr(0, renewed.find('\n')), "lumvero font-names 3");
+    EXPECT_EQ(renewed.substr(0, renewed.find('\n')), "lumvero font-names 4");
     EXPECT_EQ(std::count(renewed.begin(), renewed.end(), '\n'), 2);  // the header and the one font
     setenv("KV_FONT_NAME_CACHE", "", 1);
     fs::remove_all(dir);
@@ -531,5 +532,93 @@ TEST(KvTextFontMan, AFileCutShortIsNoFontOfTheScan)
     fs::copy_file(kDejaVuSans, dir / "whole.ttf");
     EXPECT_EQ(r.man->AddFontFolder(dir.c_str()), 1);
     EXPECT_TRUE(Family(r.man, "DejaVu Sans"));
+    fs::remove_all(dir);
+}
+
+namespace {
+
+// Two faces: "Kv Pair Latin" (code page 1252) and "Kv Pair Cyrillic" (1251), rectangles of two sizes.
+const std::string kPairCollection = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/pair.ttc";
+
+KvInterfacePtr<IKvTextFont> RegularOf(IKvTextFontFamilyMan* family)
+{
+    LONG style = 4;
+    const SHORT id = family->FindBestMatch(&style, false);
+    KvInterfacePtr<IKvUnknown> object(id < 0 ? nullptr : static_cast<IKvDrawObjectMan*>(family)->GetById(id));
+    KvInterfacePtr<IKvTextFont> font;
+    if (object)
+        object->QueryInterface(IID_IKvTextFont, &font);
+    return font;
+}
+
+}  // namespace
+
+// Each face of a collection is a font of its own: the scan files each under its own family, each
+// loads its own face, with that face's code page, box and glyphs, and the name cache keeps every
+// face for the next start.
+TEST(KvTextFontMan, EachFaceOfACollectionIsAFontOfItsOwn)
+{
+    auto dir = TempFolder("collection");
+    const std::string cache = (dir / "font-names").string();
+    const fs::path file = dir / "fonts" / "pair.ttc";
+    fs::create_directories(file.parent_path());
+    fs::copy_file(kPairCollection, file);
+    setenv("KV_FONT_NAME_CACHE", cache.c_str(), 1);
+    const struct {
+        const char* family;
+        LONG face;
+        LONG codePage;
+        SHORT xMax;
+        bool cyrillic;
+    } faces[] = {{"Kv Pair Latin", 0, 1252, 450, false}, {"Kv Pair Cyrillic", 1, 1251, 300, true}};
+    {
+        KvTextRegistry r;
+        EXPECT_EQ(r.man->AddFontFolder(file.parent_path().c_str()), 2);
+        EXPECT_EQ(r.manager()->GetCount(), 2);
+        for (const auto& f : faces) {
+            SCOPED_TRACE(f.family);
+            KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, f.family);
+            ASSERT_TRUE(family);
+            EXPECT_STREQ(family->GetName(), f.family);
+            KvInterfacePtr<IKvTextFont> font = RegularOf(family);
+            ASSERT_TRUE(font);
+            EXPECT_EQ(font->GetFaceIndex(), f.face);
+            EXPECT_EQ(fs::path(font->GetFileName()), file);
+            font->AddUser();
+            ASSERT_TRUE(font->IsLoaded());
+            EXPECT_STREQ(font->GetFamilyName(), f.family);
+            EXPECT_EQ(font->GetCodePage(0), f.codePage);
+            EXPECT_EQ(font->GetXMax(), f.xMax);
+            EXPECT_TRUE(font->HasGlyph('A'));
+            EXPECT_EQ(font->HasGlyph((SHORT)0x416), f.cyrillic);  // Ж
+            font->RemoveUser();
+        }
+    }
+    // The next start files the faces as the cache holds them: a name changed there is the one
+    // it lists.
+    std::string kept = FileBytes(cache);
+    auto rename = [&kept](const std::string& from, const std::string& to) {
+        for (size_t at; (at = kept.find(from)) != std::string::npos;)
+            kept.replace(at, from.size(), to);
+    };
+    auto utf16 = [](const std::string& text) {
+        std::string units;
+        for (char c : text)
+            units += std::string(1, '\0') + c;
+        return units;
+    };
+    rename(KvHexText("Cyrillic"), KvHexText("Cyrillix"));                // the name string
+    rename(KvHexText(utf16("Cyrillic")), KvHexText(utf16("Cyrillix")));  // the name records
+    std::ofstream(cache, std::ios::binary | std::ios::trunc) << kept;
+    {
+        KvTextRegistry r;
+        EXPECT_EQ(r.man->AddFontFolder(file.parent_path().c_str()), 2);
+        EXPECT_TRUE(Family(r.man, "Kv Pair Latin"));
+        KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, "Kv Pair Cyrillix");
+        ASSERT_TRUE(family);
+        EXPECT_STREQ(family->GetName(), "Kv Pair Cyrillix");
+        EXPECT_EQ(RegularOf(family)->GetFaceIndex(), 1);
+    }
+    setenv("KV_FONT_NAME_CACHE", "", 1);
     fs::remove_all(dir);
 }

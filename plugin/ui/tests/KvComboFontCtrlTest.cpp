@@ -306,3 +306,38 @@ TEST(ComboFontCtrlTest, AFamilyThatCannotWriteItsNameShowsItInTheFallbackFontThe
         EXPECT_GE(own, k.ownInk) << "the font's own letters";
     }
 }
+
+// Each face of a font collection is a family of the list, whose samples are drawn in its own face.
+TEST(ComboFontCtrlTest, EachFaceOfACollectionIsAFamilyOfTheList)
+{
+    FontFixture f({KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/pair.ttc"});
+    KV_REQUIRE_FONTS(f);
+    Combo c(f.fonts());
+    c.combo.Init();
+    EXPECT_EQ(c.combo.GetCount(), 7);
+    std::vector<std::vector<BYTE>> samples;
+    for (const char* family : {"Kv Pair Latin", "Kv Pair Cyrillic"}) {
+        SCOPED_TRACE(family);
+        const int index = c.combo.FindStringExact(-1, family);
+        ASSERT_GE(index, 0);
+        KvFontCtrlItem* item = c.combo.GetItem(index);
+        ASSERT_NE(item, nullptr);
+        KvInterfacePtr<IKvAlphaSurface> sample = item->RenderSample(CRect(0, 0, 280, 22), "AAAA");
+        ASSERT_TRUE(sample);
+        EXPECT_EQ(item->GetTextX(), 4);  // the face draws the text itself
+        KvGfxSurfaceLock lock(sample.Get(), *sample->GetRect(), KvGfxAccess::ReadOnly);
+        KvGfxSurfaceDib* dib = lock.Get();
+        ASSERT_NE(dib, nullptr);
+        std::vector<BYTE> bits;
+        int ink = 0;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 280; ++x) {
+                bits.push_back(dib->bits[(ptrdiff_t)y * dib->pitch + x]);
+                ink += bits.back() > 128;
+            }
+        EXPECT_GT(ink, 40);
+        samples.push_back(bits);
+    }
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_NE(samples[0], samples[1]) << "the two faces' rectangles differ";
+}

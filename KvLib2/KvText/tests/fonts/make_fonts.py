@@ -10,6 +10,10 @@ grid.ttf    1000 units per em, code page 1252: the space advances 250 with no ou
             ascender 800, descender -200. Widths in tests are exact multiples of these.
 blank.ttf   as grid.ttf, but its map points every printable ASCII character but "I" at the space's
             glyph, which has no outline: only "I" draws (family "Kv Blank").
+pair.ttc    a collection of two faces, each a font of its own: "Kv Pair Latin" (code page 1252,
+            printable ASCII the rectangle (50, -100)-(450, 700) advancing 500) and "Kv Pair
+            Cyrillic" (code page 1251, printable ASCII and U+0400 to U+045F the rectangle
+            (100, 0)-(300, 500) advancing 400); 1000 units per em, the space without outline.
 bounds.ttf  the bounds of an outline the font engine draws (2048 points, 96 ems run through them),
             on an em of 2048: "A" is a circle of 2048 points (at the bound), "B" one of 2049,
             "C" a zigzag of 202 points running 97.2 ems; the space has no outline and no other
@@ -18,7 +22,7 @@ bounds.ttf  the bounds of an outline the font engine draws (2048 points, 96 ems 
 import math
 import struct
 
-from truetype_writer import cmap_ids, font, name_table
+from truetype_writer import cmap_ids, collection, font, name_table
 
 
 def cmap_format4(platform, encoding, code):
@@ -193,3 +197,32 @@ def make_bounds():
 
 
 open("bounds.ttf", "wb").write(make_bounds())
+
+
+def rect_face(family, ranges, rect, advance, code_pages):
+    # .notdef, the space without outline and one rectangle every character of the ranges maps to
+    first, last = 0x20, max(r[1] for r in ranges)
+    glyph = glyph_rect(*rect)
+    glyph += b"\0" * (-len(glyph) % 4)
+    glyf = glyph + glyph
+    loca = struct.pack(">4I", 0, len(glyph), len(glyph), 2 * len(glyph))
+    x0, y0, x1, y1 = rect
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+                       x0, y0, x1, y1, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, advance, 0, 0, x1, 1, 0, 0, 0, 0, 0, 0, 0, 3)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 3, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">Hh", advance, x0) + struct.pack(">Hh", advance // 2, 0) + struct.pack(">Hh", advance, x0)
+    ids = [1 if c == 0x20 else 2 if any(a <= c <= b for a, b in ranges) else 0 for c in range(first, last + 1)]
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, advance, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
+    os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", code_pages, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    names = [(1, family), (2, "Regular"), (4, family + " Regular")]
+    return {"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf, "OS/2": os2,
+            "post": post, "name": name_table(names), "cmap": cmap_ids(first, last, ids)}
+
+
+open("pair.ttc", "wb").write(collection([
+    rect_face("Kv Pair Latin", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0),
+    rect_face("Kv Pair Cyrillic", [(0x21, 0x7E), (0x400, 0x45F)], (100, 0, 300, 500), 400, 1 << 2),
+]))

@@ -3,6 +3,8 @@ bench/make_hostile_fonts.py): the table directory with its checksums, and a name
 
   font({"head": bytes, ...})        the whole file, its tables in tag order, each padded to four
                                     bytes and checksummed
+  collection([{"head": ...}, ...])  a collection file (.ttc): its header, then each font as
+                                    font() writes it, with its table offsets from the file's start
   name_table([(name_id, text)...])  a name table of Windows Unicode (3, 1, 0x409) records
   cmap_ids(first, last, ids)        a Windows Unicode (3, 1) character map of one segment from
                                     first to last through a glyph id array (ids, one a code)
@@ -15,11 +17,12 @@ def table_checksum(data):
     return sum(struct.unpack(">%dI" % (len(data) // 4), data)) & 0xFFFFFFFF
 
 
-def font(tables):
+def font(tables, base=0):
+    # base: where the font starts in its file (its table offsets count from the file's start)
     tags = sorted(tables)
     n = len(tags)
     out = struct.pack(">IHHHH", 0x00010000, n, 16 * 2 ** 0, 0, n * 16 - 16)
-    offset = 12 + 16 * n
+    offset = base + 12 + 16 * n
     body = b""
     for tag in tags:
         data = tables[tag]
@@ -48,3 +51,15 @@ def cmap_ids(first, last, ids):
     sub += struct.pack(">%dH" % len(ids), *ids)
     sub = sub[:2] + struct.pack(">H", len(sub)) + sub[4:]
     return struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+
+
+def collection(fonts):
+    # version 1.0 header: "ttcf", the version, the count of fonts and each font's offset
+    start = 12 + 4 * len(fonts)
+    offsets = []
+    body = b""
+    for tables in fonts:
+        offsets.append(start + len(body))
+        data = font(tables, start + len(body))
+        body += data + b"\0" * (-len(data) % 4)
+    return b"ttcf" + struct.pack(">II", 0x00010000, len(fonts)) + struct.pack(">%dI" % len(fonts), *offsets) + body
