@@ -58,11 +58,6 @@ bool Encode(UINT page, const WCHAR* units, int count, std::string& out)
     return true;
 }
 
-std::string PageName(LONG codePage)
-{
-    return codePage == 0 ? std::string("1252") : std::to_string(codePage);
-}
-
 // A character for a message: "H" (U+0048).
 std::string QuotedCharacter(uint32_t c)
 {
@@ -308,16 +303,21 @@ bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font
     if (!missing.empty()) {
         const std::string fontName =
             font.family.empty() ? std::string("the font") : "the font \"" + font.family + "\"";
-        error = "--text: " + fontName + " has code page " + PageName(font.codePage) + ", which cannot hold " +
+        error = "--text: " + fontName + " has code page " + KvHostCodePageName(font.codePage) + ", which cannot hold " +
                 missing + (missingCount > 8 ? " and more" : "") + " (see the README on fonts for other scripts)";
         return false;
     }
     if (bytes.size() > kKvHostHeadlineLimit) {
-        error = "--text takes " + std::to_string(bytes.size()) + " bytes in code page " + PageName(font.codePage) +
+        error = "--text takes " + std::to_string(bytes.size()) + " bytes in code page " + KvHostCodePageName(font.codePage) +
                 "; a headline holds at most " + std::to_string(kKvHostHeadlineLimit);
         return false;
     }
     return true;
+}
+
+std::string KvHostCodePageName(LONG codePage)
+{
+    return codePage == 0 ? std::string("1252") : std::to_string(codePage);
 }
 
 std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage)
