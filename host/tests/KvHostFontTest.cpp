@@ -29,6 +29,8 @@ namespace {
 using Outcome = KvHostOutcome;
 
 const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
+// A symbol font: its map holds U+F041, which "A" stands for in its code page (family "Tiny Symbol").
+const char kSymbolFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
 const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
 // "A" an outline of as many points as a letter may have, "B" one more, "C" one that runs too far.
@@ -635,6 +637,7 @@ TEST_F(KvHostFont, TheLookTheDialogStoredIsCheckedAsOptionsAre)
 TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
 {
     Install(kBlankFont, ".fonts", "blank.ttf");
+    Install(kSymbolFont, ".fonts", "symbol.ttf");
     const std::string in = Input(240, 80);
     struct Case {
         const char* arguments;
@@ -666,6 +669,9 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         {"--font \"Kv Blank\" --text \"Sale I\"",
          "lumvero: the font \"Kv Blank\" draws nothing for \"S\" (U+0053), \"a\" (U+0061), \"l\" (U+006C), "
          "\"e\" (U+0065); they were not drawn\n"},
+        // A symbol font's characters are named as typed: "B", which stands for its U+F042.
+        {"--font \"Tiny Symbol\" --text AB",
+         "lumvero: the font \"Tiny Symbol\" has no glyph for \"B\" (U+0042); it was not drawn\n"},
         {"--font \"DejaVu Sans\" --text Hello", ""},
         {"", ""},
     };
