@@ -36,16 +36,24 @@ std::string Utf8Of(uint32_t c)
     return s;
 }
 
+// The byte of the symbol code page for a character: a symbol font's U+F000 | b, or b itself, which
+// is what the user types for it. False for a character the page has no byte for.
+bool SymbolByte(uint32_t c, char& byte)
+{
+    if (c > 0xFFFF)
+        return false;
+    const WCHAR unit = (WCHAR)c;
+    BOOL usedDefault = FALSE;
+    return WideCharToMultiByte(CP_SYMBOL, 0, &unit, 1, &byte, 1, nullptr, &usedDefault) == 1 && !usedDefault;
+}
+
 // One character (one or two UTF-16 units) in the code page; false when the page lacks it (no
 // near look-alike stands in for it).
 bool Encode(UINT page, const WCHAR* units, int count, std::string& out)
 {
     if (page == CP_SYMBOL) {
-        // Symbol fonts map byte b to U+F000 | b; the byte itself is what the user types for it.
         char byte = 0;
-        BOOL usedDefault = FALSE;
-        if (count != 1 || WideCharToMultiByte(CP_SYMBOL, 0, units, 1, &byte, 1, nullptr, &usedDefault) != 1 ||
-            usedDefault)
+        if (count != 1 || !SymbolByte(units[0], byte))
             return false;
         out += byte;
         return true;
@@ -56,11 +64,6 @@ bool Encode(UINT page, const WCHAR* units, int count, std::string& out)
         return false;
     out.append(bytes, (size_t)n);
     return true;
-}
-
-std::string PageName(LONG codePage)
-{
-    return codePage == 0 ? std::string("1252") : std::to_string(codePage);
 }
 
 // A character for a message: "H" (U+0048).
@@ -76,12 +79,13 @@ std::string QuotedCharacter(uint32_t c)
     return text;
 }
 
-// A character as the user typed it, for a message: "H" (U+0048). A symbol font's U+F000 | b is
-// typed as b.
+// A character as the user typed it, for a message: "H" (U+0048). A symbol font's character is
+// typed as its byte of the symbol code page.
 std::string CharacterName(uint32_t c, LONG codePage)
 {
-    if (codePage == (LONG)CP_SYMBOL && c >= 0xF000 && c <= 0xF0FF)
-        c &= 0xFF;
+    char byte = 0;
+    if (codePage == (LONG)CP_SYMBOL && SymbolByte(c, byte))
+        c = (BYTE)byte;
     return QuotedCharacter(c);
 }
 
@@ -308,16 +312,21 @@ bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font
     if (!missing.empty()) {
         const std::string fontName =
             font.family.empty() ? std::string("the font") : "the font \"" + font.family + "\"";
-        error = "--text: " + fontName + " has code page " + PageName(font.codePage) + ", which cannot hold " +
+        error = "--text: " + fontName + " has code page " + KvHostCodePageName(font.codePage) + ", which cannot hold " +
                 missing + (missingCount > 8 ? " and more" : "") + " (see the README on fonts for other scripts)";
         return false;
     }
     if (bytes.size() > kKvHostHeadlineLimit) {
-        error = "--text takes " + std::to_string(bytes.size()) + " bytes in code page " + PageName(font.codePage) +
+        error = "--text takes " + std::to_string(bytes.size()) + " bytes in code page " + KvHostCodePageName(font.codePage) +
                 "; a headline holds at most " + std::to_string(kKvHostHeadlineLimit);
         return false;
     }
     return true;
+}
+
+std::string KvHostCodePageName(LONG codePage)
+{
+    return codePage == 0 ? std::string("1252") : std::to_string(codePage);
 }
 
 std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage)

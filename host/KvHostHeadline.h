@@ -45,6 +45,8 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 // The characters the plug-in draws for headline bytes of the code page: a symbol font's byte b
 // stands for U+F000 | b.
 std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage);
+// A font's code page as messages name it: the Western page 1252 for a font that names none.
+std::string KvHostCodePageName(LONG codePage);
 
 // The lines that tell which characters were not drawn for want of glyphs, and which for an
 // outline too complex to draw with its points and the bound (the first few of each), and in which

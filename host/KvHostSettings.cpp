@@ -8,6 +8,7 @@
 #include "platform/win32/KvWinPath.h"
 #include "platform/win32/KvWinRegistry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <strings.h>
@@ -56,6 +57,24 @@ bool IsHexColour(const std::string& text)
         if (!isxdigit((unsigned char)text[i]))
             return false;
     return true;
+}
+
+// The line that tells that the saved headline, typed for the stored font's code page, is read in
+// the code page of the run's other font (as the plug-in reads it on a change of font), where that
+// gives other characters; empty otherwise, and where the stored font is not installed (the page
+// it was typed for is not known then).
+std::string SavedHeadlineReadAgainNote(const std::string& saved, const std::string& storedFamily, LONG storedStyle,
+                                       const KvHostHeadlineFont& font)
+{
+    if (saved.empty() || font.family.empty())
+        return std::string();
+    const KvHostHeadlineFont before = KvFindHostHeadlineFont(storedFamily, storedStyle);
+    if (before.family.empty() || strcasecmp(before.family.c_str(), storedFamily.c_str()) != 0 ||
+        KvHostHeadlineCharacters(saved, before.codePage) == KvHostHeadlineCharacters(saved, font.codePage))
+        return std::string();
+    return "the saved headline was stored for \"" + before.family + "\" (code page " + KvHostCodePageName(before.codePage) +
+           "); \"" + font.family + "\" reads its bytes in code page " + KvHostCodePageName(font.codePage) +
+           ", so other characters were drawn\n";
 }
 
 }  // namespace
@@ -188,9 +207,14 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     const std::string saved = look.text ? std::string() : ReadString("Current Text", kSavedHeadlineDefault);
     // Every run's look is checked, the stored one too: a look the dialog stored may draw nothing.
     {
-        const std::string family = look.font ? *look.font : ReadString("Current Font Family", "Arial");
+        // The stored font is the one the saved headline was typed for; a run without --font
+        // draws in it, or in a stand-in the plug-in picks where it is gone (told after the run).
+        const std::string storedFamily = ReadString("Current Font Family");
+        m_savedFamily = look.font ? std::string() : storedFamily;
+        const std::string family = look.font ? *look.font : storedFamily.empty() ? "Arial" : storedFamily;
         const std::optional<DWORD> stored = ReadNumber("Current Font Style");
-        const LONG style = look.style ? KvHostStyleWord(*look.style) : stored ? (LONG)*stored : 4;
+        const LONG storedStyle = stored ? (LONG)*stored : 4;
+        const LONG style = look.style ? KvHostStyleWord(*look.style) : storedStyle;
         // The characters the font cannot draw are looked for in the bytes the plug-in will turn
         // into characters: those typed, in the font's code page, or those saved (read in the
         // new font's page, as the plug-in reads them).
@@ -213,6 +237,8 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         }
         m_font = font;
         m_fontStyleWord = style;
+        if (!look.text && (look.font || look.style) && !storedFamily.empty())
+            m_notes += SavedHeadlineReadAgainNote(saved.substr(0, kKvHostHeadlineLimit), storedFamily, storedStyle, font);
         if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())
             m_notes += note + "\n";
     }
@@ -224,9 +250,11 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     size_t breaks = 0;
     for (size_t i = 0; i < shown.size(); ++i)
         breaks += shown[i] == '\n' || (shown[i] == '\r' && (i + 1 == shown.size() || shown[i + 1] != '\n'));
+    // Blanks and controls (a tab, DEL, a symbol font's space) draw nothing in any font.
+    const std::u16string characters = KvHostHeadlineCharacters(std::string(shown), m_font->codePage);
     if (drawn.empty())
         m_notes += std::string(whose) + " is empty: nothing was drawn\n";
-    else if (drawn.find_first_not_of(" \t\r\n") == std::string::npos)
+    else if (std::all_of(characters.begin(), characters.end(), [](char16_t c) { return KvTextFont::NeedsNoGlyph(c); }))
         m_notes += std::string(whose) + " is blank: nothing was drawn\n";
     else {
         if (breaks)
@@ -329,6 +357,10 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
     const std::string family = ReadString("Current Font Family");
     if (look.font && strcasecmp(family.c_str(), look.font->c_str()) != 0)
         notes += "font \"" + *look.font + "\" is not installed; \"" + family + "\" was used\n";
+    // The stored font went away (its file removed or damaged): the plug-in drew in a stand-in and
+    // stored it in its place.
+    if (!m_savedFamily.empty() && strcasecmp(family.c_str(), m_savedFamily.c_str()) != 0)
+        notes += "the saved font \"" + m_savedFamily + "\" is not installed; \"" + family + "\" was used\n";
     std::optional<DWORD> style = ReadNumber("Current Font Style");
     // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
     const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;

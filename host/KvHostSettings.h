@@ -73,6 +73,8 @@ private:
     std::vector<bool> m_held;  // per kept key
     std::optional<std::vector<std::vector<KvRegistryValueData>>> m_before;  // per kept key
     std::string m_notes;  // what Apply found to tell after the run
+    // The stored font family a run without --font draws in (empty with --font, or none stored).
+    std::string m_savedFamily;
     // The font Apply found for the family and style, when it looked for one.
     std::optional<KvHostHeadlineFont> m_font;
     LONG m_fontStyleWord = 0;

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <fstream>
 #include <sstream>
@@ -28,6 +29,8 @@ namespace {
 using Outcome = KvHostOutcome;
 
 const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
+// A symbol font: its map holds U+F041, which "A" stands for in its code page (family "Tiny Symbol").
+const char kSymbolFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
 const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
 // "A" an outline of as many points as a letter may have, "B" one more, "C" one that runs too far.
@@ -322,17 +325,75 @@ TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
 
 // As the filter's own font change does, a new font with another code page reads the stored
 // bytes again through its own page: the Cyrillic bytes under a Western font are its letters.
+// The run says so in one line where that gives other characters.
 TEST_F(KvHostFont, TheStoredHeadlineIsReadAgainThroughANewFontsCodePage)
 {
     const std::string in = Input(240, 80);
     ASSERT_EQ(Run("--font MisakiGothic --text Привет --effect \"Plain Text\" " + in + " " + Path("ru.png")).status, 0);
     Outcome o = Run("--font \"DejaVu Sans\" " + in + " " + Path("again.png"));
     ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: the saved headline was stored for \"MisakiGothic\" (code page 1251); \"DejaVu Sans\" "
+                        "reads its bytes in code page 1252, so other characters were drawn\n");
     EXPECT_EQ(Hex(StoredText()), "CFF0E8E2E5F2");
     o = Run("--text Ïðèâåò " + in + " " + Path("western.png"));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("western.png")).pixels);
     EXPECT_NE(Read(Path("again.png")).pixels, Read(Path("ru.png")).pixels);
+
+    struct Case {
+        const char* from;  // the font the headline is stored for
+        const char* text;
+        const char* to;    // the run's other font
+        const char* said;  // empty: the same characters, nothing to say
+    } cases[] = {
+        {"Dejima", "こんにちは", "DejaVu Sans",
+         "the saved headline was stored for \"Dejima\" (code page 932); \"DejaVu Sans\" reads its bytes in code page "
+         "1252, so other characters were drawn"},
+        {"DejaVu Sans", "Café", "MisakiGothic",
+         "the saved headline was stored for \"DejaVu Sans\" (code page 1252); \"MisakiGothic\" reads its bytes in code "
+         "page 1251, so other characters were drawn"},
+        {"MisakiGothic", "Hello", "DejaVu Sans", ""},   // ASCII reads the same in both pages
+        {"DejaVu Sans", "Café", "Liberation Sans", ""},  // the same page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " to " + c.to);
+        ASSERT_EQ(Run(std::string("--font \"") + c.from + "\" --text \"" + c.text + "\" " + in + " " + Path("a.png")).status, 0);
+        o = Run(std::string("--font \"") + c.to + "\" " + in + " " + Path("b.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, *c.said ? "lumvero: " + std::string(c.said) + "\n" : std::string());
+    }
+}
+
+// A stored look whose font went away (its file removed, cut short or overwritten) is drawn in a
+// stand-in, as a --font that is not installed is, and said so in the same line; the stand-in is
+// what is stored then, and the next run says nothing.
+TEST_F(KvHostFont, AStoredFontThatWentAwayIsSaidToBeReplaced)
+{
+    const std::string in = Input();
+    const std::string file = Home() + "/.local/share/fonts/bounds.ttf";
+    const struct Case {
+        const char* name;
+        std::function<void()> damage;
+    } cases[] = {
+        {"removed", [&] { fs::remove(file); }},
+        {"cut to 2000 bytes", [&] { fs::resize_file(file, 2000); }},
+        {"garbage of its size", [&] { std::ofstream(file, std::ios::binary) << std::string(fs::file_size(kBoundsFont), 'x'); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(kBoundsFont, ".local/share/fonts", "bounds.ttf");
+        Outcome o = Run("--font \"Kv Bounds\" --text A " + in + " " + Path("stored.png"));
+        ASSERT_EQ(o.status, 0) << o.output;
+        ASSERT_EQ(o.output, "");
+        c.damage();
+        o = Run(in + " " + Path("out.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: the saved font \"Kv Bounds\" is not installed; \"DejaVu Sans\" was used\n");
+        EXPECT_GT(ChangedPixels(Read(Path("out.png"))), 100u);
+        o = Run(in + " " + Path("again.png"));
+        EXPECT_EQ(o.output, "");
+        fs::remove(file);
+    }
 }
 
 // The headline holds what the dialog's field holds, typed or stored; a longer stored one is
@@ -456,14 +517,20 @@ TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)
 {
     const std::string in = Input(160, 60);
     const KvHostImage source = Read(in);
+    // Controls draw nothing either (a tab, DEL, C0 controls): such a headline is blank too.
+    const struct Text {
+        const char* argument;
+        const char* is;
+    } texts[] = {{"\" \"", "blank"}, {"\"\"", "empty"}, {"\"   \"", "blank"},
+                 {"\"$(printf '\\001\\002')\"", "blank"}, {"\"$(printf ' \\t \\177')\"", "blank"}};
     for (const char* effect : {"Steel", "SimpleOutline", "Fire", "Plain Text", "Chrome 4 Gold"})
-        for (const char* text : {"\" \"", "\"\"", "\"   \""}) {
-            Outcome o = Run(std::string("--effect \"") + effect + "\" --text " + text + " " + in + " " + Path("out.png"));
+        for (const Text& text : texts) {
+            Outcome o = Run(std::string("--effect \"") + effect + "\" --text " + text.argument + " " + in + " " +
+                            Path("out.png"));
             ASSERT_EQ(o.status, 0) << effect << ": " << o.output;
-            EXPECT_EQ(Read(Path("out.png")).pixels, source.pixels) << effect << " painted a headline of " << text;
-            const std::string said = std::string("lumvero: the headline is ") +
-                                     (text[1] == '"' ? "empty" : "blank") + ": nothing was drawn\n";
-            EXPECT_EQ(o.output, said) << effect << ", " << text;
+            EXPECT_EQ(Read(Path("out.png")).pixels, source.pixels) << effect << " painted a headline of " << text.argument;
+            const std::string said = std::string("lumvero: the headline is ") + text.is + ": nothing was drawn\n";
+            EXPECT_EQ(o.output, said) << effect << ", " << text.argument;
         }
     Outcome o = Run(in + " " + Path("again.png"));
     ASSERT_EQ(o.status, 0) << o.output;
@@ -601,6 +668,7 @@ TEST_F(KvHostFont, TheLookTheDialogStoredIsCheckedAsOptionsAre)
 TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
 {
     Install(kBlankFont, ".fonts", "blank.ttf");
+    Install(kSymbolFont, ".fonts", "symbol.ttf");
     const std::string in = Input(240, 80);
     struct Case {
         const char* arguments;
@@ -618,7 +686,9 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
          "not drawn\n"},
         // The saved "abcdefghijk は" read under a font whose code page holds its bytes (は is
         // 82 CD in code page 932, "‚Ν" in 1253) and which lacks some of them.
-        {"--font \"GFS Porson\"", "lumvero: the font \"GFS Porson\" has no glyph for \"a\" (U+0061)"},
+        {"--font \"GFS Porson\"",
+         "lumvero: the saved headline was stored for \"Dejima\" (code page 932); \"GFS Porson\" reads its bytes in "
+         "code page 1253, so other characters were drawn\nlumvero: the font \"GFS Porson\" has no glyph for \"a\" (U+0061)"},
         // The look stored by the run before, with no option of the look.
         {"", "lumvero: the font \"GFS Porson\" has no glyph for \"a\" (U+0061)"},
         {"--font \"GFS Porson\" --text \"Σ Sale\"",
@@ -630,6 +700,9 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         {"--font \"Kv Blank\" --text \"Sale I\"",
          "lumvero: the font \"Kv Blank\" draws nothing for \"S\" (U+0053), \"a\" (U+0061), \"l\" (U+006C), "
          "\"e\" (U+0065); they were not drawn\n"},
+        // A symbol font's characters are named as typed: "B", which stands for its U+F042.
+        {"--font \"Tiny Symbol\" --text AB",
+         "lumvero: the font \"Tiny Symbol\" has no glyph for \"B\" (U+0042); it was not drawn\n"},
         {"--font \"DejaVu Sans\" --text Hello", ""},
         {"", ""},
     };

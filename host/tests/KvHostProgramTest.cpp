@@ -3,6 +3,7 @@
 #include "KvImage/KvImageFormat.h"
 #include "host/KvHostProgram.h"
 #include "host/KvHostSettings.h"
+#include "host/KvPluginModule.h"
 #include "KvHostRunSupport.h"
 #include "KvHostTestFiles.h"
 #include "KvHostedFilterSupport.h"
@@ -869,16 +870,31 @@ TEST_F(KvHostProgram, AFailedRunPutsTheCustomImageBackWithTheSettings)
 
 // A run that fails puts back only what it changed itself: the look another process's run stored
 // while it drew (that run's complete set) stays, as does the custom image another process renamed
-// into place; with nobody else storing, the settings are put back byte for byte.
+// into place; with nobody else storing, the settings are put back byte for byte. So too where the
+// plug-in, loaded all along, writes its own settings as it unloads after the other run's store
+// (settings of a version without them: the values it writes are new to this run's view).
 TEST_F(KvHostProgram, AFailedRunUndoesOnlyItsOwnChanges)
 {
     const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
     const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
     const std::string texture = Registry() + "/Texture.bmp";
     ASSERT_EQ(RunHost("--text First --primary red " + in + " " + Path("first.png")).status, 0);
-    std::ofstream(texture, std::ios::binary) << "old";
-    for (bool another : {false, true}) {
-        SCOPED_TRACE(another ? "another run meanwhile" : "alone");
+    const struct Case {
+        bool another;  // another process's run stores its look meanwhile
+        bool plugin;   // the plug-in is loaded from before the other run to the end
+    } cases[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const Case& c : cases) {
+        const bool another = c.another;
+        SCOPED_TRACE(std::string(another ? "another run meanwhile" : "alone") + (c.plugin ? ", the plug-in loaded" : ""));
+        std::ofstream(texture, std::ios::binary) << "old";
+        if (c.plugin) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Brindlemoor\\Lumvero\\Settings", 0, KEY_WRITE, &key),
+                      ERROR_SUCCESS);
+            for (const char* name : {"Custom Invert", "Custom Stretch", "Custom Blur"})
+                RegDeleteValueA(key, name);
+            RegCloseKey(key);
+        }
         const std::string before = Slurp(file);
         std::string stored;
         {
@@ -888,6 +904,10 @@ TEST_F(KvHostProgram, AFailedRunUndoesOnlyItsOwnChanges)
             look.primary = RGB(0, 255, 0);
             std::string error;
             ASSERT_TRUE(settings.Apply(look, error)) << error;
+            KvPluginModule plugin;
+            if (c.plugin) {
+                ASSERT_TRUE(plugin.Load(std::string(KV_BIN_DIR) + "/Lumvero.8bf", error)) << error;
+            }
             if (another) {
                 Outcome o = RunHost("--text Theirs --secondary yellow " + in + " " + Path("theirs.png"));
                 ASSERT_EQ(o.status, 0) << o.output;
@@ -896,6 +916,7 @@ TEST_F(KvHostProgram, AFailedRunUndoesOnlyItsOwnChanges)
                 stored = Slurp(file);
                 ASSERT_NE(stored.find("5468656972730"), std::string::npos) << "\"Theirs\" was not stored";
             }
+            plugin.Unload();
         }
         EXPECT_EQ(Slurp(file), another ? stored : before);
         EXPECT_EQ(Slurp(texture), another ? "theirs" : "old");
@@ -1310,7 +1331,6 @@ K =Software
 K =Software\Brindlemoor
 K =Software\Brindlemoor\Lumvero
 K =Software\Brindlemoor\Lumvero\FilenameHistories
-K =Software\Brindlemoor\Lumvero\FilenameHistories\LumveroCustom
 K =Software\Brindlemoor\Lumvero\FilenameHistories\LumveroText
 V =1 1 5065727369737400
 V =2 1 4a756d626c656400

@@ -15,8 +15,9 @@
 // "<file>.XXXXXX"; whoever next holds the lock knows no live writer owns it and removes it.
 //
 // A process may hold its own view of a key (KvRegistryHoldKey): the key then reads as it did
-// when the hold began plus the process's own changes, and every change of the process writes
-// the whole key as the process sees it, so the file holds one process's complete set.
+// when the hold began plus the process's own changes, and a change of the process writes the key
+// it changes whole, as the process sees it, so the file holds one process's complete set of it;
+// the keys the change leaves alone stay as the file holds them.
 //
 // On Windows the registry is one service of the whole process; here the program and each module
 // it loads link their own copy of this code. A program that exports KvProcessRegistry lends its
@@ -39,6 +40,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/file.h>
@@ -70,10 +72,19 @@ struct FileSignature {
     bool operator==(const FileSignature&) const = default;
 };
 
+// A key as the file held it at some moment: its values, or none when it was not there.
+struct StoredKey {
+    bool present = false;
+    std::vector<RegValue> values;
+};
+
 // This process's own view of a key, kept while a hold lasts.
 struct HeldKey {
     RegKey key;
     int holds = 0;
+    // The set another process had stored in the key when this process's write went over it (the
+    // latest such), which a put-back gives back in place of the values before the hold.
+    std::optional<StoredKey> others;
 };
 
 struct Hive {
@@ -528,9 +539,56 @@ private:
     int m_fd;
 };
 
+bool SameValues(const std::vector<RegValue>& a, const std::vector<RegValue>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i].name) != Lower(b[i].name) || a[i].type != b[i].type || a[i].data != b[i].data)
+            return false;
+    return true;
+}
+
+bool SameKey(const RegKey& a, const RegKey& b) { return a.path == b.path && SameValues(a.values, b.values); }
+
+// The keys a change touched, as `after` holds them, put into what the file holds: a key the change
+// made, altered or removed (its path in `after` or `before` alone, or its values other) is
+// written as `after` has it, with the keys above it where the file lacks them; every other key
+// stays as the file holds it, a held one too.
+std::map<std::string, RegKey> TouchedKeysIn(const std::map<std::string, RegKey>& file,
+                                            const std::map<std::string, RegKey>& before,
+                                            const std::map<std::string, RegKey>& after, std::set<std::string>& touched)
+{
+    for (const auto& [path, key] : after)
+        if (auto was = before.find(path); was == before.end() || !SameKey(was->second, key))
+            touched.insert(path);
+    for (const auto& [path, key] : before)
+        if (!after.count(path))
+            touched.insert(path);
+    std::map<std::string, RegKey> written = file;
+    for (const std::string& path : touched) {
+        auto now = after.find(path);
+        if (now == after.end()) {
+            written.erase(path);
+            continue;
+        }
+        written[path] = now->second;
+        for (size_t cut = path.rfind('\\'); cut != std::string::npos; cut = path.rfind('\\', cut - 1)) {
+            const std::string above = path.substr(0, cut);
+            if (!written.count(above))
+                written[above].path = after.count(above) ? after.at(above).path : now->second.path.substr(0, cut);
+            if (cut == 0)
+                break;
+        }
+    }
+    return written;
+}
+
 // One change of a root key: under the lock, the file is read afresh and `change` edits a copy of
-// what it holds; the copy is written when `change` answers ERROR_SUCCESS with `changed` set.
-// The hive takes the copy only when the file was replaced.
+// it as this process sees it (the held keys as their views hold them); when `change` answers
+// ERROR_SUCCESS with `changed` set, the keys it touched are written into the file, whole as the
+// copy has them, and the file's other keys stay as they are (TouchedKeysIn). A held key written
+// over another process's set keeps that set for a put-back (HeldKey::others).
 // `viewChecked`: the caller has just brought this process's view up to date, or the change is
 // to a held key, which reads as the view holds it whatever the file says.
 // `tried`: the caller has already found on a checked view that the change changes something.
@@ -591,24 +649,42 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
         return rc;
     if (!changed)
         return ERROR_SUCCESS;
-    RemoveDeadWritersFiles(targetFolder, base);
-    if (h.corrupt && h.signature.present && !KeepDamagedFile(targetFolder, base))
-        return FailedChange(ERROR_CANTWRITE, errno);
-    if (!KvWriteFileAtomic(target, Serialise(keys)))
-        return FailedChange(ERROR_CANTWRITE, errno);
-    h.keys = std::move(keys);
-    h.fileKeys = h.keys;
-    h.corrupt = false;
-    h.signature = Signature(file);  // still ours: nobody else writes while the lock is held
-    for (auto it = h.held.begin(); it != h.held.end();) {
-        auto now = h.keys.find(it->first);
-        if (now == h.keys.end()) {
-            it = h.held.erase(it);  // the process deleted the key it held
-        } else {
-            it->second.key = now->second;
-            ++it;
-        }
+    std::set<std::string> touched;
+    std::map<std::string, RegKey> written = TouchedKeysIn(h.fileKeys, h.keys, keys, touched);
+    bool differs = written.size() != h.fileKeys.size() || h.corrupt;
+    for (auto a = written.begin(), b = h.fileKeys.begin(); !differs && a != written.end(); ++a, ++b)
+        differs = a->first != b->first || !SameKey(a->second, b->second);
+    if (differs) {
+        RemoveDeadWritersFiles(targetFolder, base);
+        if (h.corrupt && h.signature.present && !KeepDamagedFile(targetFolder, base))
+            return FailedChange(ERROR_CANTWRITE, errno);
+        if (!KvWriteFileAtomic(target, Serialise(written)))
+            return FailedChange(ERROR_CANTWRITE, errno);
+        h.corrupt = false;
+        h.signature = Signature(file);  // still ours: nobody else writes while the lock is held
     }
+    // The views of the keys the change touched take it; where the file held another set than the
+    // view (another process stored the key since this process last wrote it, or since the hold),
+    // that set is what this process's change went over.
+    for (const std::string& path : touched) {
+        auto held = h.held.find(path);
+        if (held == h.held.end())
+            continue;
+        auto now = keys.find(path);
+        if (now == keys.end()) {
+            h.held.erase(held);  // the process deleted the key it held
+            continue;
+        }
+        // (A key the view holds without values may be one the file never had.)
+        auto inFile = h.fileKeys.find(path);
+        const bool present = inFile != h.fileKeys.end();
+        if (present ? !SameValues(inFile->second.values, held->second.key.values) : !held->second.key.values.empty())
+            held->second.others = StoredKey{present, present ? inFile->second.values : std::vector<RegValue>()};
+        held->second.key = now->second;
+    }
+    h.fileKeys = std::move(written);
+    h.keys = h.fileKeys;
+    OverlayHeld(h);
     return ERROR_SUCCESS;
 }
 
@@ -785,27 +861,19 @@ LONG ChangeValues(HKEY key, Edit edit)
         held, true);
 }
 
-bool SameValues(const std::vector<RegValue>& a, const std::vector<RegValue>& b)
+// A key after a put-back: where the file holds it as this process's view has it, the set this
+// process's writes went over (another process's, when one had stored the key since the hold),
+// else `before`; otherwise what the file holds, untouched. Another process writes a held key
+// whole (its complete set), so a key it has written since is its set, and stays so.
+StoredKey PutBackKey(const StoredKey& now, const HeldKey& ours, const std::vector<KvRegistryValueData>& before)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i].name) != Lower(b[i].name) || a[i].type != b[i].type || a[i].data != b[i].data)
-            return false;
-    return true;
-}
-
-// The values of a key after a put-back: `before` where the file holds the key as this process's
-// view has it; otherwise what the file holds, untouched. Another process writes a held key whole
-// (its complete set), so a key it has written since is its set, and stays so.
-std::vector<RegValue> PutBackValues(const std::vector<RegValue>& now, const std::vector<RegValue>& ours,
-                                    const std::vector<KvRegistryValueData>& before)
-{
-    if (!SameValues(now, ours))
+    if (!now.present || !SameValues(now.values, ours.key.values))
         return now;
-    std::vector<RegValue> result;
+    if (ours.others)
+        return *ours.others;
+    StoredKey result{true, {}};
     for (const KvRegistryValueData& v : before)
-        result.push_back(RegValue{v.name, v.type, std::string(v.data.begin(), v.data.end())});
+        result.values.push_back(RegValue{v.name, v.type, std::string(v.data.begin(), v.data.end())});
     return result;
 }
 
@@ -831,7 +899,7 @@ LONG OwnPutBack(HKEY rootKey, const std::vector<KvRegistryKeptKey>& kept, const 
         std::vector<RegValue> before;
         for (const KvRegistryValueData& v : k.before)
             before.push_back(RegValue{v.name, v.type, std::string(v.data.begin(), v.data.end())});
-        changedAny = changedAny || !SameValues(held->second.key.values, before);
+        changedAny = changedAny || held->second.others || !SameValues(held->second.key.values, before);
     }
     if (!changedAny) {
         if (alsoUnderLock)
@@ -845,34 +913,25 @@ LONG OwnPutBack(HKEY rootKey, const std::vector<KvRegistryKeptKey>& kept, const 
                 alsoUnderLock();
             // The file was read afresh under the lock: the hive holds it as it is now.
             const Hive& h = State().hives[HiveFile(root)];
-            std::set<std::string> putBack;
             for (const KvRegistryKeptKey& k : kept) {
                 std::string path;
                 for (const std::string& part : Components(k.subKey))
                     path = Join(path, Lower(part));
-                putBack.insert(path);
                 auto held = h.held.find(path);
                 if (path.empty() || held == h.held.end())
                     continue;
                 auto inFile = h.fileKeys.find(path);
-                const std::vector<RegValue> none;
-                const std::vector<RegValue>& now = inFile != h.fileKeys.end() ? inFile->second.values : none;
-                std::vector<RegValue> result = PutBackValues(now, held->second.key.values, k.before);
-                if (inFile == h.fileKeys.end() && result.empty()) {
+                const bool present = inFile != h.fileKeys.end();
+                const StoredKey now{present, present ? inFile->second.values : std::vector<RegValue>()};
+                StoredKey result = PutBackKey(now, held->second, k.before);
+                if (!result.present || (!present && result.values.empty())) {
+                    changed = changed || present;
                     keys.erase(path);
                     continue;
                 }
-                changed = changed || inFile == h.fileKeys.end() || !SameValues(result, now);
+                changed = changed || !present || !SameValues(result.values, now.values);
                 keys[path].path = held->second.key.path;
-                keys[path].values = std::move(result);
-            }
-            // Views of other held keys are written with the put-back, as every change writes them.
-            for (const auto& [path, held] : h.held) {
-                if (putBack.count(path))
-                    continue;
-                auto inFile = h.fileKeys.find(path);
-                changed = changed || (inFile == h.fileKeys.end() ? !keys[path].values.empty()
-                                                                 : !SameValues(keys[path].values, inFile->second.values));
+                keys[path].values = std::move(result.values);
             }
             return ERROR_SUCCESS;
         },

@@ -75,9 +75,10 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameChars, LPDWORD
 
 // This process's own view of a key (a root, or an opened key and a sub-key path; the key need
 // not exist yet). While it is held, the key reads as it did when the hold began, with the
-// process's own changes and nothing that other processes write meanwhile; each change the
-// process makes writes the whole key as the process sees it, so the file always holds one
-// process's complete set of its values. Holds nest; the last release ends the view.
+// process's own changes and nothing that other processes write meanwhile; a change the process
+// makes to the key writes the whole key as the process sees it, so the file always holds one
+// process's complete set of its values, and a change to another key leaves it as the file holds
+// it. Holds nest; the last release ends the view.
 LONG KvRegistryHoldKey(HKEY key, LPCSTR subKey);
 LONG KvRegistryReleaseKey(HKEY key, LPCSTR subKey);
 
@@ -94,9 +95,11 @@ struct KvRegistryKeptKey {
     std::vector<KvRegistryValueData> before;
 };
 // Undoes the process's own changes of held keys, where nobody has changed them since: under the
-// root key's lock, a key the file holds as the process's view holds it gets its values of
-// `before` back; a key that another process has written since (whole, as a held key is written:
-// its complete set) is left as that process stored it. A key that is not held is left alone.
+// root key's lock, a key the file holds as the process's view holds it gets back the set its
+// writes went over: its values of `before`, or, where another process had stored the key since
+// the hold (and this process wrote over that), the set that process stored. A key that another
+// process has written since (whole, as a held key is written: its complete set) is left as that
+// process stored it. A key that is not held is left alone.
 // `alsoUnderLock` runs under the same lock, before the file is written; where the process changed
 // none of the keys, nothing is locked or written and `alsoUnderLock` runs alone.
 LONG KvRegistryPutBack(HKEY root, const std::vector<KvRegistryKeptKey>& keys,

@@ -352,3 +352,92 @@ TEST_F(RegistrySharingTest, AKeyOrValueAnotherProcessRemovedIsMadeAgain)
 }
 
 }  // namespace
+
+namespace {
+
+const char kOtherKey[] = "Software\\Brindlemoor\\Lumvero\\Other";
+
+DWORD GetValueOf(const char* path, const std::string& name)
+{
+    HKEY key = nullptr;
+    DWORD data = 0, size = sizeof data;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    if (RegQueryValueExA(key, name.c_str(), nullptr, nullptr, (LPBYTE)&data, &size) != ERROR_SUCCESS)
+        data = 0;
+    RegCloseKey(key);
+    return data;
+}
+
+LONG SetValueOf(const char* path, const std::string& name, DWORD data)
+{
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyA(HKEY_CURRENT_USER, path, &key);
+    if (rc == ERROR_SUCCESS) {
+        rc = RegSetValueExA(key, name.c_str(), 0, REG_DWORD, (const BYTE*)&data, sizeof data);
+        RegCloseKey(key);
+    }
+    return rc;
+}
+
+KvRegistryValueData Number(const char* name, DWORD value)
+{
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&value);
+    return {name, REG_DWORD, std::vector<BYTE>(bytes, bytes + sizeof value)};
+}
+
+// A process that holds the keys, writes its look, meets another process's stored set and then
+// fails: whatever it writes after that set was stored (a value at its end, its look after the
+// other's store, a key the other did not touch), the put-back leaves the other's set whole.
+// Each step runs in order: the other process is a child that stores and ends.
+TEST_F(RegistrySharingTest, APutBackLeavesTheSetAnotherProcessStoredWhole)
+{
+    const struct Case {
+        const char* name;
+        bool theirsFirst;     // the other stores before this process's first write
+        bool endWrite;        // this process writes a value of its own after the other's store
+        const char* theirKey;  // where the other stores
+    } cases[] = {
+        {"the other stores while this one runs", false, false, kKey},
+        {"this one writes again at its end", false, true, kKey},
+        {"the other stores before this one's first write", true, false, kKey},
+        {"both", true, true, kKey},
+        {"the other stores another held key", false, true, kOtherKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Folder());
+        ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 1));
+        ASSERT_EQ(ERROR_SUCCESS, SetValue("b", 1));
+        ASSERT_EQ(ERROR_SUCCESS, SetValueOf(kOtherKey, "x", 1));
+        ASSERT_EQ(ERROR_SUCCESS, KvRegistryHoldKey(HKEY_CURRENT_USER, kKey));
+        ASSERT_EQ(ERROR_SUCCESS, KvRegistryHoldKey(HKEY_CURRENT_USER, kOtherKey));
+        auto theirs = [&] {
+            // The child holds the keys as this process does, so its view starts from this one's.
+            ASSERT_EQ(0, WaitFor(Spawn(30, [&] {
+                return SetValueOf(c.theirKey, c.theirKey == kKey ? "b" : "x", 5) == ERROR_SUCCESS ? 0 : 1;
+            })));
+        };
+        if (c.theirsFirst)
+            theirs();
+        ASSERT_EQ(ERROR_SUCCESS, SetValue("a", 2));
+        if (!c.theirsFirst)
+            theirs();
+        if (c.endWrite) {
+            ASSERT_EQ(ERROR_SUCCESS, SetValue("end", 7));
+        }
+        EXPECT_EQ(ERROR_SUCCESS, KvRegistryPutBack(HKEY_CURRENT_USER, {{kKey, {Number("a", 1), Number("b", 1)}},
+                                                                       {kOtherKey, {Number("x", 1)}}}));
+        EXPECT_EQ(ERROR_SUCCESS, KvRegistryReleaseKey(HKEY_CURRENT_USER, kKey));
+        EXPECT_EQ(ERROR_SUCCESS, KvRegistryReleaseKey(HKEY_CURRENT_USER, kOtherKey));
+        // The other's set as it stored it: its own value, and this process's look only where the
+        // other had read it before storing.
+        const bool inKey = c.theirKey == kKey;
+        EXPECT_EQ(GetValue("a"), inKey && !c.theirsFirst ? 2u : 1u);
+        EXPECT_EQ(GetValue("b"), inKey ? 5u : 1u);
+        EXPECT_EQ(GetValue("end"), 0u) << "this process's own value was not put back";
+        EXPECT_EQ(GetValueOf(kOtherKey, "x"), inKey ? 1u : 5u);
+    }
+}
+
+}  // namespace
