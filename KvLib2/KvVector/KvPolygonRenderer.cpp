@@ -190,7 +190,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // where they fit in what may be kept; any other call needs only its own rows'.
     const bool keep = inputKeyed && !last && request.deliverTop <= m_bounds.top &&
                       static_cast<size_t>(m_edgeCount) * sizeof(AreaEdge) <= kKeptAreaBytes;
-    const bool byArea = DrawByArea(keyed ? &key : nullptr, clipRects, clipCount) &&
+    const bool byArea = DrawByArea(request, fillRule, keyed ? &key : nullptr, clipRects, clipCount) &&
                         (m_areaEdgesCollected ||
                          (keep ? CollectAreaEdges(m_areaEdges)
                                : CollectAreaEdges(m_areaEdges, request.deliverTop, request.deliverBottom)));
