@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <type_traits>
 
 #include <emmintrin.h>
@@ -134,12 +135,16 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     const LONG fillRule = request.nonZeroWinding ? KV_FILL_NON_ZERO : KV_FILL_EVEN_ODD;
     const bool last = request.deliverBottom >= m_bounds.bottom;
     const bool banded = request.deliverTop > m_bounds.top || !last;
-    AreaInputKey inputKey;
-    const bool inputKeyed = banded && MakeAreaInputKey(request, clipRects, clipCount, fillRule, inputKey);
+    // Made only for a banded call: a key holds a transform, whose making costs a small glyph's
+    // fill a few per cent.
+    std::optional<AreaInputKey> inputKey;
+    if (banded)
+        inputKey.emplace();
+    const bool inputKeyed = banded && MakeAreaInputKey(request, clipRects, clipCount, fillRule, *inputKey);
     KeptAreaDrawing* kept = nullptr;
     if (inputKeyed)
         for (KeptAreaDrawing& d : m_keptAreas)
-            if (d.key == inputKey)
+            if (d.key == *inputKey)
                 kept = &d;
 
     // 3, 4. Edges of the polygon and the clip; a polygon that adds fewer than three edges to the
@@ -190,7 +195,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // where they fit in what may be kept; any other call needs only its own rows'.
     const bool keep = inputKeyed && !last && request.deliverTop <= m_bounds.top &&
                       static_cast<size_t>(m_edgeCount) * sizeof(AreaEdge) <= kKeptAreaBytes;
-    const bool byArea = DrawByArea(keyed ? &key : nullptr, clipRects, clipCount) &&
+    const bool byArea = DrawByArea(request, fillRule, keyed ? &key : nullptr, clipRects, clipCount) &&
                         (m_areaEdgesCollected ||
                          (keep ? CollectAreaEdges(m_areaEdges)
                                : CollectAreaEdges(m_areaEdges, request.deliverTop, request.deliverBottom)));
@@ -199,7 +204,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // The whole drawing's area edges serve its later calls; the edge records are not needed for
     // them.
     if (byArea && keep) {
-        KeepAreaEdges(std::move(inputKey));
+        KeepAreaEdges(std::move(*inputKey));
         if (m_edges.capacity() > (size_t{1} << 16))
             m_edges = {};
     }

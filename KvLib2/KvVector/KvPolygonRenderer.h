@@ -19,7 +19,10 @@
 // works out the active-edge visits the sweep would make beyond the one visit a row that a drawing
 // by area makes too (SweepWorkPast): each row visits its active edges once more for each of its
 // vertices and each crossing of two of its edges, counted as the changes of order of the edges
-// between the row's top and its bottom. Past kSweepWork the drawing goes by area: every polygon edge adds the exact
+// between the row's top and its bottom. A drawing whose rows' active edges and vertices alone keep
+// that within the bound (a row's edges change order at most once per pair) is swept without the
+// count, and a count's answer is kept for the same drawing coming back. Past kSweepWork the
+// drawing goes by area: every polygon edge adds the exact
 // area of the winding it makes in each pixel, signed by its direction and summed whatever the
 // edges' order, and the fill rule is applied to each pixel's sum: non-zero winding covers up to
 // the whole pixel, even-odd folds the sum by two pixels. That is exact wherever the winding over
@@ -112,6 +115,14 @@ protected:
     // out on its own, rather than the rows an edge crosses whole several at a time (which give
     // the same bits).
     bool m_areaRowByRow = false;
+
+    // Whether the sweep of the edges built would make more than `limit` active-edge visits, by an
+    // upper bound on them worked out without sweeping.
+    bool SweepWorkPast(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
+    // A bound on what SweepWorkPast counts, from each row's active lines and vertices alone (the
+    // lines of a row change order at most once per pair), with no edge list collected or sorted;
+    // past `limit` it answers limit + 1. A drawing within it is swept without the count.
+    uint64_t SweepWorkBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
 
 private:
     // A sweep left at the top of a row below the rows a call delivered, kept so that a later call
@@ -213,10 +224,8 @@ private:
     void DeliverMaskedRow(BandContext* ctx, LONG y);
     void DeliverRow(BandContext* ctx);
 
-    // Whether the sweep of the edges built would make more than `limit` active-edge visits, by an
-    // upper bound on them worked out without sweeping.
-    bool SweepWorkPast(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
-    bool DrawByArea(const SweepKey* key, const KvRect* clipRects, DWORD clipCount);
+    bool DrawByArea(const KvPolygonRenderRequest& request, LONG fillRule, const SweepKey* key,
+                    const KvRect* clipRects, DWORD clipCount);
     // A polygon edge as the estimate and the drawing by area read it: from its top to its bottom,
     // x at its top and its slope, with the sign of its winding.
     struct AreaEdge {
@@ -268,6 +277,14 @@ private:
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
     // without working the bound out again.
     std::vector<std::pair<SweepKey, bool>> m_areaDecisions;
+    // The answers of the last counts (SweepWorkPast) by their input and limit, so that a drawing
+    // that comes back (the same text drawn again) is not counted again.
+    struct CountedDrawing {
+        AreaInputKey key;
+        uint64_t limit = 0;
+        bool area = false;
+    };
+    std::vector<CountedDrawing> m_countedDrawings;
 
     // A row finished by area. Its sums are in units of 1/65536 of a pixel's area, each kept as the
     // difference from the pixel on its left (index x - bounds.left), so that an edge adds to the

@@ -35,6 +35,27 @@ inline LONG HeldTo(double v, LONG lo, LONG hi)
     return v < hi ? static_cast<LONG>(v) : hi;
 }
 
+// HeldTo(std::floor(y), lo, hi) and HeldTo(std::ceil(y), lo, hi) for a finite y, without the
+// library's rounding calls.
+inline LONG FloorHeldTo(double y, LONG lo, LONG hi)
+{
+    if (!(y > lo))
+        return lo;
+    if (!(y < hi))
+        return hi;
+    const LONG t = static_cast<LONG>(y);
+    return t - (y < t ? 1 : 0);
+}
+inline LONG CeilHeldTo(double y, LONG lo, LONG hi)
+{
+    if (!(y > lo))
+        return lo;
+    if (!(y < hi))
+        return hi;
+    const LONG t = static_cast<LONG>(y);
+    return t + (y > t ? 1 : 0);
+}
+
 }  // namespace
 
 bool KvPolygonRenderer::CollectAreaEdges(std::vector<AreaEdge>& out, LONG rowTop, LONG rowBottom)
@@ -202,13 +223,101 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
     return false;
 }
 
-bool KvPolygonRenderer::DrawByArea(const SweepKey* key, const KvRect* clipRects, DWORD clipCount)
+// The rows' active lines and vertices as SweepWorkPast counts them, from the edge records: an
+// edge whose y falls along the path has its lower end where the edge before it ends. A row's
+// crossings are at most the pairs of its lines, so a row costs at most its lines times its
+// vertices and pairs.
+uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
+{
+    const LONG top = m_bounds.top, bottom = m_bounds.bottom;
+    // What SweepWorkPast answers at once: nothing to count.
+    if (bottom <= top || m_edgeCount == 0 || static_cast<int64_t>(bottom) - top > (int64_t{1} << 22))
+        return 0;
+    const DWORD n = m_edgeCount;
+    const double cubic = static_cast<double>(n) * n + 1.5 * static_cast<double>(n) * n * n;
+    if (cubic <= static_cast<double>(limit))
+        return static_cast<uint64_t>(cubic);
+    m_edgeBefore.assign(n, -1);
+    for (DWORD i = 0; i < n; ++i) {
+        const KvPolygonEdge& e = m_edges[i];
+        if (e.tag == 0 && e.next >= 0 && static_cast<DWORD>(e.next) < n)
+            m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
+    }
+    const size_t count = static_cast<size_t>(bottom - top);
+    std::vector<int64_t> activeSteps(count + 1, 0);
+    std::vector<uint32_t> vertices(count, 0);
+    auto addLine = [&](float lineTop, float lineBottom) {
+        const LONG r0 = FloorHeldTo(lineTop, top, bottom), r1 = CeilHeldTo(lineBottom, top, bottom);
+        ++activeSteps[static_cast<size_t>(r0 - top)];
+        --activeSteps[static_cast<size_t>(r1 - top)];
+    };
+    for (DWORD i = 0; i < n; ++i) {
+        const KvPolygonEdge& e = m_edges[i];
+        if (e.tag != 0)
+            continue;
+        // Vertices above the first row are met in it; those below the last are never met.
+        if (!(e.endY >= static_cast<float>(bottom)))
+            ++vertices[static_cast<size_t>(FloorHeldTo(e.endY, top, bottom - 1) - top)];
+        if (e.horizontal)
+            continue;
+        float lineBottom = e.endY;
+        if (e.direction < 0) {
+            const LONG before = m_edgeBefore[i];
+            if (before < 0)
+                return 0;  // SweepWorkPast collects no lines and answers that the drawing is swept
+            lineBottom = m_edges[static_cast<size_t>(before)].endY;
+        }
+        if (lineBottom > e.topY)
+            addLine(e.topY, lineBottom);
+    }
+    for (DWORD i = 0; i < clipCount; ++i) {
+        const KvRect& r = clipRects[i];
+        vertices[static_cast<size_t>(HeldTo(r.top, top, bottom - 1) - top)] += 2;
+        vertices[static_cast<size_t>(HeldTo(r.bottom, top, bottom - 1) - top)] += 2;
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        addLine(static_cast<float>(r.top), static_cast<float>(r.bottom));
+        addLine(static_cast<float>(r.top), static_cast<float>(r.bottom));
+    }
+    double work = 0.0;
+    int64_t active = 0;
+    for (size_t r = 0; r < count; ++r) {
+        active += activeSteps[r];
+        const double a = static_cast<double>(std::max<int64_t>(active, 0));
+        work += a * (static_cast<double>(vertices[r]) + a * (a - 1.0) / 2.0);
+        if (work > static_cast<double>(limit))
+            return limit + 1;
+    }
+    return static_cast<uint64_t>(work);
+}
+
+bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG fillRule, const SweepKey* key,
+                                   const KvRect* clipRects, DWORD clipCount)
 {
     if (key)
         for (const auto& [k, area] : m_areaDecisions)
             if (k == *key)
                 return area;
-    const bool area = SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
+    bool area = false;
+    if (SweepWorkBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit) {
+        AreaInputKey input;
+        const bool keyed = MakeAreaInputKey(request, clipRects, clipCount, fillRule, input);
+        const CountedDrawing* counted = nullptr;
+        if (keyed)
+            for (const CountedDrawing& d : m_countedDrawings)
+                if (d.limit == m_sweepWorkLimit && d.key == input)
+                    counted = &d;
+        if (counted) {
+            area = counted->area;
+        } else {
+            area = SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
+            if (keyed) {
+                if (m_countedDrawings.size() >= 16)
+                    m_countedDrawings.erase(m_countedDrawings.begin());
+                m_countedDrawings.push_back({std::move(input), m_sweepWorkLimit, area});
+            }
+        }
+    }
     if (key) {
         if (m_areaDecisions.size() >= 16)
             m_areaDecisions.erase(m_areaDecisions.begin());

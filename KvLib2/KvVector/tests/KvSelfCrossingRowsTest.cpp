@@ -425,3 +425,94 @@ TEST(KvSelfCrossingRows, BandsOfADrawingByAreaBuildItsEdgesOnce)
         EXPECT_EQ(renderer.EdgesBuilt(), 2 * oneBuild);
     }
 }
+
+namespace {
+
+// The estimate on a polygon's edges as a render call builds them, before any sweep moves them.
+class EstimateProbe : public KvPolygonRenderer {
+public:
+    void Build(IKvPolygon* polygon, const KvRect& clip)
+    {
+        m_bounds = clip;
+        m_clip = {&clip, 1};
+        const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &m_clip, 1}};
+        BuildEdges(inputs, nullptr, false);
+    }
+    // A limit below the bound of edges^3 alone, so that the rows' bound is worked out.
+    uint64_t RowsLimit() const
+    {
+        const double n = m_edgeCount;
+        return static_cast<uint64_t>(n * n + 1.5 * n * n * n) - 1;
+    }
+    uint64_t Bound(uint64_t limit) { return SweepWorkBound(limit, m_clip.rects, 1); }
+    bool CountPast(uint64_t limit) { return SweepWorkPast(limit, m_clip.rects, 1); }
+    void SetLimit(uint64_t limit) { m_sweepWorkLimit = limit; }
+
+private:
+    KvPolygonClipRects m_clip{};
+};
+
+// Small stars in a column, a few rows each, so that most pairs of a row's lines cross: the rows'
+// bound lies close to the count.
+KvInterfacePtr<IKvPolygon> StarColumn(int stars, int points, double size)
+{
+    KvInterfacePtr<IKvPolygon> polygon;
+    polygon.Attach(new KvPolygon);
+    for (int i = 0; i < stars; ++i)
+        KvStarContour(points, points / 2 - 1, 20 + (i % 3) * size * 0.4, 4 + i * size * 0.7, size / 2).AddTo(polygon);
+    return polygon;
+}
+
+}  // namespace
+
+// The bound that lets a drawing be swept without its count holds whatever the count finds.
+TEST(KvSelfCrossingRows, TheRowsBoundHoldsTheCount)
+{
+    struct Case {
+        const char* name;
+        KvInterfacePtr<IKvPolygon> polygon;
+        KvRect clip;
+    } cases[] = {
+        {"star column", StarColumn(40, 31, 6), KvRect(0, 0, 40, 180)},
+        {"dense star column", StarColumn(30, 61, 4), KvRect(0, 0, 40, 90)},
+        {"star column, clipped", StarColumn(40, 31, 6), KvRect(16, 30, 24, 120)},
+        {"scatter stroke", KvScatterStroke(400, 2, 2, 60, 3.0f), KvRect(0, 0, 64, 64)},
+        {"rings", NestedRings(200, 100, 32, 20, 19.5), KvRect(0, 0, 64, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EstimateProbe probe;
+        probe.Build(c.polygon, c.clip);
+        const uint64_t limit = probe.RowsLimit();
+        const uint64_t bound = probe.Bound(limit);
+        ASSERT_LE(bound, limit);
+        EXPECT_FALSE(probe.CountPast(bound));
+    }
+}
+
+// A drawing whose count was kept for its input is counted again under another limit or clip.
+TEST(KvSelfCrossingRows, AKeptCountServesTheSameDrawingOnly)
+{
+    struct Renderer : CountingRenderer {
+        void SetLimit(uint64_t limit) { m_sweepWorkLimit = limit; }
+    } renderer;
+    KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(600, 299, 32, 20, 19.5)});
+    auto swept = [&](const KvRect& clip) {
+        renderer.searchVisits = renderer.bandVisits = 0;
+        renderer.Draw({.polygon = star, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true});
+        return renderer.Swept();
+    };
+    const KvRect whole(0, 0, 64, 40), topRows(0, 0, 64, 2);
+    EXPECT_FALSE(swept(whole));
+    EXPECT_FALSE(swept(whole));
+    EXPECT_TRUE(swept(topRows));
+    // Past the star's count but within what its edges alone bound: counted again, and swept.
+    EstimateProbe probe;
+    probe.Build(star, whole);
+    ASSERT_GT(probe.Bound(probe.RowsLimit()), probe.RowsLimit());
+    ASSERT_FALSE(probe.CountPast(probe.RowsLimit()));
+    renderer.SetLimit(probe.RowsLimit());
+    EXPECT_TRUE(swept(whole));
+    renderer.SetLimit(KvPolygonRenderer::kSweepWork);
+    EXPECT_FALSE(swept(whole));
+}
