@@ -1,6 +1,7 @@
 #include "host/KvFilterHost.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -62,6 +63,13 @@ inline void MovePlanes(uint8_t* dst, int32 dstStride, const uint8_t* src, int32 
     for (int32 x = 0; x < count; ++x, dst += dstStride, src += srcStride)
         for (int32 p = 0; p < n; ++p)
             dst[p] = src[p];
+}
+
+// Rows enough for a quarter of a megabyte at least in each part of a copy shared out by rows:
+// fewer are copied sooner than they are handed over.
+long RowGrain(size_t rowBytes)
+{
+    return std::max<long>(1, (long)((size_t(1) << 18) / std::max<size_t>(1, rowBytes)));
 }
 
 }  // namespace
@@ -235,48 +243,60 @@ bool KvFilterHost::CommitOutput()
     // Whole pixels written unmasked are compared and copied straight from the output; any other
     // output is first laid over the run's pixels as they are.
     const bool direct = !masked && n == planes;
-    m_line.resize((size_t)std::min(w, kBlockSide) * planes);
-    uint8_t* line = m_line.data();
-    for (int32 y = r.top; y < r.bottom; ++y) {
-        const uint8_t* src = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
-        uint8_t* dst = m_image.Row(y) + (size_t)r.left * planes;
-        const uint8_t* m = masked ? m_mask->bytes.data() + (size_t)y * m_mask->width + r.left : nullptr;
-        // A run at a time within one block: only the blocks whose pixels the output changes are
-        // written, each kept aside first.
-        for (int32 x0 = r.left; x0 < r.right;) {
-            const int32 x1 = std::min<int32>(r.right, ((x0 >> kBlockShift) + 1) << kBlockShift);
-            const int32 count = x1 - x0, at = x0 - r.left;
-            const size_t bytes = (size_t)count * planes;
-            uint8_t* d = dst + (size_t)at * planes;
-            const uint8_t* s = src + (size_t)at * n;
-            const uint8_t* run = s;
-            if (!direct) {
-                memcpy(line, d, bytes);
-                if (m) {
-                    // The host applies the selection itself unless the filter takes it over.
-                    const uint8_t* orig = SourcePixel(x0, y) + m_out.lo;
-                    const uint8_t* mr = m + at;
-                    for (int32 x = 0; x < count; ++x)
-                        for (int32 p = 0; p < n; ++p) {
-                            const int32 v = s[x * n + p], o = orig[x * planes + p];
-                            line[x * planes + m_out.lo + p] =
-                                (uint8_t)(o + ((v - o) * mr[x] + (v >= o ? 127 : -127)) / 255);
-                        }
-                } else {
-                    MovePlanes(line + m_out.lo, planes, s, n, count, n);
+    // The output's columns of blocks are shared out: each part writes only its own blocks and
+    // keeps only those aside, so the parts touch nothing in common.
+    const long firstColumn = r.left >> kBlockShift, lastColumn = (r.right - 1) >> kBlockShift;
+    const long grain = std::max<long>(1, (long)((1 << 18) / std::max<size_t>(1, (size_t)kBlockSide * planes *
+                                                                                 (size_t)(r.bottom - r.top))));
+    std::atomic<bool> kept{true};
+    KvForEachBand(firstColumn, lastColumn + 1, grain, [&](long c0, long c1) {
+        const int32 left = std::max<int32>(r.left, (int32)(c0 << kBlockShift));
+        const int32 right = std::min<int32>(r.right, (int32)(c1 << kBlockShift));
+        std::vector<uint8_t> lineBytes(direct ? 0 : (size_t)std::min(right - left, kBlockSide) * planes);
+        uint8_t* line = lineBytes.data();
+        for (int32 y = r.top; y < r.bottom; ++y) {
+            const uint8_t* src = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
+            uint8_t* dst = m_image.Row(y) + (size_t)r.left * planes;
+            const uint8_t* m = masked ? m_mask->bytes.data() + (size_t)y * m_mask->width + r.left : nullptr;
+            // A run at a time within one block: only the blocks whose pixels the output changes
+            // are written, each kept aside first.
+            for (int32 x0 = left; x0 < right;) {
+                const int32 x1 = std::min<int32>(right, ((x0 >> kBlockShift) + 1) << kBlockShift);
+                const int32 count = x1 - x0, at = x0 - r.left;
+                const size_t bytes = (size_t)count * planes;
+                uint8_t* d = dst + (size_t)at * planes;
+                const uint8_t* s = src + (size_t)at * n;
+                const uint8_t* run = s;
+                if (!direct) {
+                    memcpy(line, d, bytes);
+                    if (m) {
+                        // The host applies the selection itself unless the filter takes it over.
+                        const uint8_t* orig = SourcePixel(x0, y) + m_out.lo;
+                        const uint8_t* mr = m + at;
+                        for (int32 x = 0; x < count; ++x)
+                            for (int32 p = 0; p < n; ++p) {
+                                const int32 v = s[x * n + p], o = orig[x * planes + p];
+                                line[x * planes + m_out.lo + p] =
+                                    (uint8_t)(o + ((v - o) * mr[x] + (v >= o ? 127 : -127)) / 255);
+                            }
+                    } else {
+                        MovePlanes(line + m_out.lo, planes, s, n, count, n);
+                    }
+                    run = line;
                 }
-                run = line;
+                if (memcmp(run, d, bytes) != 0) {
+                    size_t block = (size_t)(y >> kBlockShift) * m_blockColumns + (size_t)(x0 >> kBlockShift);
+                    if (!m_saved[block] && !SaveBlock(block)) {
+                        kept = false;
+                        return;
+                    }
+                    memcpy(d, run, bytes);
+                }
+                x0 = x1;
             }
-            if (memcmp(run, d, bytes) != 0) {
-                size_t block = (size_t)(y >> kBlockShift) * m_blockColumns + (size_t)(x0 >> kBlockShift);
-                if (!m_saved[block] && !SaveBlock(block))
-                    return false;
-                memcpy(d, run, bytes);
-            }
-            x0 = x1;
         }
-    }
-    return true;
+    });
+    return kept;
 }
 
 int16 KvFilterHost::AdvanceState()
@@ -308,25 +328,28 @@ int16 KvFilterHost::AdvanceState()
         const Rect& r = rec.inRect;
         int32 n = rec.inHiPlane - rec.inLoPlane + 1, w = r.right - r.left;
         m_in.bytes.resize((size_t)w * n * (r.bottom - r.top));
-        for (int32 y = r.top; y < r.bottom; ++y) {
-            int32 sy = std::min(y * inFactor, m_image.height - 1);
-            uint8_t* dst = m_in.bytes.data() + (size_t)(y - r.top) * w * n;
-            if (inFactor == 1) {
-                // Whole runs within one block, which lie side by side in the image or in the
-                // block kept aside.
-                for (int32 x0 = r.left; x0 < r.right;) {
-                    const int32 x1 = std::min<int32>(r.right, ((x0 >> kBlockShift) + 1) << kBlockShift);
-                    MovePlanes(dst + (size_t)(x0 - r.left) * n, n, SourcePixel(x0, sy) + rec.inLoPlane,
-                               m_image.planes, x1 - x0, n);
-                    x0 = x1;
+        // Rows of their own on each thread.
+        KvForEachBand(r.top, r.bottom, RowGrain((size_t)w * n), [&](long top, long bottom) {
+            for (int32 y = (int32)top; y < (int32)bottom; ++y) {
+                int32 sy = std::min(y * inFactor, m_image.height - 1);
+                uint8_t* dst = m_in.bytes.data() + (size_t)(y - r.top) * w * n;
+                if (inFactor == 1) {
+                    // Whole runs within one block, which lie side by side in the image or in the
+                    // block kept aside.
+                    for (int32 x0 = r.left; x0 < r.right;) {
+                        const int32 x1 = std::min<int32>(r.right, ((x0 >> kBlockShift) + 1) << kBlockShift);
+                        MovePlanes(dst + (size_t)(x0 - r.left) * n, n, SourcePixel(x0, sy) + rec.inLoPlane,
+                                   m_image.planes, x1 - x0, n);
+                        x0 = x1;
+                    }
+                    continue;
                 }
-                continue;
+                for (int32 x = 0; x < w; ++x) {
+                    int32 sx = std::min((r.left + x) * inFactor, m_image.width - 1);
+                    memcpy(dst + (size_t)x * n, SourcePixel(sx, sy) + rec.inLoPlane, (size_t)n);
+                }
             }
-            for (int32 x = 0; x < w; ++x) {
-                int32 sx = std::min((r.left + x) * inFactor, m_image.width - 1);
-                memcpy(dst + (size_t)x * n, SourcePixel(sx, sy) + rec.inLoPlane, (size_t)n);
-            }
-        }
+        });
         rec.inData = m_in.bytes.data();
         rec.inRowBytes = w * n;
     }
@@ -336,13 +359,18 @@ int16 KvFilterHost::AdvanceState()
     if (wantOut) {
         const Rect& r = rec.outRect;
         int32 n = rec.outHiPlane - rec.outLoPlane + 1, w = r.right - r.left;
-        m_out.bytes.assign((size_t)w * n * (r.bottom - r.top), 0);
+        const size_t bytes = (size_t)w * n * (r.bottom - r.top);
+        m_out.bytes.resize(bytes);
         if (m_copySource) {
-            for (int32 y = r.top; y < r.bottom; ++y) {
-                uint8_t* dst = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
-                MovePlanes(dst, n, m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane,
-                           m_image.planes, w, n);
-            }
+            KvForEachBand(r.top, r.bottom, RowGrain((size_t)w * n), [&](long top, long bottom) {
+                for (int32 y = (int32)top; y < (int32)bottom; ++y) {
+                    uint8_t* dst = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
+                    MovePlanes(dst, n, m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane,
+                               m_image.planes, w, n);
+                }
+            });
+        } else {
+            memset(m_out.bytes.data(), 0, bytes);
         }
         m_out.rect = r;
         m_out.lo = rec.outLoPlane;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Interleaved 8-bit planes: red, green, blue and, with four planes, transparency.
@@ -95,8 +96,32 @@ public:
     int16 ColourServices(ColorServicesInfo* info);
 
 private:
+    // Bytes that a resize leaves as they are: every byte handed to the filter is written first,
+    // so none is cleared for nothing.
+    template <class T>
+    struct Uncleared : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = Uncleared<U>;
+        };
+        Uncleared() = default;
+        template <class U>
+        Uncleared(const Uncleared<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U* p, A&&... a)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
     struct Buffer {
-        std::vector<uint8_t> bytes;
+        std::vector<uint8_t, Uncleared<uint8_t>> bytes;
         Rect rect{};
         int16 lo = 0, hi = 0;
     };
@@ -116,7 +141,6 @@ private:
     static constexpr int32 kBlockSide = 1 << kBlockShift;
     int32 m_blockColumns = 0;
     std::vector<std::unique_ptr<uint8_t[]>> m_saved;
-    std::vector<uint8_t> m_line;
     const KvHostMask* m_mask;
     FilterRecord m_record{};
     HandleProcs m_handleProcs{};

@@ -703,6 +703,7 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
         writer.SetAlpha(image.planes == 4 ? 1 : 0);
         writer.SetMetadata(&meta, &told);
         writer.SetProgressive(false);  // a JPEG is written baseline
+        writer.SetRowsFromAnyThread(true);  // ToDibRow reads the planes and writes its row alone
         ok = writer.SaveAs(temp.writePath.c_str(), format->systemType);
         if (!ok && errno)
             why = strerror(errno);

@@ -4,13 +4,18 @@
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvImage/KvImageMetadata.h"
+#include "KvImage/KvImageRowBands.h"
 #include "platform/win32/KvWinPath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -122,6 +127,52 @@ bool SaveBmpRows(KvImageFileWriter& w, const char* path)
             ok = PutU32(f, 0);
         ok = ok && PutU32(f, kIntentImages) && PutU32(f, (DWORD)(headerBytes + imageBytes)) &&
              PutU32(f, (DWORD)profileBytes) && PutU32(f, 0);
+    }
+    if (ok && w.GetRowsFromAnyThread() && !progress && rows > 1) {
+        // Bands of rows filled on the workers, each written at its own place in the file.
+        ok = std::fflush(f) == 0;
+        const off_t pixelsAt = (off_t)(14 + headerBytes);
+        const int fd = fileno(f);
+        std::atomic<bool> written{ok};
+        std::mutex lock;
+        std::vector<std::unique_ptr<std::vector<BYTE>>> spare;
+        try {
+            KvForEachRowBand(ok ? (long)rows : 0, rowBytes, [&](long from, long to) {
+                std::unique_ptr<std::vector<BYTE>> chunk;
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    if (!spare.empty()) {
+                        chunk = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                if (!chunk)
+                    chunk = std::make_unique<std::vector<BYTE>>();
+                const size_t bytes = (size_t)(to - from) * rowBytes;
+                if (chunk->size() < bytes)
+                    chunk->resize(bytes, 0);  // the rows' padding stays zero
+                for (long k = from; k < to; ++k)
+                    w.GetRows()((LONG)(rows - 1 - (DWORD)k), chunk->data() + (size_t)(k - from) * rowBytes);
+                for (size_t done = 0; done < bytes && written;) {
+                    const ssize_t n = pwrite(fd, chunk->data() + done, bytes - done,
+                                             pixelsAt + (off_t)from * rowBytes + (off_t)done);
+                    if (n <= 0)
+                        written = false;
+                    else
+                        done += (size_t)n;
+                }
+                std::lock_guard<std::mutex> hold(lock);
+                spare.push_back(std::move(chunk));
+            });
+        } catch (const std::bad_alloc&) {
+            written = false;
+        }
+        ok = written && fseeko(f, pixelsAt + (off_t)imageBytes, SEEK_SET) == 0;
+        if (ok && profile)
+            ok = std::fwrite(profile->data(), 1, profile->size(), f) == profile->size();
+        if (std::fclose(f) != 0)
+            ok = false;
+        return ok;
     }
     // Rows are gathered into one large block per write: the file gets few, big writes.
     const DWORD perChunk = std::max<DWORD>(1, (DWORD)(kFileBuffer / rowBytes));

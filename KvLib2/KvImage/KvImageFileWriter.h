@@ -27,6 +27,10 @@ public:
     // one a top-down packed DIB of this size and depth (24 or 32, BI_RGB, no resolution) would
     // give, its rows asked for one at a time instead of copied whole first.
     KvImageFileWriter(LONG width, LONG height, int bitCount, RowSource rows);
+    // The row source may be called for several rows at once, from the workers' threads (it
+    // writes only the row it is given): a format that can fills its rows so.
+    void SetRowsFromAnyThread(bool any) { m_rowsAnyThread = any; }
+    bool GetRowsFromAnyThread() const { return m_rowsAnyThread; }
 
     bool Save(const char* path);
     // The same with the format's system type named apart from the path ("BMP", "JPG" or "PNG"),
@@ -78,6 +82,7 @@ private:
     BYTE m_quality = 85;
     BYTE m_baseline = 0;
     BYTE m_alpha = 0;
+    bool m_rowsAnyThread = false;
     const KvImageMetadata* m_metadata = nullptr;
     std::vector<std::string>* m_notes = nullptr;
 };

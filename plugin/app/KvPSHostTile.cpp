@@ -60,19 +60,17 @@ bool KvPSClearTile(IKvGfxSurface* tile, const KvRect& area)
     return true;
 }
 
-void KvPSLoadTile(IKvGfxSurface* tile, const KvPSPixelBuffer& buffer, const KvRect& area)
+void KvPSLoadTilePixels(const KvGfxSurfaceDib& colour, const KvGfxSurfaceDib& alpha, const KvPSPixelBuffer& buffer,
+                        const KvRect& area)
 {
     if (!IsPixelFormat(buffer))
-        return;
-    TileLock lock(tile, area, KvGfxAccess::ReadWrite);
-    if (!lock.Ok())
         return;
     const bool four = HasTransparency(buffer);
     const LONG step = four ? 4 : 3;
     for (LONG y = area.top; y < area.bottom; ++y) {
         const BYTE* s = buffer.Row(y - area.top);
-        BYTE* c = lock.colour.Get()->GetPixelAddress(area.left, y);
-        BYTE* a = lock.alpha.Get()->GetPixelAddress(area.left, y);
+        BYTE* c = colour.GetPixelAddress(area.left, y);
+        BYTE* a = alpha.GetPixelAddress(area.left, y);
         for (LONG x = area.left; x < area.right; ++x, s += step, c += 3, ++a) {
             c[0] = s[2];
             c[1] = s[1];
@@ -82,19 +80,17 @@ void KvPSLoadTile(IKvGfxSurface* tile, const KvPSPixelBuffer& buffer, const KvRe
     }
 }
 
-void KvPSStoreTile(IKvGfxSurface* tile, KvPSPixelBuffer& buffer, const KvRect& area)
+void KvPSStoreTilePixels(const KvGfxSurfaceDib& colour, const KvGfxSurfaceDib& alpha, KvPSPixelBuffer& buffer,
+                         const KvRect& area)
 {
     if (!IsPixelFormat(buffer))
-        return;
-    TileLock lock(tile, area, KvGfxAccess::ReadOnly);
-    if (!lock.Ok())
         return;
     const bool four = HasTransparency(buffer);
     const LONG step = four ? 4 : 3;
     for (LONG y = area.top; y < area.bottom; ++y) {
         BYTE* d = buffer.Row(y - area.top);
-        const BYTE* c = lock.colour.Get()->GetPixelAddress(area.left, y);
-        const BYTE* a = lock.alpha.Get()->GetPixelAddress(area.left, y);
+        const BYTE* c = colour.GetPixelAddress(area.left, y);
+        const BYTE* a = alpha.GetPixelAddress(area.left, y);
         for (LONG x = area.left; x < area.right; ++x, d += step, c += 3, ++a) {
             d[0] = c[2];
             d[1] = c[1];
@@ -103,6 +99,24 @@ void KvPSStoreTile(IKvGfxSurface* tile, KvPSPixelBuffer& buffer, const KvRect& a
                 d[3] = *a;
         }
     }
+}
+
+void KvPSLoadTile(IKvGfxSurface* tile, const KvPSPixelBuffer& buffer, const KvRect& area)
+{
+    if (!IsPixelFormat(buffer))
+        return;
+    TileLock lock(tile, area, KvGfxAccess::ReadWrite);
+    if (lock.Ok())
+        KvPSLoadTilePixels(*lock.colour.Get(), *lock.alpha.Get(), buffer, area);
+}
+
+void KvPSStoreTile(IKvGfxSurface* tile, KvPSPixelBuffer& buffer, const KvRect& area)
+{
+    if (!IsPixelFormat(buffer))
+        return;
+    TileLock lock(tile, area, KvGfxAccess::ReadOnly);
+    if (lock.Ok())
+        KvPSStoreTilePixels(*lock.colour.Get(), *lock.alpha.Get(), buffer, area);
 }
 
 bool KvPSShowsAnything(IKvGfxSurface* image, const KvRect& area)

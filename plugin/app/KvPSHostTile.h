@@ -34,6 +34,12 @@ bool KvPSClearTile(IKvGfxSurface* tile, const KvRect& area);
 // leave both as they are.
 void KvPSLoadTile(IKvGfxSurface* tile, const KvPSPixelBuffer& buffer, const KvRect& area);
 void KvPSStoreTile(IKvGfxSurface* tile, KvPSPixelBuffer& buffer, const KvRect& area);
+// The same on pixels already lent: a colour record of 24 bits and an alpha record of 8 over the
+// area. They touch nothing but the pixels, so tiles of their own may be done on several threads.
+void KvPSLoadTilePixels(const KvGfxSurfaceDib& colour, const KvGfxSurfaceDib& alpha, const KvPSPixelBuffer& buffer,
+                        const KvRect& area);
+void KvPSStoreTilePixels(const KvGfxSurfaceDib& colour, const KvGfxSurfaceDib& alpha, KvPSPixelBuffer& buffer,
+                         const KvRect& area);
 
 // True when some pixel of the image over the area is not fully transparent: elsewhere drawing it
 // changes nothing.

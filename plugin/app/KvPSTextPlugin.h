@@ -51,6 +51,7 @@ public:
     void Render(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvRect* area) override;
     void RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer* mask, KvRect* area) override;
     void FilterImage() override;
+    void RenderTileRow(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& row) override;
 
     // ---- the registry's hooks ----
     HINSTANCE GetInstanceHandle() override { return m_hInstance; }
@@ -170,6 +171,9 @@ private:
     void WriteString(const char* name, const char* value);
     void WriteNumber(const char* name, DWORD value);
     void RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& area);
+    // The row's tiles from `first` on, one after the other through RenderTile.
+    void RenderTilesInTurn(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& row,
+                           const std::vector<KvRect>& tiles, size_t first);
     // The surfaces the tiles are drawn in, kept from one tile to the next during FilterImage.
     struct TileSurfaces;
     std::shared_ptr<TileSurfaces> tileSurfaces;

@@ -71,6 +71,19 @@ public:
     virtual void Render(KvPSPixelBuffer* /*in*/, KvPSPixelBuffer* /*out*/, KvRect* /*area*/) {}
     virtual void RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer* mask, KvRect* area);
     virtual void FilterImage();
+    // The tiles of FilterImage, for a filter that never reads the input: the host is asked for
+    // one row of tiles at a time, its output (and mask) over the whole row, and RenderTileRow
+    // renders the row. The tiles are those of FilterImage, and each is reported by FinishTile in
+    // the same order.
+    void FilterTileRows();
+    // Renders the tiles of one row (the default: Render or RenderMasked for each, in turn, with
+    // no input), telling FinishTile of each once it is done. The buffers cover the row.
+    virtual void RenderTileRow(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& row);
+    // One tile of the row done: the host is asked whether to stop and told the progress.
+    void FinishTile();
+    // The part of a row's buffer over one of its tiles.
+    static KvPSPixelBuffer TileOf(const KvPSPixelBuffer& rowBuffer, const KvRect& row, const KvRect& tile);
+    static constexpr int32 kTileSide = 128;
 
     // ---- host services ----
     void SetResult(int16 code);
@@ -165,6 +178,9 @@ protected:
     KvRect wholeRect{0, 0, 0, 0};
     KvRect filterRect{0, 0, 0, 0};
     bool contextHelpOn = true;
+    // The tiles of the run of FilterTileRows, and those done so far.
+    int32 tilesTotal = 0;
+    int32 tilesDone = 0;
     // The module state that was current when the host called in; host callbacks run in it.
     AFX_MODULE_STATE* hostModuleState = nullptr;
 };

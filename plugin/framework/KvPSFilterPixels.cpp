@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int32 kTileSize = 128;
+constexpr int32 kTileSize = KvPSFilter::kTileSide;
 constexpr int32 kMaskBlockSize = 256;
 
 // Host callbacks run in the module state that was current when the host called in.
@@ -285,5 +285,84 @@ void KvPSFilter::FilterImage()
             UpdateProgress(done, total);
             ++done;
         }
+    }
+}
+
+KvPSPixelBuffer KvPSFilter::TileOf(const KvPSPixelBuffer& rowBuffer, const KvRect& row, const KvRect& tile)
+{
+    KvPSPixelBuffer b = rowBuffer;
+    b.data = rowBuffer.data + (ptrdiff_t)(tile.top - row.top) * rowBuffer.rowBytes +
+             (ptrdiff_t)(tile.left - row.left) * rowBuffer.bytesPerPixel;
+    b.width = tile.Width();
+    b.height = tile.Height();
+    return b;
+}
+
+void KvPSFilter::FinishTile()
+{
+    TestAbort();
+    UpdateProgress(tilesDone, tilesTotal);
+    ++tilesDone;
+}
+
+void KvPSFilter::RenderTileRow(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& row)
+{
+    for (int32 left = row.left; left < row.right; left += kTileSize) {
+        const int32 right = left + kTileSize < row.right ? left + kTileSize : row.right;
+        KvRect tile(left, row.top, right, row.bottom);
+        KvPSPixelBuffer o = TileOf(*out, row, tile);
+        if (mask) {
+            KvPSPixelBuffer m = TileOf(*mask, row, tile);
+            RenderMasked(nullptr, &o, &m, &tile);
+        } else {
+            Render(nullptr, &o, &tile);
+        }
+        FinishTile();
+    }
+}
+
+void KvPSFilter::FilterTileRows()
+{
+    BeginRender(0);
+    const KvRect area = filterRect;
+    if (!HasArea(area))
+        return;
+    const int32 columns = (area.Width() + kTileSize - 1) / kTileSize;
+    const int32 rows = (area.Height() + kTileSize - 1) / kTileSize;
+    tilesTotal = columns * rows;
+    tilesDone = 0;
+    const LONG bytesPerPixel = withTransparency ? 4 : 3;
+    const bool masked = filterRecord->haveMask != 0;
+    if (masked)
+        SetAutoMask(false);  // the renderer weights by the mask itself
+
+    for (int32 top = area.top; top < area.bottom; top += kTileSize) {
+        const int32 bottom = top + kTileSize < area.bottom ? top + kTileSize : area.bottom;
+        const KvRect row(area.left, top, area.right, bottom);
+        SetInputRate(1);
+        SetInRect(KvRect(0, 0, 0, 0));
+        SetInPlanes(0, (int16)(bytesPerPixel - 1));
+        SetOutRect(row);
+        SetOutPlanes(0, (int16)(bytesPerPixel - 1));
+        SetMaskRect(masked ? row : KvRect(0, 0, 0, 0));
+        SetMaskRate(1);
+        AdvanceState();
+
+        KvPSPixelBuffer out, mask;
+        out.data = static_cast<BYTE*>(filterRecord->outData);
+        out.width = row.Width();
+        out.height = row.Height();
+        out.bytesPerPixel = bytesPerPixel;
+        out.rowBytes = filterRecord->outRowBytes;
+        out.format = withTransparency ? KvPSPixelBuffer::HostRGBA : KvPSPixelBuffer::HostRGB;
+        if (masked) {
+            mask.data = static_cast<BYTE*>(filterRecord->maskData);
+            mask.width = row.Width();
+            mask.height = row.Height();
+            mask.bytesPerPixel = 1;
+            mask.rowBytes = filterRecord->maskRowBytes;
+            mask.format = KvPSPixelBuffer::Mask;
+        }
+        RenderTileRow(&out, masked ? &mask : nullptr, row);
     }
 }

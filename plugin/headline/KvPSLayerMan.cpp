@@ -591,3 +591,27 @@ void KvPSLayerMan::ComposeArea(IKvGfxSurface* target, const KvRect& area)
     KvGfxRegion clip(part);
     BlitLayers(target, clip);
 }
+
+bool KvPSLayerMan::GetAreaSources(const KvRect& area, std::vector<IKvGfxSurface*>& sources, KvPoint& offset,
+                                  KvRect& part)
+{
+    sources.clear();
+    part = area;
+    if (!m_haveRect || !part.Intersect(m_rect))
+        return false;
+    offset = Centre();
+    if (m_banded && !DrawBand(part.top - offset.y, part.bottom - offset.y))
+        return false;
+    // As BlitLayers: the folded rows, else every layer's surface; one without a rectangle is
+    // passed over.
+    const auto add = [&](IKvGfxSurface* s) {
+        if (s && s->GetRect())
+            sources.push_back(s);
+    };
+    if (m_folded)
+        add(m_folded);
+    else
+        for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+            add(m_layers.GetNext(pos)->GetSurface());
+    return !sources.empty();
+}
