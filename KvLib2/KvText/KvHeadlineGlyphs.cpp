@@ -252,7 +252,8 @@ std::string KvHeadlineNothingDrawn(const KvHeadlineGlyphs& font, const std::stri
         refused = "; it refuses " + CharacterNames(complex, font.codePage) + ": " + TooComplexReason(font);
     }
     return "the font \"" + font.family + "\" " +
-           (font.inkless ? "draws none of the headline's characters (" : "has a glyph for none of the headline's characters (") +
+           (font.inkless ? "draws none of the headline's characters ("
+                         : "has a glyph for none of the headline's characters (") +
            named + "): nothing would be drawn" + refused + suggested;
 }
 

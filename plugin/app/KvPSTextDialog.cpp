@@ -527,8 +527,8 @@ void KvPSTextDialog::UpdateHeadlineNote()
     const std::string bytes = application->GetText() ? application->GetText() : "";
     // The family looked for below takes a look at other fonts: it is looked for again only when
     // the font or the headline changed.
-    const std::string key = engineFont ? std::string(font->GetFullName()) + '\n' + font->GetFileName() + '\n' + bytes
-                                       : std::string();
+    const std::string key =
+        engineFont ? std::string(font->GetFullName()) + '\n' + font->GetFileName() + '\n' + bytes : std::string("\n");
     if (key == headlineNoteKey)
         return;
     headlineNoteKey = key;
@@ -552,8 +552,8 @@ void KvPSTextDialog::UpdateHeadlineNote()
         said = KvHeadlineNotDrawn(glyphs, false);
     }
     headlineNote = AsSentences(said);
-    preview.SetNote(headlineNote.IsEmpty() ? CString() : CString(drawsNothing ? "Nothing to draw" : "Not drawn"),
-                    headlineNote);
+    const char* title = headlineNote.IsEmpty() ? "" : drawsNothing ? "Nothing to draw" : "Characters not drawn";
+    preview.SetNote(title, headlineNote);
 }
 
 LONG KvPSTextDialog::CodePageOf(IKvTextFontFamilyMan* family, int styleWord)

@@ -190,7 +190,7 @@ protected:
     UINT_PTR familyTimer = 0;
     CString texturePath;
     CString headlineNote;
-    std::string headlineNoteKey;  // the font and the headline the note was made for
+    std::string headlineNoteKey;  // the font and the headline the note was made for (empty: none yet)
     bool drawsNothing = false;
     bool pressOkWhenOpen = false;
     bool settingsSaved = false;
