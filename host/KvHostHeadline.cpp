@@ -1,139 +1,15 @@
 #include "host/KvHostHeadline.h"
 
 #include "KvText/KvDraw.h"
-#include "KvText/KvFontEngine.h"
-#include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontChoice.h"
 #include "KvText/KvTextFontMan.h"
-#include "KvUtil2/KvFontconfig.h"
 #include "platform/win32/KvWinCodePage.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
 
-std::string Utf8Of(uint32_t c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += (char)c;
-    } else if (c < 0x800) {
-        s += (char)(0xC0 | c >> 6);
-        s += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += (char)(0xE0 | c >> 12);
-        s += (char)(0x80 | (c >> 6 & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    } else {
-        s += (char)(0xF0 | c >> 18);
-        s += (char)(0x80 | (c >> 12 & 0x3F));
-        s += (char)(0x80 | (c >> 6 & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
-// The byte of the symbol code page for a character: a symbol font's U+F000 | b, or b itself, which
-// is what the user types for it. False for a character the page has no byte for.
-bool SymbolByte(uint32_t c, char& byte)
-{
-    if (c > 0xFFFF)
-        return false;
-    const WCHAR unit = (WCHAR)c;
-    BOOL usedDefault = FALSE;
-    return WideCharToMultiByte(CP_SYMBOL, 0, &unit, 1, &byte, 1, nullptr, &usedDefault) == 1 && !usedDefault;
-}
-
-// One character (one or two UTF-16 units) in the code page; false when the page lacks it (no
-// near look-alike stands in for it).
-bool Encode(UINT page, const WCHAR* units, int count, std::string& out)
-{
-    if (page == CP_SYMBOL) {
-        char byte = 0;
-        if (count != 1 || !SymbolByte(units[0], byte))
-            return false;
-        out += byte;
-        return true;
-    }
-    char bytes[4];
-    const int n = KvCharacterBytes(page, units, count, bytes);
-    if (n <= 0)
-        return false;
-    out.append(bytes, (size_t)n);
-    return true;
-}
-
-// A character for a message: "H" (U+0048).
-std::string QuotedCharacter(uint32_t c)
-{
-    char code[16];
-    snprintf(code, sizeof code, "U+%04X", (unsigned)c);
-    std::string text = "\"";
-    text += Utf8Of(c);
-    text += "\" (";
-    text += code;
-    text += ')';
-    return text;
-}
-
-// A character as the user typed it, for a message: "H" (U+0048). A symbol font's character is
-// typed as its byte of the symbol code page.
-std::string CharacterName(uint32_t c, LONG codePage)
-{
-    char byte = 0;
-    if (codePage == (LONG)CP_SYMBOL && SymbolByte(c, byte))
-        c = (BYTE)byte;
-    return QuotedCharacter(c);
-}
-
-// The first few of the characters, and how many more there are.
-std::string CharacterNames(const std::vector<uint32_t>& characters, LONG codePage)
-{
-    constexpr size_t kNamed = 8;
-    std::string named;
-    for (size_t i = 0; i < characters.size() && i < kNamed; ++i) {
-        if (i)
-            named += ", ";
-        named += CharacterName(characters[i], codePage);
-    }
-    if (characters.size() > kNamed)
-        named += " and " + std::to_string(characters.size() - kNamed) + " more";
-    return named;
-}
-
-// The first few characters the font has no glyph for, and how many more there are.
-std::string CharacterNames(const KvHostHeadlineFont& font)
-{
-    return CharacterNames(font.missingGlyphs, font.codePage);
-}
-
-bool IsTooComplex(const KvHostHeadlineFont& font, uint32_t c)
-{
-    return std::find_if(font.tooComplex.begin(), font.tooComplex.end(), [c](const KvHostHeadlineFont::TooComplex& r) {
-               return r.character == c;
-           }) != font.tooComplex.end();
-}
-
-// Why the font's too complex letters are refused: the points and ems of the most complex, and
-// the bounds.
-std::string TooComplexReason(const KvHostHeadlineFont& font)
-{
-    long points = 0;
-    double ems = 0;
-    for (const auto& r : font.tooComplex)
-        points = std::max(points, r.points), ems = std::max(ems, r.ems);
-    const bool one = font.tooComplex.size() == 1;
-    char figures[160];
-    std::snprintf(figures, sizeof figures, "%s%ld points running %s%.0f ems", one ? "" : "up to ", points,
-                  one ? "" : "up to ", std::ceil(ems));
-    char bounds[160];
-    std::snprintf(bounds, sizeof bounds, "at most %ld points running %.0f ems", KvFontEngine::kOutlinePointLimit,
-                  KvFontEngine::kOutlineEmLimit);
-    return std::string(one ? "its outline is" : "their outlines are") + " too complex (" + figures +
-           ", where a letter may have " + bounds + ")";
 }
 
 // An engine and font list of the host's own: the plug-in's start the same way, from the same
@@ -160,6 +36,8 @@ public:
     HostFontList(const HostFontList&) = delete;
     HostFontList& operator=(const HostFontList&) = delete;
 
+    IKvTextFontMan* Man() const { return m_man.Get(); }
+
     // The font the plug-in chooses for the family and style, with the headline's characters it
     // has no glyph for.
     KvHostHeadlineFont Find(const std::string& family, LONG style,
@@ -172,31 +50,9 @@ public:
         // The code page is read from the font's file when it loads.
         if (!choice.font || !choice.font->Reload())
             return found;
-        found.family = choice.font->GetFamilyName();
-        found.style = choice.font->GetStyleName();
-        found.codePage = choice.font->GetCodePage(0);
-        if (headline) {
-            for (char16_t c : KvHostHeadlineCharacters(headline(found), found.codePage)) {
-                if (KvTextFont::NeedsNoGlyph(c))
-                    continue;
-                // A glyph draws ink only where its outline has an area: a font may map a letter
-                // to an empty glyph (the space's), which draws nothing whatever the map says.
-                KvDrawGlyphMetrics* metrics = nullptr;
-                m_draw->GetCharMetrics(choice.font->GetId(), (SHORT)c, &metrics);
-                const bool ink = metrics && metrics->right > metrics->left && metrics->bottom > metrics->top;
-                if (ink)
-                    found.someGlyph = true;
-                else if (std::find(found.missingGlyphs.begin(), found.missingGlyphs.end(), c) ==
-                         found.missingGlyphs.end()) {
-                    found.missingGlyphs.push_back(c);
-                    found.inkless += metrics != nullptr;
-                    // The engine refuses a glyph of too many points as one the font lacks.
-                    const KvFontEngine::OutlineSize size = m_draw->GetEngine()->RefusedOutline(choice.font->GetId(), c);
-                    if (size.Refused())
-                        found.tooComplex.push_back({c, size.points, size.ems});
-                }
-            }
-        }
+        found = KvHeadlineFontOf(choice.font.Get());
+        if (headline)
+            KvLookUpHeadlineGlyphs(choice.font.Get(), KvHeadlineCharacters(headline(found), found.codePage), found);
         choice.font->Unload();
         return found;
     }
@@ -205,9 +61,6 @@ private:
     KvDraw* m_draw;
     KvInterfacePtr<IKvTextFontMan> m_man;
 };
-
-// At most this many of fontconfig's families are tried in the plug-in's own way.
-constexpr size_t kFamiliesTried = 6;
 
 }  // namespace
 
@@ -220,55 +73,18 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 
 std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style)
 {
-    // A symbol font's characters are its own: no other family has them.
-    if (font.missingGlyphs.empty() || font.codePage == (LONG)CP_SYMBOL)
-        return std::string();
-    std::string typed;
-    for (uint32_t c : font.missingGlyphs)
-        typed += Utf8Of(c);
-    const std::vector<std::string> families = KvFontconfigFamiliesWith(font.family.c_str(), font.missingGlyphs);
-    if (families.empty())
-        return std::string();
-    // fontconfig's families as the plug-in would take them: the font it chooses for the name must
-    // report a code page that holds the characters, and have their glyphs.
-    HostFontList fonts;
-    size_t tried = 0;
-    for (const std::string& family : families) {
-        if (family == font.family)
-            continue;
-        if (tried++ == kFamiliesTried)
-            break;
-        bool held = true;
-        const KvHostHeadlineFont found = fonts.Find(family, style, [&](const KvHostHeadlineFont& chosen) {
-            std::string bytes, error;
-            held = KvHostHeadlineBytes(typed, chosen, bytes, error);
-            return bytes;
-        });
-        if (held && found.family == family && found.missingGlyphs.empty() && found.someGlyph)
-            return family;
-    }
-    return std::string();
+    std::optional<HostFontList> fonts;
+    return KvHeadlineFamilyWithGlyphs(
+        [&] {
+            fonts.emplace();
+            return fonts->Man();
+        },
+        font, style, kKvHostHeadlineLimit);
 }
 
 std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string& family)
 {
-    if (font.someGlyph || font.missingGlyphs.empty())
-        return std::string();
-    const std::string suggested =
-        family.empty() ? std::string() : "; the installed family \"" + family + "\" has them (--font \"" + family + "\")";
-    if (font.tooComplex.size() == font.missingGlyphs.size())
-        return "the font \"" + font.family + "\" refuses every one of the headline's characters, " +
-               CharacterNames(font) + ": " + TooComplexReason(font) + "; nothing would be drawn" + suggested;
-    std::string refused;
-    if (!font.tooComplex.empty()) {
-        std::vector<uint32_t> named;
-        for (const auto& r : font.tooComplex)
-            named.push_back(r.character);
-        refused = "; it refuses " + CharacterNames(named, font.codePage) + ": " + TooComplexReason(font);
-    }
-    return "the font \"" + font.family + "\" " +
-           (font.inkless ? "draws none of the headline's characters (" : "has a glyph for none of the headline's characters (") +
-           CharacterNames(font) + "): nothing would be drawn" + refused + suggested;
+    return KvHeadlineNothingDrawn(font, family, family.empty() ? std::string() : " (--font \"" + family + "\")");
 }
 
 bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font, std::string& bytes,
@@ -299,11 +115,11 @@ bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font
     for (int i = 0; i < units;) {
         const bool pair = wide[(size_t)i] >= 0xD800 && wide[(size_t)i] <= 0xDBFF && i + 1 < units;
         const int count = pair ? 2 : 1;
-        if (!Encode(page, &wide[(size_t)i], count, bytes)) {
+        if (!KvHeadlineCharacterBytes(page, &wide[(size_t)i], count, bytes)) {
             const uint32_t c = pair ? 0x10000u + ((uint32_t)(wide[(size_t)i] - 0xD800) << 10) +
                                           (uint32_t)(wide[(size_t)i + 1] - 0xDC00)
                                     : (uint32_t)wide[(size_t)i];
-            const std::string named = QuotedCharacter(c);
+            const std::string named = KvQuotedCharacter(c);
             if (missing.find(named) == std::string::npos && ++missingCount <= 8)
                 missing += (missing.empty() ? "" : ", ") + named;
         }
@@ -346,19 +162,5 @@ std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage)
 
 std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font)
 {
-    if (font.missingGlyphs.empty())
-        return std::string();
-    std::vector<uint32_t> lacked, refused;
-    for (uint32_t c : font.missingGlyphs)
-        (IsTooComplex(font, c) ? refused : lacked).push_back(c);
-    const std::string named = "the font \"" + font.family + "\" ";
-    std::string note;
-    if (!lacked.empty())
-        note = named + (font.inkless ? "draws nothing for " : "has no glyph for ") +
-               CharacterNames(lacked, font.codePage) + "; " + (lacked.size() == 1 ? "it was" : "they were") +
-               " not drawn";
-    if (!refused.empty())
-        note += (note.empty() ? "" : "\n") + named + "refuses " + CharacterNames(refused, font.codePage) + ": " +
-                TooComplexReason(font) + "; " + (refused.size() == 1 ? "it was" : "they were") + " not drawn";
-    return note;
+    return KvHeadlineNotDrawn(font, true);
 }

@@ -3,6 +3,7 @@
 // user types UTF-8; the font is the one the plug-in will choose for the family and style.
 #pragma once
 
+#include "KvText/KvHeadlineGlyphs.h"
 #include "platform/win32/KvWinTypes.h"
 
 #include <cstdint>
@@ -13,30 +14,9 @@
 // The most characters (bytes of the font's code page) the dialog's headline field holds.
 constexpr size_t kKvHostHeadlineLimit = 999;
 
-// The font a family name and style word give, as the plug-in chooses it, and its code page.
-struct KvHostHeadlineFont {
-    std::string family;  // empty when no font is installed
-    std::string style;
-    LONG codePage = 0;   // 0: the font names none (the Western page); 42: a symbol font
-    // The headline's characters the font has no glyph for, each once and in the headline's
-    // order (blanks, which draw no glyph, are not counted); only when the headline was given.
-    // Characters whose glyph has no outline to fill (an empty glyph where a letter should be)
-    // are among them: they draw nothing either.
-    std::vector<uint32_t> missingGlyphs;
-    // How many of missingGlyphs have a glyph, an empty one.
-    size_t inkless = 0;
-    // Those of missingGlyphs whose glyph is refused for an outline of more points, or running
-    // further, than a letter may have (KvFontEngine::kOutlinePointLimit, kOutlineEmLimit), with
-    // their points and ems; in the headline's order.
-    struct TooComplex {
-        uint32_t character;
-        long points;
-        double ems;
-    };
-    std::vector<TooComplex> tooComplex;
-    // Some character of the headline that needs a glyph has one that draws ink.
-    bool someGlyph = false;
-};
+// The font a family name and style word give, as the plug-in chooses it, its code page, and the
+// headline's characters it does not draw.
+using KvHostHeadlineFont = KvHeadlineGlyphs;
 // `headline`, when given, is asked for the headline's bytes in the found font's code page; the
 // characters they stand for are then looked up among the font's glyphs.
 KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,

@@ -5,8 +5,9 @@
 //                                  image
 //   KvDialogShots positions        prints where the real window's dialog has its headline field,
 //                                  the fonts link, the lists and their first two items as it opens, a
-//                                  category, an effect of it and OK (screen = window coordinates),
-//                                  and the headline box's rectangle
+//                                  category, an effect of it, OK and the font list (screen = window
+//                                  coordinates), and the rectangles of the headline box and of the
+//                                  preview's client area
 //   KvDialogShots headline FAMILY TEXT OUT.png
 //                                  writes the headline box of the dialog opened with that font and
 //                                  headline (UTF-8), as the real window shows it after the first apply
@@ -232,6 +233,12 @@ int Positions(ScriptedPlugin& app)
         CRect box;
         d.GetDlgItem(1034)->GetWindowRect(&box);
         printf("headlinebox %d %d %d %d\n", (int)box.left, (int)box.top, (int)box.right, (int)box.bottom);
+        const CPoint fonts = CentreOf(d.GetDlgItem(1015));
+        printf("fonts %d %d\n", (int)fonts.x, (int)fonts.y);
+        CRect pane;
+        d.GetDlgItem(1021)->GetClientRect(&pane);
+        d.GetDlgItem(1021)->ClientToScreen(&pane);
+        printf("preview %d %d %d %d\n", (int)pane.left, (int)pane.top, (int)pane.right, (int)pane.bottom);
         Click(CentreOf(d.GetDlgItem(IDCANCEL)));
     });
     Run(app);

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "KvApp/KvApp.h"
+#include "KvText/KvDraw.h"
 #include "KvText/KvFontEngine.h"
 #include "platform/win32/KvWinCodePage.h"
 
@@ -458,6 +459,17 @@ bool KvTextFont::DrawsInk(SHORT code)
     KvDrawGlyphMetrics* m = nullptr;
     m_drawText->GetCharMetrics(m_id, code, &m);
     return m && m->right > m->left && m->bottom > m->top;
+}
+
+bool KvTextFont::RefusedOutline(uint32_t code, long& points, double& ems)
+{
+    auto* draw = dynamic_cast<KvDraw*>(m_drawText.Get());
+    if (!draw || !draw->GetEngine() || m_notLoaded)
+        return false;
+    const KvFontEngine::OutlineSize size = draw->GetEngine()->RefusedOutline(m_id, (USHORT)code);
+    points = size.points;
+    ems = size.ems;
+    return size.Refused();
 }
 
 void KvTextFont::AddUser()

@@ -79,6 +79,9 @@ public:
     // The character's glyph has an outline with an area: it leaves ink where it is drawn. False
     // for a character without a glyph and for one the font maps to an empty glyph (a space's).
     bool DrawsInk(SHORT code);
+    // The engine refuses the character's outline for more points, or a longer run, than a letter
+    // may have: true with the outline's points and its length in ems.
+    bool RefusedOutline(uint32_t code, long& points, double& ems);
     // Blanks and controls (a symbol font's space U+F020 among them): they take room or nothing,
     // and no font needs a glyph for them.
     static bool NeedsNoGlyph(uint32_t c)

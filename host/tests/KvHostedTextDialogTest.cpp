@@ -472,35 +472,74 @@ TEST_F(KvHostedTextDialogTest, EveryChoiceIsAppliedStoredAndRedrawn)
     EXPECT_EQ(Run(image), noErr);
 }
 
-// While the chosen font draws none of the headline's characters, a note below the headline box
-// says so, naming the font; it goes once the font draws them.
-TEST_F(KvHostedTextDialogTest, ANoteBelowTheHeadlineSaysWhileTheFontDrawsNone)
+// While the chosen font draws none of the headline's characters a note over the preview says so
+// in the command line's words, naming an installed family that has them, whatever has the focus;
+// OK is refused with a message box, the dialog staying open with the focus in the font list, and
+// taken once another font draws the headline.
+TEST_F(KvHostedTextDialogTest, WhileTheFontDrawsNoneOfTheHeadlineANoteSaysSoAndOkIsRefused)
 {
     StoreString("Current Text", "Big Sale");
     StoreString("Current Font Family", "GFS Porson");
+    const std::string begins = "The font \"GFS Porson\" has a glyph for none of the headline's characters (\"B\" "
+                               "(U+0042), \"i\" (U+0069), \"g\" (U+0067), \"S\" (U+0053), \"a\" (U+0061), \"l\" "
+                               "(U+006C), \"e\" (U+0065)): nothing would be drawn; the installed family \"";
+    std::string note;
+    bool boxShown = false;
     Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
     Step([&](KvPSTextDialog& d) {
         ASSERT_TRUE(app.GetFont());
         EXPECT_STREQ(app.GetFont()->GetFamilyName(), "GFS Porson");
-        EXPECT_STREQ(d.GetHeadlineNote(),
-                     "The font \"GFS Porson\" draws none of these characters.");
+        note = (const char*)d.GetHeadlineNote();
+        EXPECT_EQ(note.substr(0, begins.size()), begins);
+        EXPECT_EQ(note.substr(note.size() - std::min(note.size(), (size_t)11)), "\" has them.") << note;
+        EXPECT_STREQ(d.GetPreview().GetNote(), note.c_str());
+        // The focus elsewhere, in the category list: the note stays.
+        ClickListItem(d, 1027, 1);
+        EXPECT_STREQ(d.GetPreview().GetNote(), note.c_str());
+        EXPECT_TRUE(d.DrawsNothing());
+        ClickItem(d, IDOK);
+    });
+    Step([&](KvPSTextDialog& d) {
+        // The message box over the dialog, which stays open.
+        boxShown = ::GetActiveWindow() != d.m_hWnd && ::IsWindowVisible(d.m_hWnd);
+        KvUiKey(VK_RETURN);
+    });
+    Step([&](KvPSTextDialog& d) {
+        EXPECT_TRUE(boxShown) << "no message box over the open dialog";
         CComboBox* families = (CComboBox*)d.GetDlgItem(1015);
+        EXPECT_EQ(::GetFocus(), families->m_hWnd) << "the font list has the focus";
         const int serif = families->FindStringExact(-1, "DejaVu Serif");
         ASSERT_GE(serif, 1);
-        families->SetFocus();
         families->SetCurSel(serif - 1);
         KvUiKey(VK_DOWN);
         EXPECT_STREQ(app.GetFont()->GetFamilyName(), "DejaVu Serif");
         EXPECT_STREQ(d.GetHeadlineNote(), "");
-        ClickItem(d, IDCANCEL);
+        EXPECT_STREQ(d.GetPreview().GetNote(), "");
+        ClickItem(d, IDOK);
     });
     KvHostImage image = KvFlatImage(200, 100, 0x80);
-    EXPECT_EQ(Run(image), userCanceledErr);
+    EXPECT_EQ(Run(image), noErr);
+    EXPECT_EQ(StoredString(kSettings, "Current Font Family"), "DejaVu Serif");
 }
 
-// The preview's pictures, byte for byte as they were made before the pane kept its background
-// (with the image mapped onto the selection's frame): as the dialog opens, after the first apply,
-// after a change of the headline, the colours and the aspect box; and the pane on the screen
+// A headline the font draws in part: the note names the characters it does not draw, as the
+// command line's line does, and OK is taken.
+TEST_F(KvHostedTextDialogTest, ANoteNamesTheCharactersTheFontDoesNotDraw)
+{
+    StoreString("Current Text", "Sale \xCA\xE1\xEB\xDE");  // "Sale Καλή" in code page 1253
+    StoreString("Current Font Family", "GFS Porson");
+    Step([&](KvPSTextDialog&) { KvUiAdvanceClock(250); });
+    Step([&](KvPSTextDialog& d) {
+        EXPECT_STREQ(d.GetHeadlineNote(), "The font \"GFS Porson\" has no glyph for \"S\" (U+0053), \"a\" (U+0061), "
+                                          "\"l\" (U+006C), \"e\" (U+0065); they are not drawn.");
+        EXPECT_STREQ(d.GetPreview().GetNote(), d.GetHeadlineNote());
+        EXPECT_FALSE(d.DrawsNothing());
+        ClickItem(d, IDOK);
+    });
+    KvHostImage image = KvFlatImage(200, 100, 0x80);
+    EXPECT_EQ(Run(image), noErr);
+}
+
 // shows each one as composed.
 TEST_F(KvHostedTextDialogTest, ThePreviewsPicturesAreTheOnesItHasAlwaysComposedAndTheScreenShowsThem)
 {

@@ -1,6 +1,7 @@
 #include "plugin/app/KvPSTextDialog.h"
 
 #include "KvApp/KvApp.h"
+#include "KvText/KvHeadlineGlyphs.h"
 #include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontChoice.h"
 #include "KvUtil2/KvSplitPath.h"
@@ -495,39 +496,64 @@ void KvPSTextDialog::ApplyFont(int styleWord)
     UpdateHeadlineNote();
 }
 
+namespace {
+
+// Lines of the command line's wording as sentences: each begins with a capital and ends with a
+// full stop.
+CString AsSentences(const std::string& lines)
+{
+    std::string out;
+    for (size_t at = 0; at < lines.size();) {
+        size_t end = lines.find('\n', at);
+        if (end == std::string::npos)
+            end = lines.size();
+        std::string line = lines.substr(at, end - at);
+        if (!line.empty() && line[0] >= 'a' && line[0] <= 'z')
+            line[0] = (char)(line[0] - 'a' + 'A');
+        out += (out.empty() ? "" : "\n") + line + ".";
+        at = end + 1;
+    }
+    return CString(out.c_str());
+}
+
+}  // namespace
+
 void KvPSTextDialog::UpdateHeadlineNote()
 {
     if (initialising || !headlineCombo.m_hWnd)
         return;
     KvInterfacePtr<IKvTextFont> font = application->GetFont();
-    KvTextFont* engineFont = font ? dynamic_cast<KvTextFont*>(font.Get()) : nullptr;
-    // The characters the filter draws for the headline's bytes, converted as the filter does.
+    const bool engineFont = font && dynamic_cast<KvTextFont*>(font.Get()) && font->IsLoaded();
     const std::string bytes = application->GetText() ? application->GetText() : "";
-    std::vector<char16_t> characters(bytes.size() + 1);
-    characters.resize((size_t)KvPSTextPlugin::ConvertText(font.Get(), characters.data(), bytes.data(), (int)bytes.size()));
-    bool inked = false, drawn = false;
-    for (char16_t c : characters) {
-        if (KvTextFont::NeedsNoGlyph(c))
-            continue;
-        inked = true;
-        if (engineFont && engineFont->DrawsInk((SHORT)c)) {
-            drawn = true;
-            break;
-        }
-    }
-    headlineNote = engineFont && inked && !drawn
-                       ? CString("The font \"") + font->GetFamilyName() +
-                             "\" draws none of these characters."
-                       : CString();
-    HWND edit = ::GetWindow(headlineCombo.m_hWnd, GW_CHILD);
-    if (!edit)
-        edit = headlineCombo.m_hWnd;
-    if (headlineNote.IsEmpty()) {
-        ::SendMessage(edit, EM_HIDEBALLOONTIP, 0, 0);
+    // The family looked for below takes a look at other fonts: it is looked for again only when
+    // the font or the headline changed.
+    const std::string key =
+        engineFont ? std::string(font->GetFullName()) + '\n' + font->GetFileName() + '\n' + bytes : std::string("\n");
+    if (key == headlineNoteKey)
         return;
+    headlineNoteKey = key;
+    KvHeadlineGlyphs glyphs;
+    if (engineFont) {
+        // The characters the filter draws for the headline's bytes, converted as the filter does.
+        std::u16string characters(bytes.size() + 1, u'\0');
+        characters.resize((size_t)std::max(
+            0, KvPSTextPlugin::ConvertText(font.Get(), characters.data(), bytes.data(), (int)bytes.size())));
+        glyphs = KvHeadlineFontOf(font.Get());
+        KvLookUpHeadlineGlyphs(font.Get(), characters, glyphs);
     }
-    const EDITBALLOONTIP tip{sizeof(EDITBALLOONTIP), "Nothing to draw", headlineNote, TTI_WARNING};
-    ::SendMessage(edit, EM_SHOWBALLOONTIP, 0, (LPARAM)&tip);
+    drawsNothing = glyphs.DrawsNothing();
+    std::string said;
+    if (drawsNothing) {
+        const std::string family = KvHeadlineFamilyWithGlyphs(
+            [this] { return application->GetFontManager().Get(); }, glyphs, font->GetStyleWord(),
+            KvPSTextPlugin::kHeadlineLimit);
+        said = KvHeadlineNothingDrawn(glyphs, family, "");
+    } else {
+        said = KvHeadlineNotDrawn(glyphs, false);
+    }
+    headlineNote = AsSentences(said);
+    const char* title = headlineNote.IsEmpty() ? "" : drawsNothing ? "Nothing to draw" : "Characters not drawn";
+    preview.SetNote(title, headlineNote);
 }
 
 LONG KvPSTextDialog::CodePageOf(IKvTextFontFamilyMan* family, int styleWord)
@@ -698,6 +724,15 @@ void KvPSTextDialog::OnOK()
 {
     // What the user typed or chose last is what OK renders, timer or no timer.
     ApplyPending();
+    // A look of which nothing would be drawn is not taken: the dialog stays open, says why, and
+    // the font list has the focus for another choice. The dialog nobody sees is closed all the
+    // same: the run then fails with the reason.
+    if (drawsNothing && !pressOkWhenOpen) {
+        KvUiTrace("ok refused");
+        MessageBox(headlineNote, "Nothing to draw", MB_OK | MB_ICONEXCLAMATION);
+        fontCombo.SetFocus();
+        return;
+    }
     SaveSettings();
     CDialog::OnOK();
 }

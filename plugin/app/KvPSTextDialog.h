@@ -15,6 +15,7 @@
 #include "plugin/ui/KvPSImageListBox.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class KvPSTextEffect;
@@ -79,9 +80,11 @@ public:
     KvPSTextPreview& GetPreview() { return preview; }
     bool IsInitialising() const { return initialising; }
     const CString& GetTexturePath() const { return texturePath; }
-    // The note shown below the headline box while the font draws none of the headline's
-    // characters; empty while it draws some.
+    // The note the preview shows while the font does not draw every one of the headline's
+    // characters (the command line's line for them); empty while it draws them all.
     const CString& GetHeadlineNote() const { return headlineNote; }
+    // The font draws none of the headline's characters: OK is refused.
+    bool DrawsNothing() const { return drawsNothing; }
 
     virtual void OnTimerEvent(UINT_PTR id);
 
@@ -150,8 +153,9 @@ protected:
     // the dialog's face has none of the page's characters, the family's own face at its height.
     // The box keeps its height.
     void ShowHeadlineInCodePage(LONG codePage, const char* family);
-    // After the headline or the font changed: the note below the headline box while the font
-    // draws none of the headline's characters, as the box notes a character it refuses.
+    // After the headline or the font changed: the note over the preview while the font does not
+    // draw every one of the headline's characters, naming those it does not draw, and where it
+    // draws none an installed family that has them.
     void UpdateHeadlineNote();
     // The code page of the font a family gives for the style word (loaded for the look, where it
     // was not).
@@ -186,6 +190,8 @@ protected:
     UINT_PTR familyTimer = 0;
     CString texturePath;
     CString headlineNote;
+    std::string headlineNoteKey;  // the font and the headline the note was made for (empty: none yet)
+    bool drawsNothing = false;
     bool pressOkWhenOpen = false;
     bool settingsSaved = false;
 

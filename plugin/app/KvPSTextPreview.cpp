@@ -314,6 +314,70 @@ void KvPSTextPreview::OnPaint()
                      SRCCOPY);
         }
     }
+    if (!note.IsEmpty())
+        PaintNote(dc->GetSafeHdc());
     EndPaint(&paint);
     KvUiTraceMark("preview");
+    if (!note.IsEmpty())
+        KvUiTraceMark("note");
+}
+
+void KvPSTextPreview::SetNote(const CString& title, const CString& text)
+{
+    if (title == noteTitle && text == note)
+        return;
+    noteTitle = title;
+    note = text;
+    if (m_hWnd)
+        Invalidate(FALSE);
+}
+
+void KvPSTextPreview::PaintNote(HDC dc)
+{
+    constexpr int kMargin = 4, kPadding = 4;
+    CRect client;
+    GetClientRect(&client);
+    // In the dialog's face, the title in its bold.
+    HFONT face = GetParent() ? (HFONT)GetParent()->SendMessage(WM_GETFONT) : nullptr;
+    LOGFONT bold{};
+    HFONT titleFont = nullptr;
+    if (face && ::GetObject(face, sizeof bold, &bold)) {
+        bold.lfWeight = FW_BOLD;
+        titleFont = ::CreateFontIndirect(&bold);
+    }
+    const UINT format = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX;
+    const int width = std::max(1, (int)client.Width() - 2 * (kMargin + kPadding));
+    const HGDIOBJ old = ::SelectObject(dc, titleFont ? (HGDIOBJ)titleFont : (HGDIOBJ)face);
+    RECT title{0, 0, width, 0};
+    if (!noteTitle.IsEmpty())
+        ::DrawText(dc, noteTitle, noteTitle.GetLength(), &title, format | DT_CALCRECT);
+    else
+        title.bottom = 0;
+    ::SelectObject(dc, face);
+    RECT text{0, 0, width, 0};
+    ::DrawText(dc, note, note.GetLength(), &text, format | DT_CALCRECT);
+    // The box keeps inside the pane: a text longer than the pane is cut at its foot.
+    RECT box{client.left + kMargin, client.top + kMargin, client.right - kMargin,
+             client.top + kMargin + 2 * kPadding + (title.bottom - title.top) + (text.bottom - text.top)};
+    box.bottom = std::min(box.bottom, client.bottom - kMargin);
+    HBRUSH fill = ::CreateSolidBrush(::GetSysColor(COLOR_INFOBK));
+    HBRUSH edge = ::CreateSolidBrush(::GetSysColor(COLOR_INFOTEXT));
+    ::FillRect(dc, &box, fill);
+    ::FrameRect(dc, &box, edge);
+    ::DeleteObject(fill);
+    ::DeleteObject(edge);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
+    RECT at{box.left + kPadding, box.top + kPadding, box.right - kPadding, box.bottom - kPadding};
+    if (!noteTitle.IsEmpty()) {
+        ::SelectObject(dc, titleFont ? (HGDIOBJ)titleFont : (HGDIOBJ)face);
+        ::DrawText(dc, noteTitle, noteTitle.GetLength(), &at, format);
+        at.top += title.bottom - title.top;
+        ::SelectObject(dc, face);
+    }
+    if (at.top < at.bottom)
+        ::DrawText(dc, note, note.GetLength(), &at, format);
+    ::SelectObject(dc, old);
+    if (titleFont)
+        ::DeleteObject(titleFont);
 }

@@ -38,6 +38,11 @@ public:
     // or painted, and the headline is not laid out at the pane's size.
     void SetUnseen(bool unseen) { this->unseen = unseen; }
 
+    // A note over the top of the pane, above the picture: a bold title and the text below it,
+    // wrapped to the pane's width. Empty texts take it away. The composed picture is not changed.
+    void SetNote(const CString& title, const CString& text);
+    const CString& GetNote() const { return note; }
+
     // What a test looks at: the composed picture and the selection's place in it.
     IKvGfxSurface* GetOffscreen() const { return offscreen.Get(); }
     bool IsCreated() const { return created; }
@@ -62,6 +67,8 @@ private:
     // The checkerboard, the image and the frame on the offscreen surface: copied from the kept
     // background, which is drawn on the first call; drawn directly where it cannot be kept.
     void DrawBackground(const KvRect& r);
+    // The note on the window's device context, over the copied picture.
+    void PaintNote(HDC dc);
 
     KvInterfacePtr<IKvGfxSurface> offscreen;
     KvInterfacePtr<IKvGfxSurface> background;
@@ -71,6 +78,7 @@ private:
     bool created = false;
     bool unseen = false;
     KvRect selection;
+    CString noteTitle, note;
     // The source surface holds the framework's source image: the visible part of the image read
     // at 1 / sourceFactor, placed at its image position divided by the factor.
     int sourceFactor = 1;
