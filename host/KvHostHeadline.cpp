@@ -171,21 +171,19 @@ public:
         found.family = choice.font->GetFamilyName();
         found.style = choice.font->GetStyleName();
         found.codePage = choice.font->GetCodePage(0);
-        if (headline) {
+        KvTextFont* engineFont = dynamic_cast<KvTextFont*>(choice.font.Get());
+        if (headline && engineFont) {
             for (char16_t c : KvHostHeadlineCharacters(headline(found), found.codePage)) {
                 if (KvTextFont::NeedsNoGlyph(c))
                     continue;
-                // A glyph draws ink only where its outline has an area: a font may map a letter
-                // to an empty glyph (the space's), which draws nothing whatever the map says.
-                KvDrawGlyphMetrics* metrics = nullptr;
-                m_draw->GetCharMetrics(choice.font->GetId(), (SHORT)c, &metrics);
-                const bool ink = metrics && metrics->right > metrics->left && metrics->bottom > metrics->top;
-                if (ink)
+                // A font may map a letter to an empty glyph (the space's), or to one that encloses
+                // no area, which draws nothing whatever the map says.
+                if (engineFont->DrawsInk((SHORT)c))
                     found.someGlyph = true;
                 else if (std::find(found.missingGlyphs.begin(), found.missingGlyphs.end(), c) ==
                          found.missingGlyphs.end()) {
                     found.missingGlyphs.push_back(c);
-                    found.inkless += metrics != nullptr;
+                    found.inkless += engineFont->HasGlyph((SHORT)c);
                     // The engine refuses a glyph of too many points as one the font lacks.
                     const KvFontEngine::OutlineSize size = m_draw->GetEngine()->RefusedOutline(choice.font->GetId(), c);
                     if (size.Refused())

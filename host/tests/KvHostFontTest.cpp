@@ -30,6 +30,8 @@ using Outcome = KvHostOutcome;
 const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
 const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
+// "L" a contour of two points, a line that encloses nothing; "H" a bar (family "Kv Overlap").
+const char kOverlapFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/overlap.ttf";
 // "A" an outline of as many points as a letter may have, "B" one more, "C" one that runs too far.
 const char kBoundsFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/bounds.ttf";
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -570,6 +572,7 @@ TEST_F(KvHostFont, TheLookTheDialogStoredIsCheckedAsOptionsAre)
 TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
 {
     Install(kBlankFont, ".fonts", "blank.ttf");
+    Install(kOverlapFont, ".fonts", "overlap.ttf");
     const std::string in = Input(240, 80);
     struct Case {
         const char* arguments;
@@ -599,6 +602,9 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         {"--font \"Kv Blank\" --text \"Sale I\"",
          "lumvero: the font \"Kv Blank\" draws nothing for \"S\" (U+0053), \"a\" (U+0061), \"l\" (U+006C), "
          "\"e\" (U+0065); they were not drawn\n"},
+        // "L" has a glyph whose contour encloses no area.
+        {"--font \"Kv Overlap\" --text HL", "lumvero: the font \"Kv Overlap\" draws nothing for \"L\" (U+004C); "
+                                            "they were not drawn\n"},
         {"--font \"DejaVu Sans\" --text Hello", ""},
         {"", ""},
     };
