@@ -604,7 +604,7 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
          "\"e\" (U+0065); they were not drawn\n"},
         // "L" has a glyph whose contour encloses no area.
         {"--font \"Kv Overlap\" --text HL", "lumvero: the font \"Kv Overlap\" draws nothing for \"L\" (U+004C); "
-                                            "they were not drawn\n"},
+                                            "it was not drawn\n"},
         {"--font \"DejaVu Sans\" --text Hello", ""},
         {"", ""},
     };
