@@ -166,9 +166,9 @@ void KvVectorDraw::DrawToSurface(const KvInterfacePtr<IKvPolygon>& polygon, cons
         polygon,
         [&](const KvInterfacePtr<IKvPolygon>& shape, const KvInterfacePtr<IKvGfxFill>& fill) {
             KvInterfacePtr<IKvGfxBrush> brush = fill->CreateBrush();
+            const bool nonZero = m_fillRule == FillRule::kNonZero || fill->GetTag() == kFillNonZero;
             if (brush)
-                brush->FillPolygon(m_target, shape, fill->GetTag() == kFillNonZero, &transform, &params, nullptr,
-                                   nullptr);
+                brush->FillPolygon(m_target, shape, nonZero, &transform, &params, nullptr, nullptr);
         },
         [&](const KvInterfacePtr<IKvGfxFill>& penFill) {
             penBrush = penFill->CreateBrush();

@@ -91,6 +91,14 @@ public:
     // settings object: they come back as null (and are let go all the same).
     std::shared_ptr<KvVectorPenProperties2> ExchangePen(const std::shared_ptr<KvVectorPenProperties2>& pen);
     const std::shared_ptr<KvVectorBrushProperties>& GetBrush() const { return m_brush; }
+    // The rule the brush's fill is painted by onto a surface: the fill's tag chooses (the non-zero
+    // winding rule when it is 1, else even-odd), or the non-zero rule whatever the tag, so that
+    // contours that overlap (a letter's strokes, letters that run into each other) stay filled
+    // where they overlap. Stroke outlines are always painted by the non-zero rule. Callers that
+    // set it set it back.
+    enum class FillRule { kByTag, kNonZero };
+    void SetFillRule(FillRule rule) { m_fillRule = rule; }
+    FillRule GetFillRule() const { return m_fillRule; }
     const std::shared_ptr<KvVectorPenProperties2>& GetPen() const { return m_penProperties; }
     // New settings with their defaults, not installed here.
     static std::shared_ptr<KvVectorPenProperties2> CreatePenProperties();
@@ -148,6 +156,7 @@ private:
     KvInterfacePtr<IKvGfxDrawTarget> m_target;
     std::shared_ptr<KvVectorBrushProperties> m_brush;
     KvInterfacePtr<IKvGfxFill> m_brushFill;
+    FillRule m_fillRule = FillRule::kByTag;
     std::shared_ptr<KvVectorPenProperties2> m_penProperties;
     const KvVDPStrokeSettings* m_pen = nullptr;
     KvInterfacePtr<IKvGfxFill> m_penFill;

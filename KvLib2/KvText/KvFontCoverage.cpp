@@ -1,6 +1,7 @@
 // Coverage: an outline rendered into the engine's 8-bit output (FreeType's rasteriser, or its
 // stroker for an outlined type), into a glyph's own box (the coverage walk of KvGlyphCoverage.cpp,
-// FreeType where the walk declines) and into a buffer of its own.
+// FreeType where the walk declines) and into a buffer of its own; and whether a glyph leaves any
+// ink, by the polygon renderer that fills the headline's letters.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -10,8 +11,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "KvText/KvDraw.h"
 #include "KvText/KvFontEngineShared.h"
 #include "KvText/KvGlyphCoverage.h"
+#include "KvVector/KvPolygon.h"
+#include "KvVector/KvPolygonRenderer.h"
 
 namespace {
 
@@ -166,4 +170,50 @@ bool KvFontEngine::RenderToBuffer(USHORT code, double x, double y, KvDrawBufferR
     record->buffer = bits;
     record->size = width * height;
     return true;
+}
+
+namespace {
+
+// The longer side of a glyph's box in pixels where its ink is looked for: an area the renderer
+// gives no coverage at this size is under 1/255 of a pixel there.
+constexpr double kInkBoxPixels = 256.0;
+
+void AddCoverage(void* context, KvGfxScanLine* line)
+{
+    uint64_t& sum = *static_cast<uint64_t*>(context);
+    for (LONG i = 0; i < line->spanCount; ++i) {
+        const KvGfxSpan& run = line->spans[i];
+        if (run.kind == KV_SPAN_FULL)
+            sum += 255u * (uint64_t)std::max<LONG>(run.x1 - run.x0, 0);
+        else if (run.kind == KV_SPAN_COVERAGE)
+            for (LONG x = run.x0; x < run.x1; ++x)
+                sum += line->coverage[x];
+    }
+}
+
+}  // namespace
+
+bool KvFontEngine::CharDrawsInk(SHORT fontId, USHORT code)
+{
+    Font* f = FindFont(fontId);
+    const Glyph* g = f ? GetGlyph(*f, GlyphIndex(*f, code)) : nullptr;
+    if (!g || g->types.empty())
+        return false;
+    const double w = (double)g->box.xMax - (double)g->box.xMin, h = (double)g->box.yMax - (double)g->box.yMin;
+    if (!(w > 0) || !(h > 0))
+        return false;
+    // The design outline moved to the origin, scaled to the box's size and turned y down.
+    const double scale = kInkBoxPixels / std::max(w, h);
+    const size_t n = g->types.size();
+    std::vector<double> x(n), y(n);
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = ((double)g->x[i] - (double)g->box.xMin) * scale;
+        y[i] = ((double)g->box.yMax - (double)g->y[i]) * scale;
+    }
+    KvInterfacePtr<IKvPolygon> polygon(static_cast<IKvPolygon*>(new KvPolygon()));
+    KvAppendEngineOutline(polygon.Get(), x.data(), y.data(), g->types.data(), (LONG)n, 0, 0);
+    uint64_t sum = 0;
+    KvPolygonRenderer renderer;
+    renderer.RenderClipped({.polygon = polygon.Get(), .nonZeroWinding = true}, &AddCoverage, &sum);
+    return sum > 0;
 }

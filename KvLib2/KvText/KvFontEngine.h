@@ -134,6 +134,10 @@ public:
 
     // Glyphs of the current (or given) type; char codes go through the font's character map.
     SHORT CharGetMetrics(SHORT fontId, USHORT code, KvDrawGlyphMetrics** out);
+    // Whether the character's glyph leaves ink where it is drawn: its outline, filled by the
+    // non-zero rule as the headline's letters are, covers some area. False for a character
+    // without a glyph, an empty glyph and one whose contours enclose nothing (a line).
+    bool CharDrawsInk(SHORT fontId, USHORT code);
     // n >= 0 points, or 1 - needed when capacity is too small; 0 for a glyph without outline.
     SHORT GlyphGetOutline(USHORT code, SHORT capacity, BYTE* types, double* x, double* y, KvDrawOutlineRecord* rec);
     // Advance in output pixels; the box is the ink box of the text at (0, 0). extra design units

@@ -458,7 +458,12 @@ bool KvTextFont::DrawsInk(SHORT code)
         return false;
     KvDrawGlyphMetrics* m = nullptr;
     m_drawText->GetCharMetrics(m_id, code, &m);
-    return m && m->right > m->left && m->bottom > m->top;
+    if (!m || m->right <= m->left || m->bottom <= m->top)
+        return false;
+    // The library's own engine looks at the area the fill would cover; another has only the box.
+    KvDraw* draw = dynamic_cast<KvDraw*>(m_drawText.Get());
+    KvFontEngine* engine = draw ? draw->GetEngine() : nullptr;
+    return !engine || engine->CharDrawsInk(m_id, (USHORT)code);
 }
 
 bool KvTextFont::RefusedOutline(uint32_t code, long& points, double& ems)

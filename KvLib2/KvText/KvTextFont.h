@@ -76,8 +76,10 @@ public:
     bool IsLoaded() override { return !m_notLoaded; }
     SHORT Reserved21(void*, void*, void*, void*, void*) override { return 0; }
     bool HasGlyph(SHORT code) override;
-    // The character's glyph has an outline with an area: it leaves ink where it is drawn. False
-    // for a character without a glyph and for one the font maps to an empty glyph (a space's).
+    // The character's glyph has an outline with an area: it leaves ink where it is drawn, filled
+    // by the non-zero rule as the headline's letters are. False for a character without a glyph,
+    // for one the font maps to an empty glyph (a space's) and for one whose contours enclose no
+    // area (a line).
     bool DrawsInk(SHORT code);
     // The engine refuses the character's outline for more points, or a longer run, than a letter
     // may have: true with the outline's points and its length in ems.

@@ -148,13 +148,14 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
                 kept = &d;
 
     // 3, 4. Edges of the polygon and the clip; a polygon that adds fewer than three edges to the
-    // clip's four has nothing to fill.
+    // clip's four has nothing to fill. Its uncovered runs are the whole clip all the same: a call
+    // that asks for them gets them, whatever the polygon adds (a line, or nothing).
     KvPolygonClipRects clip{clipRects, clipCount};
     const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &clip, 1}};
     // Sorted only for a sweep: a drawing by area needs no order among its edges.
     const DWORD edgeCount = kept ? 0 : BuildEdges(inputs, transform, false);
     m_renderEdgeCount = edgeCount;
-    if (!kept && edgeCount <= 6)
+    if (!kept && edgeCount <= 6 && !request.uncoveredRuns)
         return;
     m_spanCount = 0;
 

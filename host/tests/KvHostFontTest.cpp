@@ -33,6 +33,8 @@ const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
 const char kSymbolFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
 const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
+// "L" a contour of two points, a line that encloses nothing; "H" a bar (family "Kv Overlap").
+const char kOverlapFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/overlap.ttf";
 // "A" an outline of as many points as a letter may have, "B" one more, "C" one that runs too far.
 const char kBoundsFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/bounds.ttf";
 const char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -669,6 +671,7 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
 {
     Install(kBlankFont, ".fonts", "blank.ttf");
     Install(kSymbolFont, ".fonts", "symbol.ttf");
+    Install(kOverlapFont, ".fonts", "overlap.ttf");
     const std::string in = Input(240, 80);
     struct Case {
         const char* arguments;
@@ -703,6 +706,9 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         // A symbol font's characters are named as typed: "B", which stands for its U+F042.
         {"--font \"Tiny Symbol\" --text AB",
          "lumvero: the font \"Tiny Symbol\" has no glyph for \"B\" (U+0042); it was not drawn\n"},
+        // "L" has a glyph whose contour encloses no area.
+        {"--font \"Kv Overlap\" --text HL", "lumvero: the font \"Kv Overlap\" draws nothing for \"L\" (U+004C); "
+                                            "it was not drawn\n"},
         {"--font \"DejaVu Sans\" --text Hello", ""},
         {"", ""},
     };

@@ -488,5 +488,8 @@ void KvPSLayer::RenderOutline()
     // One draw: the brush pass first, the pen pass second; each masks the alpha, so with both
     // only what both cover remains.
     KvPSVectorDrawScope scope(m_surface, brush, pen ? &stroke : nullptr, pen ? pen->fill.Get() : nullptr);
+    // The headline is one fill by the non-zero rule, as font rasterisers fill letters: where a
+    // letter's contours overlap, or letters run into each other, the ink stays.
+    scope.Get().SetFillRule(KvVectorDraw::FillRule::kNonZero);
     scope.Get().Draw(letters, matrices, params);
 }

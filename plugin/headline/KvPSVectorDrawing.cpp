@@ -20,4 +20,5 @@ KvPSVectorDrawScope::~KvPSVectorDrawScope()
     m_draw.SetBrush(KvInterfacePtr<IKvGfxFill>());
     m_draw.SetPen(nullptr, KvInterfacePtr<IKvGfxFill>());
     m_draw.SetTargetSurface(KvInterfacePtr<IKvGfxDrawTarget>());
+    m_draw.SetFillRule(KvVectorDraw::FillRule::kByTag);
 }

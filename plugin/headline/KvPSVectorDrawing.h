@@ -6,7 +6,8 @@
 
 KvVectorDraw& KvPSGetVectorDraw();
 
-// Sets target, brush fill and pen for one scope of drawing and clears them on exit.
+// Sets target, brush fill and pen for one scope of drawing and clears them on exit, the fill
+// rule with them.
 class KvPSVectorDrawScope {
 public:
     KvPSVectorDrawScope(IKvGfxSurface* target, IKvGfxFill* brush, const KvVDPStrokeSettings* pen, IKvGfxFill* penFill);

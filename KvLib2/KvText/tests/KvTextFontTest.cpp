@@ -255,3 +255,25 @@ TEST(KvTextFont, FontsWithoutAUnicodeMapAreAddedAgainWithTheOtherMaps)
     EXPECT_FALSE(none->HasGlyph('A'));
     EXPECT_EQ(h.draw->GetEngine()->GetFontCount(), 2u);  // the refused tries left nothing behind
 }
+
+// A glyph draws ink where its outline, filled by the non-zero rule as the headline's letters
+// are, covers an area (overlap.ttf): overlapping bars, a bar, a ring; not a contour of two points
+// (a line, whose box is not empty), the space without outline, nor a character without a glyph.
+TEST(KvTextFont, AGlyphDrawsInkWhereItsOutlineCoversAnArea)
+{
+    KvDrawHolder h;
+    SHORT option = 0;
+    KvInterfacePtr<IKvTextFont> made(
+        KvTextFont::CreateFromFile(h.text(), TestFont("overlap.ttf").c_str(), &option, false));
+    auto* font = dynamic_cast<KvTextFont*>(made.Get());
+    ASSERT_TRUE(font);
+    const struct {
+        char c;
+        bool glyph, ink;
+    } cases[] = {{'X', true, true}, {'W', true, true}, {'O', true, true}, {'H', true, true},
+                 {'L', true, false}, {' ', true, false}, {'A', false, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(font->HasGlyph(c.c), c.glyph) << c.c;
+        EXPECT_EQ(font->DrawsInk(c.c), c.ink) << c.c;
+    }
+}

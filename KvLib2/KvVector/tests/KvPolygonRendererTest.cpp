@@ -347,6 +347,40 @@ TEST(KvPolygonRenderer, UncoveredRunsFillTheClipOutsideThePolygon)
     EXPECT_TRUE(SameSpans(cap.rows[0].spans, Spans({{0, 4, 0}, {4, 4, 2}, {4, 8, 1}, {8, 8, 2}, {8, 12, 0}})));
 }
 
+// A polygon that encloses nothing (no contours, a line of two edges, two such lines) covers no
+// pixel, so the uncovered runs are the whole clip, each row once, under either fill rule: a
+// masking fill clears everything it is drawn over, however few edges the polygon adds.
+TEST(KvPolygonRenderer, UncoveredRunsOfAPolygonWithoutAreaAreTheWholeClip)
+{
+    const std::vector<std::vector<Contour>> inputs = {
+        {},                                                     // no contours
+        {{{2.3f, 5.8f}, {9.6f, 0.2f}}},                         // a line: two edges
+        {{{2.3f, 5.8f}, {9.6f, 0.2f}}, {{1, 1}, {11, 5}}},      // two lines
+        {{{3, 1}, {6, 4}, {9, 7}}},                             // three points on one line
+    };
+    const KvRect clip(0, 0, 12, 6);
+    for (bool nonZero : {false, true})
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            auto poly = KvMakePolygon(inputs[i]);
+            KvCoverageCapture cap;
+            KvPolygonRenderer r;
+            r.RenderClipped(
+                {.polygon = poly, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = nonZero, .uncoveredRuns = true},
+                &KvCoverageCapture::Callback, &cap);
+            EXPECT_EQ(cap.order.size(), 6u) << i << " non-zero " << nonZero;
+            for (LONG y = 0; y < 6; ++y) {
+                LONG runs = 0;
+                int coverage = 0;
+                for (const KvGfxSpan& s : cap.rows[y].spans)
+                    runs += s.x1 - s.x0;
+                for (const auto& [x, c] : cap.rows[y].pixels)
+                    coverage += c;
+                EXPECT_EQ(runs, 12) << i << " non-zero " << nonZero << " row " << y;
+                EXPECT_EQ(coverage, 0) << i << " non-zero " << nonZero << " row " << y;
+            }
+        }
+}
+
 TEST(KvPolygonRenderer, MaskWeightsAndClipsTheCoverage)
 {
     // The mask covers columns 0..7 of rows 0..3: 255 masks out, 0 keeps, 128 halves.

@@ -18,6 +18,10 @@ bounds.ttf  the bounds of an outline the font engine draws (2048 points, 96 ems 
             on an em of 2048: "A" is a circle of 2048 points (at the bound), "B" one of 2049,
             "C" a zigzag of 202 points running 97.2 ems; the space has no outline and no other
             character a glyph (family "Kv Bounds").
+overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
+            bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
+            square ring (its hole the other way round), "L" one contour of two points, a line
+            from (100, 0) to (900, 800) that encloses nothing, "H" a bar; the space has no outline.
 """
 import math
 import struct
@@ -226,3 +230,66 @@ open("pair.ttc", "wb").write(collection([
     rect_face("Kv Pair Latin", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0),
     rect_face("Kv Pair Cyrillic", [(0x21, 0x7E), (0x400, 0x45F)], (100, 0, 300, 500), 400, 1 << 2),
 ]))
+
+
+def glyph_contours(contours):
+    # every point on the curve; a contour's points in the order given (its direction)
+    pts = [p for c in contours for p in c]
+    xs_, ys_ = [p[0] for p in pts], [p[1] for p in pts]
+    data = struct.pack(">hhhhh", len(contours), min(xs_), min(ys_), max(xs_), max(ys_))
+    last = -1
+    for c in contours:
+        last += len(c)
+        data += struct.pack(">H", last)
+    data += struct.pack(">H", 0) + bytes([1] * len(pts))
+    x = y = 0
+    xs = ys = b""
+    for px, py in pts:
+        xs += struct.pack(">h", px - x)
+        ys += struct.pack(">h", py - y)
+        x, y = px, py
+    data += xs + ys
+    return data + b"\0" * (-len(data) % 4)
+
+
+def make_overlap():
+    # clockwise with y up, as TrueType draws its outer contours
+    def box(x0, y0, x1, y1):
+        return [(x0, y0), (x0, y1), (x1, y1), (x1, y0)]
+
+    first, last = 0x20, 0x7E
+    glyphs = [
+        glyph_contours([box(50, -100, 450, 700)]),                     # .notdef
+        b"",                                                           # space
+        glyph_contours([box(100, 300, 900, 500), box(400, 0, 600, 800)]),  # X: a cross of two bars
+        glyph_contours([box(0, 0, 800, 700)]),                         # W: wider than its advance
+        glyph_contours([box(100, 0, 900, 800), box(300, 200, 700, 600)[::-1]]),  # O: a square ring
+        glyph_contours([[(100, 0), (900, 800)]]),                      # L: a line, no area
+        glyph_contours([box(100, 0, 500, 800)]),                       # H: a bar
+    ]
+    count = len(glyphs)
+    offsets = [0]
+    for g in glyphs:
+        offsets.append(offsets[-1] + len(g))
+    glyf = b"".join(glyphs)
+    loca = struct.pack(">%dI" % (count + 1), *offsets)
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+                       0, -100, 900, 800, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 1000, 0, 0, 900, 1, 0, 0, 0, 0, 0, 0, 0,
+                       count)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 8, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    advances = [(500, 50), (250, 0), (1000, 100), (500, 0), (1000, 100), (1000, 100), (600, 100)]
+    hmtx = b"".join(struct.pack(">Hh", a, l) for a, l in advances)
+    letters = {" ": 1, "X": 2, "W": 3, "O": 4, "L": 5, "H": 6}
+    ids = [letters.get(chr(c), 0) for c in range(first, last + 1)]
+    cmap = cmap_ids(first, last, ids)
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 700, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
+    os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", 1, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    names = [(1, "Kv Overlap"), (2, "Regular"), (4, "Kv Overlap Regular")]
+    return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
+                 "OS/2": os2, "post": post, "name": name_table(names), "cmap": cmap})
+
+
+open("overlap.ttf", "wb").write(make_overlap())
