@@ -10,8 +10,6 @@
 
 namespace {
 
-}
-
 // An engine and font list of the host's own: the plug-in's start the same way, from the same
 // folders and the same name cache, and choose the same fonts.
 class HostFontList {
@@ -143,21 +141,6 @@ bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font
 std::string KvHostCodePageName(LONG codePage)
 {
     return codePage == 0 ? std::string("1252") : std::to_string(codePage);
-}
-
-std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage)
-{
-    std::u16string out;
-    if (bytes.empty())
-        return out;
-    const UINT page = codePage == 0 ? CP_ACP : (UINT)codePage;
-    const int n = MultiByteToWideChar(page, 0, bytes.data(), (int)bytes.size(), nullptr, 0);
-    if (n <= 0)
-        return out;
-    std::vector<WCHAR> wide((size_t)n);
-    MultiByteToWideChar(page, 0, bytes.data(), (int)bytes.size(), wide.data(), n);
-    out.assign(wide.begin(), wide.end());
-    return out;
 }
 
 std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font)

@@ -22,9 +22,6 @@ using KvHostHeadlineFont = KvHeadlineGlyphs;
 KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
                                           const std::function<std::string(const KvHostHeadlineFont&)>& headline = {});
 
-// The characters the plug-in draws for headline bytes of the code page: a symbol font's byte b
-// stands for U+F000 | b.
-std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage);
 // A font's code page as messages name it: the Western page 1252 for a font that names none.
 std::string KvHostCodePageName(LONG codePage);
 

@@ -70,7 +70,7 @@ std::string SavedHeadlineReadAgainNote(const std::string& saved, const std::stri
         return std::string();
     const KvHostHeadlineFont before = KvFindHostHeadlineFont(storedFamily, storedStyle);
     if (before.family.empty() || strcasecmp(before.family.c_str(), storedFamily.c_str()) != 0 ||
-        KvHostHeadlineCharacters(saved, before.codePage) == KvHostHeadlineCharacters(saved, font.codePage))
+        KvHeadlineCharacters(saved, before.codePage) == KvHeadlineCharacters(saved, font.codePage))
         return std::string();
     return "the saved headline was stored for \"" + before.family + "\" (code page " + KvHostCodePageName(before.codePage) +
            "); \"" + font.family + "\" reads its bytes in code page " + KvHostCodePageName(font.codePage) +
@@ -251,7 +251,7 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
     for (size_t i = 0; i < shown.size(); ++i)
         breaks += shown[i] == '\n' || (shown[i] == '\r' && (i + 1 == shown.size() || shown[i + 1] != '\n'));
     // Blanks and controls (a tab, DEL, a symbol font's space) draw nothing in any font.
-    const std::u16string characters = KvHostHeadlineCharacters(drawn, m_font->codePage);
+    const std::u16string characters = KvHeadlineCharacters(drawn, m_font->codePage);
     if (drawn.empty())
         m_notes += std::string(whose) + " is empty: nothing was drawn\n";
     else if (std::all_of(characters.begin(), characters.end(), [](char16_t c) { return KvTextFont::NeedsNoGlyph(c); }))
