@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/KvWinTypes.h"
+#include "KvText/KvOutlineBounds.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,13 +26,12 @@ struct KvHostHeadlineFont {
     std::vector<uint32_t> missingGlyphs;
     // How many of missingGlyphs have a glyph, an empty one.
     size_t inkless = 0;
-    // Those of missingGlyphs whose glyph is refused for an outline of more points, or running
-    // further, than a letter may have (KvFontEngine::kOutlinePointLimit, kOutlineEmLimit), with
-    // their points and ems; in the headline's order.
+    // Those of missingGlyphs whose glyph is refused for an outline that runs further, or crosses
+    // itself more often, than a letter may (KvText/KvOutlineBounds.h), with what it costs; in the
+    // headline's order.
     struct TooComplex {
         uint32_t character;
-        long points;
-        double ems;
+        KvOutlineCost cost;
     };
     std::vector<TooComplex> tooComplex;
     // Some character of the headline that needs a glyph has one that draws ink.
@@ -47,7 +47,7 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 std::u16string KvHostHeadlineCharacters(const std::string& bytes, LONG codePage);
 
 // The lines that tell which characters were not drawn for want of glyphs, and which for an
-// outline too complex to draw with its points and the bound (the first few of each), and in which
+// outline too complex to draw with what it costs and the bounds (the first few of each), and in which
 // font; empty when every one has its glyph.
 std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font);
 

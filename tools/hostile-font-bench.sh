@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Times whole host runs with the made hostile fonts (bench/make_hostile_fonts.py: letters that are
 # a star of 3000 points, of 8000 conic points, a contour that winds 300 times, 8000 off-curve
-# points at random places, a comb of 4000 thin teeth, and a star of 400 points drawn 80 times one
-# unit apart, all of them past the bounds of an outline the font engine draws, and outlines just
-# under those bounds: 201 off-curve points across the letter, 2048 in a small box, a circle of
-# 44 points drawn 34 times one unit apart), each run's processor time (user + system), wall time
-# and peak resident memory, one line a run; a run whose letters are all refused shows "refused":
+# points at random places, a comb of 4000 thin teeth, a star of 400 points drawn 80 times one
+# unit apart, 32,000 points of rings inside one another, and 2048 off-curve points in a small
+# box, all of them past the bounds of an outline the font engine draws (KvLib2/KvText/
+# KvOutlineBounds.h), and outlines just under those bounds: 201 off-curve points across the
+# letter, some 370 in a small box, a circle of 44 points drawn 34 times one unit apart, and rings
+# of some 10,000 points), each run's processor time (user + system), wall time and peak resident
+# memory, one line a run; a run whose letters are all refused shows "refused":
 #
 #   effects   "AgW" on 500 x 500, at --threads 1 and at the default threads: one effect of each of
 #             the 14 categories (a stroking one where the category has it), then Steel, Neon Text,
@@ -112,8 +114,8 @@ run() {  # font effect width height [threads]
   rm -f "$work/out.png"
 }
 
-fonts=("Kv Star" "Kv Conic" "Kv Winding" "Kv Scatter" "Kv Comb" "Kv Stack" "Kv Bound Scatter" "Kv Bound Dense"
-  "Kv Bound Stack")
+fonts=("Kv Star" "Kv Conic" "Kv Winding" "Kv Scatter" "Kv Comb" "Kv Stack" "Kv Rings" "Kv Dense" "Kv Bound Scatter"
+  "Kv Bound Dense" "Kv Bound Stack" "Kv Bound Rings")
 [ -n "${KV_BENCH_FONTS:-}" ] && IFS=, read -r -a fonts <<<"$KV_BENCH_FONTS"
 pick() {  # the effects of KV_BENCH_EFFECTS that are among the arguments, or all of them
   local e
