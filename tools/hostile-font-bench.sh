@@ -47,10 +47,11 @@
 # drawings), which costs memory where several layers' strokes are kept at once (Kv Comb, Kv Conic)
 # and saves building and collecting them in every band.
 #
-# Since the font engine refuses a letter of more than 2048 points or running more than 96 ems,
-# every letter of the six first fonts is refused: the run fails at its check of the look, before
-# the picture is read (6 MB, 0.02 s at every size). The outlines just under the bounds, peak MB
-# and processor s at --threads 1 (the default threads alike at 500 x 500):
+# While the font engine refused a letter of more than 2048 points or running more than 96 ems,
+# every letter of the six first fonts was refused: the run fails at its check of the look, before
+# the picture is read (6 MB, 0.02 s at every size). The outlines then just under the bounds (Kv
+# Bound Dense was what is now Kv Dense), peak MB and processor s at --threads 1 (the default
+# threads alike at 500 x 500):
 #
 #                      500 x 500, all effects   10000 x 7500              30000 x 3000
 #   Kv Bound Scatter   18 MB 0.5 s              6.4-7.4 s, 328-334 MB     6-8 s, 337-363 MB
@@ -61,9 +62,9 @@
 #   (a real font's "AgW" in NeonFilled: 6.0 s 296 MB on 10000 x 7500, 5.7 s 302 MB on 30000 x 3000)
 #
 # At 30000 x 3000 the letters are three times as large as at 10000 x 7500, and the wide strokes
-# of 2048 points crossing in a small box are drawn by area, nearly all their work the rows that
-# their edges cross whole. Since those rows are shared out four a step (two with SSE2), without
-# a branch where an edge stays within two pixels of a row, to the same bits, Kv Bound Dense takes
+# of 2048 points crossing in a small box (now Kv Dense) are drawn by area, nearly all their work
+# the rows that their edges cross whole. Since those rows are shared out four a step (two with SSE2), without
+# a branch where an edge stays within two pixels of a row, to the same bits, that letter took
 # (processor s at --threads 1, the same machine and run, callgrind's instructions beside):
 #
 #                                      before                   after

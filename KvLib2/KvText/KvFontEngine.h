@@ -208,7 +208,7 @@ private:
     // Glyph index for a character code in the font's selected map; 0 when none.
     unsigned GlyphIndex(const Font& f, USHORT code) const;
     // Loads the outline in design units; false when the glyph has none, cannot load or is past
-    // the bounds of an outline (kOutlinePointLimit, kOutlineEmLimit).
+    // the bounds of an outline (KvText/KvOutlineBounds.h).
     bool LoadDesign(const Font& f, unsigned glyph) const;
     // The glyph from the font's cache, read on first use; null when it cannot be read.
     const Glyph* GetGlyph(Font& f, unsigned index);
