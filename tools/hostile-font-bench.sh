@@ -77,6 +77,37 @@
 #                 FinePrintBlendOutlineDuo 5.9 s                4.3 s
 #   (DejaVu Sans in NeonFilled at 30000 x 3000: 48.0 G instructions before and after, most of them
 #   reading and writing the picture's PNG; peak memory unchanged, at most 630 MB)
+#
+# Since the font engine refuses a letter by what it costs (KvLib2/KvText/KvOutlineBounds.h: its
+# length, and its points and self-crossings together) rather than by 2048 points, the letters
+# of real fonts of thousands of points are drawn (Zainer's initials, EB Garamond's, the kanji of
+# Oradano-mincho-GSRR), the six first fonts are still refused for their length, Kv Rings for its
+# points and Kv Dense (the earlier Kv Bound Dense) for its crossings. Peak MB and processor s at
+# --threads 1 on a machine shared with other builds (before and after on the same day, so both
+# run some 1.5 to 2 times the figures above):
+#
+#                      500 x 500, all effects   10000 x 7500              30000 x 3000
+#   before
+#   Kv Bound Dense     58 MB 0.9 s              Neon 12.5 s 415 MB,       Neon 24.8 s, NeonFilled
+#   (now Kv Dense)                              NeonFilled 11.4 s 447 MB, 21.9 s 630 MB, others
+#                                               others 3.7-7.6 s          6.6-19.3 s
+#   Kv Bound Scatter   18 MB 0.5 s              5.7-6.9 s, 292-333 MB     6.7-8.7 s, 336-362 MB
+#   Kv Bound Stack     20 MB 0.3 s              4.6-7.0 s, 239-303 MB     5.7-6.7 s, 316-327 MB
+#   after
+#   Kv Bound Dense     19 MB 1.6 s (Echo;       4.9-5.5 s, 263-277 MB
+#                      others under 0.3 s)
+#   Kv Bound Rings     82 MB 1.5 s              Neon 12.5 s 581 MB,       Neon 17.9 s 731 MB,
+#                                               NeonFilled 9.8 s 583 MB,  NeonFilled 18.7 s 733 MB,
+#                                               Steel 8.5 s 408 MB        Steel 14.8 s 594 MB
+#   Kv Bound Scatter, Kv Bound Stack: the same letters, the same figures
+#   (Zainer's "SUMMER SALE" in Neon Text on 10000 x 7500: 10.3 s 402 MB; DejaVu Sans 4.8 s 257 MB)
+#
+# Each point of a letter costs in the wide strokes of the Neon effects whether the letter is real
+# or hostile (Zainer's "BET", 14,700 points, 9.2 s 371 MB in Neon Text on 10000 x 7500, rings of
+# as many points 7.6 s 401 MB): the rings of the most points a letter may have go past 2.5 times
+# the picture's bytes on 30000 x 3000 (731 MB), as three letters of a real font of as many points
+# would. What would bring that down is in the stroke, not the bound: its pieces handed to the
+# edge list as they are made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}

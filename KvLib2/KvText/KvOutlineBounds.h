@@ -22,10 +22,10 @@
 // bench/make_hostile_fonts.py: stars, scatters, combs and stacks of thousands of points run 700
 // to 28,000 ems; 2048 curves scattered in a small box cross themselves more than 8000 times;
 // rings inside one another, as many points as run under 96 ems (32,000), cross nowhere but cost
-// in the Neon effects 4.3 s and 227 MB for "AgW" on 500 x 500. Just under the bounds (10,000
-// points of rings) "AgW" takes at most 77 MB on 500 x 500 and, in Neon Text, 12.7 s 581 MB on
-// 10000 x 7500 and 16 s 731 MB on 30000 x 3000, as a real font's letters of as many points do
-// (tools/hostile-font-bench.sh).
+// in the Neon effects 4.3 s and 227 MB for "AgW" on 500 x 500. Just under the bounds (rings of
+// 10,000 points) "AgW" takes at most 82 MB and 1.5 s on 500 x 500 and, in Neon Text, 12.5 s 581
+// MB on 10000 x 7500 and 17.9 s 731 MB on 30000 x 3000 (a machine shared with other builds), as
+// a real font's letters of as many points do; the figures are in tools/hostile-font-bench.sh.
 #pragma once
 
 #include <cstdint>
