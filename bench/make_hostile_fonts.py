@@ -126,7 +126,8 @@ def chords(contour):
         for k in range(1, CURVE_PIECES + 1):
             t = k / CURVE_PIECES
             u = 1 - t
-            out.append((u * u * pen[0] + 2 * u * t * c[0] + t * t * to[0], u * u * pen[1] + 2 * u * t * c[1] + t * t * to[1]))
+            out.append((u * u * pen[0] + 2 * u * t * c[0] + t * t * to[0],
+                        u * u * pen[1] + 2 * u * t * c[1] + t * t * to[1]))
         pen = to
 
     for x, y, on in rest:

@@ -141,7 +141,8 @@ std::string TooComplexReason(const KvHostHeadlineFont& font)
     std::snprintf(bounds, sizeof bounds,
                   "where a letter may have at most %ld points and crossings together running at most %.0f ems",
                   kOutlineEventLimit, kOutlineEmLimit);
-    return std::string(one ? "its outline is" : "their outlines are") + " too complex (" + figures + ", " + bounds + ")";
+    return std::string(one ? "its outline is" : "their outlines are") + " too complex (" + figures + ", " + bounds +
+           ")";
 }
 
 // An engine and font list of the host's own: the plug-in's start the same way, from the same

@@ -105,7 +105,8 @@ long CountCrossings(const std::vector<Segment>& segs, long most)
     }
     const double w = std::max(x1 - x0, 1.0), h = std::max(y1 - y0, 1.0);
     const double side = std::sqrt(w * h / (double)segs.size());
-    const long nx = std::clamp((long)std::ceil(w / side), 1L, 4096L), ny = std::clamp((long)std::ceil(h / side), 1L, 4096L);
+    const long nx = std::clamp((long)std::ceil(w / side), 1L, 4096L);
+    const long ny = std::clamp((long)std::ceil(h / side), 1L, 4096L);
     const double sx = nx / w, sy = ny / h;
     auto cellX = [&](double x) { return std::clamp((long)((x - x0) * sx), 0L, nx - 1); };
     auto cellY = [&](double y) { return std::clamp((long)((y - y0) * sy), 0L, ny - 1); };
