@@ -94,7 +94,7 @@
 #   Kv Bound Scatter   18 MB 0.5 s              5.7-6.9 s, 292-333 MB     6.7-8.7 s, 336-362 MB
 #   Kv Bound Stack     20 MB 0.3 s              4.6-7.0 s, 239-303 MB     5.7-6.7 s, 316-327 MB
 #   after
-#   Kv Bound Dense     19 MB 1.6 s (Echo;       4.9-5.5 s, 263-277 MB
+#   Kv Bound Dense     19 MB 1.6 s (Echo;       4.9-6.1 s, 263-277 MB     7.2-9.4 s, 362-379 MB
 #                      others under 0.3 s)
 #   Kv Bound Rings     82 MB 1.5 s              Neon 12.5 s 581 MB,       Neon 17.9 s 731 MB,
 #                                               NeonFilled 9.8 s 583 MB,  NeonFilled 18.7 s 733 MB,
