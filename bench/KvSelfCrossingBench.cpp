@@ -15,9 +15,9 @@
 // BM_HostileStrokeHeld strokes a letter of 8000 scattered off-curve points (every curve long and
 // across the letter) 200 pixels high, 6 pixels wide as the outline effects do, into the drawing
 // engine's path and reports the pieces, points and heap bytes the stroke holds, per piece too;
-// and one of 201, the most such curves whose outline runs under the 96 ems past which the font
-// engine refuses a letter (KvFontEngine::kOutlineEmLimit; bench/make_hostile_fonts.py's
-// bound-scatter.ttf).
+// and one of 201, the most such curves whose outline runs under the length past which the font
+// engine refuses a letter (kOutlineEmLimit, KvLib2/KvText/KvOutlineBounds.h;
+// bench/make_hostile_fonts.py's bound-scatter.ttf).
 // BM_HostileBands fills that stroke in 8 bands of rows as the host draws a large picture, and
 // reports the edge records built over all bands per edge of the drawing.
 //

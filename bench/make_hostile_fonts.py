@@ -13,18 +13,29 @@ font can have it, for the scan converter's benchmarks and the host's tests of su
   stack80.ttf     a star of 400 points drawn 80 times, each copy one unit right of the last: nearly
                   coincident edges
 
-and outlines just under the bounds past which the font engine refuses a letter (2048 points, 96
-ems run through all the points of its contours), the costliest a letter it draws can be:
+  rings32000.ttf  some 140 circles inside one another in a box under half an em, of 32,000 points
+                  in all (about the most FreeType reads in a glyph) and running under the length
+                  bound: it crosses itself nowhere, but has three times the points a letter may
+  dense2048.ttf   2048 off-curve points at random places in a box about 1/11 em wide, running under
+                  the length bound: thousands of crossings in a small box (the costliest
+                  letter the engine drew when it bounded a letter's points at 2048)
+
+and outlines just under the bounds past which the font engine refuses a letter (its length in ems
+run through all the points of its contours, and its points and self-crossings together; both
+read from KvLib2/KvText/KvOutlineBounds.h), the costliest a letter it draws can be:
 
   bound-scatter.ttf off-curve points at random places across the em box, as many as run under
-                    96 ems (201 long crossing conics)
-  bound-dense.ttf   2048 off-curve points at random places in a box about 1/11 em wide, under
-                    96 ems
+                    the length bound (201 long crossing conics, some 3000 crossings)
+  bound-dense.ttf   off-curve points at random places in a box about 1/11 em wide, as many as
+                    keep their points and crossings within the bound (some 240 points)
   bound-stack.ttf   a circle of 44 points drawn one unit right of the last, as often as runs
-                    under 96 ems (34 times, 1496 points)
+                    under the length bound (34 times, 1496 points)
+  bound-rings.ttf   circles inside one another, as many as keep their points within the bound
+                    (some 10,000 points, no crossings): the most points a letter may have
 
-Family names "Kv Star", "Kv Conic", "Kv Winding", "Kv Scatter", "Kv Comb", "Kv Stack", "Kv Bound
-Scatter", "Kv Bound Dense" and "Kv Bound Stack"; code page 1252.
+Family names "Kv Star", "Kv Conic", "Kv Winding", "Kv Scatter", "Kv Comb", "Kv Stack", "Kv Rings",
+"Kv Dense", "Kv Bound Scatter", "Kv Bound Dense", "Kv Bound Stack" and "Kv Bound Rings"; code page
+1252.
 
   make_hostile_fonts.py FOLDER
 """
@@ -36,7 +47,7 @@ import sys
 # The TrueType writer the text library's test fonts are made with (no bytecode left in the tree).
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "KvLib2", "KvText", "tests", "fonts"))
-from truetype_writer import cmap_ids, font, name_table  # noqa: E402
+from truetype_writer import cmap_ids, font, name_table, outline_bounds  # noqa: E402
 
 
 # The em is 2048 units; the outline's circle is centred at (1000, 700), radius 900.
@@ -78,8 +89,8 @@ def scatter(points, seed):
     return pts
 
 
-# The bounds of the font engine (KvFontEngine::kOutlinePointLimit, kOutlineEmLimit).
-POINT_LIMIT, EM_LIMIT = 2048, 96.0
+# The bounds past which the font engine refuses a letter.
+EM_LIMIT, EVENT_LIMIT = outline_bounds()
 
 
 def ems(contours, em=2048):
@@ -92,13 +103,99 @@ def ems(contours, em=2048):
     return total / em
 
 
-def under_bound(make_contours, most):
-    # The most n <= most whose contours keep under both bounds.
+def chords(contour):
+    # The contour as the font engine counts its crossings: its points rounded as written, read as
+    # FreeType reads a TrueType contour (a midpoint between two off-curve points, halved as an
+    # integer), each quadratic curve cut into CURVE_PIECES chords; the ends of the pieces in order.
+    pts = [(int(round(x)), int(round(y)), on) for x, y, on in contour]
+
+    def half(a, b):
+        return int((a + b) / 2)  # towards zero, as C divides
+
+    first, last = pts[0], pts[-1]
+    if first[2]:
+        start, rest = first[:2], pts[1:]
+    elif last[2]:
+        start, rest = last[:2], pts[:-1]
+    else:
+        start, rest = (half(first[0], last[0]), half(first[1], last[1])), pts
+    out, pen, control = [start], start, None
+
+    def conic(c, to):
+        nonlocal pen
+        for k in range(1, CURVE_PIECES + 1):
+            t = k / CURVE_PIECES
+            u = 1 - t
+            out.append((u * u * pen[0] + 2 * u * t * c[0] + t * t * to[0],
+                        u * u * pen[1] + 2 * u * t * c[1] + t * t * to[1]))
+        pen = to
+
+    for x, y, on in rest:
+        if on:
+            if control is None:
+                out.append((x, y))
+                pen = (x, y)
+            else:
+                conic(control, (x, y))
+                control = None
+        elif control is None:
+            control = (x, y)
+        else:
+            conic(control, (half(control[0], x), half(control[1], y)))
+            control = (x, y)
+    if control is not None:
+        conic(control, start)
+    return out
+
+
+CURVE_PIECES = 4
+
+
+def crossings(contours, most):
+    # How often the contours cross themselves and each other, as the font engine counts it (at
+    # most most + 1).
+    segs = []
+    for c in contours:
+        p = chords(c)
+        for i in range(len(p)):
+            a, b = p[i], p[(i + 1) % len(p)]
+            if a != b:
+                segs.append((a, b, min(a[0], b[0]), max(a[0], b[0]), min(a[1], b[1]), max(a[1], b[1])))
+
+    def side(o, p, q):
+        return (p[0] - o[0]) * (q[1] - o[1]) - (p[1] - o[1]) * (q[0] - o[0])
+
+    # In order of their left ends, each tried against those that start before it ends.
+    segs.sort(key=lambda s: s[2])
+    count = 0
+    for i, (a, b, x0, x1, y0, y1) in enumerate(segs):
+        for j in range(i + 1, len(segs)):
+            c, d, u0, u1, v0, v1 = segs[j]
+            if u0 > x1:
+                break
+            if v0 > y1 or v1 < y0:
+                continue
+            d1, d2 = side(a, b, c), side(a, b, d)
+            if not ((d1 > 0 and d2 < 0) or (d1 < 0 and d2 > 0)):
+                continue
+            d3, d4 = side(c, d, a), side(c, d, b)
+            if (d3 > 0 and d4 < 0) or (d3 < 0 and d4 > 0):
+                count += 1
+                if count > most:
+                    return count
+    return count
+
+
+def under_bound(make_contours, most, crossing=True, points=True):
+    # The most n <= most whose contours keep within both bounds (only the length where they are
+    # known to cross nowhere; only the length and no points bound with points=False).
     lo, hi = 1, most
     while lo < hi:
         mid = (lo + hi + 1) // 2
         c = make_contours(mid)
-        if sum(len(k) for k in c) <= POINT_LIMIT and ems(c) <= EM_LIMIT:
+        count = sum(len(k) for k in c) if points else 0
+        if ems(c) <= EM_LIMIT and count <= EVENT_LIMIT and \
+                (not crossing or count + crossings(c, EVENT_LIMIT - count) <= EVENT_LIMIT):
             lo = mid
         else:
             hi = mid - 1
@@ -112,6 +209,20 @@ def scatter_in(points, seed, x0, y0, side):
 def circle(points, radius):
     return [(CX + radius * math.cos(2 * math.pi * i / points), CY + radius * math.sin(2 * math.pi * i / points), 1)
             for i in range(points)]
+
+
+def rings(count):
+    # count circles inside one another about the centre, 3 units apart from a radius of 20, each
+    # of points 6 units apart, every other one turning the other way: a letter of many points in a
+    # small box that crosses itself nowhere (as many as run under the length bound come to some
+    # 32,000 points, about the most FreeType reads in one glyph).
+    out = []
+    for k in range(count):
+        radius = 20 + 3 * k
+        n = max(8, int(2 * math.pi * radius / 6))
+        c = circle(n, radius)
+        out.append(c if k % 2 else c[::-1])
+    return out
 
 
 def comb(teeth, pitch, height):
@@ -184,11 +295,14 @@ def main():
         "scatter8000.ttf": ("Kv Scatter", scatter(8000, 1)),
         "comb4000.ttf": ("Kv Comb", comb(4000, 4, 14000), 16384),
         "stack80.ttf": ("Kv Stack", [[(x + k, y, on) for x, y, on in star(400, 199, False)] for k in range(80)]),
-        "bound-scatter.ttf": ("Kv Bound Scatter", under_bound(lambda n: [scatter(n, 1)], POINT_LIMIT)),
-        "bound-dense.ttf": ("Kv Bound Dense", under_bound(lambda n: [scatter_in(POINT_LIMIT, 1, 900, 600, n)], 2048)),
+        "rings32000.ttf": ("Kv Rings", under_bound(rings, 400, crossing=False, points=False)),
+        "dense2048.ttf": ("Kv Dense", under_bound(lambda n: [scatter_in(2048, 1, 900, 600, n)], 2048, crossing=False)),
+        "bound-scatter.ttf": ("Kv Bound Scatter", under_bound(lambda n: [scatter(n, 1)], 8000)),
+        "bound-dense.ttf": ("Kv Bound Dense", under_bound(lambda n: [scatter_in(n, 1, 900, 600, 186)], 2048)),
         "bound-stack.ttf": ("Kv Bound Stack",
                             under_bound(lambda n: [[(x + k, y, on) for x, y, on in circle(44, 900)] for k in range(n)],
-                                        POINT_LIMIT // 44)),
+                                        400)),
+        "bound-rings.ttf": ("Kv Bound Rings", under_bound(rings, 400, crossing=False)),
     }
     for name, (family, pts, *em) in fonts.items():
         with open(os.path.join(folder, name), "wb") as f:

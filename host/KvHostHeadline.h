@@ -26,7 +26,7 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 std::string KvHostCodePageName(LONG codePage);
 
 // The lines that tell which characters were not drawn for want of glyphs, and which for an
-// outline too complex to draw with its points and the bound (the first few of each), and in which
+// outline too complex to draw with what it costs and the bounds (the first few of each), and in which
 // font; empty when every one has its glyph.
 std::string KvHostMissingGlyphsNote(const KvHostHeadlineFont& font);
 

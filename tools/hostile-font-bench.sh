@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Times whole host runs with the made hostile fonts (bench/make_hostile_fonts.py: letters that are
 # a star of 3000 points, of 8000 conic points, a contour that winds 300 times, 8000 off-curve
-# points at random places, a comb of 4000 thin teeth, and a star of 400 points drawn 80 times one
-# unit apart, all of them past the bounds of an outline the font engine draws, and outlines just
-# under those bounds: 201 off-curve points across the letter, 2048 in a small box, a circle of
-# 44 points drawn 34 times one unit apart), each run's processor time (user + system), wall time
-# and peak resident memory, one line a run; a run whose letters are all refused shows "refused":
+# points at random places, a comb of 4000 thin teeth, a star of 400 points drawn 80 times one
+# unit apart, 32,000 points of rings inside one another, and 2048 off-curve points in a small
+# box, all of them past the bounds of an outline the font engine draws (KvLib2/KvText/
+# KvOutlineBounds.h), and outlines just under those bounds: 201 off-curve points across the
+# letter, some 370 in a small box, a circle of 44 points drawn 34 times one unit apart, and rings
+# of some 10,000 points), each run's processor time (user + system), wall time and peak resident
+# memory, one line a run; a run whose letters are all refused shows "refused":
 #
 #   effects   "AgW" on 500 x 500, at --threads 1 and at the default threads: one effect of each of
 #             the 14 categories (a stroking one where the category has it), then Steel, Neon Text,
@@ -45,10 +47,11 @@
 # drawings), which costs memory where several layers' strokes are kept at once (Kv Comb, Kv Conic)
 # and saves building and collecting them in every band.
 #
-# Since the font engine refuses a letter of more than 2048 points or running more than 96 ems,
-# every letter of the six first fonts is refused: the run fails at its check of the look, before
-# the picture is read (6 MB, 0.02 s at every size). The outlines just under the bounds, peak MB
-# and processor s at --threads 1 (the default threads alike at 500 x 500):
+# While the font engine refused a letter of more than 2048 points or running more than 96 ems,
+# every letter of the six first fonts was refused: the run fails at its check of the look, before
+# the picture is read (6 MB, 0.02 s at every size). The outlines then just under the bounds (Kv
+# Bound Dense was what is now Kv Dense), peak MB and processor s at --threads 1 (the default
+# threads alike at 500 x 500):
 #
 #                      500 x 500, all effects   10000 x 7500              30000 x 3000
 #   Kv Bound Scatter   18 MB 0.5 s              6.4-7.4 s, 328-334 MB     6-8 s, 337-363 MB
@@ -59,9 +62,9 @@
 #   (a real font's "AgW" in NeonFilled: 6.0 s 296 MB on 10000 x 7500, 5.7 s 302 MB on 30000 x 3000)
 #
 # At 30000 x 3000 the letters are three times as large as at 10000 x 7500, and the wide strokes
-# of 2048 points crossing in a small box are drawn by area, nearly all their work the rows that
-# their edges cross whole. Since those rows are shared out four a step (two with SSE2), without
-# a branch where an edge stays within two pixels of a row, to the same bits, Kv Bound Dense takes
+# of 2048 points crossing in a small box (now Kv Dense) are drawn by area, nearly all their work
+# the rows that their edges cross whole. Since those rows are shared out four a step (two with SSE2), without
+# a branch where an edge stays within two pixels of a row, to the same bits, that letter took
 # (processor s at --threads 1, the same machine and run, callgrind's instructions beside):
 #
 #                                      before                   after
@@ -74,6 +77,37 @@
 #                 FinePrintBlendOutlineDuo 5.9 s                4.3 s
 #   (DejaVu Sans in NeonFilled at 30000 x 3000: 48.0 G instructions before and after, most of them
 #   reading and writing the picture's PNG; peak memory unchanged, at most 630 MB)
+#
+# Since the font engine refuses a letter by what it costs (KvLib2/KvText/KvOutlineBounds.h: its
+# length, and its points and self-crossings together) rather than by 2048 points, the letters
+# of real fonts of thousands of points are drawn (Zainer's initials, EB Garamond's, the kanji of
+# Oradano-mincho-GSRR), the six first fonts are still refused for their length, Kv Rings for its
+# points and Kv Dense (the earlier Kv Bound Dense) for its crossings. Peak MB and processor s at
+# --threads 1 on a machine shared with other builds (before and after on the same day, so both
+# run some 1.5 to 2 times the figures above):
+#
+#                      500 x 500, all effects   10000 x 7500              30000 x 3000
+#   before
+#   Kv Bound Dense     58 MB 0.9 s              Neon 12.5 s 415 MB,       Neon 24.8 s, NeonFilled
+#   (now Kv Dense)                              NeonFilled 11.4 s 447 MB, 21.9 s 630 MB, others
+#                                               others 3.7-7.6 s          6.6-19.3 s
+#   Kv Bound Scatter   18 MB 0.5 s              5.7-6.9 s, 292-333 MB     6.7-8.7 s, 336-362 MB
+#   Kv Bound Stack     20 MB 0.3 s              4.6-7.0 s, 239-303 MB     5.7-6.7 s, 316-327 MB
+#   after
+#   Kv Bound Dense     19 MB 1.6 s (Echo;       4.9-6.1 s, 263-277 MB     7.2-9.4 s, 362-379 MB
+#                      others under 0.3 s)
+#   Kv Bound Rings     82 MB 1.5 s              Neon 12.5 s 581 MB,       Neon 17.9 s 731 MB,
+#                                               NeonFilled 9.8 s 583 MB,  NeonFilled 18.7 s 733 MB,
+#                                               Steel 8.5 s 408 MB        Steel 14.8 s 594 MB
+#   Kv Bound Scatter, Kv Bound Stack: the same letters, the same figures
+#   (Zainer's "SUMMER SALE" in Neon Text on 10000 x 7500: 10.3 s 402 MB; DejaVu Sans 4.8 s 257 MB)
+#
+# Each point of a letter costs in the wide strokes of the Neon effects whether the letter is real
+# or hostile (Zainer's "BET", 14,700 points, 9.2 s 371 MB in Neon Text on 10000 x 7500, rings of
+# as many points 7.6 s 401 MB): the rings of the most points a letter may have go past 2.5 times
+# the picture's bytes on 30000 x 3000 (731 MB), as three letters of a real font of as many points
+# would. What would bring that down is in the stroke, not the bound: its pieces handed to the
+# edge list as they are made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
@@ -112,8 +146,8 @@ run() {  # font effect width height [threads]
   rm -f "$work/out.png"
 }
 
-fonts=("Kv Star" "Kv Conic" "Kv Winding" "Kv Scatter" "Kv Comb" "Kv Stack" "Kv Bound Scatter" "Kv Bound Dense"
-  "Kv Bound Stack")
+fonts=("Kv Star" "Kv Conic" "Kv Winding" "Kv Scatter" "Kv Comb" "Kv Stack" "Kv Rings" "Kv Dense" "Kv Bound Scatter"
+  "Kv Bound Dense" "Kv Bound Stack" "Kv Bound Rings")
 [ -n "${KV_BENCH_FONTS:-}" ] && IFS=, read -r -a fonts <<<"$KV_BENCH_FONTS"
 pick() {  # the effects of KV_BENCH_EFFECTS that are among the arguments, or all of them
   local e

@@ -407,38 +407,12 @@ unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
     return index;
 }
 
-namespace {
-
-// The outline's points and the length its contours run through them (closed), in ems.
-KvFontEngine::OutlineSize SizeOf(const FT_Outline& o, long unitsPerEm)
-{
-    KvFontEngine::OutlineSize size;
-    size.points = o.n_points;
-    const double em = unitsPerEm > 0 ? (double)unitsPerEm : 2048.0;
-    double length = 0;
-    for (int c = 0, first = 0; c < o.n_contours; ++c) {
-        const int last = o.contours[c];
-        if (last < first || last >= o.n_points)
-            break;
-        for (int k = first; k <= last; ++k) {
-            const FT_Vector& a = o.points[k];
-            const FT_Vector& b = o.points[k == last ? first : k + 1];
-            length += std::hypot((double)(b.x - a.x), (double)(b.y - a.y));
-        }
-        first = last + 1;
-    }
-    size.ems = length / em;
-    return size;
-}
-
-}  // namespace
-
 bool KvFontEngine::LoadDesign(const Font& f, unsigned glyph) const
 {
     if (FT_Load_Glyph(f.face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0)
         return false;
     return f.face->glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-           !SizeOf(f.face->glyph->outline, f.face->units_per_EM).Refused();
+           !KvMeasureOutline(f.face->glyph->outline, f.face->units_per_EM).Refused();
 }
 
 KvFontEngine::OutlineSize KvFontEngine::RefusedOutline(SHORT fontId, USHORT code)
@@ -448,7 +422,7 @@ KvFontEngine::OutlineSize KvFontEngine::RefusedOutline(SHORT fontId, USHORT code
     if (!glyph || FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
         f->face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
         return OutlineSize{};
-    const OutlineSize size = SizeOf(f->face->glyph->outline, f->face->units_per_EM);
+    const OutlineSize size = KvMeasureOutline(f->face->glyph->outline, f->face->units_per_EM);
     return size.Refused() ? size : OutlineSize{};
 }
 

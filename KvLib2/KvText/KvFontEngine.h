@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/win32/KvWinTypes.h"
+#include "KvText/KvOutlineBounds.h"
 
 #include <map>
 #include <memory>
@@ -110,25 +111,11 @@ public:
     void TypeRemoveAll();
     SHORT GetCurrentType() const { return m_currentType; }
 
-    // The most points a glyph's outline may have, and the longest it may run (the lengths of its
-    // contours through all their points, on and off the curve, in ems), to be drawn. A glyph past
-    // either is refused wherever its outline is loaded, as a glyph the font lacks is: it has no
-    // metrics, outline, advance or ink. The work of drawing a letter follows its pieces and how
-    // far they run across it: a real letter's outline is a few ems long, while one of thousands
-    // of curves across the em runs thousands. The largest glyphs of the fonts installed here
-    // have 852 points (DejaVu Sans) and run 28.9 ems (DejaVu Math TeX Gyre), 2.4 and 3.3 times
-    // under the bounds. Outlines just under them take at most 60 MB and 0.5 s at 500 x 500 and
-    // 14 s at 10000 x 7500; at 30000 x 3000 (letters three times as large) the wide strokes of
-    // 2048 points crossing in a small box take up to 42 s (tools/hostile-font-bench.sh).
-    static constexpr long kOutlinePointLimit = 2048;
-    static constexpr double kOutlineEmLimit = 96.0;
-    // What a glyph's outline has against those bounds.
-    struct OutlineSize {
-        long points = 0;
-        double ems = 0;  // the length its contours run through all their points, in ems
-        bool Refused() const { return points > kOutlinePointLimit || ems > kOutlineEmLimit; }
-    };
-    // The outline's size for the character in the font when it is refused for being past a
+    // What a glyph's outline costs against the bounds past which it is refused
+    // (KvText/KvOutlineBounds.h): a glyph past them is refused wherever its outline is loaded, as
+    // a glyph the font lacks is: it has no metrics, outline, advance or ink.
+    using OutlineSize = KvOutlineCost;
+    // The outline's cost for the character in the font when it is refused for being past a
     // bound; all zero otherwise (also when the font lacks the character).
     OutlineSize RefusedOutline(SHORT fontId, USHORT code);
 
@@ -232,7 +219,7 @@ private:
     // Glyph index for a character code in the font's selected map; 0 when none.
     unsigned GlyphIndex(const Font& f, USHORT code) const;
     // Loads the outline in design units; false when the glyph has none, cannot load or is past
-    // the bounds of an outline (kOutlinePointLimit, kOutlineEmLimit).
+    // the bounds of an outline (KvText/KvOutlineBounds.h).
     bool LoadDesign(const Font& f, unsigned glyph) const;
     // The glyph from the font's cache, read on first use; null when it cannot be read.
     const Glyph* GetGlyph(Font& f, unsigned index);

@@ -75,23 +75,36 @@ bool IsTooComplex(const KvHeadlineGlyphs& font, uint32_t c)
            }) != font.tooComplex.end();
 }
 
-// Why the font's too complex letters are refused: the points and ems of the most complex, and
-// the bounds.
+// Why the font's too complex letters are refused: the points, crossings and ems of the most
+// complex, and the bounds.
 std::string TooComplexReason(const KvHeadlineGlyphs& font)
 {
-    long points = 0;
+    long points = 0, crossings = 0;
     double ems = 0;
-    for (const auto& r : font.tooComplex)
-        points = std::max(points, r.points), ems = std::max(ems, r.ems);
+    bool uncounted = false, more = false;
+    for (const auto& r : font.tooComplex) {
+        points = std::max(points, r.cost.points), ems = std::max(ems, r.cost.ems);
+        crossings = std::max(crossings, r.cost.crossings), uncounted = uncounted || r.cost.crossings < 0;
+        // The count stops once the points and crossings pass the bound.
+        more = more || (r.cost.crossings > 0 && r.cost.points + r.cost.crossings > kOutlineEventLimit);
+    }
     const bool one = font.tooComplex.size() == 1;
-    char figures[160];
-    std::snprintf(figures, sizeof figures, "%s%ld points running %s%.0f ems", one ? "" : "up to ", points,
-                  one ? "" : "up to ", std::ceil(ems));
-    char bounds[160];
-    std::snprintf(bounds, sizeof bounds, "at most %ld points running %.0f ems", KvFontEngine::kOutlinePointLimit,
-                  KvFontEngine::kOutlineEmLimit);
-    return std::string(one ? "its outline is" : "their outlines are") + " too complex (" + figures +
-           ", where a letter may have " + bounds + ")";
+    const char* upTo = one ? "" : "up to ";
+    char figures[240];
+    int n = std::snprintf(figures, sizeof figures, "%s%ld points", upTo, points);
+    if (uncounted)
+        n += std::snprintf(figures + n, sizeof figures - n, ", crossing %s too often to count",
+                           one ? "itself" : "themselves");
+    else if (crossings > 0)
+        n += std::snprintf(figures + n, sizeof figures - n, ", crossing %s %s%ld times,", one ? "itself" : "themselves",
+                           more ? "more than " : upTo, more ? crossings - 1 : crossings);
+    std::snprintf(figures + n, sizeof figures - n, "%s running %s%.0f ems", uncounted ? "," : "", upTo, std::ceil(ems));
+    char bounds[200];
+    std::snprintf(bounds, sizeof bounds,
+                  "where a letter may have at most %ld points and crossings together running at most %.0f ems",
+                  kOutlineEventLimit, kOutlineEmLimit);
+    return std::string(one ? "its outline is" : "their outlines are") + " too complex (" + figures + ", " + bounds +
+           ")";
 }
 
 // The characters in the code page's bytes, as a headline of them would be stored: false when the
@@ -195,10 +208,9 @@ void KvLookUpHeadlineGlyphs(IKvTextFont* font, const std::u16string& characters,
         glyphs.missingGlyphs.push_back(c);
         glyphs.inkless += engineFont && engineFont->HasGlyph((SHORT)c);
         // The engine refuses a glyph of too many points as one the font lacks.
-        long points = 0;
-        double ems = 0;
-        if (engineFont && engineFont->RefusedOutline(c, points, ems))
-            glyphs.tooComplex.push_back({c, points, ems});
+        KvOutlineCost cost;
+        if (engineFont && engineFont->RefusedOutline(c, cost))
+            glyphs.tooComplex.push_back({c, cost});
     }
 }
 

@@ -2,6 +2,7 @@
 // draw: the command line's lines and the dialog's note say the same, from here.
 #pragma once
 
+#include "KvText/KvOutlineBounds.h"
 #include "KvText/KvTextInterfaces.h"
 #include "platform/win32/KvWinCodePage.h"
 
@@ -22,13 +23,12 @@ struct KvHeadlineGlyphs {
     std::vector<uint32_t> missingGlyphs;
     // How many of missingGlyphs have a glyph, an empty one.
     size_t inkless = 0;
-    // Those of missingGlyphs whose glyph is refused for an outline of more points, or running
-    // further, than a letter may have (KvFontEngine::kOutlinePointLimit, kOutlineEmLimit), with
-    // their points and ems; in the headline's order.
+    // Those of missingGlyphs whose glyph is refused for an outline that runs further, or crosses
+    // itself more often, than a letter may (KvText/KvOutlineBounds.h), with what it costs; in the
+    // headline's order.
     struct TooComplex {
         uint32_t character;
-        long points;
-        double ems;
+        KvOutlineCost cost;
     };
     std::vector<TooComplex> tooComplex;
     // Some character of the headline that needs a glyph has one that draws ink.
@@ -70,7 +70,7 @@ std::string KvHeadlineFamilyWithGlyphs(const std::function<IKvTextFontMan*()>& f
 std::string KvHeadlineNothingDrawn(const KvHeadlineGlyphs& font, const std::string& family,
                                    const std::string& howToChoose);
 // The lines that tell which characters are not drawn for want of glyphs, and which for an outline
-// too complex to draw with its points and the bound (the first few of each), and in which font:
+// too complex to draw with what it costs and the bounds (the first few of each), and in which font:
 // "they were not drawn" after a run, "they are not drawn" of the picture shown. Empty when every
 // one has its glyph. Each line starts in lower case and has no full stop.
 std::string KvHeadlineNotDrawn(const KvHeadlineGlyphs& font, bool afterTheRun);

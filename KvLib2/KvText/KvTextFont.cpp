@@ -466,15 +466,13 @@ bool KvTextFont::DrawsInk(SHORT code)
     return !engine || engine->CharDrawsInk(m_id, (USHORT)code);
 }
 
-bool KvTextFont::RefusedOutline(uint32_t code, long& points, double& ems)
+bool KvTextFont::RefusedOutline(uint32_t code, KvOutlineCost& cost)
 {
     auto* draw = dynamic_cast<KvDraw*>(m_drawText.Get());
     if (!draw || !draw->GetEngine() || m_notLoaded)
         return false;
-    const KvFontEngine::OutlineSize size = draw->GetEngine()->RefusedOutline(m_id, (USHORT)code);
-    points = size.points;
-    ems = size.ems;
-    return size.Refused();
+    cost = draw->GetEngine()->RefusedOutline(m_id, (USHORT)code);
+    return cost.Refused();
 }
 
 void KvTextFont::AddUser()

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "KvText/KvDrawObject.h"
+#include "KvText/KvOutlineBounds.h"
 #include "KvText/KvReferencedData.h"
 #include "KvText/KvTextInterfaces.h"
 #include "KvText/KvTextTransform.h"
@@ -81,9 +82,9 @@ public:
     // for one the font maps to an empty glyph (a space's) and for one whose contours enclose no
     // area (a line).
     bool DrawsInk(SHORT code);
-    // The engine refuses the character's outline for more points, or a longer run, than a letter
-    // may have: true with the outline's points and its length in ems.
-    bool RefusedOutline(uint32_t code, long& points, double& ems);
+    // The engine refuses the character's outline for what it costs (KvText/KvOutlineBounds.h):
+    // true with the outline's points, crossings and length in ems.
+    bool RefusedOutline(uint32_t code, KvOutlineCost& cost);
     // Blanks and controls (a symbol font's space U+F020 among them): they take room or nothing,
     // and no font needs a glyph for them.
     static bool NeedsNoGlyph(uint32_t c)

@@ -3,6 +3,7 @@
 // a layer that cannot be had. Each test runs the real program under a HOME of its own.
 #include "host/KvHostImageFile.h"
 #include "host/KvHostSettings.h"
+#include "KvText/KvOutlineBounds.h"
 #include "KvHostRunSupport.h"
 #include "KvHostedFilterSupport.h"
 #include "platform/win32/KvWinRegistry.h"
@@ -730,24 +731,34 @@ TEST_F(KvHostFont, ALetterWhoseOutlineIsTooComplexIsNamedAndNotDrawn)
 {
     Install(kBoundsFont, ".fonts", "bounds.ttf");
     const std::string in = Input(240, 80);
+    const std::string bounds = "where a letter may have at most " + std::to_string(kOutlineEventLimit) +
+                               " points and crossings together running at most " + std::to_string((int)kOutlineEmLimit) + " ems";
     Outcome o = Run("--font \"Kv Bounds\" --text AB --effect \"Plain Text\" " + in + " " + Path("ab.png"));
     ASSERT_EQ(o.status, 0) << o.output;
-    EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" refuses \"B\" (U+0042): its outline is too complex (2049 "
-                        "points running 3 ems, where a letter may have at most 2048 points running 96 ems); it was "
-                        "not drawn\n");
+    EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" refuses \"B\" (U+0042): its outline is too complex (" +
+                            std::to_string(kOutlineEventLimit + 1) + " points running 5 ems, " + bounds +
+                            "); it was not drawn\n");
+    // Refused for its crossings, though its points are few.
+    o = Run("--font \"Kv Bounds\" --text AD --effect \"Plain Text\" " + in + " " + Path("ad.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" refuses \"D\" (U+0044): its outline is too complex (192 "
+                        "points, crossing itself more than " +
+                            std::to_string(kOutlineEventLimit - 192) + " times, running 59 ems, " + bounds +
+                            "); it was not drawn\n");
     // Drawn as the headline with a character the font lacks in its place.
     o = Run("--font \"Kv Bounds\" --text AZ --effect \"Plain Text\" " + in + " " + Path("az.png"));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" has no glyph for \"Z\" (U+005A); it was not drawn\n");
     EXPECT_EQ(Read(Path("ab.png")).pixels, Read(Path("az.png")).pixels) << "the refused letter drew";
+    EXPECT_EQ(Read(Path("ad.png")).pixels, Read(Path("az.png")).pixels) << "the refused letter drew";
     EXPECT_NE(Read(Path("ab.png")).pixels, Read(in).pixels) << "the letter at the bound was not drawn";
 
     o = Run("--font \"Kv Bounds\" --text BC --effect \"Plain Text\" " + in + " " + Path("bc.png"));
     EXPECT_EQ(o.status, 1) << o.output;
     const std::string said = "lumvero: the font \"Kv Bounds\" refuses every one of the headline's characters, \"B\" "
-                             "(U+0042), \"C\" (U+0043): their outlines are too complex (up to 2049 points running up "
-                             "to 98 ems, where a letter may have at most 2048 points running 96 ems); nothing would "
-                             "be drawn";
+                             "(U+0042), \"C\" (U+0043): their outlines are too complex (up to " +
+                             std::to_string(kOutlineEventLimit + 1) + " points running up to 98 ems, " + bounds +
+                             "); nothing would be drawn";
     EXPECT_EQ(o.output.substr(0, said.size()), said);
     const std::string end = "; " + Path("bc.png") + " was not written\n";
     EXPECT_TRUE(o.output.size() > end.size() && o.output.compare(o.output.size() - end.size(), end.size(), end) == 0)

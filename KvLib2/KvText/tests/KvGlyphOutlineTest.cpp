@@ -241,10 +241,12 @@ TEST(KvGlyphOutline, AConvertedGlyphIsReusedOnlyWhileItsTypeLives)
     EXPECT_FLOAT_EQ(big.right, 2 * first.right);
 }
 
-// An outline past a bound (more points than a letter may have, or running more ems) is refused
-// wherever the engine would load it, as a glyph the font lacks: no metrics, no outline held, no
-// advance, no ink on the surface and no buffer; one at the bound is drawn. bounds.ttf: "A" 2048
-// points, "B" 2049, "C" 202 points running 97.2 ems.
+// An outline past a bound (more points and self-crossings together than a letter may have, or
+// running more ems) is refused wherever the engine would load it, as a glyph the font lacks: no
+// metrics, no outline held, no advance, no ink on the surface and no buffer; an orderly letter of
+// as many points as the bound allows is drawn. bounds.ttf (KvOutlineBounds.h's bounds): "A" an O
+// of kOutlineEventLimit points, "B" one more, "C" 202 points running 97.2 ems, "D" a star of 192
+// points whose crossings pass the bound.
 TEST(KvGlyphOutline, AnOutlinePastTheBoundsIsRefusedAsAMissingGlyph)
 {
     const std::string path = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/bounds.ttf";
@@ -259,31 +261,35 @@ TEST(KvGlyphOutline, AnOutlinePastTheBoundsIsRefusedAsAMissingGlyph)
         ASSERT_EQ(FT_Init_FreeType(&lib), 0);
         FT_Face face;
         ASSERT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0);
-        const FT_ULong codes[] = {'A', 'B', 'C'};
-        int points[3] = {};
-        for (int i = 0; i < 3; ++i) {
+        const FT_ULong codes[] = {'A', 'B', 'C', 'D'};
+        int points[4] = {};
+        for (int i = 0; i < 4; ++i) {
             ASSERT_EQ(FT_Load_Glyph(face, FT_Get_Char_Index(face, codes[i]), FT_LOAD_NO_SCALE), 0);
             points[i] = face->glyph->outline.n_points;
         }
         FT_Done_Face(face);
         FT_Done_FreeType(lib);
-        EXPECT_EQ(points[0], KvFontEngine::kOutlinePointLimit);
-        EXPECT_EQ(points[1], KvFontEngine::kOutlinePointLimit + 1);
-        EXPECT_LT(points[2], KvFontEngine::kOutlinePointLimit);
+        EXPECT_EQ(points[0], kOutlineEventLimit);
+        EXPECT_EQ(points[1], kOutlineEventLimit + 1);
+        EXPECT_LT(points[2], kOutlineEventLimit);
+        EXPECT_EQ(points[3], 192);
     }
-    const KvFontEngine::OutlineSize b = engine.RefusedOutline(font, 'B'), c = engine.RefusedOutline(font, 'C');
+    const KvFontEngine::OutlineSize b = engine.RefusedOutline(font, 'B'), c = engine.RefusedOutline(font, 'C'),
+                                    d = engine.RefusedOutline(font, 'D');
     EXPECT_FALSE(engine.RefusedOutline(font, 'A').Refused());
     EXPECT_FALSE(engine.RefusedOutline(font, 'Z').Refused()) << "a character without a glyph is not refused";
-    EXPECT_EQ(b.points, KvFontEngine::kOutlinePointLimit + 1);
+    EXPECT_EQ(b.points, kOutlineEventLimit + 1);
     EXPECT_EQ(c.points, 202);
-    EXPECT_GT(c.ems, KvFontEngine::kOutlineEmLimit);
-    EXPECT_LT(c.ems, KvFontEngine::kOutlineEmLimit + 4);
+    EXPECT_GT(c.ems, kOutlineEmLimit);
+    EXPECT_LT(c.ems, kOutlineEmLimit + 4);
+    EXPECT_EQ(d.points, 192);
+    EXPECT_EQ(d.points + d.crossings, kOutlineEventLimit + 1) << "the count stops past the bound";
 
     // The refused first, while the engine's outline arrays have their first size.
     struct Case {
         char code;
         bool drawn;
-    } cases[] = {{'B', false}, {'C', false}, {'Z', false}, {'A', true}};
+    } cases[] = {{'B', false}, {'C', false}, {'D', false}, {'Z', false}, {'A', true}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
         KvDrawGlyphMetrics* metrics = nullptr;

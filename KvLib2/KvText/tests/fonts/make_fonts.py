@@ -14,10 +14,13 @@ pair.ttc    a collection of two faces, each a font of its own: "Kv Pair Latin" (
             printable ASCII the rectangle (50, -100)-(450, 700) advancing 500) and "Kv Pair
             Cyrillic" (code page 1251, printable ASCII and U+0400 to U+045F the rectangle
             (100, 0)-(300, 500) advancing 400); 1000 units per em, the space without outline.
-bounds.ttf  the bounds of an outline the font engine draws (2048 points, 96 ems run through them),
-            on an em of 2048: "A" is a circle of 2048 points (at the bound), "B" one of 2049,
-            "C" a zigzag of 202 points running 97.2 ems; the space has no outline and no other
-            character a glyph (family "Kv Bounds").
+bounds.ttf  the bounds of an outline the font engine draws (KvLib2/KvText/KvOutlineBounds.h: the
+            points and self-crossings together, and the ems run through the points), on an em of
+            2048: "A" is an O of two circles with as many points as the bound allows and no
+            crossing (an orderly letter of thousands of points), "B" the same with one point
+            more, "C" a zigzag of 202 points running 97.2 ems, "D" a star of 192 points each
+            joined to one far enough on that its crossings pass the bound; the space has no
+            outline and no other character a glyph (family "Kv Bounds").
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -26,7 +29,7 @@ overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" 
 import math
 import struct
 
-from truetype_writer import cmap_ids, collection, font, name_table
+from truetype_writer import cmap_ids, collection, font, name_table, outline_bounds
 
 
 def cmap_format4(platform, encoding, code):
@@ -155,9 +158,15 @@ def make_blank():
 open("blank.ttf", "wb").write(make_blank())
 
 
-def glyph_points(pts):
+def glyph_points(contours):
+    # on-curve points only, 16-bit deltas
+    pts = [p for c in contours for p in c]
     xs_, ys_ = [p[0] for p in pts], [p[1] for p in pts]
-    data = struct.pack(">hhhhh", 1, min(xs_), min(ys_), max(xs_), max(ys_)) + struct.pack(">H", len(pts) - 1)
+    data = struct.pack(">hhhhh", len(contours), min(xs_), min(ys_), max(xs_), max(ys_))
+    end = -1
+    for c in contours:
+        end += len(c)
+        data += struct.pack(">H", end)
     data += struct.pack(">H", 0) + bytes([1] * len(pts))
     x = y = 0
     xs = ys = b""
@@ -171,13 +180,28 @@ def glyph_points(pts):
 
 def make_bounds():
     first, last = 0x20, 0x7E
-    circle = lambda n: [(int(round(1000 + 800 * math.cos(2 * math.pi * i / n))),
-                         int(round(700 + 800 * math.sin(2 * math.pi * i / n)))) for i in range(n)]
+    em_limit, event_limit = outline_bounds()
+
+    def circle(n, r, cx=1000, cy=700):
+        return [(int(round(cx + r * math.cos(2 * math.pi * i / n))), int(round(cy + r * math.sin(2 * math.pi * i / n))))
+                for i in range(n)]
+
+    def ring(n):
+        # an O of n points: the outer circle clockwise, the inner one the other way
+        outer = n * 8 // 13
+        return [circle(outer, 800)[::-1], circle(n - outer, 500)]
+
+    def star(k, s, r):
+        return [circle(k, r)[(i * s) % k] for i in range(k)]
+
     # 100 teeth 985 units high, 20 units apart, and the base back: 97.2 ems
     zigzag = [(100 + 10 * i, 0 if i % 2 == 0 else 985) for i in range(201)] + [(100, -10)]
-    glyphs = [glyph_points([(100, -200), (1900, -200), (1900, 1500), (100, 1500)]), b"",
-              glyph_points(circle(2048)), glyph_points(circle(2049)), glyph_points(zigzag)]
-    count = len(glyphs)  # .notdef (a rectangle), the space without outline, A, B, C
+    # a star of 192 points, each joined to the one s places on: 192 (s - 1) crossings
+    step = next(s for s in range(3, 96) if 192 * s > event_limit and math.gcd(192, s) == 1)
+    glyphs = [glyph_points([[(100, -200), (1900, -200), (1900, 1500), (100, 1500)]]), b"",
+              glyph_points(ring(event_limit)), glyph_points(ring(event_limit + 1)), glyph_points([zigzag]),
+              glyph_points([star(192, step, 400)])]
+    count = len(glyphs)  # .notdef (a rectangle), the space without outline, A, B, C, D
     offsets = [0]
     for g in glyphs:
         offsets.append(offsets[-1] + len(g))
@@ -187,9 +211,10 @@ def make_bounds():
                        100, -200, 2120, 1532, 0, 8, 2, 1, 0)
     hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 1700, -300, 0, 2200, 0, 0, 2120, 1, 0, 0, 0, 0, 0, 0, 0,
                        count)
-    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 2049, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
-    hmtx = struct.pack(">Hh", 2000, 100) + struct.pack(">Hh", 600, 0) + struct.pack(">Hh", 2200, 200) * 3
-    ids = [1 if c == 0x20 else {ord("A"): 2, ord("B"): 3, ord("C"): 4}.get(c, 0) for c in range(first, last + 1)]
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, event_limit + 1, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
+    hmtx = struct.pack(">Hh", 2000, 100) + struct.pack(">Hh", 600, 0) + struct.pack(">Hh", 2200, 200) * 4
+    ids = [1 if c == 0x20 else {ord("A"): 2, ord("B"): 3, ord("C"): 4, ord("D"): 5}.get(c, 0)
+           for c in range(first, last + 1)]
     cmap = cmap_ids(first, last, ids)
     os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 1000, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)

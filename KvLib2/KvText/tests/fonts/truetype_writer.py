@@ -8,8 +8,23 @@ bench/make_hostile_fonts.py): the table directory with its checksums, and a name
   name_table([(name_id, text)...])  a name table of Windows Unicode (3, 1, 0x409) records
   cmap_ids(first, last, ids)        a Windows Unicode (3, 1) character map of one segment from
                                     first to last through a glyph id array (ids, one a code)
+  outline_bounds()                  the bounds past which the font engine refuses a letter
+                                    (ems, points and crossings together), read from their one
+                                    home, KvLib2/KvText/KvOutlineBounds.h
 """
+import os
+import re
 import struct
+
+
+def outline_bounds():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "KvOutlineBounds.h")
+    text = open(path).read()
+
+    def value(name):
+        return re.search(r"constexpr \w+ %s = ([0-9.]+);" % name, text).group(1)
+
+    return float(value("kOutlineEmLimit")), int(value("kOutlineEventLimit"))
 
 
 def table_checksum(data):
