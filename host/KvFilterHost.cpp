@@ -147,6 +147,9 @@ int16 KvFilterHost::Call(KvPluginEntry entry, int16 selector)
     t_current = previous;
     if (result == noErr && !CommitOutput())
         result = memFullErr;
+    // The copies of the areas ran on workers of the host's own: none is left waiting between
+    // calls, so that a run ends with the threads it started with.
+    KvEndWorkers();
     return result;
 }
 
