@@ -48,8 +48,11 @@ struct Folder {
     std::string path;
     Folder()
     {
-        char name[] = "/tmp/kv-host-threads-XXXXXX";
-        path = mkdtemp(name) ? name : "/tmp";
+        // TMPDIR may name a folder in memory: the host writes its output to the disk in full
+        // before it ends, which a disk's wait then adds to every wall time.
+        const char* tmp = std::getenv("TMPDIR");
+        std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-host-threads-XXXXXX";
+        path = mkdtemp(name.data()) ? name : "/tmp";
         for (const char* ext : {"bmp", "png", "jpg"}) {
             KvImageFileWriter writer(kWidth, kHeight, 24, [](LONG y, BYTE* row) { FillRow(y, row); });
             writer.SetProgressive(false);

@@ -65,11 +65,13 @@ inline void MovePlanes(uint8_t* dst, int32 dstStride, const uint8_t* src, int32 
             dst[p] = src[p];
 }
 
-// Rows enough for a quarter of a megabyte at least in each part of a copy shared out by rows:
-// fewer are copied sooner than they are handed over.
+// Rows enough for a megabyte at least in each part of a copy shared out by rows: fewer are
+// copied sooner than they are handed over, and a few threads already take all the memory's pace.
+constexpr size_t kShareBytes = size_t(1) << 20;
+
 long RowGrain(size_t rowBytes)
 {
-    return std::max<long>(1, (long)((size_t(1) << 18) / std::max<size_t>(1, rowBytes)));
+    return std::max<long>(1, (long)(kShareBytes / std::max<size_t>(1, rowBytes)));
 }
 
 }  // namespace
@@ -147,6 +149,9 @@ int16 KvFilterHost::Call(KvPluginEntry entry, int16 selector)
     t_current = previous;
     if (result == noErr && !CommitOutput())
         result = memFullErr;
+    // The copies of the areas ran on workers of the host's own: none is left waiting between
+    // calls, so that a run ends with the threads it started with.
+    KvEndWorkers();
     return result;
 }
 
@@ -246,8 +251,8 @@ bool KvFilterHost::CommitOutput()
     // The output's columns of blocks are shared out: each part writes only its own blocks and
     // keeps only those aside, so the parts touch nothing in common.
     const long firstColumn = r.left >> kBlockShift, lastColumn = (r.right - 1) >> kBlockShift;
-    const long grain = std::max<long>(1, (long)((1 << 18) / std::max<size_t>(1, (size_t)kBlockSide * planes *
-                                                                                 (size_t)(r.bottom - r.top))));
+    const size_t columnBytes = (size_t)kBlockSide * planes * (size_t)(r.bottom - r.top);
+    const long grain = std::max<long>(1, (long)(kShareBytes / std::max<size_t>(1, columnBytes)));
     std::atomic<bool> kept{true};
     KvForEachBand(firstColumn, lastColumn + 1, grain, [&](long c0, long c1) {
         const int32 left = std::max<int32>(r.left, (int32)(c0 << kBlockShift));

@@ -714,7 +714,7 @@ TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
 {
     const KvHostImage source = Pattern(2600, 1100, 3);
     std::string in = Write("in.png", source);
-    for (const char* effect : {"Echo", "Neon Text", "Rainbow", "WickerTextureBevel"}) {
+    for (const char* effect : {"Echo", "Neon Text", "Rainbow", "WickerTextureBevel", "Plain Text"}) {
         std::string one = Path("one.png"), eight = Path("eight.png");
         const std::string look = std::string("--text Lumvero --effect '") + effect + "' ";
         Outcome a = RunHost(look + "--threads 1 " + in + " " + one);
@@ -725,6 +725,15 @@ TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
         const KvHostImage single = Read(one);
         EXPECT_FALSE(single.pixels == source.pixels) << effect << " drew nothing";
         EXPECT_TRUE(single.pixels == Read(eight).pixels) << effect;
+        // A BMP carries nothing but the pixels: the files are the same byte for byte, at every
+        // count of threads.
+        const std::string bmpOne = Path("one.bmp");
+        ASSERT_EQ(RunHost(look + "--threads 1 " + in + " " + bmpOne).status, 0);
+        for (const char* threads : {"3", "8"}) {
+            const std::string bmp = Path(std::string("threads-") + threads + ".bmp");
+            ASSERT_EQ(RunHost(look + "--threads " + threads + " " + in + " " + bmp).status, 0);
+            EXPECT_TRUE(Slurp(bmpOne) == Slurp(bmp)) << effect << " at " << threads << " threads";
+        }
     }
 }
 

@@ -34,13 +34,13 @@ public:
     void BeginRender(int32 forPreview) override { beginRenders.push_back(forPreview); }
     void Render(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvRect* area) override
     {
-        renders.push_back({*area, *in, *out, {}, false});
+        renders.push_back({*area, in ? *in : KvPSPixelBuffer{}, *out, {}, false});
         if (onRender)
             onRender(in, out);
     }
     void RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer* mask, KvRect* area) override
     {
-        renders.push_back({*area, *in, *out, *mask, true});
+        renders.push_back({*area, in ? *in : KvPSPixelBuffer{}, *out, *mask, true});
     }
     int32 GetParameterSize() override { return parameterSize; }
     void SetParameterBlock(void* block) override { parameterBlock = block; }

@@ -64,6 +64,62 @@ TEST(KvHostedFilterTiles, TilesCoverTheFilterRectangleRowByRowAndAreCutAtItsEdge
     }
 }
 
+// The loop by rows asks the host for each row of tiles whole, its output and mask without its
+// input, and hands out the tile loop's tiles: the same areas, progress and abort tests, each
+// tile's output at its own place in the row, under a mask too.
+TEST(KvHostedFilterTiles, RowsOfTilesAreAskedForWholeAndHandOutTheTileLoopsTiles)
+{
+    const VRect selection{3, 5, 140, 300};  // top, left, bottom, right
+    for (bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "unmasked");
+        KvHostMask mask;
+        mask.width = 320;
+        mask.height = 160;
+        mask.bytes.assign((size_t)320 * 160, 200);
+        KvHostImage images[2] = {KvPatternImage(320, 160, 3), KvPatternImage(320, 160, 3)};
+        std::vector<KvRect> areas[2];
+        std::vector<std::pair<int32, int32>> progress[2];
+        int aborts[2] = {0, 0};
+        for (int byRows = 0; byRows < 2; ++byRows) {
+            KvFilterHost host(images[byRows], masked ? &mask : nullptr, &selection);
+            KvRecordingFilter filter;
+            filter.onStart = [&] { byRows ? filter.FilterTileRows() : filter.FilterImage(); };
+            // Each tile's output turned over, so that a tile written at the wrong place shows.
+            filter.onRender = [](KvPSPixelBuffer*, KvPSPixelBuffer* out) {
+                for (LONG y = 0; y < out->height; ++y)
+                    for (LONG x = 0; x < out->width * out->bytesPerPixel; ++x)
+                        out->Row(y)[x] = (BYTE)(255 - out->Row(y)[x]);
+            };
+            ASSERT_EQ(KvRunFilter(filter, host), noErr);
+            for (const KvRenderCall& call : filter.renders) {
+                areas[byRows].push_back(call.area);
+                EXPECT_EQ(call.masked, masked);
+            }
+            progress[byRows] = host.ProgressCalls();
+            aborts[byRows] = host.AbortTests();
+            if (!byRows)
+                continue;
+            // The last request stays in the record for the host's round of Continue.
+            ASSERT_GE(host.Requests().size(), 2u);
+            const KvRect rows[] = {R(5, 3, 300, 131), R(5, 131, 300, 140)};
+            for (size_t i = 0; i < 2; ++i) {
+                const KvHostRequest& req = host.Requests()[i];
+                EXPECT_TRUE(SameHostRect(req.outRect, rows[i])) << "row " << i;
+                EXPECT_EQ(req.inRect.right - req.inRect.left, 0);
+                EXPECT_EQ(req.outHiPlane, 2);
+                EXPECT_EQ(req.maskRect.right - req.maskRect.left, masked ? 295 : 0);
+            }
+        }
+        ASSERT_EQ(areas[0].size(), 6u);
+        ASSERT_EQ(areas[1].size(), areas[0].size());
+        for (size_t i = 0; i < areas[0].size(); ++i)
+            EXPECT_TRUE(SameRect(areas[0][i], areas[1][i])) << "tile " << i;
+        EXPECT_EQ(progress[0], progress[1]);
+        EXPECT_EQ(aborts[0], aborts[1]);
+        EXPECT_TRUE(images[0].pixels == images[1].pixels);
+    }
+}
+
 TEST(KvHostedFilterTiles, BuffersCarryTheHostPixelsAndTheOutputStartsAsTheSource)
 {
     KvHostImage image = KvPatternImage(200, 140, 3);

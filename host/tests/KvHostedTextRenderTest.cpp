@@ -1,6 +1,7 @@
 // The application object's run through the real host, in process: where the headline is laid
 // out and tiled, and how the run fails when it cannot start or cannot get a tile's surface.
 #include "host/KvFilterHost.h"
+#include "host/KvHostSettings.h"
 #include "KvGfxLib2/KvDIBSurface.h"
 #include "plugin/app/KvPSTextPlugin.h"
 
@@ -111,28 +112,38 @@ public:
     int grantFirst = 0;   // ... once this many more have been granted
 };
 
-// A tile whose surface cannot be had ends the run out of memory, never with a crash; the tiles
-// done before it keep the headline, the rest of the image is untouched.
+// A tile whose surface cannot be had ends the run out of memory, never with a crash; the rows of
+// tiles done before it keep the headline, the rest of the image is untouched. Under a mask each
+// tile is composed through surfaces of its own: two rows of one tile each, the headline
+// stretched across both, the second row shorter, so that it cannot be drawn in the first one's
+// surfaces.
 TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTilesDone)
 {
+    KvHostSettings settings;
+    KvHostLook look;
+    look.keepAspect = false;
+    std::string error;
+    ASSERT_TRUE(settings.Apply(look, error)) << error;
     KvPSTextPlugin app;
     ASSERT_TRUE(app.InitInstance());
     KvSurfaceRefusingLibrary* library = new KvSurfaceRefusingLibrary;
     app.AddLibrary(library);
-    // Two tiles side by side, the headline across both; the second is narrower, so that it cannot
-    // be drawn in the first one's surfaces.
-    KvHostImage image = KvFlatImage(200, 100, 128);
-    KvFilterHost host(image);
+    KvHostImage image = KvFlatImage(100, 200, 128);
+    KvHostMask mask;
+    mask.width = 100;
+    mask.height = 200;
+    mask.bytes.assign(100 * 200, 255);
+    KvFilterHost host(image, &mask);
     host.SetProgressSink([&](int32, int32) { library->refusing = host.AbortTests() > 0; });
     EXPECT_EQ(KvRunFilter(app, host), memFullErr);
-    auto changedIn = [&](int32 left, int32 right) {
+    auto changedIn = [&](int32 top, int32 bottom) {
         size_t n = 0;
-        for (int32 y = 0; y < 100; ++y)
-            for (int32 x = left; x < right; ++x)
+        for (int32 y = top; y < bottom; ++y)
+            for (int32 x = 0; x < 100; ++x)
                 n += image.Row(y)[x * 3 + 2] != 128;
         return n;
     };
-    EXPECT_GT(changedIn(0, 128), 0u) << "the first tile's headline was lost";
+    EXPECT_GT(changedIn(0, 128), 0u) << "the first row's headline was lost";
     EXPECT_EQ(changedIn(128, 200), 0u);
     library->Release();
     app.ExitInstance();
@@ -171,6 +182,56 @@ TEST_F(KvHostedTextRenderTest, ALayerWithoutItsSurfaceEndsTheRunOutOfMemoryAndWr
     EXPECT_EQ(image.pixels, before.pixels);
     library->Release();
     app.ExitInstance();
+}
+
+// A picture with something in every pixel: the headline is blended over changing colours (and,
+// with four planes, changing transparency).
+KvHostImage KvRampImage(int32 w, int32 h, int32 planes)
+{
+    KvHostImage image;
+    image.Allocate(w, h, planes);
+    for (int32 y = 0; y < h; ++y)
+        for (int32 x = 0; x < w; ++x)
+            for (int32 p = 0; p < planes; ++p)
+                image.Row(y)[x * planes + p] = (uint8_t)((x * (p + 1) + y * (3 - p) + 40 * p) & 0xFF);
+    return image;
+}
+
+// The host's render composes the tiles of a row on the workers from the layers' pixels, which
+// the drawing thread lends them: each tile must come out as the layers' surfaces compose it one
+// tile after the other. Effects of one layer and of many (folded into one picture of the band),
+// with glows, textures and patterns, over a selection away from the origin whose last tiles are
+// cut short, in three planes and four.
+TEST_F(KvHostedTextRenderTest, TilesComposedOnTheWorkersAreTheTilesComposedInTurn)
+{
+    struct Restore {
+        ~Restore() { KvPSTextPlugin::ComposeTilesInTurnForTesting(false); }
+    } restore;
+    const VRect selection{9, 13, 290, 301};  // top, left, bottom, right
+    for (const char* effect : {"Plain Text", "Echo", "Neon Text", "Rainbow", "WickerTextureBevel", "Outline"})
+        for (int32 planes : {3, 4}) {
+            SCOPED_TRACE(std::string(effect) + ", " + std::to_string(planes) + " planes");
+            KvHostSettings settings;
+            KvHostLook look;
+            look.text = "Kvg";
+            look.effect = effect;
+            look.keepAspect = false;
+            std::string error;
+            ASSERT_TRUE(settings.Apply(look, error)) << error;
+            const KvHostImage source = KvRampImage(330, 300, planes);
+            KvHostImage images[2] = {source, source};
+            for (int inTurn = 0; inTurn < 2; ++inTurn) {
+                KvPSTextPlugin::ComposeTilesInTurnForTesting(inTurn == 1);
+                KvPSTextPlugin app;
+                ASSERT_TRUE(app.InitInstance());
+                KvFilterHost host(images[inTurn], nullptr, &selection);
+                host.SetCopySourceToOutput(true);
+                ASSERT_EQ(KvRunFilter(app, host), noErr);
+                app.ExitInstance();
+            }
+            EXPECT_FALSE(images[1].pixels == source.pixels) << "nothing was drawn";
+            EXPECT_TRUE(images[0].pixels == images[1].pixels);
+        }
 }
 
 }  // namespace

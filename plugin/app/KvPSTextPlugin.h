@@ -52,6 +52,9 @@ public:
     void RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer* mask, KvRect* area) override;
     void FilterImage() override;
     void RenderTileRow(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& row) override;
+    // For the tests: every tile of the host's render composed one after the other through the
+    // layers' surfaces, as a row that cannot be shared out is, instead of on the workers.
+    static void ComposeTilesInTurnForTesting(bool inTurn);
 
     // ---- the registry's hooks ----
     HINSTANCE GetInstanceHandle() override { return m_hInstance; }

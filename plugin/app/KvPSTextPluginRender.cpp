@@ -15,6 +15,7 @@
 #include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -143,6 +144,8 @@ struct TileJob {
     std::vector<TileBlend> blends;
 };
 
+std::atomic<bool> g_tilesInTurn{false};
+
 void Fit(std::vector<BYTE>& bytes, size_t size)
 {
     if (bytes.size() < size)
@@ -270,6 +273,8 @@ void KvPSTextPlugin::RenderTile(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, con
     KvPSStoreTile(tile, *out, area);
 }
 
+void KvPSTextPlugin::ComposeTilesInTurnForTesting(bool inTurn) { g_tilesInTurn = inTurn; }
+
 void KvPSTextPlugin::RenderTilesInTurn(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, const KvRect& row,
                                        const std::vector<KvRect>& tiles, size_t first)
 {
@@ -295,7 +300,7 @@ void KvPSTextPlugin::RenderTileRow(KvPSPixelBuffer* out, KvPSPixelBuffer* mask, 
     std::vector<KvRect> tiles;
     for (LONG left = row.left; left < row.right; left += kTileSide)
         tiles.emplace_back(left, row.top, std::min<LONG>(left + kTileSide, row.right), row.bottom);
-    if (mask || !out || (out->format != KvPSPixelBuffer::HostRGB && out->format != KvPSPixelBuffer::HostRGBA)) {
+    if (mask || g_tilesInTurn || !out || (out->format != KvPSPixelBuffer::HostRGB && out->format != KvPSPixelBuffer::HostRGBA)) {
         RenderTilesInTurn(out, mask, row, tiles, 0);
         return;
     }
