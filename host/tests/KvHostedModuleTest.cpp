@@ -107,9 +107,11 @@ TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
         KvFilterHost host(image);
         host.SetProgressSink([&](int32, int32) { most = std::max(most, KvThreadCount()); });
         ASSERT_EQ(host.Run(plugin.Entry()), noErr);
-        EXPECT_EQ(KvThreadCountAfterEnds(before), before) << "run " << run << ", the module still loaded";
+        // Fewer is no fault: a thread the host had before (its own workers, which it ends after
+        // each call, or one just joined that the system still lists) may be gone by then.
+        EXPECT_LE(KvThreadCountAfterEnds(before), before) << "run " << run << ", the module still loaded";
         plugin.Unload();
-        EXPECT_EQ(KvThreadCountAfterEnds(before), before) << "run " << run;
+        EXPECT_LE(KvThreadCountAfterEnds(before), before) << "run " << run;
     }
     // Else the test would show nothing: the workers were there while the tiles were drawn.
     if (KvWorkerCount() > 1) {
