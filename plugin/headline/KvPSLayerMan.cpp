@@ -580,16 +580,14 @@ void KvPSLayerMan::PrepareArea(const KvRect& area)
 
 void KvPSLayerMan::ComposeArea(IKvGfxSurface* target, const KvRect& area)
 {
-    KvRect part = area;
-    if (!m_haveRect || !target || !part.Intersect(m_rect))
+    std::vector<IKvGfxSurface*> sources;
+    KvPoint offset;
+    KvRect part;
+    if (!target || !GetAreaSources(area, sources, offset, part))
         return;
-    if (m_banded) {
-        const KvPoint centre = Centre();
-        if (!DrawBand(part.top - centre.y, part.bottom - centre.y))
-            return;
-    }
     KvGfxRegion clip(part);
-    BlitLayers(target, clip);
+    for (IKvGfxSurface* source : sources)
+        KvPSBlitLayer(source, target, offset, clip);
 }
 
 bool KvPSLayerMan::GetAreaSources(const KvRect& area, std::vector<IKvGfxSurface*>& sources, KvPoint& offset,
@@ -602,8 +600,8 @@ bool KvPSLayerMan::GetAreaSources(const KvRect& area, std::vector<IKvGfxSurface*
     offset = Centre();
     if (m_banded && !DrawBand(part.top - offset.y, part.bottom - offset.y))
         return false;
-    // As BlitLayers: the folded rows, else every layer's surface; one without a rectangle is
-    // passed over.
+    // The folded rows, else every layer's surface, as BlitLayers blits them; one without a
+    // rectangle is passed over.
     const auto add = [&](IKvGfxSurface* s) {
         if (s && s->GetRect())
             sources.push_back(s);

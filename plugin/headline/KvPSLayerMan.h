@@ -46,9 +46,9 @@ public:
     // area with both planes clear (as a new surface has them): the pixels the composed surface
     // has there.
     void ComposeArea(IKvGfxSurface* target, const KvRect& area);
-    // What ComposeArea would draw over area, drawn by none: the surfaces bottom first, each
-    // placed at `offset` and clipped to `part` (ComposeArea blits them so). False, and nothing
-    // in `sources`, where it would draw nothing.
+    // The surfaces ComposeArea blits over area (the band that holds it drawn first, where the
+    // layers are drawn by bands): bottom first, each placed at `offset` and clipped to `part`.
+    // False, and nothing in `sources`, where it would draw nothing.
     bool GetAreaSources(const KvRect& area, std::vector<IKvGfxSurface*>& sources, KvPoint& offset, KvRect& part);
     // Without a composed surface, draws the layers over the band of rows that holds area, unless
     // the band drawn last does (ComposeArea does it too): a layer that cannot have its rows then
