@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds the project into build/ (binaries in build/bin): everything, or only the
 # targets named (tools/build.sh KvMainJob). KV_JOBS caps the parallel jobs, KV_WERROR=ON makes
-# warnings errors (CI). Each step is shown as it starts, with the count done and to do.
+# warnings errors (CI) and KV_WERROR=OFF takes that back; unset, the build folder keeps what it
+# was configured with (off at first), so that tools/run.sh after a CI build does not rebuild.
+# Each step is shown as it starts, with the count done and to do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # ccache, where present, lets several checkouts of the tree share their compilations.
@@ -13,7 +15,9 @@ if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 [ -f build/build.ninja ] || echo "build: configuring build/"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR="${KV_WERROR:-OFF}" "${launcher[@]}" >/dev/null
+werror=()
+[ -n "${KV_WERROR:-}" ] && werror=(-DKV_WERROR="$KV_WERROR")
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${werror[@]}" "${launcher[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done
 # ninja's status line: steps done of those to do, and the share done.
