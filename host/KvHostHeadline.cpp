@@ -2,10 +2,12 @@
 
 #include "KvText/KvDraw.h"
 #include "KvText/KvTextFontChoice.h"
+#include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontMan.h"
 #include "platform/win32/KvWinCodePage.h"
 
 #include <optional>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -67,6 +69,21 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 {
     HostFontList fonts;
     return fonts.Find(family, style, headline);
+}
+
+std::string KvHostFaceFamily(const std::string& family, const std::string& style)
+{
+    if (family.empty() || style.empty() || KvTextFont::StyleWordOf(KvString(style.c_str()), 0) != 0)
+        return std::string();
+    HostFontList fonts;
+    const std::string face = family + " " + style;
+    KvInterfacePtr<IKvUnknown> found(fonts.Man() ? fonts.Man()->FindFamily(face.c_str()) : nullptr);
+    KvInterfacePtr<IKvTextFontFamilyMan> named;
+    // The family of that name itself, not one the name stands in for.
+    if (!found || !found->QueryInterface(IID_IKvTextFontFamilyMan, &named) || !named ||
+        strcasecmp(named->GetName(), face.c_str()) != 0)
+        return std::string();
+    return named->GetName();
 }
 
 std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style)

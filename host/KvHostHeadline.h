@@ -22,6 +22,11 @@ using KvHostHeadlineFont = KvHeadlineGlyphs;
 KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
                                           const std::function<std::string(const KvHostHeadlineFont&)>& headline = {});
 
+// The family a face of `family` is filed under when its style name reads as no style word and
+// another face of the family holds its style word (KvTextFontMan::Add): "Zainer Initials 45 mm"
+// for "Zainer" and "Initials 45 mm". Empty where there is no such family.
+std::string KvHostFaceFamily(const std::string& family, const std::string& style);
+
 // A font's code page as messages name it: the Western page 1252 for a font that names none.
 std::string KvHostCodePageName(LONG codePage);
 

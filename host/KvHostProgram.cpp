@@ -2,6 +2,7 @@
 
 #include "host/KvFilterHost.h"
 #include "host/KvHostEffectList.h"
+#include "host/KvHostHeadline.h"
 #include "host/KvHostImageFile.h"
 #include "host/KvHostProgress.h"
 #include "host/KvHostSettings.h"
@@ -453,6 +454,11 @@ int KvHostProgramMain(int argc, char** argv)
     } else {
         unsetenv("KV_UI_DISPLAY");
     }
+    // A face filed as a family of its own is chosen by its family's name and its style name
+    // ("--font Zainer --style 'Initials 45 mm'"), as fontconfig lists it.
+    if (o.look.font && o.look.style)
+        if (std::string face = KvHostFaceFamily(*o.look.font, *o.look.style); !face.empty())
+            o.look.font = face;
     KvHostSettings settings;
     if (!settings.Apply(o.look, error))
         return Fail(error);

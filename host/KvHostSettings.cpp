@@ -365,7 +365,11 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
     // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
     const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;
     const std::string found = m_font ? m_font->style : std::string();
-    if (look.style && ((style && *style != (DWORD)KvHostStyleWord(*look.style)) || !styleNamed))
+    // A style name the found face has ("Gotico-Antiqua 96G" for Zainer's "Gotico-Antiqua96G")
+    // was found, style word or not.
+    const bool foundByName = look.style && !found.empty() &&
+                             KvTextFont::StyleNameKey(look.style->c_str()) == KvTextFont::StyleNameKey(found.c_str());
+    if (look.style && !foundByName && ((style && *style != (DWORD)KvHostStyleWord(*look.style)) || !styleNamed))
         notes += "\"" + family + "\" has no style \"" + *look.style + "\"; the nearest" +
                  (found.empty() ? std::string() : ", \"" + found + "\",") + " was used\n";
     return true;

@@ -1,5 +1,6 @@
 #include "KvText/KvTextFont.h"
 
+#include <cctype>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -364,10 +365,29 @@ void KvTextFont::ParseNames(const char* names)
         m_fullName = FileTitle(m_fileName);
         m_familyName = m_fullName;
     }
+    // Loading reads the names again; the family the font list filed the font under stays.
+    if (!m_filedFamily.IsEmpty())
+        m_familyName = m_filedFamily;
     m_altNameCount = 0;
     if (Split(rest, part))
         m_altNameCount = (SHORT)std::max(0, std::min(atoi(part.c_str()), 255));
     SetAltNames(rest);
+}
+
+std::string KvTextFont::StyleNameKey(const char* name)
+{
+    std::string key;
+    for (const char* c = name ? name : ""; *c; ++c)
+        if (isalnum((unsigned char)*c))
+            key += (char)tolower((unsigned char)*c);
+    return key;
+}
+
+void KvTextFont::FileUnderFamily(const char* family)
+{
+    KvCriticalSectionLock hold(m_lock);
+    m_filedFamily = family;
+    m_familyName = family;
 }
 
 void KvTextFont::ClearAltNames()

@@ -34,10 +34,15 @@ public:
     static SHORT FormatOfFileName(const char* path);
     virtual bool ReadNames(const char* path, SHORT* option);
     virtual void ParseNames(const char* names);
+    // The font becomes a family of its own under this name (see KvTextFontMan::Add).
+    void FileUnderFamily(const char* family);
     void ParseStyleName(const KvString& styleName);
     // The style word of a style name: its weight word (start when it names none), with 0x10 for
     // italic or 0x20 for oblique added.
     static LONG StyleWordOf(const KvString& styleName, LONG start = 4);
+    // A style name as a reader compares names: its letters and digits alone, in lower case
+    // ("Initials 45 mm" and "Initials45mm" are one name).
+    static std::string StyleNameKey(const char* name);
 
     // The counter of name ids, 0x4000 to 0x7FFF, shared by every font.
     static SHORT TakeNameId();
@@ -111,6 +116,7 @@ private:
     KvInterfacePtr<IKvReferencedData> m_source;
     KvString m_fullName;
     KvString m_familyName;
+    KvString m_filedFamily;  // set by FileUnderFamily
     KvString m_styleName;
     SHORT m_altNameCount;
     KvList<KvString*> m_altNames;

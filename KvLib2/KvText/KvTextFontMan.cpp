@@ -272,12 +272,44 @@ SHORT KvTextFontMan::AddSystemFontFolder()
     return (SHORT)std::min<LONG>(count, 32767);
 }
 
+// Whether the family holds another face of the font's style word under another style name, so
+// that the font would never be chosen in it. The same style from another kind of file (a Type 1
+// design beside its OpenType cut) has the same name, and the family keeps one of the two.
+bool KvTextFontMan::ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font)
+{
+    const std::string key = KvTextFont::StyleNameKey(font->GetStyleName());
+    KvPosition pos = nullptr;
+    for (KvInterfacePtr<IKvUnknown> item(family->GetFirst(pos)); item;
+         item = KvInterfacePtr<IKvUnknown>(pos ? family->GetNext(pos) : nullptr)) {
+        KvInterfacePtr<IKvTextFont> held;
+        if (item->QueryInterface(IID_IKvTextFont, &held) && held && held.Get() != font &&
+            held->GetStyleWord() == font->GetStyleWord() && KvTextFont::StyleNameKey(held->GetStyleName()) != key)
+            return true;
+    }
+    return false;
+}
+
 SHORT KvTextFontMan::Add(IKvUnknown* object)
 {
     KvInterfacePtr<IKvTextFont> font;
     if (!object || !object->QueryInterface(IID_IKvTextFont, &font))
         return -1;
     KvInterfacePtr<IKvTextFontFamilyMan> family(FamilyOf(font->GetFamilyName()), true);
+    // Faces of one family that differ by a style name no style word reads (optical sizes,
+    // initials: Zainer's "Gotico-Antiqua96G" and "Initials45mm", both of regular weight) would
+    // share one style word, and the family would give only the first: a later such face is a
+    // family of its own under its full name ("Zainer Initials 45 mm").
+    if (family && ShadowedInFamily(family.Get(), font.Get())) {
+        auto* own = dynamic_cast<KvTextFont*>(font.Get());
+        const char* full = font->GetFullName();
+        if (own && full && *full && strcasecmp(full, font->GetFamilyName()) != 0) {
+            KvInterfacePtr<IKvTextFontFamilyMan> named(FamilyOf(full), true);
+            if (!named || !ShadowedInFamily(named.Get(), font.Get())) {
+                own->FileUnderFamily(full);
+                family = named;
+            }
+        }
+    }
     if (!family) {
         family.Attach(KvTextFontFamilyMan::Create(font->GetFamilyName()));
         KvInterfacePtr<IKvUnknown> unknown;

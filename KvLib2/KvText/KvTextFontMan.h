@@ -78,6 +78,7 @@ private:
     // The family of a font's family name, null when the list has none: the first of the list
     // whose name is the same but for case.
     IKvTextFontFamilyMan* FamilyOf(const char* familyName);
+    static bool ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font);
     friend class KvTextFontManScan;
 
     KvInterfacePtr<IKvDrawText> m_drawText;

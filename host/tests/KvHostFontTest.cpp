@@ -185,6 +185,47 @@ TEST_F(KvHostFont, EachFaceOfACollectionIsAFamilyOfItsOwn)
     EXPECT_NE(Read(Path("latin.png")).pixels, Read(Path("cyrillic-ab.png")).pixels);
 }
 
+// Two faces of one family told apart only by style names (optical sizes, initials, as
+// fonts-gotico-antiqua's families have them) are both drawn: the later one by its full name as a
+// family of its own, or by the family and its style name as fontconfig lists them; a style name
+// the face has is no "nearest" style.
+TEST_F(KvHostFont, FacesToldApartByStyleNamesAreEachDrawn)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"optical-body.ttf", "optical-initials.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    struct Case {
+        const char* options;
+        const char* stored;  // the family the look names after the run
+        const char* out;
+    } const cases[] = {
+        {"--font \"Kv Optical\"", "Kv Optical", "body.png"},
+        {"--font \"Kv Optical\" --style \"Body 12\"", "Kv Optical", "body-named.png"},
+        {"--font \"Kv Optical Initials 45 mm\"", "Kv Optical Initials 45 mm", "initials.png"},
+        {"--font \"Kv Optical\" --style \"Initials 45 mm\"", "Kv Optical Initials 45 mm", "initials-named.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        Outcome o = Run(std::string(c.options) + " --text AB --effect \"Plain Text\" " + in + " " + Path(c.out));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "");
+        KvHostSettings settings;
+        EXPECT_EQ(settings.ReadString("Current Font Family"), c.stored);
+        EXPECT_GT(ChangedPixels(Read(Path(c.out))), 100u) << "no letters drawn";
+    }
+    // The faces' letters are rectangles of two sizes.
+    EXPECT_TRUE(Read(Path("body.png")).pixels == Read(Path("body-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("initials.png")).pixels == Read(Path("initials-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("body.png")).pixels != Read(Path("initials.png")).pixels);
+    // A style the family has no face of is still the nearest one, and said.
+    Outcome o = Run("--font \"Kv Optical\" --style Wobbly --text AB --effect \"Plain Text\" " + in + " " + Path("w.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("\"Kv Optical\" has no style \"Wobbly\"; the nearest, \"Body12\", was used"),
+              std::string::npos)
+        << o.output;
+}
+
 // fontconfig's answers (its font folders, a name's substitutes) are kept beside the font names
 // between runs, and stand only while its configuration stands as it was read: a font installed
 // since is found, and a folder that a configuration file made since (the user's own fonts.conf,

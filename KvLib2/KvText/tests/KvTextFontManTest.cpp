@@ -622,3 +622,44 @@ TEST(KvTextFontMan, EachFaceOfACollectionIsAFontOfItsOwn)
     setenv("KV_FONT_NAME_CACHE", "", 1);
     fs::remove_all(dir);
 }
+
+// Two faces of one family that only a style name no style word reads tells apart (optical
+// sizes, initials) would share the family's one regular face: the face scanned later is a family
+// of its own under its full name, which it keeps when it loads.
+TEST(KvTextFontMan, AFaceTheFamilyWouldHideIsAFamilyOfItsOwn)
+{
+    auto dir = TempFolder("optical");
+    setenv("KV_FONT_NAME_CACHE", (dir / "font-names").c_str(), 1);
+    const fs::path fonts = dir / "fonts";
+    fs::create_directories(fonts);
+    for (const char* name : {"optical-body.ttf", "optical-initials.ttf"})
+        fs::copy_file(std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/" + name, fonts / name);
+    KvTextRegistry r;
+    EXPECT_EQ(r.man->AddFontFolder(fonts.c_str()), 2);
+    const struct {
+        const char* family;
+        const char* style;
+        const char* file;
+        SHORT xMax;
+        bool lowerCase;
+    } faces[] = {{"Kv Optical", "Body12", "optical-body.ttf", 450, true},
+                 {"Kv Optical Initials 45 mm", "Initials45mm", "optical-initials.ttf", 300, false}};
+    for (const auto& f : faces) {
+        SCOPED_TRACE(f.family);
+        KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, f.family);
+        ASSERT_TRUE(family);
+        KvInterfacePtr<IKvTextFont> font = RegularOf(family);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(fs::path(font->GetFileName()).filename(), f.file);
+        EXPECT_STREQ(font->GetStyleName(), f.style);
+        font->AddUser();
+        ASSERT_TRUE(font->IsLoaded());
+        EXPECT_STREQ(font->GetFamilyName(), f.family);
+        EXPECT_EQ(font->GetXMax(), f.xMax);
+        EXPECT_TRUE(font->HasGlyph('A'));
+        EXPECT_EQ(font->HasGlyph('a'), f.lowerCase);
+        font->RemoveUser();
+    }
+    setenv("KV_FONT_NAME_CACHE", "", 1);
+    fs::remove_all(dir);
+}

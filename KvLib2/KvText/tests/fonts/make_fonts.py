@@ -21,6 +21,12 @@ bounds.ttf  the bounds of an outline the font engine draws (KvLib2/KvText/KvOutl
             more, "C" a zigzag of 202 points running 97.2 ems, "D" a star of 192 points each
             joined to one far enough on that its crossings pass the bound; the space has no
             outline and no other character a glyph (family "Kv Bounds").
+optical-body.ttf, optical-initials.ttf
+            two faces of the family "Kv Optical", both of regular weight, with style names no style
+            word reads: "Body12" (full name "Kv Optical Body 12", printable ASCII the rectangle
+            (50, -100)-(450, 700) advancing 500) and "Initials45mm" ("Kv Optical Initials 45 mm",
+            the capitals alone, the rectangle (100, 0)-(300, 500) advancing 400); 1000 units per
+            em, code page 1252, the space without outline.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -228,7 +234,7 @@ def make_bounds():
 open("bounds.ttf", "wb").write(make_bounds())
 
 
-def rect_face(family, ranges, rect, advance, code_pages):
+def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None):
     # .notdef, the space without outline and one rectangle every character of the ranges maps to
     first, last = 0x20, max(r[1] for r in ranges)
     glyph = glyph_rect(*rect)
@@ -246,7 +252,7 @@ def rect_face(family, ranges, rect, advance, code_pages):
     os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
     os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", code_pages, 0)
     post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
-    names = [(1, family), (2, "Regular"), (4, family + " Regular")]
+    names = [(1, family), (2, style), (4, full or family + " " + style)]
     return {"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf, "OS/2": os2,
             "post": post, "name": name_table(names), "cmap": cmap_ids(first, last, ids)}
 
@@ -255,6 +261,13 @@ open("pair.ttc", "wb").write(collection([
     rect_face("Kv Pair Latin", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0),
     rect_face("Kv Pair Cyrillic", [(0x21, 0x7E), (0x400, 0x45F)], (100, 0, 300, 500), 400, 1 << 2),
 ]))
+
+
+# Two faces of one family, both of regular weight, told apart by style names no style word reads.
+open("optical-body.ttf", "wb").write(font(rect_face(
+    "Kv Optical", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, "Body12", "Kv Optical Body 12")))
+open("optical-initials.ttf", "wb").write(font(rect_face(
+    "Kv Optical", [(0x41, 0x5A)], (100, 0, 300, 500), 400, 1 << 0, "Initials45mm", "Kv Optical Initials 45 mm")))
 
 
 def glyph_contours(contours):
