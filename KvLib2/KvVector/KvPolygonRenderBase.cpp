@@ -65,8 +65,8 @@ struct KvPolygonRenderBase::RowBands {
         } else {
             band.exchange = sweep.m_crossingFound != 0;
             if (band.exchange) {
-                rowCrossingWork += sweep.m_activeCount;
-                sweepCrossingWork += sweep.m_activeCount;
+                rowCrossingWork += sweep.ActiveEdges();
+                sweepCrossingWork += sweep.ActiveEdges();
             }
             band.kind = (prevKind == KV_BAND_WHOLE || prevKind == KV_BAND_ROW_LAST) ? KV_BAND_ROW_FIRST
                                                                                      : KV_BAND_ROW_MIDDLE;
@@ -126,7 +126,7 @@ bool KvPolygonRenderBase::SweepRowByArea(KvPolygonEdge* edges, DWORD edgeCount, 
     bool more = true;
     m_unordered = 1;
     for (;;) {
-        float height = edges[order[nextVertex]].endY - y;
+        float height = NextVertexY(edges, edgeCount, nextVertex) - y;
         const float bottom = y + height;
         // A band that reaches the next row, or makes no headway (a height of NaN, or one lost
         // against y), ends the row.
@@ -139,7 +139,7 @@ bool KvPolygonRenderBase::SweepRowByArea(KvPolygonEdge* edges, DWORD edgeCount, 
             break;
         while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
             ProcessVertex(order[nextVertex++], y, m_vertexEvent);
-        if (nextVertex >= edgeCount) {
+        if (VerticesMet(edgeCount, nextVertex, y)) {
             more = false;
             break;
         }
@@ -173,8 +173,10 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
 {
     if (edgeCount == 0)
         return;
-    if (edgeCount > m_spans.size())
-        AllocateSpans(edgeCount);
+    // Sides set aside count as the four edges they would have been.
+    const DWORD builtCount = edgeCount + (m_sidesOut ? 4 : 0);
+    if (builtCount > m_spans.size())
+        AllocateSpans(builtCount);
     constexpr bool rowBands = std::is_same_v<BandStep, RowBands>;
     const bool resume = rowBands && m_resume;
     if (!resume)
@@ -183,15 +185,21 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
 
     // Vertical range: where the polygon and the clip overlap (the clip alone when uncovered runs
     // are asked for). Both ends come from the first and last sorted edges of the other tag.
+    // Sides set aside lie above and below every polygon edge: the polygon's own first and last
+    // ends are those.
     const LONG tagA = m_deliverUncovered ? 0 : edges[order[0]].tag;
     const LONG tagB = m_deliverUncovered ? 0 : edges[order[edgeCount - 1]].tag;
     DWORD firstIdx = edgeCount, lastIdx = edgeCount;
-    for (DWORD i = 0; i < edgeCount; ++i)
+    if (m_sidesOut && !m_deliverUncovered) {
+        firstIdx = 0;
+        lastIdx = edgeCount - 1;
+    }
+    for (DWORD i = 0; i < edgeCount && firstIdx == edgeCount; ++i)
         if (edges[order[i]].tag != tagA) {
             firstIdx = i;
             break;
         }
-    for (DWORD i = edgeCount; i-- > 0;)
+    for (DWORD i = edgeCount; i-- > 0 && lastIdx == edgeCount;)
         if (edges[order[i]].tag != tagB) {
             lastIdx = i;
             break;
@@ -227,13 +235,17 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
                            step.sweepCrossingWork});
             }
         }
+        // The sides set aside come in before the edges' x could have come near them.
+        if (m_sidesAside && m_asideBands-- == 0)
+            BringSidesIn();
         while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
             ProcessVertex(order[nextVertex++], y, m_vertexEvent);
-        if (nextVertex >= edgeCount)
+        if (VerticesMet(edgeCount, nextVertex, y))
             return;
-        const KvSweepBand band = step.Next(y, edges[order[nextVertex]].endY - y);
+        const KvSweepBand band = step.Next(y, NextVertexY(edges, edgeCount, nextVertex) - y);
         if constexpr (rowBands) {
             if (band.byArea) {
+                BringSidesIn();  // a row by area reads the clip's sides from the list
                 const bool more = SweepRowByArea(edges, edgeCount, context, y, nextVertex);
                 step.lastBandEnd = y;
                 step.prevKind = KV_BAND_ROW_LAST;

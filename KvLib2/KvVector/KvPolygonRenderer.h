@@ -198,6 +198,8 @@ private:
     [[gnu::noinline, gnu::flatten]] void VisitEdges(const float& bandHeight, const BandContext& ctx);
     template <BandPass Pass>
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
+    template <BandPass Pass>
+    [[gnu::always_inline]] static void StepSide(BandWalk& w, const KvPolygonEdge& side);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
     void EndWalk(const BandWalk& w);
