@@ -155,7 +155,8 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // Sorted only for a sweep: a drawing by area needs no order among its edges. A call that
     // delivers the whole drawing under one clip rectangle, and nothing of it kept, may sweep
     // without the rectangle's edges (BuildEdges sets them aside where that gives the same rows).
-    const bool sidesMayGo = clipCount == 1 && !request.uncoveredRuns && !banded && m_savedSweeps.empty();
+    const bool sidesMayGo =
+        clipCount == 1 && !request.uncoveredRuns && !banded && m_savedSweeps.empty() && !m_clipSidesBuilt;
     const DWORD edgeCount = kept ? 0 : BuildEdges(inputs, transform, false, sidesMayGo);
     const DWORD builtCount = edgeCount + (m_sidesOut ? 4 : 0);  // with the sides set aside
     m_renderEdgeCount = builtCount;

@@ -115,6 +115,8 @@ protected:
     // out on its own, rather than the rows an edge crosses whole several at a time (which give
     // the same bits).
     bool m_areaRowByRow = false;
+    // Set by the tests that compare the two: a clip's edges are always built, never set aside.
+    bool m_clipSidesBuilt = false;
 
     // Whether the sweep of the edges built would make more than `limit` active-edge visits, by an
     // upper bound on them worked out without sweeping.
