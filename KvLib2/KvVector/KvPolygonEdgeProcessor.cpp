@@ -394,9 +394,23 @@ void InsertionPasses(uint64_t* w, DWORD count)
     }
 }
 
-// The passes over words already made; the order is read back from their low halves.
-void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order)
+// The passes over words already made; the order is read back from their low halves, leaving out
+// the indices from `keepBelow` on.
+void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBelow)
 {
+    if (keepBelow < count) {
+        if (hasNaN)
+            InsertionPasses<true>(w, count);
+        else if (count > 1)
+            InsertionPasses<false>(w, count);
+        DWORD kept = 0;
+        for (DWORD i = 0; i < count; ++i) {
+            const auto index = static_cast<DWORD>(w[i]);
+            order[kept] = index;
+            kept += index < keepBelow;
+        }
+        return;
+    }
     if (count < 2) {
         // Nothing to order, and an empty list may have no storage to step through at all.
         if (count == 1)
@@ -431,7 +445,7 @@ void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint
         w[i] = SortWord(keys[i], i);
         hasNaN |= keys[i] != keys[i];
     }
-    SortWords(w, count, hasNaN, order);
+    SortWords(w, count, hasNaN, order, count);
 }
 
 // The same sort, its words made straight from the edges.
@@ -472,7 +486,7 @@ void KvPolygonEdgeProcessor::SortEdges()
         hasNaN |= key != key;
     }
     if (!m_sidesOut) {
-        SortWords(w, count, hasNaN, m_sorted.data());
+        SortWords(w, count, hasNaN, m_sorted.data(), count);
         return;
     }
     // The ends of the sides and of the rectangle's top and bottom, in the order AddRegionEdges
@@ -480,12 +494,7 @@ void KvPolygonEdgeProcessor::SortEdges()
     const float keys[4] = {m_asideTop, m_asideTop, m_asideBottom, m_asideBottom};
     for (DWORD k = 0; k < 4; ++k)
         w[count + k] = SortWord(keys[k], count + k);
-    SortWords(w, sorted, hasNaN, m_sorted.data());
-    DWORD* order = m_sorted.data();
-    DWORD kept = 0;
-    for (DWORD k = 0; k < sorted; ++k)
-        if (order[k] < count)
-            order[kept++] = order[k];
+    SortWords(w, sorted, hasNaN, m_sorted.data(), count);
 }
 
 DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform,
@@ -526,6 +535,7 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
             polygonsOnly = false;
         }
     }
+    m_searchSlack = m_maxAbsSlope * 0.000001 * 1.001;
     m_activeSorted = 0;
     m_edgesBuilt += m_edgeCount + (m_sidesOut ? 4 : 0);
     if (sorted)
@@ -643,7 +653,7 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             e2->x += (sweepY - e2->topY) * e2->slope;
             const double key = static_cast<double>(e2->x) + static_cast<double>(e2->slope) * 0.000001;
             // An edge a fails the test below whenever a.x < key - |a.slope| * 1e-6.
-            const double threshold = key - m_maxAbsSlope * 0.000001 * 1.001 - 1e-9 * (1.0 + std::fabs(key));
+            const double threshold = key - m_searchSlack - 1e-9 * (1.0 + std::fabs(key));
             KvPolygonEdge* prev;
             KvPolygonEdge** link = SearchStart(hint2, threshold, prev);
             if (m_unordered)

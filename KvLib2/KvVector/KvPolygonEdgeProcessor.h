@@ -160,6 +160,7 @@ protected:
     DWORD m_orderBreaks = kOrderUnknown;
     const KvPolygonEdge* m_orderBreakAt = nullptr;
     double m_maxAbsSlope = 0;  // over the non-horizontal edges of this render call
+    double m_searchSlack = 0;  // m_maxAbsSlope * 1e-6 * 1.001: how far below a key an insertion's search may start
 
     // A clip of one rectangle whose sides lie far enough outside every polygon edge is swept
     // without its four edges: its top and bottom only bound the sweep's rows, and its upright
