@@ -38,11 +38,17 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
 struct KvPolygonRenderBase::RowBands {
     KvPolygonRenderBase& sweep;
     float lastBandEnd = 0.0f;
+    LONG lastBandRow = 0;  // KvFloorRow(lastBandEnd)
     LONG prevKind = KV_BAND_WHOLE;
     uint64_t rowCrossingWork = 0;
     uint64_t sweepCrossingWork = 0;
 
-    void Start(float firstY) { lastBandEnd = firstY; }
+    void Start(float firstY) { SetLastBandEnd(firstY); }
+    void SetLastBandEnd(float y)
+    {
+        lastBandEnd = y;
+        lastBandRow = KvFloorRow(y);
+    }
     bool RowTooCostly() const
     {
         const KvCrossingWorkLimits& limits = sweep.m_crossingWorkLimits;
@@ -51,13 +57,13 @@ struct KvPolygonRenderBase::RowBands {
         const uint64_t limit = sweepCrossingWork > limits.sweep ? limits.rowPastSweep : limits.row;
         return rowCrossingWork > limit;
     }
-    KvSweepBand Next(float y, float step)
+    [[gnu::always_inline]] KvSweepBand Next(float y, float step)
     {
         if (RowTooCostly())
             return {KV_BAND_ROW_LAST, 0.0f, false, false, false, true};
         sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
         KvSweepBand band{KV_BAND_WHOLE, step, false, false, false};
-        if (KvFloorRow(lastBandEnd) < KvFloorRow(y + step)) {
+        if (lastBandRow < KvFloorRow(y + step)) {
             band.height = static_cast<float>(KvFloorRow(y) + 1) - y;
             band.kind = (band.height == 1.0f) ? KV_BAND_WHOLE : KV_BAND_ROW_LAST;
             band.reorder = sweep.m_crossingFound != 0 && step <= band.height;
@@ -72,7 +78,7 @@ struct KvPolygonRenderBase::RowBands {
                                                                                      : KV_BAND_ROW_MIDDLE;
         }
         if (band.height >= 0.0f)
-            lastBandEnd = y + band.height;
+            SetLastBandEnd(y + band.height);
         prevKind = band.kind;
         return band;
     }
@@ -220,7 +226,7 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         if (resume) {
             y = m_resumePoint.y;
             nextVertex = m_resumePoint.nextVertex;
-            step.lastBandEnd = m_resumePoint.lastBandEnd;
+            step.SetLastBandEnd(m_resumePoint.lastBandEnd);
             step.prevKind = m_resumePoint.prevKind;
             step.rowCrossingWork = m_resumePoint.rowCrossingWork;
             step.sweepCrossingWork = m_resumePoint.sweepCrossingWork;
@@ -247,7 +253,7 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
             if (band.byArea) {
                 BringSidesIn();  // a row by area reads the clip's sides from the list
                 const bool more = SweepRowByArea(edges, edgeCount, context, y, nextVertex);
-                step.lastBandEnd = y;
+                step.SetLastBandEnd(y);
                 step.prevKind = KV_BAND_ROW_LAST;
                 step.rowCrossingWork = 0;
                 if (!more)
