@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -265,6 +266,96 @@ void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG
     }
 }
 
+bool KvPolygonEdgeProcessor::SetSidesAside(const KvPolygonClipRects* clip, LONG tag)
+{
+    if (!clip || !clip->rects || clip->count != 1 || m_edgeCount == 0)
+        return false;
+    const KvRect& rc = clip->rects[0];
+    // Whole numbers well inside float's exact range, where an upright side touches no pixel.
+    constexpr LONG kFar = 1 << 22;
+    if (rc.right <= rc.left || rc.bottom <= rc.top || rc.left <= -kFar || rc.right >= kFar || rc.top <= -kFar ||
+        rc.bottom >= kFar)
+        return false;
+    const float l = static_cast<float>(rc.left), t = static_cast<float>(rc.top);
+    const float r = static_cast<float>(rc.right), b = static_cast<float>(rc.bottom);
+    if (KvFloorRow(l) != KvCeilRow(l) || KvFloorRow(r) != KvCeilRow(r))
+        return false;
+    // Every point of every edge lies between its ends: the extremes of the ends bound them all.
+    // The points are finite (AddPolygonEdges drops a contour that is not), so no NaN takes part.
+    static_assert(offsetof(KvPolygonEdge, topY) == offsetof(KvPolygonEdge, x) + 4 &&
+                  offsetof(KvPolygonEdge, endX) == offsetof(KvPolygonEdge, endY) + 4);
+    __m128 least = _mm_set1_ps(INFINITY), most = _mm_set1_ps(-INFINITY);
+    for (DWORD i = 0; i < m_edgeCount; ++i) {
+        const KvPolygonEdge& e = m_edges[i];
+        // x, topY, endY, endX
+        const __m128 v = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&e.x)),
+                                      reinterpret_cast<const __m64*>(&e.endY));
+        least = _mm_min_ps(least, v);
+        most = _mm_max_ps(most, v);
+    }
+    alignas(16) float lo[4], hi[4];
+    _mm_store_ps(lo, least);
+    _mm_store_ps(hi, most);
+    const float minX = std::min(lo[0], lo[3]), maxX = std::max(hi[0], hi[3]);
+    const float minY = std::min(lo[1], lo[2]), maxY = std::max(hi[1], hi[2]);
+    if (!(minY >= t) || !(maxY <= b))
+        return false;
+    const float gap = std::min(minX - l, r - maxX);  // NaN fails the test below
+    // An x the sweep works out anew (at a vertex or in a crossing search) lies within a few units
+    // in the last place of its true value; every band's move rounds it once more, by at most one
+    // and a half. The units of x within the sides are at most |x| 2^-23. An insertion also
+    // compares x plus a millionth of the slope.
+    const double unit = std::max({std::fabs(static_cast<double>(l)), std::fabs(static_cast<double>(r)), 1.0}) *
+                        std::ldexp(1.0, -23);
+    const double slack = 8.0 * unit + m_maxAbsSlope * 1.01e-6 + 1e-6;
+    const double bands = (static_cast<double>(gap) - slack) / (2.0 * unit);
+    if (!(bands >= 1.0))
+        return false;
+    m_asideBands = bands > 1e15 ? uint64_t{1} << 50 : static_cast<uint64_t>(bands);
+    // The sides as AddRegionEdges makes them, once the sweep has inserted them at the clip's top.
+    const LONG base = static_cast<LONG>(m_edgeCount);
+    for (int s = 0; s < 2; ++s) {
+        KvPolygonEdge& e = m_asideSide[s];
+        e = KvPolygonEdge{};
+        e.pending = 0;
+        e.horizontal = 0;
+        e.x = e.endX = s == 0 ? l : r;
+        e.topY = t;
+        e.endY = s == 0 ? t : b;
+        e.slope = 0.0f;
+        e.invSlope = 9999.0f;
+        e.index = base + 2 * s;
+        e.next = base + 2 * s + 1;
+        e.tag = tag;
+        e.direction = s == 0 ? 1 : -1;
+    }
+    m_asideTop = t;
+    m_asideBottom = b;
+    m_sidesOut = m_sidesAside = 1;
+    return true;
+}
+
+void KvPolygonEdgeProcessor::BringSidesIn()
+{
+    if (!m_sidesAside)
+        return;
+    m_sidesAside = 0;
+    KvPolygonEdge* left = &m_asideSide[0];
+    KvPolygonEdge* right = &m_asideSide[1];
+    left->prevActive = nullptr;
+    left->nextActive = m_activeHead;
+    if (m_activeHead)
+        m_activeHead->prevActive = left;
+    m_activeHead = left;
+    KvPolygonEdge* last = left;
+    while (last->nextActive)
+        last = last->nextActive;
+    last->nextActive = right;
+    right->prevActive = last;
+    right->nextActive = nullptr;
+    m_activeCount += 2;
+}
+
 namespace {
 
 // A key's place in the sort as an unsigned integer: the float's bits with the sign folded so that
@@ -303,9 +394,23 @@ void InsertionPasses(uint64_t* w, DWORD count)
     }
 }
 
-// The passes over words already made; the order is read back from their low halves.
-void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order)
+// The passes over words already made; the order is read back from their low halves, leaving out
+// the indices from `keepBelow` on.
+void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBelow)
 {
+    if (keepBelow < count) {
+        if (hasNaN)
+            InsertionPasses<true>(w, count);
+        else if (count > 1)
+            InsertionPasses<false>(w, count);
+        DWORD kept = 0;
+        for (DWORD i = 0; i < count; ++i) {
+            const auto index = static_cast<DWORD>(w[i]);
+            order[kept] = index;
+            kept += index < keepBelow;
+        }
+        return;
+    }
     if (count < 2) {
         // Nothing to order, and an empty list may have no storage to step through at all.
         if (count == 1)
@@ -340,17 +445,20 @@ void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint
         w[i] = SortWord(keys[i], i);
         hasNaN |= keys[i] != keys[i];
     }
-    SortWords(w, count, hasNaN, order);
+    SortWords(w, count, hasNaN, order, count);
 }
 
 // The same sort, its words made straight from the edges.
 void KvPolygonEdgeProcessor::SortEdges()
 {
     const DWORD count = m_edgeCount;
-    if (m_sorted.size() < count)
-        m_sorted.resize(count);
-    if (m_sortWords.size() < count)
-        m_sortWords.resize(count);
+    // Sides set aside keep their four keys in the sort, which decide how keys that tie fall (as
+    // they fall with the clip's edges built), and leave the order afterwards.
+    const DWORD sorted = count + (m_sidesOut ? 4 : 0);
+    if (m_sorted.size() < sorted)
+        m_sorted.resize(sorted);
+    if (m_sortWords.size() < sorted)
+        m_sortWords.resize(sorted);
     uint64_t* w = m_sortWords.data();
     const KvPolygonEdge* edges = m_edges.data();
     bool hasNaN = false;
@@ -377,14 +485,24 @@ void KvPolygonEdgeProcessor::SortEdges()
         w[i] = SortWord(key, i);
         hasNaN |= key != key;
     }
-    SortWords(w, count, hasNaN, m_sorted.data());
+    if (!m_sidesOut) {
+        SortWords(w, count, hasNaN, m_sorted.data(), count);
+        return;
+    }
+    // The ends of the sides and of the rectangle's top and bottom, in the order AddRegionEdges
+    // makes them.
+    const float keys[4] = {m_asideTop, m_asideTop, m_asideBottom, m_asideBottom};
+    for (DWORD k = 0; k < 4; ++k)
+        w[count + k] = SortWord(keys[k], count + k);
+    SortWords(w, sorted, hasNaN, m_sorted.data(), count);
 }
 
 DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform,
-                                         bool sorted)
+                                         bool sorted, bool clipSidesAside)
 {
     const bool flattenFirst = RotatesOutOfPlane(transform);
     m_edgeCount = 0;
+    m_sidesOut = m_sidesAside = 0;
     // The edge records take their room at once where the lines alone pass what is held (curves
     // may add more): grown by doubling as the contours come, a stroke of hundreds of thousands
     // of pieces would hold up to twice the records it makes.
@@ -403,17 +521,23 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
     if (lineEdges + 500 > m_edges.capacity())
         m_edges.reserve(lineEdges + 500);
     m_maxAbsSlope = 0;  // the line edges raise it; a clip's sides (slope 0 or horizontal) never do
+    bool polygonsOnly = true;  // every edge so far is a polygon's
     for (const PolygonRenderInput& in : inputs) {
         if (!in.source)
             continue;
-        if (in.kind == KV_INPUT_POLYGON)
+        if (in.kind == KV_INPUT_POLYGON) {
             AddPolygonEdges(const_cast<IKvPolygon*>(static_cast<const IKvPolygon*>(in.source)), in.tag, transform,
                             flattenFirst);
-        else if (in.kind == KV_INPUT_REGION)
-            AddRegionEdges(static_cast<const KvPolygonClipRects*>(in.source), in.tag);
+        } else if (in.kind == KV_INPUT_REGION) {
+            const auto* clip = static_cast<const KvPolygonClipRects*>(in.source);
+            if (!(clipSidesAside && polygonsOnly && &in == &inputs.back() && SetSidesAside(clip, in.tag)))
+                AddRegionEdges(clip, in.tag);
+            polygonsOnly = false;
+        }
     }
+    m_searchSlack = m_maxAbsSlope * 0.000001 * 1.001;
     m_activeSorted = 0;
-    m_edgesBuilt += m_edgeCount;
+    m_edgesBuilt += m_edgeCount + (m_sidesOut ? 4 : 0);
     if (sorted)
         SortEdges();
     return m_edgeCount;
@@ -529,7 +653,7 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
             e2->x += (sweepY - e2->topY) * e2->slope;
             const double key = static_cast<double>(e2->x) + static_cast<double>(e2->slope) * 0.000001;
             // An edge a fails the test below whenever a.x < key - |a.slope| * 1e-6.
-            const double threshold = key - m_maxAbsSlope * 0.000001 * 1.001 - 1e-9 * (1.0 + std::fabs(key));
+            const double threshold = key - m_searchSlack - 1e-9 * (1.0 + std::fabs(key));
             KvPolygonEdge* prev;
             KvPolygonEdge** link = SearchStart(hint2, threshold, prev);
             if (m_unordered)

@@ -96,14 +96,18 @@ public:
     ~KvPolygonEdgeProcessor() override = default;
 
     // Builds and sorts the edges of all inputs; returns the edge count. Unsorted, the edges are
-    // sorted by SortBuiltEdges before a sweep.
-    DWORD BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform, bool sorted = true);
+    // sorted by SortBuiltEdges before a sweep. With `clipSidesAside`, a last input of one clip
+    // rectangle that holds every polygon edge well inside its sides adds no edges: its sides are
+    // set aside (m_sidesOut), and the count is the polygon's alone.
+    DWORD BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform, bool sorted = true,
+                     bool clipSidesAside = false);
     void ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event);
     // Looks for the nearest crossing of neighbouring active edges within `step` below the sweep.
     virtual bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing);
 
     KvPolygonEdge* GetEdges() { return m_edges.data(); }
-    // The edge records built since the processor was made, all calls together.
+    // The edge records built since the processor was made, all calls together (a clip's sides
+    // set aside counted as the four they stand for).
     uint64_t EdgesBuilt() const { return m_edgesBuilt; }
     const DWORD* GetSortedOrder() const { return m_sorted.data(); }
     KvPolygonEdge* GetActiveHead() const { return m_activeHead; }
@@ -111,6 +115,9 @@ public:
 
 protected:
     void SortBuiltEdges() { SortEdges(); }
+    // Links the clip's sides set aside into the active list, at its two ends, where the sweep
+    // would hold them had they been built.
+    void BringSidesIn();
     void ResetSweep()
     {
         m_activeHead = nullptr;
@@ -153,12 +160,30 @@ protected:
     DWORD m_orderBreaks = kOrderUnknown;
     const KvPolygonEdge* m_orderBreakAt = nullptr;
     double m_maxAbsSlope = 0;  // over the non-horizontal edges of this render call
+    double m_searchSlack = 0;  // m_maxAbsSlope * 1e-6 * 1.001: how far below a key an insertion's search may start
+
+    // A clip of one rectangle whose sides lie far enough outside every polygon edge is swept
+    // without its four edges: its top and bottom only bound the sweep's rows, and its upright
+    // sides would stay at the two ends of the active list, where no insertion, crossing search,
+    // order check or sort among the polygon edges can tell them from none, while each band visit
+    // steps over them first and last. The sweep holds them as m_asideSide, outside the edge list
+    // (m_sidesOut), and out of the active list too (m_sidesAside) for m_asideBands bands: as many
+    // as the edges' x can take, each band's rounding added, before one could come near a side.
+    // After those the sides are brought into the list (BringSidesIn).
+    BYTE m_sidesOut = 0;
+    BYTE m_sidesAside = 0;
+    float m_asideTop = 0.0f, m_asideBottom = 0.0f;
+    uint64_t m_asideBands = 0;
+    KvPolygonEdge m_asideSide[2];  // the left side and the right, as the list would hold them
     uint64_t m_edgesBuilt = 0;
     float m_crossingBaseY = 0.0f;
 
 private:
     void AddPolygonEdges(IKvPolygon* polygon, LONG tag, const KvMatrixList* transform, bool flattenFirst);
     void AddRegionEdges(const KvPolygonClipRects* rects, LONG tag);
+    // Whether the one rectangle of `clip` is far enough outside every edge built so far for its
+    // sides to be set aside; if so, sets them aside.
+    bool SetSidesAside(const KvPolygonClipRects* clip, LONG tag);
     void ReserveEdges(size_t more);
     void AddLineEdge(float x0, float& curY, float x1, float y1, LONG next, LONG tag, float& maxAbsSlope);
     void SortEdges();

@@ -38,11 +38,17 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
 struct KvPolygonRenderBase::RowBands {
     KvPolygonRenderBase& sweep;
     float lastBandEnd = 0.0f;
+    LONG lastBandRow = 0;  // KvFloorRow(lastBandEnd)
     LONG prevKind = KV_BAND_WHOLE;
     uint64_t rowCrossingWork = 0;
     uint64_t sweepCrossingWork = 0;
 
-    void Start(float firstY) { lastBandEnd = firstY; }
+    void Start(float firstY) { SetLastBandEnd(firstY); }
+    void SetLastBandEnd(float y)
+    {
+        lastBandEnd = y;
+        lastBandRow = KvFloorRow(y);
+    }
     bool RowTooCostly() const
     {
         const KvCrossingWorkLimits& limits = sweep.m_crossingWorkLimits;
@@ -51,13 +57,13 @@ struct KvPolygonRenderBase::RowBands {
         const uint64_t limit = sweepCrossingWork > limits.sweep ? limits.rowPastSweep : limits.row;
         return rowCrossingWork > limit;
     }
-    KvSweepBand Next(float y, float step)
+    [[gnu::always_inline]] KvSweepBand Next(float y, float step)
     {
         if (RowTooCostly())
             return {KV_BAND_ROW_LAST, 0.0f, false, false, false, true};
         sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
         KvSweepBand band{KV_BAND_WHOLE, step, false, false, false};
-        if (KvFloorRow(lastBandEnd) < KvFloorRow(y + step)) {
+        if (lastBandRow < KvFloorRow(y + step)) {
             band.height = static_cast<float>(KvFloorRow(y) + 1) - y;
             band.kind = (band.height == 1.0f) ? KV_BAND_WHOLE : KV_BAND_ROW_LAST;
             band.reorder = sweep.m_crossingFound != 0 && step <= band.height;
@@ -65,14 +71,14 @@ struct KvPolygonRenderBase::RowBands {
         } else {
             band.exchange = sweep.m_crossingFound != 0;
             if (band.exchange) {
-                rowCrossingWork += sweep.m_activeCount;
-                sweepCrossingWork += sweep.m_activeCount;
+                rowCrossingWork += sweep.ActiveEdges();
+                sweepCrossingWork += sweep.ActiveEdges();
             }
             band.kind = (prevKind == KV_BAND_WHOLE || prevKind == KV_BAND_ROW_LAST) ? KV_BAND_ROW_FIRST
                                                                                      : KV_BAND_ROW_MIDDLE;
         }
         if (band.height >= 0.0f)
-            lastBandEnd = y + band.height;
+            SetLastBandEnd(y + band.height);
         prevKind = band.kind;
         return band;
     }
@@ -126,7 +132,7 @@ bool KvPolygonRenderBase::SweepRowByArea(KvPolygonEdge* edges, DWORD edgeCount, 
     bool more = true;
     m_unordered = 1;
     for (;;) {
-        float height = edges[order[nextVertex]].endY - y;
+        float height = NextVertexY(edges, edgeCount, nextVertex) - y;
         const float bottom = y + height;
         // A band that reaches the next row, or makes no headway (a height of NaN, or one lost
         // against y), ends the row.
@@ -139,7 +145,7 @@ bool KvPolygonRenderBase::SweepRowByArea(KvPolygonEdge* edges, DWORD edgeCount, 
             break;
         while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
             ProcessVertex(order[nextVertex++], y, m_vertexEvent);
-        if (nextVertex >= edgeCount) {
+        if (VerticesMet(edgeCount, nextVertex, y)) {
             more = false;
             break;
         }
@@ -173,8 +179,10 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
 {
     if (edgeCount == 0)
         return;
-    if (edgeCount > m_spans.size())
-        AllocateSpans(edgeCount);
+    // Sides set aside count as the four edges they would have been.
+    const DWORD builtCount = edgeCount + (m_sidesOut ? 4 : 0);
+    if (builtCount > m_spans.size())
+        AllocateSpans(builtCount);
     constexpr bool rowBands = std::is_same_v<BandStep, RowBands>;
     const bool resume = rowBands && m_resume;
     if (!resume)
@@ -183,15 +191,21 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
 
     // Vertical range: where the polygon and the clip overlap (the clip alone when uncovered runs
     // are asked for). Both ends come from the first and last sorted edges of the other tag.
+    // Sides set aside lie above and below every polygon edge: the polygon's own first and last
+    // ends are those.
     const LONG tagA = m_deliverUncovered ? 0 : edges[order[0]].tag;
     const LONG tagB = m_deliverUncovered ? 0 : edges[order[edgeCount - 1]].tag;
     DWORD firstIdx = edgeCount, lastIdx = edgeCount;
-    for (DWORD i = 0; i < edgeCount; ++i)
+    if (m_sidesOut && !m_deliverUncovered) {
+        firstIdx = 0;
+        lastIdx = edgeCount - 1;
+    }
+    for (DWORD i = 0; i < edgeCount && firstIdx == edgeCount; ++i)
         if (edges[order[i]].tag != tagA) {
             firstIdx = i;
             break;
         }
-    for (DWORD i = edgeCount; i-- > 0;)
+    for (DWORD i = edgeCount; i-- > 0 && lastIdx == edgeCount;)
         if (edges[order[i]].tag != tagB) {
             lastIdx = i;
             break;
@@ -212,7 +226,7 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         if (resume) {
             y = m_resumePoint.y;
             nextVertex = m_resumePoint.nextVertex;
-            step.lastBandEnd = m_resumePoint.lastBandEnd;
+            step.SetLastBandEnd(m_resumePoint.lastBandEnd);
             step.prevKind = m_resumePoint.prevKind;
             step.rowCrossingWork = m_resumePoint.rowCrossingWork;
             step.sweepCrossingWork = m_resumePoint.sweepCrossingWork;
@@ -227,15 +241,19 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
                            step.sweepCrossingWork});
             }
         }
+        // The sides set aside come in before the edges' x could have come near them.
+        if (m_sidesAside && m_asideBands-- == 0)
+            BringSidesIn();
         while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
             ProcessVertex(order[nextVertex++], y, m_vertexEvent);
-        if (nextVertex >= edgeCount)
+        if (VerticesMet(edgeCount, nextVertex, y))
             return;
-        const KvSweepBand band = step.Next(y, edges[order[nextVertex]].endY - y);
+        const KvSweepBand band = step.Next(y, NextVertexY(edges, edgeCount, nextVertex) - y);
         if constexpr (rowBands) {
             if (band.byArea) {
+                BringSidesIn();  // a row by area reads the clip's sides from the list
                 const bool more = SweepRowByArea(edges, edgeCount, context, y, nextVertex);
-                step.lastBandEnd = y;
+                step.SetLastBandEnd(y);
                 step.prevKind = KV_BAND_ROW_LAST;
                 step.rowCrossingWork = 0;
                 if (!more)

@@ -111,6 +111,20 @@ protected:
     // sweep left, instead of from the first vertex.
     virtual void SaveSweep(const SweepPoint&) {}
 
+    // The y of the next vertex the sweep meets from `next` on: an edge's end, or once those are
+    // all met, the lower ends of a clip's sides set aside.
+    float NextVertexY(const KvPolygonEdge* edges, DWORD edgeCount, DWORD next) const
+    {
+        return next < edgeCount ? edges[GetSortedOrder()[next]].endY : m_asideBottom;
+    }
+    // Whether the sweep at y has met every vertex, those of sides set aside too.
+    bool VerticesMet(DWORD edgeCount, DWORD next, float y) const
+    {
+        return next >= edgeCount && !(m_sidesOut && !(m_asideBottom <= y));
+    }
+    // The active edges a band visits, sides set aside counted.
+    DWORD ActiveEdges() const { return m_activeCount + (m_sidesAside ? 2 : 0); }
+
     // The loop every mode shares: vertices met at the sweep's y are processed, `step` says which
     // band comes next (its Start gets the first y), ProcessBand visits it, and the active list is
     // put back in order after it. Each renderer's mode is one band step of its own.

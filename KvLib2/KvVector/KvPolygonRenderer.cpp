@@ -152,10 +152,15 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // that asks for them gets them, whatever the polygon adds (a line, or nothing).
     KvPolygonClipRects clip{clipRects, clipCount};
     const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}, {KV_INPUT_REGION, &clip, 1}};
-    // Sorted only for a sweep: a drawing by area needs no order among its edges.
-    const DWORD edgeCount = kept ? 0 : BuildEdges(inputs, transform, false);
-    m_renderEdgeCount = edgeCount;
-    if (!kept && edgeCount <= 6 && !request.uncoveredRuns)
+    // Sorted only for a sweep: a drawing by area needs no order among its edges. A call that
+    // delivers the whole drawing under one clip rectangle, and nothing of it kept, may sweep
+    // without the rectangle's edges (BuildEdges sets them aside where that gives the same rows).
+    const bool sidesMayGo =
+        clipCount == 1 && !request.uncoveredRuns && !banded && m_savedSweeps.empty() && !m_clipSidesBuilt;
+    const DWORD edgeCount = kept ? 0 : BuildEdges(inputs, transform, false, sidesMayGo);
+    const DWORD builtCount = edgeCount + (m_sidesOut ? 4 : 0);  // with the sides set aside
+    m_renderEdgeCount = builtCount;
+    if (!kept && builtCount <= 6 && !request.uncoveredRuns)
         return;
     m_spanCount = 0;
 
@@ -465,7 +470,14 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
     // Rows cut into bands drop coincident edge pairs; a row that is one band keeps them, its
     // partial pixels there sum to within a level of full.
     constexpr bool dropCoincident = Pass == BandPass::CutRow || Pass == BandPass::CutRowLast;
+    // Clip sides set aside are visited first and last, as the list would hold them; a visit
+    // under no fill rule visits no edge.
+    const bool sides = m_sidesAside && (ctx.fillRule == KV_FILL_EVEN_ODD || ctx.fillRule == KV_FILL_NON_ZERO);
+    if (sides)
+        StepSide<Pass>(w, m_asideSide[0]);
     VisitBand<dropCoincident>(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
+    if (sides)
+        StepSide<Pass>(w, m_asideSide[1]);
     EndWalk(w);
 }
 
@@ -597,6 +609,29 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
         }
     }
     w.prevRight = pixels.end;
+}
+
+// A clip side set aside, as StepEdge steps it: upright on a whole x, it touches no pixel (its
+// first pixel is its end), so outside the polygon it only opens or closes a run where the pass
+// has one; inside (a visit whose polygon edges left it inside) StepEdge takes it.
+template <KvPolygonRenderer::BandPass Pass>
+inline void KvPolygonRenderer::StepSide(BandWalk& w, const KvPolygonEdge& side)
+{
+    if (w.insidePolygon) {
+        StepEdge<Pass>(w, side);
+        return;
+    }
+    const LONG at = static_cast<LONG>(side.x);
+    w.insideClip ^= 1;
+    const LONG left = at < w.prevRight ? w.prevRight : at;
+    if (Pass == BandPass::CutRowLast || Pass == BandPass::WholeRowUncovered) {
+        constexpr LONG kind = Pass == BandPass::CutRowLast ? KV_SPAN_COVERAGE : KV_SPAN_UNCOVERED;
+        if (w.insideClip)
+            OpenRun(w, left, kind);
+        else
+            CloseRun(w, at);
+    }
+    w.prevRight = at;
 }
 
 // The bands of a cut row each take their height's share of the full weight, rounded, and carry

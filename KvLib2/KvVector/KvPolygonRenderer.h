@@ -115,6 +115,8 @@ protected:
     // out on its own, rather than the rows an edge crosses whole several at a time (which give
     // the same bits).
     bool m_areaRowByRow = false;
+    // Set by the tests that compare the two: a clip's edges are always built, never set aside.
+    bool m_clipSidesBuilt = false;
 
     // Whether the sweep of the edges built would make more than `limit` active-edge visits, by an
     // upper bound on them worked out without sweeping.
@@ -198,6 +200,8 @@ private:
     [[gnu::noinline, gnu::flatten]] void VisitEdges(const float& bandHeight, const BandContext& ctx);
     template <BandPass Pass>
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
+    template <BandPass Pass>
+    [[gnu::always_inline]] static void StepSide(BandWalk& w, const KvPolygonEdge& side);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
     void EndWalk(const BandWalk& w);

@@ -116,7 +116,7 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
     // Rows beyond any image's are swept as they come.
     if (bottom <= top || m_edgeCount == 0 || static_cast<int64_t>(bottom) - top > (int64_t{1} << 22))
         return false;
-    const double n = m_edgeCount;
+    const double n = m_edgeCount + (m_sidesOut ? 4 : 0);  // clip sides set aside counted
     // At most every edge in a band per vertex and three per pair of edges (an edge taken as upright
     // past its ends can meet another three times).
     if (n * n + 1.5 * n * n * n <= static_cast<double>(limit))
@@ -234,7 +234,8 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
     if (bottom <= top || m_edgeCount == 0 || static_cast<int64_t>(bottom) - top > (int64_t{1} << 22))
         return 0;
     const DWORD n = m_edgeCount;
-    const double cubic = static_cast<double>(n) * n + 1.5 * static_cast<double>(n) * n * n;
+    const double built = n + (m_sidesOut ? 4 : 0);  // clip sides set aside counted
+    const double cubic = built * built + 1.5 * built * built * built;
     if (cubic <= static_cast<double>(limit))
         return static_cast<uint64_t>(cubic);
     m_edgeBefore.assign(n, -1);
