@@ -111,6 +111,13 @@ public:
 
 protected:
     void SortBuiltEdges() { SortEdges(); }
+    // The line edges of a build past which its curves' chords are counted before any record is
+    // made, so that the records take their room once.
+    static constexpr size_t kCountCurvesFrom = size_t{1} << 16;
+    // The edges AddPolygonEdges makes of the polygon, curves and all (a contour it passes over
+    // counted too), and the most points of one contour.
+    static size_t CountPolygonEdges(IKvPolygon* polygon, const KvMatrixList* transform, bool flattenFirst,
+                                    size_t& mostPoints);
     void ResetSweep()
     {
         m_activeHead = nullptr;
