@@ -139,6 +139,9 @@
 #   Kv Bound Scatter   4.2-7.1 s 297-337   3.9-5.6 s 297-331 MB   4.9-6.4 s 348-374   4.8-6.2 s 348-369 MB
 #   Kv Bound Stack     3.3-4.8 s 289-351   3.5-5.1 s 273-334 MB   4.1-5.4 s 334-381   3.8-5.8 s 318-365 MB
 #
+# Kv Bound Rings on 500 x 500, every effect of the effects set at --threads 1 and the default
+# threads: 20-83 MB and at most 1.6 s before, 20-78 MB and at most 1.4 s after.
+#
 # Processor work is the same but for the records' pages, now given back and taken again by each
 # large drawing: Kv Bound Rings in Neon Text on 10000 x 7500, 57.26 G instructions before and
 # 57.40 G after (callgrind), 143,677 page faults before and 207,504 after; DejaVu Sans "AgW" in
