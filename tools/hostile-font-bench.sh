@@ -144,7 +144,11 @@
 #
 # Processor work is the same but for the records' pages, now given back and taken again by each
 # large drawing: Kv Bound Rings in Neon Text on 10000 x 7500, 57.26 G instructions before and
-# 57.40 G after (callgrind), 143,677 page faults before and 207,504 after; DejaVu Sans "AgW" in
+# 57.40 G after (callgrind), 143,677 page faults before and 207,504 after, which cost it some
+# 0.3-0.5 s of system time and as much user time again (runs one after another at load 7: 5.7 s
+# user 1.0-1.3 s system before, 6.0-7.7 s user 1.3-1.8 s system after; with the records kept
+# for the drawings of the first band and given back in the second, 6.2-7.7 s and 1.3-1.6 s but
+# 507 MB and, on 30000 x 3000, 639 MB); DejaVu Sans "AgW" in
 # Neon Text on 10000 x 7500, 44.33 G instructions and some 19,800 page faults before and after.
 # What the host holds beside the picture is small: DejaVu Sans in NeonFilled on 30000 x 3000
 # peaks at 313 MB, the picture's 258 MB (heap), the picture's blocks the text changes kept as
