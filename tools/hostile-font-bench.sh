@@ -108,6 +108,52 @@
 # the picture's bytes on 30000 x 3000 (731 MB), as three letters of a real font of as many points
 # would. What would bring that down is in the stroke, not the bound: its pieces handed to the
 # edge list as they are made.
+#
+# Most of what the rings held beside the picture was the scan converter's edge records, 64 bytes
+# an edge where an area edge takes 20, not the stroke's points: the records took their room for
+# the polygon's lines alone, so a stroke whose curves flatten into most of its edges grew them by
+# doubling, for a while holding the old records beside their copies; the room a drawing by area
+# gave back was only emptied (assigned {}, which keeps it) and stayed with the renderer to the end
+# of the run; and each drawing kept for the later bands copied all those kept before it as their
+# list grew. Since a build of more than 65,536 lines counts its curves' chords before it makes a
+# record, the records and area edges of a drawing by area are given back, and the kept drawings
+# are a list (the same pixels; the first band's drawing by area still holds its records and its
+# area edges together, the drawings kept for the later bands their area edges), peak MB and
+# processor s at --threads 1, before and after side by side on a machine shared with other
+# builds (load 7-9 on 8 cores, so the processor times vary by a third either way):
+#
+#   Kv Bound Rings                10000 x 7500                  30000 x 3000
+#                                 before        after           before        after
+#   Plain Text                    4.2 s 253 MB  4.7 s 253 MB    4.5 s 366 MB  4.3 s 366 MB
+#   Steel                         7.2 s 412 MB  7.1 s 378 MB    7.2 s 604 MB  6.7 s 516 MB
+#   Neon Text                    10.6 s 585 MB 15.0 s 479 MB   10.4 s 744 MB 11.5 s 603 MB
+#   NeonFilled                    8.7 s 588 MB 12.6 s 480 MB   12.9 s 746 MB 10.7 s 605 MB
+#   FinePrintBlendFlatOutline     6.7 s 409 MB  6.9 s 377 MB    6.6 s 608 MB  6.9 s 510 MB
+#   FinePrintBlendOutline         9.4 s 450 MB  7.4 s 426 MB   11.3 s 657 MB 10.8 s 574 MB
+#   FinePrintBlendFlatOutlineDuo  7.4 s 412 MB  5.4 s 379 MB   11.1 s 613 MB 10.7 s 512 MB
+#   FinePrintBlendOutlineDuo      7.7 s 457 MB  8.8 s 427 MB   12.4 s 671 MB 14.6 s 600 MB
+#
+#                      10000 x 7500                               30000 x 3000
+#                      before              after                  before              after
+#   Kv Bound Dense     3.4-4.9 s 237-281   3.3-5.7 s 237-277 MB   4.4-7.6 s 310-390   4.0-9.3 s 310-379 MB
+#   Kv Bound Scatter   4.2-7.1 s 297-337   3.9-5.6 s 297-331 MB   4.9-6.4 s 348-374   4.8-6.2 s 348-369 MB
+#   Kv Bound Stack     3.3-4.8 s 289-351   3.5-5.1 s 273-334 MB   4.1-5.4 s 334-381   3.8-5.8 s 318-365 MB
+#
+# Kv Bound Rings on 500 x 500, every effect of the effects set at --threads 1 and the default
+# threads: 20-83 MB and at most 1.6 s before, 20-78 MB and at most 1.4 s after.
+#
+# Processor work is the same but for the records' pages, now given back and taken again by each
+# large drawing: Kv Bound Rings in Neon Text on 10000 x 7500, 57.26 G instructions before and
+# 57.40 G after (callgrind), 143,677 page faults before and 207,504 after, which cost it some
+# 0.3-0.5 s of system time and as much user time again (runs one after another at load 7: 5.7 s
+# user 1.0-1.3 s system before, 6.0-7.7 s user 1.3-1.8 s system after; with the records kept
+# for the drawings of the first band and given back in the second, 6.2-7.7 s and 1.3-1.6 s but
+# 507 MB and, on 30000 x 3000, 639 MB); DejaVu Sans "AgW" in
+# Neon Text on 10000 x 7500, 44.33 G instructions and some 19,800 page faults before and after.
+# What the host holds beside the picture is small: DejaVu Sans in NeonFilled on 30000 x 3000
+# peaks at 313 MB, the picture's 258 MB (heap), the picture's blocks the text changes kept as
+# they were (25 MB), the plug-in's rows asked for and written (11 MB) and the band's surfaces
+# (some 7 MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}

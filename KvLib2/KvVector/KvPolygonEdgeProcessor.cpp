@@ -225,6 +225,53 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
     m_maxAbsSlope = std::max(m_maxAbsSlope, static_cast<double>(maxAbsSlope));
 }
 
+size_t KvPolygonEdgeProcessor::CountPolygonEdges(IKvPolygon* polygon, const KvMatrixList* transform, bool flattenFirst,
+                                                 size_t& mostPoints)
+{
+    const bool transformControls = transform && !flattenFirst;
+    size_t edges = 0;
+    for (KvContourPosition pos = polygon->GetHeadPosition(); pos;) {
+        KvInterfacePtr<IKvContour> contour = polygon->GetNext(pos);
+        const float* sx;
+        const float* sy;
+        const BYTE* types;
+        DWORD n = 0;
+        contour->GetArrays(&sx, &sy, &types, &n);
+        if (n == 0 || !sx || !sy || !types)
+            continue;
+        mostPoints = std::max<size_t>(mostPoints, n);
+        // As AddPolygonEdges walks the contour: a line edge per line-to (and the closing one),
+        // count - 1 chords per curve.
+        for (DWORD i = 0; i <= n;) {
+            const BYTE type = (i == n) ? static_cast<BYTE>(KV_PT_LINETO) : types[i];
+            const bool cubic = type == KV_PT_CUBIC && i > 0 && i + 1 < n;
+            if (type == KV_PT_MOVETO_CLOSED || type == KV_PT_MOVETO_OPEN) {
+                ++i;
+            } else if (type == KV_PT_LINETO || (type == KV_PT_CUBIC && !cubic)) {
+                ++edges;
+                ++i;
+            } else if (cubic) {
+                const bool endsOnFirst = (i + 2 >= n);
+                const DWORD end = endsOnFirst ? 0 : i + 2;
+                float cx[4] = {sx[i - 1], sx[i], sx[i + 1], sx[end]};
+                float cy[4] = {sy[i - 1], sy[i], sy[i + 1], sy[end]};
+                if (transformControls)
+                    TransformPoints(transform, cx, cy, 4);
+                float step;
+                int count;
+                ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
+                edges += static_cast<size_t>(std::max(count - 1, 1));
+                i += 3;
+                if (endsOnFirst)
+                    break;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return edges;
+}
+
 void KvPolygonEdgeProcessor::AddRegionEdges(const KvPolygonClipRects* clip, LONG tag)
 {
     if (!clip || !clip->rects)
@@ -518,8 +565,26 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
             lineEdges += 4 * static_cast<size_t>(static_cast<const KvPolygonClipRects*>(in.source)->count);
         }
     }
-    if (lineEdges + 500 > m_edges.capacity())
-        m_edges.reserve(lineEdges + 500);
+    // Past some 65,000 lines the curves are counted too (their chords are most of a stroke's
+    // edges): grown by doubling, the records would for a while be held twice over, the old ones
+    // beside their copies. Room for a contour's points and a curve's chords beyond the count
+    // keeps each contour's own reservation (ReserveEdges) within it.
+    size_t room = lineEdges + 500;
+    if (lineEdges > kCountCurvesFrom) {
+        size_t edges = 0, mostPoints = 0;
+        for (const PolygonRenderInput& in : inputs) {
+            if (!in.source)
+                continue;
+            if (in.kind == KV_INPUT_POLYGON)
+                edges += CountPolygonEdges(const_cast<IKvPolygon*>(static_cast<const IKvPolygon*>(in.source)), transform,
+                                           flattenFirst, mostPoints);
+            else if (in.kind == KV_INPUT_REGION)
+                edges += 4 * static_cast<size_t>(static_cast<const KvPolygonClipRects*>(in.source)->count);
+        }
+        room = std::max(room, edges + mostPoints + KV_BEZIER_MAX_POINTS + 500);
+    }
+    if (room > m_edges.capacity())
+        m_edges.reserve(room);
     m_maxAbsSlope = 0;  // the line edges raise it; a clip's sides (slope 0 or horizontal) never do
     bool polygonsOnly = true;  // every edge so far is a polygon's
     for (const PolygonRenderInput& in : inputs) {

@@ -118,6 +118,13 @@ protected:
     // Links the clip's sides set aside into the active list, at its two ends, where the sweep
     // would hold them had they been built.
     void BringSidesIn();
+    // The line edges of a build past which its curves' chords are counted before any record is
+    // made, so that the records take their room once.
+    static constexpr size_t kCountCurvesFrom = size_t{1} << 16;
+    // The edges AddPolygonEdges makes of the polygon, curves and all (a contour it passes over
+    // counted too), and the most points of one contour.
+    static size_t CountPolygonEdges(IKvPolygon* polygon, const KvMatrixList* transform, bool flattenFirst,
+                                    size_t& mostPoints);
     void ResetSweep()
     {
         m_activeHead = nullptr;

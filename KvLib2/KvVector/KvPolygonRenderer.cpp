@@ -212,12 +212,13 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     if (byArea && keep) {
         KeepAreaEdges(std::move(*inputKey));
         if (m_edges.capacity() > (size_t{1} << 16))
-            m_edges = {};
+            m_edges = std::vector<KvPolygonEdge>();
     }
-    // A large drawing's lists are not kept for the small ones after it.
+    // A large drawing's lists are not kept for the small ones after it. (Assigning {} would pick
+    // the assignment from an empty initializer list, which keeps the room.)
     if (m_areaEdges.capacity() > (size_t{1} << 16)) {
-        m_areaEdges = {};
-        m_edgeBefore = {};
+        m_areaEdges = std::vector<AreaEdge>();
+        m_edgeBefore = std::vector<LONG>();
     }
     if (byArea) {
         m_mask = nullptr;

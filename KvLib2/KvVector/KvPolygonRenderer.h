@@ -38,6 +38,7 @@
 
 #include "KvVector/KvPolygonRenderBase.h"
 #include <limits>
+#include <list>
 
 class IKvPolygon;
 
@@ -275,7 +276,9 @@ private:
     bool MakeAreaInputKey(const KvPolygonRenderRequest& request, const KvRect* clipRects, DWORD clipCount,
                           LONG fillRule, AreaInputKey& key) const;
     void KeepAreaEdges(AreaInputKey&& key);
-    std::vector<KeptAreaDrawing> m_keptAreas;
+    // A list: a vector growing by one drawing would copy every kept drawing's edges (their key
+    // moves only by copy), for a while holding all of them twice.
+    std::list<KeptAreaDrawing> m_keptAreas;
     uint64_t m_keptUse = 0;
     std::vector<LONG> m_edgeBefore;
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike

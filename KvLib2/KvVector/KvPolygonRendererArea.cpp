@@ -442,7 +442,7 @@ void KvPolygonRenderer::RenderByArea(BandContext& ctx, const KvRect* clipRects, 
     }
     ClearRow(m_clearBytes);
     if (m_areaSteps.capacity() > (size_t{1} << 18))
-        m_areaSteps = {};
+        m_areaSteps = std::vector<int32_t>();
 }
 
 void KvPolygonRenderer::AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context)

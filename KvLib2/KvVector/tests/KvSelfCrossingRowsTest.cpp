@@ -14,6 +14,7 @@
 
 #include "KvCoverageCapture.h"
 #include "KvSelfCrossingOutlines.h"
+#include "KvUtil2/KvTransform.h"
 
 namespace {
 
@@ -515,4 +516,62 @@ TEST(KvSelfCrossingRows, AKeptCountServesTheSameDrawingOnly)
     EXPECT_TRUE(swept(whole));
     renderer.SetLimit(KvPolygonRenderer::kSweepWork);
     EXPECT_FALSE(swept(whole));
+}
+
+// The first band of a drawing by area keeps the drawing's area edges for the bands after it and
+// gives its edge records back (three times the area edges' bytes) rather than only emptying them.
+TEST(KvSelfCrossingRows, TheFirstBandOfADrawingByAreaGivesItsEdgeRecordsBack)
+{
+    struct Renderer : CountingRenderer {
+        size_t RecordRoom() const { return m_edges.capacity(); }
+    } renderer;
+    // Past the 2^16 records a renderer holds on to.
+    KvInterfacePtr<IKvPolygon> star = KvCrossingPolygon({KvStarContour(70001, 35000, 30, 24, 23)});
+    const KvRect all(0, 0, 61, 49);
+    KvCoverageCapture cap;
+    renderer.RenderClipped({.polygon = star, .clipRects = &all, .clipCount = 1, .nonZeroWinding = true, .deliverTop = 0,
+                            .deliverBottom = 3},
+                           &KvCoverageCapture::Callback, &cap);
+    ASSERT_FALSE(renderer.Swept());
+    ASSERT_FALSE(cap.rows.empty());
+    EXPECT_EQ(renderer.RecordRoom(), 0u);
+}
+
+// A large build counts its curves' chords before it makes a record, so that the records take
+// their room once: the count is the edges the build makes, with and without a transform, the
+// curves flattened before or after it.
+TEST(KvSelfCrossingRows, TheEdgesCountedBeforeABuildAreTheEdgesItMakes)
+{
+    struct Probe : KvPolygonRenderer {
+        DWORD Built(IKvPolygon* polygon, const KvMatrixList* transform)
+        {
+            const PolygonRenderInput inputs[] = {{KV_INPUT_POLYGON, polygon, 0}};
+            return BuildEdges(inputs, transform, false);
+        }
+        static size_t Counted(IKvPolygon* polygon, const KvMatrixList* transform)
+        {
+            size_t mostPoints = 0;
+            const bool flattenFirst = transform && (transform->GetKindBits() & 0x40) != 0;
+            return CountPolygonEdges(polygon, transform, flattenFirst, mostPoints);
+        }
+    } probe;
+    KvTransform scaled, turned;
+    scaled.Scale(40.0f, 25.0f, 1.0f);
+    turned.Rotate(0.6f, 0.3f, 0.2f);
+    turned.Scale(30.0f, 30.0f, 1.0f);
+    const KvMatrixList scaledList = scaled.GetMatrixList(), turnedList = turned.GetMatrixList();
+    ASSERT_NE(turnedList.GetKindBits() & 0x40, 0);
+    const KvInterfacePtr<IKvPolygon> polygons[] = {
+        KvCrossingPolygon({KvStarContour(600, 299, 32, 20, 19.5, true)}),
+        KvCrossingPolygon({KvStarContour(90, 37, 32, 20, 19.5), KvScatterContour(300, 3, 4, 30)}),
+        KvScatterStroke(60, 25.0, 15.0, 30.0, 14.0f),
+    };
+    const KvMatrixList* transforms[] = {nullptr, &scaledList, &turnedList};
+    for (size_t p = 0; p < std::size(polygons); ++p)
+        for (size_t t = 0; t < std::size(transforms); ++t) {
+            SCOPED_TRACE(testing::Message() << "polygon " << p << ", transform " << t);
+            const DWORD built = probe.Built(polygons[p], transforms[t]);
+            ASSERT_GT(built, 0u);
+            EXPECT_EQ(Probe::Counted(polygons[p], transforms[t]), built);
+        }
 }
