@@ -69,6 +69,7 @@ KvPolygonRenderer::KvPolygonRenderer()
 {
     m_rowBuffer.resize(6000 + kRowSlack);
     m_cellBuffer.resize(6000 + kRowSlack);
+    m_interiorBuffer.resize(6000 + kRowSlack);
     m_crossingWorkLimits = kCrossingWork;
 }
 
@@ -122,6 +123,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     if (static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack > m_rowBuffer.size()) {
         m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack);
         m_cellBuffer.resize(m_rowBuffer.size());
+        m_interiorBuffer.resize(m_rowBuffer.size());
     }
     // Rows past the last one delivered are not swept; those before it are, so that the rows
     // delivered come out as a sweep of the whole clip gives them.
@@ -165,6 +167,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_deliverUncovered = request.uncoveredRuns ? 1 : 0;
     m_coverage = m_rowBuffer.data() - m_rowMin;
     m_cells = m_cellBuffer.data() - m_rowMin;
+    m_interior = m_interiorBuffer.data() - m_rowMin;
     BandContext ctx{};
     ctx.fillRule = fillRule;
     ctx.context = context;
@@ -436,6 +439,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 // The finished row m_rowY, its runs in m_spans, to the consumer (through the mask when there is one).
 void KvPolygonRenderer::DeliverRow(BandContext* ctx)
 {
+    FoldInterior();
     if (!DeliverCoverage())
         return;
     if (m_mask) {
@@ -493,6 +497,9 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.insidePolygon = w.insideClip = 0;
     w.writtenLo = std::numeric_limits<LONG>::max();
     w.writtenHi = std::numeric_limits<LONG>::min();
+    w.interior = m_interior;
+    w.interiorLo = std::numeric_limits<LONG>::max();
+    w.interiorHi = std::numeric_limits<LONG>::min();
     w.spans = m_spans.data();
     w.spanCount = m_spanCount;
     w.openRun = &m_noRun;
@@ -513,6 +520,9 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     w.insideClip = m_insideClip;
     w.writtenLo = std::numeric_limits<LONG>::max();
     w.writtenHi = std::numeric_limits<LONG>::min();
+    w.interior = m_interior;
+    w.interiorLo = std::numeric_limits<LONG>::max();
+    w.interiorHi = std::numeric_limits<LONG>::min();
     w.spans = m_spans.data();
     w.spanCount = m_spanCount;
     w.openRun = m_openRun == kNoOpenRun ? &m_noRun : w.spans + m_openRun;
@@ -527,6 +537,16 @@ inline void KvPolygonRenderer::EndWalk(const BandWalk& w)
     m_spanCount = w.spanCount;
     if (w.writtenLo < w.writtenHi)
         MarkWritten(w.writtenLo, w.writtenHi);
+    if (w.interiorLo < w.interiorHi) {
+        const size_t lo = static_cast<size_t>(w.interiorLo - m_rowMin), hi = static_cast<size_t>(w.interiorHi - m_rowMin);
+        if (m_interiorBegin >= m_interiorEnd) {
+            m_interiorBegin = lo;
+            m_interiorEnd = hi;
+        } else {
+            m_interiorBegin = std::min(m_interiorBegin, lo);
+            m_interiorEnd = std::max(m_interiorEnd, hi);
+        }
+    }
 }
 
 // What one edge does to the band: it crosses a boundary (the polygon's or the clip's) into it or
@@ -685,9 +705,50 @@ inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG
 inline void KvPolygonRenderer::AddBandInterior(BandWalk& w, LONG leavingLeft)
 {
     if (leavingLeft >= w.prevRight)
-        AddInterior(w, w.prevRight, leavingLeft, w.bandWeight);
+        AddInteriorStep(w, w.prevRight, leavingLeft, w.bandWeight);
     else
-        AddInterior(w, leavingLeft, w.prevRight, -w.bandWeight);
+        AddInteriorStep(w, leavingLeft, w.prevRight, -w.bandWeight);
+}
+
+// What AddInterior adds to the cells from .. to - 1, as two steps: the weight from `from` on,
+// taken off again from `to` on. The step at `to` may lie at rowMax, inside the buffer's slack.
+inline void KvPolygonRenderer::AddInteriorStep(BandWalk& w, LONG from, LONG to, LONG weight)
+{
+    from = std::max(from, w.rowMin);
+    to = std::min(to, w.rowMax);
+    if (from >= to)
+        return;
+    w.interiorLo = std::min(w.interiorLo, from);
+    w.interiorHi = std::max(w.interiorHi, to + 1);
+    AddCoverage(w.interior + from, weight);
+    AddCoverage(w.interior + to, -weight);
+}
+
+// The row's interior steps summed into its cells, eight cells a step, and cleared. The steps
+// past the last one written are 0 and so is their sum (each weight added is taken off again),
+// so the last step of eight adds 0 to the cells it reaches past the range, which lie inside the
+// buffer's slack at most.
+void KvPolygonRenderer::FoldInterior()
+{
+    if (m_interiorBegin >= m_interiorEnd)
+        return;
+    KvCoverageCell* steps = m_interiorBuffer.data();
+    KvCoverageCell* cells = m_cellBuffer.data();
+    __m128i carry = _mm_setzero_si128();
+    for (size_t i = m_interiorBegin; i < m_interiorEnd; i += 8) {
+        __m128i* at = reinterpret_cast<__m128i*>(steps + i);
+        __m128i v = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_setzero_si128());
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi16(v, carry);
+        carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(v, 0xFF), 0xFF);
+        __m128i* cell = reinterpret_cast<__m128i*>(cells + i);
+        _mm_storeu_si128(cell, _mm_add_epi16(_mm_loadu_si128(cell), v));
+    }
+    MarkWritten(m_rowMin + static_cast<LONG>(m_interiorBegin), m_rowMin + static_cast<LONG>(m_interiorEnd));
+    m_interiorBegin = m_interiorEnd = 0;
 }
 
 inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge,

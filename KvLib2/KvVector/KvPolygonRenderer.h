@@ -179,6 +179,8 @@ private:
         LONG prevRight;  // end of the pixels of the last edge visited; kNoEdgeYet before the first
         BYTE insidePolygon, insideClip;
         LONG writtenLo, writtenHi;  // the pixels this band wrote, in absolute x
+        KvCoverageCell* interior;   // a cut row's interior weights, as steps (m_interior)
+        LONG interiorLo, interiorHi;  // the steps this band wrote, in absolute x
         KvGfxSpan* spans;           // room for two runs per edge (ReserveRuns)
         DWORD spanCount;
         KvGfxSpan* openRun;  // the run whose end the next closing edge sets, or m_noRun
@@ -218,6 +220,8 @@ private:
     bool DeliverCoverage();
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
+    [[gnu::always_inline]] static void AddInteriorStep(BandWalk& w, LONG from, LONG to, LONG weight);
+    void FoldInterior();
     [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
     [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
     [[gnu::always_inline]] static void CloseRun(BandWalk& w, LONG x);
@@ -304,6 +308,13 @@ private:
     std::vector<BYTE> m_rowBuffer;
     KvCoverageCell* m_cells = nullptr;  // the row's sums, indexed by absolute x
     std::vector<KvCoverageCell> m_cellBuffer;
+    // The interior weights the bands of a cut row add, each kept as the difference from the cell
+    // on its left (indexed by absolute x), so that a band adds an interior at its two ends only;
+    // they are summed into the cells once, when the row is delivered (FoldInterior). The cells
+    // add modulo 65536, so the sums are the same in any order.
+    KvCoverageCell* m_interior = nullptr;
+    std::vector<KvCoverageCell> m_interiorBuffer;
+    size_t m_interiorBegin = 0, m_interiorEnd = 0;  // row buffer offsets that may be non-zero
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
     size_t m_writtenBegin = 0, m_writtenEnd = 0;  // row buffer offsets that may be non-zero
     // Whether the row's bytes are cleared with its cells (a masked call), and how many bytes from

@@ -63,4 +63,9 @@ inline void KvPolygonRenderer::ClearRow(bool bytesToo)
         kv_polygon_row::ClearBytes(m_cellBuffer.data() + m_writtenBegin, (m_writtenEnd - m_writtenBegin) * sizeof(KvCoverageCell));
     }
     m_writtenBegin = m_writtenEnd = 0;
+    // Steps a row left unfolded (one not delivered) go with it.
+    if (m_interiorBegin < m_interiorEnd)
+        std::memset(m_interiorBuffer.data() + m_interiorBegin, 0,
+                    (m_interiorEnd - m_interiorBegin) * sizeof(KvCoverageCell));
+    m_interiorBegin = m_interiorEnd = 0;
 }
