@@ -458,7 +458,7 @@ void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, c
     BandWalk w;
     StartWalk(w, bandHeight, *static_cast<const BandContext*>(base), m_firstEdge != 0);
     ForBandPass(kind, m_deliverUncovered != 0, [&](auto pass) { StepEdge<decltype(pass)::value>(w, *edge); });
-    EndWalk(w);
+    EndWalk(w, kind != KV_BAND_WHOLE);
 }
 
 template <KvPolygonRenderer::BandPass Pass>
@@ -470,7 +470,7 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
     // partial pixels there sum to within a level of full.
     constexpr bool dropCoincident = Pass == BandPass::CutRow || Pass == BandPass::CutRowLast;
     VisitBand<dropCoincident>(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
-    EndWalk(w);
+    EndWalk(w, dropCoincident);
 }
 
 // A band pushes at most two runs per edge it visits, so room for two per edge of the render
@@ -498,8 +498,6 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.writtenLo = std::numeric_limits<LONG>::max();
     w.writtenHi = std::numeric_limits<LONG>::min();
     w.interior = m_interior;
-    w.interiorLo = std::numeric_limits<LONG>::max();
-    w.interiorHi = std::numeric_limits<LONG>::min();
     w.spans = m_spans.data();
     w.spanCount = m_spanCount;
     w.openRun = &m_noRun;
@@ -521,31 +519,21 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     w.writtenLo = std::numeric_limits<LONG>::max();
     w.writtenHi = std::numeric_limits<LONG>::min();
     w.interior = m_interior;
-    w.interiorLo = std::numeric_limits<LONG>::max();
-    w.interiorHi = std::numeric_limits<LONG>::min();
     w.spans = m_spans.data();
     w.spanCount = m_spanCount;
     w.openRun = m_openRun == kNoOpenRun ? &m_noRun : w.spans + m_openRun;
 }
 
-inline void KvPolygonRenderer::EndWalk(const BandWalk& w)
+inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool cutRow)
 {
     m_prevRight = w.prevRight;
     m_insidePolygon = w.insidePolygon;
     m_insideClip = w.insideClip;
     m_openRun = w.openRun == &m_noRun ? kNoOpenRun : static_cast<LONG>(w.openRun - w.spans);
     m_spanCount = w.spanCount;
-    if (w.writtenLo < w.writtenHi)
+    if (w.writtenLo < w.writtenHi) {
         MarkWritten(w.writtenLo, w.writtenHi);
-    if (w.interiorLo < w.interiorHi) {
-        const size_t lo = static_cast<size_t>(w.interiorLo - m_rowMin), hi = static_cast<size_t>(w.interiorHi - m_rowMin);
-        if (m_interiorBegin >= m_interiorEnd) {
-            m_interiorBegin = lo;
-            m_interiorEnd = hi;
-        } else {
-            m_interiorBegin = std::min(m_interiorBegin, lo);
-            m_interiorEnd = std::max(m_interiorEnd, hi);
-        }
+        m_interiorSteps = m_interiorSteps || cutRow;
     }
 }
 
@@ -570,6 +558,10 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
     }
 
     if (insideOther) {
+        // Only an edge crossed inside the other boundary writes; an interior lies between the
+        // pixels of two such edges, the last one before it and this one.
+        w.writtenLo = std::min(w.writtenLo, pixels.first);
+        w.writtenHi = std::max(w.writtenHi, pixels.end);
         if (Pass == BandPass::CutRow || Pass == BandPass::CutRowLast) {
             if (!inside)
                 AddBandInterior(w, pixels.first);
@@ -694,8 +686,6 @@ inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG
     to = std::min(to, w.rowMax);
     if (from >= to)
         return;
-    w.writtenLo = std::min(w.writtenLo, from);
-    w.writtenHi = std::max(w.writtenHi, to);
     AddToCells(w.coverage + from, static_cast<size_t>(to - from), static_cast<KvCoverageCell>(weight));
 }
 
@@ -704,10 +694,14 @@ inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG
 // both edges' partial areas already count the band's whole height there.
 inline void KvPolygonRenderer::AddBandInterior(BandWalk& w, LONG leavingLeft)
 {
-    if (leavingLeft >= w.prevRight)
+    // Before the band's first edge the interior would reach back to the row buffer's start
+    // (which a sound winding never asks for): that start is written too then.
+    if (leavingLeft >= w.prevRight) {
+        w.writtenLo = std::min(w.writtenLo, w.prevRight);
         AddInteriorStep(w, w.prevRight, leavingLeft, w.bandWeight);
-    else
+    } else {
         AddInteriorStep(w, leavingLeft, w.prevRight, -w.bandWeight);
+    }
 }
 
 // What AddInterior adds to the cells from .. to - 1, as two steps: the weight from `from` on,
@@ -718,27 +712,27 @@ inline void KvPolygonRenderer::AddInteriorStep(BandWalk& w, LONG from, LONG to, 
     to = std::min(to, w.rowMax);
     if (from >= to)
         return;
-    w.interiorLo = std::min(w.interiorLo, from);
-    w.interiorHi = std::max(w.interiorHi, to + 1);
     AddCoverage(w.interior + from, weight);
     AddCoverage(w.interior + to, -weight);
 }
 
-// The row's interior steps summed into its cells, eight cells a step, and cleared. The steps
-// past the last one written are 0 and so is their sum (each weight added is taken off again),
-// so the last step of eight adds 0 to the cells it reaches past the range, which lie inside the
-// buffer's slack at most.
+// The row's interior steps summed into its cells, eight cells a step, and cleared: those over
+// the row's written part and the cell after it, where the last interior of a band may end. The
+// steps past those are 0 and so is the sum there (each weight added is taken off again), so the
+// last step adds 0 to the cells it reaches beyond, which lie inside the buffer's slack at most.
+// A stretch of steps of 0 with a sum of 0 before it adds nothing and is passed.
 void KvPolygonRenderer::FoldInterior()
 {
-    if (m_interiorBegin >= m_interiorEnd)
+    if (!m_interiorSteps || m_writtenBegin >= m_writtenEnd)
         return;
     KvCoverageCell* steps = m_interiorBuffer.data();
     KvCoverageCell* cells = m_cellBuffer.data();
-    __m128i carry = _mm_setzero_si128();
-    for (size_t i = m_interiorBegin; i < m_interiorEnd; i += 8) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i carry = zero;
+    auto fold = [&](size_t i) {
         __m128i* at = reinterpret_cast<__m128i*>(steps + i);
         __m128i v = _mm_loadu_si128(at);
-        _mm_storeu_si128(at, _mm_setzero_si128());
+        _mm_storeu_si128(at, zero);
         v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
         v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
         v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
@@ -746,9 +740,17 @@ void KvPolygonRenderer::FoldInterior()
         carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(v, 0xFF), 0xFF);
         __m128i* cell = reinterpret_cast<__m128i*>(cells + i);
         _mm_storeu_si128(cell, _mm_add_epi16(_mm_loadu_si128(cell), v));
+    };
+    // Sixteen steps at a time; the last may reach fifteen past the range, into the slack.
+    for (size_t i = m_writtenBegin; i <= m_writtenEnd; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + i + 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(_mm_or_si128(lo, hi), carry), zero)) == 0xFFFF)
+            continue;
+        fold(i);
+        fold(i + 8);
     }
-    MarkWritten(m_rowMin + static_cast<LONG>(m_interiorBegin), m_rowMin + static_cast<LONG>(m_interiorEnd));
-    m_interiorBegin = m_interiorEnd = 0;
+    m_interiorSteps = false;
 }
 
 inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge,
@@ -777,8 +779,6 @@ inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPo
 inline void KvPolygonRenderer::AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
                                                           const EdgePixels& pixels, bool entering)
 {
-    w.writtenLo = std::min(w.writtenLo, pixels.first);
-    w.writtenHi = std::max(w.writtenHi, pixels.end);
     // The walk counts pixel borders in float, exact far beyond this length.
     constexpr LONG kLongestUncheckedWalk = 1 << 22;
     if (pixels.first > w.rowMin && pixels.end < w.rowMax && pixels.end - pixels.first < kLongestUncheckedWalk) {

@@ -178,9 +178,10 @@ private:
         LONG bandWeight;
         LONG prevRight;  // end of the pixels of the last edge visited; kNoEdgeYet before the first
         BYTE insidePolygon, insideClip;
-        LONG writtenLo, writtenHi;  // the pixels this band wrote, in absolute x
-        KvCoverageCell* interior;   // a cut row's interior weights, as steps (m_interior)
-        LONG interiorLo, interiorHi;  // the steps this band wrote, in absolute x
+        // The pixels of the edges this band visited, in absolute x, which hold every pixel it
+        // wrote and every interior step (those lie between two visited edges' pixels).
+        LONG writtenLo, writtenHi;
+        KvCoverageCell* interior;  // a cut row's interior weights, as steps (m_interior)
         KvGfxSpan* spans;           // room for two runs per edge (ReserveRuns)
         DWORD spanCount;
         KvGfxSpan* openRun;  // the run whose end the next closing edge sets, or m_noRun
@@ -202,7 +203,7 @@ private:
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
-    void EndWalk(const BandWalk& w);
+    void EndWalk(const BandWalk& w, bool cutRow);
     void ReserveRuns();
 
     LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
@@ -311,10 +312,11 @@ private:
     // The interior weights the bands of a cut row add, each kept as the difference from the cell
     // on its left (indexed by absolute x), so that a band adds an interior at its two ends only;
     // they are summed into the cells once, when the row is delivered (FoldInterior). The cells
-    // add modulo 65536, so the sums are the same in any order.
+    // add modulo 65536, so the sums are the same in any order. The steps lie within the row's
+    // written part and the cell after it.
     KvCoverageCell* m_interior = nullptr;
     std::vector<KvCoverageCell> m_interiorBuffer;
-    size_t m_interiorBegin = 0, m_interiorEnd = 0;  // row buffer offsets that may be non-zero
+    bool m_interiorSteps = false;  // a band of the row may have written steps
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
     size_t m_writtenBegin = 0, m_writtenEnd = 0;  // row buffer offsets that may be non-zero
     // Whether the row's bytes are cleared with its cells (a masked call), and how many bytes from
