@@ -489,6 +489,7 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.coverage = m_cells;
     w.rowMin = m_rowMin;
     w.rowMax = m_rowMax;
+    SetUncheckedRange(w);
     w.scale = ctx.scale;
     w.bandHeight = bandHeight;
     w.fullCoverage = ctx.scale * bandHeight;
@@ -509,6 +510,7 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     w.coverage = m_cells;
     w.rowMin = m_rowMin;
     w.rowMax = m_rowMax;
+    SetUncheckedRange(w);
     w.scale = ctx.scale;
     w.bandHeight = bandHeight;
     w.fullCoverage = ctx.scale * bandHeight;
@@ -522,6 +524,17 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     w.spans = m_spans.data();
     w.spanCount = m_spanCount;
     w.openRun = m_openRun == kNoOpenRun ? &m_noRun : w.spans + m_openRun;
+}
+
+// The pixel ranges AddPartialCoverage walks without a check: those that start past rowMin and
+// end before rowMax, shorter than the longest walk whose pixel borders the float count keeps
+// exact.
+inline void KvPolygonRenderer::SetUncheckedRange(BandWalk& w)
+{
+    constexpr int64_t kLongestUncheckedWalk = int64_t{1} << 22;
+    w.uncheckedFrom = static_cast<uint32_t>(static_cast<int64_t>(w.rowMin) + 1);
+    const int64_t inside = static_cast<int64_t>(w.rowMax) - w.rowMin - 1;
+    w.uncheckedWidth = static_cast<uint64_t>(std::clamp<int64_t>(inside, 0, kLongestUncheckedWalk));
 }
 
 inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool cutRow)
@@ -779,9 +792,12 @@ inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPo
 inline void KvPolygonRenderer::AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
                                                           const EdgePixels& pixels, bool entering)
 {
-    // The walk counts pixel borders in float, exact far beyond this length.
-    constexpr LONG kLongestUncheckedWalk = 1 << 22;
-    if (pixels.first > w.rowMin && pixels.end < w.rowMax && pixels.end - pixels.first < kLongestUncheckedWalk) {
+    // first > rowMin, end < rowMax and end - first < kLongestUncheckedWalk at once (first <= end
+    // always): first's distance past rowMin + 1, 2^32 and more when first is not past it, and the
+    // range's length, below the smaller of the row buffer's width inside its ends and the walk.
+    const uint64_t past = static_cast<uint32_t>(static_cast<uint32_t>(pixels.first) - w.uncheckedFrom);
+    const uint64_t length = static_cast<uint32_t>(pixels.end - pixels.first);
+    if (past + length < w.uncheckedWidth) {
         if (entering)
             WalkPixels<true>(w, edge, pixels);
         else

@@ -172,6 +172,8 @@ private:
     struct BandWalk {
         KvCoverageCell* coverage;
         LONG rowMin, rowMax;
+        uint32_t uncheckedFrom;   // rowMin + 1, modulo 2^32
+        uint64_t uncheckedWidth;  // see SetUncheckedRange
         float scale;
         float bandHeight;
         float fullCoverage;  // scale * bandHeight: a pixel inside for the whole band
@@ -204,6 +206,7 @@ private:
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
     void EndWalk(const BandWalk& w, bool cutRow);
+    static void SetUncheckedRange(BandWalk& w);
     void ReserveRuns();
 
     LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
