@@ -20,6 +20,9 @@ namespace {
 
 constexpr LONG kRowMargin = 1000;    // coverage row reaches this far beyond the bounds on each side
 constexpr int64_t kMaxRowWidth = 1 << 28;
+// The narrowest bounds whose cut rows add their interiors as steps: summing the steps over a
+// narrow row (a small glyph's) costs more than adding its few short interiors straight.
+constexpr int64_t kStepInteriorsWidth = 64;
 
 // A partial pixel's coverage from its exact area on the 0..255 scale: the nearest integer (ties to
 // even) of area - 0.5.
@@ -131,6 +134,8 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_deliverRows = {request.deliverTop, request.deliverBottom};
     m_rowMin = m_bounds.left - kRowMargin;
     m_rowMax = m_bounds.right + kRowMargin;
+    m_stepInteriors = width >= kStepInteriorsWidth;
+    SetUncheckedRange();
 
     // A call that delivers only some of the drawing's rows may be a later band of a drawing by
     // area whose edges an earlier call kept.
@@ -395,7 +400,7 @@ void KvPolygonRenderer::SaveSweep(const SweepPoint& point)
 
 // Calls fn with the band pass of a band kind, as a compile-time constant.
 template <class Fn>
-inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, Fn&& fn)
+inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn)
 {
     switch (kind) {
     case KV_BAND_WHOLE:
@@ -405,10 +410,16 @@ inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, Fn&& fn)
             fn(std::integral_constant<BandPass, BandPass::WholeRow>{});
         break;
     case KV_BAND_ROW_LAST:
-        fn(std::integral_constant<BandPass, BandPass::CutRowLast>{});
+        if (steps)
+            fn(std::integral_constant<BandPass, BandPass::CutRowLastSteps>{});
+        else
+            fn(std::integral_constant<BandPass, BandPass::CutRowLast>{});
         break;
     default:
-        fn(std::integral_constant<BandPass, BandPass::CutRow>{});
+        if (steps)
+            fn(std::integral_constant<BandPass, BandPass::CutRowSteps>{});
+        else
+            fn(std::integral_constant<BandPass, BandPass::CutRow>{});
         break;
     }
 }
@@ -428,7 +439,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
         return true;
     }
 
-    ForBandPass(kind, m_deliverUncovered != 0,
+    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors,
                 [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
 
     if (DeliversRuns(kind))
@@ -457,8 +468,9 @@ void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, c
 {
     BandWalk w;
     StartWalk(w, bandHeight, *static_cast<const BandContext*>(base), m_firstEdge != 0);
-    ForBandPass(kind, m_deliverUncovered != 0, [&](auto pass) { StepEdge<decltype(pass)::value>(w, *edge); });
-    EndWalk(w, kind != KV_BAND_WHOLE);
+    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors,
+                [&](auto pass) { StepEdge<decltype(pass)::value>(w, *edge); });
+    EndWalk(w, kind != KV_BAND_WHOLE && m_stepInteriors);
 }
 
 template <KvPolygonRenderer::BandPass Pass>
@@ -468,9 +480,9 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
     StartBand(w, bandHeight, ctx);
     // Rows cut into bands drop coincident edge pairs; a row that is one band keeps them, its
     // partial pixels there sum to within a level of full.
-    constexpr bool dropCoincident = Pass == BandPass::CutRow || Pass == BandPass::CutRowLast;
+    constexpr bool dropCoincident = CutPass(Pass);
     VisitBand<dropCoincident>(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
-    EndWalk(w, dropCoincident);
+    EndWalk(w, StepsPass(Pass));
 }
 
 // A band pushes at most two runs per edge it visits, so room for two per edge of the render
@@ -489,7 +501,8 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.coverage = m_cells;
     w.rowMin = m_rowMin;
     w.rowMax = m_rowMax;
-    SetUncheckedRange(w);
+    w.uncheckedFrom = m_uncheckedFrom;
+    w.uncheckedWidth = m_uncheckedWidth;
     w.scale = ctx.scale;
     w.bandHeight = bandHeight;
     w.fullCoverage = ctx.scale * bandHeight;
@@ -510,7 +523,8 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     w.coverage = m_cells;
     w.rowMin = m_rowMin;
     w.rowMax = m_rowMax;
-    SetUncheckedRange(w);
+    w.uncheckedFrom = m_uncheckedFrom;
+    w.uncheckedWidth = m_uncheckedWidth;
     w.scale = ctx.scale;
     w.bandHeight = bandHeight;
     w.fullCoverage = ctx.scale * bandHeight;
@@ -518,7 +532,10 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     w.prevRight = firstEdge ? kNoEdgeYet : m_prevRight;
     w.insidePolygon = m_insidePolygon;
     w.insideClip = m_insideClip;
-    w.writtenLo = std::numeric_limits<LONG>::max();
+    // An edge on its own may leave a boundary before any edge of the band was visited (the
+    // walk's state comes from the calls before): its interior reaches back to the row buffer's
+    // start, which is written then.
+    w.writtenLo = firstEdge && (m_insidePolygon || m_insideClip) ? m_rowMin : std::numeric_limits<LONG>::max();
     w.writtenHi = std::numeric_limits<LONG>::min();
     w.interior = m_interior;
     w.spans = m_spans.data();
@@ -529,15 +546,15 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
 // The pixel ranges AddPartialCoverage walks without a check: those that start past rowMin and
 // end before rowMax, shorter than the longest walk whose pixel borders the float count keeps
 // exact.
-inline void KvPolygonRenderer::SetUncheckedRange(BandWalk& w)
+inline void KvPolygonRenderer::SetUncheckedRange()
 {
     constexpr int64_t kLongestUncheckedWalk = int64_t{1} << 22;
-    w.uncheckedFrom = static_cast<uint32_t>(static_cast<int64_t>(w.rowMin) + 1);
-    const int64_t inside = static_cast<int64_t>(w.rowMax) - w.rowMin - 1;
-    w.uncheckedWidth = static_cast<uint64_t>(std::clamp<int64_t>(inside, 0, kLongestUncheckedWalk));
+    m_uncheckedFrom = static_cast<uint32_t>(static_cast<int64_t>(m_rowMin) + 1);
+    const int64_t inside = static_cast<int64_t>(m_rowMax) - m_rowMin - 1;
+    m_uncheckedWidth = static_cast<uint64_t>(std::clamp<int64_t>(inside, 0, kLongestUncheckedWalk));
 }
 
-inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool cutRow)
+inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool steps)
 {
     m_prevRight = w.prevRight;
     m_insidePolygon = w.insidePolygon;
@@ -546,7 +563,7 @@ inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool cutRow)
     m_spanCount = w.spanCount;
     if (w.writtenLo < w.writtenHi) {
         MarkWritten(w.writtenLo, w.writtenHi);
-        m_interiorSteps = m_interiorSteps || cutRow;
+        m_interiorSteps = m_interiorSteps || steps;
     }
 }
 
@@ -575,9 +592,9 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
         // pixels of two such edges, the last one before it and this one.
         w.writtenLo = std::min(w.writtenLo, pixels.first);
         w.writtenHi = std::max(w.writtenHi, pixels.end);
-        if (Pass == BandPass::CutRow || Pass == BandPass::CutRowLast) {
+        if (CutPass(Pass)) {
             if (!inside)
-                AddBandInterior(w, pixels.first);
+                AddBandInterior<StepsPass(Pass)>(w, pixels.first);
         } else if (!inside && pixels.first < w.prevRight) {
             // Pixels that an entering and this leaving edge share hold both edges' areas, the
             // whole pixel once too many; bytes dropped it as 256.
@@ -594,7 +611,7 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
     const LONG left = pixels.first < w.prevRight ? w.prevRight : pixels.first;
     const LONG right = pixels.end;
     constexpr bool uncovered = Pass == BandPass::WholeRowUncovered;
-    if (Pass == BandPass::CutRowLast) {
+    if (LastPass(Pass)) {
         if (clipEdge) {
             if (inside)
                 OpenRun(w, left, KV_SPAN_COVERAGE);
@@ -705,15 +722,20 @@ inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG
 // The pixels between the entering edge's last pixel and this leaving edge's first are inside for
 // the whole band. Where the two edges share pixels the band weight is taken off them once, since
 // both edges' partial areas already count the band's whole height there.
+template <bool Steps>
 inline void KvPolygonRenderer::AddBandInterior(BandWalk& w, LONG leavingLeft)
 {
-    // Before the band's first edge the interior would reach back to the row buffer's start
-    // (which a sound winding never asks for): that start is written too then.
+    // A band's first edge enters (the walk starts outside both boundaries), so the interior
+    // starts at the pixels of an edge the band wrote.
     if (leavingLeft >= w.prevRight) {
-        w.writtenLo = std::min(w.writtenLo, w.prevRight);
-        AddInteriorStep(w, w.prevRight, leavingLeft, w.bandWeight);
-    } else {
+        if (Steps)
+            AddInteriorStep(w, w.prevRight, leavingLeft, w.bandWeight);
+        else
+            AddInterior(w, w.prevRight, leavingLeft, w.bandWeight);
+    } else if (Steps) {
         AddInteriorStep(w, leavingLeft, w.prevRight, -w.bandWeight);
+    } else {
+        AddInterior(w, leavingLeft, w.prevRight, -w.bandWeight);
     }
 }
 

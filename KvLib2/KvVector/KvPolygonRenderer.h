@@ -193,10 +193,15 @@ private:
     // pixels and hands out runs (with or without the uncovered ones); the first and middle bands
     // of a cut row add partial pixels and interiors; the last band of a cut row also hands out
     // the clip's runs.
-    enum class BandPass { WholeRow, WholeRowUncovered, CutRow, CutRowLast };
+    // A cut row's bands add their interiors straight to the cells, or as steps (the Steps
+    // passes) in a drawing wide enough for summing the steps to pay.
+    enum class BandPass { WholeRow, WholeRowUncovered, CutRow, CutRowLast, CutRowSteps, CutRowLastSteps };
+    static constexpr bool CutPass(BandPass p) { return p != BandPass::WholeRow && p != BandPass::WholeRowUncovered; }
+    static constexpr bool LastPass(BandPass p) { return p == BandPass::CutRowLast || p == BandPass::CutRowLastSteps; }
+    static constexpr bool StepsPass(BandPass p) { return p == BandPass::CutRowSteps || p == BandPass::CutRowLastSteps; }
 
     template <class Fn>
-    static void ForBandPass(LONG kind, bool uncovered, Fn&& fn);
+    static void ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn);
     // The band loop and the per-edge steps are one function (only the rare paths stay calls),
     // so that the walk's state stays in registers.
     template <BandPass Pass>
@@ -205,8 +210,8 @@ private:
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
-    void EndWalk(const BandWalk& w, bool cutRow);
-    static void SetUncheckedRange(BandWalk& w);
+    void EndWalk(const BandWalk& w, bool steps);
+    void SetUncheckedRange();
     void ReserveRuns();
 
     LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
@@ -223,6 +228,7 @@ private:
     void ClearRow(bool bytesToo);
     bool DeliverCoverage();
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
+    template <bool Steps>
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
     [[gnu::always_inline]] static void AddInteriorStep(BandWalk& w, LONG from, LONG to, LONG weight);
     void FoldInterior();
@@ -320,6 +326,9 @@ private:
     KvCoverageCell* m_interior = nullptr;
     std::vector<KvCoverageCell> m_interiorBuffer;
     bool m_interiorSteps = false;  // a band of the row may have written steps
+    bool m_stepInteriors = false;  // this call's cut rows add their interiors as steps
+    uint32_t m_uncheckedFrom = 0;  // BandWalk's, for this call's row buffer
+    uint64_t m_uncheckedWidth = 0;
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
     size_t m_writtenBegin = 0, m_writtenEnd = 0;  // row buffer offsets that may be non-zero
     // Whether the row's bytes are cleared with its cells (a masked call), and how many bytes from
