@@ -740,7 +740,8 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY,
 
 // Each edge's x at the end of the step is worked out once and serves both pairs it belongs to,
 // until a nearer crossing shortens the step: from then on the right edge's x is worked out anew
-// with the shorter step, as every later test uses it.
+// with the shorter step, as every later test uses it. The list is walked two pairs a step, so
+// that the edge on the left and its x need not be moved on for each pair.
 bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& step, KvSweepEvent& crossing)
 {
     if (!m_activeHead)
@@ -748,31 +749,52 @@ bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& st
     bool found = false;
     float bestT = 0.0f;
     float reach = step;
-    float aEnd = m_activeHead->x + m_activeHead->slope * reach;
-    for (KvPolygonEdge *a = m_activeHead, *b; (b = a->nextActive) != nullptr; a = b) {
-        const float bEnd = b->x + b->slope * reach;
-        if (!(aEnd > bEnd)) {
-            aEnd = bEnd;
-            continue;
-        }
+    // A pair whose ends at the reach are out of order: a nearer crossing shortens the reach, and
+    // bEnd becomes the right edge's x at the new reach. Answers false for a pair of equal slopes
+    // (the search ends).
+    auto crossed = [&](KvPolygonEdge* a, KvPolygonEdge* b, float& bEnd) {
         const float ds = a->slope - b->slope;
-        if (ds == 0.0f) {
-            step = 0.0625f;
-            m_equalSlope = 1;
+        if (ds == 0.0f)
             return false;
-        }
         const float t = std::fabs((b->x - a->x) / ds);
-        if (!found || t < bestT) {
-            found = true;
-            bestT = t;
-            reach = t;
-            m_crossBefore = a->prevActive;  // the back links run alongside the walk
-            m_crossLeft = a;
-            m_crossRight = b;
-            aEnd = b->x + b->slope * reach;
-        } else {
-            aEnd = bEnd;
+        if (found && !(t < bestT))
+            return true;
+        found = true;
+        bestT = t;
+        reach = t;
+        m_crossBefore = a->prevActive;  // the back links run alongside the walk
+        m_crossLeft = a;
+        m_crossRight = b;
+        bEnd = b->x + b->slope * reach;
+        return true;
+    };
+    KvPolygonEdge* a = m_activeHead;
+    float aEnd = a->x + a->slope * reach;
+    bool equalSlopes = false;
+    for (;;) {
+        KvPolygonEdge* const b = a->nextActive;
+        if (!b)
+            break;
+        float bEnd = b->x + b->slope * reach;
+        if (aEnd > bEnd && !crossed(a, b, bEnd)) {
+            equalSlopes = true;
+            break;
         }
+        KvPolygonEdge* const c = b->nextActive;
+        if (!c)
+            break;
+        float cEnd = c->x + c->slope * reach;
+        if (bEnd > cEnd && !crossed(b, c, cEnd)) {
+            equalSlopes = true;
+            break;
+        }
+        a = c;
+        aEnd = cEnd;
+    }
+    if (equalSlopes) {
+        step = 0.0625f;
+        m_equalSlope = 1;
+        return false;
     }
     step = reach;
     if (!found)

@@ -20,6 +20,9 @@ namespace {
 
 constexpr LONG kRowMargin = 1000;    // coverage row reaches this far beyond the bounds on each side
 constexpr int64_t kMaxRowWidth = 1 << 28;
+// The narrowest bounds whose cut rows add their interiors as steps: summing the steps over a
+// narrow row (a small glyph's) costs more than adding its few short interiors straight.
+constexpr int64_t kStepInteriorsWidth = 64;
 
 // A partial pixel's coverage from its exact area on the 0..255 scale: the nearest integer (ties to
 // even) of area - 0.5.
@@ -69,6 +72,7 @@ KvPolygonRenderer::KvPolygonRenderer()
 {
     m_rowBuffer.resize(6000 + kRowSlack);
     m_cellBuffer.resize(6000 + kRowSlack);
+    m_interiorBuffer.resize(6000 + kRowSlack);
     m_crossingWorkLimits = kCrossingWork;
 }
 
@@ -122,6 +126,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     if (static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack > m_rowBuffer.size()) {
         m_rowBuffer.resize(static_cast<size_t>(width) + 2 * kRowMargin + kRowSlack);
         m_cellBuffer.resize(m_rowBuffer.size());
+        m_interiorBuffer.resize(m_rowBuffer.size());
     }
     // Rows past the last one delivered are not swept; those before it are, so that the rows
     // delivered come out as a sweep of the whole clip gives them.
@@ -129,6 +134,8 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_deliverRows = {request.deliverTop, request.deliverBottom};
     m_rowMin = m_bounds.left - kRowMargin;
     m_rowMax = m_bounds.right + kRowMargin;
+    m_stepInteriors = width >= kStepInteriorsWidth;
+    SetUncheckedRange();
 
     // A call that delivers only some of the drawing's rows may be a later band of a drawing by
     // area whose edges an earlier call kept.
@@ -170,6 +177,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_deliverUncovered = request.uncoveredRuns ? 1 : 0;
     m_coverage = m_rowBuffer.data() - m_rowMin;
     m_cells = m_cellBuffer.data() - m_rowMin;
+    m_interior = m_interiorBuffer.data() - m_rowMin;
     BandContext ctx{};
     ctx.fillRule = fillRule;
     ctx.context = context;
@@ -398,7 +406,7 @@ void KvPolygonRenderer::SaveSweep(const SweepPoint& point)
 
 // Calls fn with the band pass of a band kind, as a compile-time constant.
 template <class Fn>
-inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, Fn&& fn)
+inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn)
 {
     switch (kind) {
     case KV_BAND_WHOLE:
@@ -408,10 +416,16 @@ inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, Fn&& fn)
             fn(std::integral_constant<BandPass, BandPass::WholeRow>{});
         break;
     case KV_BAND_ROW_LAST:
-        fn(std::integral_constant<BandPass, BandPass::CutRowLast>{});
+        if (steps)
+            fn(std::integral_constant<BandPass, BandPass::CutRowLastSteps>{});
+        else
+            fn(std::integral_constant<BandPass, BandPass::CutRowLast>{});
         break;
     default:
-        fn(std::integral_constant<BandPass, BandPass::CutRow>{});
+        if (steps)
+            fn(std::integral_constant<BandPass, BandPass::CutRowSteps>{});
+        else
+            fn(std::integral_constant<BandPass, BandPass::CutRow>{});
         break;
     }
 }
@@ -431,7 +445,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
         return true;
     }
 
-    ForBandPass(kind, m_deliverUncovered != 0,
+    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors,
                 [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
 
     if (DeliversRuns(kind))
@@ -442,6 +456,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 // The finished row m_rowY, its runs in m_spans, to the consumer (through the mask when there is one).
 void KvPolygonRenderer::DeliverRow(BandContext* ctx)
 {
+    FoldInterior();
     if (!DeliverCoverage())
         return;
     if (m_mask) {
@@ -459,8 +474,9 @@ void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, c
 {
     BandWalk w;
     StartWalk(w, bandHeight, *static_cast<const BandContext*>(base), m_firstEdge != 0);
-    ForBandPass(kind, m_deliverUncovered != 0, [&](auto pass) { StepEdge<decltype(pass)::value>(w, *edge); });
-    EndWalk(w);
+    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors,
+                [&](auto pass) { StepEdge<decltype(pass)::value>(w, *edge); });
+    EndWalk(w, kind != KV_BAND_WHOLE && m_stepInteriors);
 }
 
 template <KvPolygonRenderer::BandPass Pass>
@@ -470,7 +486,7 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
     StartBand(w, bandHeight, ctx);
     // Rows cut into bands drop coincident edge pairs; a row that is one band keeps them, its
     // partial pixels there sum to within a level of full.
-    constexpr bool dropCoincident = Pass == BandPass::CutRow || Pass == BandPass::CutRowLast;
+    constexpr bool dropCoincident = CutPass(Pass);
     // Clip sides set aside are visited first and last, as the list would hold them; a visit
     // under no fill rule visits no edge.
     const bool sides = m_sidesAside && (ctx.fillRule == KV_FILL_EVEN_ODD || ctx.fillRule == KV_FILL_NON_ZERO);
@@ -479,7 +495,7 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
     VisitBand<dropCoincident>(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
     if (sides)
         StepSide<Pass>(w, m_asideSide[1]);
-    EndWalk(w);
+    EndWalk(w, StepsPass(Pass));
 }
 
 // A band pushes at most two runs per edge it visits, so room for two per edge of the render
@@ -498,6 +514,8 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.coverage = m_cells;
     w.rowMin = m_rowMin;
     w.rowMax = m_rowMax;
+    w.uncheckedFrom = m_uncheckedFrom;
+    w.uncheckedWidth = m_uncheckedWidth;
     w.scale = ctx.scale;
     w.bandHeight = bandHeight;
     w.fullCoverage = ctx.scale * bandHeight;
@@ -506,6 +524,7 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.insidePolygon = w.insideClip = 0;
     w.writtenLo = std::numeric_limits<LONG>::max();
     w.writtenHi = std::numeric_limits<LONG>::min();
+    w.interior = m_interior;
     w.spans = m_spans.data();
     w.spanCount = m_spanCount;
     w.openRun = &m_noRun;
@@ -517,6 +536,8 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     w.coverage = m_cells;
     w.rowMin = m_rowMin;
     w.rowMax = m_rowMax;
+    w.uncheckedFrom = m_uncheckedFrom;
+    w.uncheckedWidth = m_uncheckedWidth;
     w.scale = ctx.scale;
     w.bandHeight = bandHeight;
     w.fullCoverage = ctx.scale * bandHeight;
@@ -524,22 +545,39 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     w.prevRight = firstEdge ? kNoEdgeYet : m_prevRight;
     w.insidePolygon = m_insidePolygon;
     w.insideClip = m_insideClip;
-    w.writtenLo = std::numeric_limits<LONG>::max();
+    // An edge on its own may leave a boundary before any edge of the band was visited (the
+    // walk's state comes from the calls before): its interior reaches back to the row buffer's
+    // start, which is written then.
+    w.writtenLo = firstEdge && (m_insidePolygon || m_insideClip) ? m_rowMin : std::numeric_limits<LONG>::max();
     w.writtenHi = std::numeric_limits<LONG>::min();
+    w.interior = m_interior;
     w.spans = m_spans.data();
     w.spanCount = m_spanCount;
     w.openRun = m_openRun == kNoOpenRun ? &m_noRun : w.spans + m_openRun;
 }
 
-inline void KvPolygonRenderer::EndWalk(const BandWalk& w)
+// The pixel ranges AddPartialCoverage walks without a check: those that start past rowMin and
+// end before rowMax, shorter than the longest walk whose pixel borders the float count keeps
+// exact.
+inline void KvPolygonRenderer::SetUncheckedRange()
+{
+    constexpr int64_t kLongestUncheckedWalk = int64_t{1} << 22;
+    m_uncheckedFrom = static_cast<uint32_t>(static_cast<int64_t>(m_rowMin) + 1);
+    const int64_t inside = static_cast<int64_t>(m_rowMax) - m_rowMin - 1;
+    m_uncheckedWidth = static_cast<uint64_t>(std::clamp<int64_t>(inside, 0, kLongestUncheckedWalk));
+}
+
+inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool steps)
 {
     m_prevRight = w.prevRight;
     m_insidePolygon = w.insidePolygon;
     m_insideClip = w.insideClip;
     m_openRun = w.openRun == &m_noRun ? kNoOpenRun : static_cast<LONG>(w.openRun - w.spans);
     m_spanCount = w.spanCount;
-    if (w.writtenLo < w.writtenHi)
+    if (w.writtenLo < w.writtenHi) {
         MarkWritten(w.writtenLo, w.writtenHi);
+        m_interiorSteps = m_interiorSteps || steps;
+    }
 }
 
 // What one edge does to the band: it crosses a boundary (the polygon's or the clip's) into it or
@@ -563,9 +601,13 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
     }
 
     if (insideOther) {
-        if (Pass == BandPass::CutRow || Pass == BandPass::CutRowLast) {
+        // Only an edge crossed inside the other boundary writes; an interior lies between the
+        // pixels of two such edges, the last one before it and this one.
+        w.writtenLo = std::min(w.writtenLo, pixels.first);
+        w.writtenHi = std::max(w.writtenHi, pixels.end);
+        if (CutPass(Pass)) {
             if (!inside)
-                AddBandInterior(w, pixels.first);
+                AddBandInterior<StepsPass(Pass)>(w, pixels.first);
         } else if (!inside && pixels.first < w.prevRight) {
             // Pixels that an entering and this leaving edge share hold both edges' areas, the
             // whole pixel once too many; bytes dropped it as 256.
@@ -582,7 +624,7 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
     const LONG left = pixels.first < w.prevRight ? w.prevRight : pixels.first;
     const LONG right = pixels.end;
     constexpr bool uncovered = Pass == BandPass::WholeRowUncovered;
-    if (Pass == BandPass::CutRowLast) {
+    if (LastPass(Pass)) {
         if (clipEdge) {
             if (inside)
                 OpenRun(w, left, KV_SPAN_COVERAGE);
@@ -625,8 +667,8 @@ inline void KvPolygonRenderer::StepSide(BandWalk& w, const KvPolygonEdge& side)
     const LONG at = static_cast<LONG>(side.x);
     w.insideClip ^= 1;
     const LONG left = at < w.prevRight ? w.prevRight : at;
-    if (Pass == BandPass::CutRowLast || Pass == BandPass::WholeRowUncovered) {
-        constexpr LONG kind = Pass == BandPass::CutRowLast ? KV_SPAN_COVERAGE : KV_SPAN_UNCOVERED;
+    if (LastPass(Pass) || Pass == BandPass::WholeRowUncovered) {
+        constexpr LONG kind = LastPass(Pass) ? KV_SPAN_COVERAGE : KV_SPAN_UNCOVERED;
         if (w.insideClip)
             OpenRun(w, left, kind);
         else
@@ -710,20 +752,76 @@ inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG
     to = std::min(to, w.rowMax);
     if (from >= to)
         return;
-    w.writtenLo = std::min(w.writtenLo, from);
-    w.writtenHi = std::max(w.writtenHi, to);
     AddToCells(w.coverage + from, static_cast<size_t>(to - from), static_cast<KvCoverageCell>(weight));
 }
 
 // The pixels between the entering edge's last pixel and this leaving edge's first are inside for
 // the whole band. Where the two edges share pixels the band weight is taken off them once, since
 // both edges' partial areas already count the band's whole height there.
+template <bool Steps>
 inline void KvPolygonRenderer::AddBandInterior(BandWalk& w, LONG leavingLeft)
 {
-    if (leavingLeft >= w.prevRight)
-        AddInterior(w, w.prevRight, leavingLeft, w.bandWeight);
-    else
+    // A band's first edge enters (the walk starts outside both boundaries), so the interior
+    // starts at the pixels of an edge the band wrote.
+    if (leavingLeft >= w.prevRight) {
+        if (Steps)
+            AddInteriorStep(w, w.prevRight, leavingLeft, w.bandWeight);
+        else
+            AddInterior(w, w.prevRight, leavingLeft, w.bandWeight);
+    } else if (Steps) {
+        AddInteriorStep(w, leavingLeft, w.prevRight, -w.bandWeight);
+    } else {
         AddInterior(w, leavingLeft, w.prevRight, -w.bandWeight);
+    }
+}
+
+// What AddInterior adds to the cells from .. to - 1, as two steps: the weight from `from` on,
+// taken off again from `to` on. The step at `to` may lie at rowMax, inside the buffer's slack.
+inline void KvPolygonRenderer::AddInteriorStep(BandWalk& w, LONG from, LONG to, LONG weight)
+{
+    from = std::max(from, w.rowMin);
+    to = std::min(to, w.rowMax);
+    if (from >= to)
+        return;
+    AddCoverage(w.interior + from, weight);
+    AddCoverage(w.interior + to, -weight);
+}
+
+// The row's interior steps summed into its cells, eight cells a step, and cleared: those over
+// the row's written part and the cell after it, where the last interior of a band may end. The
+// steps past those are 0 and so is the sum there (each weight added is taken off again), so the
+// last step adds 0 to the cells it reaches beyond, which lie inside the buffer's slack at most.
+// A stretch of steps of 0 with a sum of 0 before it adds nothing and is passed.
+void KvPolygonRenderer::FoldInterior()
+{
+    if (!m_interiorSteps || m_writtenBegin >= m_writtenEnd)
+        return;
+    KvCoverageCell* steps = m_interiorBuffer.data();
+    KvCoverageCell* cells = m_cellBuffer.data();
+    const __m128i zero = _mm_setzero_si128();
+    __m128i carry = zero;
+    auto fold = [&](size_t i) {
+        __m128i* at = reinterpret_cast<__m128i*>(steps + i);
+        __m128i v = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, zero);
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi16(v, carry);
+        carry = _mm_shuffle_epi32(_mm_shufflehi_epi16(v, 0xFF), 0xFF);
+        __m128i* cell = reinterpret_cast<__m128i*>(cells + i);
+        _mm_storeu_si128(cell, _mm_add_epi16(_mm_loadu_si128(cell), v));
+    };
+    // Sixteen steps at a time; the last may reach fifteen past the range, into the slack.
+    for (size_t i = m_writtenBegin; i <= m_writtenEnd; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(steps + i + 8));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_or_si128(_mm_or_si128(lo, hi), carry), zero)) == 0xFFFF)
+            continue;
+        fold(i);
+        fold(i + 8);
+    }
+    m_interiorSteps = false;
 }
 
 inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge,
@@ -752,11 +850,12 @@ inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPo
 inline void KvPolygonRenderer::AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
                                                           const EdgePixels& pixels, bool entering)
 {
-    w.writtenLo = std::min(w.writtenLo, pixels.first);
-    w.writtenHi = std::max(w.writtenHi, pixels.end);
-    // The walk counts pixel borders in float, exact far beyond this length.
-    constexpr LONG kLongestUncheckedWalk = 1 << 22;
-    if (pixels.first > w.rowMin && pixels.end < w.rowMax && pixels.end - pixels.first < kLongestUncheckedWalk) {
+    // first > rowMin, end < rowMax and end - first < kLongestUncheckedWalk at once (first <= end
+    // always): first's distance past rowMin + 1, 2^32 and more when first is not past it, and the
+    // range's length, below the smaller of the row buffer's width inside its ends and the walk.
+    const uint64_t past = static_cast<uint32_t>(static_cast<uint32_t>(pixels.first) - w.uncheckedFrom);
+    const uint64_t length = static_cast<uint32_t>(pixels.end - pixels.first);
+    if (past + length < w.uncheckedWidth) {
         if (entering)
             WalkPixels<true>(w, edge, pixels);
         else

@@ -175,13 +175,18 @@ private:
     struct BandWalk {
         KvCoverageCell* coverage;
         LONG rowMin, rowMax;
+        uint32_t uncheckedFrom;   // rowMin + 1, modulo 2^32
+        uint64_t uncheckedWidth;  // see SetUncheckedRange
         float scale;
         float bandHeight;
         float fullCoverage;  // scale * bandHeight: a pixel inside for the whole band
         LONG bandWeight;
         LONG prevRight;  // end of the pixels of the last edge visited; kNoEdgeYet before the first
         BYTE insidePolygon, insideClip;
-        LONG writtenLo, writtenHi;  // the pixels this band wrote, in absolute x
+        // The pixels of the edges this band visited, in absolute x, which hold every pixel it
+        // wrote and every interior step (those lie between two visited edges' pixels).
+        LONG writtenLo, writtenHi;
+        KvCoverageCell* interior;  // a cut row's interior weights, as steps (m_interior)
         KvGfxSpan* spans;           // room for two runs per edge (ReserveRuns)
         DWORD spanCount;
         KvGfxSpan* openRun;  // the run whose end the next closing edge sets, or m_noRun
@@ -191,10 +196,15 @@ private:
     // pixels and hands out runs (with or without the uncovered ones); the first and middle bands
     // of a cut row add partial pixels and interiors; the last band of a cut row also hands out
     // the clip's runs.
-    enum class BandPass { WholeRow, WholeRowUncovered, CutRow, CutRowLast };
+    // A cut row's bands add their interiors straight to the cells, or as steps (the Steps
+    // passes) in a drawing wide enough for summing the steps to pay.
+    enum class BandPass { WholeRow, WholeRowUncovered, CutRow, CutRowLast, CutRowSteps, CutRowLastSteps };
+    static constexpr bool CutPass(BandPass p) { return p != BandPass::WholeRow && p != BandPass::WholeRowUncovered; }
+    static constexpr bool LastPass(BandPass p) { return p == BandPass::CutRowLast || p == BandPass::CutRowLastSteps; }
+    static constexpr bool StepsPass(BandPass p) { return p == BandPass::CutRowSteps || p == BandPass::CutRowLastSteps; }
 
     template <class Fn>
-    static void ForBandPass(LONG kind, bool uncovered, Fn&& fn);
+    static void ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn);
     // The band loop and the per-edge steps are one function (only the rare paths stay calls),
     // so that the walk's state stays in registers.
     template <BandPass Pass>
@@ -205,7 +215,8 @@ private:
     [[gnu::always_inline]] static void StepSide(BandWalk& w, const KvPolygonEdge& side);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
-    void EndWalk(const BandWalk& w);
+    void EndWalk(const BandWalk& w, bool steps);
+    void SetUncheckedRange();
     void ReserveRuns();
 
     LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
@@ -222,7 +233,10 @@ private:
     void ClearRow(bool bytesToo);
     bool DeliverCoverage();
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
+    template <bool Steps>
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
+    [[gnu::always_inline]] static void AddInteriorStep(BandWalk& w, LONG from, LONG to, LONG weight);
+    void FoldInterior();
     [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
     [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
     [[gnu::always_inline]] static void CloseRun(BandWalk& w, LONG x);
@@ -311,6 +325,17 @@ private:
     std::vector<BYTE> m_rowBuffer;
     KvCoverageCell* m_cells = nullptr;  // the row's sums, indexed by absolute x
     std::vector<KvCoverageCell> m_cellBuffer;
+    // The interior weights the bands of a cut row add, each kept as the difference from the cell
+    // on its left (indexed by absolute x), so that a band adds an interior at its two ends only;
+    // they are summed into the cells once, when the row is delivered (FoldInterior). The cells
+    // add modulo 65536, so the sums are the same in any order. The steps lie within the row's
+    // written part and the cell after it.
+    KvCoverageCell* m_interior = nullptr;
+    std::vector<KvCoverageCell> m_interiorBuffer;
+    bool m_interiorSteps = false;  // a band of the row may have written steps
+    bool m_stepInteriors = false;  // this call's cut rows add their interiors as steps
+    uint32_t m_uncheckedFrom = 0;  // BandWalk's, for this call's row buffer
+    uint64_t m_uncheckedWidth = 0;
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
     size_t m_writtenBegin = 0, m_writtenEnd = 0;  // row buffer offsets that may be non-zero
     // Whether the row's bytes are cleared with its cells (a masked call), and how many bytes from

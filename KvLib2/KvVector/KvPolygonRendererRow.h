@@ -61,6 +61,11 @@ inline void KvPolygonRenderer::ClearRow(bool bytesToo)
         if (bytesToo)
             kv_polygon_row::ClearBytes(m_rowBuffer.data() + m_writtenBegin, m_writtenEnd - m_writtenBegin);
         kv_polygon_row::ClearBytes(m_cellBuffer.data() + m_writtenBegin, (m_writtenEnd - m_writtenBegin) * sizeof(KvCoverageCell));
+        // Steps a row left unfolded (one not delivered) go with it.
+        if (m_interiorSteps)
+            std::memset(m_interiorBuffer.data() + m_writtenBegin, 0,
+                        (m_writtenEnd - m_writtenBegin + 1) * sizeof(KvCoverageCell));
     }
+    m_interiorSteps = false;
     m_writtenBegin = m_writtenEnd = 0;
 }

@@ -107,18 +107,52 @@ TEST(KvPolygonRenderer, RowCutByVerticesIsDeliveredOnceWithWeightsSummingTo255)
 
 TEST(KvPolygonRenderer, CutRowInteriorsOfEveryLengthCoverExactlyTheirPixels)
 {
-    // The top at half a row cuts row 0, so its interior is added to the coverage row (in steps of
-    // sixteen bytes and a last partial step) and the whole clip width is delivered from it.
-    const std::vector<KvRect> clip = {KvRect(0, 0, 64, 3)};
-    for (LONG left : {3, 10})
-        for (LONG length = 1; length <= 40; ++length) {
-            const float l = static_cast<float>(left), r = static_cast<float>(left + length);
-            auto poly = KvMakePolygon({{{l, 0.5f}, {r, 0.5f}, {r, 2.0f}, {l, 2.0f}}});
-            KvCoverageCapture cap = KvRender(poly, false, clip);
-            for (LONG x = 0; x < 64; ++x)
-                ASSERT_EQ(cap.At(x, 0), x >= left && x < left + length ? 128 : 0)
-                    << "left " << left << " length " << length << " x " << x;
-        }
+    // The top at half a row cuts row 0, so its interior is added to the coverage row and the whole
+    // clip width is delivered from it. A narrow drawing adds it straight (in steps of sixteen
+    // bytes and a last partial step); a wide one as a step at each end, summed over the row when
+    // it is delivered, in stretches of sixteen cells that a stretch of nothing passes.
+    const struct {
+        LONG width;
+        std::vector<LONG> lefts;
+        LONG longest;
+    } cases[] = {
+        {40, {3, 10}, 28},
+        {64, {3, 10}, 40},
+        {300, {0, 13, 31, 32, 47, 250}, 49},
+    };
+    for (const auto& c : cases) {
+        const std::vector<KvRect> clip = {KvRect(0, 0, c.width, 3)};
+        for (LONG left : c.lefts)
+            for (LONG length = 1; length <= c.longest && left + length <= c.width; ++length) {
+                const float l = static_cast<float>(left), r = static_cast<float>(left + length);
+                auto poly = KvMakePolygon({{{l, 0.5f}, {r, 0.5f}, {r, 2.0f}, {l, 2.0f}}});
+                KvCoverageCapture cap = KvRender(poly, false, clip);
+                for (LONG x = 0; x < c.width; ++x)
+                    ASSERT_EQ(cap.At(x, 0), x >= left && x < left + length ? 128 : 0)
+                        << "width " << c.width << " left " << left << " length " << length << " x " << x;
+            }
+    }
+}
+
+TEST(KvPolygonRenderer, ARowLeftUnfinishedLeavesNothingForTheNextDrawing)
+{
+    // A call that stops above a row cut at a vertex still sweeps that row's first band, whose
+    // interiors no delivery sums; the renderer's next drawing must not see them.
+    const std::vector<KvRect> clip = {KvRect(0, 0, 300, 12)};
+    auto cut = KvMakePolygon({{{5, 0.5f}, {290, 0.5f}, {290, 5.5f}, {5, 5.5f}}});
+    auto next = KvMakePolygon({{{20.5f, 2.25f}, {296.25f, 3.5f}, {250, 9.75f}, {1.75f, 8}}});
+    const KvCoverageCapture fresh = KvRender(next, true, clip);
+    KvPolygonRenderer r;
+    KvCoverageCapture first, second;
+    r.RenderClipped({.polygon = cut, .clipRects = clip.data(), .clipCount = 1, .deliverBottom = 5},
+                    &KvCoverageCapture::Callback, &first);
+    EXPECT_EQ(first.order, (std::vector<LONG>{0, 1, 2, 3, 4}));
+    r.RenderClipped({.polygon = next, .clipRects = clip.data(), .clipCount = 1, .nonZeroWinding = true},
+                    &KvCoverageCapture::Callback, &second);
+    ASSERT_EQ(second.order, fresh.order);
+    for (LONG y = 0; y < 12; ++y)
+        for (LONG x = 0; x < 300; ++x)
+            ASSERT_EQ(second.At(x, y), fresh.At(x, y)) << x << ", " << y;
 }
 
 TEST(KvPolygonRenderer, RowRoundingIsNearestTiesToEvenHeldWithinTwoToThe30)
