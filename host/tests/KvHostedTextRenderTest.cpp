@@ -93,7 +93,8 @@ TEST_F(KvHostedTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
 }
 
 // A library asked before the real ones that, from a moment on, answers every request for a
-// surface with nothing, as a system out of memory would.
+// surface with nothing, as a system out of memory would. Surfaces are asked for on the workers
+// too (the layers drawn there).
 class KvSurfaceRefusingLibrary : public KvLibraryEntryPoint {
 public:
     KvSurfaceRefusingLibrary() : KvLibraryEntryPoint(nullptr, 0) {}
@@ -101,19 +102,27 @@ public:
     {
         if (!KvIsEqualGUID(clsid, CLSID_KvDIBSurface) || (!refusing && refuseFirst == 0))
             return false;  // the real libraries answer
-        if (grantFirst > 0) {
-            --grantFirst;
+        if (TakeOne(grantFirst))
             return false;
-        }
-        refuseFirst -= refuseFirst > 0;
+        TakeOne(refuseFirst);
         *out = nullptr;
         return true;
     }
     bool CreateObject(const GUID&, IKvUnknown**, LONG_PTR) override { return false; }
 
-    bool refusing = false;
-    int refuseFirst = 0;  // the next this many requests are refused whatever `refusing` says
-    int grantFirst = 0;   // ... once this many more have been granted
+    std::atomic<bool> refusing{false};
+    std::atomic<int> refuseFirst{0};  // the next this many requests are refused whatever `refusing` says
+    std::atomic<int> grantFirst{0};   // ... once this many more have been granted
+
+private:
+    // One off the count, when it is above 0.
+    static bool TakeOne(std::atomic<int>& count)
+    {
+        for (int n = count.load(); n > 0;)
+            if (count.compare_exchange_weak(n, n - 1))
+                return true;
+        return false;
+    }
 };
 
 // A tile whose surface cannot be had ends the run out of memory, never with a crash; the rows of
@@ -155,9 +164,10 @@ TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTile
 
 // A layer of the headline that cannot get its surface ends the run out of memory before any
 // tile is written: a picture without that layer would pass for the effect.
-// The plug-in whose final render finds the second and third surfaces it asks for refused: the
-// first layer's is granted, then the picture the effect's layers fold into, which the render
-// does without (each layer then keeps its own), and the second layer's are refused.
+// The plug-in whose final render finds the second and third surfaces it asks for refused: drawn
+// one after the other, the first layer's is granted, then the picture the effect's layers fold
+// into, which the render does without (each layer then keeps its own), and the second layer's
+// are refused; drawn at once, whichever layers ask second and third.
 class KvRefusedRenderTextPlugin : public KvPSTextPlugin {
 public:
     KvSurfaceRefusingLibrary* library = nullptr;
@@ -182,7 +192,9 @@ TEST_F(KvHostedTextRenderTest, ALayerWithoutItsSurfaceEndsTheRunOutOfMemoryAndWr
     const int16 result = KvRunFilter(app, host);
     EXPECT_EQ(result, memFullErr);
     EXPECT_EQ(host.ErrorText(result), "out of memory");
-    EXPECT_EQ(library->refuseFirst, 0) << "no surface was asked for";
+    // Layers drawn at once on the workers may end the band at the first refusal, before the
+    // second surface is asked for.
+    EXPECT_LT(library->refuseFirst, 2) << "no surface was asked for";
     EXPECT_EQ(image.pixels, before.pixels);
     library->Release();
     app.ExitInstance();
