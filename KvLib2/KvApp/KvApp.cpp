@@ -4,10 +4,21 @@
 #include "KvUtil2/KvRegistryHooks.h"
 #include "KvUtil2/KvTrace.h"
 
+#include <atomic>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 namespace {
+
+// The lane the calling thread's shared objects belong to (0: the thread's own).
+thread_local DWORD t_lane = 0;
+
+// The key GetSingleton files a shared object of the calling thread under.
+DWORD SingletonOwner()
+{
+    return t_lane ? t_lane : GetCurrentThreadId();
+}
 
 // The utility library below reaches the calling thread's registry only through these.
 bool ThreadResourceModule(HINSTANCE* module)
@@ -57,17 +68,33 @@ void KvApp::ThreadDetach()
     DWORD thread = GetCurrentThreadId();
     KvApp* app = KvGetApp();
     KvAppThreadMap::Instance().Remove(thread);
-    if (!app)
-        return;
+    if (app)
+        app->ReleaseOwnedBy(thread);
+}
 
-    KvCriticalSectionLock lock(app->m_singletonLock);
+DWORD KvApp::NewLane()
+{
+    // Thread ids count up from 1; lanes count down from the top, so that the two never meet.
+    static std::atomic<DWORD> next{0xFFFFFFFFu};
+    return next.fetch_sub(1);
+}
+
+void KvApp::ReleaseLane(DWORD lane)
+{
+    if (lane)
+        ReleaseOwnedBy(lane);
+}
+
+void KvApp::ReleaseOwnedBy(DWORD thread)
+{
+    KvCriticalSectionLock lock(m_singletonLock);
     // Unlink first and release afterwards: a releasing object may ask the registry for
     // another shared object, which must not meet a half-walked list.
     KvList<SingletonEntry*> released;
-    for (KvPosition pos = app->m_singletons.GetHeadPosition(); pos;) {
+    for (KvPosition pos = m_singletons.GetHeadPosition(); pos;) {
         KvPosition at = pos;
-        if (app->m_singletons.GetNext(pos)->thread == thread)
-            released.AddTail(app->m_singletons.RemoveAt(at));
+        if (m_singletons.GetNext(pos)->thread == thread)
+            released.AddTail(m_singletons.RemoveAt(at));
     }
     while (!released.IsEmpty()) {
         SingletonEntry* entry = released.RemoveHead();
@@ -89,7 +116,7 @@ bool KvApp::CreateInstance(const GUID& clsid, const GUID& iid, void** out, LONG_
 
 bool KvApp::GetSingleton(const GUID& clsid, const GUID& iid, void** out, LONG_PTR arg, bool perThread)
 {
-    DWORD thread = GetCurrentThreadId();
+    DWORD thread = SingletonOwner();
     {
         KvCriticalSectionLock lock(m_singletonLock);
         for (KvPosition pos = m_singletons.GetHeadPosition(); pos;) {
@@ -199,6 +226,26 @@ void KvApp::TerminateThreads()
             map.Remove(key);  // pos already stands on the following node
     }
     map.Unlock();
+}
+
+KvAppLane::KvAppLane(KvApp* app, DWORD lane) : m_before(KvGetApp()), m_lane(std::exchange(t_lane, lane))
+{
+    if (app && m_before != app) {
+        app->ThreadAttach();
+        m_attached = true;
+    }
+}
+
+KvAppLane::~KvAppLane()
+{
+    t_lane = m_lane;
+    if (!m_attached)
+        return;
+    // Only the thread's place in the map goes: what the scope made is the lane's.
+    if (m_before)
+        KvAppThreadMap::Instance().Set(GetCurrentThreadId(), m_before);
+    else
+        KvAppThreadMap::Instance().Remove(GetCurrentThreadId());
 }
 
 LONG KvApp::GetLibraryCount() const { return m_libraries.GetCount(); }

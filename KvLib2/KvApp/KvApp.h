@@ -56,6 +56,14 @@ public:
     // ended: a thread cannot be stopped safely from outside on this system.
     static void TerminateThreads();
 
+    // A lane: a key that stands for a thread in GetSingleton, for work that one thread at a time
+    // runs but not always the same thread (work handed to a pool). Under a KvAppLane scope the
+    // thread's shared objects are the lane's, kept from one scope to the next until ReleaseLane.
+    // Never a thread's own id.
+    static DWORD NewLane();
+    // Releases the shared objects made under the lane (no scope of it may be open).
+    void ReleaseLane(DWORD lane);
+
     // The update scheduler's clock; nothing in the library advances it.
     DWORD GetClock() const { return m_clock; }
     void SetClock(DWORD now) { m_clock = now; }
@@ -75,6 +83,9 @@ private:
         DWORD thread;
     };
 
+    // Releases the shared objects filed under the thread or lane.
+    void ReleaseOwnedBy(DWORD thread);
+
     DWORD m_clock;
     KvList<LibraryEntry*> m_libraries;     // newest first
     KvList<SingletonEntry*> m_singletons;  // newest first
@@ -83,6 +94,22 @@ private:
 
 // The registry of the calling thread, or null when the thread was never attached.
 KvApp* KvGetApp();
+
+// While it lives, the calling thread is attached to app (when it was not) and its shared objects
+// are those of the lane; afterwards the thread is as it was. One thread at a time may hold a
+// scope of a lane.
+class KvAppLane {
+public:
+    KvAppLane(KvApp* app, DWORD lane);
+    ~KvAppLane();
+    KvAppLane(const KvAppLane&) = delete;
+    KvAppLane& operator=(const KvAppLane&) = delete;
+
+private:
+    KvApp* m_before = nullptr;
+    bool m_attached = false;
+    DWORD m_lane = 0;
+};
 
 // The built-in library: the small-block heap manager, the random-number tables, the undo list.
 IKvLibraryEntryPoint* GetUtilLibraryEntryPoint();

@@ -111,11 +111,12 @@ public:
         if (m_ending)
             return false;
         // A worker not busy waits, or has been woken and looks at the work given before any
-        // call's; a thread is started only when there is none.
+        // call's, one piece of work for each signal; a thread is started only when the signals
+        // not yet taken are too few for the work already given and this.
         if (m_waiting > 0) {
             --m_waiting;
             ++m_signals;
-        } else if (m_signals == 0) {
+        } else if ((size_t)m_signals <= m_tasks.size()) {
             if (!StartThreadLocked())
                 return false;
             ++m_signals;

@@ -1,6 +1,7 @@
 #include "KvVector/KvContour.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <xmmintrin.h>
@@ -12,8 +13,9 @@ KV_DEFINE_GUID(IID_IKvContour, 0x47B0C90B, 0x9630, 0x4502, 0x81, 0x14, 0x8A, 0x8
 KV_DEFINE_GUID(CLSID_KvContour, 0xB1B484FF, 0x6533, 0x4FCC, 0xB2, 0x78, 0x3D, 0x00, 0x1F, 0x1B, 0x6C, 0xD1);
 
 namespace {
-DWORD g_nextPointId = 0;
-DWORD g_nextSerial = 0;
+// Counted for the whole process: contours are made on several threads at once.
+std::atomic<DWORD> g_nextPointId{0};
+std::atomic<DWORD> g_nextSerial{0};
 
 template <class T>
 void ReverseRange(T* data, DWORD from, DWORD to)  // [from, to)
@@ -23,8 +25,8 @@ void ReverseRange(T* data, DWORD from, DWORD to)  // [from, to)
 }
 }  // namespace
 
-DWORD KvContour::NextPointId() { return g_nextPointId++; }
-DWORD KvContour::NextSerial() { return g_nextSerial++; }
+DWORD KvContour::NextPointId() { return g_nextPointId.fetch_add(1, std::memory_order_relaxed); }
+DWORD KvContour::NextSerial() { return g_nextSerial.fetch_add(1, std::memory_order_relaxed); }
 
 // ---------------------------------------------------------------------------------------------
 // Bezier flattening

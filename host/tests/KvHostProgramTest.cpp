@@ -714,7 +714,12 @@ TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
 {
     const KvHostImage source = Pattern(2600, 1100, 3);
     std::string in = Write("in.png", source);
-    for (const char* effect : {"Echo", "Neon Text", "Rainbow", "WickerTextureBevel", "Plain Text"}) {
+    // Beside the layers drawn one after the other, several drawn at once on the workers: glowing
+    // ones of wide spreads (PopArt2), letters moved by callbacks (Twister), two layers kept
+    // apart (Wendle), gradients (Plastic), and one that draws on the drawing thread beside
+    // another on a worker (Bobble's blend pattern).
+    for (const char* effect : {"Echo", "Neon Text", "Rainbow", "WickerTextureBevel", "Plain Text", "PopArt2",
+                               "Twister", "Wendle", "Plastic", "Bobble"}) {
         std::string one = Path("one.png"), eight = Path("eight.png");
         const std::string look = std::string("--text Lumvero --effect '") + effect + "' ";
         Outcome a = RunHost(look + "--threads 1 " + in + " " + one);

@@ -11,9 +11,13 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
+
+#include "KvUtil2/KvWorkers.h"
 
 namespace {
 
@@ -89,7 +93,8 @@ TEST_F(KvHostedTextRenderTest, WithoutAFontEngineTheHostHearsWhy)
 }
 
 // A library asked before the real ones that, from a moment on, answers every request for a
-// surface with nothing, as a system out of memory would.
+// surface with nothing, as a system out of memory would. Surfaces are asked for on the workers
+// too (the layers drawn there).
 class KvSurfaceRefusingLibrary : public KvLibraryEntryPoint {
 public:
     KvSurfaceRefusingLibrary() : KvLibraryEntryPoint(nullptr, 0) {}
@@ -97,19 +102,27 @@ public:
     {
         if (!KvIsEqualGUID(clsid, CLSID_KvDIBSurface) || (!refusing && refuseFirst == 0))
             return false;  // the real libraries answer
-        if (grantFirst > 0) {
-            --grantFirst;
+        if (TakeOne(grantFirst))
             return false;
-        }
-        refuseFirst -= refuseFirst > 0;
+        TakeOne(refuseFirst);
         *out = nullptr;
         return true;
     }
     bool CreateObject(const GUID&, IKvUnknown**, LONG_PTR) override { return false; }
 
-    bool refusing = false;
-    int refuseFirst = 0;  // the next this many requests are refused whatever `refusing` says
-    int grantFirst = 0;   // ... once this many more have been granted
+    std::atomic<bool> refusing{false};
+    std::atomic<int> refuseFirst{0};  // the next this many requests are refused whatever `refusing` says
+    std::atomic<int> grantFirst{0};   // ... once this many more have been granted
+
+private:
+    // One off the count, when it is above 0.
+    static bool TakeOne(std::atomic<int>& count)
+    {
+        for (int n = count.load(); n > 0;)
+            if (count.compare_exchange_weak(n, n - 1))
+                return true;
+        return false;
+    }
 };
 
 // A tile whose surface cannot be had ends the run out of memory, never with a crash; the rows of
@@ -151,9 +164,10 @@ TEST_F(KvHostedTextRenderTest, NoTileSurfaceEndsTheRunOutOfMemoryAndKeepsTheTile
 
 // A layer of the headline that cannot get its surface ends the run out of memory before any
 // tile is written: a picture without that layer would pass for the effect.
-// The plug-in whose final render finds the second and third surfaces it asks for refused: the
-// first layer's is granted, then the picture the effect's layers fold into, which the render
-// does without (each layer then keeps its own), and the second layer's are refused.
+// The plug-in whose final render finds the second and third surfaces it asks for refused: drawn
+// one after the other, the first layer's is granted, then the picture the effect's layers fold
+// into, which the render does without (each layer then keeps its own), and the second layer's
+// are refused; drawn at once, whichever layers ask second and third.
 class KvRefusedRenderTextPlugin : public KvPSTextPlugin {
 public:
     KvSurfaceRefusingLibrary* library = nullptr;
@@ -178,8 +192,70 @@ TEST_F(KvHostedTextRenderTest, ALayerWithoutItsSurfaceEndsTheRunOutOfMemoryAndWr
     const int16 result = KvRunFilter(app, host);
     EXPECT_EQ(result, memFullErr);
     EXPECT_EQ(host.ErrorText(result), "out of memory");
-    EXPECT_EQ(library->refuseFirst, 0) << "no surface was asked for";
+    // Layers drawn at once on the workers may end the band at the first refusal, before the
+    // second surface is asked for.
+    EXPECT_LT(library->refuseFirst, 2) << "no surface was asked for";
     EXPECT_EQ(image.pixels, before.pixels);
+    library->Release();
+    app.ExitInstance();
+}
+
+// Answers surfaces asked for on the drawing thread, and from a moment on refuses those asked for
+// on any other: the layers drawn at once on the workers then lack their rows, as under a system
+// out of memory.
+class KvWorkerSurfaceRefusingLibrary : public KvLibraryEntryPoint {
+public:
+    KvWorkerSurfaceRefusingLibrary() : KvLibraryEntryPoint(nullptr, 0) {}
+    bool CreateInstance(const GUID& clsid, const GUID&, void** out, LONG_PTR) override
+    {
+        if (!KvIsEqualGUID(clsid, CLSID_KvDIBSurface) || !refusing || std::this_thread::get_id() == drawing)
+            return false;  // the real libraries answer
+        ++refused;
+        *out = nullptr;
+        return true;
+    }
+    bool CreateObject(const GUID&, IKvUnknown**, LONG_PTR) override { return false; }
+
+    const std::thread::id drawing = std::this_thread::get_id();
+    std::atomic<bool> refusing{false};
+    std::atomic<int> refused{0};
+};
+
+// A layer drawn on a worker that cannot have its rows ends the run out of memory, as one drawn on
+// the drawing thread does: the rows of tiles done keep the headline, the rest of the picture stays
+// as it was, and the run returns with nothing left drawing. Neon Text's layers draw at once on
+// the workers, bands of a few rows of tiles down a picture of seven; the workers' surfaces are
+// refused once the first row of tiles is done.
+TEST_F(KvHostedTextRenderTest, ALayerOnAWorkerWithoutItsRowsEndsTheRunOutOfMemoryAndKeepsTheTilesDone)
+{
+    if (KvWorkerCount() < 2)
+        GTEST_SKIP() << "one thread: every layer draws on the drawing thread";
+    KvHostSettings settings;
+    KvHostLook look;
+    look.keepAspect = false;
+    look.effect = "Neon Text";
+    std::string error;
+    ASSERT_TRUE(settings.Apply(look, error)) << error;
+    KvPSTextPlugin app;
+    ASSERT_TRUE(app.InitInstance());
+    KvWorkerSurfaceRefusingLibrary* library = new KvWorkerSurfaceRefusingLibrary;
+    app.AddLibrary(library);
+    KvHostImage image = KvFlatImage(1200, 900, 128);
+    KvFilterHost host(image);
+    host.SetProgressSink([&](int32, int32) { library->refusing = host.AbortTests() > 0; });
+    const int16 result = KvRunFilter(app, host);
+    EXPECT_EQ(result, memFullErr);
+    EXPECT_EQ(host.ErrorText(result), "out of memory");
+    EXPECT_GT(library->refused, 0) << "no layer drew on a worker";
+    auto changedIn = [&](int32 top, int32 bottom) {
+        size_t n = 0;
+        for (int32 y = top; y < bottom; ++y)
+            for (int32 x = 0; x < 1200; ++x)
+                n += image.Row(y)[x * 3 + 2] != 128;
+        return n;
+    };
+    EXPECT_GT(changedIn(0, 128), 0u) << "the first row's headline was lost";
+    EXPECT_EQ(changedIn(768, 900), 0u);
     library->Release();
     app.ExitInstance();
 }

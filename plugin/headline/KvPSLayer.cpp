@@ -357,9 +357,22 @@ void KvPSLayer::RenderWindow(const KvRect* window)
         shown = KvRect(m_layout.left, window->top + reach, m_layout.right, window->bottom - reach);
         WindowRows(m_layout, *window, area, held);
     }
-    m_glow = m_descriptor->PostProcessLater(m_surface, GlowScale(),
-                                            window ? &shown : nullptr, window ? &area : nullptr);
+    m_glow = m_descriptor->PostProcessLater(m_surface, GlowScale(), window ? &shown : nullptr,
+                                            window ? &area : nullptr, m_glowInPlace);
     m_rendered = true;
+}
+
+bool KvPSLayer::DrawsOnAnyThread()
+{
+    if (!m_descriptor || m_descriptor->GetTextureId() != 0 || m_descriptor->GetBlendId() != 0)
+        return false;
+    KvVectorPenProperties2* pen = m_descriptor->GetPen();
+    if (!pen)
+        return true;
+    if (m_descriptor->GetPenKind() != KvPenKindPlain)
+        return false;
+    const KvVDPStrokeSettings s = pen->GetStrokeSettings();
+    return (!s.hasStyle || s.styleFlags == 1) && !s.item && !s.capItem && s.capFlags == 0;
 }
 
 bool KvPSLayer::GetPaintArea(KvPSPaintArea& out)

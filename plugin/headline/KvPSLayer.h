@@ -58,6 +58,16 @@ public:
     void FinishRender();
     // True when Render left the glow running on a thread of its own.
     bool IsGlowRunning() const { return m_glow && m_glow->RunsBeside(); }
+    // With true, Render does the glow's work itself before it returns, beside any other glow,
+    // rather than as a job after the one started before it: for layers drawn at once on several
+    // threads, whose planes the caller has room for.
+    void SetGlowInPlace(bool inPlace) { m_glowInPlace = inPlace; }
+    // Whether the layer's drawing touches nothing but its own objects and the drawing thread's
+    // shared ones, so that it may be drawn on any thread, one at a time, beside other such
+    // layers: no relief or blend pattern (made from the host's picture and the module's
+    // resources), and no pen but a plain solid one (stamped items and random offsets take their
+    // sequence from the strokes drawn before). Builds the pen on the calling thread.
+    bool DrawsOnAnyThread();
     // Gives the surface back once its pixels have been composed elsewhere: the next Render
     // draws the layer again in full.
     void ReleaseSurface();
@@ -127,4 +137,5 @@ private:
     KvFloatRect m_failedBounds;
     // The glow's pixel work while it runs beside the next layers.
     std::unique_ptr<KvPSGlowJob> m_glow;
+    bool m_glowInPlace = false;
 };

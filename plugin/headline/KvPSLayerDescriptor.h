@@ -125,8 +125,10 @@ public:
     // are what a band reads beyond its own rows, and nothing shows them. With area, the spread
     // works over area's rows (the surface's columns) as if the surface held them all: the
     // surface need hold only the rows it reads, those at least the radius inside area's edges.
+    // With inPlace the work is done before this returns, beside any other glow, and nothing is
+    // left running (null).
     std::unique_ptr<KvPSGlowJob> PostProcessLater(IKvGfxSurface* surface, float scale, const KvRect* rows = nullptr,
-                                                  const KvRect* area = nullptr);
+                                                  const KvRect* area = nullptr, bool inPlace = false);
 
     // The fill passes (colour, relief texture, blend pattern) over the descriptor's bounds, then
     // the opacity; paint, where given, holds all of the surface whose pixels can show, and the

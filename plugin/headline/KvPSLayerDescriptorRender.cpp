@@ -334,7 +334,8 @@ void KvPSLayerDescriptor::PostProcess(IKvGfxSurface* surface, float scale)
 }
 
 std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface* surface, float scale,
-                                                                   const KvRect* rows, const KvRect* area)
+                                                                   const KvRect* rows, const KvRect* area,
+                                                                   bool inPlace)
 {
     int spread = 0, blur = 0;
     GetGlowSteps(scale, &spread, &blur);
@@ -396,6 +397,10 @@ std::unique_ptr<KvPSGlowJob> KvPSLayerDescriptor::PostProcessLater(IKvGfxSurface
             });
         }
     };
+    if (inPlace) {
+        work();
+        return nullptr;
+    }
     // A thread of its own pays only for a large layer, and only when there are others to share.
     const bool beside = KvWorkerCount() > 1 && (size_t)r.Width() * (size_t)r.Height() >= (size_t(1) << 20);
     return std::make_unique<KvPSGlowJob>(std::move(work), std::move(lock), beside);

@@ -2,12 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <utility>
 
 #include "KvApp/KvApp.h"
 #include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvVectorDraw.h"
 #include "KvPSHeadlineHost.h"
 #include "KvPSObjects.h"
+#include "KvPSVectorDrawing.h"
+#include "KvUtil2/KvWorkers.h"
+
+// A layer's lane: the key its shared objects (the scan converter with the sweeps it carries on,
+// the brushes) are filed under, and its own vector drawing.
+struct KvPSLayerMan::Lane {
+    DWORD id = KvApp::NewLane();
+    std::unique_ptr<KvVectorDraw> draw;
+};
 
 KvPSLayerMan::~KvPSLayerMan()
 {
@@ -42,6 +56,7 @@ void KvPSLayerMan::DropFolded()
 void KvPSLayerMan::RemoveLayers()
 {
     DropBand();
+    ReleaseLanes();
     m_layerRects.clear();
     m_haveUnion = false;
     while (m_layers.GetCount() > 0)
@@ -51,6 +66,7 @@ void KvPSLayerMan::RemoveLayers()
 void KvPSLayerMan::DestroySurface()
 {
     DropBand();
+    ReleaseLanes();
     m_banded = false;
     if (m_surface) {
         m_surface->Destroy();
@@ -369,12 +385,56 @@ void KvPSLayerMan::DropBand()
     m_bandTop = m_bandBottom = 0;
 }
 
+KvPSLayerMan::Lane& KvPSLayerMan::LaneOf(size_t layer)
+{
+    if (m_lanes.size() <= layer)
+        m_lanes.resize(layer + 1);
+    if (!m_lanes[layer])
+        m_lanes[layer] = std::make_shared<Lane>();
+    return *m_lanes[layer];
+}
+
+void KvPSLayerMan::ReleaseLanes()
+{
+    for (std::shared_ptr<Lane>& lane : m_lanes) {
+        if (!lane)
+            continue;
+        if (m_laneApp) {
+            // What the drawing lets go of may be asked for again on its way out: its lane's.
+            {
+                KvAppLane scope(m_laneApp, lane->id);
+                lane->draw.reset();
+            }
+            m_laneApp->ReleaseLane(lane->id);
+        }
+        lane.reset();
+    }
+    m_lanes.clear();
+}
+
+LONG KvPSLayerMan::BandLayersAtOnce() const
+{
+    const int threads = m_mostAtOnce > 0 ? std::min(KvWorkerCount(), (int)m_mostAtOnce) : KvWorkerCount();
+    if (threads <= 1 || !KvGetApp())
+        return 1;
+    LONG drawn = 0;
+    bool anywhere = false;
+    for (size_t i = 0; i < m_layerRects.size(); ++i)
+        if (m_layerRects[i].Width() > 0) {
+            ++drawn;
+            anywhere = anywhere || m_drawsAnywhere[i];
+        }
+    return anywhere ? std::max<LONG>(1, std::min<LONG>(drawn, threads)) : 1;
+}
+
 void KvPSLayerMan::PlanBands(float scaleX, float scaleY)
 {
     DropBand();
+    ReleaseLanes();
     m_banded = true;
     m_reportLayers = true;
     m_layerRects.clear();
+    m_drawsAnywhere.clear();
     m_haveUnion = false;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
         KvPSLayer* layer = m_layers.GetNext(pos);
@@ -388,6 +448,8 @@ void KvPSLayerMan::PlanBands(float scaleX, float scaleY)
             m_union = r;
         m_haveUnion = m_haveUnion || r.Width() > 0;
         m_layerRects.push_back(r);
+        // With one thread every layer draws on the calling thread, its pen made as it first draws.
+        m_drawsAnywhere.push_back(r.Width() > 0 && KvWorkerCount() > 1 && layer->DrawsOnAnyThread());
     }
 }
 
@@ -418,23 +480,30 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     if ((size_t)n != m_layerRects.size())
         return false;
     const bool fold = n >= kFoldWithoutSurfaceFrom;
+    const LONG atOnce = BandLayersAtOnce();
     // As many whole requests of rows as the bytes allow, one at least: the areas are asked for
     // in rows of the same height.
-    size_t widest = 0, widths = 0;
+    std::vector<size_t> each;
+    size_t widths = 0;
     LONG reach = 0, held = 0;
     LONG i = 0;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
         KvPSLayer* layer = m_layers.GetNext(pos);
         const size_t width = (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width());
-        widest = std::max(widest, width);
+        each.push_back(width);
         widths += width;
         reach = std::max(reach, layer->GetRowReach());
         held = std::max(held, layer->GetSurfaceReach());
     }
+    // The widest of the layers drawn at once (one with a single thread).
+    std::sort(each.begin(), each.end(), std::greater<size_t>());
+    size_t widest = 0;
+    for (size_t k = 0; k < each.size() && k < (size_t)atOnce; ++k)
+        widest += each[k];
     // Four bytes a pixel for a layer's surface and one for the glow's plane (one glow runs at a
-    // time). Folded, one layer's rows lie beside the folded rows; unfolded, every layer keeps its
-    // own. Fewer rows draw each layer's outline, and the rows its glow reads beyond a band, more
-    // often.
+    // time on each thread that draws). Folded, the rows of the layers drawn at once lie beside the
+    // folded rows; unfolded, every layer keeps its own. Fewer rows draw each layer's outline, and
+    // the rows its glow reads beyond a band, more often.
     const size_t layerRowBytes = fold ? widest * 5 : widths * 4 + widest;
     const size_t foldedRowBytes = fold ? (size_t)shown.Width() * 4 : 0;
     const size_t rowBytes = std::max<size_t>(1, layerRowBytes + foldedRowBytes);
@@ -490,34 +559,187 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
         if (step == n + 1)
             host->SetProgressPos(0);
     };
-    i = 0;
-    for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
-        KvPSLayer* layer = m_layers.GetNext(pos);
-        const KvRect& r = m_layerRects[(size_t)i];
-        const auto done = [&] { stepped(i + 2); };
-        if (r.Width() <= 0 || r.bottom <= top || r.top >= bottom) {
-            done();
-            continue;
-        }
-        const LONG glow = layer->GetRowReach();
-        layer->RenderRows(KvRect(r.left, top - glow, r.right, bottom + glow));
-        layer->FinishRender();
-        if (layer->GetFailure() != KvPSLayer::Failure::None) {
-            DropBand();
-            return false;
-        }
+    const auto folded = [&](KvPSLayer* layer) {
         foldedRows();
         if (m_folded) {
             KvPSBlitLayer(layer->GetSurface(), m_folded, KvPoint(0, 0), clip);
             layer->ReleaseSurface();
         }
-        done();
-    }
+    };
+    if (!DrawBandLayers(top, bottom, atOnce, folded, [&](LONG layer) { stepped(layer + 2); }))
+        return false;
     // A band no layer reaches has its folded rows all the same, clear.
     foldedRows();
-    // The glow's kept plane goes with the last band.
-    if (bottom >= shown.bottom)
+    // The glow's kept plane goes with the last band, and the layers' lanes with it.
+    if (bottom >= shown.bottom) {
         KvPSGlowScratch::FreeKept();
+        ReleaseLanes();
+    }
+    return true;
+}
+
+namespace {
+
+// A layer's rows drawn on a worker: the worker tells here that it has ended, and what it threw.
+struct KvPSBandJob {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failure;
+
+    void Finish(std::exception_ptr f)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            failure = f;
+            done = true;
+        }
+        ended.notify_all();
+    }
+    // Waits for the end, and answers what the work threw (the first call only).
+    std::exception_ptr Await()
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ended.wait(guard, [this] { return done; });
+        return std::exchange(failure, nullptr);
+    }
+};
+
+// The layer's rows and those its glow reads beyond them, drawn with the lane's shared objects
+// and its own vector drawing; the glow is done here, beside other layers' glows.
+void KvPSDrawOnLane(KvApp* app, DWORD lane, std::unique_ptr<KvVectorDraw>& draw, KvPSLayer* layer,
+                    const KvRect& rows)
+{
+    KvAppLane scope(app, lane);
+    if (!draw)
+        draw = std::make_unique<KvVectorDraw>();
+    KvPSVectorDrawOverride own(draw.get());
+    struct InPlace {
+        KvPSLayer* layer;
+        explicit InPlace(KvPSLayer* l) : layer(l) { layer->SetGlowInPlace(true); }
+        ~InPlace() { layer->SetGlowInPlace(false); }
+    } inPlace(layer);
+    layer->RenderRows(rows);
+    layer->FinishRender();
+}
+
+}  // namespace
+
+template <class Fold, class Step>
+bool KvPSLayerMan::DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold, Step step)
+{
+    std::vector<KvPSLayer*> layers;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
+        layers.push_back(m_layers.GetNext(pos));
+    const size_t n = layers.size();
+    const auto inBand = [&](size_t i) {
+        const KvRect& r = m_layerRects[i];
+        return r.Width() > 0 && r.bottom > top && r.top < bottom;
+    };
+    const auto rowsOf = [&](size_t i) {
+        const KvRect& r = m_layerRects[i];
+        const LONG glow = layers[i]->GetRowReach();
+        return KvRect(r.left, top - glow, r.right, bottom + glow);
+    };
+    if (atOnce <= 1) {
+        // One thread: each layer draws on the calling thread, and is folded, before the next.
+        for (size_t i = 0; i < n; ++i) {
+            if (inBand(i)) {
+                KvPSLayer* layer = layers[i];
+                layer->RenderRows(rowsOf(i));
+                layer->FinishRender();
+                if (layer->GetFailure() != KvPSLayer::Failure::None) {
+                    DropBand();
+                    return false;
+                }
+                fold(layer);
+            }
+            step((LONG)i);
+        }
+        return true;
+    }
+
+    // Several at once: the layers that may draw on any thread are handed to free workers ahead
+    // of their turn, no more than atOnce layers drawn and not yet folded at a time; the rest, and
+    // those no worker was free for, draw on this thread at their turn. Each is folded, and its
+    // step reported, in layer order on this thread.
+    KvApp* app = KvGetApp();
+    m_laneApp = app;
+    std::vector<std::shared_ptr<KvPSBandJob>> jobs(n);
+    // No layer is left drawing when this returns or throws.
+    struct AwaitAll {
+        std::vector<std::shared_ptr<KvPSBandJob>>& jobs;
+        ~AwaitAll()
+        {
+            for (std::shared_ptr<KvPSBandJob>& job : jobs)
+                if (job)
+                    job->Await();
+        }
+    } awaitAll{jobs};
+    const auto drawHere = [&](size_t i) {
+        if (m_drawsAnywhere[i]) {
+            Lane& lane = LaneOf(i);
+            KvPSDrawOnLane(app, lane.id, lane.draw, layers[i], rowsOf(i));
+        } else {
+            layers[i]->RenderRows(rowsOf(i));
+            layers[i]->FinishRender();
+        }
+    };
+    size_t next = 0;
+    // The layer whose turn it is draws here unless a worker has it already.
+    const auto handOut = [&](size_t turn) {
+        for (next = std::max(next, turn + 1); next < n && next < turn + (size_t)atOnce; ++next) {
+            if (!inBand(next) || !m_drawsAnywhere[next])
+                continue;
+            auto slot = std::make_shared<KvWorkerSlot>();
+            if (!*slot)
+                return;
+            Lane& lane = LaneOf(next);
+            auto job = std::make_shared<KvPSBandJob>();
+            KvPSLayer* layer = layers[next];
+            const KvRect rows = rowsOf(next);
+            const DWORD id = lane.id;
+            std::unique_ptr<KvVectorDraw>* draw = &lane.draw;
+            // The worker is free again before the job counts as ended.
+            std::function<void()> run = [job, slot, app, id, draw, layer, rows]() mutable {
+                std::exception_ptr failure;
+                try {
+                    KvPSDrawOnLane(app, id, *draw, layer, rows);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                slot.reset();
+                job->Finish(failure);
+            };
+            if (!slot->Start(std::move(run)))
+                return;
+            jobs[next] = std::move(job);
+        }
+    };
+    std::exception_ptr failure;
+    for (size_t i = 0; i < n; ++i) {
+        handOut(i);
+        if (!inBand(i)) {
+            step((LONG)i);
+            continue;
+        }
+        if (std::shared_ptr<KvPSBandJob> job = std::exchange(jobs[i], nullptr))
+            failure = job->Await();
+        else
+            drawHere(i);
+        if (failure)
+            std::rethrow_exception(failure);
+        if (layers[i]->GetFailure() != KvPSLayer::Failure::None) {
+            // The layers still drawing are waited for before their rows are given back.
+            for (std::shared_ptr<KvPSBandJob>& job : jobs)
+                if (job)
+                    std::exchange(job, nullptr)->Await();
+            DropBand();
+            return false;
+        }
+        fold(layers[i]);
+        step((LONG)i);
+    }
     return true;
 }
 

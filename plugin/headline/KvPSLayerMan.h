@@ -8,8 +8,10 @@
 #include "KvPSTextEffect.h"
 #include "KvUtil2/KvList.h"
 
+#include <memory>
 #include <vector>
 
+class KvApp;
 class KvGfxRegion;
 
 class KvPSLayerMan {
@@ -60,6 +62,9 @@ public:
     // own size.
     static constexpr size_t kDefaultBandBytes = size_t(8) << 20;
     void SetBandBytes(size_t bytes) { m_bandBytes = bytes; }
+    // At most this many of a band's layers drawn at once on the workers (0: as many as the
+    // threads allow; 1: each on the calling thread in turn). The band's bytes count them all.
+    void SetLayersAtOnce(LONG most) { m_mostAtOnce = most; }
     void Clear();
     // The scale that fits the union of the layers' bounds into the surface about its centre.
     void GetFitScale(float* scaleX, float* scaleY);
@@ -97,6 +102,20 @@ private:
     void PlanBands(float scaleX, float scaleY);
     bool DrawBand(LONG top, LONG bottom);
     void DropBand();
+    // How many of the band's layers may be drawn at once: one with a single thread, where the
+    // layers draw on the calling thread one after the other.
+    LONG BandLayersAtOnce() const;
+    // Draws the band's layers over their rows, several at once on the workers where the threads
+    // allow, and folds each (when folding) in layer order, reporting each layer's step as it
+    // goes. False when a layer could not have its rows (the band is then dropped).
+    template <class Fold, class Step>
+    bool DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold, Step step);
+    // The shared objects the layers drawn away from the calling thread draw with, one lane for
+    // each layer, kept from band to band (the scan converter carries a layer's sweep on from the
+    // band above); given back with the render.
+    struct Lane;
+    Lane& LaneOf(size_t layer);
+    void ReleaseLanes();
 
     KvList<KvPSLayer*> m_layers;
     KvPSTextEffect* m_effect = nullptr;
@@ -119,13 +138,18 @@ private:
     // bottom). The band's picture is m_folded, or with fewer layers their own surfaces.
     bool m_banded = false;
     std::vector<KvRect> m_layerRects;
+    // Whether each layer may be drawn on any thread (KvPSLayer::DrawsOnAnyThread).
+    std::vector<bool> m_drawsAnywhere;
     KvRect m_union;
     bool m_haveUnion = false;
     size_t m_bandBytes = kDefaultBandBytes;
+    LONG m_mostAtOnce = 0;
     // Whether the next band reports its layers' progress (the first band after they were laid out).
     bool m_reportLayers = false;
     LONG m_bandTop = 0;
     LONG m_bandBottom = 0;
+    std::vector<std::shared_ptr<Lane>> m_lanes;
+    KvApp* m_laneApp = nullptr;
     // The rectangle fitted to, with or without a composed surface over it.
     KvRect m_rect;
     bool m_haveRect = false;

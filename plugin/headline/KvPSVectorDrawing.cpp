@@ -1,9 +1,26 @@
 #include "KvPSVectorDrawing.h"
 
+#include <utility>
+
+namespace {
+
+thread_local KvVectorDraw* t_override = nullptr;
+
+}  // namespace
+
 KvVectorDraw& KvPSGetVectorDraw()
 {
+    if (t_override)
+        return *t_override;
     thread_local KvVectorDraw draw;
     return draw;
+}
+
+KvPSVectorDrawOverride::KvPSVectorDrawOverride(KvVectorDraw* draw) : m_before(std::exchange(t_override, draw)) {}
+
+KvPSVectorDrawOverride::~KvPSVectorDrawOverride()
+{
+    t_override = m_before;
 }
 
 KvPSVectorDrawScope::KvPSVectorDrawScope(IKvGfxSurface* target, IKvGfxFill* brush, const KvVDPStrokeSettings* pen,

@@ -6,6 +6,19 @@
 
 KvVectorDraw& KvPSGetVectorDraw();
 
+// While it lives, KvPSGetVectorDraw on the calling thread answers draw (a layer's own, for work
+// that moves between threads) instead of the thread's.
+class KvPSVectorDrawOverride {
+public:
+    explicit KvPSVectorDrawOverride(KvVectorDraw* draw);
+    ~KvPSVectorDrawOverride();
+    KvPSVectorDrawOverride(const KvPSVectorDrawOverride&) = delete;
+    KvPSVectorDrawOverride& operator=(const KvPSVectorDrawOverride&) = delete;
+
+private:
+    KvVectorDraw* m_before;
+};
+
 // Sets target, brush fill and pen for one scope of drawing and clears them on exit, the fill
 // rule with them.
 class KvPSVectorDrawScope {

@@ -212,6 +212,54 @@ TEST_F(KvAppTest, PerThreadSingletonsAndThreadDetach)
     EXPECT_EQ(KvGetApp(), nullptr);
 }
 
+// A lane's shared objects follow the lane from thread to thread, apart from each thread's own;
+// a scope on a thread that was not attached leaves it unattached again, and ReleaseLane
+// releases the lane's objects alone.
+TEST_F(KvAppTest, LaneSingletonsFollowTheLaneAcrossThreads)
+{
+    KvStandaloneApp app(true);
+    AddTestLibrary(app, "one", kLibraryOne);
+    EXPECT_EQ(ArgumentOf(app, CLSID_RegistryTestObject, 100, true), 100);
+    const DWORD lane = KvApp::NewLane(), other = KvApp::NewLane();
+    EXPECT_NE(lane, other);
+    EXPECT_NE(lane, GetCurrentThreadId());
+    int first = 0, again = 0, own = 0;
+    KvApp* inside = nullptr;
+    KvApp* after = &app;
+    std::thread([&] {
+        KvAppLane scope(&app, lane);
+        inside = KvGetApp();
+        first = ArgumentOf(app, CLSID_RegistryTestObject, 200, true);
+    }).join();
+    std::thread([&] {
+        {
+            KvAppLane scope(&app, lane);
+            again = ArgumentOf(app, CLSID_RegistryTestObject, 300, true);
+        }
+        after = KvGetApp();
+    }).join();
+    {
+        KvAppLane scope(&app, other);
+        own = ArgumentOf(app, CLSID_RegistryTestObject, 400, true);
+    }
+    EXPECT_EQ(inside, &app);
+    EXPECT_EQ(after, nullptr) << "the scope left its thread attached";
+    EXPECT_EQ(first, 200);
+    EXPECT_EQ(again, 200) << "the lane's object was not kept for its next scope";
+    EXPECT_EQ(own, 400);
+    // The calling thread's own object is its own still.
+    EXPECT_EQ(ArgumentOf(app, CLSID_RegistryTestObject, 0, true), 100);
+    EXPECT_EQ(KvGetApp(), &app);
+    EXPECT_EQ(app.GetSingletonCount(), 3);
+    g_events.clear();
+    app.ReleaseLane(lane);
+    EXPECT_EQ(g_events, std::vector<std::string>{"object 200"});
+    EXPECT_EQ(app.GetSingletonCount(), 2);
+    app.ReleaseLane(other);
+    EXPECT_EQ(app.GetSingletonCount(), 1);
+    app.ThreadDetach();
+}
+
 TEST_F(KvAppTest, ThreadsAttachAndCreateConcurrently)
 {
     KvStandaloneApp app(true);

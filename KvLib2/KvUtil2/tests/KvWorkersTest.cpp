@@ -268,6 +268,47 @@ TEST(KvWorkers, AHeldWorkerRunsWorkBesideItsCaller)
     EXPECT_FALSE(last.Start([] {}));
 }
 
+// Work given to several held workers one straight after the other all runs at once, also when
+// the first has started a worker that has not yet taken it: each piece of work has a worker.
+TEST(KvWorkers, WorkGivenToSeveralHeldWorkersAtOnceAllRuns)
+{
+    if (KvWorkerCount() < 3)
+        GTEST_SKIP() << "fewer than two workers to hold";
+    for (int round = 0; round < 20; ++round) {
+        // No worker waits: the first piece of work starts one.
+        KvEndWorkers();
+        const int pieces = std::min(KvWorkerCount() - 1, 4);
+        std::mutex lock;
+        std::condition_variable changed;
+        int running = 0;
+        bool release = false;
+        std::vector<std::unique_ptr<KvWorkerSlot>> slots;
+        for (int i = 0; i < pieces; ++i) {
+            slots.push_back(std::make_unique<KvWorkerSlot>());
+            ASSERT_TRUE(*slots.back());
+            // Each waits until all are running: one left without a worker would hold them all.
+            ASSERT_TRUE(slots.back()->Start([&] {
+                std::unique_lock<std::mutex> held(lock);
+                ++running;
+                changed.notify_all();
+                changed.wait_for(held, std::chrono::seconds(10), [&] { return release; });
+                --running;
+                changed.notify_all();
+            }));
+        }
+        std::unique_lock<std::mutex> held(lock);
+        const bool all = changed.wait_for(held, std::chrono::seconds(10), [&] { return running == pieces; });
+        EXPECT_TRUE(all) << "round " << round << ": " << running << " of " << pieces << " running";
+        release = true;
+        changed.notify_all();
+        changed.wait(held, [&] { return running == 0; });
+        held.unlock();
+        if (!all)
+            break;
+    }
+    KvEndWorkers();
+}
+
 TEST(KvWorkers, WorkersHoldTheSignalsAProgramHandlesAndTheCallerKeepsItsOwn)
 {
     // A kept worker must not take a signal sent to the process while the program's own thread

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
@@ -265,12 +266,17 @@ TEST_F(KvPSLayerManTest, ManyLayersComposeAsTheyFinishAndGiveTheirSurfacesBack)
 
 namespace {
 
-// The large pixel blocks in use each time a layer takes its colour, that is while it draws.
+// The large pixel blocks in use each time a layer takes its colour, that is while it draws
+// (on whichever thread draws it).
 std::vector<size_t> g_inUseWhileDrawing;
+std::mutex g_inUseLock;
 
 void KvPSFillRedNotingMemory(COLORREF mainColour, COLORREF otherColour, KvInterfacePtr<IKvGfxFill> fill, LONG letterCount)
 {
-    g_inUseWhileDrawing.push_back(kvgdi::BlockBytesInUse());
+    {
+        std::lock_guard<std::mutex> hold(g_inUseLock);
+        g_inUseWhileDrawing.push_back(kvgdi::BlockBytesInUse());
+    }
     KvPSFillRed(mainColour, otherColour, fill, letterCount);
 }
 
@@ -303,12 +309,15 @@ TEST_F(KvPSLayerManTest, TheHostsRenderHoldsOneBandOfTheLayersAtATime)
         LONG spread;
     };
     // Two layers, each keeping its own rows of the band (both held while the second draws), two
-    // glowing ones, three, the fewest whose bands are folded, five, and four glowing ones.
+    // glowing ones, three, the fewest whose bands are folded, five, and four glowing ones; drawn
+    // one at a time, and three at once where the threads allow.
+    for (const LONG atOnce : {1, 3})
     for (const Case c : {Case{2, 0}, Case{2, 3}, Case{3, 0}, Case{5, 0}, Case{4, 3}}) {
-        SCOPED_TRACE(testing::Message() << c.layers << " layers, spread " << c.spread);
+        SCOPED_TRACE(testing::Message() << c.layers << " layers, spread " << c.spread << ", " << atOnce << " at once");
         const KvRect rect(0, 0, 1600, 1000);
         man.SetAreaWithoutSurface(rect);
         man.SetBandBytes(band);
+        man.SetLayersAtOnce(atOnce);
         g_inUseWhileDrawing.clear();
         KvPSTextEffect* effect = new KvPSTextEffect;
         for (size_t i = 0; i < c.layers; ++i) {
@@ -321,14 +330,23 @@ TEST_F(KvPSLayerManTest, TheHostsRenderHoldsOneBandOfTheLayersAtATime)
         man.Update();
         EXPECT_TRUE(g_inUseWhileDrawing.empty()) << "the layers drew before any tile was asked for";
         KvPSComposeEveryTile(man, rect, 128);
-        // Bands of two rows of tiles over the layers' 914 rows: four bands, each drawing every layer.
-        EXPECT_EQ(g_inUseWhileDrawing.size(), c.layers * 4);
-        // The accounting sees the bands' surfaces (blocks of a megabyte or more; the last band's
-        // are smaller), and never more than the band's bytes.
         ASSERT_FALSE(g_inUseWhileDrawing.empty());
-        EXPECT_GT(*std::max_element(g_inUseWhileDrawing.begin(), g_inUseWhileDrawing.end()), size_t(1) << 20);
+        if (atOnce == 1) {
+            // Bands of two rows of tiles over the layers' 914 rows: four bands, each drawing every
+            // layer. The accounting sees the bands' surfaces (blocks of a megabyte or more; the
+            // last band's are smaller).
+            EXPECT_EQ(g_inUseWhileDrawing.size(), c.layers * 4);
+            EXPECT_GT(*std::max_element(g_inUseWhileDrawing.begin(), g_inUseWhileDrawing.end()), size_t(1) << 20);
+        } else {
+            // Layers drawn at once hold their rows together: the bands are as short as that asks
+            // (one row of tiles at least), and each still draws every layer.
+            EXPECT_EQ(g_inUseWhileDrawing.size() % c.layers, 0u);
+            EXPECT_GE(g_inUseWhileDrawing.size(), c.layers * 4);
+        }
+        // Never more than the band's bytes, whatever else is drawing at that moment.
         for (size_t i = 0; i < g_inUseWhileDrawing.size(); ++i)
             EXPECT_LE(g_inUseWhileDrawing[i], band) << "draw " << i;
+        man.SetLayersAtOnce(0);
     }
 }
 
