@@ -366,6 +366,18 @@ bool KvPSLayer::DrawsOnAnyThread()
 {
     if (!m_descriptor || m_descriptor->GetTextureId() != 0 || m_descriptor->GetBlendId() != 0)
         return false;
+    // Each layer drawn at once holds its drawing's edges beside the others' (at a large size
+    // hundreds of bytes a point of the letters): letters past a few thousand points draw one
+    // layer at a time, within the memory one drawing takes.
+    size_t points = 0;
+    if (m_copy)
+        KvPSEachOutline(m_copy, [&](IKvPSTransformedPolygon*, IKvPolygon* outline) {
+            for (KvContourPosition pos = outline->GetHeadPosition(); pos;)
+                points += outline->GetNext(pos)->GetPointCount();
+            return points <= kPointsDrawnAtOnce;
+        });
+    if (points > kPointsDrawnAtOnce)
+        return false;
     KvVectorPenProperties2* pen = m_descriptor->GetPen();
     if (!pen)
         return true;

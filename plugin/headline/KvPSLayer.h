@@ -66,8 +66,11 @@ public:
     // shared ones, so that it may be drawn on any thread, one at a time, beside other such
     // layers: no relief or blend pattern (made from the host's picture and the module's
     // resources), and no pen but a plain solid one (stamped items and random offsets take their
-    // sequence from the strokes drawn before). Builds the pen on the calling thread.
+    // sequence from the strokes drawn before), and letters of at most kPointsDrawnAtOnce points.
+    // Builds the pen on the calling thread.
     bool DrawsOnAnyThread();
+    // The most points of the letters whose layers are drawn at once on several threads.
+    static constexpr size_t kPointsDrawnAtOnce = 4096;
     // Gives the surface back once its pixels have been composed elsewhere: the next Render
     // draws the layer again in full.
     void ReleaseSurface();
