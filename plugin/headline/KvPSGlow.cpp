@@ -1,6 +1,7 @@
 #include "KvPSGlow.h"
 
 #include "KvPSLayerDescriptor.h"
+#include "KvPSWorkEnd.h"
 
 #include "KvUtil2/KvWorkers.h"
 #include "platform/win32/KvModuleEnd.h"
@@ -485,27 +486,7 @@ void KvPSSpreadAlphaInPieces(const KvBlurPlane& source, const KvBlurPlane& desti
     });
 }
 
-struct KvPSGlowJob::State {
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false;
-    std::exception_ptr failure;
-
-    void Finish(std::exception_ptr f)
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            failure = f;
-            done = true;
-        }
-        ended.notify_all();
-    }
-    void AwaitEnd()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        ended.wait(guard, [this] { return done; });
-    }
-};
+struct KvPSGlowJob::State : KvPSWorkEnd {};
 
 namespace {
 
@@ -572,8 +553,7 @@ void KvPSGlowJob::Wait()
 {
     std::exception_ptr failure;
     if (m_state) {
-        m_state->AwaitEnd();
-        failure = std::exchange(m_state->failure, nullptr);
+        failure = m_state->Await();
     }
     m_waited = true;
     m_keep.reset();

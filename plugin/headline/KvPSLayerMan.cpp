@@ -14,6 +14,7 @@
 #include "KvPSHeadlineHost.h"
 #include "KvPSObjects.h"
 #include "KvPSVectorDrawing.h"
+#include "KvPSWorkEnd.h"
 #include "KvUtil2/KvWorkers.h"
 
 // A layer's lane: the key its shared objects (the scan converter with the sweeps it carries on,
@@ -581,29 +582,7 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
 namespace {
 
 // A layer's rows drawn on a worker: the worker tells here that it has ended, and what it threw.
-struct KvPSBandJob {
-    std::mutex lock;
-    std::condition_variable ended;
-    bool done = false;
-    std::exception_ptr failure;
-
-    void Finish(std::exception_ptr f)
-    {
-        {
-            std::lock_guard<std::mutex> guard(lock);
-            failure = f;
-            done = true;
-        }
-        ended.notify_all();
-    }
-    // Waits for the end, and answers what the work threw (the first call only).
-    std::exception_ptr Await()
-    {
-        std::unique_lock<std::mutex> guard(lock);
-        ended.wait(guard, [this] { return done; });
-        return std::exchange(failure, nullptr);
-    }
-};
+using KvPSBandJob = KvPSWorkEnd;
 
 // The layer's rows and those its glow reads beyond them, drawn with the lane's shared objects
 // and its own vector drawing; the glow is done here, beside other layers' glows.
