@@ -35,26 +35,20 @@ inline LONG HeldTo(double v, LONG lo, LONG hi)
     return v < hi ? static_cast<LONG>(v) : hi;
 }
 
-// HeldTo(std::floor(y), lo, hi) and HeldTo(std::ceil(y), lo, hi) for a finite y, without the
-// library's rounding calls.
-inline LONG FloorHeldTo(double y, LONG lo, LONG hi)
+// HeldTo(std::floor(y), lo, hi) (Up false) and HeldTo(std::ceil(y), lo, hi) (Up true) for a
+// finite y, without the library's rounding calls.
+template <bool Up>
+inline LONG RoundedHeldTo(double y, LONG lo, LONG hi)
 {
     if (!(y > lo))
         return lo;
     if (!(y < hi))
         return hi;
     const LONG t = static_cast<LONG>(y);
-    return t - (y < t ? 1 : 0);
+    return Up ? t + (y > t ? 1 : 0) : t - (y < t ? 1 : 0);
 }
-inline LONG CeilHeldTo(double y, LONG lo, LONG hi)
-{
-    if (!(y > lo))
-        return lo;
-    if (!(y < hi))
-        return hi;
-    const LONG t = static_cast<LONG>(y);
-    return t + (y > t ? 1 : 0);
-}
+inline LONG FloorHeldTo(double y, LONG lo, LONG hi) { return RoundedHeldTo<false>(y, lo, hi); }
+inline LONG CeilHeldTo(double y, LONG lo, LONG hi) { return RoundedHeldTo<true>(y, lo, hi); }
 
 }  // namespace
 

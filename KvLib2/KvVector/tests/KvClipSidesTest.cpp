@@ -9,22 +9,15 @@
 #include <vector>
 
 #include "KvDeliveryDigest.h"
+#include "KvTestRandom.h"
 #include "KvGlyphOutlines.h"
 #include "KvVector/KvPolygon.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 namespace {
 
-struct Random {
-    uint64_t s;
-    explicit Random(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint32_t Next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<uint32_t>(s >> 11);
-    }
+struct Random : KvTestRandom {
+    using KvTestRandom::KvTestRandom;
     // A multiple of 1/64 in [lo, hi].
     float Coord(float lo, float hi)
     {

@@ -20,21 +20,13 @@
 #include "KvVector/KvPolygon.h"
 #include "KvCoverageCapture.h"
 #include "KvDeliveryDigest.h"
+#include "KvTestRandom.h"
 #include "KvVector/KvPolygonRenderer.h"
 
 namespace {
 
-// A small generator of our own, so that the cases never depend on the C library's.
-struct Random {
-    uint64_t s;
-    explicit Random(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-    uint32_t Next()
-    {
-        s ^= s << 13;
-        s ^= s >> 7;
-        s ^= s << 17;
-        return static_cast<uint32_t>(s >> 11);
-    }
+struct Random : KvTestRandom {
+    using KvTestRandom::KvTestRandom;
     int Int(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
     // Multiples of 1/64 (or of 1/4 on the grid), exact in float.
     float Coord(int lo, int hi, bool grid) { return static_cast<float>(Int(lo * 64, hi * 64) & (grid ? ~15 : ~0)) / 64.0f; }
