@@ -78,6 +78,7 @@ std::string Lower(const char* s)
 
 struct FontFile {
     std::string path;
+    long index = 0;  // the face's place in a collection (.ttc, .otc); 0 in a font file of one face
     bool bold = false;
     bool italic = false;
 };
@@ -91,18 +92,29 @@ std::mutex& TextLock()
     return KvModuleSingleton<std::mutex, struct FontTextLock>();
 }
 
-// What a scan learns of one font file. The scan reads every font file's family and style, which
-// costs far more than the rest of a start, so what it learns is kept in a file between runs and
-// a file is read again when its size or modification time changed, or its inode or change time:
-// other bytes copied in with the size and time kept (cp with touch -r) cannot keep those.
-struct ScannedFont {
-    long long size = 0, modified = 0, inode = 0, changed = 0;
-    bool listed = false;  // a scalable face with a family name
+// One face a scan found: a scalable face with a family name.
+struct ScannedFace {
+    long index = 0;  // its place in the file
     bool bold = false, italic = false, plain = false;
     std::string family;  // lower case
 };
 
-const char kFontListVersion[] = "lumvero gdi-font-list 2\n";
+// What a scan learns of one font file: its faces in the file's order (a collection holds
+// several), none when it holds no face to list. The scan reads every font file's families and
+// styles, which costs far more than the rest of a start, so what it learns is kept in a file
+// between runs and a file is read again when its size or modification time changed, or its
+// inode or change time: other bytes copied in with the size and time kept (cp with touch -r)
+// cannot keep those.
+struct ScannedFont {
+    long long size = 0, modified = 0, inode = 0, changed = 0;
+    std::vector<ScannedFace> faces;
+};
+
+// The most faces read of one collection: real ones hold a few dozen at most, and a file that
+// claims more is not opened face after face without end.
+constexpr long kMostFacesOfAFile = 256;
+
+const char kFontListVersion[] = "lumvero gdi-font-list 3\n";
 
 std::string Hex(const std::string& s)
 {
@@ -133,9 +145,9 @@ bool Unhex(const std::string& s, std::string& out)
     return true;
 }
 
-// The kept scans by path: lines of path, size, modification time, inode, change time, flags and
-// family, tab separated, path and family in hexadecimal. A line that does not read is skipped, a file of
-// another version read as empty.
+// The kept scans by path: lines of path, size, modification time, inode, change time, then for
+// each face its flags (bold, italic, plain), its place in the file and its family, tab separated, path and families in
+// hexadecimal. A line that does not read is skipped, a file of another version read as empty.
 std::map<std::string, ScannedFont> LoadFontList(const std::string& cachePath)
 {
     std::map<std::string, ScannedFont> list;
@@ -160,7 +172,23 @@ std::map<std::string, ScannedFont> LoadFontList(const std::string& cachePath)
         start = end + 1;
         std::string path;
         ScannedFont e;
-        if (f.size() != 7 || f[5].size() != 4 || !Unhex(f[0], path) || !Unhex(f[6], e.family))
+        if (f.size() < 5 || (f.size() - 5) % 3 != 0 || !Unhex(f[0], path))
+            continue;
+        bool faces = true;
+        for (size_t k = 5; k + 2 < f.size() && faces; k += 3) {
+            ScannedFace face;
+            char* stop = nullptr;
+            face.index = strtol(f[k + 1].c_str(), &stop, 10);
+            faces = f[k].size() == 3 && !f[k + 1].empty() && !*stop && face.index >= 0 &&
+                    face.index < kMostFacesOfAFile && Unhex(f[k + 2], face.family) && !face.family.empty();
+            if (faces) {
+                face.bold = f[k][0] == '1';
+                face.italic = f[k][1] == '1';
+                face.plain = f[k][2] == '1';
+                e.faces.push_back(std::move(face));
+            }
+        }
+        if (!faces)
             continue;
         bool numbers = true;
         long long* const stamp[] = {&e.size, &e.modified, &e.inode, &e.changed};
@@ -171,10 +199,6 @@ std::map<std::string, ScannedFont> LoadFontList(const std::string& cachePath)
         }
         if (!numbers)
             continue;
-        e.listed = f[5][0] == '1';
-        e.bold = f[5][1] == '1';
-        e.italic = f[5][2] == '1';
-        e.plain = f[5][3] == '1';
         list[path] = std::move(e);
     }
     return list;
@@ -187,10 +211,14 @@ void SaveFontList(const std::string& cachePath, const std::map<std::string, Scan
     std::string text = kFontListVersion;
     for (const auto& [path, e] : list) {
         text += Hex(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" +
-                std::to_string(e.inode) + "\t" + std::to_string(e.changed) + "\t";
-        for (bool flag : {e.listed, e.bold, e.italic, e.plain})
-            text += flag ? '1' : '0';
-        text += "\t" + Hex(e.family) + "\n";
+                std::to_string(e.inode) + "\t" + std::to_string(e.changed);
+        for (const ScannedFace& face : e.faces) {
+            text += '\t';
+            for (bool flag : {face.bold, face.italic, face.plain})
+                text += flag ? '1' : '0';
+            text += "\t" + std::to_string(face.index) + "\t" + Hex(face.family);
+        }
+        text += '\n';
     }
     const size_t slash = cachePath.rfind('/');
     if (slash != std::string::npos && slash > 0)
@@ -198,25 +226,36 @@ void SaveFontList(const std::string& cachePath, const std::map<std::string, Scan
     KvWriteFileAtomic(cachePath, text);  // a cache that cannot be written is only read again next time
 }
 
+// Every face of the file, in its order: one for a font file, each of a collection's. A face that
+// does not open is left out, and the faces after it are still read.
 ScannedFont ReadFontFile(const std::string& path)
 {
     ScannedFont e;
     FT_Face face = nullptr;
     if (!Library() || KvOpenFontFace(Library(), path, 0, &face) != 0)
         return e;
-    if (face->family_name && FT_IS_SCALABLE(face)) {
-        e.listed = true;
-        e.family = Lower(face->family_name);
-        e.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
-        e.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
-        // Light, condensed and other variants share the family name: keep the plain style
-        // ahead of them by preferring files whose style name is a plain one.
-        const std::string style = Lower(face->style_name);
-        e.plain = style == "regular" || style == "book" || style == "bold" || style == "italic" ||
-                  style == "oblique" || style == "bold italic" || style == "bold oblique" || style == "roman" ||
-                  style == "normal";
+    const long count = std::clamp<long>(face->num_faces, 1, kMostFacesOfAFile);
+    for (long index = 0; index < count; ++index) {
+        if (index > 0 && KvOpenFontFace(Library(), path, index, &face) != 0)
+            continue;
+        if (face->family_name && *face->family_name && FT_IS_SCALABLE(face)) {
+            ScannedFace found;
+            found.index = index;
+            found.family = Lower(face->family_name);
+            found.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+            found.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+            // Light, condensed and other variants share the family name: keep the plain style
+            // ahead of them by preferring faces whose style name is a plain one.
+            const std::string style = Lower(face->style_name);
+            found.plain = style == "regular" || style == "book" || style == "bold" || style == "italic" ||
+                          style == "oblique" || style == "bold italic" || style == "bold oblique" ||
+                          style == "roman" || style == "normal";
+            if (!found.family.empty())
+                e.faces.push_back(std::move(found));
+        }
+        FT_Done_Face(face);
+        face = nullptr;
     }
-    FT_Done_Face(face);
     return e;
 }
 
@@ -251,7 +290,7 @@ void ScanFolder(const std::string& dir, int depth, FontScan& scan, std::map<std:
         if (!S_ISREG(st.st_mode))
             continue;
         std::string ext = Lower(n.size() > 4 ? n.substr(n.size() - 4).c_str() : "");
-        if (ext != ".ttf" && ext != ".otf" && ext != ".pfb")
+        if (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".otc" && ext != ".pfb")
             continue;
         const long long size = (long long)st.st_size, inode = (long long)st.st_ino;
         const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
@@ -269,10 +308,10 @@ void ScanFolder(const std::string& dir, int depth, FontScan& scan, std::map<std:
             e.changed = changed;
             ++scan.opened;
         }
-        if (e.listed) {
-            auto& list = out[e.family];
-            const FontFile f{path, e.bold, e.italic};
-            if (e.plain)
+        for (const ScannedFace& face : e.faces) {
+            auto& list = out[face.family];
+            const FontFile f{path, face.index, face.bold, face.italic};
+            if (face.plain)
                 list.insert(list.begin(), f);
             else
                 list.push_back(f);
@@ -520,14 +559,14 @@ SizedFace* MakeSized(const LOGFONTA& lf)
     if (!file)
         return nullptr;
     std::map<std::string, std::unique_ptr<SizedFace>>* cache = &Fonts().sized;
-    std::string key = file->path + "|" + std::to_string(lf.lfHeight) + "|" + std::to_string(lf.lfWidth) + "|" +
+    std::string key = file->path + "|" + std::to_string(file->index) + "|" + std::to_string(lf.lfHeight) + "|" + std::to_string(lf.lfWidth) + "|" +
                       (bold ? "b" : "") + (italic ? "i" : "");
     auto it = cache->find(key);
     if (it != cache->end())
         return it->second.get();
 
     auto s = std::make_unique<SizedFace>();
-    if (KvOpenFontFace(Library(), file->path, 0, &s->face) != 0)
+    if (KvOpenFontFace(Library(), file->path, file->index, &s->face) != 0)
         return nullptr;
     FT_Face f = s->face;
     s->family = f->family_name ? f->family_name : "";
@@ -863,7 +902,7 @@ std::map<std::string, std::vector<std::string>> ScanFontFoldersForTesting(const 
     std::map<std::string, std::vector<std::string>> out;
     for (const auto& [family, files] : ScanFonts(folders, cachePath, opened))
         for (const FontFile& f : files)
-            out[family].push_back(f.path);
+            out[family].push_back(f.index == 0 ? f.path : f.path + "#" + std::to_string(f.index));
     return out;
 }
 

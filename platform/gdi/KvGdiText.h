@@ -115,7 +115,8 @@ const char* FontFileForFace(const char* face, bool bold, bool italic);
 
 // For tests: the font files a scan of the folders finds, by lower-case family name, with the
 // scans kept in the file at cachePath (none when empty) as the installed fonts' scan keeps them
-// (beside KV_FONT_NAME_CACHE); *opened tells how many font files had to be read.
+// (beside KV_FONT_NAME_CACHE); *opened tells how many font files had to be read. A face of a
+// collection after its first is named by its file and its place in it: "path#1".
 std::map<std::string, std::vector<std::string>> ScanFontFoldersForTesting(const std::vector<std::string>& folders,
                                                                          const std::string& cachePath, int* opened);
 }  // namespace kvgdi

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <tuple>
 #include <string>
 
 #include "platform/gdi/KvGdi.h"
@@ -414,6 +416,52 @@ TEST(KvGdiText, FontScansAreKeptUntilAFileChanges)
     }
     EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), grown);
     EXPECT_EQ(opened, 0);
+    fs::remove_all(dir);
+}
+
+
+// A collection's faces (.ttc, .otc) are each a family of their own, kept between scans as one
+// file, and each draws with its own face: the second face of pair.ttc is the Cyrillic one, of
+// code page 1251 and letters 400 units wide, where the first is of 1252 and 500 wide.
+TEST(KvGdiText, EveryFaceOfACollectionIsListedAndDrawn)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("kvgdi-collection-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path pair = dir / "pair.TTC";
+    fs::copy_file(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/pair.ttc", pair);
+    const std::vector<std::string> folders = {dir.string()};
+    const std::string kept = (dir / "cache" / "list").string();
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"kv pair cyrillic", {pair.string() + "#1"}}, {"kv pair latin", {pair.string()}}};
+    int opened = -1;
+    EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), expected);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), expected);
+    EXPECT_EQ(opened, 0);
+
+    // The installed fonts are scanned once a process, at the first font asked for: ctest runs
+    // each test in a process of its own, where these variables come first.
+    setenv("KV_FONT_DIRS", dir.c_str(), 1);
+    setenv("KV_FONT_NAME_CACHE", "", 1);
+    if (kvgdi::FontFileForFace("Kv Pair Cyrillic", false, false) != pair.string())
+        GTEST_SKIP() << "the installed fonts were scanned before this test set its folder";
+    EXPECT_EQ(kvgdi::FontFileForFace("Kv Pair Latin", false, false), pair.string());
+    Canvas c(10, 10);
+    for (const auto& [face, codePages, width] :
+         {std::tuple{"Kv Pair Latin", DWORD{1} << 0, 50}, std::tuple{"Kv Pair Cyrillic", DWORD{1} << 2, 40}}) {
+        HFONT font = CreateFont(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, face);
+        HGDIOBJ old = SelectObject(c.dc, font);
+        FONTSIGNATURE signature{};
+        GetTextCharsetInfo(c.dc, &signature, 0);
+        EXPECT_EQ(signature.fsCsb[0], codePages) << face;
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32A(c.dc, "A", 1, &size));
+        EXPECT_EQ(size.cx, width) << face;
+        SelectObject(c.dc, old);
+        DeleteObject(font);
+    }
     fs::remove_all(dir);
 }
 
