@@ -193,6 +193,13 @@ void AddCoverage(void* context, KvGfxScanLine* line)
 
 }  // namespace
 
+bool KvFontEngine::CharHasLines(SHORT fontId, USHORT code)
+{
+    Font* f = FindFont(fontId);
+    const Glyph* g = f ? GetGlyph(*f, GlyphIndex(*f, code)) : nullptr;
+    return g && !g->types.empty() && (g->box.xMax > g->box.xMin || g->box.yMax > g->box.yMin);
+}
+
 bool KvFontEngine::CharDrawsInk(SHORT fontId, USHORT code)
 {
     Font* f = FindFont(fontId);

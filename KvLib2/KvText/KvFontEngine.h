@@ -125,6 +125,9 @@ public:
     // non-zero rule as the headline's letters are, covers some area. False for a character
     // without a glyph, an empty glyph and one whose contours enclose nothing (a line).
     bool CharDrawsInk(SHORT fontId, USHORT code);
+    // Whether the character's glyph has an outline that runs somewhere: its points span a
+    // width or a height. A pen drawn along it leaves ink even where it encloses no area.
+    bool CharHasLines(SHORT fontId, USHORT code);
     // n >= 0 points, or 1 - needed when capacity is too small; 0 for a glyph without outline.
     SHORT GlyphGetOutline(USHORT code, SHORT capacity, BYTE* types, double* x, double* y, KvDrawOutlineRecord* rec);
     // Advance in output pixels; the box is the ink box of the text at (0, 0). extra design units

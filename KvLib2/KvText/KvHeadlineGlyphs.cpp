@@ -203,8 +203,17 @@ void KvLookUpHeadlineGlyphs(IKvTextFont* font, const std::u16string& characters,
             glyphs.someGlyph = true;
             continue;
         }
-        if (std::find(glyphs.missingGlyphs.begin(), glyphs.missingGlyphs.end(), c) != glyphs.missingGlyphs.end())
+        if (std::find(glyphs.missingGlyphs.begin(), glyphs.missingGlyphs.end(), c) != glyphs.missingGlyphs.end() ||
+            std::find(glyphs.linesOnly.begin(), glyphs.linesOnly.end(), c) != glyphs.linesOnly.end())
             continue;
+        // A glyph of lines only is drawn where the effect strokes the letters: the headline is
+        // not refused for it, and the note says which effects leave it out.
+        KvOutlineCost refusedCost;
+        if (engineFont && engineFont->DrawsLinesOnly((SHORT)c) && !engineFont->RefusedOutline(c, refusedCost)) {
+            glyphs.linesOnly.push_back(c);
+            glyphs.someGlyph = true;
+            continue;
+        }
         glyphs.missingGlyphs.push_back(c);
         glyphs.inkless += engineFont && engineFont->HasGlyph((SHORT)c);
         // The engine refuses a glyph of too many points as one the font lacks.
@@ -280,7 +289,7 @@ std::string KvHeadlineNothingDrawn(const KvHeadlineGlyphs& font, const std::stri
 
 std::string KvHeadlineNotDrawn(const KvHeadlineGlyphs& font, bool afterTheRun)
 {
-    if (font.missingGlyphs.empty())
+    if (font.missingGlyphs.empty() && font.linesOnly.empty())
         return std::string();
     std::vector<uint32_t> lacked, refused;
     for (uint32_t c : font.missingGlyphs)
@@ -297,5 +306,11 @@ std::string KvHeadlineNotDrawn(const KvHeadlineGlyphs& font, bool afterTheRun)
     if (!refused.empty())
         note += (note.empty() ? "" : "\n") + named + "refuses " + CharacterNames(refused, font.codePage) + ": " +
                 TooComplexReason(font) + "; " + notDrawn(refused.size());
+    if (!font.linesOnly.empty()) {
+        const char* them = font.linesOnly.size() == 1 ? "it" : "them";
+        note += (note.empty() ? "" : "\n") + named + "draws only lines for " +
+                CharacterNames(font.linesOnly, font.codePage) + ": effects that draw the letters' outlines draw " +
+                them + ", effects that only fill the letters leave " + them + " out";
+    }
     return note;
 }

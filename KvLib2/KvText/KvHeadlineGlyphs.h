@@ -31,7 +31,11 @@ struct KvHeadlineGlyphs {
         KvOutlineCost cost;
     };
     std::vector<TooComplex> tooComplex;
-    // Some character of the headline that needs a glyph has one that draws ink.
+    // The headline's characters whose glyph is lines only (KvTextFont::DrawsLinesOnly), each
+    // once and in the headline's order: drawn by an effect that strokes the letters' outlines,
+    // by no other; they are not among missingGlyphs.
+    std::vector<uint32_t> linesOnly;
+    // Some character of the headline that needs a glyph has one that draws ink, or lines.
     bool someGlyph = false;
 
     // The font draws not one of the characters that need a glyph, and some do.
@@ -41,7 +45,7 @@ struct KvHeadlineGlyphs {
 // The loaded font's family, style and code page, with no characters looked at yet.
 KvHeadlineGlyphs KvHeadlineFontOf(IKvTextFont* font);
 // Looks up the characters among the loaded font's glyphs, adding to `glyphs` those it does not
-// draw (and setting someGlyph when it draws one).
+// draw and those it draws as lines only (and setting someGlyph when it draws one).
 void KvLookUpHeadlineGlyphs(IKvTextFont* font, const std::u16string& characters, KvHeadlineGlyphs& glyphs);
 
 // The characters the filter draws for headline bytes of the code page: a symbol font's byte b

@@ -486,6 +486,15 @@ bool KvTextFont::DrawsInk(SHORT code)
     return !engine || engine->CharDrawsInk(m_id, (USHORT)code);
 }
 
+bool KvTextFont::DrawsLinesOnly(SHORT code)
+{
+    if (!m_drawText || m_notLoaded)
+        return false;
+    KvDraw* draw = dynamic_cast<KvDraw*>(m_drawText.Get());
+    KvFontEngine* engine = draw ? draw->GetEngine() : nullptr;
+    return engine && engine->CharHasLines(m_id, (USHORT)code) && !engine->CharDrawsInk(m_id, (USHORT)code);
+}
+
 bool KvTextFont::RefusedOutline(uint32_t code, KvOutlineCost& cost)
 {
     auto* draw = dynamic_cast<KvDraw*>(m_drawText.Get());

@@ -87,6 +87,10 @@ public:
     // for one the font maps to an empty glyph (a space's) and for one whose contours enclose no
     // area (a line).
     bool DrawsInk(SHORT code);
+    // The character's glyph is lines only: it has an outline that runs somewhere and encloses
+    // no area, so an effect that draws the letters' outlines with a pen draws it and one that
+    // only fills them draws nothing.
+    bool DrawsLinesOnly(SHORT code);
     // The engine refuses the character's outline for what it costs (KvText/KvOutlineBounds.h):
     // true with the outline's points, crossings and length in ems.
     bool RefusedOutline(uint32_t code, KvOutlineCost& cost);

@@ -748,9 +748,10 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         // A symbol font's characters are named as typed: "B", which stands for its U+F042.
         {"--font \"Tiny Symbol\" --text AB",
          "lumvero: the font \"Tiny Symbol\" has no glyph for \"B\" (U+0042); it was not drawn\n"},
-        // "L" has a glyph whose contour encloses no area.
-        {"--font \"Kv Overlap\" --text HL", "lumvero: the font \"Kv Overlap\" draws nothing for \"L\" (U+004C); "
-                                            "it was not drawn\n"},
+        // "L" has a glyph whose contour encloses no area: lines only.
+        {"--font \"Kv Overlap\" --text HL", "lumvero: the font \"Kv Overlap\" draws only lines for \"L\" (U+004C): "
+                                            "effects that draw the letters' outlines draw it, effects that only fill "
+                                            "the letters leave it out\n"},
         {"--font \"DejaVu Sans\" --text Hello", ""},
         {"", ""},
     };
@@ -761,6 +762,24 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
             EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said) << c.arguments;
         else
             EXPECT_EQ(o.output, "") << c.arguments;
+    }
+}
+
+// A letter of lines only (its outline encloses no area) is drawn by an effect that draws the
+// letters' outlines and left out by one that only fills them; a headline of such letters alone is
+// not refused, and the note says which effects draw it.
+TEST_F(KvHostFont, ALetterOfLinesOnlyIsDrawnByEffectsThatStrokeTheLetters)
+{
+    Install(kOverlapFont, ".fonts", "overlap.ttf");
+    const std::string in = Input(240, 80);
+    const std::string said = "lumvero: the font \"Kv Overlap\" draws only lines for \"L\" (U+004C): effects that draw "
+                             "the letters' outlines draw it, effects that only fill the letters leave it out\n";
+    for (const auto& [effect, draws] : {std::pair{"Neon Text", true}, std::pair{"Plain Text", false}}) {
+        const std::string out = Path(draws ? "stroked.png" : "filled.png");
+        Outcome o = Run("--font \"Kv Overlap\" --text L --effect \"" + std::string(effect) + "\" " + in + " " + out);
+        ASSERT_EQ(o.status, 0) << effect << ": " << o.output;
+        EXPECT_EQ(o.output, said) << effect;
+        EXPECT_EQ(Read(out).pixels != Read(in).pixels, draws) << effect;
     }
 }
 
