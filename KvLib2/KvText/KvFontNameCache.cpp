@@ -181,6 +181,13 @@ bool KvFontEngine::SaveNameCache()
 {
     if (!m_namesDirty || m_cachePath.empty())
         return false;
+    // Files that went away are dropped, from the cache and the names kept: a folder whose fonts
+    // come and go would otherwise grow the cache with every name it ever held.
+    std::erase_if(m_names, [](const auto& kept) {
+        struct stat st;
+        return stat(kept.first.c_str(), &st) != 0 || !S_ISREG(st.st_mode);
+    });
+    m_scanLastEntry = nullptr;
     std::string text = kNameCacheVersion;
     for (const auto& [path, e] : m_names) {
         text += KvHexText(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" +

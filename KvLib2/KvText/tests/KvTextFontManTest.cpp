@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include "KvTextRegistry.h"
@@ -408,6 +409,18 @@ TEST(KvTextFontMan, TheScanLeavesANameCacheThatTheNextStartReadsAndRenews)
         ASSERT_TRUE(serif);
         EXPECT_STREQ(serif->GetName(), "DejaVu Serif");
         EXPECT_EQ(r.manager()->GetCount(), 2);  // DejaVu Sans and DejaVu Serif, no Liberation
+    }
+    // A file that went away leaves the cache when it is next written.
+    fs::remove(dir / "fonts" / "a.ttf");
+    fs::copy_file(kLiberationSerif, dir / "fonts" / "c.ttf");
+    {
+        KvTextRegistry r;
+        EXPECT_EQ(r.man->AddFontFolder((dir / "fonts").c_str()), 2);
+    }
+    {
+        std::ifstream in(cache, std::ios::binary);
+        const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 3) << "the header, b.ttf and c.ttf";
     }
     setenv("KV_FONT_NAME_CACHE", "", 1);
     fs::remove_all(dir);
