@@ -37,6 +37,14 @@ void SelectMap(FT_Face face, SHORT value)
     }
 }
 
+bool HasSymbolMap(FT_Face face)
+{
+    for (FT_Int i = 0; i < face->num_charmaps; ++i)
+        if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+            return true;
+    return false;
+}
+
 LONG CountMapped(FT_Face face)
 {
     if (!face->charmap)
@@ -259,7 +267,15 @@ LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
         auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2));
         if (!os2 || os2->version == 0xFFFF || os2->version < 1)
             return 0;
-        return (LONG)(item == 2 ? os2->ulCodePageRange1 : os2->ulCodePageRange2);
+        if (item == 3)
+            return (LONG)os2->ulCodePageRange2;
+        // A symbol font is one whose characters sit in a symbol character map. A text font with
+        // no such map that names the symbol page beside its text pages (STIX does) is a text
+        // font: read as a symbol font, its letters would be looked for where it has none.
+        FT_ULong pages = os2->ulCodePageRange1;
+        if ((pages & 0x80000000u) && (pages & 0x7FFFFFFFu) && !HasSymbolMap(f->face))
+            pages &= 0x7FFFFFFFu;
+        return (LONG)pages;
     }
     default: return 0;
     }

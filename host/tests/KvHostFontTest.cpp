@@ -32,6 +32,8 @@ using Outcome = KvHostOutcome;
 const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
 // A symbol font: its map holds U+F041, which "A" stands for in its code page (family "Tiny Symbol").
 const char kSymbolFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol.ttf";
+// A text font whose code pages name the symbol page too (family "Kv Symbol Bit").
+const char kSymbolBitFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-bit.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
 const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
 // "L" a contour of two points, a line that encloses nothing; "H" a bar (family "Kv Overlap").
@@ -713,6 +715,7 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
 {
     Install(kBlankFont, ".fonts", "blank.ttf");
     Install(kSymbolFont, ".fonts", "symbol.ttf");
+    Install(kSymbolBitFont, ".fonts", "symbol-bit.ttf");
     Install(kOverlapFont, ".fonts", "overlap.ttf");
     const std::string in = Input(240, 80);
     struct Case {
@@ -752,6 +755,8 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         {"--font \"Kv Overlap\" --text HL", "lumvero: the font \"Kv Overlap\" draws only lines for \"L\" (U+004C): "
                                             "effects that draw the letters' outlines draw it, effects that only fill "
                                             "the letters leave it out\n"},
+        // The symbol page named beside the Western one: a text font, which draws every letter.
+        {"--font \"Kv Symbol Bit\" --text Sale", ""},
         {"--font \"DejaVu Sans\" --text Hello", ""},
         {"", ""},
     };

@@ -256,6 +256,21 @@ TEST(KvTextFont, FontsWithoutAUnicodeMapAreAddedAgainWithTheOtherMaps)
     EXPECT_EQ(h.draw->GetEngine()->GetFontCount(), 2u);  // the refused tries left nothing behind
 }
 
+// A text font whose code pages name the symbol page beside the Western one, with no symbol map
+// (as STIX's do), is a text font of code page 1252: its letters are where a text font's are.
+TEST(KvTextFont, ATextFontNamingTheSymbolPageIsNoSymbolFont)
+{
+    KvDrawHolder h;
+    SHORT option = 0;
+    KvInterfacePtr<IKvTextFont> font(
+        KvTextFont::CreateFromFile(h.text(), TestFont("symbol-bit.ttf").c_str(), &option, false));
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->GetCodePage(0), 1252);
+    EXPECT_EQ(font->GetCodePage(1252), 1252);
+    EXPECT_EQ(font->GetCodePage(1251), 1252);
+    EXPECT_TRUE(font->HasGlyph('A'));
+}
+
 // A glyph draws ink where its outline, filled by the non-zero rule as the headline's letters
 // are, covers an area (overlap.ttf): overlapping bars, a bar, a ring; not a contour of two points
 // (a line, whose box is not empty), the space without outline, nor a character without a glyph.

@@ -27,6 +27,10 @@ optical-body.ttf, optical-initials.ttf
             (50, -100)-(450, 700) advancing 500) and "Initials45mm" ("Kv Optical Initials 45 mm",
             the capitals alone, the rectangle (100, 0)-(300, 500) advancing 400); 1000 units per
             em, code page 1252, the space without outline.
+symbol-bit.ttf
+            a text font whose code pages set bit 31 (symbol) beside bit 0 (1252), with no symbol
+            map: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units per
+            em, the space without outline (family "Kv Symbol Bit").
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -261,6 +265,11 @@ open("pair.ttc", "wb").write(collection([
     rect_face("Kv Pair Latin", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0),
     rect_face("Kv Pair Cyrillic", [(0x21, 0x7E), (0x400, 0x45F)], (100, 0, 300, 500), 400, 1 << 2),
 ]))
+
+
+# A text font that names the symbol code page beside the Western one, with no symbol map.
+open("symbol-bit.ttf", "wb").write(font(rect_face(
+    "Kv Symbol Bit", [(0x21, 0x7E)], (50, -100, 450, 700), 500, (1 << 0) | (1 << 31))))
 
 
 # Two faces of one family, both of regular weight, told apart by style names no style word reads.
