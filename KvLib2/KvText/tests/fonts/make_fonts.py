@@ -27,6 +27,12 @@ optical-body.ttf, optical-initials.ttf
             (50, -100)-(450, 700) advancing 500) and "Initials45mm" ("Kv Optical Initials 45 mm",
             the capitals alone, the rectangle (100, 0)-(300, 500) advancing 400); 1000 units per
             em, code page 1252, the space without outline.
+weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf
+            one family of three weights as fontconfig lists it ("Kv Weights" in Regular, Light
+            and Black Italic), whose faces' own family names hold the weight: "Kv Weights"
+            (Regular, the rectangle (50, -100)-(450, 700)), "Kv Weights Light" (style Regular,
+            (200, 0)-(300, 700)) and "Kv Weights Black" (style Italic, (0, 0)-(500, 300));
+            printable ASCII, advancing 500, 1000 units per em, code page 1252.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -261,6 +267,16 @@ open("pair.ttc", "wb").write(collection([
     rect_face("Kv Pair Latin", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0),
     rect_face("Kv Pair Cyrillic", [(0x21, 0x7E), (0x400, 0x45F)], (100, 0, 300, 500), 400, 1 << 2),
 ]))
+
+
+# A family of several weights whose faces' family names hold the weight, as fontconfig lists them
+# under one family with the weight as the style.
+open("weights-regular.ttf", "wb").write(font(rect_face(
+    "Kv Weights", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("weights-light.ttf", "wb").write(font(rect_face(
+    "Kv Weights Light", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Weights Light")))
+open("weights-black-italic.ttf", "wb").write(font(rect_face(
+    "Kv Weights Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Italic", "Kv Weights Black Italic")))
 
 
 # Two faces of one family, both of regular weight, told apart by style names no style word reads.
