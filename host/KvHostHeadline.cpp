@@ -6,6 +6,7 @@
 #include "KvText/KvTextFontMan.h"
 #include "platform/win32/KvWinCodePage.h"
 
+#include <cstring>
 #include <optional>
 #include <strings.h>
 #include <vector>
@@ -71,19 +72,46 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
     return fonts.Find(family, style, headline);
 }
 
-std::string KvHostFaceFamily(const std::string& family, const std::string& style)
+KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
 {
-    if (family.empty() || style.empty() || KvTextFont::StyleWordOf(KvString(style.c_str()), 0) != 0)
-        return std::string();
+    if (family.empty() || style.empty())
+        return {};
     HostFontList fonts;
-    const std::string face = family + " " + style;
-    KvInterfacePtr<IKvUnknown> found(fonts.Man() ? fonts.Man()->FindFamily(face.c_str()) : nullptr);
-    KvInterfacePtr<IKvTextFontFamilyMan> named;
-    // The family of that name itself, not one the name stands in for.
-    if (!found || !found->QueryInterface(IID_IKvTextFontFamilyMan, &named) || !named ||
-        strcasecmp(named->GetName(), face.c_str()) != 0)
-        return std::string();
-    return named->GetName();
+    if (!fonts.Man())
+        return {};
+    // The family of that name itself, not one the name stands in for: its name as the list
+    // spells it, or empty.
+    const auto own = [&](const std::string& name) {
+        KvInterfacePtr<IKvUnknown> found(fonts.Man()->FindFamily(name.c_str()));
+        KvInterfacePtr<IKvTextFontFamilyMan> named;
+        if (!found || !found->QueryInterface(IID_IKvTextFontFamilyMan, &named) || !named ||
+            strcasecmp(named->GetName(), name.c_str()) != 0)
+            return std::string();
+        return std::string(named->GetName());
+    };
+    const LONG word = KvTextFont::StyleWordOf(KvString(style.c_str()), 0);
+    if (word == 0) {
+        const std::string face = own(family + " " + style);
+        return face.empty() ? KvHostFace{} : KvHostFace{face, style};
+    }
+    // A family with a face of the style word is asked for it as it is.
+    const KvTextFontChoice choice = KvChooseTextFont(fonts.Man(), family.c_str(), word);
+    if (choice.font && choice.font->GetStyleWord() == (SHORT)word)
+        return {};
+    // The weight with the slant that follows it, if any: "Black Italic" is "Black" and "Italic".
+    std::string weight = style, slant = "Regular";
+    for (const char* suffix : {" Italic", " Oblique"}) {
+        const size_t n = strlen(suffix);
+        if (style.size() > n && strcasecmp(style.c_str() + style.size() - n, suffix) == 0) {
+            weight = style.substr(0, style.size() - n);
+            slant = suffix + 1;
+            break;
+        }
+    }
+    for (const KvHostFace& tried : {KvHostFace{family + " " + style, "Regular"}, KvHostFace{family + " " + weight, slant}})
+        if (std::string face = own(tried.family); !face.empty())
+            return {face, tried.style};
+    return {};
 }
 
 std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style)

@@ -22,10 +22,19 @@ using KvHostHeadlineFont = KvHeadlineGlyphs;
 KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
                                           const std::function<std::string(const KvHostHeadlineFont&)>& headline = {});
 
-// The family a face of `family` is filed under when its style name reads as no style word and
-// another face of the family holds its style word (KvTextFontMan::Add): "Zainer Initials 45 mm"
-// for "Zainer" and "Initials 45 mm". Empty where there is no such family.
-std::string KvHostFaceFamily(const std::string& family, const std::string& style);
+// A face asked for by its family and style as fontconfig lists them, where the font list files it
+// as a family of its own, with the style to ask that family for:
+// - a style name that reads as no style word, when another face of the family holds its style
+//   word (KvTextFontMan::Add): "Zainer Initials 45 mm" for "Zainer" and "Initials 45 mm", the
+//   style kept;
+// - a weight the family has no face of, where the face's own family name holds the weight, as
+//   fonts of many weights name their faces: "Inter Light" in its "Regular" for "Inter" and
+//   "Light", "Inter Black" in its "Italic" for "Inter" and "Black Italic".
+// Empty where there is no such family, or the family has a face of the style itself.
+struct KvHostFace {
+    std::string family, style;
+};
+KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style);
 
 // A font's code page as messages name it: the Western page 1252 for a font that names none.
 std::string KvHostCodePageName(LONG codePage);

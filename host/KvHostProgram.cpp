@@ -455,10 +455,13 @@ int KvHostProgramMain(int argc, char** argv)
         unsetenv("KV_UI_DISPLAY");
     }
     // A face filed as a family of its own is chosen by its family's name and its style name
-    // ("--font Zainer --style 'Initials 45 mm'"), as fontconfig lists it.
+    // ("--font Zainer --style 'Initials 45 mm'", "--font Inter --style Light"), as fontconfig
+    // lists it.
     if (o.look.font && o.look.style)
-        if (std::string face = KvHostFaceFamily(*o.look.font, *o.look.style); !face.empty())
-            o.look.font = face;
+        if (KvHostFace face = KvHostFaceFamily(*o.look.font, *o.look.style); !face.family.empty()) {
+            o.look.font = face.family;
+            o.look.style = face.style;
+        }
     KvHostSettings settings;
     if (!settings.Apply(o.look, error))
         return Fail(error);

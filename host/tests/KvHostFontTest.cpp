@@ -228,6 +228,47 @@ TEST_F(KvHostFont, FacesToldApartByStyleNamesAreEachDrawn)
         << o.output;
 }
 
+// A family of many weights whose faces' own family names hold the weight ("Inter Light",
+// "Inter Black") is asked for as fontconfig lists it, by the family and the weight as its style
+// ("--font Inter --style Light", "--style 'Black Italic'"): that face is drawn, with no note; a
+// weight no face has is still the nearest one, and said.
+TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    struct Case {
+        const char* options;
+        const char* stored;  // the family the look names after the run
+        const char* out;
+    } const cases[] = {
+        {"--font \"Kv Weights\" --style Regular", "Kv Weights", "regular.png"},
+        {"--font \"Kv Weights Light\"", "Kv Weights Light", "light.png"},
+        {"--font \"Kv Weights\" --style Light", "Kv Weights Light", "light-named.png"},
+        {"--font \"Kv Weights Black\" --style Italic", "Kv Weights Black", "black.png"},
+        {"--font \"Kv Weights\" --style \"Black Italic\"", "Kv Weights Black", "black-named.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        Outcome o = Run(std::string(c.options) + " --text AB --effect \"Plain Text\" " + in + " " + Path(c.out));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "");
+        KvHostSettings settings;
+        EXPECT_EQ(settings.ReadString("Current Font Family"), c.stored);
+        EXPECT_GT(ChangedPixels(Read(Path(c.out))), 100u) << "no letters drawn";
+    }
+    EXPECT_TRUE(Read(Path("light.png")).pixels == Read(Path("light-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("black.png")).pixels == Read(Path("black-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("light.png")).pixels);
+    EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("black.png")).pixels);
+    Outcome o = Run("--font \"Kv Weights\" --style Thin --text AB --effect \"Plain Text\" " + in + " " + Path("t.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("\"Kv Weights\" has no style \"Thin\"; the nearest, \"Regular\", was used"),
+              std::string::npos)
+        << o.output;
+}
+
 // fontconfig's answers (its font folders, a name's substitutes) are kept beside the font names
 // between runs, and stand only while its configuration stands as it was read: a font installed
 // since is found, and a folder that a configuration file made since (the user's own fonts.conf,

@@ -31,6 +31,12 @@ symbol-bit.ttf
             a text font whose code pages set bit 31 (symbol) beside bit 0 (1252), with no symbol
             map: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units per
             em, the space without outline (family "Kv Symbol Bit").
+weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf
+            one family of three weights as fontconfig lists it ("Kv Weights" in Regular, Light
+            and Black Italic), whose faces' own family names hold the weight: "Kv Weights"
+            (Regular, the rectangle (50, -100)-(450, 700)), "Kv Weights Light" (style Regular,
+            (200, 0)-(300, 700)) and "Kv Weights Black" (style Italic, (0, 0)-(500, 300));
+            printable ASCII, advancing 500, 1000 units per em, code page 1252.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -270,6 +276,16 @@ open("pair.ttc", "wb").write(collection([
 # A text font that names the symbol code page beside the Western one, with no symbol map.
 open("symbol-bit.ttf", "wb").write(font(rect_face(
     "Kv Symbol Bit", [(0x21, 0x7E)], (50, -100, 450, 700), 500, (1 << 0) | (1 << 31))))
+
+
+# A family of several weights whose faces' family names hold the weight, as fontconfig lists them
+# under one family with the weight as the style.
+open("weights-regular.ttf", "wb").write(font(rect_face(
+    "Kv Weights", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("weights-light.ttf", "wb").write(font(rect_face(
+    "Kv Weights Light", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Weights Light")))
+open("weights-black-italic.ttf", "wb").write(font(rect_face(
+    "Kv Weights Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Italic", "Kv Weights Black Italic")))
 
 
 # Two faces of one family, both of regular weight, told apart by style names no style word reads.
