@@ -7,6 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "KvVector/KvPolygonRenderer.h"
 
 struct KvSweepCounts {
@@ -14,6 +17,9 @@ struct KvSweepCounts {
     double wholeRows = 0, cutBands = 0, cutRowEnds = 0;  // kinds 4; 1 and 8; 2
     double edgeVisits = 0, countedVisits = 0;            // over all bands
     double searches = 0, crossings = 0;
+    // The counted polygon edges' visits by the pixels they touch in their band: none, one (the
+    // edge stays inside one pixel), or several.
+    double noPixelVisits = 0, onePixelVisits = 0, severalPixelVisits = 0;
 
     // Counters per render, and per band where that reads better.
     void Report(benchmark::State& state) const
@@ -29,6 +35,11 @@ struct KvSweepCounts {
         state.counters["edgesPerBand"] = bands > 0 ? edgeVisits / bands : 0;
         state.counters["countedPerBand"] = bands > 0 ? countedVisits / bands : 0;
         state.counters["crossings"] = crossings / renders;
+        state.counters["visits"] = edgeVisits / renders;
+        state.counters["counted"] = countedVisits / renders;
+        state.counters["noPixel"] = noPixelVisits / renders;
+        state.counters["onePixel"] = onePixelVisits / renders;
+        state.counters["severalPixels"] = severalPixelVisits / renders;
     }
 };
 
@@ -51,6 +62,7 @@ public:
         (kind == KV_BAND_WHOLE ? m_counts.wholeRows : kind == KV_BAND_ROW_LAST ? m_counts.cutRowEnds : m_counts.cutBands) += 1;
         // The fill rule's count, as the band visit makes it.
         LONG w = 0;
+        bool inside = false;
         for (const KvPolygonEdge* e = GetActiveHead(); e; e = e->nextActive) {
             m_counts.edgeVisits += 1;
             bool counts = true;
@@ -59,6 +71,18 @@ public:
                 w += e->direction;
             }
             m_counts.countedVisits += counts;
+            if (counts && e->tag == 0) {
+                inside = !inside;
+                const float dx = e->slope * bandHeight, l = std::min(e->x, e->x + dx), r = std::max(e->x, e->x + dx);
+                const LONG first = KvFloorRow(l), end = KvCeilRow(r);
+                const float gap = inside ? static_cast<float>(end) - r : l - static_cast<float>(first);
+                if (first >= end)
+                    m_counts.noPixelVisits += 1;
+                else if (std::min(std::fabs(dx) + gap, static_cast<float>(end - first)) < 1.0f)
+                    m_counts.onePixelVisits += 1;
+                else
+                    m_counts.severalPixelVisits += 1;
+            }
         }
         return KvPolygonRenderer::ProcessBand(kind, bandTop, bandHeight, context);
     }

@@ -146,8 +146,10 @@ protected:
     // abut along a shared side. Visited, each would add its own rounded share of the pixels on
     // that line; in a row cut into many thin bands those shares round to nothing band after band
     // and the line comes out as a hairline through the solid stroke.
+    //
+    // With PolygonOnly the caller knows that the list holds no clip edge (tag 0 throughout).
     static constexpr float kCoincident = 1.0f / 4096.0f;
-    template <bool DropCoincident = false, class SpanFn>
+    template <bool DropCoincident = false, bool PolygonOnly = false, class SpanFn>
     void VisitBand(const float& bandHeight, LONG fillRule, SpanFn&& span)
     {
         m_firstEdge = 1;
@@ -194,7 +196,7 @@ protected:
             if constexpr (DropCoincident) {
                 const float x = e->x + e->slope * bandHeight;
                 check(e, x);
-                if (e->tag != 0) {
+                if (!PolygonOnly && e->tag != 0) {
                     release();
                     span(e);
                     e->x = x;
@@ -220,7 +222,7 @@ protected:
             // answers follow no pattern a branch could learn.
             LONG w = 0;
             walk([&](KvPolygonEdge* e) {
-                const bool polygonEdge = e->tag == 0;
+                const bool polygonEdge = PolygonOnly || e->tag == 0;
                 const LONG d = polygonEdge ? e->direction : 0;
                 const bool counts = !polygonEdge | (w == 0) | (w + d == 0);
                 w += d;

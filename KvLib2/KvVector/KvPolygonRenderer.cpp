@@ -492,7 +492,21 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
     const bool sides = m_sidesAside && (ctx.fillRule == KV_FILL_EVEN_ODD || ctx.fillRule == KV_FILL_NON_ZERO);
     if (sides)
         StepSide<Pass>(w, m_asideSide[0]);
-    VisitBand<dropCoincident>(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) { StepEdge<Pass>(w, *e); });
+    // With the clip's sides out of the list, the list holds the polygon's edges only (the clip is
+    // one rectangle, which added no other edge), and the band's first side put the walk inside the
+    // clip: each edge then needs neither its tag nor the clip's state.
+    if (sides && m_sidesOut)
+        VisitBand<dropCoincident, true>(bandHeight, ctx.fillRule,
+                                        [&w](KvPolygonEdge* e) { StepEdge<Pass, true>(w, *e); });
+    else
+        // A polygon edge met inside the clip (the common one) takes the same step without the
+        // clip's state.
+        VisitBand<dropCoincident>(bandHeight, ctx.fillRule, [&w](KvPolygonEdge* e) {
+            if (e->tag == 0 && w.insideClip)
+                StepEdge<Pass, true>(w, *e);
+            else
+                StepEdge<Pass>(w, *e);
+        });
     if (sides)
         StepSide<Pass>(w, m_asideSide[1]);
     EndWalk(w, StepsPass(Pass));
@@ -584,13 +598,17 @@ inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool steps)
 // out of it, while the sweep is inside the other boundary or not. Only an edge crossed inside the
 // other boundary bounds the painted area, which is inside both: it adds its partial pixels (and,
 // leaving, the interior before it); the runs follow from the same three answers.
-template <KvPolygonRenderer::BandPass Pass>
+template <KvPolygonRenderer::BandPass Pass, bool PolygonInClip>
 inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
 {
     const EdgePixels pixels = PixelsTouched(edge, w.bandHeight);
-    const bool clipEdge = edge.tag != 0;
+    const bool clipEdge = !PolygonInClip && edge.tag != 0;
     bool inside, insideOther;
-    if (clipEdge) {
+    if (PolygonInClip) {
+        w.insidePolygon ^= 1;
+        inside = w.insidePolygon != 0;
+        insideOther = true;
+    } else if (clipEdge) {
         w.insideClip ^= 1;
         inside = w.insideClip != 0;
         insideOther = w.insidePolygon != 0;

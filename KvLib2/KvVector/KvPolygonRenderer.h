@@ -209,7 +209,8 @@ private:
     // so that the walk's state stays in registers.
     template <BandPass Pass>
     [[gnu::noinline, gnu::flatten]] void VisitEdges(const float& bandHeight, const BandContext& ctx);
-    template <BandPass Pass>
+    // With PolygonInClip the edge is known to be a polygon edge met inside the clip.
+    template <BandPass Pass, bool PolygonInClip = false>
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
     template <BandPass Pass>
     [[gnu::always_inline]] static void StepSide(BandWalk& w, const KvPolygonEdge& side);
