@@ -6,11 +6,10 @@
 #include "KvImage/KvImageMetadata.h"
 #include "KvImage/KvImageRowBands.h"
 #include "platform/win32/KvWinPath.h"
-#include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -92,105 +91,6 @@ bool KvWriteBmpImage(KvImageFileWriter& w, const char* path)
 
 namespace {
 
-// The rows' bands are filled on the workers, each into a chunk of its own, and written into the
-// file in their order by one thread at a time: whichever thread finds the next band to write
-// filled writes it and those after it that are ready, while the others fill the next. One
-// writer keeps the file's own lock from being fought over, and a band at most a few workers'
-// worth ahead of the one to write is filled, so the chunks held stay few however slow the
-// writes. The system's error (or EIO for a write that took nothing) when a write failed, or
-// when a band could not be filled; 0 when all is written.
-int WriteBandsInOrder(KvImageFileWriter& w, int fd, off_t pixelsAt, DWORD rowBytes, DWORD rows)
-{
-    using Chunk = std::unique_ptr<std::vector<BYTE>>;
-    const long bands = KvRowBandCount((long)rows, rowBytes);
-    const long ahead = 2 * (long)std::max(1, KvWorkerCount());
-    std::mutex lock;
-    std::condition_variable moved;  // the next band to write has moved on
-    std::vector<Chunk> spare, ready((size_t)bands);
-    std::vector<char> filled((size_t)bands, 0);
-    long next = 0;        // the first band not yet written (or skipped after a failure)
-    bool writing = false;  // a thread is writing the bands from `next` on
-    int error = 0;
-    const auto write = [&](const std::vector<BYTE>& chunk, size_t bytes, off_t at) {
-        for (size_t done = 0; done < bytes;) {
-            const ssize_t n = pwrite(fd, chunk.data() + done, bytes - done, at + (off_t)done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return n < 0 ? errno : EIO;
-            done += (size_t)n;
-        }
-        return 0;
-    };
-    // Hands the band over and, unless another thread is writing, writes the bands ready from
-    // `next` on; called under the lock.
-    const auto handOver = [&](std::unique_lock<std::mutex>& held, long band, Chunk chunk) {
-        ready[(size_t)band] = std::move(chunk);
-        filled[(size_t)band] = 1;
-        if (writing)
-            return;
-        writing = true;
-        while (next < bands && filled[(size_t)next]) {
-            Chunk c = std::move(ready[(size_t)next]);
-            const long b = next;
-            held.unlock();
-            int failed = c ? 0 : ENOMEM;
-            if (c && !error) {
-                const long from = (long)rows * b / bands, to = (long)rows * (b + 1) / bands;
-                failed = write(*c, (size_t)(to - from) * rowBytes, pixelsAt + (off_t)from * rowBytes);
-            }
-            held.lock();
-            if (failed && !error)
-                error = failed;
-            if (c)
-                spare.push_back(std::move(c));
-            ++next;
-            moved.notify_all();
-        }
-        writing = false;
-    };
-    const auto fill = [&](long band, long from, long to) {
-        Chunk chunk;
-        {
-            std::unique_lock<std::mutex> held(lock);
-            moved.wait(held, [&] { return band < next + ahead; });
-            if (!spare.empty()) {
-                chunk = std::move(spare.back());
-                spare.pop_back();
-            }
-            if (error) {
-                // Nothing more is written: the band is only passed over.
-                handOver(held, band, std::move(chunk));
-                return;
-            }
-        }
-        try {
-            if (!chunk)
-                chunk = std::make_unique<std::vector<BYTE>>();
-            const size_t bytes = (size_t)(to - from) * rowBytes;
-            if (chunk->size() < bytes)
-                chunk->resize(bytes, 0);  // the rows' padding stays zero
-            for (long k = from; k < to; ++k)
-                w.GetRows()((LONG)(rows - 1 - (DWORD)k), chunk->data() + (size_t)(k - from) * rowBytes);
-        } catch (...) {
-            // The band is passed over, so that no thread waits for it, and the run fails.
-            std::unique_lock<std::mutex> held(lock);
-            if (!error)
-                error = ENOMEM;
-            handOver(held, band, nullptr);
-            throw;
-        }
-        std::unique_lock<std::mutex> held(lock);
-        handOver(held, band, std::move(chunk));
-    };
-    try {
-        KvForEachNumberedRowBand((long)rows, rowBytes, fill);
-    } catch (const std::bad_alloc&) {
-        return error ? error : ENOMEM;
-    }
-    return error;
-}
-
 bool SaveBmpRows(KvImageFileWriter& w, const char* path)
 {
     const KvImageFileWriter::ProgressCallback progress = KvImageFileWriter::GetProgress();
@@ -230,10 +130,55 @@ bool SaveBmpRows(KvImageFileWriter& w, const char* path)
              PutU32(f, (DWORD)profileBytes) && PutU32(f, 0);
     }
     if (ok && w.GetRowsFromAnyThread() && !progress && rows > 1) {
-        // Bands of rows filled on the workers and written in order, after the header.
+        // Bands of rows filled on the workers, each written at its own place in the file by the
+        // thread that filled it, while its rows are still in that processor's cache.
         ok = std::fflush(f) == 0;
-        const int error = ok ? WriteBandsInOrder(w, fileno(f), (off_t)(14 + headerBytes), rowBytes, rows) : 0;
-        ok = ok && error == 0 && fseeko(f, (off_t)(14 + headerBytes) + (off_t)imageBytes, SEEK_SET) == 0;
+        const off_t pixelsAt = (off_t)(14 + headerBytes);
+        const int fd = fileno(f);
+        // The reason of the first write that failed (or of a band that could not be filled),
+        // whichever thread met it: 0 while every write has gone through.
+        std::atomic<int> failure{ok ? 0 : errno ? errno : EIO};
+        const auto fail = [&](int error) {
+            int none = 0;
+            failure.compare_exchange_strong(none, error ? error : EIO);
+        };
+        std::mutex lock;
+        std::vector<std::unique_ptr<std::vector<BYTE>>> spare;
+        try {
+            KvForEachRowBand(ok ? (long)rows : 0, rowBytes, [&](long from, long to) {
+                std::unique_ptr<std::vector<BYTE>> chunk;
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    if (!spare.empty()) {
+                        chunk = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                if (!chunk)
+                    chunk = std::make_unique<std::vector<BYTE>>();
+                const size_t bytes = (size_t)(to - from) * rowBytes;
+                if (chunk->size() < bytes)
+                    chunk->resize(bytes, 0);  // the rows' padding stays zero
+                for (long k = from; k < to && !failure; ++k)
+                    w.GetRows()((LONG)(rows - 1 - (DWORD)k), chunk->data() + (size_t)(k - from) * rowBytes);
+                for (size_t done = 0; done < bytes && !failure;) {
+                    const ssize_t n = pwrite(fd, chunk->data() + done, bytes - done,
+                                             pixelsAt + (off_t)from * rowBytes + (off_t)done);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        fail(n < 0 ? errno : EIO);
+                    else
+                        done += (size_t)n;
+                }
+                std::lock_guard<std::mutex> hold(lock);
+                spare.push_back(std::move(chunk));
+            });
+        } catch (const std::bad_alloc&) {
+            fail(ENOMEM);
+        }
+        const int error = failure;
+        ok = !error && fseeko(f, pixelsAt + (off_t)imageBytes, SEEK_SET) == 0;
         if (ok && profile)
             ok = std::fwrite(profile->data(), 1, profile->size(), f) == profile->size();
         if (std::fclose(f) != 0)

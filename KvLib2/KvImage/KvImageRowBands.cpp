@@ -20,23 +20,13 @@ size_t KvImageBandBytes()
 
 void KvSetImageBandBytesForTesting(size_t bytes) { g_bandBytes = bytes; }
 
-long KvRowBandCount(long rows, size_t rowBytes)
+void KvForEachRowBand(long rows, size_t rowBytes, const std::function<void(long, long)>& band)
 {
     if (rows <= 0)
-        return 0;
+        return;
     // As many bands as the bytes need, whatever the workers' number: fewer workers only take
     // longer, and a test sets the cut with the band's size alone.
     const size_t perBand = std::max<size_t>(1, KvImageBandBytes() / std::max<size_t>(rowBytes, 1));
-    return (long)std::min<size_t>((size_t)rows, ((size_t)rows + perBand - 1) / perBand);
-}
-
-void KvForEachNumberedRowBand(long rows, size_t rowBytes, const std::function<void(long, long, long)>& band)
-{
-    const long bands = KvRowBandCount(rows, rowBytes);
-    KvForEachPiece(bands, [&](long i) { band(i, rows * i / bands, rows * (i + 1) / bands); });
-}
-
-void KvForEachRowBand(long rows, size_t rowBytes, const std::function<void(long, long)>& band)
-{
-    KvForEachNumberedRowBand(rows, rowBytes, [&](long, long from, long to) { band(from, to); });
+    const long bands = (long)std::min<size_t>((size_t)rows, ((size_t)rows + perBand - 1) / perBand);
+    KvForEachPiece(bands, [&](long i) { band(rows * i / bands, rows * (i + 1) / bands); });
 }

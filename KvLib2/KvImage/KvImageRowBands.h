@@ -11,11 +11,6 @@
 // returns once every band has ended, throwing again what a band threw.
 void KvForEachRowBand(long rows, size_t rowBytes, const std::function<void(long, long)>& band);
 
-// The bands KvForEachRowBand cuts [0, rows) into, and the same walk with each band's place
-// among them (0 first): band (index, from, to).
-long KvRowBandCount(long rows, size_t rowBytes);
-void KvForEachNumberedRowBand(long rows, size_t rowBytes, const std::function<void(long, long, long)>& band);
-
 // The bytes a band holds: 1 MiB, or what a test has set (0 sets it back).
 size_t KvImageBandBytes();
 void KvSetImageBandBytesForTesting(size_t bytes);
