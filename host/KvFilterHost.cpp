@@ -86,11 +86,11 @@ void KvHostImage::Allocate(int32 w, int32 h, int32 p)
     pixels.shrink_to_fit();
     pixels.reserve(bytes);
     // The picture's first touch: in huge pages where the system has them, and on the workers,
-    // which share the system's clearing of the fresh pages. The fill that follows finds them
-    // in memory.
+    // which share the system's clearing of the fresh pages; the fill that follows finds them
+    // in memory, and growing the vector over them writes nothing again.
     KvAdviseHugePages(pixels.data(), bytes);
     KvZeroInBands(pixels.data(), bytes);
-    pixels.assign(bytes, 0);
+    pixels.resize(bytes);  // the bytes cleared stay as they are
 }
 
 KvFilterHost::KvFilterHost(KvHostImage& image, const KvHostMask* mask, const VRect* selection)

@@ -9,15 +9,43 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+// Makes the elements of a vector grown without a value as their type's default leaves them
+// (bytes: as the memory holds them), so that a block cleared beforehand on the workers is not
+// written over once more on the calling thread.
+template <class T>
+struct KvDefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = KvDefaultInitAllocator<U>;
+    };
+    KvDefaultInitAllocator() = default;
+    template <class U>
+    KvDefaultInitAllocator(const KvDefaultInitAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new ((void*)p) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new ((void*)p) U(std::forward<Args>(args)...);
+    }
+};
 
 // Interleaved 8-bit planes: red, green, blue and, with four planes, transparency.
 struct KvHostImage {
     int32 width = 0;
     int32 height = 0;
     int32 planes = 3;
-    std::vector<uint8_t> pixels;
+    // Grown by Allocate with every byte zero.
+    std::vector<uint8_t, KvDefaultInitAllocator<uint8_t>> pixels;
 
     void Allocate(int32 w, int32 h, int32 p);
     uint8_t* Row(int32 y) { return pixels.data() + (size_t)y * RowBytes(); }

@@ -10,6 +10,7 @@
 #include "host/KvPluginModule.h"
 #include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
+#include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <strings.h>
 #include <fstream>
 #include <unistd.h>
@@ -401,6 +403,26 @@ std::vector<std::string> KvHostValueOptions()
     return names;
 }
 
+namespace {
+
+// With several threads drawing, the blocks of a band (layers' surfaces, glow planes, tiles, the
+// host's copies) are freed and taken again for every band, often by another thread: left to
+// itself the allocator gives the large ones back to the system and keeps the rest in arenas of
+// their own threads, and the system then clears fresh pages for each band again, on every thread
+// at once. One arena, which keeps what is freed and holds blocks up to 32 MiB itself (the
+// picture and other blocks past that are still mapped and unmapped), reuses them instead. Set
+// before the workers start; a single thread keeps the allocator's own policy.
+void KeepFreedMemoryForTheWorkers()
+{
+    if (KvWorkerCount() <= 1)
+        return;
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+}  // namespace
+
 int KvHostProgramMain(int argc, char** argv)
 {
     // A file-size limit below OUTPUT's size must fail the write with EFBIG, which the writer
@@ -415,6 +437,7 @@ int KvHostProgramMain(int argc, char** argv)
     // The plug-in reads its thread count from the environment when it first draws.
     if (!o.threads.empty())
         setenv("KV_THREADS", o.threads.c_str(), 1);
+    KeepFreedMemoryForTheWorkers();
     if (o.listEffects)
         return ListEffects(o.plugin);
     std::string error;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -129,11 +130,18 @@ bool SaveBmpRows(KvImageFileWriter& w, const char* path)
              PutU32(f, (DWORD)profileBytes) && PutU32(f, 0);
     }
     if (ok && w.GetRowsFromAnyThread() && !progress && rows > 1) {
-        // Bands of rows filled on the workers, each written at its own place in the file.
+        // Bands of rows filled on the workers, each written at its own place in the file by the
+        // thread that filled it, while its rows are still in that processor's cache.
         ok = std::fflush(f) == 0;
         const off_t pixelsAt = (off_t)(14 + headerBytes);
         const int fd = fileno(f);
-        std::atomic<bool> written{ok};
+        // The reason of the first write that failed (or of a band that could not be filled),
+        // whichever thread met it: 0 while every write has gone through.
+        std::atomic<int> failure{ok ? 0 : errno ? errno : EIO};
+        const auto fail = [&](int error) {
+            int none = 0;
+            failure.compare_exchange_strong(none, error ? error : EIO);
+        };
         std::mutex lock;
         std::vector<std::unique_ptr<std::vector<BYTE>>> spare;
         try {
@@ -151,13 +159,15 @@ bool SaveBmpRows(KvImageFileWriter& w, const char* path)
                 const size_t bytes = (size_t)(to - from) * rowBytes;
                 if (chunk->size() < bytes)
                     chunk->resize(bytes, 0);  // the rows' padding stays zero
-                for (long k = from; k < to; ++k)
+                for (long k = from; k < to && !failure; ++k)
                     w.GetRows()((LONG)(rows - 1 - (DWORD)k), chunk->data() + (size_t)(k - from) * rowBytes);
-                for (size_t done = 0; done < bytes && written;) {
+                for (size_t done = 0; done < bytes && !failure;) {
                     const ssize_t n = pwrite(fd, chunk->data() + done, bytes - done,
                                              pixelsAt + (off_t)from * rowBytes + (off_t)done);
+                    if (n < 0 && errno == EINTR)
+                        continue;
                     if (n <= 0)
-                        written = false;
+                        fail(n < 0 ? errno : EIO);
                     else
                         done += (size_t)n;
                 }
@@ -165,13 +175,16 @@ bool SaveBmpRows(KvImageFileWriter& w, const char* path)
                 spare.push_back(std::move(chunk));
             });
         } catch (const std::bad_alloc&) {
-            written = false;
+            fail(ENOMEM);
         }
-        ok = written && fseeko(f, pixelsAt + (off_t)imageBytes, SEEK_SET) == 0;
+        const int error = failure;
+        ok = !error && fseeko(f, pixelsAt + (off_t)imageBytes, SEEK_SET) == 0;
         if (ok && profile)
             ok = std::fwrite(profile->data(), 1, profile->size(), f) == profile->size();
         if (std::fclose(f) != 0)
             ok = false;
+        if (error)
+            errno = error;  // the reason the write failed, whichever thread met it
         return ok;
     }
     // Rows are gathered into one large block per write: the file gets few, big writes.

@@ -162,7 +162,7 @@ TEST(KvFilterHost, InputAndMaskingSeeTheOriginalAfterOutputsChangedTheImage)
     ASSERT_EQ(host.Run(ScriptedEntry), noErr);
     g_start = nullptr;
 
-    EXPECT_TRUE(seenIn == original.pixels);
+    EXPECT_TRUE(std::equal(seenIn.begin(), seenIn.end(), original.pixels.begin(), original.pixels.end()));
     for (int32 y = 0; y < 18; ++y)
         for (int32 x = 0; x < 38; ++x)
             for (int32 p = 0; p < 4; ++p)

@@ -76,7 +76,7 @@ TEST(KvHostedModule, LumveroDescribesItselfAndDrawsItsHeadlineInBothPhases)
 TEST(KvHostedModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
 {
     const KvHostImage original = Pattern(160, 90, 3);
-    std::vector<uint8_t> drawn[2];
+    decltype(KvHostImage::pixels) drawn[2];
     for (auto& pixels : drawn) {
         KvPluginModule plugin;
         std::string error;

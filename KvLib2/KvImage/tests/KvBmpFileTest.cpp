@@ -4,19 +4,24 @@
 #include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
+#include "KvImage/KvImageMetadata.h"
 #include "KvImage/KvImageRowBands.h"
 #include "platform/win32/KvWinKernel.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -903,4 +908,100 @@ TEST(KvImageFiles, BmpRowBandsReportAShortFile)
     KvSetImageBandBytesForTesting(0);
     EXPECT_FALSE(ok);
     EXPECT_EQ(status.error, KvImageReadError::Truncated);
+}
+
+namespace {
+
+// A row source whose bytes tell the row and column apart, and a file written from it.
+struct BandWrite {
+    LONG width = 0, height = 0;
+    int bits = 24;
+    bool anyThread = true;
+    const KvImageMetadata* metadata = nullptr;
+    long throwAtRow = -1;
+
+    bool Save(const std::string& path) const
+    {
+        const int bytes = bits / 8;
+        KvImageFileWriter writer(width, height, bits, [&](LONG y, BYTE* row) {
+            if (y == throwAtRow)
+                throw std::bad_alloc();
+            for (LONG x = 0; x < width * bytes; ++x)
+                row[x] = (BYTE)(x * 7 + y * 13 + x / 251);
+        });
+        writer.SetRowsFromAnyThread(anyThread);
+        writer.SetMetadata(metadata);
+        return writer.Save(path.c_str());
+    }
+};
+
+}  // namespace
+
+// Rows filled on the workers and written in the bands' order give the file the rows written one
+// after another give, whatever the cut: a band a row, bands of a few rows, or a single band; with
+// and without a profile after the pixels.
+TEST(KvBmpWrite, RowsFilledOnTheWorkersGiveTheSameFile)
+{
+    TempDir dir;
+    KvImageMetadata withProfile;
+    withProfile.icc.assign(300, 0x5A);
+    for (int bits : {24, 32}) {
+        for (const KvImageMetadata* metadata : {(const KvImageMetadata*)nullptr, (const KvImageMetadata*)&withProfile}) {
+            BandWrite write;
+            write.width = 37;
+            write.height = 301;
+            write.bits = bits;
+            write.metadata = metadata;
+            write.anyThread = false;
+            const std::string one = (dir.path / "one.bmp").string();
+            ASSERT_TRUE(write.Save(one));
+            write.anyThread = true;
+            const size_t rowBytes = KvDIBBuffer::RowBytesOf(write.width, bits);
+            for (size_t bandBytes : {size_t(1), 3 * rowBytes + 5, size_t(0)}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, profile " << (metadata != nullptr) << ", bands of "
+                                                << bandBytes << " bytes");
+                KvSetImageBandBytesForTesting(bandBytes);
+                const std::string bands = (dir.path / "bands.bmp").string();
+                const bool saved = write.Save(bands);
+                KvSetImageBandBytesForTesting(0);
+                ASSERT_TRUE(saved);
+                EXPECT_EQ(FileBytes(bands), FileBytes(one));
+            }
+        }
+    }
+}
+
+// A write the file system refuses part way fails the save with the system's reason, whichever
+// thread met it, and a band whose rows cannot be made fails it too: neither leaves a thread
+// waiting for a band that never comes.
+TEST(KvBmpWrite, RowsFilledOnTheWorkersReportAFailedWrite)
+{
+    TempDir dir;
+    BandWrite write;
+    write.width = 100;
+    write.height = 400;
+    const size_t rowBytes = KvDIBBuffer::RowBytesOf(write.width, 24);
+    const std::string path = (dir.path / "out.bmp").string();
+    KvSetImageBandBytesForTesting(rowBytes);
+    {
+        // Room for the header and a third of the rows: the writes past it fail with EFBIG.
+        void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+        rlimit was{};
+        getrlimit(RLIMIT_FSIZE, &was);
+        rlimit limit = was;
+        limit.rlim_cur = 54 + rowBytes * 133;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        errno = 0;
+        const bool saved = write.Save(path);
+        const int error = errno;
+        setrlimit(RLIMIT_FSIZE, &was);
+        signal(SIGXFSZ, old);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, EFBIG) << strerror(error);
+    }
+    write.throwAtRow = 250;
+    errno = 0;
+    EXPECT_FALSE(write.Save(path));
+    EXPECT_EQ(errno, ENOMEM);
+    KvSetImageBandBytesForTesting(0);
 }
