@@ -1,6 +1,7 @@
 #include "KvVector/KvPolygonEdgeProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -419,26 +420,56 @@ inline uint64_t SortWord(float key, DWORD index)
     return (static_cast<uint64_t>(bits) << 32) | index;
 }
 
+// The key half of a word (its high half), read alone.
+inline uint32_t KeyOf(const uint64_t* word)
+{
+    static_assert(std::endian::native == std::endian::little, "the key half is the word's upper four bytes");
+    uint32_t key;
+    std::memcpy(&key, reinterpret_cast<const char*>(word) + 4, sizeof key);
+    return key;
+}
+
+// The words before w, as many as the first gap (count / 2, at least 1), must be 0: below every
+// key but a NaN's, they end each step's walk back through its class as its first word would,
+// without a test of the position.
 template <bool kHasNaN>
 void InsertionPasses(uint64_t* w, DWORD count)
 {
     for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
         const uint64_t* const end = w + count;
         for (uint64_t* at = w + gap; at < end; ++at) {
-            const uint64_t v = *at;
-            if (kHasNaN && (v >> 32) == 0)
+            const uint32_t key = KeyOf(at);
+            if (kHasNaN && key == 0)
                 continue;  // a NaN compares false with everything: it never moves...
-            const uint64_t bound = v | 0xFFFFFFFFu;  // above every word of an equal key
-            if (!(at[-static_cast<ptrdiff_t>(gap)] > bound))
-                continue;  // ...and nothing moves past it, as its word is below every bound
+            if (!(KeyOf(at - gap) > key))
+                continue;  // ...and nothing moves past it, as its key half is below every other
+            const uint64_t v = *at;
             uint64_t* j = at;
             do {
                 *j = *(j - gap);
                 j -= gap;
-            } while (j >= w + gap && *(j - gap) > bound);
+            } while (KeyOf(j - gap) > key);
             *j = v;
         }
     }
+}
+
+// Room for `count` words after the zero words the passes need before them; answers the first.
+uint64_t* PrepareWords(std::vector<uint64_t>& scratch, DWORD count)
+{
+    const size_t before = std::max<DWORD>(count / 2, 1);
+    if (scratch.size() < before + count)
+        scratch.resize(before + count);
+    std::memset(scratch.data(), 0, before * sizeof(uint64_t));
+    return scratch.data() + before;
+}
+
+// The index halves of the four words from p (their low halves), in order.
+inline __m128i IndexHalves(const uint64_t* p)
+{
+    const __m128 lo = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m128 hi = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)));
+    return _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
 // The passes over words already made; the order is read back from their low halves, leaving out
@@ -450,8 +481,24 @@ void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBe
             InsertionPasses<true>(w, count);
         else if (count > 1)
             InsertionPasses<false>(w, count);
-        DWORD kept = 0;
-        for (DWORD i = 0; i < count; ++i) {
+        // Four at a time where all four are kept (the order has room for all the words).
+        const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const __m128i below = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(keepBelow)), flip);
+        DWORD kept = 0, i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128i indices = IndexHalves(w + i);
+            if (_mm_movemask_epi8(_mm_cmplt_epi32(_mm_xor_si128(indices, flip), below)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(order + kept), indices);
+                kept += 4;
+                continue;
+            }
+            for (DWORD k = i; k < i + 4; ++k) {
+                const auto index = static_cast<DWORD>(w[k]);
+                order[kept] = index;
+                kept += index < keepBelow;
+            }
+        }
+        for (; i < count; ++i) {
             const auto index = static_cast<DWORD>(w[i]);
             order[kept] = index;
             kept += index < keepBelow;
@@ -468,7 +515,10 @@ void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBe
         InsertionPasses<true>(w, count);
     else
         InsertionPasses<false>(w, count);
-    for (DWORD i = 0; i < count; ++i)
+    DWORD i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(order + i), IndexHalves(w + i));
+    for (; i < count; ++i)
         order[i] = static_cast<DWORD>(w[i]);
 }
 
@@ -484,9 +534,7 @@ void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBe
 // as integers.
 void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint64_t>& scratch)
 {
-    if (scratch.size() < count)
-        scratch.resize(count);
-    uint64_t* w = scratch.data();
+    uint64_t* w = PrepareWords(scratch, count);
     bool hasNaN = false;
     for (DWORD i = 0; i < count; ++i) {
         w[i] = SortWord(keys[i], i);
@@ -504,9 +552,7 @@ void KvPolygonEdgeProcessor::SortEdges()
     const DWORD sorted = count + (m_sidesOut ? 4 : 0);
     if (m_sorted.size() < sorted)
         m_sorted.resize(sorted);
-    if (m_sortWords.size() < sorted)
-        m_sortWords.resize(sorted);
-    uint64_t* w = m_sortWords.data();
+    uint64_t* w = PrepareWords(m_sortWords, sorted);
     const KvPolygonEdge* edges = m_edges.data();
     bool hasNaN = false;
     DWORD i = 0;
