@@ -65,6 +65,38 @@ inline float FlattenBezierMidpoint(const float q[4], float h)
     return q[0] + (a + b + c1);
 }
 
+// For the curve whose four points start at x and y: whether ComputeBezierSteps gives it the two
+// chords of its flat shortcut (a step of one half), and then its inner point as
+// FlattenBezierMidpoint gives it. The two axes go in the two lanes of each operation, which
+// rounds each lane as the operation on one float does, in the same order.
+inline bool FlatCurveMidpoint(const float* x, const float* y, float& mx, float& my)
+{
+    const __m128 xs = _mm_loadu_ps(x), ys = _mm_loadu_ps(y);
+    const __m128 p0 = _mm_unpacklo_ps(xs, ys);                          // x0 y0 x1 y1
+    const __m128 p2 = _mm_unpackhi_ps(xs, ys);                          // x2 y2 x3 y3
+    const __m128 p1 = _mm_shuffle_ps(p0, p2, _MM_SHUFFLE(1, 0, 3, 2));  // x1 y1 x2 y2
+    const __m128 two = _mm_set1_ps(2.0f), three = _mm_set1_ps(3.0f);
+    // ax ay bx by: x[0] - 2 x[1] + x[2] and x[1] - 2 x[2] + x[3], and so on.
+    const __m128 second = _mm_add_ps(_mm_sub_ps(p0, _mm_mul_ps(two, p1)), p2);
+    const __m128 squares = _mm_mul_ps(second, second);
+    const __m128 sums = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float ad = _mm_cvtss_f32(sums), bd = _mm_cvtss_f32(_mm_movehl_ps(sums, sums));  // d and e
+    const float d = bd > ad ? bd : ad;
+    if (!(d < 0.4f))
+        return false;
+    // q[0] .. q[3] of both axes in the low lanes; the step is one half.
+    const __m128 q0 = p0, q1 = _mm_movehl_ps(p0, p0), q2 = p2, q3 = _mm_movehl_ps(p2, p2);
+    const float h = 0.5f, h2 = h * h, h3 = h2 * h;
+    const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(three, _mm_sub_ps(q1, q2)), q3), q0), _mm_set1_ps(h3));
+    const __m128 b =
+        _mm_mul_ps(_mm_mul_ps(three, _mm_add_ps(_mm_sub_ps(q0, _mm_mul_ps(two, q1)), q2)), _mm_set1_ps(h2));
+    const __m128 c1 = _mm_mul_ps(_mm_mul_ps(three, _mm_sub_ps(q1, q0)), _mm_set1_ps(h));
+    const __m128 m = _mm_add_ps(q0, _mm_add_ps(_mm_add_ps(a, b), c1));
+    mx = _mm_cvtss_f32(m);
+    my = _mm_cvtss_f32(_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)));
+    return true;
+}
+
 }  // namespace
 
 KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
@@ -182,6 +214,40 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
                 AddLineEdge(curX, curY, tx, ty, closing ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
                 curX = tx;
                 ++i;
+            } else if (cubic && !transform && i + 2 < n) {
+                // An untransformed curve that does not close the contour: both axes at once, by
+                // the operations ComputeBezierSteps and FlattenBezierMidpoint take on each, so
+                // the same floats. Most curves of a glyph at text sizes take two chords.
+                float mx, my;
+                if (FlatCurveMidpoint(sx + i - 1, sy + i - 1, mx, my)) {
+                    ReserveEdges(3 + (n - i));
+                    AddLineEdge(curX, curY, mx, my, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                    AddLineEdge(mx, curY, sx[i + 2], sy[i + 2], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                    curX = sx[i + 2];
+                    i += 3;
+                    continue;
+                }
+                const float cx[4] = {sx[i - 1], sx[i], sx[i + 1], sx[i + 2]};
+                const float cy[4] = {sy[i - 1], sy[i], sy[i + 1], sy[i + 2]};
+                float step;
+                int count;
+                ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
+                ReserveEdges(static_cast<size_t>(count) + (n - i));
+                if (count == 3) {
+                    const float qx = FlattenBezierMidpoint(cx, step), qy = FlattenBezierMidpoint(cy, step);
+                    AddLineEdge(curX, curY, qx, qy, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                    curX = qx;
+                } else {
+                    FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
+                    for (int k = 1; k < count - 1; ++k) {
+                        AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag,
+                                    maxAbsSlope);
+                        curX = m_flatX[k];
+                    }
+                }
+                AddLineEdge(curX, curY, cx[3], cy[3], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                curX = cx[3];
+                i += 3;
             } else if (cubic) {
                 const bool endsOnFirst = (i + 2 >= n);
                 const DWORD end = endsOnFirst ? 0 : i + 2;
