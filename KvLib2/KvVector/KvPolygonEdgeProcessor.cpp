@@ -773,7 +773,7 @@ inline KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, 
     return node ? &node->nextActive : &m_activeHead;
 }
 
-void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event)
+void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float sweepY, KvSweepEvent& event)
 {
     m_orderBreaks = kOrderUnknown;
     if (edgeIndex >= m_edgeCount)
