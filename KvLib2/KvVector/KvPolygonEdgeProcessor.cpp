@@ -399,13 +399,22 @@ bool KvPolygonEdgeProcessor::SetSidesAside(const KvPolygonClipRects* clip, LONG 
     static_assert(offsetof(KvPolygonEdge, topY) == offsetof(KvPolygonEdge, x) + 4 &&
                   offsetof(KvPolygonEdge, endX) == offsetof(KvPolygonEdge, endY) + 4);
     __m128 least = _mm_set1_ps(INFINITY), most = _mm_set1_ps(-INFINITY);
-    for (DWORD i = 0; i < m_edgeCount; ++i) {
-        const KvPolygonEdge& e = m_edges[i];
-        // x, topY, endY, endX
-        const __m128 v = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&e.x)),
-                                      reinterpret_cast<const __m64*>(&e.endY));
-        least = _mm_min_ps(least, v);
-        most = _mm_max_ps(most, v);
+    // x, topY, endY, endX
+    auto ends = [](const KvPolygonEdge* e) {
+        return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&e->x)),
+                            reinterpret_cast<const __m64*>(&e->endY));
+    };
+    // Two edges a step, taken in order.
+    const KvPolygonEdge* e = m_edges.data();
+    const KvPolygonEdge* const end = e + m_edgeCount;
+    for (; end - e >= 2; e += 2) {
+        const __m128 v0 = ends(e), v1 = ends(e + 1);
+        least = _mm_min_ps(_mm_min_ps(least, v0), v1);
+        most = _mm_max_ps(_mm_max_ps(most, v0), v1);
+    }
+    if (e != end) {
+        least = _mm_min_ps(least, ends(e));
+        most = _mm_max_ps(most, ends(e));
     }
     alignas(16) float lo[4], hi[4];
     _mm_store_ps(lo, least);
