@@ -605,8 +605,8 @@ void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBe
 // moves an entry past exactly the larger keys before it: an insertion sort of each class (strict
 // comparison) leaves every class in the same order, in far fewer steps. A NaN key compares false
 // with everything in both forms, so it stays where it is and each class is sorted on either side
-// of it alike. The passes move one word per entry, key and index together, and compare the words
-// as integers.
+// of it alike. The passes move one word per entry, key and index together, and compare the key
+// halves of the words as integers.
 void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint64_t>& scratch)
 {
     uint64_t* w = PrepareWords(scratch, count);

@@ -217,10 +217,6 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
     return false;
 }
 
-// The rows' active lines and vertices as SweepWorkPast counts them, from the edge records: an
-// edge whose y falls along the path has its lower end where the edge before it ends. A row's
-// crossings are at most the pairs of its lines, so a row costs at most its lines times its
-// vertices and pairs.
 bool KvPolygonRenderer::SweepWorkBoundAtOnce(uint64_t limit, uint64_t& bound) const
 {
     const LONG top = m_bounds.top, bottom = m_bounds.bottom;
@@ -236,6 +232,10 @@ bool KvPolygonRenderer::SweepWorkBoundAtOnce(uint64_t limit, uint64_t& bound) co
     return true;
 }
 
+// The rows' active lines and vertices as SweepWorkPast counts them, from the edge records: an
+// edge whose y falls along the path has its lower end where the edge before it ends. A row's
+// crossings are at most the pairs of its lines, so a row costs at most its lines times its
+// vertices and pairs.
 uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
 {
     uint64_t atOnce = 0;
