@@ -511,13 +511,13 @@ template <bool kHasNaN>
 void InsertionPasses(uint64_t* w, DWORD count)
 {
     for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
-        const uint64_t* const end = w + count;
-        for (uint64_t* at = w + gap; at < end; ++at) {
+        // One step: the word at `at` moved back past the words of its class with larger keys.
+        auto step = [gap](uint64_t* at) [[gnu::always_inline]] {
             const uint32_t key = KeyOf(at);
             if (kHasNaN && key == 0)
-                continue;  // a NaN compares false with everything: it never moves...
+                return;  // a NaN compares false with everything: it never moves...
             if (!(KeyOf(at - gap) > key))
-                continue;  // ...and nothing moves past it, as its key half is below every other
+                return;  // ...and nothing moves past it, as its key half is below every other
             const uint64_t v = *at;
             uint64_t* j = at;
             do {
@@ -525,7 +525,16 @@ void InsertionPasses(uint64_t* w, DWORD count)
                 j -= gap;
             } while (KeyOf(j - gap) > key);
             *j = v;
+        };
+        // Two steps a turn of the loop, in order.
+        const uint64_t* const end = w + count;
+        uint64_t* at = w + gap;
+        for (; end - at >= 2; at += 2) {
+            step(at);
+            step(at + 1);
         }
+        if (at < end)
+            step(at);
     }
 }
 
