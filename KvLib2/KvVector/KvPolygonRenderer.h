@@ -21,8 +21,9 @@
 // vertices and each crossing of two of its edges, counted as the changes of order of the edges
 // between the row's top and its bottom. A drawing whose rows' active edges and vertices alone keep
 // that within the bound (a row's edges change order at most once per pair) is swept without the
-// count, and a count's answer is kept for the same drawing coming back. Past kSweepWork the
-// drawing goes by area: every polygon edge adds the exact
+// count. The answer, the count's or the bound's alone, is kept for the same drawing coming back,
+// and looked up before either is worked out. Past kSweepWork the drawing goes by area: every
+// polygon edge adds the exact
 // area of the winding it makes in each pixel, signed by its direction and summed whatever the
 // edges' order, and the fill rule is applied to each pixel's sum: non-zero winding covers up to
 // the whole pixel, even-odd folds the sum by two pixels. That is exact wherever the winding over
