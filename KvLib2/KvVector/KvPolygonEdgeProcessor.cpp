@@ -1,6 +1,7 @@
 #include "KvVector/KvPolygonEdgeProcessor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -62,6 +63,38 @@ inline float FlattenBezierMidpoint(const float q[4], float h)
     const float b = 3.0f * (q[0] - 2.0f * q[1] + q[2]) * h2;
     const float c1 = 3.0f * (q[1] - q[0]) * h;
     return q[0] + (a + b + c1);
+}
+
+// For the curve whose four points start at x and y: whether ComputeBezierSteps gives it the two
+// chords of its flat shortcut (a step of one half), and then its inner point as
+// FlattenBezierMidpoint gives it. The two axes go in the two lanes of each operation, which
+// rounds each lane as the operation on one float does, in the same order.
+inline bool FlatCurveMidpoint(const float* x, const float* y, float& mx, float& my)
+{
+    const __m128 xs = _mm_loadu_ps(x), ys = _mm_loadu_ps(y);
+    const __m128 p0 = _mm_unpacklo_ps(xs, ys);                          // x0 y0 x1 y1
+    const __m128 p2 = _mm_unpackhi_ps(xs, ys);                          // x2 y2 x3 y3
+    const __m128 p1 = _mm_shuffle_ps(p0, p2, _MM_SHUFFLE(1, 0, 3, 2));  // x1 y1 x2 y2
+    const __m128 two = _mm_set1_ps(2.0f), three = _mm_set1_ps(3.0f);
+    // ax ay bx by: x[0] - 2 x[1] + x[2] and x[1] - 2 x[2] + x[3], and so on.
+    const __m128 second = _mm_add_ps(_mm_sub_ps(p0, _mm_mul_ps(two, p1)), p2);
+    const __m128 squares = _mm_mul_ps(second, second);
+    const __m128 sums = _mm_add_ps(squares, _mm_shuffle_ps(squares, squares, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float ad = _mm_cvtss_f32(sums), bd = _mm_cvtss_f32(_mm_movehl_ps(sums, sums));  // d and e
+    const float d = bd > ad ? bd : ad;
+    if (!(d < 0.4f))
+        return false;
+    // q[0] .. q[3] of both axes in the low lanes; the step is one half.
+    const __m128 q0 = p0, q1 = _mm_movehl_ps(p0, p0), q2 = p2, q3 = _mm_movehl_ps(p2, p2);
+    const float h = 0.5f, h2 = h * h, h3 = h2 * h;
+    const __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_add_ps(_mm_mul_ps(three, _mm_sub_ps(q1, q2)), q3), q0), _mm_set1_ps(h3));
+    const __m128 b =
+        _mm_mul_ps(_mm_mul_ps(three, _mm_add_ps(_mm_sub_ps(q0, _mm_mul_ps(two, q1)), q2)), _mm_set1_ps(h2));
+    const __m128 c1 = _mm_mul_ps(_mm_mul_ps(three, _mm_sub_ps(q1, q0)), _mm_set1_ps(h));
+    const __m128 m = _mm_add_ps(q0, _mm_add_ps(_mm_add_ps(a, b), c1));
+    mx = _mm_cvtss_f32(m);
+    my = _mm_cvtss_f32(_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)));
+    return true;
 }
 
 }  // namespace
@@ -181,6 +214,40 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
                 AddLineEdge(curX, curY, tx, ty, closing ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
                 curX = tx;
                 ++i;
+            } else if (cubic && !transform && i + 2 < n) {
+                // An untransformed curve that does not close the contour: both axes at once, by
+                // the operations ComputeBezierSteps and FlattenBezierMidpoint take on each, so
+                // the same floats. Most curves of a glyph at text sizes take two chords.
+                float mx, my;
+                if (FlatCurveMidpoint(sx + i - 1, sy + i - 1, mx, my)) {
+                    ReserveEdges(3 + (n - i));
+                    AddLineEdge(curX, curY, mx, my, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                    AddLineEdge(mx, curY, sx[i + 2], sy[i + 2], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                    curX = sx[i + 2];
+                    i += 3;
+                    continue;
+                }
+                const float cx[4] = {sx[i - 1], sx[i], sx[i + 1], sx[i + 2]};
+                const float cy[4] = {sy[i - 1], sy[i], sy[i + 1], sy[i + 2]};
+                float step;
+                int count;
+                ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
+                ReserveEdges(static_cast<size_t>(count) + (n - i));
+                if (count == 3) {
+                    const float qx = FlattenBezierMidpoint(cx, step), qy = FlattenBezierMidpoint(cy, step);
+                    AddLineEdge(curX, curY, qx, qy, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                    curX = qx;
+                } else {
+                    FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
+                    for (int k = 1; k < count - 1; ++k) {
+                        AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag,
+                                    maxAbsSlope);
+                        curX = m_flatX[k];
+                    }
+                }
+                AddLineEdge(curX, curY, cx[3], cy[3], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                curX = cx[3];
+                i += 3;
             } else if (cubic) {
                 const bool endsOnFirst = (i + 2 >= n);
                 const DWORD end = endsOnFirst ? 0 : i + 2;
@@ -332,13 +399,22 @@ bool KvPolygonEdgeProcessor::SetSidesAside(const KvPolygonClipRects* clip, LONG 
     static_assert(offsetof(KvPolygonEdge, topY) == offsetof(KvPolygonEdge, x) + 4 &&
                   offsetof(KvPolygonEdge, endX) == offsetof(KvPolygonEdge, endY) + 4);
     __m128 least = _mm_set1_ps(INFINITY), most = _mm_set1_ps(-INFINITY);
-    for (DWORD i = 0; i < m_edgeCount; ++i) {
-        const KvPolygonEdge& e = m_edges[i];
-        // x, topY, endY, endX
-        const __m128 v = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&e.x)),
-                                      reinterpret_cast<const __m64*>(&e.endY));
-        least = _mm_min_ps(least, v);
-        most = _mm_max_ps(most, v);
+    // x, topY, endY, endX
+    auto ends = [](const KvPolygonEdge* e) {
+        return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&e->x)),
+                            reinterpret_cast<const __m64*>(&e->endY));
+    };
+    // Two edges a step, taken in order.
+    const KvPolygonEdge* e = m_edges.data();
+    const KvPolygonEdge* const end = e + m_edgeCount;
+    for (; end - e >= 2; e += 2) {
+        const __m128 v0 = ends(e), v1 = ends(e + 1);
+        least = _mm_min_ps(_mm_min_ps(least, v0), v1);
+        most = _mm_max_ps(_mm_max_ps(most, v0), v1);
+    }
+    if (e != end) {
+        least = _mm_min_ps(least, ends(e));
+        most = _mm_max_ps(most, ends(e));
     }
     alignas(16) float lo[4], hi[4];
     _mm_store_ps(lo, least);
@@ -419,26 +495,65 @@ inline uint64_t SortWord(float key, DWORD index)
     return (static_cast<uint64_t>(bits) << 32) | index;
 }
 
+// The key half of a word (its high half), read alone.
+inline uint32_t KeyOf(const uint64_t* word)
+{
+    static_assert(std::endian::native == std::endian::little, "the key half is the word's upper four bytes");
+    uint32_t key;
+    std::memcpy(&key, reinterpret_cast<const char*>(word) + 4, sizeof key);
+    return key;
+}
+
+// The words before w, as many as the first gap (count / 2, at least 1), must be 0: below every
+// key but a NaN's, they end each step's walk back through its class as its first word would,
+// without a test of the position.
 template <bool kHasNaN>
 void InsertionPasses(uint64_t* w, DWORD count)
 {
     for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
-        const uint64_t* const end = w + count;
-        for (uint64_t* at = w + gap; at < end; ++at) {
+        // One step: the word at `at` moved back past the words of its class with larger keys.
+        auto step = [gap](uint64_t* at) [[gnu::always_inline]] {
+            const uint32_t key = KeyOf(at);
+            if (kHasNaN && key == 0)
+                return;  // a NaN compares false with everything: it never moves...
+            if (!(KeyOf(at - gap) > key))
+                return;  // ...and nothing moves past it, as its key half is below every other
             const uint64_t v = *at;
-            if (kHasNaN && (v >> 32) == 0)
-                continue;  // a NaN compares false with everything: it never moves...
-            const uint64_t bound = v | 0xFFFFFFFFu;  // above every word of an equal key
-            if (!(at[-static_cast<ptrdiff_t>(gap)] > bound))
-                continue;  // ...and nothing moves past it, as its word is below every bound
             uint64_t* j = at;
             do {
                 *j = *(j - gap);
                 j -= gap;
-            } while (j >= w + gap && *(j - gap) > bound);
+            } while (KeyOf(j - gap) > key);
             *j = v;
+        };
+        // Two steps a turn of the loop, in order.
+        const uint64_t* const end = w + count;
+        uint64_t* at = w + gap;
+        for (; end - at >= 2; at += 2) {
+            step(at);
+            step(at + 1);
         }
+        if (at < end)
+            step(at);
     }
+}
+
+// Room for `count` words after the zero words the passes need before them; answers the first.
+uint64_t* PrepareWords(std::vector<uint64_t>& scratch, DWORD count)
+{
+    const size_t before = std::max<DWORD>(count / 2, 1);
+    if (scratch.size() < before + count)
+        scratch.resize(before + count);
+    std::memset(scratch.data(), 0, before * sizeof(uint64_t));
+    return scratch.data() + before;
+}
+
+// The index halves of the four words from p (their low halves), in order.
+inline __m128i IndexHalves(const uint64_t* p)
+{
+    const __m128 lo = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const __m128 hi = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2)));
+    return _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
 // The passes over words already made; the order is read back from their low halves, leaving out
@@ -450,8 +565,24 @@ void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBe
             InsertionPasses<true>(w, count);
         else if (count > 1)
             InsertionPasses<false>(w, count);
-        DWORD kept = 0;
-        for (DWORD i = 0; i < count; ++i) {
+        // Four at a time where all four are kept (the order has room for all the words).
+        const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const __m128i below = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(keepBelow)), flip);
+        DWORD kept = 0, i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128i indices = IndexHalves(w + i);
+            if (_mm_movemask_epi8(_mm_cmplt_epi32(_mm_xor_si128(indices, flip), below)) == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(order + kept), indices);
+                kept += 4;
+                continue;
+            }
+            for (DWORD k = i; k < i + 4; ++k) {
+                const auto index = static_cast<DWORD>(w[k]);
+                order[kept] = index;
+                kept += index < keepBelow;
+            }
+        }
+        for (; i < count; ++i) {
             const auto index = static_cast<DWORD>(w[i]);
             order[kept] = index;
             kept += index < keepBelow;
@@ -468,7 +599,10 @@ void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBe
         InsertionPasses<true>(w, count);
     else
         InsertionPasses<false>(w, count);
-    for (DWORD i = 0; i < count; ++i)
+    DWORD i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(order + i), IndexHalves(w + i));
+    for (; i < count; ++i)
         order[i] = static_cast<DWORD>(w[i]);
 }
 
@@ -480,13 +614,11 @@ void SortWords(uint64_t* w, DWORD count, bool hasNaN, DWORD* order, DWORD keepBe
 // moves an entry past exactly the larger keys before it: an insertion sort of each class (strict
 // comparison) leaves every class in the same order, in far fewer steps. A NaN key compares false
 // with everything in both forms, so it stays where it is and each class is sorted on either side
-// of it alike. The passes move one word per entry, key and index together, and compare the words
-// as integers.
+// of it alike. The passes move one word per entry, key and index together, and compare the key
+// halves of the words as integers.
 void KvSortByEndY(const float* keys, DWORD count, DWORD* order, std::vector<uint64_t>& scratch)
 {
-    if (scratch.size() < count)
-        scratch.resize(count);
-    uint64_t* w = scratch.data();
+    uint64_t* w = PrepareWords(scratch, count);
     bool hasNaN = false;
     for (DWORD i = 0; i < count; ++i) {
         w[i] = SortWord(keys[i], i);
@@ -504,9 +636,7 @@ void KvPolygonEdgeProcessor::SortEdges()
     const DWORD sorted = count + (m_sidesOut ? 4 : 0);
     if (m_sorted.size() < sorted)
         m_sorted.resize(sorted);
-    if (m_sortWords.size() < sorted)
-        m_sortWords.resize(sorted);
-    uint64_t* w = m_sortWords.data();
+    uint64_t* w = PrepareWords(m_sortWords, sorted);
     const KvPolygonEdge* edges = m_edges.data();
     bool hasNaN = false;
     DWORD i = 0;
@@ -661,7 +791,7 @@ inline KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, 
     return node ? &node->nextActive : &m_activeHead;
 }
 
-void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event)
+void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float sweepY, KvSweepEvent& event)
 {
     m_orderBreaks = kOrderUnknown;
     if (edgeIndex >= m_edgeCount)

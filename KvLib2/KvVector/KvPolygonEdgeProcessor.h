@@ -101,7 +101,7 @@ public:
     // set aside (m_sidesOut), and the count is the polygon's alone.
     DWORD BuildEdges(std::span<const PolygonRenderInput> inputs, const KvMatrixList* transform, bool sorted = true,
                      bool clipSidesAside = false);
-    void ProcessVertex(DWORD edgeIndex, const float& sweepY, KvSweepEvent& event);
+    void ProcessVertex(DWORD edgeIndex, float sweepY, KvSweepEvent& event);
     // Looks for the nearest crossing of neighbouring active edges within `step` below the sweep.
     virtual bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing);
 

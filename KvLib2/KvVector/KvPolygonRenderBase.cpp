@@ -244,8 +244,15 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         // The sides set aside come in before the edges' x could have come near them.
         if (m_sidesAside && m_asideBands-- == 0)
             BringSidesIn();
-        while (nextVertex < edgeCount && edges[order[nextVertex]].endY <= y)
-            ProcessVertex(order[nextVertex++], y, m_vertexEvent);
+        {
+            // Held apart from the sweep's own, whose addresses are taken: the steps leave them in
+            // registers.
+            const float at = y;
+            DWORD next = nextVertex;
+            while (next < edgeCount && edges[order[next]].endY <= at)
+                ProcessVertex(order[next++], at, m_vertexEvent);
+            nextVertex = next;
+        }
         if (VerticesMet(edgeCount, nextVertex, y))
             return;
         const KvSweepBand band = step.Next(y, NextVertexY(edges, edgeCount, nextVertex) - y);

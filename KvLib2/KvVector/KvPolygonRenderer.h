@@ -21,8 +21,9 @@
 // vertices and each crossing of two of its edges, counted as the changes of order of the edges
 // between the row's top and its bottom. A drawing whose rows' active edges and vertices alone keep
 // that within the bound (a row's edges change order at most once per pair) is swept without the
-// count, and a count's answer is kept for the same drawing coming back. Past kSweepWork the
-// drawing goes by area: every polygon edge adds the exact
+// count. The answer, the count's or the bound's alone, is kept for the same drawing coming back,
+// and looked up before either is worked out. Past kSweepWork the drawing goes by area: every
+// polygon edge adds the exact
 // area of the winding it makes in each pixel, signed by its direction and summed whatever the
 // edges' order, and the fill rule is applied to each pixel's sum: non-zero winding covers up to
 // the whole pixel, even-odd folds the sum by two pixels. That is exact wherever the winding over
@@ -126,6 +127,9 @@ protected:
     // lines of a row change order at most once per pair), with no edge list collected or sorted;
     // past `limit` it answers limit + 1. A drawing within it is swept without the count.
     uint64_t SweepWorkBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
+    // Whether SweepWorkBound answers from the bounds and the edge count alone, with no row worked
+    // out: then `bound` is its answer, within `limit`.
+    bool SweepWorkBoundAtOnce(uint64_t limit, uint64_t& bound) const;
 
 private:
     // A sweep left at the top of a row below the rows a call delivered, kept so that a later call
@@ -299,12 +303,14 @@ private:
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
     // without working the bound out again.
     std::vector<std::pair<SweepKey, bool>> m_areaDecisions;
-    // The answers of the last counts (SweepWorkPast) by their input and limit, so that a drawing
-    // that comes back (the same text drawn again) is not counted again.
+    // The answers of the last estimates by their input and limit, so that a drawing that comes
+    // back (the same text drawn again) is not estimated again: the count's (SweepWorkPast), or
+    // the bound's alone where that was within the limit.
     struct CountedDrawing {
         AreaInputKey key;
         uint64_t limit = 0;
         bool area = false;
+        bool counted = false;  // SweepWorkPast gave the answer
     };
     std::vector<CountedDrawing> m_countedDrawings;
 

@@ -217,21 +217,32 @@ bool KvPolygonRenderer::SweepWorkPast(uint64_t limit, const KvRect* clipRects, D
     return false;
 }
 
+bool KvPolygonRenderer::SweepWorkBoundAtOnce(uint64_t limit, uint64_t& bound) const
+{
+    const LONG top = m_bounds.top, bottom = m_bounds.bottom;
+    // What SweepWorkPast answers at once: nothing to count.
+    bound = 0;
+    if (bottom <= top || m_edgeCount == 0 || static_cast<int64_t>(bottom) - top > (int64_t{1} << 22))
+        return true;
+    const double built = m_edgeCount + (m_sidesOut ? 4 : 0);  // clip sides set aside counted
+    const double cubic = built * built + 1.5 * built * built * built;
+    if (!(cubic <= static_cast<double>(limit)))
+        return false;
+    bound = static_cast<uint64_t>(cubic);
+    return true;
+}
+
 // The rows' active lines and vertices as SweepWorkPast counts them, from the edge records: an
 // edge whose y falls along the path has its lower end where the edge before it ends. A row's
 // crossings are at most the pairs of its lines, so a row costs at most its lines times its
 // vertices and pairs.
 uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
 {
+    uint64_t atOnce = 0;
+    if (SweepWorkBoundAtOnce(limit, atOnce))
+        return atOnce;
     const LONG top = m_bounds.top, bottom = m_bounds.bottom;
-    // What SweepWorkPast answers at once: nothing to count.
-    if (bottom <= top || m_edgeCount == 0 || static_cast<int64_t>(bottom) - top > (int64_t{1} << 22))
-        return 0;
     const DWORD n = m_edgeCount;
-    const double built = n + (m_sidesOut ? 4 : 0);  // clip sides set aside counted
-    const double cubic = built * built + 1.5 * built * built * built;
-    if (cubic <= static_cast<double>(limit))
-        return static_cast<uint64_t>(cubic);
     m_edgeBefore.assign(n, -1);
     for (DWORD i = 0; i < n; ++i) {
         const KvPolygonEdge& e = m_edges[i];
@@ -294,7 +305,11 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
             if (k == *key)
                 return area;
     bool area = false;
-    if (SweepWorkBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit) {
+    // A drawing of few edges is swept at once. Any other is looked up among those counted before
+    // (the same text drawn again), whose answer stands for the bound's and the count's both; the
+    // bound, and past it the count, are worked out for one not met before.
+    uint64_t atOnce = 0;
+    if (!SweepWorkBoundAtOnce(m_sweepWorkLimit, atOnce)) {
         AreaInputKey input;
         const bool keyed = MakeAreaInputKey(request, clipRects, clipCount, fillRule, input);
         const CountedDrawing* counted = nullptr;
@@ -305,11 +320,17 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
         if (counted) {
             area = counted->area;
         } else {
-            area = SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
+            const bool count = SweepWorkBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit;
+            area = count && SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
             if (keyed) {
-                if (m_countedDrawings.size() >= 16)
-                    m_countedDrawings.erase(m_countedDrawings.begin());
-                m_countedDrawings.push_back({std::move(input), m_sweepWorkLimit, area});
+                // A full list gives up its oldest answer of the bound alone first: a count costs
+                // far more to work out again.
+                if (m_countedDrawings.size() >= 16) {
+                    auto oldest = std::find_if(m_countedDrawings.begin(), m_countedDrawings.end(),
+                                               [](const CountedDrawing& d) { return !d.counted; });
+                    m_countedDrawings.erase(oldest != m_countedDrawings.end() ? oldest : m_countedDrawings.begin());
+                }
+                m_countedDrawings.push_back({std::move(input), m_sweepWorkLimit, area, count});
             }
         }
     }
