@@ -92,7 +92,14 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
     const LONG word = KvTextFont::StyleWordOf(KvString(style.c_str()), 0);
     if (word == 0) {
         const std::string face = own(family + " " + style);
-        return face.empty() ? KvHostFace{} : KvHostFace{face, style};
+        if (face.empty())
+            return {};
+        // The style is the face's own style name ("Initials45mm"), or was a part of its family's
+        // name ("Fira Code Retina" in its Regular).
+        const KvTextFontChoice regular = KvChooseTextFont(fonts.Man(), face.c_str(), 4);
+        const bool named = regular.font && KvTextFont::StyleNameKey(regular.font->GetStyleName()) ==
+                                               KvTextFont::StyleNameKey(style.c_str());
+        return {face, named ? style : std::string("Regular")};
     }
     // A family with a face of the style word is asked for it as it is.
     const KvTextFontChoice choice = KvChooseTextFont(fonts.Man(), family.c_str(), word);

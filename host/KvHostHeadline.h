@@ -26,7 +26,8 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 // as a family of its own, with the style to ask that family for:
 // - a style name that reads as no style word, when another face of the family holds its style
 //   word (KvTextFontMan::Add): "Zainer Initials 45 mm" for "Zainer" and "Initials 45 mm", the
-//   style kept;
+//   style kept; or when the face's own family name holds it: "Fira Code Retina" in its
+//   "Regular" for "Fira Code" and "Retina";
 // - a weight the family has no face of, where the face's own family name holds the weight, as
 //   fonts of many weights name their faces: "Inter Light" in its "Regular" for "Inter" and
 //   "Light", "Inter Black" in its "Italic" for "Inter" and "Black Italic".

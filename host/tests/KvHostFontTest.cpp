@@ -228,14 +228,14 @@ TEST_F(KvHostFont, FacesToldApartByStyleNamesAreEachDrawn)
         << o.output;
 }
 
-// A family of many weights whose faces' own family names hold the weight ("Inter Light",
-// "Inter Black") is asked for as fontconfig lists it, by the family and the weight as its style
-// ("--font Inter --style Light", "--style 'Black Italic'"): that face is drawn, with no note; a
-// weight no face has is still the nearest one, and said.
+// A family of many weights whose faces' own family names hold the weight or width ("Inter
+// Light", "Inter Black", "Fira Code Retina") is asked for as fontconfig lists it, by the family
+// and the weight as its style ("--font Inter --style Light", "--style 'Black Italic'"): that face
+// is drawn, with no note; a weight no face has is still the nearest one, and said.
 TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
 {
     const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
-    for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf"})
+    for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf", "weights-wide.ttf"})
         Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
     const std::string in = Input(240, 80);
     struct Case {
@@ -248,6 +248,8 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
         {"--font \"Kv Weights\" --style Light", "Kv Weights Light", "light-named.png"},
         {"--font \"Kv Weights Black\" --style Italic", "Kv Weights Black", "black.png"},
         {"--font \"Kv Weights\" --style \"Black Italic\"", "Kv Weights Black", "black-named.png"},
+        {"--font \"Kv Weights Wide\"", "Kv Weights Wide", "wide.png"},
+        {"--font \"Kv Weights\" --style Wide", "Kv Weights Wide", "wide-named.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
@@ -260,6 +262,8 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
     }
     EXPECT_TRUE(Read(Path("light.png")).pixels == Read(Path("light-named.png")).pixels);
     EXPECT_TRUE(Read(Path("black.png")).pixels == Read(Path("black-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("wide.png")).pixels == Read(Path("wide-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("wide.png")).pixels);
     EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("light.png")).pixels);
     EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("black.png")).pixels);
     Outcome o = Run("--font \"Kv Weights\" --style Thin --text AB --effect \"Plain Text\" " + in + " " + Path("t.png"));

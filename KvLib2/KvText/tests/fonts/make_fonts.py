@@ -31,12 +31,13 @@ symbol-bit.ttf
             a text font whose code pages set bit 31 (symbol) beside bit 0 (1252), with no symbol
             map: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units per
             em, the space without outline (family "Kv Symbol Bit").
-weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf
-            one family of three weights as fontconfig lists it ("Kv Weights" in Regular, Light
-            and Black Italic), whose faces' own family names hold the weight: "Kv Weights"
+weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.ttf
+            one family as fontconfig lists it ("Kv Weights" in Regular, Light, Black Italic and
+            Wide), whose faces' own family names hold the weight or width: "Kv Weights"
             (Regular, the rectangle (50, -100)-(450, 700)), "Kv Weights Light" (style Regular,
-            (200, 0)-(300, 700)) and "Kv Weights Black" (style Italic, (0, 0)-(500, 300));
-            printable ASCII, advancing 500, 1000 units per em, code page 1252.
+            (200, 0)-(300, 700)), "Kv Weights Black" (style Italic, (0, 0)-(500, 300)) and
+            "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)); printable ASCII, advancing 500,
+            1000 units per em, code page 1252.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -286,6 +287,8 @@ open("weights-light.ttf", "wb").write(font(rect_face(
     "Kv Weights Light", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Weights Light")))
 open("weights-black-italic.ttf", "wb").write(font(rect_face(
     "Kv Weights Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Italic", "Kv Weights Black Italic")))
+open("weights-wide.ttf", "wb").write(font(rect_face(
+    "Kv Weights Wide", [(0x21, 0x7E)], (0, 0, 500, 700), 500, 1 << 0, "Regular", "Kv Weights Wide")))
 
 
 # Two faces of one family, both of regular weight, told apart by style names no style word reads.
