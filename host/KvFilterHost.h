@@ -124,32 +124,10 @@ public:
     int16 ColourServices(ColorServicesInfo* info);
 
 private:
-    // Bytes that a resize leaves as they are: every byte handed to the filter is written first,
-    // so none is cleared for nothing.
-    template <class T>
-    struct Uncleared : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = Uncleared<U>;
-        };
-        Uncleared() = default;
-        template <class U>
-        Uncleared(const Uncleared<U>&) noexcept
-        {
-        }
-        template <class U>
-        void construct(U* p) noexcept
-        {
-            ::new (static_cast<void*>(p)) U;
-        }
-        template <class U, class... A>
-        void construct(U* p, A&&... a)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
-        }
-    };
+    // A buffer's bytes are left as a resize makes them: every byte handed to the filter is
+    // written first, so none is cleared for nothing.
     struct Buffer {
-        std::vector<uint8_t, Uncleared<uint8_t>> bytes;
+        std::vector<uint8_t, KvDefaultInitAllocator<uint8_t>> bytes;
         Rect rect{};
         int16 lo = 0, hi = 0;
     };
