@@ -49,6 +49,14 @@ const char kCyrillicFont[] = "/usr/share/fonts/truetype/misaki/misaki_gothic.ttf
 const char kGreekFont[] = "/usr/share/fonts/opentype/porson/GFSPorson.otf";            // 1253
 const char kJapaneseFont[] = "/usr/share/fonts/truetype/dejima-mincho/dejima-mincho-r227.ttf";  // 932
 
+// A run that asks for a face as the case's options do: it draws with no note, and the look it
+// stores names the family the face is filed under.
+struct FaceAskedFor {
+    const char* options;
+    const char* stored;  // the family the look names after the run
+    const char* out;
+};
+
 class KvHostFont : public testing::Test {
 protected:
     void SetUp() override
@@ -114,6 +122,9 @@ protected:
         KvHostSettings settings;
         return settings.ReadString("Current Text");
     }
+
+    // Draws "AB" in Plain Text into each case's output, as FaceAskedFor says.
+    void DrawEach(std::initializer_list<FaceAskedFor> cases, const std::string& in);
 
     std::string m_dir;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
@@ -187,6 +198,19 @@ TEST_F(KvHostFont, EachFaceOfACollectionIsAFamilyOfItsOwn)
     EXPECT_NE(Read(Path("latin.png")).pixels, Read(Path("cyrillic-ab.png")).pixels);
 }
 
+void KvHostFont::DrawEach(std::initializer_list<FaceAskedFor> cases, const std::string& in)
+{
+    for (const FaceAskedFor& c : cases) {
+        SCOPED_TRACE(c.out);
+        Outcome o = Run(std::string(c.options) + " --text AB --effect \"Plain Text\" " + in + " " + Path(c.out));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "");
+        KvHostSettings settings;
+        EXPECT_EQ(settings.ReadString("Current Font Family"), c.stored);
+        EXPECT_GT(ChangedPixels(Read(Path(c.out))), 100u) << "no letters drawn";
+    }
+}
+
 // Two faces of one family told apart only by style names (optical sizes, initials, as
 // fonts-gotico-antiqua's families have them) are both drawn: the later one by its full name as a
 // family of its own, or by the family and its style name as fontconfig lists them; a style name
@@ -197,25 +221,13 @@ TEST_F(KvHostFont, FacesToldApartByStyleNamesAreEachDrawn)
     for (const char* name : {"optical-body.ttf", "optical-initials.ttf"})
         Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
     const std::string in = Input(240, 80);
-    struct Case {
-        const char* options;
-        const char* stored;  // the family the look names after the run
-        const char* out;
-    } const cases[] = {
-        {"--font \"Kv Optical\"", "Kv Optical", "body.png"},
-        {"--font \"Kv Optical\" --style \"Body 12\"", "Kv Optical", "body-named.png"},
-        {"--font \"Kv Optical Initials 45 mm\"", "Kv Optical Initials 45 mm", "initials.png"},
-        {"--font \"Kv Optical\" --style \"Initials 45 mm\"", "Kv Optical Initials 45 mm", "initials-named.png"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.out);
-        Outcome o = Run(std::string(c.options) + " --text AB --effect \"Plain Text\" " + in + " " + Path(c.out));
-        ASSERT_EQ(o.status, 0) << o.output;
-        EXPECT_EQ(o.output, "");
-        KvHostSettings settings;
-        EXPECT_EQ(settings.ReadString("Current Font Family"), c.stored);
-        EXPECT_GT(ChangedPixels(Read(Path(c.out))), 100u) << "no letters drawn";
-    }
+    DrawEach({
+                 {"--font \"Kv Optical\"", "Kv Optical", "body.png"},
+                 {"--font \"Kv Optical\" --style \"Body 12\"", "Kv Optical", "body-named.png"},
+                 {"--font \"Kv Optical Initials 45 mm\"", "Kv Optical Initials 45 mm", "initials.png"},
+                 {"--font \"Kv Optical\" --style \"Initials 45 mm\"", "Kv Optical Initials 45 mm", "initials-named.png"},
+             },
+             in);
     // The faces' letters are rectangles of two sizes.
     EXPECT_TRUE(Read(Path("body.png")).pixels == Read(Path("body-named.png")).pixels);
     EXPECT_TRUE(Read(Path("initials.png")).pixels == Read(Path("initials-named.png")).pixels);
@@ -238,28 +250,16 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
     for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf", "weights-wide.ttf"})
         Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
     const std::string in = Input(240, 80);
-    struct Case {
-        const char* options;
-        const char* stored;  // the family the look names after the run
-        const char* out;
-    } const cases[] = {
-        {"--font \"Kv Weights\" --style Regular", "Kv Weights", "regular.png"},
-        {"--font \"Kv Weights Light\"", "Kv Weights Light", "light.png"},
-        {"--font \"Kv Weights\" --style Light", "Kv Weights Light", "light-named.png"},
-        {"--font \"Kv Weights Black\" --style Italic", "Kv Weights Black", "black.png"},
-        {"--font \"Kv Weights\" --style \"Black Italic\"", "Kv Weights Black", "black-named.png"},
-        {"--font \"Kv Weights Wide\"", "Kv Weights Wide", "wide.png"},
-        {"--font \"Kv Weights\" --style Wide", "Kv Weights Wide", "wide-named.png"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.out);
-        Outcome o = Run(std::string(c.options) + " --text AB --effect \"Plain Text\" " + in + " " + Path(c.out));
-        ASSERT_EQ(o.status, 0) << o.output;
-        EXPECT_EQ(o.output, "");
-        KvHostSettings settings;
-        EXPECT_EQ(settings.ReadString("Current Font Family"), c.stored);
-        EXPECT_GT(ChangedPixels(Read(Path(c.out))), 100u) << "no letters drawn";
-    }
+    DrawEach({
+                 {"--font \"Kv Weights\" --style Regular", "Kv Weights", "regular.png"},
+                 {"--font \"Kv Weights Light\"", "Kv Weights Light", "light.png"},
+                 {"--font \"Kv Weights\" --style Light", "Kv Weights Light", "light-named.png"},
+                 {"--font \"Kv Weights Black\" --style Italic", "Kv Weights Black", "black.png"},
+                 {"--font \"Kv Weights\" --style \"Black Italic\"", "Kv Weights Black", "black-named.png"},
+                 {"--font \"Kv Weights Wide\"", "Kv Weights Wide", "wide.png"},
+                 {"--font \"Kv Weights\" --style Wide", "Kv Weights Wide", "wide-named.png"},
+             },
+             in);
     EXPECT_TRUE(Read(Path("light.png")).pixels == Read(Path("light-named.png")).pixels);
     EXPECT_TRUE(Read(Path("black.png")).pixels == Read(Path("black-named.png")).pixels);
     EXPECT_TRUE(Read(Path("wide.png")).pixels == Read(Path("wide-named.png")).pixels);
