@@ -504,6 +504,25 @@ inline uint32_t KeyOf(const uint64_t* word)
     return key;
 }
 
+// One step of a pass: the word at `at` moved back past the words of its class (every gap-th
+// word before it) with larger keys.
+template <bool kHasNaN>
+[[gnu::always_inline]] inline void InsertionStep(uint64_t* at, DWORD gap)
+{
+    const uint32_t key = KeyOf(at);
+    if (kHasNaN && key == 0)
+        return;  // a NaN compares false with everything: it never moves...
+    if (!(KeyOf(at - gap) > key))
+        return;  // ...and nothing moves past it, as its key half is below every other
+    const uint64_t v = *at;
+    uint64_t* j = at;
+    do {
+        *j = *(j - gap);
+        j -= gap;
+    } while (KeyOf(j - gap) > key);
+    *j = v;
+}
+
 // The words before w, as many as the first gap (count / 2, at least 1), must be 0: below every
 // key but a NaN's, they end each step's walk back through its class as its first word would,
 // without a test of the position.
@@ -511,30 +530,15 @@ template <bool kHasNaN>
 void InsertionPasses(uint64_t* w, DWORD count)
 {
     for (DWORD gap = std::max<DWORD>(count / 2, 1); gap > 0; gap /= 2) {
-        // One step: the word at `at` moved back past the words of its class with larger keys.
-        auto step = [gap](uint64_t* at) [[gnu::always_inline]] {
-            const uint32_t key = KeyOf(at);
-            if (kHasNaN && key == 0)
-                return;  // a NaN compares false with everything: it never moves...
-            if (!(KeyOf(at - gap) > key))
-                return;  // ...and nothing moves past it, as its key half is below every other
-            const uint64_t v = *at;
-            uint64_t* j = at;
-            do {
-                *j = *(j - gap);
-                j -= gap;
-            } while (KeyOf(j - gap) > key);
-            *j = v;
-        };
         // Two steps a turn of the loop, in order.
         const uint64_t* const end = w + count;
         uint64_t* at = w + gap;
         for (; end - at >= 2; at += 2) {
-            step(at);
-            step(at + 1);
+            InsertionStep<kHasNaN>(at, gap);
+            InsertionStep<kHasNaN>(at + 1, gap);
         }
         if (at < end)
-            step(at);
+            InsertionStep<kHasNaN>(at, gap);
     }
 }
 
