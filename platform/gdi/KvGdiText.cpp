@@ -216,7 +216,10 @@ void SaveFontList(const std::string& cachePath, const std::map<std::string, Scan
             text += '\t';
             for (bool flag : {face.bold, face.italic, face.plain})
                 text += flag ? '1' : '0';
-            text += "\t" + std::to_string(face.index) + "\t" + Hex(face.family);
+            text += '\t';
+            text += std::to_string(face.index);
+            text += '\t';
+            text += Hex(face.family);
         }
         text += '\n';
     }
