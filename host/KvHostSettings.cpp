@@ -3,6 +3,7 @@
 #include "host/KvHostEffectList.h"
 #include "host/KvHostHeadline.h"
 #include "KvText/KvTextFont.h"
+#include "KvUtil2/KvFontconfig.h"
 #include "KvUtil2/KvString.h"
 #include "platform/win32/KvWinCodePage.h"
 #include "platform/win32/KvWinPath.h"
@@ -75,6 +76,21 @@ std::string SavedHeadlineReadAgainNote(const std::string& saved, const std::stri
     return "the saved headline was stored for \"" + before.family + "\" (code page " + KvHostCodePageName(before.codePage) +
            "); \"" + font.family + "\" reads its bytes in code page " + KvHostCodePageName(font.codePage) +
            ", so other characters were drawn\n";
+}
+
+// Why a family the plug-in did not find was not used: it is installed with faces of pictures only
+// (colour bitmaps, as emoji fonts are), which have no outlines to draw, or it is not installed.
+std::string WhyNotUsed(const std::string& family)
+{
+    bool pictures = false;
+    for (const KvFontconfigMatch& m : KvFontconfigBestMatches(family.c_str())) {
+        if (strcasecmp(m.family.c_str(), family.c_str()) != 0)
+            continue;
+        if (m.outline)
+            return "is not installed";
+        pictures = true;
+    }
+    return pictures ? "has no outlines to draw (its letters are pictures)" : "is not installed";
 }
 
 }  // namespace
@@ -356,11 +372,12 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
     }
     const std::string family = ReadString("Current Font Family");
     if (look.font && strcasecmp(family.c_str(), look.font->c_str()) != 0)
-        notes += "font \"" + *look.font + "\" is not installed; \"" + family + "\" was used\n";
+        notes += "font \"" + *look.font + "\" " + WhyNotUsed(*look.font) + "; \"" + family + "\" was used\n";
     // The stored font went away (its file removed or damaged): the plug-in drew in a stand-in and
     // stored it in its place.
     if (!m_savedFamily.empty() && strcasecmp(family.c_str(), m_savedFamily.c_str()) != 0)
-        notes += "the saved font \"" + m_savedFamily + "\" is not installed; \"" + family + "\" was used\n";
+        notes += "the saved font \"" + m_savedFamily + "\" " + WhyNotUsed(m_savedFamily) + "; \"" + family +
+                 "\" was used\n";
     std::optional<DWORD> style = ReadNumber("Current Font Style");
     // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
     const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;

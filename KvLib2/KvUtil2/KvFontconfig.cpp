@@ -38,6 +38,7 @@ struct FontconfigApi {
     void (*defaultSubstitute)(FcPattern*);
     FcResult (*patternGetString)(const FcPattern*, const char*, int, FcChar8**);
     FcResult (*patternGetInteger)(const FcPattern*, const char*, int, int*);
+    FcResult (*patternGetBool)(const FcPattern*, const char*, int, FcBool*);
     FcFontSet* (*fontSort)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
     void (*fontSetDestroy)(FcFontSet*);
     FcCharSet* (*charSetCreate)();
@@ -67,6 +68,7 @@ const FontconfigApi* Fontconfig()
             !bind(loaded.defaultSubstitute, "FcDefaultSubstitute") ||
             !bind(loaded.patternGetString, "FcPatternGetString") ||
             !bind(loaded.patternGetInteger, "FcPatternGetInteger") || !bind(loaded.fontSort, "FcFontSort") ||
+            !bind(loaded.patternGetBool, "FcPatternGetBool") ||
             !bind(loaded.fontSetDestroy, "FcFontSetDestroy") || !bind(loaded.charSetCreate, "FcCharSetCreate") ||
             !bind(loaded.charSetAddChar, "FcCharSetAddChar") || !bind(loaded.charSetDestroy, "FcCharSetDestroy") ||
             !bind(loaded.charSetIsSubset, "FcCharSetIsSubset") ||
@@ -553,6 +555,9 @@ std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
             int index = 0;
             if (fc->patternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index) == FcResultMatch && index > 0)
                 match.face = index & 0xFFFF;  // the high bits name a variable font's instance
+            FcBool outline = FcTrue;
+            if (fc->patternGetBool(sorted->fonts[i], FC_OUTLINE, 0, &outline) == FcResultMatch)
+                match.outline = outline != FcFalse;
             matches.push_back(std::move(match));
         }
         fc->fontSetDestroy(sorted);

@@ -31,6 +31,7 @@ struct KvFontconfigMatch {
     std::string family;
     std::string file;
     long face = 0;
+    bool outline = true;  // false for a face of pictures only (colour bitmaps), with no outlines
 };
 std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name);
 

@@ -273,6 +273,28 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
         << o.output;
 }
 
+// A family installed with faces of pictures only (colour bitmaps, as emoji fonts are) has nothing
+// to draw: the run says so, where a family that is not there is "not installed".
+TEST_F(KvHostFont, AFontOfPicturesOnlyIsToldApartFromOneNotInstalled)
+{
+    Install(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/pictures.ttf", ".local/share/fonts", "pictures.ttf");
+    const std::string in = Input(240, 80);
+    const struct {
+        const char* family;
+        const char* said;
+    } cases[] = {
+        {"Kv Pictures", "lumvero: font \"Kv Pictures\" has no outlines to draw (its letters are pictures); \""},
+        {"Kv No Such Family", "lumvero: font \"Kv No Such Family\" is not installed; \""},
+    };
+    for (const auto& c : cases) {
+        Outcome o = Run(std::string("--font \"") + c.family + "\" --text AB --effect \"Plain Text\" " + in + " " +
+                        Path("out.png"));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said) << o.output;
+        EXPECT_GT(ChangedPixels(Read(Path("out.png"))), 100u) << "the stand-in drew nothing";
+    }
+}
+
 // fontconfig's answers (its font folders, a name's substitutes) are kept beside the font names
 // between runs, and stand only while its configuration stands as it was read: a font installed
 // since is found, and a folder that a configuration file made since (the user's own fonts.conf,

@@ -38,6 +38,9 @@ weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.t
             (200, 0)-(300, 700)), "Kv Weights Black" (style Italic, (0, 0)-(500, 300)) and
             "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)); printable ASCII, advancing 500,
             1000 units per em, code page 1252.
+pictures.ttf
+            a font of colour pictures with no outlines (family "Kv Pictures"): printable ASCII map
+            to one glyph, a 16 x 16 red square as a PNG in the CBDT table, at 16 pixels an em.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -45,6 +48,7 @@ overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" 
 """
 import math
 import struct
+import zlib
 
 from truetype_writer import cmap_ids, collection, font, name_table, outline_bounds
 
@@ -289,6 +293,41 @@ open("weights-black-italic.ttf", "wb").write(font(rect_face(
     "Kv Weights Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Italic", "Kv Weights Black Italic")))
 open("weights-wide.ttf", "wb").write(font(rect_face(
     "Kv Weights Wide", [(0x21, 0x7E)], (0, 0, 500, 700), 500, 1 << 0, "Regular", "Kv Weights Wide")))
+
+
+# A font of colour pictures with no outlines, as emoji fonts are: its one glyph a PNG in CBDT.
+def png(w, h, rgba):
+    raw = b"".join(b"\0" + bytes(rgba) * w for _ in range(h))
+    def chunk(t, d):
+        return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+def make_pictures():
+    image = png(16, 16, (200, 30, 30, 255))
+    glyph = struct.pack(">BBbbB", 16, 16, 0, 14, 16) + struct.pack(">I", len(image)) + image
+    cbdt = struct.pack(">HH", 3, 0) + glyph
+    array = struct.pack(">HHI", 1, 1, 8)
+    sub = struct.pack(">HHI", 1, 17, 4) + struct.pack(">II", 0, len(glyph))
+    line = struct.pack(">bbBbbbbbbbbb", 14, -2, 16, 1, 0, 0, 0, 0, 14, -2, 0, 0)
+    size = struct.pack(">IIII", 8 + 48, len(array) + len(sub), 1, 0) + line + line + struct.pack(">HHBBBb", 1, 1, 16, 16, 32, 1)
+    cblc = struct.pack(">HHI", 3, 0, 1) + size + array + sub
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 16, 0, 0,
+                       0, -2, 16, 14, 0, 8, 2, 0, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 14, -2, 0, 16, 0, 0, 16, 1, 0, 0, 0, 0, 0, 0, 0, 2)
+    maxp = struct.pack(">IH", 0x00005000, 2)
+    hmtx = struct.pack(">Hh", 16, 0) * 2
+    first, last = 0x20, 0x7E
+    ids = [1 if 0x21 <= c <= 0x7E else 0 for c in range(first, last + 1)]
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 16, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
+    os2 += struct.pack(">hhhHH", 14, -2, 0, 14, 2) + struct.pack(">II", 1, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    names = [(1, "Kv Pictures"), (2, "Regular"), (4, "Kv Pictures Regular")]
+    return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "cmap": cmap_ids(first, last, ids),
+                 "OS/2": os2, "post": post, "name": name_table(names), "CBLC": cblc, "CBDT": cbdt})
+
+open("pictures.ttf", "wb").write(make_pictures())
 
 
 # Two faces of one family, both of regular weight, told apart by style names no style word reads.
