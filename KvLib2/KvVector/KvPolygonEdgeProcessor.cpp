@@ -214,39 +214,15 @@ void KvPolygonEdgeProcessor::AddPolygonEdges(IKvPolygon* polygon, LONG tag, cons
                 AddLineEdge(curX, curY, tx, ty, closing ? firstEdge : static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
                 curX = tx;
                 ++i;
-            } else if (cubic && !transform && i + 2 < n) {
-                // An untransformed curve that does not close the contour: both axes at once, by
-                // the operations ComputeBezierSteps and FlattenBezierMidpoint take on each, so
-                // the same floats. Most curves of a glyph at text sizes take two chords.
-                float mx, my;
-                if (FlatCurveMidpoint(sx + i - 1, sy + i - 1, mx, my)) {
-                    ReserveEdges(3 + (n - i));
-                    AddLineEdge(curX, curY, mx, my, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
-                    AddLineEdge(mx, curY, sx[i + 2], sy[i + 2], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
-                    curX = sx[i + 2];
-                    i += 3;
-                    continue;
-                }
-                const float cx[4] = {sx[i - 1], sx[i], sx[i + 1], sx[i + 2]};
-                const float cy[4] = {sy[i - 1], sy[i], sy[i + 1], sy[i + 2]};
-                float step;
-                int count;
-                ComputeBezierSteps(step, count, cx, cy, nullptr, 0.01f, 0.3f);
-                ReserveEdges(static_cast<size_t>(count) + (n - i));
-                if (count == 3) {
-                    const float qx = FlattenBezierMidpoint(cx, step), qy = FlattenBezierMidpoint(cy, step);
-                    AddLineEdge(curX, curY, qx, qy, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
-                    curX = qx;
-                } else {
-                    FlattenBezier(m_flatX, m_flatY, cx, cy, step, count);
-                    for (int k = 1; k < count - 1; ++k) {
-                        AddLineEdge(curX, curY, m_flatX[k], m_flatY[k], static_cast<LONG>(m_edgeCount) + 1, tag,
-                                    maxAbsSlope);
-                        curX = m_flatX[k];
-                    }
-                }
-                AddLineEdge(curX, curY, cx[3], cy[3], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
-                curX = cx[3];
+            } else if (float fx, fy;
+                       cubic && !transform && i + 2 < n && FlatCurveMidpoint(sx + i - 1, sy + i - 1, fx, fy)) {
+                // An untransformed curve of two chords that does not close the contour, as most
+                // curves of a glyph at text sizes: both axes at once, by the operations
+                // ComputeBezierSteps and FlattenBezierMidpoint take on each, so the same floats.
+                ReserveEdges(3 + (n - i));
+                AddLineEdge(curX, curY, fx, fy, static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                AddLineEdge(fx, curY, sx[i + 2], sy[i + 2], static_cast<LONG>(m_edgeCount) + 1, tag, maxAbsSlope);
+                curX = sx[i + 2];
                 i += 3;
             } else if (cubic) {
                 const bool endsOnFirst = (i + 2 >= n);
