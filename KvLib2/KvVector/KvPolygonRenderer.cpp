@@ -547,27 +547,19 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
 inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge)
 {
     ReserveRuns();
-    w.coverage = m_cells;
-    w.rowMin = m_rowMin;
-    w.rowMax = m_rowMax;
-    w.uncheckedFrom = m_uncheckedFrom;
-    w.uncheckedWidth = m_uncheckedWidth;
-    w.scale = ctx.scale;
-    w.bandHeight = bandHeight;
-    w.fullCoverage = ctx.scale * bandHeight;
-    w.bandWeight = ctx.bandWeight;
-    w.prevRight = firstEdge ? kNoEdgeYet : m_prevRight;
+    StartBand(w, bandHeight, ctx);
+    // The walk goes on from the state the calls before left.
+    if (!firstEdge)
+        w.prevRight = m_prevRight;
     w.insidePolygon = m_insidePolygon;
     w.insideClip = m_insideClip;
     // An edge on its own may leave a boundary before any edge of the band was visited (the
     // walk's state comes from the calls before): its interior reaches back to the row buffer's
     // start, which is written then.
-    w.writtenLo = firstEdge && (m_insidePolygon || m_insideClip) ? m_rowMin : std::numeric_limits<LONG>::max();
-    w.writtenHi = std::numeric_limits<LONG>::min();
-    w.interior = m_interior;
-    w.spans = m_spans.data();
-    w.spanCount = m_spanCount;
-    w.openRun = m_openRun == kNoOpenRun ? &m_noRun : w.spans + m_openRun;
+    if (firstEdge && (m_insidePolygon || m_insideClip))
+        w.writtenLo = m_rowMin;
+    if (m_openRun != kNoOpenRun)
+        w.openRun = w.spans + m_openRun;
 }
 
 // The pixel ranges AddPartialCoverage walks without a check: those that start past rowMin and
