@@ -37,18 +37,13 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
 // the sweep's; past the renderer's bounds the rest of the row is finished by area (SweepRowByArea).
 struct KvPolygonRenderBase::RowBands {
     KvPolygonRenderBase& sweep;
-    float lastBandEnd = 0.0f;
-    LONG lastBandRow = 0;  // KvFloorRow(lastBandEnd)
+    LONG lastBandRow = 0;  // the row the last band ended in
     LONG prevKind = KV_BAND_WHOLE;
     uint64_t rowCrossingWork = 0;
     uint64_t sweepCrossingWork = 0;
 
     void Start(float firstY) { SetLastBandEnd(firstY); }
-    void SetLastBandEnd(float y)
-    {
-        lastBandEnd = y;
-        lastBandRow = KvFloorRow(y);
-    }
+    void SetLastBandEnd(float y) { lastBandRow = KvFloorRow(y); }
     bool RowTooCostly() const
     {
         const KvCrossingWorkLimits& limits = sweep.m_crossingWorkLimits;
@@ -226,7 +221,7 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         if (resume) {
             y = m_resumePoint.y;
             nextVertex = m_resumePoint.nextVertex;
-            step.SetLastBandEnd(m_resumePoint.lastBandEnd);
+            step.lastBandRow = m_resumePoint.lastBandRow;
             step.prevKind = m_resumePoint.prevKind;
             step.rowCrossingWork = m_resumePoint.rowCrossingWork;
             step.sweepCrossingWork = m_resumePoint.sweepCrossingWork;
@@ -237,7 +232,7 @@ void KvPolygonRenderBase::SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPo
         if constexpr (rowBands) {
             if (!saved && KvFloorRow(y) >= m_saveRow) {
                 saved = true;
-                SaveSweep({y, nextVertex, step.lastBandEnd, step.prevKind, step.rowCrossingWork,
+                SaveSweep({y, nextVertex, step.lastBandRow, step.prevKind, step.rowCrossingWork,
                            step.sweepCrossingWork});
             }
         }

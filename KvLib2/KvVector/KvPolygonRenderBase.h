@@ -100,7 +100,7 @@ protected:
     struct SweepPoint {
         float y = 0.0f;
         DWORD nextVertex = 0;
-        float lastBandEnd = 0.0f;
+        LONG lastBandRow = 0;
         LONG prevKind = KV_BAND_WHOLE;
         uint64_t rowCrossingWork = 0;
         uint64_t sweepCrossingWork = 0;
