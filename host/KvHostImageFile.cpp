@@ -432,7 +432,8 @@ struct TempOutput {
     bool anonymous = false;
     std::string writePath;  // what the writer opens: the /proc name or the file's own
 
-    bool Create(const std::string& folder, const char* suffix, SignalCleanup& cleanup)
+    // Only a file without a name: false where the file system has none to give.
+    bool CreateAnonymous(const std::string& folder)
     {
         fd = g_namedOnly ? -1 : open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -442,7 +443,15 @@ struct TempOutput {
                 return true;
             }
             close(fd);
+            fd = -1;
         }
+        return false;
+    }
+
+    bool Create(const std::string& folder, const char* suffix, SignalCleanup& cleanup)
+    {
+        if (CreateAnonymous(folder))
+            return true;
         std::string tmpl = folder + "/.lumvero-XXXXXX" + suffix;
         if (tmpl.size() >= sizeof g_namedTemp) {
             errno = ENAMETOOLONG;
@@ -665,28 +674,77 @@ KvImageMetadata FitMetadata(const KvImageFormat& format, const KvHostImage& imag
 
 }  // namespace
 
+namespace {
+
+// Where OUTPUT goes and what it replaces, worked out before its temporary file is made.
+struct OutputPlace {
+    const KvImageFormat* format = nullptr;
+    std::string target, folder;
+    const char* suffix = "";
+    bool replacing = false;
+    struct stat old {};
+    mode_t mode = 0;
+
+    bool Find(const std::string& path, std::string& error)
+    {
+        format = FormatOf(path, error);
+        if (!format || !ResolveOutput(path, target, error))
+            return false;
+        folder = FolderOf(target);
+        // The system's writer knows the type by the name; the temporary file carries it too.
+        suffix = format->extensions[0];
+        // A file that is replaced keeps its permissions and, where the user may set it, its owner.
+        replacing = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+        mode = KvUserFileMode(target);
+        return true;
+    }
+};
+
+// Once the pixels are in the temporary file (`ok`; else `why` says what failed, when anything
+// does): the replaced file's owner and permissions, the data on disk, then the target's name.
+// On failure the temporary file goes and `error` says why.
+bool CommitTemp(const std::string& path, const OutputPlace& place, TempOutput& temp, SignalCleanup& cleanup,
+                bool ok, std::string why, std::string& error)
+{
+    // Owner first: a change of owner clears the set-id bits that the mode then restores.
+    if (ok && place.replacing && (place.old.st_uid != geteuid() || place.old.st_gid != getegid()))
+        (void)!fchown(temp.fd, place.old.st_uid, place.old.st_gid);
+    if (ok && fchmod(temp.fd, place.mode) != 0) {
+        why = strerror(errno);
+        ok = false;
+    }
+    // The data must be on disk before the name points at it.
+    if (ok && fsync(temp.fd) != 0) {
+        why = strerror(errno);
+        ok = false;
+    }
+    if (ok && !temp.Commit(place.target, place.suffix, cleanup)) {
+        why = strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        temp.Discard(cleanup);
+        error = path + ": cannot write" + (why.empty() ? std::string() : ": " + why);
+        return false;
+    }
+    SyncFolder(place.folder);
+    return true;
+}
+
+}  // namespace
+
 bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error,
                       const KvImageMetadata* metadata, std::vector<std::string>* notes)
 {
-    const KvImageFormat* format = FormatOf(path, error);
-    if (!format)
+    OutputPlace place;
+    if (!place.Find(path, error))
         return false;
-    std::string target;
-    if (!ResolveOutput(path, target, error))
-        return false;
-    const std::string folder = FolderOf(target);
-    // The system's writer knows the type by the name; the temporary file carries it too.
-    const char* suffix = format->extensions[0];
-
-    // A file that is replaced keeps its permissions and, where the user may set it, its owner.
-    struct stat old;
-    const bool replacing = stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const mode_t mode = KvUserFileMode(target);
+    const KvImageFormat* format = place.format;
 
     SignalCleanup cleanup;
     TempOutput temp;
-    if (!temp.Create(folder, suffix, cleanup)) {
-        error = path + ": cannot create a file in " + folder + ": " + strerror(errno);
+    if (!temp.Create(place.folder, place.suffix, cleanup)) {
+        error = path + ": cannot create a file in " + place.folder + ": " + strerror(errno);
         return false;
     }
 
@@ -711,28 +769,8 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
         ok = false;
         why = "out of memory";
     }
-    // Owner first: a change of owner clears the set-id bits that the mode then restores.
-    if (ok && replacing && (old.st_uid != geteuid() || old.st_gid != getegid()))
-        (void)!fchown(temp.fd, old.st_uid, old.st_gid);
-    if (ok && fchmod(temp.fd, mode) != 0) {
-        why = strerror(errno);
-        ok = false;
-    }
-    // The data must be on disk before the name points at it.
-    if (ok && fsync(temp.fd) != 0) {
-        why = strerror(errno);
-        ok = false;
-    }
-    if (ok && !temp.Commit(target, suffix, cleanup)) {
-        why = strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        temp.Discard(cleanup);
-        error = path + ": cannot write" + (why.empty() ? std::string() : ": " + why);
+    if (!CommitTemp(path, place, temp, cleanup, ok, why, error))
         return false;
-    }
-    SyncFolder(folder);
     if (notes)
         for (const std::string& note : told)
             notes->push_back(path + ": " + note);

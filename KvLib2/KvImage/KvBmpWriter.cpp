@@ -24,6 +24,12 @@ namespace {
 // Writes of a megabyte: a 4000 x 3000 picture takes a few dozen instead of thousands.
 constexpr size_t kFileBuffer = 1 << 20;
 
+void PutU16(std::vector<BYTE>& b, WORD v)
+{
+    b.push_back((BYTE)v);
+    b.push_back((BYTE)(v >> 8));
+}
+
 bool PutU16(FILE* f, WORD v)
 {
     BYTE b[2] = {(BYTE)v, (BYTE)(v >> 8)};
@@ -35,6 +41,12 @@ bool PutU16(FILE* f, WORD v)
 constexpr DWORD kV5HeaderBytes = 124;
 constexpr DWORD kProfileEmbedded = 0x4D424544;
 constexpr DWORD kIntentImages = 4;
+
+void PutU32(std::vector<BYTE>& b, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back((BYTE)(v >> (8 * i)));
+}
 
 bool PutU32(FILE* f, DWORD v)
 {
@@ -89,6 +101,51 @@ bool KvWriteBmpImage(KvImageFileWriter& w, const char* path)
     return ok;
 }
 
+KvBmpRowsHeader KvBmpRowsHeaderOf(LONG width, LONG height, int bitCount, const KvImageMetadata* metadata)
+{
+    KvBmpRowsHeader head;
+    head.rowBytes = KvDIBBuffer::RowBytesOf(width, bitCount);
+    const DWORD rows = (DWORD)height;
+    head.imageBytes = (uint64_t)head.rowBytes * rows;
+    // A profile needs the version 5 header, which says where it lies: after the pixels.
+    const std::vector<uint8_t>* profile = metadata && !metadata->icc.empty() ? &metadata->icc : nullptr;
+    const DWORD headerBytes = profile ? kV5HeaderBytes : sizeof(BITMAPINFOHEADER);
+    const uint64_t profileBytes = profile ? profile->size() : 0;
+    BITMAPINFOHEADER h{};
+    h.biSize = headerBytes;
+    h.biWidth = width;
+    h.biHeight = (LONG)rows;  // the file is always bottom-up
+    h.biPlanes = 1;
+    h.biBitCount = (WORD)bitCount;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = (DWORD)head.imageBytes;
+    if (metadata) {
+        h.biXPelsPerMeter = (LONG)std::min<uint32_t>(metadata->resolution.XPerMetre(), 0x7FFFFFFF);
+        h.biYPelsPerMeter = (LONG)std::min<uint32_t>(metadata->resolution.YPerMetre(), 0x7FFFFFFF);
+    }
+    std::vector<BYTE>& b = head.bytes;
+    PutU16(b, 0x4D42);
+    PutU32(b, (DWORD)(headerBytes + 14 + head.imageBytes + profileBytes));
+    PutU32(b, 0);
+    PutU32(b, 14 + headerBytes);
+    const BYTE* fields = reinterpret_cast<const BYTE*>(&h);
+    b.insert(b.end(), fields, fields + sizeof h);
+    if (profile) {
+        // No masks (BI_RGB), the embedded profile's tag, no end points nor gamma, the intent
+        // for pictures, then the profile's place (from the header's start) and size.
+        for (int i = 0; i < 4; ++i)
+            PutU32(b, 0);
+        PutU32(b, kProfileEmbedded);
+        for (int i = 0; i < 12; ++i)
+            PutU32(b, 0);
+        PutU32(b, kIntentImages);
+        PutU32(b, (DWORD)(headerBytes + head.imageBytes));
+        PutU32(b, (DWORD)profileBytes);
+        PutU32(b, 0);
+    }
+    return head;
+}
+
 namespace {
 
 bool SaveBmpRows(KvImageFileWriter& w, const char* path)
@@ -97,38 +154,13 @@ bool SaveBmpRows(KvImageFileWriter& w, const char* path)
     FILE* f = std::fopen(KvToNativePath(path).c_str(), "wb");
     if (!f)
         return false;
-    const DWORD rowBytes = KvDIBBuffer::RowBytesOf(w.GetWidth(), w.GetBitCount());
     const DWORD rows = (DWORD)w.GetHeight();
-    const uint64_t imageBytes = (uint64_t)rowBytes * rows;
-    // A profile needs the version 5 header, which says where it lies: after the pixels.
+    const KvBmpRowsHeader head = KvBmpRowsHeaderOf(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetMetadata());
+    const DWORD rowBytes = head.rowBytes;
+    const uint64_t imageBytes = head.imageBytes;
     const std::vector<uint8_t>* profile = w.GetMetadata() && !w.GetMetadata()->icc.empty() ? &w.GetMetadata()->icc : nullptr;
-    const DWORD headerBytes = profile ? kV5HeaderBytes : sizeof(BITMAPINFOHEADER);
-    const uint64_t profileBytes = profile ? profile->size() : 0;
-    BITMAPINFOHEADER h{};
-    h.biSize = headerBytes;
-    h.biWidth = w.GetWidth();
-    h.biHeight = (LONG)rows;  // the file is always bottom-up
-    h.biPlanes = 1;
-    h.biBitCount = (WORD)w.GetBitCount();
-    h.biCompression = BI_RGB;
-    h.biSizeImage = (DWORD)imageBytes;
-    if (w.GetMetadata()) {
-        h.biXPelsPerMeter = (LONG)std::min<uint32_t>(w.GetMetadata()->resolution.XPerMetre(), 0x7FFFFFFF);
-        h.biYPelsPerMeter = (LONG)std::min<uint32_t>(w.GetMetadata()->resolution.YPerMetre(), 0x7FFFFFFF);
-    }
-    bool ok = PutU16(f, 0x4D42) && PutU32(f, (DWORD)(headerBytes + 14 + imageBytes + profileBytes)) &&
-              PutU32(f, 0) && PutU32(f, 14 + headerBytes) && std::fwrite(&h, 1, sizeof h, f) == sizeof h;
-    if (profile) {
-        // No masks (BI_RGB), the embedded profile's tag, no end points nor gamma, the intent
-        // for pictures, then the profile's place (from the header's start) and size.
-        for (int i = 0; ok && i < 4; ++i)
-            ok = PutU32(f, 0);
-        ok = ok && PutU32(f, kProfileEmbedded);
-        for (int i = 0; ok && i < 12; ++i)
-            ok = PutU32(f, 0);
-        ok = ok && PutU32(f, kIntentImages) && PutU32(f, (DWORD)(headerBytes + imageBytes)) &&
-             PutU32(f, (DWORD)profileBytes) && PutU32(f, 0);
-    }
+    const DWORD headerBytes = (DWORD)head.bytes.size() - 14;
+    bool ok = std::fwrite(head.bytes.data(), 1, head.bytes.size(), f) == head.bytes.size();
     if (ok && w.GetRowsFromAnyThread() && !progress && rows > 1) {
         // Bands of rows filled on the workers, each written at its own place in the file by the
         // thread that filled it, while its rows are still in that processor's cache.

@@ -104,6 +104,15 @@ bool KvReadJpegImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* ima
                          const KvImageReadLimits& limits, KvImageReadStatus& status, KvImageMetadata* metadata);
 // Writers of a KvImageFileWriter's image (`write`), from its DIB or rows and its settings.
 bool KvWriteBmpImage(KvImageFileWriter& writer, const char* path);
+// What comes before the pixels in the BMP file KvWriteBmpImage writes from rows of `bitCount`
+// bits (24 or 32): the file and bitmap headers, whose size is where the pixels begin. The rows
+// follow bottom-up, `rowBytes` each, then the profile of `metadata` when it has one.
+struct KvBmpRowsHeader {
+    std::vector<BYTE> bytes;
+    DWORD rowBytes = 0;
+    uint64_t imageBytes = 0;
+};
+KvBmpRowsHeader KvBmpRowsHeaderOf(LONG width, LONG height, int bitCount, const struct KvImageMetadata* metadata);
 bool KvWritePngImage(KvImageFileWriter& writer, const char* path);
 bool KvWriteJpegImage(KvImageFileWriter& writer, const char* path);
 // Whole-file decoders for the file library's image file (`loadPacked`).
