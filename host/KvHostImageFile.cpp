@@ -4,10 +4,12 @@
 #include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
+#include "KvUtil2/KvCpu.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
 #include <fcntl.h>
+#include <immintrin.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -136,12 +139,46 @@ bool FromImage(KvImage2& picture, KvHostImage& image, std::string& error)
     return true;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KV_HOST_WIDE_ROWS 1
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// Three planes red first to blue first, five pixels a 16-byte step, where the processor has
+// AVX2 (and so the byte shuffle): each step reads and writes a byte past its five pixels, which
+// the next step writes again, so steps stop six pixels short of the row's end. Returns the pixels
+// done.
+int32 KvHostSwapRedBlueAvx2(const uint8_t* s, BYTE* d, int32 count)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int32 x = 0;
+    for (; x + 6 <= count; x += 5)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x)), order));
+    return x;
+}
+#pragma GCC pop_options
+#endif
+
+using SwapRowEntry = int32 (*)(const uint8_t* s, BYTE* d, int32 count);
+#if KV_HOST_WIDE_ROWS
+constexpr KvCpuWideSteps<SwapRowEntry> kSwapRowSteps{nullptr, &KvHostSwapRedBlueAvx2};
+#else
+constexpr KvCpuWideSteps<SwapRowEntry> kSwapRowSteps{nullptr};
+#endif
+
 // Fills a row of the system's writer from the planes: blue first, 32 bits with transparency
 // (kept by PNG), else 24; the writer's padding stays as it is (zero).
 void ToDibRow(const KvHostImage& image, int32 y, bool keepAlpha, BYTE* d)
 {
     const uint8_t* s = image.Row(y);
     const int32 planes = image.planes;
+    int32 x = 0;
+    if (planes == 3) {
+        if (const SwapRowEntry wide = kSwapRowSteps.Chosen())
+            x = wide(s, d, image.width);
+        s += 3 * x;
+        d += 3 * x;
+    }
     if (keepAlpha) {
         for (int32 x = 0; x < image.width; ++x, s += planes, d += 4) {
             d[0] = s[2];
@@ -151,7 +188,7 @@ void ToDibRow(const KvHostImage& image, int32 y, bool keepAlpha, BYTE* d)
         }
         return;
     }
-    for (int32 x = 0; x < image.width; ++x, s += planes, d += 3) {
+    for (; x < image.width; ++x, s += planes, d += 3) {
         d[0] = s[2];
         d[1] = s[1];
         d[2] = s[0];

@@ -1,5 +1,6 @@
 #include "host/KvHostImageFile.h"
 #include "KvHostTestFiles.h"
+#include "KvUtil2/KvCpu.h"
 
 #include <gtest/gtest.h>
 
@@ -103,20 +104,29 @@ TEST(KvHostImageFile, LosslessFormatsRoundTripExactly)
         const char* name;
         int32 w, h, planes;
     };
+    // Rows of six pixels and more take the processor's wide steps, which stop short of the end.
     const Case cases[] = {
-        {"rgb.png", 7, 3, 3}, {"rgba.PNG", 5, 9, 4}, {"rgb.bmp", 3, 5, 3}, {"wide.bmp", 301, 1, 3},
+        {"rgb.png", 7, 3, 3},  {"rgba.PNG", 5, 9, 4}, {"rgb.bmp", 3, 5, 3},    {"wide.bmp", 301, 1, 3},
+        {"six.bmp", 6, 2, 3}, {"eleven.png", 11, 2, 3}, {"rgba.bmp", 13, 3, 4},
     };
-    for (const Case& c : cases) {
-        KvHostImage image = Pattern(c.w, c.h, c.planes);
-        std::string path = Dir() + "/" + c.name;
-        std::string error;
-        ASSERT_TRUE(KvWriteHostImage(path, image, error)) << error;
-        KvHostImage back;
-        ASSERT_TRUE(KvReadHostImage(path, back, error)) << error;
-        EXPECT_EQ(back.width, c.w) << c.name;
-        EXPECT_EQ(back.height, c.h) << c.name;
-        EXPECT_EQ(back.planes, c.planes) << c.name;
-        EXPECT_EQ(back.pixels, image.pixels) << c.name;
+    for (KvCpuWide level : kCpuWideLevels) {
+        KvCpuWideScope scope(level);
+        for (const Case& c : cases) {
+            KvHostImage image = Pattern(c.w, c.h, c.planes);
+            std::string path = Dir() + "/" + c.name;
+            std::string error;
+            ASSERT_TRUE(KvWriteHostImage(path, image, error)) << error;
+            KvHostImage back;
+            ASSERT_TRUE(KvReadHostImage(path, back, error)) << error;
+            EXPECT_EQ(back.width, c.w) << c.name;
+            EXPECT_EQ(back.height, c.h) << c.name;
+            // A BMP keeps no transparency: its three planes are the image's colours.
+            const int32 planes = c.planes == 4 && KvHostImageExtension(path) == ".bmp" ? 3 : c.planes;
+            ASSERT_EQ(back.planes, planes) << c.name;
+            for (size_t i = 0; i < back.pixels.size(); ++i)
+                ASSERT_EQ(back.pixels[i], image.pixels[i / planes * c.planes + i % planes])
+                    << c.name << " at level " << level << ", byte " << i;
+        }
     }
 }
 
