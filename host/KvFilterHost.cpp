@@ -254,6 +254,8 @@ bool KvFilterHost::CommitOutput()
     const size_t columnBytes = (size_t)kBlockSide * planes * (size_t)(r.bottom - r.top);
     const long grain = std::max<long>(1, (long)(kShareBytes / std::max<size_t>(1, columnBytes)));
     std::atomic<bool> kept{true};
+    if (m_watcher)
+        m_watcher->RowsChanging(r.top, r.bottom);
     KvForEachBand(firstColumn, lastColumn + 1, grain, [&](long c0, long c1) {
         const int32 left = std::max<int32>(r.left, (int32)(c0 << kBlockShift));
         const int32 right = std::min<int32>(r.right, (int32)(c1 << kBlockShift));
@@ -301,6 +303,8 @@ bool KvFilterHost::CommitOutput()
             }
         }
     });
+    if (m_watcher)
+        m_watcher->RowsChanged(r.top, r.bottom);
     return kept;
 }
 

@@ -75,6 +75,19 @@ struct KvHostRequest {
     Fixed inputRate, maskRate;
 };
 
+// Told, on the thread that calls the filter, of the image's rows the host is about to change
+// and of those it has changed, so that the rows can be read elsewhere while the filter runs.
+class KvHostRowWatcher {
+public:
+    // Rows [top, bottom) are about to be written: no one may read them until RowsChanged.
+    virtual void RowsChanging(int32 top, int32 bottom) = 0;
+    // Rows [top, bottom) hold the filter's output, until the next RowsChanging of any of them.
+    virtual void RowsChanged(int32 top, int32 bottom) = 0;
+
+protected:
+    ~KvHostRowWatcher() = default;
+};
+
 class KvFilterHost {
 public:
     // The image is filtered in place: what the filter writes lands in it. The selection, when
@@ -93,6 +106,7 @@ public:
     void SetProgressSink(std::function<void(int32, int32)> sink) { m_progressSink = std::move(sink); }
     // Chooses a colour (red, green, blue in/out); false when the user declines.
     void SetColourPicker(std::function<bool(int16*)> picker) { m_picker = std::move(picker); }
+    void SetRowWatcher(KvHostRowWatcher* watcher) { m_watcher = watcher; }
 
     KvHostFaults& Faults() { return m_faults; }
     FilterRecord& Record() { return m_record; }
@@ -157,6 +171,7 @@ private:
     const std::atomic<bool>* m_stop = nullptr;
     std::function<void(int32, int32)> m_progressSink;
     std::function<bool(int16*)> m_picker;
+    KvHostRowWatcher* m_watcher = nullptr;
     KvHostFaults m_faults;
 
     Buffer m_in, m_out, m_maskBuffer;

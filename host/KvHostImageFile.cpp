@@ -5,6 +5,7 @@
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvUtil2/KvWorkers.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
@@ -21,7 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -812,4 +817,235 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
         for (const std::string& note : told)
             notes->push_back(path + ": " + note);
     return true;
+}
+
+namespace {
+
+// Rows converted and written at once: about a megabyte of a wide picture.
+constexpr int32 kEarlyRowsAWrite = 32;
+
+// Writes all of `bytes` at `at`; 0, or the reason it could not.
+int WriteAt(int fd, const BYTE* bytes, size_t size, off_t at)
+{
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = pwrite(fd, bytes + done, size - done, at + (off_t)done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 && errno ? errno : EIO;
+        done += (size_t)n;
+    }
+    return 0;
+}
+
+}  // namespace
+
+struct KvHostEarlyOutput::State {
+    const KvHostImage* image = nullptr;
+    std::string path;
+    OutputPlace place;
+    TempOutput temp;
+    KvImageMetadata meta;
+    std::vector<std::string> told;
+    KvBmpRowsHeader head;
+    bool keepAlpha = false;
+
+    std::mutex lock;
+    std::condition_variable wake;  // rows to write, or the end
+    std::condition_variable idle;  // the rows in hand are written
+    std::deque<std::pair<int32, int32>> queue;
+    int32 busyTop = 0, busyBottom = 0;  // the rows the writing thread has in hand
+    bool stopping = false;
+    int failure = 0;               // the reason of the first write that failed
+    std::vector<uint8_t> written;  // 1 for each row of the image the file holds as it is now
+    std::thread thread;
+
+    // Rows [top, bottom) of the image into their place in the file (which is bottom-up): 0, or
+    // the reason they could not be written.
+    int WriteRows(int32 top, int32 bottom, std::vector<BYTE>& chunk) const
+    {
+        const int32 rows = image->height, n = bottom - top;
+        const size_t bytes = (size_t)n * head.rowBytes;
+        if (chunk.size() < bytes)
+            chunk.resize(bytes, 0);  // the rows' padding stays zero
+        for (int32 i = 0; i < n; ++i)
+            ToDibRow(*image, bottom - 1 - i, keepAlpha, chunk.data() + (size_t)i * head.rowBytes);
+        const off_t at = (off_t)head.bytes.size() + (off_t)(rows - bottom) * head.rowBytes;
+        return WriteAt(temp.fd, chunk.data(), bytes, at);
+    }
+
+    void Loop()
+    {
+        std::vector<BYTE> chunk;
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            wake.wait(hold, [&] { return !queue.empty() || stopping; });
+            if (stopping)
+                return;  // what is left is written on all the workers at once
+            const auto [top, bottom] = queue.front();
+            queue.pop_front();
+            const int32 end = std::min(bottom, top + kEarlyRowsAWrite);
+            if (end < bottom)
+                queue.emplace_front(end, bottom);
+            if (failure)
+                continue;
+            busyTop = top;
+            busyBottom = end;
+            hold.unlock();
+            int error;
+            try {
+                error = WriteRows(top, end, chunk);
+            } catch (const std::bad_alloc&) {
+                error = ENOMEM;
+            }
+            hold.lock();
+            busyTop = busyBottom = 0;
+            if (error)
+                failure = error;
+            else
+                std::fill(written.begin() + top, written.begin() + end, (uint8_t)1);
+            idle.notify_all();
+        }
+    }
+
+    void Stop()
+    {
+        if (!thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+};
+
+KvHostEarlyOutput::KvHostEarlyOutput() = default;
+
+KvHostEarlyOutput::~KvHostEarlyOutput()
+{
+    // The file without a name goes with its descriptor.
+    if (m)
+        m->Stop();
+}
+
+bool KvHostEarlyOutput::Begin(const std::string& path, const KvHostImage& image, const KvImageMetadata* metadata)
+{
+    if (m || KvWorkerCount() <= 1 || image.height <= 0)
+        return false;
+    std::string error;
+    auto s = std::make_unique<State>();
+    if (!s->place.Find(path, error) || s->place.format->type != KvImageFileType::Bmp ||
+        !s->temp.CreateAnonymous(s->place.folder))
+        return false;  // the whole file is written after the run, which says what fails
+    try {
+        s->image = &image;
+        s->path = path;
+        s->meta = FitMetadata(*s->place.format, image, metadata, s->told);
+        s->keepAlpha = image.planes == 4 && (s->place.format->holds & kKvHoldsAlpha);
+        s->head = KvBmpRowsHeaderOf(image.width, image.height, s->keepAlpha ? 32 : 24, &s->meta);
+        s->written.assign((size_t)image.height, 0);
+        if (WriteAt(s->temp.fd, s->head.bytes.data(), s->head.bytes.size(), 0) != 0)
+            return false;
+        State* state = s.get();
+        s->thread = std::thread([state] { state->Loop(); });
+    } catch (const std::exception&) {
+        return false;  // std::system_error when no thread can be had, or no memory
+    }
+    m = std::move(s);
+    return true;
+}
+
+void KvHostEarlyOutput::RowsChanging(int32 top, int32 bottom)
+{
+    if (!m)
+        return;
+    top = std::max<int32>(top, 0);
+    bottom = std::min<int32>(bottom, m->image->height);
+    if (top >= bottom)
+        return;
+    std::unique_lock<std::mutex> hold(m->lock);
+    m->idle.wait(hold, [&] { return m->busyBottom <= top || m->busyTop >= bottom; });
+    std::deque<std::pair<int32, int32>> kept;
+    for (const auto& [a, b] : m->queue) {
+        if (a < top)
+            kept.emplace_back(a, std::min(b, top));
+        if (b > bottom)
+            kept.emplace_back(std::max(a, bottom), b);
+    }
+    m->queue.swap(kept);
+    std::fill(m->written.begin() + top, m->written.begin() + bottom, (uint8_t)0);
+}
+
+void KvHostEarlyOutput::RowsChanged(int32 top, int32 bottom)
+{
+    if (!m)
+        return;
+    top = std::max<int32>(top, 0);
+    bottom = std::min<int32>(bottom, m->image->height);
+    if (top >= bottom)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(m->lock);
+        m->queue.emplace_back(top, bottom);
+    }
+    m->wake.notify_one();
+}
+
+void KvHostEarlyOutput::WaitForWritesForTesting()
+{
+    if (!m)
+        return;
+    std::unique_lock<std::mutex> hold(m->lock);
+    m->idle.wait(hold, [&] { return (m->queue.empty() && m->busyBottom == 0) || m->failure; });
+}
+
+bool KvHostEarlyOutput::Finish(std::string& error, std::vector<std::string>* notes)
+{
+    if (!m) {
+        error = "the output was not begun";
+        return false;
+    }
+    State& s = *m;
+    s.Stop();
+    // The rows no band brought, or that changed after theirs was written, in pieces on the
+    // workers.
+    std::atomic<int> failure{s.failure};
+    try {
+        std::vector<std::pair<int32, int32>> pieces;
+        for (int32 y = 0; y < s.image->height && !failure;) {
+            if (s.written[(size_t)y]) {
+                ++y;
+                continue;
+            }
+            const int32 top = y;
+            while (y < s.image->height && y - top < kEarlyRowsAWrite && !s.written[(size_t)y])
+                ++y;
+            pieces.emplace_back(top, y);
+        }
+        KvForEachPiece((long)pieces.size(), [&](long i) {
+            if (failure)
+                return;
+            std::vector<BYTE> chunk;
+            if (const int e = s.WriteRows(pieces[(size_t)i].first, pieces[(size_t)i].second, chunk)) {
+                int none = 0;
+                failure.compare_exchange_strong(none, e);
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        int none = 0;
+        failure.compare_exchange_strong(none, ENOMEM);
+    }
+    if (!failure && !s.meta.icc.empty())
+        failure = WriteAt(s.temp.fd, s.meta.icc.data(), s.meta.icc.size(),
+                          (off_t)s.head.bytes.size() + (off_t)s.head.imageBytes);
+    const int why = failure;
+    SignalCleanup cleanup;
+    const bool ok = CommitTemp(s.path, s.place, s.temp, cleanup, why == 0, why ? strerror(why) : "", error);
+    if (ok && notes)
+        for (const std::string& note : s.told)
+            notes->push_back(s.path + ": " + note);
+    m.reset();
+    return ok;
 }

@@ -5,6 +5,7 @@
 #include "host/KvFilterHost.h"
 #include "KvImage/KvImageMetadata.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,37 @@ bool KvReadHostMask(const std::string& path, KvHostMask& mask, std::string& erro
 // SOURCE_DATE_EPOCH's when that is set.
 bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::string& error,
                       const KvImageMetadata* metadata = nullptr, std::vector<std::string>* notes = nullptr);
+
+// OUTPUT written while the filter runs, for a BMP drawn on several threads: the file's header
+// first, then each band of rows as soon as the host has laid the filter's output into it, on a
+// thread of its own beside the drawing (a KvFilterHost tells it through its row watcher). Finish
+// writes the rows no band brought, and those changed after theirs was written, then gives the
+// file its name as KvWriteHostImage would: the same bytes, whole or not at all.
+class KvHostEarlyOutput final : public KvHostRowWatcher {
+public:
+    KvHostEarlyOutput();
+    // A file not finished is left out: nothing of it remains.
+    ~KvHostEarlyOutput();
+    KvHostEarlyOutput(const KvHostEarlyOutput&) = delete;
+    KvHostEarlyOutput& operator=(const KvHostEarlyOutput&) = delete;
+
+    // False, with nothing begun, unless OUTPUT is a BMP, more than one worker draws and the
+    // folder's file system gives files without a name; KvWriteHostImage then writes the file
+    // after the run, and says what fails. The image must live, its size unchanged, until Finish.
+    bool Begin(const std::string& path, const KvHostImage& image, const KvImageMetadata* metadata);
+    // As KvWriteHostImage, once the filter has ended.
+    bool Finish(std::string& error, std::vector<std::string>* notes = nullptr);
+
+    void RowsChanging(int32 top, int32 bottom) override;
+    void RowsChanged(int32 top, int32 bottom) override;
+
+    // For tests: returns once the rows told of so far are in the file (or a write failed).
+    void WaitForWritesForTesting();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // For tests: the temporary output always has a name, as on file systems without O_TMPFILE.
 void KvHostUseNamedTempFilesForTesting(bool named);

@@ -531,6 +531,10 @@ int KvHostProgramMain(int argc, char** argv)
     if (o.selection || haveMask)
         filterCase += 1;  // the matching "with selection" case follows each "no selection" case
 
+    // A BMP drawn on several threads is written band by band while the filter draws.
+    KvHostEarlyOutput early;
+    const bool writingEarly = early.Begin(o.output, image, &metadata);
+
     int16 result;
     {
         // The host's bookkeeping (the original pixels of the blocks the filter changed among it)
@@ -538,6 +542,8 @@ int KvHostProgramMain(int argc, char** argv)
         KvFilterHost host(image, haveMask ? &mask : nullptr, &area);
         host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
         host.SetCancelAfter(o.cancelAfter);
+        if (writingEarly)
+            host.SetRowWatcher(&early);
         KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
         if (o.progress)
             host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
@@ -573,7 +579,7 @@ int KvHostProgramMain(int argc, char** argv)
         fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());
 
     std::vector<std::string> writeNotes;
-    if (!KvWriteHostImage(o.output, image, error, &metadata, &writeNotes))
+    if (writingEarly ? !early.Finish(error, &writeNotes) : !KvWriteHostImage(o.output, image, error, &metadata, &writeNotes))
         return Fail(error);
     for (const std::string& note : writeNotes)
         fprintf(stderr, "lumvero: %s\n", note.c_str());

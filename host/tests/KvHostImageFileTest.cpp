@@ -1,11 +1,13 @@
 #include "host/KvHostImageFile.h"
 #include "KvHostTestFiles.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvUtil2/KvWorkers.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +130,133 @@ TEST(KvHostImageFile, LosslessFormatsRoundTripExactly)
                     << c.name << " at level " << level << ", byte " << i;
         }
     }
+}
+
+namespace {
+
+// Whether the folder's file system gives files without a name, which writing while the filter
+// runs needs.
+bool GivesFilesWithoutNames(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+// Rows told of as the filter host tells them, while the writing thread may have others in hand:
+// the file has the bytes of the whole image written after the run.
+TEST(KvHostEarlyOutput, RowsWrittenWhileTheFilterRunsGiveTheFileWrittenAfterIt)
+{
+    if (KvWorkerCount() <= 1 || !GivesFilesWithoutNames(Dir()))
+        GTEST_SKIP() << "one worker, or no files without a name: the output is written after the run";
+    struct Step {
+        int32 top, bottom;
+    };
+    struct Case {
+        const char* name;
+        int32 w, h, planes;
+        bool metadata;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"bands in order", 37, 300, 3, false, {{0, 128}, {128, 256}, {256, 300}}},
+        {"bands changed again after they were written", 61, 300, 3, false,
+         {{100, 200}, {0, 50}, {150, 260}, {0, 10}, {40, 300}, {120, 130}}},
+        {"a selection: most rows never change", 20, 200, 3, false, {{40, 60}}},
+        {"four planes, a profile and a resolution", 17, 90, 4, true, {{0, 45}, {45, 90}, {10, 20}}},
+        {"one row", 9, 1, 3, false, {{0, 1}}},
+    };
+    for (const Case& c : cases) {
+        KvHostImage image = Pattern(c.w, c.h, c.planes);
+        KvImageMetadata meta;
+        if (c.metadata) {
+            meta.icc.assign(300, 7);
+            meta.resolution.unit = KvImageResolution::Unit::Metre;
+            meta.resolution.x = meta.resolution.y = 2835;
+        }
+        const std::string early = Dir() + "/early.bmp", after = Dir() + "/after.bmp";
+        std::string error;
+        std::vector<std::string> earlyNotes, afterNotes;
+        {
+            KvHostEarlyOutput output;
+            ASSERT_TRUE(output.Begin(early, image, &meta)) << c.name;
+            for (size_t k = 0; k < c.steps.size(); ++k) {
+                const Step& step = c.steps[k];
+                output.RowsChanging(step.top, step.bottom);
+                for (int32 y = step.top; y < step.bottom; ++y)
+                    for (size_t i = 0; i < image.RowBytes(); ++i)
+                        image.Row(y)[i] = (uint8_t)(image.Row(y)[i] * 7 + k + 1);
+                output.RowsChanged(step.top, step.bottom);
+                // The rows of every step but the last are in the file before the next changes
+                // them; the last step's may not be when the file is finished.
+                if (k + 1 < c.steps.size())
+                    output.WaitForWritesForTesting();
+            }
+            ASSERT_TRUE(output.Finish(error, &earlyNotes)) << c.name << ": " << error;
+        }
+        ASSERT_TRUE(KvWriteHostImage(after, image, error, &meta, &afterNotes)) << error;
+        EXPECT_EQ(Slurp(early), Slurp(after)) << c.name;
+        EXPECT_EQ(earlyNotes.size(), afterNotes.size()) << c.name;
+    }
+}
+
+// Only a BMP is written while the filter runs, and only into a file without a name; a file
+// begun and not finished leaves nothing, and one whose writes fail says why.
+TEST(KvHostEarlyOutput, OtherOutputsWaitAndAnUnfinishedOrFailedFileLeavesTheTargetAsItWas)
+{
+    if (KvWorkerCount() <= 1 || !GivesFilesWithoutNames(Dir()))
+        GTEST_SKIP() << "one worker, or no files without a name: the output is written after the run";
+    KvHostImage image = Pattern(50, 400, 3);
+    {
+        KvHostEarlyOutput output;
+        EXPECT_FALSE(output.Begin(Dir() + "/later.png", image, nullptr));
+        KvHostUseNamedTempFilesForTesting(true);
+        EXPECT_FALSE(output.Begin(Dir() + "/later.bmp", image, nullptr));
+        KvHostUseNamedTempFilesForTesting(false);
+    }
+    const std::string folder = Dir() + "/unfinished";
+    mkdir(folder.c_str(), 0755);
+    const std::string path = folder + "/out.bmp";
+    std::ofstream(path) << "old";
+    {
+        KvHostEarlyOutput output;
+        ASSERT_TRUE(output.Begin(path, image, nullptr));
+        output.RowsChanging(0, 400);
+        output.RowsChanged(0, 400);
+    }
+    EXPECT_EQ(Slurp(path), "old");
+    size_t files = 0;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+        files += e.path().filename() != "out.bmp";
+    EXPECT_EQ(files, 0u) << "an unfinished file left something in the folder";
+
+    // Room for the header and a third of the rows: the writes past it fail with EFBIG, whichever
+    // thread meets them.
+    void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    rlimit limit = was;
+    limit.rlim_cur = 54 + 150 * 133;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::string error;
+    bool finished;
+    {
+        KvHostEarlyOutput output;
+        const bool begun = output.Begin(path, image, nullptr);
+        output.RowsChanging(0, 200);
+        output.RowsChanged(0, 200);
+        finished = begun && output.Finish(error);
+        EXPECT_TRUE(begun);
+    }
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, old);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(error, path + ": cannot write: " + strerror(EFBIG));
+    EXPECT_EQ(Slurp(path), "old");
 }
 
 TEST(KvHostImageFile, JpegKeepsTheSizeAndRoughlyTheColours)
