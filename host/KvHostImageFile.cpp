@@ -876,6 +876,9 @@ struct KvHostEarlyOutput::State {
 
     void Loop()
     {
+        // The file's room taken first, while the filter starts: the writes then only copy.
+        // Where the file system cannot, the writes take it as they go, and say what fails.
+        (void)!fallocate(temp.fd, 0, 0, (off_t)head.bytes.size() + (off_t)head.imageBytes + (off_t)meta.icc.size());
         std::vector<BYTE> chunk;
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
