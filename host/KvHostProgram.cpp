@@ -18,12 +18,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <malloc.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <fstream>
 #include <unistd.h>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -463,6 +467,38 @@ int KvHostProgramMain(int argc, char** argv)
     if (!KvCheckHostOutput(o.output, inputs, error))
         return Fail(error);
 
+    // The mask is read first: the planes its reader decodes into are gone before the image's are
+    // made, so the two pictures are never held at once. With several workers both are read on a
+    // thread of their own beside the look's set-up and the plug-in's loading; what fails is told
+    // after those, in the order the checks have without it.
+    struct Pictures {
+        KvHostMask mask;
+        bool haveMask = false, maskRead = true, imageRead = false;
+        std::string maskError, imageError;
+        KvHostImage image;
+        KvImageMetadata metadata;  // carried to OUTPUT where its type can hold it
+        std::exception_ptr thrown;
+    } pictures;
+    pictures.haveMask = !o.mask.empty();
+    const auto readPictures = [&pictures, &o] {
+        try {
+            pictures.maskRead = !pictures.haveMask || KvReadHostMask(o.mask, pictures.mask, pictures.maskError);
+            pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata);
+        } catch (...) {
+            pictures.thrown = std::current_exception();  // thrown again where they are needed
+        }
+    };
+    // Every return below waits for the pictures first.
+    struct Reader {
+        std::thread thread;
+        void Wait()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+        ~Reader() { Wait(); }
+    } reader;
+
     // Held from before the plug-in starts until after it has ended: the run reads the look this
     // process stored, whatever runs beside it store meanwhile. Every return below but the
     // successful or cancelled run's puts the settings back as they were.
@@ -477,6 +513,21 @@ int KvHostProgramMain(int argc, char** argv)
     } else {
         unsetenv("KV_UI_DISPLAY");
     }
+    // Under a cap on the process's memory the plug-in is loaded before the pictures take theirs,
+    // as with one worker: a picture that does not fit is then told as out of memory, not as a
+    // plug-in that cannot be loaded.
+    const auto uncapped = [](int resource) {
+        rlimit limit{};
+        return getrlimit(resource, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+    };
+    if (KvWorkerCount() > 1 && uncapped(RLIMIT_AS) && uncapped(RLIMIT_DATA)) {
+        try {
+            reader.thread = std::thread(readPictures);
+        } catch (const std::system_error&) {
+            // Without a thread they are read where they are needed.
+        }
+    }
+    const bool picturesAsked = reader.thread.joinable();
     // A face filed as a family of its own is chosen by its family's name and its style name
     // ("--font Zainer --style 'Initials 45 mm'", "--font Inter --style Light"), as fontconfig
     // lists it.
@@ -497,18 +548,21 @@ int KvHostProgramMain(int argc, char** argv)
     if (!plugin.Load(o.plugin, error))
         return Fail(error);
 
-    // The mask is read first: the planes its reader decodes into are gone before the image's are
-    // made, so the two pictures are never held at once. Its failure is told in the order the
-    // checks had before (the input's own failure and the selection first).
-    KvHostMask mask;
-    const bool haveMask = !o.mask.empty();
-    std::string maskError;
-    const bool maskRead = !haveMask || KvReadHostMask(o.mask, mask, maskError);
-
-    KvHostImage image;
-    KvImageMetadata metadata;  // carried to OUTPUT where its type can hold it
-    if (!KvReadHostImage(o.input, image, error, &metadata))
-        return Fail(error);
+    reader.Wait();
+    if (!picturesAsked)
+        readPictures();
+    if (pictures.thrown)
+        std::rethrow_exception(pictures.thrown);
+    // The mask's failure is told in the order the checks had before (the input's own failure
+    // and the selection first).
+    KvHostMask& mask = pictures.mask;
+    const bool haveMask = pictures.haveMask;
+    const std::string& maskError = pictures.maskError;
+    const bool maskRead = pictures.maskRead;
+    KvHostImage& image = pictures.image;
+    KvImageMetadata& metadata = pictures.metadata;
+    if (!pictures.imageRead)
+        return Fail(pictures.imageError);
     for (const std::string& note : metadata.notes)
         fprintf(stderr, "lumvero: %s\n", note.c_str());
 
