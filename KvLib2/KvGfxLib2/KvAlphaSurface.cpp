@@ -1,11 +1,13 @@
 #include "KvGfxLib2/KvAlphaSurface.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxSpans/plane/KvGfxPlaneConvert.h"
 #include "KvGfxSpans/core/KvGfxSpanCpu.h"
+#include "KvUtil2/KvWorkers.h"
 
 namespace {
 
@@ -72,8 +74,18 @@ void KvAlphaSurface::FlushPendingFill()
     if (!clipped.Intersect(m_rect))
         return;
     KvGfxSurfaceLock lock(static_cast<IKvAlphaSurface*>(this), clipped, KvGfxAccess::ReadWrite);
-    if (lock.Get())
-        FillMaskRect(lock.Get(), &clipped, (BYTE)m_pendingValue);
+    KvGfxSurfaceDib* dib = lock.Get();
+    if (!dib)
+        return;
+    // Each row is filled on its own: a large area goes to the workers in bands of rows of 64 KiB
+    // at least. A fresh plane's pages are first touched here, and the system's clearing of them,
+    // not the fill, is what takes the time.
+    const BYTE value = (BYTE)m_pendingValue;
+    const long grain = std::max<long>(16, (1L << 16) / std::max<LONG>(1, clipped.Width()));
+    KvForEachBand(clipped.top, clipped.bottom, grain, [&](long top, long bottom) {
+        const KvRect band(clipped.left, (LONG)top, clipped.right, (LONG)bottom);
+        FillMaskRect(dib, &band, value);
+    });
 }
 
 void KvAlphaSurface::FillRect(const KvRect& rect, BYTE value)
