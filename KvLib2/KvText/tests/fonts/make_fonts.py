@@ -38,6 +38,12 @@ weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.t
             (200, 0)-(300, 700)), "Kv Weights Black" (style Italic, (0, 0)-(500, 300)) and
             "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)); printable ASCII, advancing 500,
             1000 units per em, code page 1252.
+typo-10.ttf, typo-12.ttf
+            one family as fontconfig lists it from the typographic names (16 and 17), "Kv Typo" in
+            "10 Regular" and "12 Medium", whose faces' first family names (1) are others: "Kv Typo
+            10" (style Regular, the rectangle (50, -100)-(450, 700), weight 400) and "KvTypo12"
+            (style Regular, (200, 0)-(300, 700), weight 500); printable ASCII, advancing 500, 1000
+            units per em, code page 1252.
 pictures.ttf
             a font of colour pictures with no outlines (family "Kv Pictures"): printable ASCII map
             to one glyph, a 16 x 16 red square as a PNG in the CBDT table, at 16 pixels an em.
@@ -249,7 +255,7 @@ def make_bounds():
 open("bounds.ttf", "wb").write(make_bounds())
 
 
-def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None):
+def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None, typographic=None, weight=400):
     # .notdef, the space without outline and one rectangle every character of the ranges maps to
     first, last = 0x20, max(r[1] for r in ranges)
     glyph = glyph_rect(*rect)
@@ -263,11 +269,13 @@ def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=N
     maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 3, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
     hmtx = struct.pack(">Hh", advance, x0) + struct.pack(">Hh", advance // 2, 0) + struct.pack(">Hh", advance, x0)
     ids = [1 if c == 0x20 else 2 if any(a <= c <= b for a, b in ranges) else 0 for c in range(first, last + 1)]
-    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, advance, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, advance, weight, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
     os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", code_pages, 0)
     post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
     names = [(1, family), (2, style), (4, full or family + " " + style)]
+    if typographic:
+        names += [(16, typographic[0]), (17, typographic[1])]
     return {"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf, "OS/2": os2,
             "post": post, "name": name_table(names), "cmap": cmap_ids(first, last, ids)}
 
@@ -293,6 +301,15 @@ open("weights-black-italic.ttf", "wb").write(font(rect_face(
     "Kv Weights Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Italic", "Kv Weights Black Italic")))
 open("weights-wide.ttf", "wb").write(font(rect_face(
     "Kv Weights Wide", [(0x21, 0x7E)], (0, 0, 500, 700), 500, 1 << 0, "Regular", "Kv Weights Wide")))
+
+
+# One family as fontconfig lists it (the typographic family and style names), whose faces' own
+# first names are others: a size beside the family, and the family's name run together.
+open("typo-10.ttf", "wb").write(font(rect_face(
+    "Kv Typo 10", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, typographic=("Kv Typo", "10 Regular"))))
+open("typo-12.ttf", "wb").write(font(rect_face(
+    "KvTypo12", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, typographic=("Kv Typo", "12 Medium"),
+    weight=500)))
 
 
 # A font of colour pictures with no outlines, as emoji fonts are: its one glyph a PNG in CBDT.
