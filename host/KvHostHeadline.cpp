@@ -78,16 +78,16 @@ namespace {
 // The face fontconfig lists under the family and style, as the font list files it: the family
 // it is in there, with its own style name where fontconfig lists the style for it, else the style
 // as asked (which the family then has no face of), and no style for none asked. Empty where
-// fontconfig lists no such face or the list holds none from its file (a variable font's named
-// instance among them), and where `exact` asks for the style itself and the face does not list it.
+// fontconfig lists no such face or the list holds none from its file, and where `exact` asks for
+// the style itself and the face does not list it.
 KvHostFace ListedFace(IKvTextFontMan* man, const std::string& family, const std::string& style, bool exact)
 {
     auto* list = dynamic_cast<KvTextFontMan*>(man);
     const std::optional<KvFontconfigFace> face = KvFontconfigFaceOf(family.c_str(), style.c_str());
-    if (!list || !face || face->instance != 0 || (exact && !face->styleListed))
+    if (!list || !face || (exact && !face->styleListed))
         return {};
     std::string filed;
-    const KvInterfacePtr<IKvTextFont> font = list->FindFontOfFile(face->file, face->face, filed);
+    const KvInterfacePtr<IKvTextFont> font = list->FindFontOfFile(face->file, face->face | face->instance << 16, filed);
     if (!font || filed.empty())
         return {};
     if (style.empty())

@@ -160,9 +160,13 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
             KvInterfacePtr<IKvTextFont> font(CreateFont(file.c_str(), &option, true));
             if (font && Add(font) == -1)
                 ++count;
-            // A collection's other faces are fonts of their own, filed by their own names.
+            // A collection's other faces, and a variable font's named instances, are fonts of
+            // their own, filed by their own names.
             const LONG faces = m_drawText->GetFontFileFaceCount(file.c_str());
-            for (LONG face = 1; face < faces; ++face) {
+            for (LONG slot = 1; slot < faces; ++slot) {
+                const LONG face = m_drawText->GetFontFileFaceIndex(file.c_str(), slot);
+                if (face <= 0)
+                    continue;
                 option = 2;
                 KvInterfacePtr<IKvTextFont> other(KvTextFont::CreateFromFile(m_drawText, file.c_str(), &option, true, face));
                 if (other && Add(other) == -1)

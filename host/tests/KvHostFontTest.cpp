@@ -303,6 +303,31 @@ TEST_F(KvHostFont, AFamilyListedByItsTypographicNamesDrawsTheFaceListedSo)
     EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
 }
 
+// A variable font's named instances are faces of their own, filed as a static font of the weight
+// would be ("Kv Vary Light" in Regular, "Kv Vary" in Bold) and drawn in their own outlines; an
+// instance gives way to a face of its own of the same style.
+TEST_F(KvHostFont, AVariableFontsNamedInstancesAreEachDrawn)
+{
+    const std::string dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    Install((dir + "vary.ttf").c_str(), ".local/share/fonts", "vary.ttf");
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Vary\"", "Kv Vary", "regular.png"},
+                 {"--font \"Kv Vary\" --style Light", "Kv Vary Light", "light.png"},
+                 {"--font \"Kv Vary Light\"", "Kv Vary Light", "light-own.png"},
+                 {"--font \"Kv Vary\" --style Bold", "Kv Vary", "bold.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("light.png")).pixels == Read(Path("light-own.png")).pixels);
+    // The rectangles are 200, 300 and 480 units wide.
+    EXPECT_LT(ChangedPixels(Read(Path("light.png"))), ChangedPixels(Read(Path("regular.png"))));
+    EXPECT_LT(ChangedPixels(Read(Path("regular.png"))), ChangedPixels(Read(Path("bold.png"))));
+
+    Install((dir + "vary-bold.ttf").c_str(), ".local/share/fonts", "vary-bold.ttf");
+    DrawEach({{"--font \"Kv Vary\" --style Bold", "Kv Vary", "bold-own.png"}}, in);
+    EXPECT_TRUE(Read(Path("bold.png")).pixels != Read(Path("bold-own.png")).pixels);
+}
+
 // A family installed with faces of pictures only (colour bitmaps, as emoji fonts are) has nothing
 // to draw: the run says so, where a family that is not there is "not installed".
 TEST_F(KvHostFont, AFontOfPicturesOnlyIsToldApartFromOneNotInstalled)
