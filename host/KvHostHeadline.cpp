@@ -4,6 +4,7 @@
 #include "KvText/KvTextFontChoice.h"
 #include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontMan.h"
+#include "KvUtil2/KvFontconfig.h"
 #include "platform/win32/KvWinCodePage.h"
 
 #include <cstring>
@@ -72,9 +73,33 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
     return fonts.Find(family, style, headline);
 }
 
+namespace {
+
+// The face fontconfig lists under the family and style, as the font list files it: the family
+// it is in there, with its own style name where fontconfig lists the style for it, else the style
+// as asked (which the family then has no face of), and no style for none asked. Empty where
+// fontconfig lists no such face or the list holds none from its file, and where `exact` asks for
+// the style itself and the face does not list it.
+KvHostFace ListedFace(IKvTextFontMan* man, const std::string& family, const std::string& style, bool exact)
+{
+    auto* list = dynamic_cast<KvTextFontMan*>(man);
+    const std::optional<KvFontconfigFace> face = KvFontconfigFaceOf(family.c_str(), style.c_str());
+    if (!list || !face || (exact && !face->styleListed))
+        return {};
+    std::string filed;
+    const KvInterfacePtr<IKvTextFont> font = list->FindFontOfFile(face->file, face->face | face->instance << 16, filed);
+    if (!font || filed.empty())
+        return {};
+    if (style.empty())
+        return {filed, std::string()};
+    return {filed, face->styleListed ? std::string(font->GetStyleName()) : style};
+}
+
+}  // namespace
+
 KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
 {
-    if (family.empty() || style.empty())
+    if (family.empty())
         return {};
     HostFontList fonts;
     if (!fonts.Man())
@@ -89,11 +114,19 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
             return std::string();
         return std::string(named->GetName());
     };
+    // A family the list files under other names (the face's first family name in its name
+    // table: "TeXGyreHeros" for fontconfig's "TeX Gyre Heros", "LM Roman 12" for "Latin Modern
+    // Roman" in its "12 Regular") is the face fontconfig lists under the name.
+    if (own(family).empty())
+        if (KvHostFace face = ListedFace(fonts.Man(), family, style, false); !face.family.empty())
+            return face;
+    if (style.empty())
+        return {};
     const LONG word = KvTextFont::StyleWordOf(KvString(style.c_str()), 0);
     if (word == 0) {
         const std::string face = own(family + " " + style);
         if (face.empty())
-            return {};
+            return ListedFace(fonts.Man(), family, style, true);
         // The style is the face's own style name ("Initials45mm"), or was a part of its family's
         // name ("Fira Code Retina" in its Regular).
         const KvTextFontChoice regular = KvChooseTextFont(fonts.Man(), face.c_str(), 4);
@@ -118,7 +151,8 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
     for (const KvHostFace& tried : {KvHostFace{family + " " + style, "Regular"}, KvHostFace{family + " " + weight, slant}})
         if (std::string face = own(tried.family); !face.empty())
             return {face, tried.style};
-    return {};
+    // A style the face's name table calls otherwise (KacstQurn's "Medium" is its "Regular").
+    return ListedFace(fonts.Man(), family, style, true);
 }
 
 std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style)

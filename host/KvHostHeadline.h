@@ -31,6 +31,11 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 // - a weight the family has no face of, where the face's own family name holds the weight, as
 //   fonts of many weights name their faces: "Inter Light" in its "Regular" for "Inter" and
 //   "Light", "Inter Black" in its "Italic" for "Inter" and "Black Italic".
+// - a face of a family the list files under other names, the face's own first family name
+//   ("TeXGyreHeros" for "TeX Gyre Heros", "LM Roman 12" in its "Regular" for "Latin Modern
+//   Roman" and "12 Regular"), and a style the face's name table calls otherwise ("Regular" for
+//   KacstQurn's "Medium"): the face fontconfig lists under the family and style. With no style
+//   asked, the family only: the one of fontconfig's face for the name.
 // Empty where there is no such family, or the family has a face of the style itself.
 struct KvHostFace {
     std::string family, style;

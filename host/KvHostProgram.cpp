@@ -528,13 +528,15 @@ int KvHostProgramMain(int argc, char** argv)
         }
     }
     const bool picturesAsked = reader.thread.joinable();
-    // A face filed as a family of its own is chosen by its family's name and its style name
-    // ("--font Zainer --style 'Initials 45 mm'", "--font Inter --style Light"), as fontconfig
-    // lists it.
-    if (o.look.font && o.look.style)
-        if (KvHostFace face = KvHostFaceFamily(*o.look.font, *o.look.style); !face.family.empty()) {
+    // A face filed as a family of its own, or under another name, is chosen by its family's
+    // name and its style name ("--font Zainer --style 'Initials 45 mm'", "--font Inter --style
+    // Light", "--font 'TeX Gyre Heros'"), as fontconfig lists it.
+    if (o.look.font)
+        if (KvHostFace face = KvHostFaceFamily(*o.look.font, o.look.style ? *o.look.style : std::string());
+            !face.family.empty()) {
             o.look.font = face.family;
-            o.look.style = face.style;
+            if (o.look.style)
+                o.look.style = face.style;
         }
     KvHostSettings settings;
     if (!settings.Apply(o.look, error))

@@ -400,6 +400,11 @@ LONG KvDraw::GetFontFileFaceCount(const char* path)
     return m_engine ? m_engine->FontFileFaceCount(path) : 0;
 }
 
+LONG KvDraw::GetFontFileFaceIndex(const char* path, LONG slot)
+{
+    return m_engine ? m_engine->FontFileFaceIndex(path, slot) : -1;
+}
+
 SHORT KvDraw::AddFontFromMemory(SHORT format, const void* data, LONG size, SHORT* keep)
 {
     return m_engine ? m_engine->AddFontFromMemory(format, data, size, keep) : -1;

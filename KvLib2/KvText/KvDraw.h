@@ -100,6 +100,7 @@ public:
     void GetGlyphOutline(SHORT glyph, KvInterfacePtr<IKvPolygon>& target) override;
     void SetCacheMode(BYTE flag) override;
     LONG GetFontFileFaceCount(const char* path) override;
+    LONG GetFontFileFaceIndex(const char* path, LONG slot) override;
     SHORT AddFontFileFace(const SHORT& value, const char* path, LONG face, const SHORT& option) override;
     LONG ReadFontFileFaceName(const SHORT& format, const char* path, LONG face, char* buffer512) override;
     LONG GetFontFileFaceNameString(const char* path, LONG face, char* buffer512, LONG nameId) override;

@@ -98,8 +98,12 @@ public:
     virtual void SetCacheMode(BYTE flag) = 0;
     // The faces of a font file: a collection (.ttc, .otc) holds several fonts, each read as a
     // font of its own by its face index; face 0 is what AddFont, ReadFontFileName and
-    // GetFontFileNameString read. The count is 1 for a file of one font, 0 for one that is no font.
+    // GetFontFileNameString read. The count is 1 for a file of one font, 0 for one that is no font,
+    // and counts a variable font's named instances too, each a font of its own.
     virtual LONG GetFontFileFaceCount(const char* path) = 0;
+    // The face index of the file's face at a place of that count (a named instance's is the
+    // instance above 16 bits and its face below, as FreeType takes it); -1 past them.
+    virtual LONG GetFontFileFaceIndex(const char* path, LONG slot) = 0;
     virtual SHORT AddFontFileFace(const SHORT& value, const char* path, LONG face, const SHORT& option) = 0;
     virtual LONG ReadFontFileFaceName(const SHORT& format, const char* path, LONG face, char* buffer512) = 0;
     virtual LONG GetFontFileFaceNameString(const char* path, LONG face, char* buffer512, LONG nameId) = 0;

@@ -92,9 +92,13 @@ public:
     // A name-table string of a face (big-endian UTF-16, as stored); 1 found, 0 not.
     int FontFileGetNameString(const char* path, int platform, int encoding, int language, int nameId,
                               char* buffer, int size, LONG face = 0);
-    // The faces of a font file that the engine reads names of: a collection's fonts (at most
-    // kCollectionFaceLimit), 1 for any other font file, 0 for a file that is no font.
+    // The faces of a font file that the engine reads names of: a collection's fonts, 1 for any
+    // other font file, 0 for a file that is no font, and after them the named instances of a
+    // variable font ("Light", "Bold Italic") other than its default (at most kCollectionFaceLimit
+    // in all).
     LONG FontFileFaceCount(const char* path);
+    // The face index (as FontFileGetName takes it) of the file's face in that order, -1 past them.
+    LONG FontFileFaceIndex(const char* path, LONG slot);
     // A collection's faces past this many are not read: the largest real collections hold a few
     // dozen fonts, while a file of a few hundred kilobytes may claim thousands of faces.
     static constexpr LONG kCollectionFaceLimit = 256;
@@ -229,6 +233,8 @@ private:
 
     // What the engine read of one face of a font file.
     struct FaceNames {
+        LONG index = 0;    // the face as FreeType opens it: a variable font's named instance above
+                           // 16 bits, the face of a collection below
         std::string kind;  // FreeType's format name; empty when the face is no font it reads
         bool scalable = false, ok = false;
         std::string name;                   // the name string
@@ -239,11 +245,16 @@ private:
         // keep (cp with touch -r), and its inode and change time, which no other bytes can.
         long long size = 0, modified = 0, inode = 0, changed = 0;
         // Its faces in order: one for a font file that is no collection, none for a file that
-        // FreeType does not open.
+        // FreeType does not open; then the named instances of its variable fonts.
         std::vector<FaceNames> faces;
         const FaceNames* Face(LONG face) const
         {
-            return face >= 0 && (size_t)face < faces.size() ? &faces[(size_t)face] : nullptr;
+            if (face >= 0 && (size_t)face < faces.size() && faces[(size_t)face].index == face)
+                return &faces[(size_t)face];
+            for (const FaceNames& n : faces)
+                if (n.index == face)
+                    return &n;
+            return nullptr;
         }
     };
     const NameEntry* Names(const char* path);

@@ -6,12 +6,15 @@
 #include FT_SFNT_NAMES_H
 #include FT_TYPE1_TABLES_H
 #include FT_FONT_FORMATS_H
+#include FT_MULTIPLE_MASTERS_H
 
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string_view>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "KvUtil2/KvCacheText.h"
@@ -86,10 +89,70 @@ int NameRecord(FT_Face face, int platform, int encoding, int language, int nameI
 // The name-table records the font reads of every TrueType file (family, style, full name).
 const int kCachedNameIds[] = {1, 2, 4};
 
-// The first line of the name cache. Version 4 keeps every face of a collection.
-const char kNameCacheVersion[] = "lumvero font-names 4\n";
+// The first line of the name cache. Version 4 keeps every face of a collection, version 5 each
+// face's index and a variable font's named instances.
+const char kNameCacheVersion[] = "lumvero font-names 5\n";
 
 long long Nanoseconds(const struct timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; }
+
+// The named instances of a variable font's face (1 up, as FreeType numbers them) but the one at
+// the font's default coordinates, which is the face itself.
+std::vector<LONG> NamedInstances(FT_Library lib, FT_Face face)
+{
+    std::vector<LONG> out;
+    FT_MM_Var* mm = nullptr;
+    if (!FT_HAS_MULTIPLE_MASTERS(face) || (face->style_flags >> 16) == 0 || FT_Get_MM_Var(face, &mm) != 0 || !mm)
+        return out;
+    for (FT_UInt i = 0; i < mm->num_namedstyles; ++i) {
+        bool atDefault = true;
+        for (FT_UInt a = 0; a < mm->num_axis && atDefault; ++a)
+            atDefault = mm->namedstyle[i].coords[a] == mm->axis[a].def;
+        if (!atDefault)
+            out.push_back((LONG)i + 1);
+    }
+    FT_Done_MM_Var(lib, mm);
+    return out;
+}
+
+// A name record as the name table stores it (big-endian UTF-16) of 8-bit text.
+std::string StoredRecord(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        out.push_back('\0');
+        out.push_back((char)c);
+    }
+    return out;
+}
+
+// A named instance's names as the face of a static font of its weight has them: the weight or
+// width beside the family ("Inter Light", "Inter Semi Bold") in Regular or Italic, and the bold
+// weight itself a style ("Inter" in "Bold Italic").
+void NameInstance(FT_Face instance, std::string& name, std::map<int, std::string>& records)
+{
+    const std::string family = Field(instance->family_name);
+    const std::string subfamily = Field(instance->style_name);
+    std::string weight = subfamily, slant;
+    for (const char* word : {"Italic", "Oblique"}) {
+        const size_t len = strlen(word);
+        if (weight.size() >= len && strcasecmp(weight.c_str() + weight.size() - len, word) == 0 &&
+            (weight.size() == len || weight[weight.size() - len - 1] == ' ')) {
+            slant = word;
+            weight.resize(weight.size() > len ? weight.size() - len - 1 : 0);
+            break;
+        }
+    }
+    if (strcasecmp(weight.c_str(), "Regular") == 0)
+        weight.clear();
+    const bool bold = strcasecmp(weight.c_str(), "Bold") == 0;
+    if (bold)
+        weight.clear();
+    const std::string style = bold ? (slant.empty() ? "Bold" : "Bold " + slant) : (slant.empty() ? "Regular" : slant);
+    const std::string own = weight.empty() ? family : family + " " + weight;
+    const std::string full = subfamily.empty() ? family : family + " " + subfamily;
+    name = full + "|" + own + "|" + style + "|0";
+    records = {{1, StoredRecord(own)}, {2, StoredRecord(style)}, {4, StoredRecord(full)}};
+}
 
 // Whether the name entry was read of the file as it is now.
 template <class Entry>
@@ -134,8 +197,8 @@ void KvFontEngine::LoadNameCache()
             end = all.size();
         KvTabFields(all.substr(start, end - start), f);
         start = end + 1;
-        // path, size, modified, inode, changed, the count of faces, then for each face: kind,
-        // scalable, name string, the count of records and that many id:record pairs
+        // path, size, modified, inode, changed, the count of faces, then for each face: its
+        // index, kind, scalable, name string, the count of records and that many id:record pairs
         NameEntry e;
         if (f.size() < 6 || !KvUnhexText(f[0], path))
             continue;
@@ -152,14 +215,16 @@ void KvFontEngine::LoadNameCache()
         good = good && number(f[5], faces) && faces <= (size_t)kCollectionFaceLimit;
         for (size_t face = 0; face < faces && good; ++face) {
             FaceNames n;
-            size_t records = 0;
-            good = at + 4 <= f.size() && KvUnhexText(f[at], n.kind) && KvUnhexText(f[at + 2], n.name) &&
-                   number(f[at + 3], records) && records <= f.size() - at - 4;
+            size_t records = 0, index = 0;
+            good = at + 5 <= f.size() && number(f[at], index) && index <= 0x7FFFFFFF &&
+                   KvUnhexText(f[at + 1], n.kind) && KvUnhexText(f[at + 3], n.name) && number(f[at + 4], records) &&
+                   records <= f.size() - at - 5;
             if (!good)
                 break;
-            n.scalable = f[at + 1] == "1";
+            n.index = (LONG)index;
+            n.scalable = f[at + 2] == "1";
             n.ok = !n.kind.empty();
-            at += 4;
+            at += 5;
             for (size_t k = 0; k < records && good; ++k, ++at) {
                 size_t colon = f[at].find(':');
                 good = colon != std::string_view::npos && KvUnhexText(f[at].substr(colon + 1), record);
@@ -193,8 +258,8 @@ bool KvFontEngine::SaveNameCache()
         text += KvHexText(path) + "\t" + std::to_string(e.size) + "\t" + std::to_string(e.modified) + "\t" +
                 std::to_string(e.inode) + "\t" + std::to_string(e.changed) + "\t" + std::to_string(e.faces.size());
         for (const FaceNames& n : e.faces) {
-            text += "\t" + KvHexText(n.kind) + "\t" + (n.scalable ? "1" : "0") + "\t" + KvHexText(n.name) + "\t" +
-                    std::to_string(n.records.size());
+            text += "\t" + std::to_string(n.index) + "\t" + KvHexText(n.kind) + "\t" + (n.scalable ? "1" : "0") +
+                    "\t" + KvHexText(n.name) + "\t" + std::to_string(n.records.size());
             for (const auto& [id, record] : n.records) {
                 text += '\t';
                 text += std::to_string(id);
@@ -252,17 +317,20 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
     e.inode = (long long)st.st_ino;
     e.changed = Nanoseconds(st.st_ctim);
     LONG faces = 1;
+    std::vector<FaceNames> instances;
     for (LONG index = 0; index < faces; ++index) {
         FT_Face face = nullptr;
         if (KvOpenFontFace(m_lib, native, index, &face) != 0) {
             if (index == 0)
                 break;  // no font at all
             e.faces.emplace_back();  // a face that does not open is no font; the others may be
+            e.faces.back().index = index;
             continue;
         }
         if (index == 0)
             faces = (LONG)std::clamp<FT_Long>(face->num_faces, 1, kCollectionFaceLimit);
         FaceNames n;
+        n.index = index;
         const char* kind = FT_Get_Font_Format(face);
         n.kind = kind ? kind : "";
         if (FT_IS_SFNT(face) && !SfntTablesInFile(native, e.size, index))
@@ -276,9 +344,28 @@ const KvFontEngine::NameEntry* KvFontEngine::Names(const char* path)
             if (count > 0)
                 n.records[id] = std::string(record, count - 1);
         }
+        // Each named instance of a variable font is a face of its own, with the face's kind.
+        if (n.ok)
+            for (LONG instance : NamedInstances(m_lib, face)) {
+                FT_Face named = nullptr;
+                if (faces + (LONG)instances.size() >= kCollectionFaceLimit)
+                    break;
+                if (KvOpenFontFace(m_lib, native, (instance << 16) | index, &named) != 0)
+                    continue;
+                FaceNames in;
+                in.index = (instance << 16) | index;
+                in.kind = n.kind;
+                in.scalable = FT_IS_SCALABLE(named);
+                in.ok = true;
+                NameInstance(named, in.name, in.records);
+                FT_Done_Face(named);
+                instances.push_back(std::move(in));
+            }
         FT_Done_Face(face);
         e.faces.push_back(std::move(n));
     }
+    for (FaceNames& in : instances)
+        e.faces.push_back(std::move(in));
     m_namesDirty = true;
     return RememberScanAnswer(path, &(m_names[native] = std::move(e)));
 }
@@ -311,6 +398,12 @@ LONG KvFontEngine::FontFileFaceCount(const char* path)
 {
     const NameEntry* e = Names(path);
     return e ? (LONG)e->faces.size() : 0;
+}
+
+LONG KvFontEngine::FontFileFaceIndex(const char* path, LONG slot)
+{
+    const NameEntry* e = Names(path);
+    return e && slot >= 0 && (size_t)slot < e->faces.size() ? e->faces[(size_t)slot].index : -1;
 }
 
 int KvFontEngine::FontFileGetNameString(const char* path, int platform, int encoding, int language, int nameId,

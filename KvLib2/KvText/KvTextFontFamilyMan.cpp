@@ -67,13 +67,18 @@ SHORT KvTextFontFamilyMan::FindBestMatch(LONG* style, bool exactOnly)
     return bestId;
 }
 
+int KvTextFontFamilyMan::Standing(IKvTextFont* font)
+{
+    return font->GetFormat() == kType1Format ? 0 : (font->GetFaceIndex() >> 16) != 0 ? 1 : 2;
+}
+
 KvInterfacePtr<IKvTextFont> KvTextFontFamilyMan::SameStyleOfOtherKind(IKvTextFont* font)
 {
-    const bool type1 = font->GetFormat() == kType1Format;
+    const int standing = Standing(font);
     KvPosition pos = nullptr;
     for (KvInterfacePtr<IKvUnknown> item(GetFirst(pos)); item; item = KvInterfacePtr<IKvUnknown>(GetNext(pos))) {
         KvInterfacePtr<IKvTextFont> held;
-        if (item->QueryInterface(IID_IKvTextFont, &held) && held && (held->GetFormat() == kType1Format) != type1 &&
+        if (item->QueryInterface(IID_IKvTextFont, &held) && held && Standing(held.Get()) != standing &&
             strcasecmp(held->GetStyleName(), font->GetStyleName()) == 0)
             return held;
     }
@@ -86,9 +91,11 @@ SHORT KvTextFontFamilyMan::Add(IKvUnknown* object)
     if (!object || !object->QueryInterface(IID_IKvTextFont, &font))
         return -1;
     // One design often comes twice, as Type 1 files and as OpenType ones (the URW fonts): each
-    // style is held once, from the OpenType or TrueType file, which tells its code pages.
+    // style is held once, from the OpenType or TrueType file, which tells its code pages. A
+    // variable font's named instance gives way to a face of its own of the style (Inter's upright
+    // "Italic" instance of the file of both slants to the italic file's own face).
     if (KvInterfacePtr<IKvTextFont> same = SameStyleOfOtherKind(font.Get())) {
-        if (font->GetFormat() == kType1Format)
+        if (Standing(font.Get()) < Standing(same.Get()))
             return same->GetId();
         RemoveById(same->GetId());
     }

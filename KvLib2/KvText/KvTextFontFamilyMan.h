@@ -23,8 +23,11 @@ private:
     static constexpr SHORT kType1Format = 2;
 
     explicit KvTextFontFamilyMan(const char* name);
-    // The font of the family with the font's style name from the other kind of file (Type 1 for
-    // an OpenType or TrueType font, and the other way round); empty when there is none.
+    // How well a font's file stands for its style, where a family has the style from two kinds:
+    // 0 a Type 1 design, 1 a variable font's named instance, 2 a face of its own.
+    static int Standing(IKvTextFont* font);
+    // The font of the family with the font's style name from another kind of file (see
+    // Standing); empty when there is none.
     KvInterfacePtr<IKvTextFont> SameStyleOfOtherKind(IKvTextFont* font);
     KvString m_name;
 };

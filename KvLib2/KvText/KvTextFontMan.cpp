@@ -160,9 +160,13 @@ LONG KvTextFontMan::ScanFolder(const char* folder, int depth, FolderSet& seen)
             KvInterfacePtr<IKvTextFont> font(CreateFont(file.c_str(), &option, true));
             if (font && Add(font) == -1)
                 ++count;
-            // A collection's other faces are fonts of their own, filed by their own names.
+            // A collection's other faces, and a variable font's named instances, are fonts of
+            // their own, filed by their own names.
             const LONG faces = m_drawText->GetFontFileFaceCount(file.c_str());
-            for (LONG face = 1; face < faces; ++face) {
+            for (LONG slot = 1; slot < faces; ++slot) {
+                const LONG face = m_drawText->GetFontFileFaceIndex(file.c_str(), slot);
+                if (face <= 0)
+                    continue;
                 option = 2;
                 KvInterfacePtr<IKvTextFont> other(KvTextFont::CreateFromFile(m_drawText, file.c_str(), &option, true, face));
                 if (other && Add(other) == -1)
@@ -461,21 +465,26 @@ IKvUnknown* KvTextFontMan::FindFamily(const char* name)
 
 namespace {
 
-// True when one of the family's fonts was read from the file's face.
-bool FamilyHoldsFile(IKvTextFontFamilyMan* family, const std::string& file, long face)
+// The family's font read from the file's face, null when none of its fonts was.
+KvInterfacePtr<IKvTextFont> FamilyFontOfFile(IKvTextFontFamilyMan* family, const std::string& file, long face)
 {
     KvInterfacePtr<IKvDrawObjectMan> fonts;
     if (file.empty() || !family->QueryInterface(IID_IKvDrawObjectMan, &fonts) || !fonts)
-        return false;
+        return {};
     KvPosition pos = nullptr;
     for (KvInterfacePtr<IKvUnknown> item(fonts->GetFirst(pos)); item;
          item = KvInterfacePtr<IKvUnknown>(pos ? fonts->GetNext(pos) : nullptr)) {
         KvInterfacePtr<IKvTextFont> font;
         if (item->QueryInterface(IID_IKvTextFont, &font) && font && font->GetFaceIndex() == face &&
             KvOpenablePath(font->GetFileName()) == file)
-            return true;
+            return font;
     }
-    return false;
+    return {};
+}
+
+bool FamilyHoldsFile(IKvTextFontFamilyMan* family, const std::string& file, long face)
+{
+    return FamilyFontOfFile(family, file, face).Get() != nullptr;
 }
 
 }  // namespace
@@ -516,6 +525,21 @@ IKvUnknown* KvTextFontMan::FindFallbackFamily(const char* name)
     if (first)
         first->AddRef();
     return first;
+}
+
+KvInterfacePtr<IKvTextFont> KvTextFontMan::FindFontOfFile(const std::string& file, long face, std::string& family)
+{
+    for (KvPosition pos = m_objects.GetHeadPosition(); pos;) {
+        IKvUnknown* value = m_objects.GetNext(pos);
+        KvInterfacePtr<IKvTextFontFamilyMan> held;
+        if (!value->QueryInterface(IID_IKvTextFontFamilyMan, &held) || !held)
+            continue;
+        if (KvInterfacePtr<IKvTextFont> font = FamilyFontOfFile(held, file, face)) {
+            family = held->GetName();
+            return font;
+        }
+    }
+    return {};
 }
 
 void KvTextFontMan::TraceFamilies()

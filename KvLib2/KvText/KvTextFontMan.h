@@ -62,6 +62,10 @@ public:
     // holding fontconfig's match for the name, else the first family by name; null without
     // families. The caller owns one reference.
     IKvUnknown* FindFallbackFamily(const char* name);
+    // The font of the list read from a file's face (the file as fontconfig names it; a variable
+    // font's named instance above 16 bits of the face), and the name of the family it is filed
+    // under; null when no font of the list was read from it.
+    KvInterfacePtr<IKvTextFont> FindFontOfFile(const std::string& file, long face, std::string& family);
 
 private:
     explicit KvTextFontMan(IKvDrawText* drawText);

@@ -143,13 +143,15 @@ private:
 // A pattern for the name (none: the defaults alone), and the characters when given, after the
 // configuration's and the default substitutions.
 FcPattern* SubstitutedPattern(const FontconfigApi& fc, FcConfig* config, const char* name,
-                              const FcCharSet* characters = nullptr)
+                              const FcCharSet* characters = nullptr, const char* style = nullptr)
 {
     FcPattern* p = fc.patternCreate();
     if (!p)
         return nullptr;
     if (name)
         fc.patternAddString(p, FC_FAMILY, (const FcChar8*)name);
+    if (style && *style)
+        fc.patternAddString(p, FC_STYLE, (const FcChar8*)style);
     if (characters)
         fc.patternAddCharSet(p, FC_CHARSET, characters);
     fc.configSubstitute(config, p, FcMatchPattern);
@@ -607,4 +609,62 @@ std::vector<std::string> KvFontconfigFamiliesWith(const char* name, const std::v
     }
     fc->charSetDestroy(wanted);
     return families;
+}
+
+namespace {
+
+// True when one of the font's values of the object (its family or style names) is the name but
+// for case.
+bool Lists(const FontconfigApi& fc, const FcPattern* font, const char* object, const char* name)
+{
+    FcChar8* text = nullptr;
+    for (int i = 0; fc.patternGetString(font, object, i, &text) == FcResultMatch; ++i)
+        if (strcasecmp((const char*)text, name) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const char* style)
+{
+    const FontconfigApi* fc = Fontconfig();
+    if (!family || !*family)
+        return std::nullopt;
+    {
+        Config rules(fc, false);
+        if (!rules.Get() || !FontListReadable(*fc, rules.Get()))
+            return std::nullopt;
+    }
+    Config config(fc, true);
+    if (!config.Get())
+        return std::nullopt;
+    FcPattern* p = SubstitutedPattern(*fc, config.Get(), family, nullptr, style);
+    if (!p)
+        return std::nullopt;
+    std::optional<KvFontconfigFace> best;
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* sorted = fc->fontSort(config.Get(), p, FcFalse, nullptr, &result)) {
+        // In fontconfig's order: the first face of the family is its choice for the style, and a
+        // later one may list the style itself.
+        for (int i = 0; i < sorted->nfont; ++i) {
+            const FcPattern* font = sorted->fonts[i];
+            FcChar8* file = nullptr;
+            if (!Lists(*fc, font, FC_FAMILY, family) ||
+                fc->patternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            const bool styleListed = style && *style && Lists(*fc, font, FC_STYLE, style);
+            if (best && !styleListed)
+                continue;
+            int index = 0;
+            fc->patternGetInteger(font, FC_INDEX, 0, &index);
+            best = KvFontconfigFace{(const char*)file, (long)(index & 0xFFFF), (long)((unsigned)index >> 16),
+                                    styleListed};
+            if (styleListed || !style || !*style)
+                break;
+        }
+        fc->fontSetDestroy(sorted);
+    }
+    fc->patternDestroy(p);
+    return best;
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,21 @@ struct KvFontconfigMatch {
     bool outline = true;  // false for a face of pictures only (colour bitmaps), with no outlines
 };
 std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name);
+
+// The installed face that fontconfig lists under a family name (one of the face's family names,
+// the case not counted, as fc-list shows them: "TeX Gyre Heros", "Latin Modern Roman"), whatever
+// family name the face's own name table gives it first: the face of the style (one of its style
+// names, "12 Regular") where the family has one, else fontconfig's choice among the family's
+// faces for the style, or for none when the style is empty. Nothing when fontconfig lists no face
+// under the name (a name it only substitutes another family for has none), without fontconfig
+// and while its list is not to be read.
+struct KvFontconfigFace {
+    std::string file;
+    long face = 0;             // the face within a collection
+    long instance = 0;         // a variable font's named instance (1 up), 0 for the font itself
+    bool styleListed = false;  // the face lists the style asked for
+};
+std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const char* style);
 
 // The installed families whose fonts have every one of the characters (Unicode code points),
 // each once, those fontconfig likes best for the name first; empty without fontconfig, and while

@@ -273,6 +273,61 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
         << o.output;
 }
 
+// A family as fontconfig lists it, by its typographic names, whose faces' first family names are
+// others (TeX Gyre's "TeXGyreHeros", Latin Modern's "LM Roman 12" in "12 Regular", KacstQurn's
+// "Medium" that its name table calls "Regular"): the face fontconfig lists under the family and
+// style is drawn, with no note, and not a stand-in for a family "not installed".
+TEST_F(KvHostFont, AFamilyListedByItsTypographicNamesDrawsTheFaceListedSo)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"typo-10.ttf", "typo-12.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Typo 10\"", "Kv Typo 10", "own-10.png"},
+                 {"--font \"Kv Typo\"", "Kv Typo 10", "typo.png"},
+                 {"--font \"kv typo\" --style \"10 Regular\"", "Kv Typo 10", "typo-10.png"},
+                 {"--font \"Kv Typo\" --style \"12 Medium\"", "KvTypo12", "typo-12.png"},
+                 {"--font KvTypo12 --style \"12 Medium\"", "KvTypo12", "own-12.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("own-10.png")).pixels == Read(Path("typo.png")).pixels);
+    EXPECT_TRUE(Read(Path("own-10.png")).pixels == Read(Path("typo-10.png")).pixels);
+    EXPECT_TRUE(Read(Path("own-10.png")).pixels != Read(Path("typo-12.png")).pixels);
+    EXPECT_TRUE(Read(Path("typo-12.png")).pixels == Read(Path("own-12.png")).pixels);
+    // A style the family has no face of is the nearest face of the family, and said so.
+    Outcome o = Run("--font \"Kv Typo\" --style Bold --text AB --effect \"Plain Text\" " + in + " " + Path("b.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("has no style \"Bold\"; the nearest, \"Regular\", was used"), std::string::npos)
+        << o.output;
+    EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
+}
+
+// A variable font's named instances are faces of their own, filed as a static font of the weight
+// would be ("Kv Vary Light" in Regular, "Kv Vary" in Bold) and drawn in their own outlines; an
+// instance gives way to a face of its own of the same style.
+TEST_F(KvHostFont, AVariableFontsNamedInstancesAreEachDrawn)
+{
+    const std::string dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    Install((dir + "vary.ttf").c_str(), ".local/share/fonts", "vary.ttf");
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Vary\"", "Kv Vary", "regular.png"},
+                 {"--font \"Kv Vary\" --style Light", "Kv Vary Light", "light.png"},
+                 {"--font \"Kv Vary Light\"", "Kv Vary Light", "light-own.png"},
+                 {"--font \"Kv Vary\" --style Bold", "Kv Vary", "bold.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("light.png")).pixels == Read(Path("light-own.png")).pixels);
+    // The rectangles are 200, 300 and 480 units wide.
+    EXPECT_LT(ChangedPixels(Read(Path("light.png"))), ChangedPixels(Read(Path("regular.png"))));
+    EXPECT_LT(ChangedPixels(Read(Path("regular.png"))), ChangedPixels(Read(Path("bold.png"))));
+
+    Install((dir + "vary-bold.ttf").c_str(), ".local/share/fonts", "vary-bold.ttf");
+    DrawEach({{"--font \"Kv Vary\" --style Bold", "Kv Vary", "bold-own.png"}}, in);
+    EXPECT_TRUE(Read(Path("bold.png")).pixels != Read(Path("bold-own.png")).pixels);
+}
+
 // A family installed with faces of pictures only (colour bitmaps, as emoji fonts are) has nothing
 // to draw: the run says so, where a family that is not there is "not installed".
 TEST_F(KvHostFont, AFontOfPicturesOnlyIsToldApartFromOneNotInstalled)

@@ -490,7 +490,7 @@ TEST(KvTextFontMan, AFontReplacedWithItsSizeAndTimeKeptIsReadAgain)
     std::ofstream(cache, std::ios::binary | std::ios::trunc) << old;
     EXPECT_EQ(familyAfterScan(), "DejaVu Serif");
     const std::string renewed = FileBytes(cache);
-    EXPECT_EQ(renewed.substr(0, renewed.find('\n')), "lumvero font-names 4");
+    EXPECT_EQ(renewed.substr(0, renewed.find('\n')), "lumvero font-names 5");
     EXPECT_EQ(std::count(renewed.begin(), renewed.end(), '\n'), 2);  // the header and the one font
     setenv("KV_FONT_NAME_CACHE", "", 1);
     fs::remove_all(dir);

@@ -38,6 +38,19 @@ weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.t
             (200, 0)-(300, 700)), "Kv Weights Black" (style Italic, (0, 0)-(500, 300)) and
             "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)); printable ASCII, advancing 500,
             1000 units per em, code page 1252.
+typo-10.ttf, typo-12.ttf
+            one family as fontconfig lists it from the typographic names (16 and 17), "Kv Typo" in
+            "10 Regular" and "12 Medium", whose faces' first family names (1) are others: "Kv Typo
+            10" (style Regular, the rectangle (50, -100)-(450, 700), weight 400) and "KvTypo12"
+            (style Regular, (200, 0)-(300, 700), weight 500); printable ASCII, advancing 500, 1000
+            units per em, code page 1252.
+vary.ttf    a variable font (family "Kv Vary"): one weight axis from 100 to 900, its default
+            Regular at 400 and named instances "Light" (300), "Regular" and "Bold" (700);
+            printable ASCII the rectangle (100, 0)-(400, 700) advancing 800, whose right side
+            moves 300 units left at weight 100 and 300 right at 900 (at Light 100 left, at Bold
+            180 right); 1000 units per em, code page 1252.
+vary-bold.ttf
+            a face of its own of "Kv Vary" in Bold: the rectangle (0, 0)-(500, 300), advancing 800.
 pictures.ttf
             a font of colour pictures with no outlines (family "Kv Pictures"): printable ASCII map
             to one glyph, a 16 x 16 red square as a PNG in the CBDT table, at 16 pixels an em.
@@ -249,7 +262,7 @@ def make_bounds():
 open("bounds.ttf", "wb").write(make_bounds())
 
 
-def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None):
+def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None, typographic=None, weight=400):
     # .notdef, the space without outline and one rectangle every character of the ranges maps to
     first, last = 0x20, max(r[1] for r in ranges)
     glyph = glyph_rect(*rect)
@@ -263,11 +276,13 @@ def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=N
     maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 3, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
     hmtx = struct.pack(">Hh", advance, x0) + struct.pack(">Hh", advance // 2, 0) + struct.pack(">Hh", advance, x0)
     ids = [1 if c == 0x20 else 2 if any(a <= c <= b for a, b in ranges) else 0 for c in range(first, last + 1)]
-    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, advance, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, advance, weight, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
     os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", code_pages, 0)
     post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
     names = [(1, family), (2, style), (4, full or family + " " + style)]
+    if typographic:
+        names += [(16, typographic[0]), (17, typographic[1])]
     return {"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf, "OS/2": os2,
             "post": post, "name": name_table(names), "cmap": cmap_ids(first, last, ids)}
 
@@ -293,6 +308,51 @@ open("weights-black-italic.ttf", "wb").write(font(rect_face(
     "Kv Weights Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Italic", "Kv Weights Black Italic")))
 open("weights-wide.ttf", "wb").write(font(rect_face(
     "Kv Weights Wide", [(0x21, 0x7E)], (0, 0, 500, 700), 500, 1 << 0, "Regular", "Kv Weights Wide")))
+
+
+# One family as fontconfig lists it (the typographic family and style names), whose faces' own
+# first names are others: a size beside the family, and the family's name run together.
+open("typo-10.ttf", "wb").write(font(rect_face(
+    "Kv Typo 10", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, typographic=("Kv Typo", "10 Regular"))))
+open("typo-12.ttf", "wb").write(font(rect_face(
+    "KvTypo12", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, typographic=("Kv Typo", "12 Medium"),
+    weight=500)))
+
+
+# A variable font of one weight axis (100 to 900, Regular at 400) and named instances Light (300)
+# and Bold (700): the rectangle's right side moves 300 units left at 100 and right at 900.
+def make_variable():
+    tables = rect_face("Kv Vary", [(0x21, 0x7E)], (100, 0, 400, 700), 800, 1 << 0)
+    instances = [("Light", 300), ("Regular", 400), ("Bold", 700)]
+    names = [(1, "Kv Vary"), (2, "Regular"), (4, "Kv Vary Regular"), (256, "Weight")]
+    names += [(257 + i, name) for i, (name, _) in enumerate(instances)]
+    tables["name"] = name_table(names)
+    fvar = struct.pack(">HHHHHHHH", 1, 0, 16, 2, 1, 20, len(instances), 8)
+    fvar += b"wght" + struct.pack(">iiiHH", 100 << 16, 400 << 16, 900 << 16, 0, 256)
+    for i, (_, weight) in enumerate(instances):
+        fvar += struct.pack(">HHi", 257 + i, 0, weight << 16)
+    tables["fvar"] = fvar
+
+    def tuple_data(peak, dx):
+        # its own point numbers, a count of 0 for all points (the rectangle's four and the four
+        # phantom ones), then the x deltas as words and no y deltas
+        data = b"\0" + struct.pack(">B8h", 0x40 | 7, 0, dx, dx, 0, 0, 0, 0, 0) + struct.pack(">B", 0x80 | 7)
+        return struct.pack(">HHh", len(data), 0x8000 | 0x2000, peak), data
+
+    tuples = [tuple_data(-0x4000, -300), tuple_data(0x4000, 300)]
+    glyph = struct.pack(">HH", len(tuples), 4 + sum(len(h) for h, _ in tuples))
+    glyph += b"".join(h for h, _ in tuples) + b"".join(d for _, d in tuples)
+    glyph += b"\0" * (len(glyph) % 2)
+    start = 20 + 2 * 4  # the header and four short offsets
+    tables["gvar"] = struct.pack(">HHHHIHHI", 1, 0, 1, 0, start, 3, 0, start) + \
+        struct.pack(">4H", 0, 0, 0, len(glyph) // 2) + glyph
+    return font(tables)
+
+
+open("vary.ttf", "wb").write(make_variable())
+# A face of its own of the variable font's family in Bold, the rectangle (0, 0)-(500, 300).
+open("vary-bold.ttf", "wb").write(font(rect_face(
+    "Kv Vary", [(0x21, 0x7E)], (0, 0, 500, 300), 800, 1 << 0, "Bold", "Kv Vary Bold")))
 
 
 # A font of colour pictures with no outlines, as emoji fonts are: its one glyph a PNG in CBDT.
