@@ -5,6 +5,8 @@
 #include "KvUtil2/KvException.h"
 #include "platform/win32/KvWinTypes.h"
 
+#include <atomic>
+
 // IDs are compared byte for byte; there is no ordering.
 inline bool KvIsEqualGUID(const GUID& a, const GUID& b)
 {
@@ -43,17 +45,20 @@ protected:
     ~IKvUnknown() = default;
 };
 
-// Counting for any class; a new object holds the one reference its creator owns.
+// Counting for any class; a new object holds the one reference its creator owns. The count is
+// atomic: an object that layers drawn on several threads share (a fill, a brush's last fill) is
+// taken and let go on each of them at once. The last release sees every write made before the
+// others let go.
 class KvReferenceClass2 : public virtual IKvReferenceClass2 {
 public:
     KvReferenceClass2() : m_refCount(1) {}
     virtual ~KvReferenceClass2() = default;
     virtual void Destroy() { delete this; }
 
-    LONG AddRef() override { return ++m_refCount; }
+    LONG AddRef() override { return m_refCount.fetch_add(1, std::memory_order_relaxed) + 1; }
     LONG Release() override
     {
-        LONG n = --m_refCount;
+        LONG n = m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (n == 0)
             Destroy();
         return n;
@@ -61,10 +66,10 @@ public:
     LONG Reserved2() override { return -1; }
     void Reserved3(LONG) override {}
 
-    LONG GetRefCount() const { return m_refCount; }
+    LONG GetRefCount() const { return m_refCount.load(std::memory_order_relaxed); }
 
 private:
-    LONG m_refCount;
+    std::atomic<LONG> m_refCount;
 };
 
 // Root of every library class: answers the two root IDs.
