@@ -911,6 +911,14 @@ struct KvHostEarlyOutput::State {
         }
     }
 
+    // The rows of [top, bottom) that the image has; false when none.
+    bool ClipRows(int32& top, int32& bottom) const
+    {
+        top = std::max<int32>(top, 0);
+        bottom = std::min<int32>(bottom, image->height);
+        return top < bottom;
+    }
+
     void Stop()
     {
         if (!thread.joinable())
@@ -962,11 +970,7 @@ bool KvHostEarlyOutput::Begin(const std::string& path, const KvHostImage& image,
 
 void KvHostEarlyOutput::RowsChanging(int32 top, int32 bottom)
 {
-    if (!m)
-        return;
-    top = std::max<int32>(top, 0);
-    bottom = std::min<int32>(bottom, m->image->height);
-    if (top >= bottom)
+    if (!m || !m->ClipRows(top, bottom))
         return;
     std::unique_lock<std::mutex> hold(m->lock);
     m->idle.wait(hold, [&] { return m->busyBottom <= top || m->busyTop >= bottom; });
@@ -983,11 +987,7 @@ void KvHostEarlyOutput::RowsChanging(int32 top, int32 bottom)
 
 void KvHostEarlyOutput::RowsChanged(int32 top, int32 bottom)
 {
-    if (!m)
-        return;
-    top = std::max<int32>(top, 0);
-    bottom = std::min<int32>(bottom, m->image->height);
-    if (top >= bottom)
+    if (!m || !m->ClipRows(top, bottom))
         return;
     {
         std::lock_guard<std::mutex> hold(m->lock);
