@@ -824,20 +824,6 @@ namespace {
 // Rows converted and written at once: about a megabyte of a wide picture.
 constexpr int32 kEarlyRowsAWrite = 32;
 
-// Writes all of `bytes` at `at`; 0, or the reason it could not.
-int WriteAt(int fd, const BYTE* bytes, size_t size, off_t at)
-{
-    for (size_t done = 0; done < size;) {
-        const ssize_t n = pwrite(fd, bytes + done, size - done, at + (off_t)done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 && errno ? errno : EIO;
-        done += (size_t)n;
-    }
-    return 0;
-}
-
 }  // namespace
 
 struct KvHostEarlyOutput::State {
@@ -871,7 +857,7 @@ struct KvHostEarlyOutput::State {
         for (int32 i = 0; i < n; ++i)
             ToDibRow(*image, bottom - 1 - i, keepAlpha, chunk.data() + (size_t)i * head.rowBytes);
         const off_t at = (off_t)head.bytes.size() + (off_t)(rows - bottom) * head.rowBytes;
-        return WriteAt(temp.fd, chunk.data(), bytes, at);
+        return KvWriteAllAt(temp.fd, chunk.data(), bytes, at);
     }
 
     void Loop()
@@ -957,7 +943,7 @@ bool KvHostEarlyOutput::Begin(const std::string& path, const KvHostImage& image,
         s->keepAlpha = image.planes == 4 && (s->place.format->holds & kKvHoldsAlpha);
         s->head = KvBmpRowsHeaderOf(image.width, image.height, s->keepAlpha ? 32 : 24, &s->meta);
         s->written.assign((size_t)image.height, 0);
-        if (WriteAt(s->temp.fd, s->head.bytes.data(), s->head.bytes.size(), 0) != 0)
+        if (KvWriteAllAt(s->temp.fd, s->head.bytes.data(), s->head.bytes.size(), 0) != 0)
             return false;
         State* state = s.get();
         s->thread = std::thread([state] { state->Loop(); });
@@ -1041,7 +1027,7 @@ bool KvHostEarlyOutput::Finish(std::string& error, std::vector<std::string>* not
         failure.compare_exchange_strong(none, ENOMEM);
     }
     if (!failure && !s.meta.icc.empty())
-        failure = WriteAt(s.temp.fd, s.meta.icc.data(), s.meta.icc.size(),
+        failure = KvWriteAllAt(s.temp.fd, s.meta.icc.data(), s.meta.icc.size(),
                           (off_t)s.head.bytes.size() + (off_t)s.head.imageBytes);
     const int why = failure;
     SignalCleanup cleanup;

@@ -101,6 +101,20 @@ bool KvWriteBmpImage(KvImageFileWriter& w, const char* path)
     return ok;
 }
 
+int KvWriteAllAt(int fd, const void* bytes, size_t size, int64_t at)
+{
+    const BYTE* from = static_cast<const BYTE*>(bytes);
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = pwrite(fd, from + done, size - done, (off_t)(at + (int64_t)done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 && errno ? errno : EIO;
+        done += (size_t)n;
+    }
+    return 0;
+}
+
 KvBmpRowsHeader KvBmpRowsHeaderOf(LONG width, LONG height, int bitCount, const KvImageMetadata* metadata)
 {
     KvBmpRowsHeader head;
@@ -193,15 +207,9 @@ bool SaveBmpRows(KvImageFileWriter& w, const char* path)
                     chunk->resize(bytes, 0);  // the rows' padding stays zero
                 for (long k = from; k < to && !failure; ++k)
                     w.GetRows()((LONG)(rows - 1 - (DWORD)k), chunk->data() + (size_t)(k - from) * rowBytes);
-                for (size_t done = 0; done < bytes && !failure;) {
-                    const ssize_t n = pwrite(fd, chunk->data() + done, bytes - done,
-                                             pixelsAt + (off_t)from * rowBytes + (off_t)done);
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n <= 0)
-                        fail(n < 0 ? errno : EIO);
-                    else
-                        done += (size_t)n;
+                if (!failure) {
+                    if (const int error = KvWriteAllAt(fd, chunk->data(), bytes, pixelsAt + (off_t)from * rowBytes))
+                        fail(error);
                 }
                 std::lock_guard<std::mutex> hold(lock);
                 spare.push_back(std::move(chunk));

@@ -8,6 +8,7 @@
 #include "platform/win32/KvWinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -113,6 +114,9 @@ struct KvBmpRowsHeader {
     uint64_t imageBytes = 0;
 };
 KvBmpRowsHeader KvBmpRowsHeaderOf(LONG width, LONG height, int bitCount, const struct KvImageMetadata* metadata);
+// Writes all `size` bytes of `bytes` to `fd` at offset `at`, past interrupted and short writes:
+// 0, or the reason (an errno value) it could not.
+int KvWriteAllAt(int fd, const void* bytes, size_t size, int64_t at);
 bool KvWritePngImage(KvImageFileWriter& writer, const char* path);
 bool KvWriteJpegImage(KvImageFileWriter& writer, const char* path);
 // Whole-file decoders for the file library's image file (`loadPacked`).
