@@ -36,8 +36,13 @@ KvPSLayer* KvPSLayerMan::GetLayer(LONG index) const
 
 KvPSLayer* KvPSLayerMan::GetFailedLayer() const
 {
-    for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
+    size_t i = 0;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
         KvPSLayer* layer = m_layers.GetNext(pos);
+        // A layer drawing its next rows ahead drew the band's rows (or no band would be drawn
+        // ahead): its next band tells of a failure there.
+        if (i < m_ahead.size() && m_ahead[i])
+            continue;
         if (layer->GetFailure() != KvPSLayer::Failure::None)
             return layer;
     }
@@ -99,6 +104,7 @@ void KvPSLayerMan::SetEffect(KvPSTextEffect* effect)
 
 void KvPSLayerMan::SetTextItem(KvPSTransformedPolygonGroup* headline)
 {
+    AwaitAhead();
     if (headline)
         headline->AddRef();
     if (m_headline)
@@ -112,6 +118,7 @@ void KvPSLayerMan::SetTextItem(KvPSTransformedPolygonGroup* headline)
 
 void KvPSLayerMan::SetPrimaryColour(COLORREF colour)
 {
+    AwaitAhead();
     m_colour1 = colour;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
         m_layers.GetNext(pos)->SetPrimaryColour(colour);
@@ -120,6 +127,7 @@ void KvPSLayerMan::SetPrimaryColour(COLORREF colour)
 
 void KvPSLayerMan::SetSecondaryColour(COLORREF colour)
 {
+    AwaitAhead();
     m_colour2 = colour;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
         m_layers.GetNext(pos)->SetSecondaryColour(colour);
@@ -250,6 +258,7 @@ void KvPSLayerMan::Update()
     if (m_headline) {
         const LONG c = m_headline->GetChangeCount();
         if (c != m_headlineChangeCount) {
+            AwaitAhead();
             m_headlineChangeCount = c;
             m_dirty = true;
             for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
@@ -375,13 +384,37 @@ bool KvPSLayerMan::RenderLayers(float scaleX, float scaleY, IKvGfxSurface* into,
     return fold;
 }
 
-void KvPSLayerMan::DropBand()
+void KvPSLayerMan::DropBand(const std::vector<std::shared_ptr<KvPSWorkEnd>>* keep)
 {
+    AwaitAhead();
     DropFolded();
-    if (m_bandTop < m_bandBottom)
-        for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
-            m_layers.GetNext(pos)->ReleaseSurface();
+    if (m_bandTop < m_bandBottom) {
+        size_t i = 0;
+        for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
+            KvPSLayer* layer = m_layers.GetNext(pos);
+            if (!keep || i >= keep->size() || !(*keep)[i])
+                layer->ReleaseSurface();
+        }
+    }
     m_bandTop = m_bandBottom = 0;
+}
+
+void KvPSLayerMan::AwaitAhead()
+{
+    if (m_ahead.empty())
+        return;
+    std::vector<std::shared_ptr<KvPSWorkEnd>> ahead = std::move(m_ahead);
+    m_ahead.clear();
+    m_aheadTop = m_aheadBottom = 0;
+    size_t i = 0;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
+        KvPSLayer* layer = m_layers.GetNext(pos);
+        if (i < ahead.size() && ahead[i]) {
+            ahead[i]->AwaitEnd();
+            // Rows no band took: given back, so that no later band takes them for its own.
+            layer->ReleaseSurface();
+        }
+    }
 }
 
 KvPSLayerMan::Lane& KvPSLayerMan::LaneOf(size_t layer)
@@ -434,10 +467,14 @@ void KvPSLayerMan::PlanBands(float scaleX, float scaleY)
     m_reportLayers = true;
     m_layerRects.clear();
     m_drawsAnywhere.clear();
+    m_rowReach.clear();
+    m_surfaceReach.clear();
     m_haveUnion = false;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;) {
         KvPSLayer* layer = m_layers.GetNext(pos);
         layer->SetScale(scaleX, scaleY);
+        m_rowReach.push_back(layer->GetRowReach());
+        m_surfaceReach.push_back(layer->GetSurfaceReach());
         KvRect r;
         if (!layer->PlanRows(r))
             r = KvRect(0, 0, 0, 0);
@@ -473,59 +510,28 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
         return false;
     if (m_bandTop < m_bandBottom && m_bandTop <= top && bottom <= m_bandBottom)
         return true;
-    DropBand();
     const LONG n = m_layers.GetCount();
     // Layers changed since they were laid out draw nothing until Update lays them out again.
-    if ((size_t)n != m_layerRects.size())
+    if ((size_t)n != m_layerRects.size()) {
+        DropBand();
         return false;
+    }
     const bool fold = n >= kFoldWithoutSurfaceFrom;
     const LONG atOnce = BandLayersAtOnce();
-    // As many whole requests of rows as the bytes allow, one at least: the areas are asked for
-    // in rows of the same height.
-    std::vector<size_t> each;
-    size_t widths = 0;
-    LONG reach = 0, held = 0;
-    LONG i = 0;
-    for (KvPosition pos = m_layers.GetHeadPosition(); pos; ++i) {
-        KvPSLayer* layer = m_layers.GetNext(pos);
-        const size_t width = (size_t)std::max<LONG>(0, m_layerRects[(size_t)i].Width());
-        each.push_back(width);
-        widths += width;
-        reach = std::max(reach, layer->GetRowReach());
-        held = std::max(held, layer->GetSurfaceReach());
+    bottom = BandEnd(askedTop, bottom, asked, shown);
+    // The layers drawn ahead for these rows are the band's; any others are waited for and dropped.
+    std::vector<std::shared_ptr<KvPSWorkEnd>> ahead;
+    if (!m_ahead.empty() && m_aheadTop == top && m_aheadBottom == bottom) {
+        ahead = std::move(m_ahead);
+        m_ahead.clear();
+        m_aheadTop = m_aheadBottom = 0;
     }
-    // The widest of the layers drawn at once (one with a single thread).
-    std::sort(each.begin(), each.end(), std::greater<size_t>());
-    size_t widest = 0;
-    for (size_t k = 0; k < each.size() && k < (size_t)atOnce; ++k)
-        widest += each[k];
-    // Four bytes a pixel for a layer's surface and one for the glow's plane (one glow runs at a
-    // time on each thread that draws). Folded, the rows of the layers drawn at once lie beside the
-    // folded rows; unfolded, every layer keeps its own. Fewer rows draw each layer's outline, and
-    // the rows its glow reads beyond a band, more often.
-    const size_t layerRowBytes = fold ? widest * 5 : widths * 4 + widest;
-    const size_t foldedRowBytes = fold ? (size_t)shown.Width() * 4 : 0;
-    const size_t rowBytes = std::max<size_t>(1, layerRowBytes + foldedRowBytes);
-    const size_t rows = m_bandBytes / rowBytes;
-    const size_t extra = 2 * (size_t)held;
-    const auto requestsFor = [asked](LONG r) { return (LONG)(((size_t)r + (size_t)asked - 1) / (size_t)asked); };
-    const auto bytesFor = [&](LONG requests) {
-        const size_t r = (size_t)requests * (size_t)asked;
-        return (r + extra) * layerRowBytes + r * foldedRowBytes;
-    };
-    // A band at least as tall as the rows a glow reads beyond either side of it, so that no glow
-    // spreads over more than three times its rows; where that band would pass twice the bytes
-    // (a glow as wide as PopArt2's), as tall as the rows a layer holds beyond it, so that no
-    // layer draws more than three times its rows.
-    const LONG reachRequests = requestsFor(reach);
-    const LONG glowRequests = bytesFor(reachRequests) <= 2 * m_bandBytes ? reachRequests : requestsFor(held);
-    const LONG requests = std::max(glowRequests, rows > extra + (size_t)asked ? (LONG)((rows - extra) / (size_t)asked) : 1);
-    bottom = std::min(shown.bottom, std::max(bottom, askedTop + requests * asked));
-
-    // The folded rows are made once the first layer has drawn, so that they are not held beside
-    // that layer while it draws and its glow runs: the bottom layer is often the widest glow.
+    DropBand(&ahead);
     const KvRect foldedRect(shown.left, top, shown.right, bottom);
     bool folding = fold;
+    // The folded rows are made once the first layer has drawn, so that they are not held beside
+    // that layer while it draws and its glow runs (the bottom layer is often the widest glow),
+    // unless this thread would only wait for it.
     const auto foldedRows = [&] {
         if (!folding || m_folded)
             return;
@@ -565,7 +571,16 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
             layer->ReleaseSurface();
         }
     };
-    if (!DrawBandLayers(top, bottom, atOnce, folded, [&](LONG layer) { stepped(layer + 2); }))
+    // Made while the first layers draw on the workers (as the band's bytes count them beside those
+    // layers), their pages taken on this thread, which would otherwise wait: the first fold into
+    // them then costs no faults.
+    const auto foldedRowsBeside = [&] {
+        foldedRows();
+        if (m_folded)
+            KvPSTouchSurface(m_folded, 24);
+    };
+    if (!DrawBandLayers(top, bottom, atOnce, folded, [&](LONG layer) { stepped(layer + 2); }, foldedRowsBeside,
+                        std::move(ahead)))
         return false;
     // A band no layer reaches has its folded rows all the same, clear.
     foldedRows();
@@ -573,8 +588,59 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
     if (bottom >= shown.bottom) {
         KvPSGlowScratch::FreeKept();
         ReleaseLanes();
+    } else if (m_folded && atOnce > 1) {
+        // The tiles of this band take the folded rows alone: the layers draw the next band's
+        // rows meanwhile.
+        const LONG nextBottom = BandEnd(bottom, std::min(bottom + asked, shown.bottom), asked, shown);
+        StartAhead(bottom, nextBottom, atOnce);
     }
     return true;
+}
+
+LONG KvPSLayerMan::BandEnd(LONG askedTop, LONG bottom, LONG asked, const KvRect& shown) const
+{
+    const LONG n = m_layers.GetCount();
+    const bool fold = n >= kFoldWithoutSurfaceFrom;
+    const LONG atOnce = BandLayersAtOnce();
+    // As many whole requests of rows as the bytes allow, one at least: the areas are asked for
+    // in rows of the same height.
+    std::vector<size_t> each;
+    size_t widths = 0;
+    LONG reach = 0, held = 0;
+    for (size_t i = 0; i < (size_t)n; ++i) {
+        const size_t width = (size_t)std::max<LONG>(0, m_layerRects[i].Width());
+        each.push_back(width);
+        widths += width;
+        reach = std::max(reach, m_rowReach[i]);
+        held = std::max(held, m_surfaceReach[i]);
+    }
+    // The widest of the layers drawn at once (one with a single thread).
+    std::sort(each.begin(), each.end(), std::greater<size_t>());
+    size_t widest = 0;
+    for (size_t k = 0; k < each.size() && k < (size_t)atOnce; ++k)
+        widest += each[k];
+    // Four bytes a pixel for a layer's surface and one for the glow's plane (one glow runs at a
+    // time on each thread that draws). Folded, the rows of the layers drawn at once lie beside the
+    // folded rows; unfolded, every layer keeps its own. Fewer rows draw each layer's outline, and
+    // the rows its glow reads beyond a band, more often.
+    const size_t layerRowBytes = fold ? widest * 5 : widths * 4 + widest;
+    const size_t foldedRowBytes = fold ? (size_t)shown.Width() * 4 : 0;
+    const size_t rowBytes = std::max<size_t>(1, layerRowBytes + foldedRowBytes);
+    const size_t rows = m_bandBytes / rowBytes;
+    const size_t extra = 2 * (size_t)held;
+    const auto requestsFor = [asked](LONG r) { return (LONG)(((size_t)r + (size_t)asked - 1) / (size_t)asked); };
+    const auto bytesFor = [&](LONG requests) {
+        const size_t r = (size_t)requests * (size_t)asked;
+        return (r + extra) * layerRowBytes + r * foldedRowBytes;
+    };
+    // A band at least as tall as the rows a glow reads beyond either side of it, so that no glow
+    // spreads over more than three times its rows; where that band would pass twice the bytes
+    // (a glow as wide as PopArt2's), as tall as the rows a layer holds beyond it, so that no
+    // layer draws more than three times its rows.
+    const LONG reachRequests = requestsFor(reach);
+    const LONG glowRequests = bytesFor(reachRequests) <= 2 * m_bandBytes ? reachRequests : requestsFor(held);
+    const LONG requests = std::max(glowRequests, rows > extra + (size_t)asked ? (LONG)((rows - extra) / (size_t)asked) : 1);
+    return std::min(shown.bottom, std::max(bottom, askedTop + requests * asked));
 }
 
 namespace {
@@ -602,8 +668,64 @@ void KvPSDrawOnLane(KvApp* app, DWORD lane, std::unique_ptr<KvVectorDraw>& draw,
 
 }  // namespace
 
-template <class Fold, class Step>
-bool KvPSLayerMan::DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold, Step step)
+std::shared_ptr<KvPSWorkEnd> KvPSLayerMan::StartLayerJob(size_t i, KvPSLayer* layer, const KvRect& rows)
+{
+    auto slot = std::make_shared<KvWorkerSlot>();
+    if (!*slot)
+        return nullptr;
+    KvApp* app = KvGetApp();
+    m_laneApp = app;
+    Lane& lane = LaneOf(i);
+    auto job = std::make_shared<KvPSBandJob>();
+    const DWORD id = lane.id;
+    std::unique_ptr<KvVectorDraw>* draw = &lane.draw;
+    // The worker is free again before the job counts as ended.
+    std::function<void()> run = [job, slot, app, id, draw, layer, rows]() mutable {
+        std::exception_ptr failure;
+        try {
+            KvPSDrawOnLane(app, id, *draw, layer, rows);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        slot.reset();
+        job->Finish(failure);
+    };
+    if (!slot->Start(std::move(run)))
+        return nullptr;
+    return job;
+}
+
+void KvPSLayerMan::StartAhead(LONG top, LONG bottom, LONG atOnce)
+{
+    if (top >= bottom)
+        return;
+    std::vector<std::shared_ptr<KvPSWorkEnd>> ahead(m_layerRects.size());
+    bool started = false;
+    size_t i = 0;
+    for (KvPosition pos = m_layers.GetHeadPosition(); pos && i < (size_t)atOnce; ++i) {
+        KvPSLayer* layer = m_layers.GetNext(pos);
+        const KvRect& r = m_layerRects[i];
+        if (r.Width() <= 0 || r.bottom <= top || r.top >= bottom || !m_drawsAnywhere[i])
+            continue;
+        try {
+            ahead[i] = StartLayerJob(i, layer, KvRect(r.left, top - m_rowReach[i], r.right, bottom + m_rowReach[i]));
+        } catch (...) {
+            ahead[i] = nullptr;
+        }
+        if (!ahead[i])
+            break;
+        started = true;
+    }
+    if (!started)
+        return;
+    m_ahead = std::move(ahead);
+    m_aheadTop = top;
+    m_aheadBottom = bottom;
+}
+
+template <class Fold, class Step, class Beside>
+bool KvPSLayerMan::DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold, Step step, Beside beside,
+                                  std::vector<std::shared_ptr<KvPSWorkEnd>> ahead)
 {
     std::vector<KvPSLayer*> layers;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
@@ -615,10 +737,22 @@ bool KvPSLayerMan::DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold,
     };
     const auto rowsOf = [&](size_t i) {
         const KvRect& r = m_layerRects[i];
-        const LONG glow = layers[i]->GetRowReach();
+        const LONG glow = m_rowReach[i];
         return KvRect(r.left, top - glow, r.right, bottom + glow);
     };
     if (atOnce <= 1) {
+        // Layers drawn ahead while the band before was composed, with more drawn at once then, are
+        // waited for: their rows stand drawn, and their turn below takes them as they are.
+        std::exception_ptr aheadFailure;
+        for (std::shared_ptr<KvPSWorkEnd>& job : ahead)
+            if (job) {
+                std::exception_ptr f = job->Await();
+                if (!aheadFailure)
+                    aheadFailure = f;
+            }
+        ahead.clear();
+        if (aheadFailure)
+            std::rethrow_exception(aheadFailure);
         // One thread: each layer draws on the calling thread, and is folded, before the next.
         for (size_t i = 0; i < n; ++i) {
             if (inBand(i)) {
@@ -642,7 +776,9 @@ bool KvPSLayerMan::DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold,
     // step reported, in layer order on this thread.
     KvApp* app = KvGetApp();
     m_laneApp = app;
-    std::vector<std::shared_ptr<KvPSBandJob>> jobs(n);
+    // The layers drawn ahead for these rows are already on the workers.
+    std::vector<std::shared_ptr<KvPSBandJob>> jobs = std::move(ahead);
+    jobs.resize(n);
     // No layer is left drawing when this returns or throws.
     struct AwaitAll {
         std::vector<std::shared_ptr<KvPSBandJob>>& jobs;
@@ -666,34 +802,22 @@ bool KvPSLayerMan::DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold,
     // The layer whose turn it is draws here unless a worker has it already.
     const auto handOut = [&](size_t turn) {
         for (next = std::max(next, turn + 1); next < n && next < turn + (size_t)atOnce; ++next) {
-            if (!inBand(next) || !m_drawsAnywhere[next])
+            if (!inBand(next) || !m_drawsAnywhere[next] || jobs[next])
                 continue;
-            auto slot = std::make_shared<KvWorkerSlot>();
-            if (!*slot)
-                return;
-            Lane& lane = LaneOf(next);
-            auto job = std::make_shared<KvPSBandJob>();
-            KvPSLayer* layer = layers[next];
-            const KvRect rows = rowsOf(next);
-            const DWORD id = lane.id;
-            std::unique_ptr<KvVectorDraw>* draw = &lane.draw;
-            // The worker is free again before the job counts as ended.
-            std::function<void()> run = [job, slot, app, id, draw, layer, rows]() mutable {
-                std::exception_ptr failure;
-                try {
-                    KvPSDrawOnLane(app, id, *draw, layer, rows);
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                slot.reset();
-                job->Finish(failure);
-            };
-            if (!slot->Start(std::move(run)))
+            std::shared_ptr<KvPSBandJob> job = StartLayerJob(next, layers[next], rowsOf(next));
+            if (!job)
                 return;
             jobs[next] = std::move(job);
         }
     };
     std::exception_ptr failure;
+    // Where the band's first layer is on a worker already, this thread does beside () first.
+    for (size_t i = 0; i < n; ++i)
+        if (inBand(i)) {
+            if (jobs[i])
+                beside();
+            break;
+        }
     for (size_t i = 0; i < n; ++i) {
         handOut(i);
         if (!inBand(i)) {

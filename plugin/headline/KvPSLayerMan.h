@@ -13,6 +13,7 @@
 
 class KvApp;
 class KvGfxRegion;
+struct KvPSWorkEnd;
 
 class KvPSLayerMan {
 public:
@@ -96,20 +97,35 @@ private:
     void DropFolded();
     // Without a composed surface the layers are drawn in bands of rows as the areas are asked
     // for: each band draws every layer bottom up over its rows (and the rows its glow reads
-    // beyond them) and composes them, before the next band draws. PlanBands lays the layers out
+    // beyond them) and composes them, before the next band draws (a folded band's next band
+    // may start drawing while its tiles are composed, see StartAhead). PlanBands lays the layers out
     // at the fitted scale and draws nothing; DrawBand draws the band that holds rows (layer
     // coordinates) unless the one drawn last does. False when no layer reaches those rows.
     void PlanBands(float scaleX, float scaleY);
     bool DrawBand(LONG top, LONG bottom);
-    void DropBand();
+    // Where the band that starts at top ends, for a request of asked rows from askedTop (bottom
+    // being that request's end within shown, the rectangle's part of the union).
+    LONG BandEnd(LONG askedTop, LONG bottom, LONG asked, const KvRect& shown) const;
+    // Gives back the band's rows: the folded rows, and each layer's surface but those of layers
+    // in keep (their next rows drawn ahead, taken by the band about to draw).
+    void DropBand(const std::vector<std::shared_ptr<KvPSWorkEnd>>* keep = nullptr);
+    // Folded bands draw their next band's layers ahead on the workers, as many as are drawn at
+    // once, while the host lays out this band's tiles from the folded rows alone: StartAhead
+    // hands them out, the next band takes them when its rows are theirs, and AwaitAhead waits
+    // for any left (dropping what they drew and threw) before anything else touches the layers.
+    void StartAhead(LONG top, LONG bottom, LONG atOnce);
+    void AwaitAhead();
+    // Hands layer i's rows to a free worker; null when none is free.
+    std::shared_ptr<KvPSWorkEnd> StartLayerJob(size_t i, KvPSLayer* layer, const KvRect& rows);
     // How many of the band's layers may be drawn at once: one with a single thread, where the
     // layers draw on the calling thread one after the other.
     LONG BandLayersAtOnce() const;
     // Draws the band's layers over their rows, several at once on the workers where the threads
     // allow, and folds each (when folding) in layer order, reporting each layer's step as it
     // goes. False when a layer could not have its rows (the band is then dropped).
-    template <class Fold, class Step>
-    bool DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold, Step step);
+    template <class Fold, class Step, class Beside>
+    bool DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold, Step step, Beside beside,
+                        std::vector<std::shared_ptr<KvPSWorkEnd>> ahead);
     // The shared objects the layers drawn away from the calling thread draw with, one lane for
     // each layer, kept from band to band (the scan converter carries a layer's sweep on from the
     // band above); given back with the render.
@@ -138,8 +154,11 @@ private:
     // bottom). The band's picture is m_folded, or with fewer layers their own surfaces.
     bool m_banded = false;
     std::vector<KvRect> m_layerRects;
-    // Whether each layer may be drawn on any thread (KvPSLayer::DrawsOnAnyThread).
+    // Whether each layer may be drawn on any thread (KvPSLayer::DrawsOnAnyThread), and the rows
+    // its glow reads and its surface holds past a band (GetRowReach, GetSurfaceReach).
     std::vector<bool> m_drawsAnywhere;
+    std::vector<LONG> m_rowReach;
+    std::vector<LONG> m_surfaceReach;
     KvRect m_union;
     bool m_haveUnion = false;
     size_t m_bandBytes = kDefaultBandBytes;
@@ -148,6 +167,10 @@ private:
     bool m_reportLayers = false;
     LONG m_bandTop = 0;
     LONG m_bandBottom = 0;
+    // The next band's layers drawn ahead: their rows, and each layer's job (null where none).
+    LONG m_aheadTop = 0;
+    LONG m_aheadBottom = 0;
+    std::vector<std::shared_ptr<KvPSWorkEnd>> m_ahead;
     std::vector<std::shared_ptr<Lane>> m_lanes;
     KvApp* m_laneApp = nullptr;
     // The rectangle fitted to, with or without a composed surface over it.

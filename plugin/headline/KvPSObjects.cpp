@@ -49,11 +49,11 @@ void KvPSClearBlock(unsigned char* block, size_t bytes)
     }
 }
 
-void KvPSTouchPages(IKvGfxSurface* surface, const KvRect& r, int bitCount)
+void KvPSTouchPages(IKvGfxSurface* surface, const KvRect& r, int bitCount, bool always)
 {
     const size_t pixels = (size_t)r.Width() * (size_t)r.Height();
     const size_t colourBytes = pixels * (size_t)std::max(bitCount / 8, 1);
-    if (KvWorkerCount() < 2 || colourBytes + pixels < kTouchFrom)
+    if (!always && (KvWorkerCount() < 2 || colourBytes + pixels < kTouchFrom))
         return;
     {
         KvGfxSurfaceDibLock colour(surface, r, KvGfxAccess::ReadWrite);
@@ -85,6 +85,12 @@ KvInterfacePtr<IKvGfxSurface> KvPSCreateSurface(const KvRect& rect, int bitCount
     if (!dib || !dib->Create(rect, bitCount))
         surface.Release();
     else if (bitCount >= 8)
-        KvPSTouchPages(surface, rect, bitCount);
+        KvPSTouchPages(surface, rect, bitCount, false);
     return surface;
+}
+
+void KvPSTouchSurface(IKvGfxSurface* surface, int bitCount)
+{
+    if (surface && surface->GetRect() && bitCount >= 8)
+        KvPSTouchPages(surface, *surface->GetRect(), bitCount, true);
 }

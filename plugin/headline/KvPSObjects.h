@@ -27,3 +27,8 @@ KvInterfacePtr<T> KvPSQuery(IKvUnknown* object, const GUID& iid)
 // A device-independent surface over rect with the given depth; with an alpha plane when
 // withAlpha. Empty when the rectangle holds no pixel or the surface cannot be made.
 KvInterfacePtr<IKvGfxSurface> KvPSCreateSurface(const KvRect& rect, int bitCount, bool withAlpha);
+
+// Takes the page faults of a new surface's colour and alpha planes now, whatever its size, on the
+// calling thread and any free workers: for a thread that would otherwise wait while others draw,
+// so that what is drawn into the surface later pays none.
+void KvPSTouchSurface(IKvGfxSurface* surface, int bitCount);

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "KvApp/KvStandaloneApp.h"
 #include "KvGfxLib2/KvGfxLibrary.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvPSHeadlineTestSupport.h"
 #include "KvVector/KvPolygon.h"
 #include "KvText/KvDrawLibrary.h"
@@ -348,6 +350,97 @@ TEST_F(KvPSLayerManTest, TheHostsRenderHoldsOneBandOfTheLayersAtATime)
             EXPECT_LE(g_inUseWhileDrawing[i], band) << "draw " << i;
         man.SetLayersAtOnce(0);
     }
+}
+
+namespace {
+
+// The tiles of rect from row `from` to row `to`, composed row by row as the host asks for them
+// into picture (made over rect when null; the other rows are left clear).
+KvInterfacePtr<IKvGfxSurface> KvPSComposedTiles(KvPSLayerMan& man, const KvRect& rect, LONG side, LONG from, LONG to,
+                                                KvInterfacePtr<IKvGfxSurface> picture = {})
+{
+    if (!picture)
+        picture = KvPSCreateSurface(rect, 24, true);
+    for (LONG top = from; picture && top < to; top += side)
+        for (LONG left = rect.left; left < rect.right; left += side) {
+            const KvRect tile(left, top, std::min(left + side, rect.right), std::min(top + side, rect.bottom));
+            if (man.Reaches(tile))
+                man.ComposeArea(picture, tile);
+        }
+    return picture;
+}
+
+// The rows of two pictures of the same rectangle that differ, colour or alpha.
+LONG KvPSRowsThatDiffer(IKvGfxSurface* a, IKvGfxSurface* b)
+{
+    const KvRect r = *a->GetRect();
+    KvGfxSurfaceDibLock ca(a, r, KvGfxAccess::ReadOnly), cb(b, r, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceLock aa(static_cast<IKvGfxDrawTarget*>(a), r, KvGfxAccess::ReadOnly);
+    KvGfxSurfaceLock ab(static_cast<IKvGfxDrawTarget*>(b), r, KvGfxAccess::ReadOnly);
+    LONG differ = 0;
+    for (LONG y = r.top; y < r.bottom; ++y)
+        differ += std::memcmp(ca.Get()->GetPixelAddress(r.left, y), cb.Get()->GetPixelAddress(r.left, y),
+                              (size_t)r.Width() * 3) != 0 ||
+                  std::memcmp(aa.Get()->GetPixelAddress(r.left, y), ab.Get()->GetPixelAddress(r.left, y),
+                              (size_t)r.Width()) != 0;
+    return differ;
+}
+
+}  // namespace
+
+// With layers drawn at once, a folded band's next band draws on the workers while the tiles of
+// the band are composed: the picture is the one drawn a layer at a time, and a look changed
+// between two bands (with the next one drawing) is drawn in full in the new look.
+TEST_F(KvPSLayerManTest, TheNextBandDrawnAheadGivesTheSamePictureAndGoesWhenTheLookChanges)
+{
+    UseBox(KvFloatRect(-350, -200, 350, 200));
+    const KvRect rect(0, 0, 800, 500);
+    // The tiles from row `from` on (with the rows above drawn before in another colour, changed
+    // while the next band may be drawing, where `first` differs); from row 64 on `then` layers
+    // at once, where given.
+    const auto render = [&](LONG atOnce, COLORREF first, COLORREF colour, LONG from, LONG then = 0) {
+        man.SetAreaWithoutSurface(rect);
+        // Bands as short as the glows allow, whatever the layers drawn at once: the band after the
+        // change of `then` is the one drawn ahead.
+        man.SetBandBytes(1);
+        man.SetLayersAtOnce(atOnce);
+        man.SetPrimaryColour(first);
+        KvPSTextEffect* effect = new KvPSTextEffect;
+        for (int i = 0; i < 4; ++i) {
+            KvPSLayerDescriptor* d = Filled(nullptr, i % 2 ? 160 : 255);
+            d->SetGlow(3, 2, 200);
+            effect->AddDescriptor(d);
+        }
+        man.SetEffect(effect);
+        man.Update();
+        if (first != colour) {
+            KvPSComposedTiles(man, rect, 32, 0, from)->Destroy();
+            man.SetPrimaryColour(colour);
+            man.Update();
+        }
+        KvInterfacePtr<IKvGfxSurface> picture;
+        if (then) {
+            picture = KvPSComposedTiles(man, rect, 32, from, 64);
+            man.SetLayersAtOnce(then);
+            from = 64;
+        }
+        picture = KvPSComposedTiles(man, rect, 32, from, rect.bottom, picture);
+        man.SetLayersAtOnce(0);
+        return picture;
+    };
+    KvInterfacePtr<IKvGfxSurface> inTurn = render(1, 0x00FF00, 0x00FF00, 0);
+    KvInterfacePtr<IKvGfxSurface> atOnce = render(3, 0x00FF00, 0x00FF00, 0);
+    KvInterfacePtr<IKvGfxSurface> below = render(1, 0x00FF00, 0x00FF00, 64);
+    KvInterfacePtr<IKvGfxSurface> changed = render(3, 0x0000FF, 0x00FF00, 64);
+    KvInterfacePtr<IKvGfxSurface> fewer = render(3, 0x00FF00, 0x00FF00, 0, 1);
+    ASSERT_TRUE(inTurn && atOnce && below && changed && fewer);
+    EXPECT_EQ(KvPSRowsThatDiffer(inTurn, fewer), 0);
+    EXPECT_EQ(KvPSReadPixel(inTurn, 400, 250).colour & 0xFF00FFu, 0u);
+    EXPECT_GT(KvPSReadPixel(inTurn, 400, 250).alpha, 200);
+    EXPECT_EQ(KvPSRowsThatDiffer(inTurn, atOnce), 0);
+    EXPECT_EQ(KvPSRowsThatDiffer(below, changed), 0);
+    for (IKvGfxSurface* s : {inTurn.Get(), atOnce.Get(), below.Get(), changed.Get(), fewer.Get()})
+        s->Destroy();
 }
 
 // At a picture of one pixel the headline's layer is drawn over the one row that can reach it
