@@ -579,8 +579,11 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
         if (m_folded)
             KvPSTouchSurface(m_folded, 24);
     };
+    // The next band's rows, which the layers may draw ahead.
+    const LONG nextTop = bottom;
+    const LONG nextBottom = bottom < shown.bottom ? BandEnd(bottom, std::min(bottom + asked, shown.bottom), asked, shown) : bottom;
     if (!DrawBandLayers(top, bottom, atOnce, folded, [&](LONG layer) { stepped(layer + 2); }, foldedRowsBeside,
-                        std::move(ahead)))
+                        std::move(ahead), nextTop, nextBottom))
         return false;
     // A band no layer reaches has its folded rows all the same, clear.
     foldedRows();
@@ -589,10 +592,12 @@ bool KvPSLayerMan::DrawBand(LONG top, LONG bottom)
         KvPSGlowScratch::FreeKept();
         ReleaseLanes();
     } else if (m_folded && atOnce > 1) {
-        // The tiles of this band take the folded rows alone: the layers draw the next band's
-        // rows meanwhile.
-        const LONG nextBottom = BandEnd(bottom, std::min(bottom + asked, shown.bottom), asked, shown);
-        StartAhead(bottom, nextBottom, atOnce);
+        // The tiles of this band take the folded rows alone: the layers not drawing it yet draw
+        // the next band's rows meanwhile.
+        size_t i = 0;
+        for (KvPosition pos = m_layers.GetHeadPosition(); pos && i < (size_t)atOnce; ++i)
+            if (!StartAhead(i, m_layers.GetNext(pos), nextTop, nextBottom))
+                break;
     }
     return true;
 }
@@ -695,37 +700,35 @@ std::shared_ptr<KvPSWorkEnd> KvPSLayerMan::StartLayerJob(size_t i, KvPSLayer* la
     return job;
 }
 
-void KvPSLayerMan::StartAhead(LONG top, LONG bottom, LONG atOnce)
+bool KvPSLayerMan::StartAhead(size_t i, KvPSLayer* layer, LONG top, LONG bottom)
 {
-    if (top >= bottom)
-        return;
-    std::vector<std::shared_ptr<KvPSWorkEnd>> ahead(m_layerRects.size());
-    bool started = false;
-    size_t i = 0;
-    for (KvPosition pos = m_layers.GetHeadPosition(); pos && i < (size_t)atOnce; ++i) {
-        KvPSLayer* layer = m_layers.GetNext(pos);
-        const KvRect& r = m_layerRects[i];
-        if (r.Width() <= 0 || r.bottom <= top || r.top >= bottom || !m_drawsAnywhere[i])
-            continue;
-        try {
-            ahead[i] = StartLayerJob(i, layer, KvRect(r.left, top - m_rowReach[i], r.right, bottom + m_rowReach[i]));
-        } catch (...) {
-            ahead[i] = nullptr;
-        }
-        if (!ahead[i])
-            break;
-        started = true;
+    if (top >= bottom || (!m_ahead.empty() && (m_aheadTop != top || m_aheadBottom != bottom)))
+        return false;
+    const KvRect& r = m_layerRects[i];
+    if (r.Width() <= 0 || r.bottom <= top || r.top >= bottom || !m_drawsAnywhere[i])
+        return true;
+    if (!m_ahead.empty() && m_ahead[i])
+        return true;
+    std::shared_ptr<KvPSWorkEnd> job;
+    try {
+        job = StartLayerJob(i, layer, KvRect(r.left, top - m_rowReach[i], r.right, bottom + m_rowReach[i]));
+    } catch (...) {
+        job = nullptr;
     }
-    if (!started)
-        return;
-    m_ahead = std::move(ahead);
-    m_aheadTop = top;
-    m_aheadBottom = bottom;
+    if (!job)
+        return false;
+    if (m_ahead.empty()) {
+        m_ahead.resize(m_layerRects.size());
+        m_aheadTop = top;
+        m_aheadBottom = bottom;
+    }
+    m_ahead[i] = std::move(job);
+    return true;
 }
 
 template <class Fold, class Step, class Beside>
 bool KvPSLayerMan::DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold, Step step, Beside beside,
-                                  std::vector<std::shared_ptr<KvPSWorkEnd>> ahead)
+                                  std::vector<std::shared_ptr<KvPSWorkEnd>> ahead, LONG nextTop, LONG nextBottom)
 {
     std::vector<KvPSLayer*> layers;
     for (KvPosition pos = m_layers.GetHeadPosition(); pos;)
@@ -840,6 +843,11 @@ bool KvPSLayerMan::DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold,
         }
         fold(layers[i]);
         step((LONG)i);
+        // Once folded, and where every layer is drawn at once (so that the next band's layers and
+        // this band's still drawing are no more than that), a layer goes on to the next band's
+        // rows at once.
+        if (m_folded && n <= (size_t)atOnce && i < (size_t)atOnce)
+            StartAhead(i, layers[i], nextTop, nextBottom);
     }
     return true;
 }

@@ -111,9 +111,10 @@ private:
     void DropBand(const std::vector<std::shared_ptr<KvPSWorkEnd>>* keep = nullptr);
     // Folded bands draw their next band's layers ahead on the workers, as many as are drawn at
     // once, while the host lays out this band's tiles from the folded rows alone: StartAhead
-    // hands them out, the next band takes them when its rows are theirs, and AwaitAhead waits
-    // for any left (dropping what they drew and threw) before anything else touches the layers.
-    void StartAhead(LONG top, LONG bottom, LONG atOnce);
+    // hands layer i the next band's rows (false when no worker is free, or other rows are drawn
+    // ahead), the next band takes them when its rows are theirs, and AwaitAhead waits for any
+    // left (dropping what they drew and threw) before anything else touches the layers.
+    bool StartAhead(size_t i, KvPSLayer* layer, LONG top, LONG bottom);
     void AwaitAhead();
     // Hands layer i's rows to a free worker; null when none is free.
     std::shared_ptr<KvPSWorkEnd> StartLayerJob(size_t i, KvPSLayer* layer, const KvRect& rows);
@@ -121,11 +122,13 @@ private:
     // layers draw on the calling thread one after the other.
     LONG BandLayersAtOnce() const;
     // Draws the band's layers over their rows, several at once on the workers where the threads
-    // allow, and folds each (when folding) in layer order, reporting each layer's step as it
-    // goes. False when a layer could not have its rows (the band is then dropped).
+    // allow (taking those drawn ahead, and running beside () here while the first draws on a
+    // worker), and folds each (when folding) in layer order, reporting each layer's step as it
+    // goes; a folded layer may go on to the next band's rows, nextTop to nextBottom. False when a
+    // layer could not have its rows (the band is then dropped).
     template <class Fold, class Step, class Beside>
     bool DrawBandLayers(LONG top, LONG bottom, LONG atOnce, Fold fold, Step step, Beside beside,
-                        std::vector<std::shared_ptr<KvPSWorkEnd>> ahead);
+                        std::vector<std::shared_ptr<KvPSWorkEnd>> ahead, LONG nextTop, LONG nextBottom);
     // The shared objects the layers drawn away from the calling thread draw with, one lane for
     // each layer, kept from band to band (the scan converter carries a layer's sweep on from the
     // band above); given back with the render.

@@ -433,13 +433,16 @@ TEST_F(KvPSLayerManTest, TheNextBandDrawnAheadGivesTheSamePictureAndGoesWhenTheL
     KvInterfacePtr<IKvGfxSurface> below = render(1, 0x00FF00, 0x00FF00, 64);
     KvInterfacePtr<IKvGfxSurface> changed = render(3, 0x0000FF, 0x00FF00, 64);
     KvInterfacePtr<IKvGfxSurface> fewer = render(3, 0x00FF00, 0x00FF00, 0, 1);
-    ASSERT_TRUE(inTurn && atOnce && below && changed && fewer);
+    // All four at once: each layer goes on to the next band as soon as it is folded.
+    KvInterfacePtr<IKvGfxSurface> all = render(4, 0x00FF00, 0x00FF00, 0);
+    ASSERT_TRUE(inTurn && atOnce && below && changed && fewer && all);
     EXPECT_EQ(KvPSRowsThatDiffer(inTurn, fewer), 0);
+    EXPECT_EQ(KvPSRowsThatDiffer(inTurn, all), 0);
     EXPECT_EQ(KvPSReadPixel(inTurn, 400, 250).colour & 0xFF00FFu, 0u);
     EXPECT_GT(KvPSReadPixel(inTurn, 400, 250).alpha, 200);
     EXPECT_EQ(KvPSRowsThatDiffer(inTurn, atOnce), 0);
     EXPECT_EQ(KvPSRowsThatDiffer(below, changed), 0);
-    for (IKvGfxSurface* s : {inTurn.Get(), atOnce.Get(), below.Get(), changed.Get(), fewer.Get()})
+    for (IKvGfxSurface* s : {inTurn.Get(), atOnce.Get(), below.Get(), changed.Get(), fewer.Get(), all.Get()})
         s->Destroy();
 }
 
