@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
+
+#include <sys/mman.h>
 
 #include "platform/win32/KvHugePages.h"
 #include "KvUtil2/KvWorkers.h"
@@ -217,7 +220,7 @@ bool KvFilterHost::PlanesValid(int16 lo, int16 hi) const
 const uint8_t* KvFilterHost::SourcePixel(int32 x, int32 y) const
 {
     size_t block = (size_t)(y >> kBlockShift) * m_blockColumns + (size_t)(x >> kBlockShift);
-    if (const uint8_t* saved = m_saved[block].get())
+    if (const uint8_t* saved = m_saved[block])
         return saved + ((size_t)(y & (kBlockSide - 1)) * kBlockSide + (size_t)(x & (kBlockSide - 1))) * m_image.planes;
     return m_image.Row(y) + (size_t)x * m_image.planes;
 }
@@ -228,13 +231,58 @@ bool KvFilterHost::SaveBlock(size_t block)
     const int32 top = (int32)(block / m_blockColumns) << kBlockShift;
     const int32 w = std::min(kBlockSide, m_image.width - left), h = std::min(kBlockSide, m_image.height - top);
     const size_t rowBytes = (size_t)kBlockSide * m_image.planes;
-    uint8_t* saved = new (std::nothrow) uint8_t[rowBytes * kBlockSide];
+    uint8_t* saved = m_savedStore.Take(rowBytes * kBlockSide);
     if (!saved)
         return false;
     for (int32 y = 0; y < h; ++y)
         memcpy(saved + rowBytes * y, m_image.Row(top + y) + (size_t)left * m_image.planes, (size_t)w * m_image.planes);
-    m_saved[block].reset(saved);
+    m_saved[block] = saved;
     return true;
+}
+
+KvFilterHost::SavedStore::~SavedStore()
+{
+    for (const std::pair<void*, size_t>& s : stretches)
+        munmap(s.first, s.second);
+}
+
+uint8_t* KvFilterHost::SavedStore::Take(size_t bytes)
+{
+    constexpr size_t kStretch = size_t(2) << 20;
+    std::lock_guard<std::mutex> guard(lock);
+    if (left < bytes && bytes <= kStretch) {
+        // Twice the stretch is mapped and the part outside its one aligned stretch given back,
+        // so that the stretch is one huge page.
+        void* mapped = mmap(nullptr, 2 * kStretch, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped != MAP_FAILED) {
+            const uintptr_t at = ((uintptr_t)mapped + kStretch - 1) & ~(uintptr_t)(kStretch - 1);
+            const size_t head = at - (uintptr_t)mapped, tail = kStretch - head;
+            if (head)
+                munmap(mapped, head);
+            if (tail)
+                munmap((void*)(at + kStretch), tail);
+            try {
+                stretches.emplace_back((void*)at, kStretch);
+                KvAdviseHugePages((void*)at, kStretch);
+                next = (uint8_t*)at;
+                left = kStretch;
+            } catch (const std::bad_alloc&) {
+                munmap((void*)at, kStretch);
+            }
+        }
+    }
+    if (left >= bytes) {
+        uint8_t* taken = next;
+        next += bytes;
+        left -= bytes;
+        return taken;
+    }
+    try {
+        alone.emplace_back(new uint8_t[bytes]);
+        return alone.back().get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool KvFilterHost::CommitOutput()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -160,7 +161,19 @@ private:
     static constexpr int32 kBlockShift = 6;
     static constexpr int32 kBlockSide = 1 << kBlockShift;
     int32 m_blockColumns = 0;
-    std::vector<std::unique_ptr<uint8_t[]>> m_saved;
+    std::vector<uint8_t*> m_saved;  // each block's kept pixels, or null
+    // Where the kept blocks live: stretches of 2 MiB taken in turn, in huge pages where the system
+    // has them, so that keeping a block costs neither a fresh page of its own nor the allocator's
+    // one lock; a block is taken on its own only where no stretch can be mapped.
+    struct SavedStore {
+        std::mutex lock;
+        std::vector<std::pair<void*, size_t>> stretches;  // mapped, and their lengths
+        uint8_t* next = nullptr;
+        size_t left = 0;
+        std::vector<std::unique_ptr<uint8_t[]>> alone;
+        ~SavedStore();
+        uint8_t* Take(size_t bytes);
+    } m_savedStore;
     const KvHostMask* m_mask;
     FilterRecord m_record{};
     HandleProcs m_handleProcs{};

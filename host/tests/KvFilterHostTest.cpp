@@ -119,67 +119,79 @@ TEST(KvFilterHost, AFilterThatNeverStopsAskingIsStopped)
 
 // The filter always reads the image as it was before the run, and a masked output is weighed
 // against that original, however many outputs over the same pixels were committed before (the
-// areas below straddle the edges of the blocks the host keeps originals in).
+// areas below straddle the edges of the blocks the host keeps originals in; the larger picture
+// keeps more blocks than one stretch of the store they are kept in holds).
 TEST(KvFilterHost, InputAndMaskingSeeTheOriginalAfterOutputsChangedTheImage)
 {
-    const int32 w = 150, h = 70;
-    KvHostImage image;
-    image.Allocate(w, h, 4);
-    for (size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = (uint8_t)(i * 7 + i / 5);
-    const KvHostImage original = image;
-    KvHostMask mask{w, h, std::vector<uint8_t>((size_t)w * h, 0)};
-    for (size_t i = 0; i < mask.bytes.size(); ++i)
-        mask.bytes[i] = (uint8_t)(i % 3 == 0 ? 255 : i % 3 == 1 ? 128 : 0);
-    KvFilterHost host(image, &mask);
-    std::vector<uint8_t> seenIn, seenSampled;
-    g_start = [&](FilterRecord* r, int16*) {
-        auto output = [&](Rect area, int16 lo, int16 hi, uint8_t value) {
-            r->outRect = area;
-            r->outLoPlane = lo;
-            r->outHiPlane = hi;
+    for (const std::pair<int32, int32>& size : {std::pair<int32, int32>{150, 70}, {1300, 900}}) {
+        const int32 w = size.first, h = size.second;
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        KvHostImage image;
+        image.Allocate(w, h, 4);
+        for (size_t i = 0; i < image.pixels.size(); ++i)
+            image.pixels[i] = (uint8_t)(i * 7 + i / 5);
+        const KvHostImage original = image;
+        KvHostMask mask{w, h, std::vector<uint8_t>((size_t)w * h, 0)};
+        for (size_t i = 0; i < mask.bytes.size(); ++i)
+            mask.bytes[i] = (uint8_t)(i % 3 == 0 ? 255 : i % 3 == 1 ? 128 : 0);
+        // The first output covers nearly all the picture; the second overlaps it, two planes only.
+        const Rect first{10, 20, (int16)(h - 1), (int16)(w - 10)}, second{0, 60, (int16)h, 70};
+        KvFilterHost host(image, &mask);
+        std::vector<uint8_t> seenIn, seenSampled;
+        const int32 sampledW = (w + 3) / 4, sampledH = (h + 3) / 4;
+        g_start = [&](FilterRecord* r, int16*) {
+            auto output = [&](Rect area, int16 lo, int16 hi, uint8_t value) {
+                r->outRect = area;
+                r->outLoPlane = lo;
+                r->outHiPlane = hi;
+                ASSERT_EQ(r->advanceState(), noErr);
+                const int32 bytes = (area.right - area.left) * (hi - lo + 1) * (area.bottom - area.top);
+                std::fill_n(static_cast<uint8_t*>(r->outData), bytes, value);
+                r->outRect = Rect{0, 0, 0, 0};
+            };
+            output(first, 0, 3, 250);
+            output(second, 1, 2, 3);
+            r->inRect = Rect{0, 0, (int16)h, (int16)w};
+            r->inLoPlane = 0;
+            r->inHiPlane = 3;
+            r->inputRate = 1 << 16;
+            ASSERT_EQ(r->advanceState(), noErr);  // commits the second output first
+            const uint8_t* in = static_cast<const uint8_t*>(r->inData);
+            seenIn.assign(in, in + (size_t)r->inRowBytes * h);
+            r->inRect = Rect{0, 0, (int16)sampledH, (int16)sampledW};
+            r->inputRate = 4 << 16;
             ASSERT_EQ(r->advanceState(), noErr);
-            const int32 bytes = (area.right - area.left) * (hi - lo + 1) * (area.bottom - area.top);
-            std::fill_n(static_cast<uint8_t*>(r->outData), bytes, value);
-            r->outRect = Rect{0, 0, 0, 0};
+            in = static_cast<const uint8_t*>(r->inData);
+            seenSampled.assign(in, in + (size_t)r->inRowBytes * sampledH);
+            r->inRect = Rect{0, 0, 0, 0};
         };
-        output(Rect{10, 20, 69, 140}, 0, 3, 250);
-        output(Rect{0, 60, 70, 70}, 1, 2, 3);  // overlaps the first, two planes only
-        r->inRect = Rect{0, 0, 70, 150};
-        r->inLoPlane = 0;
-        r->inHiPlane = 3;
-        r->inputRate = 1 << 16;
-        ASSERT_EQ(r->advanceState(), noErr);  // commits the second output first
-        const uint8_t* in = static_cast<const uint8_t*>(r->inData);
-        seenIn.assign(in, in + (size_t)r->inRowBytes * h);
-        r->inRect = Rect{0, 0, 18, 38};
-        r->inputRate = 4 << 16;
-        ASSERT_EQ(r->advanceState(), noErr);
-        in = static_cast<const uint8_t*>(r->inData);
-        seenSampled.assign(in, in + (size_t)r->inRowBytes * 18);
-        r->inRect = Rect{0, 0, 0, 0};
-    };
-    ASSERT_EQ(host.Run(ScriptedEntry), noErr);
-    g_start = nullptr;
+        ASSERT_EQ(host.Run(ScriptedEntry), noErr);
+        g_start = nullptr;
 
-    EXPECT_TRUE(std::equal(seenIn.begin(), seenIn.end(), original.pixels.begin(), original.pixels.end()));
-    for (int32 y = 0; y < 18; ++y)
-        for (int32 x = 0; x < 38; ++x)
-            for (int32 p = 0; p < 4; ++p)
-                ASSERT_EQ(seenSampled[((size_t)y * 38 + x) * 4 + p],
-                          original.Row(std::min(y * 4, h - 1))[std::min(x * 4, w - 1) * 4 + p]);
-    auto blend = [](int32 o, int32 v, int32 m) { return (uint8_t)(o + ((v - o) * m + (v >= o ? 127 : -127)) / 255); };
-    for (int32 y = 0; y < h; ++y) {
-        for (int32 x = 0; x < w; ++x) {
-            const uint8_t m = mask.bytes[(size_t)y * w + x];
-            for (int32 p = 0; p < 4; ++p) {
-                const uint8_t o = original.Row(y)[x * 4 + p];
-                uint8_t expected = o;
-                if (y >= 10 && y < 69 && x >= 20 && x < 140)
-                    expected = blend(o, 250, m);
-                if (y >= 0 && y < 70 && x >= 60 && x < 70 && p >= 1 && p <= 2)
-                    expected = blend(o, 3, m);
-                ASSERT_EQ(image.Row(y)[x * 4 + p], expected) << x << "," << y << " plane " << p;
+        EXPECT_TRUE(std::equal(seenIn.begin(), seenIn.end(), original.pixels.begin(), original.pixels.end()));
+        for (int32 y = 0; y < sampledH; ++y)
+            for (int32 x = 0; x < sampledW; ++x)
+                for (int32 p = 0; p < 4; ++p)
+                    ASSERT_EQ(seenSampled[((size_t)y * sampledW + x) * 4 + p],
+                              original.Row(std::min(y * 4, h - 1))[std::min(x * 4, w - 1) * 4 + p]);
+        auto blend = [](int32 o, int32 v, int32 m) {
+            return (uint8_t)(o + ((v - o) * m + (v >= o ? 127 : -127)) / 255);
+        };
+        auto inside = [](const Rect& r, int32 x, int32 y) {
+            return y >= r.top && y < r.bottom && x >= r.left && x < r.right;
+        };
+        for (int32 y = 0; y < h; ++y) {
+            for (int32 x = 0; x < w; ++x) {
+                const uint8_t m = mask.bytes[(size_t)y * w + x];
+                for (int32 p = 0; p < 4; ++p) {
+                    const uint8_t o = original.Row(y)[x * 4 + p];
+                    uint8_t expected = o;
+                    if (inside(first, x, y))
+                        expected = blend(o, 250, m);
+                    if (inside(second, x, y) && p >= 1 && p <= 2)
+                        expected = blend(o, 3, m);
+                    ASSERT_EQ(image.Row(y)[x * 4 + p], expected) << x << "," << y << " plane " << p;
+                }
             }
         }
     }
