@@ -231,7 +231,7 @@ bool KvFilterHost::SaveBlock(size_t block)
     const int32 top = (int32)(block / m_blockColumns) << kBlockShift;
     const int32 w = std::min(kBlockSide, m_image.width - left), h = std::min(kBlockSide, m_image.height - top);
     const size_t rowBytes = (size_t)kBlockSide * m_image.planes;
-    uint8_t* saved = m_savedStore.Take(rowBytes * kBlockSide);
+    uint8_t* saved = m_savedStore.Take(rowBytes * kBlockSide, !m_faults.noSavedStretches);
     if (!saved)
         return false;
     for (int32 y = 0; y < h; ++y)
@@ -246,11 +246,11 @@ KvFilterHost::SavedStore::~SavedStore()
         munmap(s.first, s.second);
 }
 
-uint8_t* KvFilterHost::SavedStore::Take(size_t bytes)
+uint8_t* KvFilterHost::SavedStore::Take(size_t bytes, bool mapStretches)
 {
     constexpr size_t kStretch = size_t(2) << 20;
     std::lock_guard<std::mutex> guard(lock);
-    if (left < bytes && bytes <= kStretch) {
+    if (mapStretches && left < bytes && bytes <= kStretch) {
         // Twice the stretch is mapped and the part outside its one aligned stretch given back,
         // so that the stretch is one huge page.
         void* mapped = mmap(nullptr, 2 * kStretch, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

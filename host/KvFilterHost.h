@@ -67,6 +67,7 @@ struct KvHostFaults {
     int16 advanceFailCode = 0;
     bool refuseNewHandle = false;
     bool noErrorString = false;   // the record's errorString is null
+    bool noSavedStretches = false;  // kept blocks are allocated one by one, as where no stretch maps
 };
 
 // What the filter asked of the host, for tests and diagnostics.
@@ -172,7 +173,7 @@ private:
         size_t left = 0;
         std::vector<std::unique_ptr<uint8_t[]>> alone;
         ~SavedStore();
-        uint8_t* Take(size_t bytes);
+        uint8_t* Take(size_t bytes, bool stretches);
     } m_savedStore;
     const KvHostMask* m_mask;
     FilterRecord m_record{};

@@ -120,12 +120,17 @@ TEST(KvFilterHost, AFilterThatNeverStopsAskingIsStopped)
 // The filter always reads the image as it was before the run, and a masked output is weighed
 // against that original, however many outputs over the same pixels were committed before (the
 // areas below straddle the edges of the blocks the host keeps originals in; the larger picture
-// keeps more blocks than one stretch of the store they are kept in holds).
+// keeps more blocks than one stretch of the store they are kept in holds, and is run again with
+// every block kept on its own, as where no stretch can be mapped).
 TEST(KvFilterHost, InputAndMaskingSeeTheOriginalAfterOutputsChangedTheImage)
 {
-    for (const std::pair<int32, int32>& size : {std::pair<int32, int32>{150, 70}, {1300, 900}}) {
-        const int32 w = size.first, h = size.second;
-        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    struct Case {
+        int32 w, h;
+        bool noStretches;
+    };
+    for (const Case& c : {Case{150, 70, false}, Case{1300, 900, false}, Case{1300, 900, true}}) {
+        const int32 w = c.w, h = c.h;
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + (c.noStretches ? ", no stretches" : ""));
         KvHostImage image;
         image.Allocate(w, h, 4);
         for (size_t i = 0; i < image.pixels.size(); ++i)
@@ -137,6 +142,7 @@ TEST(KvFilterHost, InputAndMaskingSeeTheOriginalAfterOutputsChangedTheImage)
         // The first output covers nearly all the picture; the second overlaps it, two planes only.
         const Rect first{10, 20, (int16)(h - 1), (int16)(w - 10)}, second{0, 60, (int16)h, 70};
         KvFilterHost host(image, &mask);
+        host.Faults().noSavedStretches = c.noStretches;
         std::vector<uint8_t> seenIn, seenSampled;
         const int32 sampledW = (w + 3) / 4, sampledH = (h + 3) / 4;
         g_start = [&](FilterRecord* r, int16*) {
