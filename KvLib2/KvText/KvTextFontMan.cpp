@@ -293,6 +293,41 @@ bool KvTextFontMan::ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* 
     return false;
 }
 
+// Another face of its own of the family with the font's style word and style name, but another
+// full name: a face whose name table calls it by another's family and style (B612 Mono's Bold,
+// Italic and Bold Italic each say "B612" in "Regular", beside B612's own Regular; Junicode Two
+// Beta's "SemiExpanded Bold" says it is "SemiExpanded" in "Regular"), which the family would never
+// give. Type 1 designs and a variable font's instances beside a face of their style are the
+// family's own choice (KvTextFontFamilyMan::Add), and so is a second file of one face.
+KvInterfacePtr<IKvTextFont> KvTextFontMan::TwinInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font)
+{
+    constexpr SHORT kType1Format = 2;  // the format code of a Type 1 font
+    const auto ownFace = [](IKvTextFont* f) { return f->GetFormat() != kType1Format && (f->GetFaceIndex() >> 16) == 0; };
+    const char* full = font->GetFullName();
+    if (!ownFace(font) || !full || !*full)
+        return {};
+    const std::string key = KvTextFont::StyleNameKey(font->GetStyleName());
+    KvPosition pos = nullptr;
+    for (KvInterfacePtr<IKvUnknown> item(family->GetFirst(pos)); item;
+         item = KvInterfacePtr<IKvUnknown>(pos ? family->GetNext(pos) : nullptr)) {
+        KvInterfacePtr<IKvTextFont> held;
+        if (item->QueryInterface(IID_IKvTextFont, &held) && held && held.Get() != font && ownFace(held.Get()) &&
+            held->GetStyleWord() == font->GetStyleWord() && KvTextFont::StyleNameKey(held->GetStyleName()) == key &&
+            held->GetFullName() && strcasecmp(held->GetFullName(), full) != 0)
+            return held;
+    }
+    return {};
+}
+
+// Whether the face's full name is its family's name, alone or with its style name: the face the
+// family and style name stand for.
+bool KvTextFontMan::NamedByItsFamily(IKvTextFont* font)
+{
+    const std::string full = KvTextFont::StyleNameKey(font->GetFullName());
+    const std::string family = KvTextFont::StyleNameKey(font->GetFamilyName());
+    return full == family || full == family + KvTextFont::StyleNameKey(font->GetStyleName());
+}
+
 SHORT KvTextFontMan::Add(IKvUnknown* object)
 {
     KvInterfacePtr<IKvTextFont> font;
@@ -314,6 +349,33 @@ SHORT KvTextFontMan::Add(IKvUnknown* object)
             }
         }
     }
+    // Of two faces that a family and style name both stand for, the one whose full name is that
+    // family and style keeps them; the other is a family of its own under its full name, as above.
+    if (family)
+        if (KvInterfacePtr<IKvTextFont> twin = TwinInFamily(family.Get(), font.Get())) {
+            const bool named = NamedByItsFamily(font.Get()), twinNamed = NamedByItsFamily(twin.Get());
+            auto* own = dynamic_cast<KvTextFont*>(font.Get());
+            auto* twinOwn = dynamic_cast<KvTextFont*>(twin.Get());
+            if (!named && own) {
+                const char* full = font->GetFullName();
+                KvInterfacePtr<IKvTextFontFamilyMan> byName(FamilyOf(full), true);
+                if (!byName || (!ShadowedInFamily(byName.Get(), font.Get()) && !TwinInFamily(byName.Get(), font.Get()))) {
+                    own->FileUnderFamily(full);
+                    family = byName;
+                }
+            } else if (named && !twinNamed && twinOwn) {
+                KvInterfacePtr<IKvUnknown> twinUnknown;
+                twin->QueryInterface(IID_IKvUnknown, &twinUnknown);
+                const char* full = twin->GetFullName();
+                KvInterfacePtr<IKvTextFontFamilyMan> byName(FamilyOf(full), true);
+                if (twinUnknown && (!byName || (!ShadowedInFamily(byName.Get(), twin.Get()) &&
+                                                !TwinInFamily(byName.Get(), twin.Get())))) {
+                    family->RemoveById(twin->GetId());
+                    twinOwn->FileUnderFamily(full);
+                    Add(twinUnknown.Get());
+                }
+            }
+        }
     if (!family) {
         family.Attach(KvTextFontFamilyMan::Create(font->GetFamilyName()));
         KvInterfacePtr<IKvUnknown> unknown;

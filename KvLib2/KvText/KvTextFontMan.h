@@ -83,6 +83,8 @@ private:
     // whose name is the same but for case.
     IKvTextFontFamilyMan* FamilyOf(const char* familyName);
     static bool ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font);
+    static KvInterfacePtr<IKvTextFont> TwinInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font);
+    static bool NamedByItsFamily(IKvTextFont* font);
     friend class KvTextFontManScan;
 
     KvInterfacePtr<IKvDrawText> m_drawText;

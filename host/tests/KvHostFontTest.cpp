@@ -303,6 +303,32 @@ TEST_F(KvHostFont, AFamilyListedByItsTypographicNamesDrawsTheFaceListedSo)
     EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
 }
 
+// Faces whose name tables give them another's family and style (B612 Mono's Bold, Italic and Bold
+// Italic each say "B612" in "Regular", beside B612's own Regular) are each drawn: the family by
+// its own face, the others by their families and styles as fontconfig lists them, or by their
+// full names, with no note.
+TEST_F(KvHostFont, FacesThatClaimAnothersNamesAreEachDrawn)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"twin-regular.ttf", "twin-mono-regular.ttf", "twin-mono-bold.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Twin\"", "Kv Twin", "twin.png"},
+                 {"--font \"Kv Twin Mono\"", "Kv Twin Mono Regular", "mono.png"},
+                 {"--font \"Kv Twin Mono Regular\"", "Kv Twin Mono Regular", "mono-own.png"},
+                 {"--font \"Kv Twin Mono\" --style Bold", "Kv Twin Mono Bold", "mono-bold.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("mono.png")).pixels == Read(Path("mono-own.png")).pixels);
+    // The rectangles are 400 units wide by 800 high, 100 by 700, and 500 by 300.
+    const size_t twin = ChangedPixels(Read(Path("twin.png"))), mono = ChangedPixels(Read(Path("mono.png"))),
+                 bold = ChangedPixels(Read(Path("mono-bold.png")));
+    EXPECT_NE(twin, mono);
+    EXPECT_NE(twin, bold);
+    EXPECT_NE(mono, bold);
+}
+
 // A variable font's named instances are faces of their own, filed as a static font of the weight
 // would be ("Kv Vary Light" in Regular, "Kv Vary" in Bold) and drawn in their own outlines; an
 // instance gives way to a face of its own of the same style.

@@ -636,6 +636,49 @@ TEST(KvTextFontMan, EachFaceOfACollectionIsAFontOfItsOwn)
     fs::remove_all(dir);
 }
 
+// Faces whose name tables give them another's family and style (B612 Mono's faces each say
+// "B612" in "Regular"): the face whose full name is the family and style keeps them, whichever
+// is scanned first, and each other face is a family of its own under its full name.
+TEST(KvTextFontMan, FacesThatClaimAnothersNamesAreEachFamiliesOfTheirOwn)
+{
+    auto dir = TempFolder("twins");
+    setenv("KV_FONT_NAME_CACHE", "", 1);
+    const fs::path first = dir / "first", second = dir / "second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    const std::string fixtures = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"twin-mono-regular.ttf", "twin-mono-bold.ttf"})
+        fs::copy_file(fixtures + name, first / name);
+    fs::copy_file(fixtures + "twin-regular.ttf", second / "twin-regular.ttf");
+    const struct {
+        const char* family;
+        const char* file;
+        SHORT xMax;
+    } faces[] = {{"Kv Twin", "twin-regular.ttf", 450},
+                 {"Kv Twin Mono Regular", "twin-mono-regular.ttf", 300},
+                 {"Kv Twin Mono Bold", "twin-mono-bold.ttf", 500}};
+    for (bool regularFirst : {false, true}) {
+        SCOPED_TRACE(regularFirst ? "Kv Twin Regular scanned first" : "Kv Twin Regular scanned last");
+        KvTextRegistry r;
+        for (const fs::path& folder : regularFirst ? std::vector<fs::path>{second, first} : std::vector<fs::path>{first, second})
+            r.man->AddFontFolder(folder.c_str());
+        for (const auto& f : faces) {
+            SCOPED_TRACE(f.family);
+            KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, f.family);
+            ASSERT_TRUE(family);
+            KvInterfacePtr<IKvTextFont> font = RegularOf(family);
+            ASSERT_TRUE(font);
+            EXPECT_EQ(fs::path(font->GetFileName()).filename(), f.file);
+            font->AddUser();
+            ASSERT_TRUE(font->IsLoaded());
+            EXPECT_STREQ(font->GetFamilyName(), f.family);
+            EXPECT_EQ(font->GetXMax(), f.xMax);
+            font->RemoveUser();
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // Two faces of one family that only a style name no style word reads tells apart (optical
 // sizes, initials) would share the family's one regular face: the face scanned later is a family
 // of its own under its full name, which it keeps when it loads.

@@ -54,6 +54,13 @@ vary-bold.ttf
 pictures.ttf
             a font of colour pictures with no outlines (family "Kv Pictures"): printable ASCII map
             to one glyph, a 16 x 16 red square as a PNG in the CBDT table, at 16 pixels an em.
+twin-regular.ttf, twin-mono-regular.ttf, twin-mono-bold.ttf
+            three faces whose first family and style names (1 and 2) are all "Kv Twin" in
+            "Regular", told apart by their full names (4) and typographic names (16, 17): "Kv Twin
+            Regular" (the rectangle (50, -100)-(450, 700)), "Kv Twin Mono Regular" ("Kv Twin Mono",
+            (200, 0)-(300, 700)) and "Kv Twin Mono Bold" ("Kv Twin Mono" in "Bold", weight 700,
+            (0, 0)-(500, 300)), as B612 and B612 Mono name theirs; printable ASCII, advancing 500,
+            1000 units per em, code page 1252.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -317,6 +324,18 @@ open("typo-10.ttf", "wb").write(font(rect_face(
 open("typo-12.ttf", "wb").write(font(rect_face(
     "KvTypo12", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, typographic=("Kv Typo", "12 Medium"),
     weight=500)))
+
+
+# Faces whose first family and style names are another's, told apart only by their full and
+# typographic names.
+open("twin-regular.ttf", "wb").write(font(rect_face(
+    "Kv Twin", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, "Regular", "Kv Twin Regular")))
+open("twin-mono-regular.ttf", "wb").write(font(rect_face(
+    "Kv Twin", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Twin Mono Regular",
+    typographic=("Kv Twin Mono", "Regular"))))
+open("twin-mono-bold.ttf", "wb").write(font(rect_face(
+    "Kv Twin", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Twin Mono Bold",
+    typographic=("Kv Twin Mono", "Bold"), weight=700)))
 
 
 # A variable font of one weight axis (100 to 900, Regular at 400) and named instances Light (300)
