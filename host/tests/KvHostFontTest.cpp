@@ -83,7 +83,10 @@ protected:
     std::string Home() const { return m_dir + "/home"; }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
 
-    Outcome Run(const std::string& arguments) { return KvRunHostCommand(std::string(KV_HOST_PROGRAM) + " " + arguments); }
+    Outcome Run(const std::string& arguments)
+    {
+        return KvRunHostCommand(KvShellWord(KV_HOST_PROGRAM) + " " + arguments);
+    }
     std::string Input(int32 w = 200, int32 h = 60)
     {
         std::string error, path = Path("in.png");
@@ -430,7 +433,7 @@ TEST_F(KvHostFont, NamedPipesAmongTheFontsAreSkippedByEveryScan)
         ASSERT_EQ(mkfifo((folder + "/x.ttf").c_str(), 0644), 0) << folder;
     }
     const std::string in = Input();
-    const std::string run = "KV_FONT_DIRS='" + extra + "' timeout 60 " + KV_HOST_PROGRAM + " ";
+    const std::string run = "KV_FONT_DIRS='" + extra + "' timeout 60 " + KvShellWord(KV_HOST_PROGRAM) + " ";
     Outcome o = KvRunHostCommand(run + "--font Tiny --text A --effect \"Plain Text\" " + in + " " + Path("tiny.png"));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "");
@@ -680,9 +683,12 @@ TEST_F(KvHostFont, RunsThatDrawNothingLeaveNothingAllocated)
             GTEST_SKIP() << "no leak checker library (liblsan.so.0) installed";
     }
     const std::string in = Input(160, 60);
-    const std::string under = std::string("ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=") + KV_SOURCE_DIR +
-                              "/tools/lsan.supp:print_suppressions=1" +
-                              (checker.empty() ? " " : ":fast_unwind_on_malloc=0 LD_PRELOAD=" + checker + " ");
+    // The suppressions' path in quotes of the options' own, the options one word of the shell's.
+    const std::string under = "ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=" +
+                              KvShellWord("suppressions=\"" + std::string(KV_SOURCE_DIR) +
+                                          "/tools/lsan.supp\":print_suppressions=1" +
+                                          (checker.empty() ? "" : ":fast_unwind_on_malloc=0")) +
+                              (checker.empty() ? " " : " LD_PRELOAD=" + KvShellWord(checker) + " ");
     // The font that has no glyph for the headline fails the run before the plug-in is loaded,
     // after a search for a family that has them.
     const struct {
@@ -696,7 +702,8 @@ TEST_F(KvHostFont, RunsThatDrawNothingLeaveNothingAllocated)
     };
     for (size_t k = 0; k < std::size(runs); ++k) {
         const char* const arguments = runs[k].arguments;
-        Outcome o = KvRunHostCommand(under + KV_HOST_PROGRAM + " " + arguments + " " + in + " " + Path("out.png"));
+        Outcome o =
+            KvRunHostCommand(under + KvShellWord(KV_HOST_PROGRAM) + " " + arguments + " " + in + " " + Path("out.png"));
         EXPECT_EQ(o.status, runs[k].status) << arguments << ":\n" << o.output;
         EXPECT_EQ(o.output.find("LeakSanitizer"), std::string::npos) << arguments << ":\n" << o.output;
         if (k == 0) {
@@ -826,8 +833,9 @@ TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
         ASSERT_NE(at, std::string::npos) << o.output;
         const std::string family = o.output.substr(at + named.size(), o.output.find('"', at + named.size()) - at - named.size());
         const std::string text = strstr(c.arguments, "Hi there") ? "Hi there" : "Sale";
-        Outcome other = KvRunHostCommand("KV_REGISTRY_DIR=" + Path("other") + " " + KV_HOST_PROGRAM + " --font \"" +
-                                         family + "\" --text \"" + text + "\" " + in + " " + Path("other.png"));
+        Outcome other = KvRunHostCommand("KV_REGISTRY_DIR=" + Path("other") + " " + KvShellWord(KV_HOST_PROGRAM) +
+                                         " --font \"" + family + "\" --text \"" + text + "\" " + in + " " +
+                                         Path("other.png"));
         EXPECT_EQ(other.status, 0) << family << ": " << other.output;
         EXPECT_EQ(other.output, "") << family;
     }
@@ -1003,8 +1011,8 @@ TEST_F(KvHostFont, UnderAMemoryCapARunGivesTheWholePictureOrSaysOutOfMemory)
     int failed = 0, drawn = 0;
     for (int megabytes : {70, 90, 110, 130, 180, 300}) {
         const std::string out = Path("capped.png");
-        o = KvRunHostCommand("ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + KV_HOST_PROGRAM + " " + in +
-                             " " + out);
+        o = KvRunHostCommand("ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
+                             KvShellWord(KV_HOST_PROGRAM) + " " + in + " " + out);
         const std::string& said = o.output;
         ASSERT_NE(o.status, -1) << megabytes << " MB: ended by a signal: " << said;
         if (o.status == 0) {

@@ -2,6 +2,7 @@
 // reaches OUTPUT as ImageMagick and exiftool read it, a rotated photo is filtered upright, and
 // damaged metadata costs nothing but itself.
 #include "host/KvHostImageFile.h"
+#include "KvHostRunSupport.h"
 #include "KvHostTestFiles.h"
 #include "platform/win32/tests/KvWinTestEnv.h"
 
@@ -157,7 +158,8 @@ protected:
     // The program over the test filter (which copies, or inverts when KV_TEST_FILTER is unset).
     Shell Host(const std::string& arguments)
     {
-        return Run(std::string(KV_HOST_PROGRAM) + " --plugin " + KV_BIN_DIR + "/KvTestInvert.8bf " + arguments);
+        return Run(KvShellWord(KV_HOST_PROGRAM) + " --plugin " +
+                   KvShellWord(std::string(KV_BIN_DIR) + "/KvTestInvert.8bf") + " " + arguments);
     }
     std::string Identify(const std::string& format, const std::string& file)
     {

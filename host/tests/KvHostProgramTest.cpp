@@ -41,12 +41,12 @@ Outcome RunCommand(const std::string& commandLine) { return KvRunHostCommand(com
 
 Outcome RunHost(const std::string& arguments)
 {
-    return RunCommand(std::string(KV_HOST_PROGRAM) + " " + arguments);
+    return RunCommand(KvShellWord(KV_HOST_PROGRAM) + " " + arguments);
 }
 
 std::string Plugin(const char* name)
 {
-    return std::string("--plugin ") + KV_BIN_DIR + "/" + name + ".8bf ";
+    return "--plugin " + KvShellWord(std::string(KV_BIN_DIR) + "/" + name + ".8bf") + " ";
 }
 
 std::string Slurp(const std::string& path)
@@ -310,7 +310,7 @@ TEST_F(KvHostProgram, HostileInputsGiveOneLineAndNoOutput)
     };
     for (const Case& c : cases) {
         // A read that waits on the pipe ends by the time limit, with status 124.
-        Outcome o = RunCommand("timeout 20 " + std::string(KV_HOST_PROGRAM) + " " + Plugin("KvTestInvert") +
+        Outcome o = RunCommand("timeout 20 " + KvShellWord(KV_HOST_PROGRAM) + " " + Plugin("KvTestInvert") +
                                c.arguments + " " + Path("out.png"));
         EXPECT_EQ(o.status, 1) << c.arguments << "\n" << o.output;
         EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
@@ -353,7 +353,8 @@ TEST_F(KvHostProgram, AnExistingOutputIsTreatedAsCpTreatsIt)
     const KvOtherUserRun other = KvRunAsNobody(KV_BIN_DIR, m_dir, {"lumvero", "KvTestInvert.8bf"});
     Outcome o{};
     if (other.why.empty()) {
-        o = RunCommand(other.prefix + other.binDir + "/lumvero --plugin " + other.binDir + "/KvTestInvert.8bf " + in +
+        o = RunCommand(other.prefix + KvShellWord(other.binDir + "/lumvero") + " --plugin " +
+                       KvShellWord(other.binDir + "/KvTestInvert.8bf") + " " + in +
                        " " + locked);
         EXPECT_EQ(o.status, 1) << o.output;
         EXPECT_NE(o.output.find("locked.png: cannot write: Permission denied"), std::string::npos) << o.output;
@@ -432,7 +433,7 @@ TEST_F(KvHostProgram, AWriteThatRunsOutOfRoomSaysWhy)
     for (const char* trap : {"", "trap '' XFSZ; "}) {
         for (const char* out : {"o.bmp", "old.bmp"}) {
             SCOPED_TRACE(std::string(trap) + out);
-            Outcome o = RunCommand(std::string("ulimit -f 4; ") + trap + "exec " + KV_HOST_PROGRAM + " " +
+            Outcome o = RunCommand(std::string("ulimit -f 4; ") + trap + "exec " + KvShellWord(KV_HOST_PROGRAM) + " " +
                                    Plugin("KvTestInvert") + in + " " + Path(out));
             EXPECT_EQ(o.status, 1) << o.output;
             EXPECT_NE(o.output.find(std::string(out) + ": cannot write: File too large"), std::string::npos) << o.output;
@@ -605,7 +606,7 @@ TEST_F(KvHostProgram, ParallelRunsEachKeepTheirOwnLook)
         script += std::string("--text Run") + colours[i] + " --effect 'Plain Text' --primary " + colours[i] + " " + in + " " +
                   Path(std::string("par-") + colours[i] + ".png") + "\n";
     std::ofstream(Path("jobs.txt")) << script;
-    Outcome o = RunCommand("xargs -P 6 -L 1 " + std::string(KV_HOST_PROGRAM) + " < " + Path("jobs.txt"));
+    Outcome o = RunCommand("xargs -P 6 -L 1 " + KvShellWord(KV_HOST_PROGRAM) + " < " + Path("jobs.txt"));
     ASSERT_EQ(o.status, 0) << o.output;
     for (int i = 0; i < 6; ++i) {
         Coverage c = Measure(Read(Path(std::string("par-") + colours[i] + ".png")), 128, rgb[i]);
@@ -749,7 +750,7 @@ namespace {
 // Runs the host with a time limit: a run that waits on a pipe ends with status 124.
 Outcome RunHostLimited(const std::string& arguments)
 {
-    return RunCommand("timeout 30 " + std::string(KV_HOST_PROGRAM) + " " + arguments);
+    return RunCommand("timeout 30 " + KvShellWord(KV_HOST_PROGRAM) + " " + arguments);
 }
 
 bool Has(const Outcome& o, const std::string& text) { return o.output.find(text) != std::string::npos; }
@@ -763,8 +764,9 @@ protected:
     {
         const std::string folder = Path(name);
         const std::string bin = KV_BIN_DIR;
-        EXPECT_EQ(0, system(("mkdir -p '" + folder + "' && cp -R '" + bin + "/Styles' '" + bin + "/Effects.txt' '" +
-                             folder + "/' && ln -s '" + bin + "/Lumvero.8bf' '" + folder + "/Lumvero.8bf'")
+        EXPECT_EQ(0, system(("mkdir -p " + KvShellWord(folder) + " && cp -R " + KvShellWord(bin + "/Styles") + " " +
+                             KvShellWord(bin + "/Effects.txt") + " " + KvShellWord(folder + "/") + " && ln -s " +
+                             KvShellWord(bin + "/Lumvero.8bf") + " " + KvShellWord(folder + "/Lumvero.8bf"))
                                 .c_str()));
         return folder;
     }
@@ -795,7 +797,7 @@ TEST_F(KvHostProgram, ACutShortOrPipedModuleIsRefusedInOneLine)
     // The default module beside the program, cut short by an interrupted copy.
     const std::string host = Path("host");
     mkdir(host.c_str(), 0755);
-    ASSERT_EQ(0, system(("cp '" + std::string(KV_HOST_PROGRAM) + "' '" + host + "/lumvero'").c_str()));
+    ASSERT_EQ(0, system(("cp " + KvShellWord(KV_HOST_PROGRAM) + " " + KvShellWord(host + "/lumvero")).c_str()));
     std::ofstream(host + "/Lumvero.8bf", std::ios::binary) << module.substr(0, module.size() / 3);
     o = RunCommand("timeout 30 " + host + "/lumvero " + in + " " + Path("o.png"));
     EXPECT_EQ(o.status, 1) << o.output;
@@ -813,8 +815,8 @@ TEST_F(KvHostPluginFolder, TheCustomImageIsTheSettingsFoldersOwn)
     const std::string texture = Write("texture.bmp", Pattern(40, 30, 3));
     auto run = [&](const std::string& settings, const std::string& out) {
         Outcome o = RunCommand("KV_REGISTRY_DIR='" + settings + "' XDG_DATA_HOME='" + Path("data") + "' " +
-                               KV_HOST_PROGRAM + " " + PluginIn(plugin) + "--text Custom --effect CustomBlendFlat " +
-                               in + " " + Path(out));
+                               KvShellWord(KV_HOST_PROGRAM) + " " + PluginIn(plugin) +
+                               "--text Custom --effect CustomBlendFlat " + in + " " + Path(out));
         EXPECT_EQ(o.status, 0) << o.output;
         return Read(Path(out)).pixels;
     };
@@ -1047,7 +1049,8 @@ TEST_F(KvHostPluginFolder, ADamagedListOfEffectsIsRefusedInOneLine)
 
     // Pens.ini missing: the pen effects still draw, with a note naming it.
     rmdir(list.c_str());
-    ASSERT_EQ(0, system(("cp '" + std::string(KV_BIN_DIR) + "/Effects.txt' '" + list + "'").c_str()));
+    const std::string copy = "cp " + KvShellWord(std::string(KV_BIN_DIR) + "/Effects.txt") + " " + KvShellWord(list);
+    ASSERT_EQ(0, system(copy.c_str()));
     unlink((folder + "/Styles/Pens.ini").c_str());
     std::string in = Write("in.png", KvFlatImage(160, 60, 128));
     o = RunHostLimited(PluginIn(folder) + "--text Ab --effect 'Happy Feet' " + in + " " + Path("o.png"));
@@ -1133,8 +1136,10 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
         auto bytes = [&] { return fs::is_fifo(fs::symlink_status(file)) ? std::string("a pipe") : Slurp(file); };
         const std::string before = bytes();
         const std::string out = open + "/out.png";
-        Outcome o = RunCommand(c.unwritable && root ? other.prefix + other.binDir + "/lumvero --text Other " + in + " " + out
-                                                    : std::string(KV_HOST_PROGRAM) + " --text Other " + in + " " + out);
+        Outcome o = RunCommand(
+            (c.unwritable && root ? other.prefix + KvShellWord(other.binDir + "/lumvero")
+                                  : KvShellWord(KV_HOST_PROGRAM)) +
+            " --text Other " + in + " " + out);
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.output, "lumvero: cannot store the settings in the registry (" + Registry() + "): " + c.reason + "\n");
         EXPECT_FALSE(Exists(out));
@@ -1232,12 +1237,12 @@ TEST_F(KvHostProgram, NamesNotFoundAreAnsweredWithTheNearestOnes)
 TEST_F(KvHostProgram, RunShTakesPathsFromTheCallersFolderAndNamesItsOutput)
 {
     const std::string root = Path("root"), caller = Path("caller");
-    ASSERT_EQ(0, system(("mkdir -p '" + root + "/tools' '" + root + "/build/bin' '" + caller + "/sub' && cp '" +
-                         KV_SOURCE_DIR + "/tools/run.sh' '" + root +
+    ASSERT_EQ(0, system(("mkdir -p '" + root + "/tools' '" + root + "/build/bin' '" + caller + "/sub' && cp " +
+                         KvShellWord(std::string(KV_SOURCE_DIR) + "/tools/run.sh") + " '" + root +
                          "/tools/' && printf '#!/bin/sh\\necho step done\\n' > '" + root +
                          "/tools/setup.sh' && cp '" + root + "/tools/setup.sh' '" + root +
-                         "/tools/build.sh' && chmod +x '" + root + "/tools/'*.sh && ln -s '" + KV_HOST_PROGRAM + "' '" +
-                         root + "/build/bin/lumvero'")
+                         "/tools/build.sh' && chmod +x '" + root + "/tools/'*.sh && ln -s " +
+                         KvShellWord(KV_HOST_PROGRAM) + " '" + root + "/build/bin/lumvero'")
                             .c_str()));
     Write("caller/in.png", Pattern(30, 20, 3));
     Outcome o = RunCommand("cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") +
@@ -1257,7 +1262,7 @@ TEST_F(KvHostProgram, RunShTakesPathsFromTheCallersFolderAndNamesItsOutput)
                    "in.png out.png 2>/dev/null)");
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "");
-    const Outcome listed = RunCommand("(" + std::string(KV_HOST_PROGRAM) + " --list-effects 2>/dev/null)");
+    const Outcome listed = RunCommand("(" + KvShellWord(KV_HOST_PROGRAM) + " --list-effects 2>/dev/null)");
     ASSERT_EQ(listed.status, 0) << listed.output;
     ASSERT_GT(Lines(listed.output), 2u) << listed.output;
     o = RunCommand("(cd '" + caller + "' && ../root/tools/run.sh --list-effects 2>/dev/null)");

@@ -15,6 +15,16 @@ struct KvHostOutcome {
     std::string output;  // standard error and output together
 };
 
+// `s` as one word of a shell command line, read back exactly whatever it holds (blanks, quotes,
+// letters past ASCII): the build's paths lie wherever the checkout does.
+inline std::string KvShellWord(const std::string& s)
+{
+    std::string word = "'";
+    for (char c : s)
+        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 inline KvHostOutcome KvRunHostCommand(const std::string& commandLine)
 {
     std::string command = commandLine + " 2>&1";
@@ -44,7 +54,8 @@ struct KvOtherUserRun {
 
 inline bool KvNobodyReaches(const std::string& path)
 {
-    const std::string command = "setpriv --reuid=65534 --regid=65534 --clear-groups test -r '" + path + "' 2>/dev/null";
+    const std::string command =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups test -r " + KvShellWord(path) + " 2>/dev/null";
     return system(command.c_str()) == 0;
 }
 
@@ -62,10 +73,10 @@ inline KvOtherUserRun KvRunAsNobody(const std::string& binDir, const std::string
     if (reached)
         return {prefix, binDir, ""};
     const std::string copy = scratch + "/nobody-bin";
-    std::string command = "mkdir -p '" + copy + "' && cp -R";
+    std::string command = "mkdir -p " + KvShellWord(copy) + " && cp -R";
     for (const char* file : files)
-        command += " '" + binDir + "/" + file + "'";
-    command += " '" + copy + "/' && chmod -R a+rX '" + copy + "'";
+        command += " " + KvShellWord(binDir + "/" + file);
+    command += " " + KvShellWord(copy + "/") + " && chmod -R a+rX " + KvShellWord(copy);
     if (system(command.c_str()) != 0)
         return {"", binDir, "the build's programs cannot be copied into " + copy};
     for (const char* file : files)

@@ -758,7 +758,7 @@ TEST_F(KvHostedTextDialogTest, ABrowsedTextureIsSeenOnlyByRunsOnItsOwnSettings)
     const std::string in = m_dir + "/in.png";
     WriteImage(in, 300, 120, RGB(128, 128, 128));
     auto run = [&](const std::string& settings, const char* out) {
-        const KvHostOutcome o = KvRunHostCommand("KV_REGISTRY_DIR='" + settings + "' " KV_HOST_PROGRAM
+        const KvHostOutcome o = KvRunHostCommand("KV_REGISTRY_DIR='" + settings + "' " + KvShellWord(KV_HOST_PROGRAM) +
                                                  " --text Custom --effect CustomBlendFlat " + in + " " + m_dir + "/" + out);
         EXPECT_EQ(o.status, 0) << o.output;
         // A BMP holds the pixels and nothing that changes from run to run.
