@@ -409,6 +409,35 @@ TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.output.find("Effects.txt: no list of effects beside the plug-in"), std::string::npos) << o.output;
 
+    // Without the list an effect named alone is looked for in the stored category, and a name not
+    // found there is told so, not as an effect the plug-in lacks.
+    {
+        std::string in = Write("in.png", KvFlatImage(60, 30, 128));
+        struct Case {
+            const char* options;
+            int status;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"--category Special --effect Steel", 0, ""},
+            {"--effect 'Chrome 5 Steel'", 1,
+             "no effect \"Chrome 5 Steel\" in the category \"Special\" (there is no list of effects beside the "
+             "plug-in to find the effect's own category in; give --category)"},
+            {"--category Special --effect 'Chrome 5 Steel'", 1,
+             "no effect \"Chrome 5 Steel\" in the category \"Special\" (there is no list of effects beside the "
+             "plug-in)"},
+            {"--category Nowhere", 1, "no effect category \"Nowhere\" (there is no list of effects beside the plug-in)"},
+            {"--category Metallic --effect 'Chrome 5 Steel'", 0, ""},
+        };
+        for (const Case& c : cases) {
+            o = RunHost(plugin + c.options + " " + in + " " + Path("o.png"));
+            EXPECT_EQ(o.status, c.status) << c.options << "\n" << o.output;
+            EXPECT_NE(o.output.find(c.message), std::string::npos) << c.options << "\n" << o.output;
+            EXPECT_EQ(o.output.find("see --list-effects"), std::string::npos) << c.options << "\n" << o.output;
+            EXPECT_LE(Lines(o.output), 1u) << o.output;
+        }
+    }
+
     // A list that files "Plain Text" under a category this catalogue lacks: the effect alone
     // now asks for that category too.
     std::ofstream(folder + "/Effects.txt") << "Special\tSomething Else\nNowhere\tPlain Text\n";
