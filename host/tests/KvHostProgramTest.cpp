@@ -1112,6 +1112,31 @@ TEST_F(KvHostProgram, ARefusedRunChangesNoSetting)
     EXPECT_EQ(Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg"), settings);
 }
 
+// A damaged settings file reads as no settings: the run says so, starts from the default look
+// and keeps the damaged file beside the new one; a run after it reads the new file unremarked.
+TEST_F(KvHostProgram, ADamagedSettingsFileIsToldAndKeptAside)
+{
+    const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
+    Outcome o = RunHost("--text First --effect 'Plain Text' " + in + " " + Path("first.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(Lines(o.output), 0u) << o.output;
+    const std::string good = Slurp(file);
+    for (const std::string& damage : {good.substr(0, good.size() / 2), std::string("not settings\n")}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damage;
+        std::filesystem::remove(file + ".corrupt.1");
+        o = RunHost("--effect 'Plain Text' " + in + " " + Path("o.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: " + file +
+                                ": the settings file is damaged: the look starts from the default one, and the damaged "
+                                "file is kept beside as HKEY_CURRENT_USER.kvreg.corrupt.N once the settings are stored\n");
+        EXPECT_EQ(Slurp(file + ".corrupt.1"), damage);
+        o = RunHost(in + " " + Path("again.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(Lines(o.output), 0u) << o.output;
+    }
+}
+
 // Settings that cannot be stored fail the run in one line that says why, leave the file and the
 // links as they were and nothing beside them; a settings file the user made read-only is left as
 // it is.
