@@ -714,6 +714,20 @@ KvImageMetadata FitMetadata(const KvImageFormat& format, const KvHostImage& imag
     return meta;
 }
 
+// The image's transparency plane where the file cannot keep it: a note when any pixel of it is
+// not opaque, since the file then shows the colours the transparency hid.
+void NoteTransparencyLeftOut(const KvImageFormat& format, const KvHostImage& image, std::vector<std::string>& notes)
+{
+    if (image.planes != 4 || (format.holds & kKvHoldsAlpha))
+        return;
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        if (image.pixels[i] != 255) {
+            notes.push_back("a " + std::string(format.name) +
+                            " file has no place for the transparency; every pixel was written opaque");
+            return;
+        }
+}
+
 }  // namespace
 
 namespace {
@@ -807,6 +821,7 @@ bool KvWriteHostImage(const std::string& path, const KvHostImage& image, std::st
         ok = writer.SaveAs(temp.writePath.c_str(), format->systemType);
         if (!ok && errno)
             why = strerror(errno);
+        NoteTransparencyLeftOut(*format, image, told);
     } catch (const std::bad_alloc&) {
         ok = false;
         why = "out of memory";
@@ -1030,6 +1045,11 @@ bool KvHostEarlyOutput::Finish(std::string& error, std::vector<std::string>* not
         failure = KvWriteAllAt(s.temp.fd, s.meta.icc.data(), s.meta.icc.size(),
                           (off_t)s.head.bytes.size() + (off_t)s.head.imageBytes);
     const int why = failure;
+    try {
+        NoteTransparencyLeftOut(*s.place.format, *s.image, s.told);
+    } catch (const std::bad_alloc&) {
+        // The note alone is lost; the file is whole.
+    }
     SignalCleanup cleanup;
     const bool ok = CommitTemp(s.path, s.place, s.temp, cleanup, why == 0, why ? strerror(why) : "", error);
     if (ok && notes)

@@ -10,6 +10,7 @@
 #include "host/KvPluginModule.h"
 #include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinRegistry.h"
 #include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
@@ -539,6 +540,12 @@ int KvHostProgramMain(int argc, char** argv)
                 o.look.style = face.style;
         }
     KvHostSettings settings;
+    // A damaged settings file reads as none: the run starts from the default look, unasked.
+    if (const std::string damaged = KvRegistryDamagedFile(HKEY_CURRENT_USER); !damaged.empty())
+        fprintf(stderr,
+                "lumvero: %s: the settings file is damaged: the look starts from the default one, and the "
+                "damaged file is kept beside as %s.corrupt.N once the settings are stored\n",
+                damaged.c_str(), damaged.substr(damaged.find_last_of('/') + 1).c_str());
     if (!settings.Apply(o.look, error))
         return Fail(error);
     // A headline of which the font draws no character would leave the image as it was; in the

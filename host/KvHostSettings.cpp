@@ -357,13 +357,26 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
                            std::string& error, std::string& notes)
 {
     notes += m_notes;
+    // A list that was read has effects: an empty one is no list at all (none lies beside the
+    // plug-in), and then neither an effect's own category nor the nearest names are known.
+    const bool listed = !effects.Effects().empty();
     const std::string category = ReadString("Current Effect Category");
     if (look.category && category != *look.category) {
         error = "no effect category \"" + *look.category + "\"" +
-                KvHostNearestNote(effects.NearestCategories(*look.category));
+                (listed ? KvHostNearestNote(effects.NearestCategories(*look.category))
+                        : std::string(" (there is no list of effects beside the plug-in)"));
         return false;
     }
     const std::string effect = ReadString("Current Effect");
+    if (look.effect && strcasecmp(effect.c_str(), look.effect->c_str()) != 0 && !listed) {
+        // The effect was looked for in the stored category, the only one the plug-in was given.
+        error = "no effect \"" + *look.effect + "\"" +
+                (category.empty() ? std::string() : " in the category \"" + category + "\"") +
+                (categoryTyped ? " (there is no list of effects beside the plug-in)"
+                               : " (there is no list of effects beside the plug-in to find the effect's own "
+                                 "category in; give --category)");
+        return false;
+    }
     if (look.effect && strcasecmp(effect.c_str(), look.effect->c_str()) != 0) {
         error = "no effect \"" + *look.effect + "\"" +
                 (categoryTyped ? " in the category \"" + category + "\"" : std::string()) +

@@ -200,7 +200,11 @@ TEST(KvHostEarlyOutput, RowsWrittenWhileTheFilterRunsGiveTheFileWrittenAfterIt)
         }
         ASSERT_TRUE(KvWriteHostImage(after, image, error, &meta, &afterNotes)) << error;
         EXPECT_EQ(Slurp(early), Slurp(after)) << c.name;
-        EXPECT_EQ(earlyNotes.size(), afterNotes.size()) << c.name;
+        // The same notes, each naming its own file: the transparency left out among them.
+        ASSERT_EQ(earlyNotes.size(), afterNotes.size()) << c.name;
+        for (size_t i = 0; i < earlyNotes.size(); ++i)
+            EXPECT_EQ(earlyNotes[i].substr(early.size()), afterNotes[i].substr(after.size())) << c.name;
+        EXPECT_EQ(earlyNotes.size(), c.planes == 4 ? 1u : 0u) << c.name;
     }
 }
 
@@ -257,6 +261,38 @@ TEST(KvHostEarlyOutput, OtherOutputsWaitAndAnUnfinishedOrFailedFileLeavesTheTarg
     EXPECT_FALSE(finished);
     EXPECT_EQ(error, path + ": cannot write: " + strerror(EFBIG));
     EXPECT_EQ(Slurp(path), "old");
+}
+
+// A transparency plane that BMP and JPEG cannot keep is told of where any pixel is not opaque:
+// those files show the colours it hid.
+TEST(KvHostImageFile, TransparencyAFileCannotKeepIsTold)
+{
+    struct Case {
+        const char* name;
+        int32 planes;
+        int32 seeThrough;  // the pixel made less than opaque, or -1
+        bool told;
+    };
+    const Case cases[] = {
+        {"clear.bmp", 4, 37, true},  {"clear.jpg", 4, 0, true},  {"clear.png", 4, 37, false},
+        {"opaque.bmp", 4, -1, false}, {"opaque.jpg", 4, -1, false}, {"rgb.jpg", 3, -1, false},
+    };
+    for (const Case& c : cases) {
+        KvHostImage image = Pattern(11, 7, c.planes);
+        if (c.planes == 4)
+            for (size_t i = 3; i < image.pixels.size(); i += 4)
+                image.pixels[i] = 255;
+        if (c.seeThrough >= 0)
+            image.pixels[(size_t)c.seeThrough * 4 + 3] = 254;
+        const std::string path = Dir() + "/" + c.name;
+        std::string error;
+        std::vector<std::string> notes;
+        ASSERT_TRUE(KvWriteHostImage(path, image, error, nullptr, &notes)) << error;
+        const std::string format = KvHostImageExtension(path) == ".bmp" ? "BMP" : "JPEG";
+        const std::vector<std::string> want = {path + ": a " + format +
+                                               " file has no place for the transparency; every pixel was written opaque"};
+        EXPECT_EQ(notes, c.told ? want : std::vector<std::string>()) << c.name;
+    }
 }
 
 TEST(KvHostImageFile, JpegKeepsTheSizeAndRoughlyTheColours)

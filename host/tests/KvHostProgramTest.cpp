@@ -410,6 +410,35 @@ TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.output.find("Effects.txt: no list of effects beside the plug-in"), std::string::npos) << o.output;
 
+    // Without the list an effect named alone is looked for in the stored category, and a name not
+    // found there is told so, not as an effect the plug-in lacks.
+    {
+        std::string in = Write("in.png", KvFlatImage(60, 30, 128));
+        struct Case {
+            const char* options;
+            int status;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"--category Special --effect Steel", 0, ""},
+            {"--effect 'Chrome 5 Steel'", 1,
+             "no effect \"Chrome 5 Steel\" in the category \"Special\" (there is no list of effects beside the "
+             "plug-in to find the effect's own category in; give --category)"},
+            {"--category Special --effect 'Chrome 5 Steel'", 1,
+             "no effect \"Chrome 5 Steel\" in the category \"Special\" (there is no list of effects beside the "
+             "plug-in)"},
+            {"--category Nowhere", 1, "no effect category \"Nowhere\" (there is no list of effects beside the plug-in)"},
+            {"--category Metallic --effect 'Chrome 5 Steel'", 0, ""},
+        };
+        for (const Case& c : cases) {
+            o = RunHost(plugin + c.options + " " + in + " " + Path("o.png"));
+            EXPECT_EQ(o.status, c.status) << c.options << "\n" << o.output;
+            EXPECT_NE(o.output.find(c.message), std::string::npos) << c.options << "\n" << o.output;
+            EXPECT_EQ(o.output.find("see --list-effects"), std::string::npos) << c.options << "\n" << o.output;
+            EXPECT_LE(Lines(o.output), 1u) << o.output;
+        }
+    }
+
     // A list that files "Plain Text" under a category this catalogue lacks: the effect alone
     // now asks for that category too.
     std::ofstream(folder + "/Effects.txt") << "Special\tSomething Else\nNowhere\tPlain Text\n";
@@ -1084,6 +1113,31 @@ TEST_F(KvHostProgram, ARefusedRunChangesNoSetting)
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("first.png")).pixels) << "a refused run changed the look";
     EXPECT_EQ(Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg"), settings);
+}
+
+// A damaged settings file reads as no settings: the run says so, starts from the default look
+// and keeps the damaged file beside the new one; a run after it reads the new file unremarked.
+TEST_F(KvHostProgram, ADamagedSettingsFileIsToldAndKeptAside)
+{
+    const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
+    const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
+    Outcome o = RunHost("--text First --effect 'Plain Text' " + in + " " + Path("first.png"));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(Lines(o.output), 0u) << o.output;
+    const std::string good = Slurp(file);
+    for (const std::string& damage : {good.substr(0, good.size() / 2), std::string("not settings\n")}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damage;
+        std::filesystem::remove(file + ".corrupt.1");
+        o = RunHost("--effect 'Plain Text' " + in + " " + Path("o.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: " + file +
+                                ": the settings file is damaged: the look starts from the default one, and the damaged "
+                                "file is kept beside as HKEY_CURRENT_USER.kvreg.corrupt.N once the settings are stored\n");
+        EXPECT_EQ(Slurp(file + ".corrupt.1"), damage);
+        o = RunHost(in + " " + Path("again.png"));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(Lines(o.output), 0u) << o.output;
+    }
 }
 
 // Settings that cannot be stored fail the run in one line that says why, leave the file and the

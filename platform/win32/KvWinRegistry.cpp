@@ -123,6 +123,8 @@ struct RegistryState {
     std::string failure;
     // The files kept with the settings that this process changed, by path, and what it left.
     std::map<std::string, KvRegistryFileState> changedFiles;
+    // The damaged file last asked about, for KvRegistryDamagedFile.
+    std::string damaged;
 };
 
 RegistryState& State()
@@ -964,6 +966,16 @@ const char* OwnLastFailure()
     return State().failure.c_str();
 }
 
+const char* OwnDamagedFile(HKEY key)
+{
+    std::lock_guard<std::recursive_mutex> lock(State().lock);
+    State().damaged.clear();
+    const int root = RootIndex(key);
+    if (root >= 0 && LoadHive(root).corrupt)
+        State().damaged = HiveFile(root);
+    return State().damaged.c_str();
+}
+
 const char* OwnRegistryFolder()
 {
     std::lock_guard<std::recursive_mutex> lock(State().lock);
@@ -1236,7 +1248,8 @@ const KvRegistryApi kOwnRegistry = {
     kRegistryApiVersion, OwnOpenKeyExA,    OwnCreateKeyExA, OwnCloseKey,    OwnFlushKey,
     OwnQueryValueExA,    OwnSetValueExA,   OwnDeleteValueA, OwnDeleteKeyA,  OwnEnumValueA,
     OwnEnumKeyExA,       OwnHoldKey,       OwnReleaseKey,   OwnRegistryFolder, OwnOpenKeyCount,
-    OwnLookOnce,         OwnLastFailure,   OwnPutBack,      OwnNoteFileChange, OwnFileChanged};
+    OwnLookOnce,         OwnLastFailure,   OwnPutBack,      OwnNoteFileChange, OwnFileChanged,
+    OwnDamagedFile};
 
 const KvRegistryApi& Registry()
 {
@@ -1318,6 +1331,8 @@ KvRegistryLookOnce::~KvRegistryLookOnce() { Registry().lookOnce(-1); }
 const char* KvRegistryFolder() { return Registry().folder(); }
 
 const char* KvRegistryLastFailure() { return Registry().lastFailure(); }
+
+std::string KvRegistryDamagedFile(HKEY root) { return Registry().damagedFile(root); }
 
 LONG KvRegistryPutBack(HKEY root, const std::vector<KvRegistryKeptKey>& keys, const std::function<void()>& alsoUnderLock)
 {

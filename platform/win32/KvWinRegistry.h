@@ -140,8 +140,9 @@ struct KvRegistryApi {
     LONG (*putBack)(HKEY, const std::vector<KvRegistryKeptKey>&, const std::function<void()>&);
     void (*noteFileChange)(const char*);
     bool (*fileChanged)(const char*, KvRegistryFileState&);
+    const char* (*damagedFile)(HKEY);
 };
-constexpr int kRegistryApiVersion = 3;
+constexpr int kRegistryApiVersion = 4;
 extern "C" const KvRegistryApi* KvProcessRegistry();
 
 // Every call looks whether another process has changed the root key's file since this process
@@ -165,6 +166,11 @@ const char* KvRegistryFolder();
 // symbolic links", "Permission denied" for a settings file the user made read-only, which is
 // never replaced); empty when it did not fail.
 const char* KvRegistryLastFailure();
+
+// The root key's file when it is there but damaged (it does not parse, or lacks its END line), so
+// that it reads as an empty key; empty when it reads whole or is not there. Before the first
+// change replaces it, the damaged file is kept beside it as "<file>.corrupt.N".
+std::string KvRegistryDamagedFile(HKEY root);
 
 // How many key handles are open now; lets tests prove every handle they opened was closed.
 size_t KvOpenRegistryKeyCountForTesting();

@@ -191,6 +191,7 @@ TEST_F(RegistryTest, DamagedFilesReadAsEmptyAndAreKeptAsideOnTheNextWrite)
     ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "Current Effect", 0, REG_SZ, (const BYTE*)"Plain Text", 11));
     RegCloseKey(key);
     const std::string good = FileBytes(HiveFile());
+    EXPECT_EQ(KvRegistryDamagedFile(HKEY_CURRENT_USER), "");
 
     const std::string damaged[] = {
         good.substr(0, good.size() - 4),       // cut before the END line
@@ -204,11 +205,13 @@ TEST_F(RegistryTest, DamagedFilesReadAsEmptyAndAreKeptAsideOnTheNextWrite)
         SCOPED_TRACE(bytes);
         ASSERT_TRUE(KvWriteFileAtomic(HiveFile(), bytes));
         EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_CURRENT_USER, kSettings, 0, KEY_READ, &key));
+        EXPECT_EQ(KvRegistryDamagedFile(HKEY_CURRENT_USER), HiveFile());
     }
 
     key = Create("Software\\Fresh");
     ASSERT_NE(nullptr, key);
     EXPECT_EQ(damaged[5], FileBytes(HiveFile() + ".corrupt.1"));
+    EXPECT_EQ(KvRegistryDamagedFile(HKEY_CURRENT_USER), "") << "the file written in its place reads whole";
     RegCloseKey(key);
     EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Fresh", &key));
     RegCloseKey(key);
