@@ -12,7 +12,7 @@ packages=(
   libcairo2-dev libpixman-1-dev libpango1.0-dev
   libcurl4-openssl-dev
   libsdl2-dev libx11-dev xvfb xdotool xclip
-  valgrind procps iproute2 x11-xserver-utils
+  valgrind procps iproute2 x11-xserver-utils time
 )
 missing=()
 for p in "${packages[@]}"; do
