@@ -589,19 +589,34 @@ bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputN
     std::string target;
     if (!ResolveOutput(output, target, error))
         return false;
-    if (!exists)
-        return true;
-    if (S_ISDIR(out.st_mode)) {
-        error = output + ": is a folder";
-        return false;
+    if (exists) {
+        if (S_ISDIR(out.st_mode)) {
+            error = output + ": is a folder";
+            return false;
+        }
+        if (!S_ISREG(out.st_mode)) {
+            error = output + ": is not a regular file";
+            return false;
+        }
+        // As cp does: a file the user may not write is not replaced either.
+        if (faccessat(AT_FDCWD, output.c_str(), W_OK, AT_EACCESS) != 0) {
+            error = output + ": cannot write: " + strerror(errno);
+            return false;
+        }
     }
-    if (!S_ISREG(out.st_mode)) {
-        error = output + ": is not a regular file";
-        return false;
-    }
-    // As cp does: a file the user may not write is not replaced either.
-    if (faccessat(AT_FDCWD, output.c_str(), W_OK, AT_EACCESS) != 0) {
-        error = output + ": cannot write: " + strerror(errno);
+    // OUTPUT is written beside its target and renamed over it: a folder that cannot take a new
+    // file would have the filter draw for nothing.
+    const std::string folder = FolderOf(target);
+    struct stat at;
+    int why = 0;
+    if (stat(folder.c_str(), &at) != 0)
+        why = errno;
+    else if (!S_ISDIR(at.st_mode))
+        why = ENOTDIR;
+    else if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        why = errno;
+    if (why != 0) {
+        error = output + ": cannot create a file in " + folder + ": " + strerror(why);
         return false;
     }
     return true;

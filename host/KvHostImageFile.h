@@ -70,7 +70,8 @@ struct KvHostInputName {
     std::string role;
 };
 // Before any work: OUTPUT has a known type, names none of the inputs (by name or as the same
-// file), and, when it exists, is a regular file the user may write, as cp would require.
+// file), lies in a folder the user may make a file in, and, when it exists, is a regular file
+// the user may write, as cp would require.
 bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputName>& inputs,
                        std::string& error);
 

@@ -354,8 +354,7 @@ TEST_F(KvHostProgram, AnExistingOutputIsTreatedAsCpTreatsIt)
     Outcome o{};
     if (other.why.empty()) {
         o = RunCommand(other.prefix + KvShellWord(other.binDir + "/lumvero") + " --plugin " +
-                       KvShellWord(other.binDir + "/KvTestInvert.8bf") + " " + in +
-                       " " + locked);
+                       KvShellWord(other.binDir + "/KvTestInvert.8bf") + " " + in + " " + locked);
         EXPECT_EQ(o.status, 1) << o.output;
         EXPECT_NE(o.output.find("locked.png: cannot write: Permission denied"), std::string::npos) << o.output;
     } else {
@@ -376,6 +375,49 @@ TEST_F(KvHostProgram, AnExistingOutputIsTreatedAsCpTreatsIt)
     ASSERT_EQ(0, stat(shared.c_str(), &st));
     EXPECT_EQ(0604u, st.st_mode & 07777);
     EXPECT_EQ(Read(shared).width, 30);
+}
+
+// OUTPUT is written beside its target and renamed over it: a folder that is missing, is no
+// folder, or that the user may not make a file in refuses the run before the filter draws (no
+// progress is shown), even where the target itself may be written.
+TEST_F(KvHostProgram, AnOutputFolderThatCannotTakeAFileIsRefusedBeforeAnyWork)
+{
+    const std::string in = Write("in.png", Pattern(30, 20, 3));
+    std::ofstream(Path("plain")) << "a file";
+    const std::string shut = Path("shut");
+    mkdir(shut.c_str(), 0755);
+    std::ofstream(shut + "/o.png") << "keep";
+    chmod((shut + "/o.png").c_str(), 0666);
+    chmod(shut.c_str(), 0555);
+    chmod(m_dir.c_str(), 0777);
+    chmod(in.c_str(), 0644);
+    const KvOtherUserRun other = KvRunAsNobody(KV_BIN_DIR, m_dir, {"lumvero", "KvTestInvert.8bf"});
+    const struct {
+        std::string folder, reason;
+        bool asAnother;  // the superuser may make a file in any folder
+    } cases[] = {
+        {Path("missing"), "No such file or directory", false},
+        {Path("plain"), "Not a directory", false},
+        {shut, "Permission denied", geteuid() == 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string out = c.folder + "/o.png";
+        std::string run = KvShellWord(KV_HOST_PROGRAM) + " " + Plugin("KvTestInvert");
+        if (c.asAnother) {
+            if (!other.why.empty()) {
+                std::cout << "note: a folder the user may not write in is not tried: " << other.why << "\n";
+                continue;
+            }
+            run = other.prefix + KvShellWord(other.binDir + "/lumvero") + " --plugin " +
+                  KvShellWord(other.binDir + "/KvTestInvert.8bf") + " ";
+        }
+        const Outcome o = RunCommand(run + "--progress " + in + " " + out);
+        EXPECT_EQ(o.status, 1) << o.output;
+        EXPECT_EQ(o.output, "lumvero: " + out + ": cannot create a file in " + c.folder + ": " + c.reason + "\n");
+    }
+    EXPECT_EQ(Slurp(shut + "/o.png"), "keep");
+    chmod(shut.c_str(), 0755);
 }
 
 TEST_F(KvHostProgram, OptionsParseStrictly)
