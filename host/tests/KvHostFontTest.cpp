@@ -169,6 +169,25 @@ TEST_F(KvHostFont, FamiliesAreFoundWhereFontconfigKeepsThemAndAMissingOneIsFontc
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u);
 }
 
+// A Type 1 font draws in either of its forms, ASCII (.pfa, as fonts-culmus ships its Type 1
+// families) and binary (.pfb): the family fontconfig lists is the one drawn, with no note.
+TEST_F(KvHostFont, ATypeOneFontDrawsInEitherForm)
+{
+    const std::string in = Input();
+    for (const char* name : {"type1.pfa", "type1.pfb"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(Home() + "/.local/share/fonts");
+        Install((std::string(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/") + name).c_str(), ".local/share/fonts", name);
+        Outcome o = Run("--font \"Kv Type One\" --text AB --effect \"Plain Text\" " + in + " " + Path(name) + ".png");
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "");
+        KvHostSettings settings;
+        EXPECT_EQ(settings.ReadString("Current Font Family"), "Kv Type One");
+        EXPECT_GT(ChangedPixels(Read(Path(name) + ".png")), 100u) << "no letters drawn";
+    }
+    EXPECT_TRUE(Read(Path("type1.pfa.png")).pixels == Read(Path("type1.pfb.png")).pixels);
+}
+
 // Each face of a font collection is a family of its own for --font, drawn in its own face and
 // taking the headline in its own code page.
 TEST_F(KvHostFont, EachFaceOfACollectionIsAFamilyOfItsOwn)

@@ -65,12 +65,17 @@ overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" 
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
             from (100, 0) to (900, 800) that encloses nothing, "H" a bar; the space has no outline.
+type1.pfa, type1.pfb
+            one Type 1 font in its two forms, ASCII and binary (family "Kv Type One", Regular):
+            the letters A to Z and a to z the rectangle (50, -100)-(450, 700) advancing 500, the
+            space advancing 250 with no outline; 1000 units per em.
 """
 import math
 import struct
 import zlib
 
 from truetype_writer import cmap_ids, collection, font, name_table, outline_bounds
+from type1_writer import pfa, pfb, type1
 
 
 def cmap_format4(platform, encoding, code):
@@ -477,3 +482,17 @@ def make_overlap():
 
 
 open("overlap.ttf", "wb").write(make_overlap())
+
+
+def make_type1():
+    rect = [(50, -100), (450, -100), (450, 700), (50, 700)]  # counter-clockwise, as Type 1 draws
+    glyphs = {".notdef": (500, []), "space": (250, [])}
+    for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz":
+        glyphs[c] = (500, [rect])
+    names = {"FontName": "KvTypeOne-Regular", "FamilyName": "Kv Type One", "FullName": "Kv Type One Regular",
+             "Weight": "Regular"}
+    return type1(names, glyphs, (0, -100, 500, 700))
+
+
+open("type1.pfa", "wb").write(pfa(make_type1()))
+open("type1.pfb", "wb").write(pfb(make_type1()))
