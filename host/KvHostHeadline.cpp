@@ -134,10 +134,16 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
                                                KvTextFont::StyleNameKey(style.c_str());
         return {face, named ? style : std::string("Regular")};
     }
-    // A family with a face of the style word is asked for it as it is.
+    // A family with a face of the style word is asked for it as it is, unless fontconfig lists
+    // another face under the family and that very style: Junicode Two Beta's "Expanded Bold" (its
+    // "Junicode Two Beta Expanded" in "Bold") beside its Bold, which share the style word.
     const KvTextFontChoice choice = KvChooseTextFont(fonts.Man(), family.c_str(), word);
-    if (choice.font && choice.font->GetStyleWord() == (SHORT)word)
+    if (choice.font && choice.font->GetStyleWord() == (SHORT)word) {
+        if (KvTextFont::StyleNameKey(choice.font->GetStyleName()) != KvTextFont::StyleNameKey(style.c_str()))
+            if (KvHostFace face = ListedFace(fonts.Man(), family, style, true); !face.family.empty())
+                return face;
         return {};
+    }
     // The weight with the slant that follows it, if any: "Black Italic" is "Black" and "Italic".
     std::string weight = style, slant = "Regular";
     for (const char* suffix : {" Italic", " Oblique"}) {

@@ -322,6 +322,25 @@ TEST_F(KvHostFont, AFamilyListedByItsTypographicNamesDrawsTheFaceListedSo)
     EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
 }
 
+// A typographic style that holds the style word of another face of its family ("Expanded Bold"
+// beside "Bold", as Junicode Two Beta names its widths) draws the face fontconfig lists under it,
+// filed under its own first names ("Kv Wide Expanded" in "Bold"), and not the family's Bold.
+TEST_F(KvHostFont, ATypographicStyleHoldingAnotherFacesWeightDrawsItsOwnFace)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"wide-regular.ttf", "wide-bold.ttf", "wide-expanded-bold.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Wide\" --style Bold", "Kv Wide", "bold.png"},
+                 {"--font \"Kv Wide\" --style \"Expanded Bold\"", "Kv Wide Expanded", "expanded.png"},
+                 {"--font \"Kv Wide Expanded\" --style Bold", "Kv Wide Expanded", "expanded-own.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("expanded.png")).pixels == Read(Path("expanded-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("expanded.png")).pixels != Read(Path("bold.png")).pixels);
+}
+
 // Faces whose name tables give them another's family and style (B612 Mono's Bold, Italic and Bold
 // Italic each say "B612" in "Regular", beside B612's own Regular) are each drawn: the family by
 // its own face, the others by their families and styles as fontconfig lists them, or by their

@@ -65,6 +65,12 @@ overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" 
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
             from (100, 0) to (900, 800) that encloses nothing, "H" a bar; the space has no outline.
+wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
+            one family as fontconfig lists it from the typographic names, "Kv Wide" in Regular, Bold
+            and "Expanded Bold", whose last face's first names are "Kv Wide Expanded" in "Bold": the
+            rectangles (50, -100)-(450, 700), (0, 0)-(500, 300) and (0, 0)-(900, 300), advancing
+            500, 500 and 1000; printable ASCII, 1000 units per em, code page 1252, the bold ones of
+            weight 700 (as Junicode Two Beta names its widths).
 type1.pfa, type1.pfb
             one Type 1 font in its two forms, ASCII and binary (family "Kv Type One", Regular):
             the letters A to Z and a to z the rectangle (50, -100)-(450, 700) advancing 500, the
@@ -342,6 +348,16 @@ open("twin-mono-bold.ttf", "wb").write(font(rect_face(
     "Kv Twin", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Twin Mono Bold",
     typographic=("Kv Twin Mono", "Bold"), weight=700)))
 
+
+# A width of a family named by its typographic names, whose style there holds a weight another face
+# of the family has ("Expanded Bold" beside "Bold").
+open("wide-regular.ttf", "wb").write(font(rect_face(
+    "Kv Wide", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("wide-bold.ttf", "wb").write(font(rect_face(
+    "Kv Wide", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Bold", weight=700)))
+open("wide-expanded-bold.ttf", "wb").write(font(rect_face(
+    "Kv Wide Expanded", [(0x21, 0x7E)], (0, 0, 900, 300), 1000, 1 << 0, "Bold",
+    typographic=("Kv Wide", "Expanded Bold"), weight=700)))
 
 # A variable font of one weight axis (100 to 900, Regular at 400) and named instances Light (300)
 # and Bold (700): the rectangle's right side moves 300 units left at 100 and right at 900.
