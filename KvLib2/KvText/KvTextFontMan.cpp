@@ -281,6 +281,11 @@ SHORT KvTextFontMan::AddSystemFontFolder()
 // design beside its OpenType cut) has the same name, and the family keeps one of the two.
 bool KvTextFontMan::ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font)
 {
+    return ShadowingFace(family, font).Get() != nullptr;
+}
+
+KvInterfacePtr<IKvTextFont> KvTextFontMan::ShadowingFace(IKvTextFontFamilyMan* family, IKvTextFont* font)
+{
     const std::string key = KvTextFont::StyleNameKey(font->GetStyleName());
     KvPosition pos = nullptr;
     for (KvInterfacePtr<IKvUnknown> item(family->GetFirst(pos)); item;
@@ -288,9 +293,9 @@ bool KvTextFontMan::ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* 
         KvInterfacePtr<IKvTextFont> held;
         if (item->QueryInterface(IID_IKvTextFont, &held) && held && held.Get() != font &&
             held->GetStyleWord() == font->GetStyleWord() && KvTextFont::StyleNameKey(held->GetStyleName()) != key)
-            return true;
+            return held;
     }
-    return false;
+    return {};
 }
 
 // Another face of its own of the family with the font's style word and style name, but another
