@@ -259,6 +259,27 @@ TEST_F(KvHostFont, FacesToldApartByStyleNamesAreEachDrawn)
         << o.output;
 }
 
+// A family's Regular is drawn for the family and for its style name even where a face of the same
+// weight whose style name names no weight comes first by file name (Averia GWF's "Gruesa"), which
+// is drawn by its style name or its full name.
+TEST_F(KvHostFont, AFamilysRegularIsDrawnBeforeAFaceOfAStyleNameOfNoWeight)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"grain-coarse.ttf", "grain-regular.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Grain\"", "Kv Grain", "family.png"},
+                 {"--font \"Kv Grain\" --style Regular", "Kv Grain", "regular.png"},
+                 {"--font \"Kv Grain\" --style Coarse", "Kv Grain Coarse", "coarse.png"},
+                 {"--font \"Kv Grain Coarse\"", "Kv Grain Coarse", "coarse-own.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("family.png")).pixels == Read(Path("regular.png")).pixels);
+    EXPECT_TRUE(Read(Path("coarse.png")).pixels == Read(Path("coarse-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("coarse.png")).pixels);
+}
+
 // A family of many weights whose faces' own family names hold the weight or width ("Inter
 // Light", "Inter Black", "Fira Code Retina") is asked for as fontconfig lists it, by the family
 // and the weight as its style ("--font Inter --style Light", "--style 'Black Italic'"): that face

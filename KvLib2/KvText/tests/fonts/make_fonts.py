@@ -71,6 +71,12 @@ wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
             rectangles (50, -100)-(450, 700), (0, 0)-(500, 300) and (0, 0)-(900, 300), advancing
             500, 500 and 1000; printable ASCII, 1000 units per em, code page 1252, the bold ones of
             weight 700 (as Junicode Two Beta names its widths).
+grain-coarse.ttf, grain-regular.ttf
+            two faces of the family "Kv Grain", both of regular weight, first by file name one whose
+            style name reads as no style word, "Coarse" (full name "Kv Grain Coarse", the rectangle
+            (100, 0)-(300, 500) advancing 400), then "Regular" ("Kv Grain Regular", (50, -100)-(450,
+            700) advancing 500), as Averia GWF's "Gruesa" and "Regular"; printable ASCII, 1000
+            units per em, code page 1252, the space without outline.
 type1.pfa, type1.pfb
             one Type 1 font in its two forms, ASCII and binary (family "Kv Type One", Regular):
             the letters A to Z and a to z the rectangle (50, -100)-(450, 700) advancing 500, the
@@ -436,6 +442,12 @@ open("optical-body.ttf", "wb").write(font(rect_face(
 open("optical-initials.ttf", "wb").write(font(rect_face(
     "Kv Optical", [(0x41, 0x5A)], (100, 0, 300, 500), 400, 1 << 0, "Initials45mm", "Kv Optical Initials 45 mm")))
 
+
+# A face whose style name reads as no style word ahead of the family's Regular by file name.
+open("grain-coarse.ttf", "wb").write(font(rect_face(
+    "Kv Grain", [(0x21, 0x7E)], (100, 0, 300, 500), 400, 1 << 0, "Coarse")))
+open("grain-regular.ttf", "wb").write(font(rect_face(
+    "Kv Grain", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
 
 def glyph_contours(contours):
     # every point on the curve; a contour's points in the order given (its direction)
