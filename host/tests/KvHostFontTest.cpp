@@ -550,7 +550,8 @@ TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)
 }
 
 // Only what the font's code page cannot hold is refused, each character named with the font
-// and its code page; a refused headline stores nothing and writes nothing.
+// and its code page (and the family asked for, where the font stands in for it); a refused
+// headline stores nothing and writes nothing.
 TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
 {
     const std::string in = Input();
@@ -564,6 +565,9 @@ TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
         {"MisakiGothic", "Да Ω", "code page 1251, which cannot hold \"Ω\" (U+03A9)"},
         {"GFS Porson", "Ωé", "code page 1253, which cannot hold \"é\" (U+00E9)"},
         {"DejaVu Sans", "🙂🙂x", "\"🙂\" (U+1F642)"},
+        // The stand-in for a family that is not installed says whose place it takes.
+        {"No Such Family", "Ж", "the font \"DejaVu Sans\" (in place of \"No Such Family\", which is not installed) has "
+                                "code page 1252, which cannot hold \"Ж\" (U+0416)"},
     };
     for (const Case& c : cases) {
         Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" " + in + " " +
