@@ -154,9 +154,34 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
             break;
         }
     }
+    // The weight's family spelt as the style words read it, its blanks aside ("Vollkorn
+    // ExtraBold" for "Vollkorn" and "Extra Bold").
+    const auto spelt = [&](const std::string& name) {
+        const std::string key = KvTextFont::StyleNameKey(name.c_str());
+        KvPosition pos = nullptr;
+        for (KvInterfacePtr<IKvUnknown> item(fonts.Man()->GetFirst(pos)); item;
+             item = KvInterfacePtr<IKvUnknown>(pos ? fonts.Man()->GetNext(pos) : nullptr)) {
+            KvInterfacePtr<IKvTextFontFamilyMan> held;
+            if (item->QueryInterface(IID_IKvTextFontFamilyMan, &held) && held &&
+                KvTextFont::StyleNameKey(held->GetName()) == key)
+                return std::string(held->GetName());
+        }
+        return std::string();
+    };
+    // The style to ask a weight's family for: the one tried where the family holds it, else its
+    // face's own name of the style asked ("Mashq-Bold" holds its one face as "Bold").
+    const auto styleIn = [&](const std::string& face, const std::string& tried) {
+        for (const std::string& s : {tried, style}) {
+            const LONG w = KvTextFont::StyleWordOf(KvString(s.c_str()));
+            const KvTextFontChoice c = KvChooseTextFont(fonts.Man(), face.c_str(), w);
+            if (c.font && c.font->GetStyleWord() == (SHORT)w)
+                return s == tried ? tried : std::string(c.font->GetStyleName());
+        }
+        return tried;
+    };
     for (const KvHostFace& tried : {KvHostFace{family + " " + style, "Regular"}, KvHostFace{family + " " + weight, slant}})
-        if (std::string face = own(tried.family); !face.empty())
-            return {face, tried.style};
+        if (std::string face = own(tried.family); !face.empty() || !(face = spelt(tried.family)).empty())
+            return {face, styleIn(face, tried.style)};
     // A style the face's name table calls otherwise (KacstQurn's "Medium" is its "Regular").
     return ListedFace(fonts.Man(), family, style, true);
 }

@@ -287,7 +287,8 @@ TEST_F(KvHostFont, AFamilysRegularIsDrawnBeforeAFaceOfAStyleNameOfNoWeight)
 TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
 {
     const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
-    for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf", "weights-wide.ttf"})
+    for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf", "weights-wide.ttf",
+                             "weights-semibold.ttf"})
         Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
     const std::string in = Input(240, 80);
     DrawEach({
@@ -298,8 +299,24 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
                  {"--font \"Kv Weights\" --style \"Black Italic\"", "Kv Weights Black", "black-named.png"},
                  {"--font \"Kv Weights Wide\"", "Kv Weights Wide", "wide.png"},
                  {"--font \"Kv Weights\" --style Wide", "Kv Weights Wide", "wide-named.png"},
+                 {"--font \"Kv Weights SemiBold\"", "Kv Weights SemiBold", "semibold.png"},
+                 {"--font \"Kv Weights\" --style SemiBold", "Kv Weights SemiBold", "semibold-named.png"},
+                 // The weight spelt with a blank, as the style words read it, is the same weight.
+                 {"--font \"Kv Weights\" --style \"Semi Bold\"", "Kv Weights SemiBold", "semibold-blank.png"},
              },
              in);
+    EXPECT_TRUE(Read(Path("semibold.png")).pixels == Read(Path("semibold-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("semibold.png")).pixels == Read(Path("semibold-blank.png")).pixels);
+    // A weight's family found by its spelling keeps the face's own style name ("Kv Dash-Bold" in
+    // "Bold"), with no note.
+    for (const char* name : {"dash-regular.ttf", "dash-bold.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    DrawEach({
+                 {"--font \"Kv Dash\" --style Bold", "Kv Dash-Bold", "dash-bold.png"},
+                 {"--font \"Kv Dash-Bold\"", "Kv Dash-Bold", "dash-bold-own.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("dash-bold.png")).pixels == Read(Path("dash-bold-own.png")).pixels);
     EXPECT_TRUE(Read(Path("light.png")).pixels == Read(Path("light-named.png")).pixels);
     EXPECT_TRUE(Read(Path("black.png")).pixels == Read(Path("black-named.png")).pixels);
     EXPECT_TRUE(Read(Path("wide.png")).pixels == Read(Path("wide-named.png")).pixels);

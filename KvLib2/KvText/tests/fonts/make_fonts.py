@@ -31,13 +31,15 @@ symbol-bit.ttf
             a text font whose code pages set bit 31 (symbol) beside bit 0 (1252), with no symbol
             map: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units per
             em, the space without outline (family "Kv Symbol Bit").
-weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.ttf
+weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.ttf,
+weights-semibold.ttf
             one family as fontconfig lists it ("Kv Weights" in Regular, Light, Black Italic and
             Wide), whose faces' own family names hold the weight or width: "Kv Weights"
             (Regular, the rectangle (50, -100)-(450, 700)), "Kv Weights Light" (style Regular,
-            (200, 0)-(300, 700)), "Kv Weights Black" (style Italic, (0, 0)-(500, 300)) and
-            "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)); printable ASCII, advancing 500,
-            1000 units per em, code page 1252.
+            (200, 0)-(300, 700)), "Kv Weights Black" (style Italic, (0, 0)-(500, 300)),
+            "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)) and "Kv Weights SemiBold" (style
+            Regular, weight 600, (100, 0)-(400, 600)); printable ASCII, advancing 500, 1000 units
+            per em, code page 1252.
 typo-10.ttf, typo-12.ttf
             one family as fontconfig lists it from the typographic names (16 and 17), "Kv Typo" in
             "10 Regular" and "12 Medium", whose faces' first family names (1) are others: "Kv Typo
@@ -71,6 +73,11 @@ wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
             rectangles (50, -100)-(450, 700), (0, 0)-(500, 300) and (0, 0)-(900, 300), advancing
             500, 500 and 1000; printable ASCII, 1000 units per em, code page 1252, the bold ones of
             weight 700 (as Junicode Two Beta names its widths).
+dash-regular.ttf, dash-bold.ttf
+            one family as fontconfig lists it from the typographic names, "Kv Dash" in Regular and
+            Bold, whose Bold's first names are "Kv Dash-Bold" in "Bold" (as fonts-arabeyes' Mashq
+            names its Bold): the rectangles (50, -100)-(450, 700) and (0, 0)-(500, 300), advancing
+            500; printable ASCII, 1000 units per em, code page 1252.
 grain-coarse.ttf, grain-regular.ttf
             two faces of the family "Kv Grain", both of regular weight, first by file name one whose
             style name reads as no style word, "Coarse" (full name "Kv Grain Coarse", the rectangle
@@ -332,6 +339,9 @@ open("weights-black-italic.ttf", "wb").write(font(rect_face(
     "Kv Weights Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Italic", "Kv Weights Black Italic")))
 open("weights-wide.ttf", "wb").write(font(rect_face(
     "Kv Weights Wide", [(0x21, 0x7E)], (0, 0, 500, 700), 500, 1 << 0, "Regular", "Kv Weights Wide")))
+open("weights-semibold.ttf", "wb").write(font(rect_face(
+    "Kv Weights SemiBold", [(0x21, 0x7E)], (100, 0, 400, 600), 500, 1 << 0, "Regular", "Kv Weights SemiBold",
+    weight=600)))
 
 
 # One family as fontconfig lists it (the typographic family and style names), whose faces' own
@@ -442,6 +452,13 @@ open("optical-body.ttf", "wb").write(font(rect_face(
 open("optical-initials.ttf", "wb").write(font(rect_face(
     "Kv Optical", [(0x41, 0x5A)], (100, 0, 300, 500), 400, 1 << 0, "Initials45mm", "Kv Optical Initials 45 mm")))
 
+
+# A weight whose own family name joins the weight to the family with a hyphen, in its own style.
+open("dash-regular.ttf", "wb").write(font(rect_face(
+    "Kv Dash", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("dash-bold.ttf", "wb").write(font(rect_face(
+    "Kv Dash-Bold", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Bold", "Kv Dash Bold",
+    typographic=("Kv Dash", "Bold"), weight=700)))
 
 # A face whose style name reads as no style word ahead of the family's Regular by file name.
 open("grain-coarse.ttf", "wb").write(font(rect_face(
