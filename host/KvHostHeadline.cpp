@@ -134,10 +134,16 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
                                                KvTextFont::StyleNameKey(style.c_str());
         return {face, named ? style : std::string("Regular")};
     }
-    // A family with a face of the style word is asked for it as it is.
+    // A family with a face of the style word is asked for it as it is, unless fontconfig lists
+    // another face under the family and that very style: Junicode Two Beta's "Expanded Bold" (its
+    // "Junicode Two Beta Expanded" in "Bold") beside its Bold, which share the style word.
     const KvTextFontChoice choice = KvChooseTextFont(fonts.Man(), family.c_str(), word);
-    if (choice.font && choice.font->GetStyleWord() == (SHORT)word)
+    if (choice.font && choice.font->GetStyleWord() == (SHORT)word) {
+        if (KvTextFont::StyleNameKey(choice.font->GetStyleName()) != KvTextFont::StyleNameKey(style.c_str()))
+            if (KvHostFace face = ListedFace(fonts.Man(), family, style, true); !face.family.empty())
+                return face;
         return {};
+    }
     // The weight with the slant that follows it, if any: "Black Italic" is "Black" and "Italic".
     std::string weight = style, slant = "Regular";
     for (const char* suffix : {" Italic", " Oblique"}) {
@@ -148,9 +154,34 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
             break;
         }
     }
+    // The weight's family spelt as the style words read it, its blanks aside ("Vollkorn
+    // ExtraBold" for "Vollkorn" and "Extra Bold").
+    const auto spelt = [&](const std::string& name) {
+        const std::string key = KvTextFont::StyleNameKey(name.c_str());
+        KvPosition pos = nullptr;
+        for (KvInterfacePtr<IKvUnknown> item(fonts.Man()->GetFirst(pos)); item;
+             item = KvInterfacePtr<IKvUnknown>(pos ? fonts.Man()->GetNext(pos) : nullptr)) {
+            KvInterfacePtr<IKvTextFontFamilyMan> held;
+            if (item->QueryInterface(IID_IKvTextFontFamilyMan, &held) && held &&
+                KvTextFont::StyleNameKey(held->GetName()) == key)
+                return std::string(held->GetName());
+        }
+        return std::string();
+    };
+    // The style to ask a weight's family for: the one tried where the family holds it, else its
+    // face's own name of the style asked ("Mashq-Bold" holds its one face as "Bold").
+    const auto styleIn = [&](const std::string& face, const std::string& tried) {
+        for (const std::string& s : {tried, style}) {
+            const LONG w = KvTextFont::StyleWordOf(KvString(s.c_str()));
+            const KvTextFontChoice c = KvChooseTextFont(fonts.Man(), face.c_str(), w);
+            if (c.font && c.font->GetStyleWord() == (SHORT)w)
+                return s == tried ? tried : std::string(c.font->GetStyleName());
+        }
+        return tried;
+    };
     for (const KvHostFace& tried : {KvHostFace{family + " " + style, "Regular"}, KvHostFace{family + " " + weight, slant}})
-        if (std::string face = own(tried.family); !face.empty())
-            return {face, tried.style};
+        if (std::string face = own(tried.family); !face.empty() || !(face = spelt(tried.family)).empty())
+            return {face, styleIn(face, tried.style)};
     // A style the face's name table calls otherwise (KacstQurn's "Medium" is its "Regular").
     return ListedFace(fonts.Man(), family, style, true);
 }
@@ -172,7 +203,7 @@ std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string
 }
 
 bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font, std::string& bytes,
-                         std::string& error)
+                         std::string& error, const std::string& standIn)
 {
     bytes.clear();
     if (utf8.empty())
@@ -211,7 +242,7 @@ bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font
     }
     if (!missing.empty()) {
         const std::string fontName =
-            font.family.empty() ? std::string("the font") : "the font \"" + font.family + "\"";
+            font.family.empty() ? std::string("the font") : "the font \"" + font.family + "\"" + standIn;
         error = "--text: " + fontName + " has code page " + KvHostCodePageName(font.codePage) + ", which cannot hold " +
                 missing + (missingCount > 8 ? " and more" : "") + " (see the README on fonts for other scripts)";
         return false;

@@ -63,6 +63,7 @@ std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string
 
 // The UTF-8 text in the font's code page. False with the reason (naming the characters the code
 // page lacks, and the font and its code page) when it is not UTF-8, when a character cannot be
-// written in the code page, or when it is longer than the headline holds.
+// written in the code page, or when it is longer than the headline holds. `standIn`, where the
+// font stands in for a family asked for, says so after the font's name (" (in place of ...)").
 bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font, std::string& bytes,
-                         std::string& error);
+                         std::string& error, const std::string& standIn = {});

@@ -238,15 +238,25 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         // Western page).
         bool converted = false, held = false;
         std::string typedError;
+        // A font that stands in for the family asked for (one not installed) is named as such
+        // where it refuses the text: the note that says so comes after the run, which this ends.
+        const auto convert = [&](const KvHostHeadlineFont& found) {
+            if (KvHostHeadlineBytes(*look.text, found, headline, typedError))
+                return true;
+            if (look.font && !found.family.empty() && strcasecmp(found.family.c_str(), look.font->c_str()) != 0)
+                KvHostHeadlineBytes(*look.text, found, headline, typedError,
+                                    " (in place of \"" + *look.font + "\", which " + WhyNotUsed(*look.font) + ")");
+            return false;
+        };
         const KvHostHeadlineFont font = KvFindHostHeadlineFont(family, style, [&](const KvHostHeadlineFont& found) {
             if (!look.text)
                 return saved.substr(0, kKvHostHeadlineLimit);
             converted = true;
-            held = KvHostHeadlineBytes(*look.text, found, headline, typedError);
+            held = convert(found);
             return held ? headline : std::string();
         });
         if (look.text && !converted)
-            held = KvHostHeadlineBytes(*look.text, font, headline, typedError);
+            held = convert(font);
         if (look.text && !held) {
             error = typedError;
             return false;

@@ -181,7 +181,8 @@ SHORT KvTextFont::FormatOfFileName(const char* path)
         return 3;
     if (is(".dtf"))
         return 0;
-    if (is(".pfb"))
+    // Type 1 in either of its forms: binary (".pfb") and ASCII (".pfa").
+    if (is(".pfb") || is(".pfa"))
         return 2;
     // OpenType files load as TrueType does: FreeType reads both outline kinds. A collection of
     // either (".ttc", ".otc") holds several fonts; each face is a font of its own.

@@ -281,6 +281,11 @@ SHORT KvTextFontMan::AddSystemFontFolder()
 // design beside its OpenType cut) has the same name, and the family keeps one of the two.
 bool KvTextFontMan::ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font)
 {
+    return ShadowingFace(family, font).Get() != nullptr;
+}
+
+KvInterfacePtr<IKvTextFont> KvTextFontMan::ShadowingFace(IKvTextFontFamilyMan* family, IKvTextFont* font)
+{
     const std::string key = KvTextFont::StyleNameKey(font->GetStyleName());
     KvPosition pos = nullptr;
     for (KvInterfacePtr<IKvUnknown> item(family->GetFirst(pos)); item;
@@ -288,9 +293,9 @@ bool KvTextFontMan::ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* 
         KvInterfacePtr<IKvTextFont> held;
         if (item->QueryInterface(IID_IKvTextFont, &held) && held && held.Get() != font &&
             held->GetStyleWord() == font->GetStyleWord() && KvTextFont::StyleNameKey(held->GetStyleName()) != key)
-            return true;
+            return held;
     }
-    return false;
+    return {};
 }
 
 // Another face of its own of the family with the font's style word and style name, but another
@@ -334,6 +339,25 @@ SHORT KvTextFontMan::Add(IKvUnknown* object)
     if (!object || !object->QueryInterface(IID_IKvTextFont, &font))
         return -1;
     KvInterfacePtr<IKvTextFontFamilyMan> family(FamilyOf(font->GetFamilyName()), true);
+    // A face whose style name reads as a style ("Regular") keeps the family from one of its style
+    // word whose style name reads as none (Averia GWF's "Gruesa", first by file name): that one
+    // is a family of its own under its full name, as it would be had it come later.
+    const auto readsAsStyle = [](IKvTextFont* f) { return KvTextFont::StyleWordOf(KvString(f->GetStyleName()), 0) != 0; };
+    if (family && readsAsStyle(font.Get()))
+        if (KvInterfacePtr<IKvTextFont> held = ShadowingFace(family.Get(), font.Get()); held && !readsAsStyle(held.Get())) {
+            KvInterfacePtr<IKvUnknown> heldUnknown;
+            held->QueryInterface(IID_IKvUnknown, &heldUnknown);
+            auto* heldOwn = dynamic_cast<KvTextFont*>(held.Get());
+            const char* full = held->GetFullName();
+            if (heldUnknown && heldOwn && full && *full && strcasecmp(full, held->GetFamilyName()) != 0) {
+                KvInterfacePtr<IKvTextFontFamilyMan> byName(FamilyOf(full), true);
+                if (!byName || !ShadowedInFamily(byName.Get(), held.Get())) {
+                    family->RemoveById(held->GetId());
+                    heldOwn->FileUnderFamily(full);
+                    Add(heldUnknown.Get());
+                }
+            }
+        }
     // Faces of one family that differ by a style name no style word reads (optical sizes,
     // initials: Zainer's "Gotico-Antiqua96G" and "Initials45mm", both of regular weight) would
     // share one style word, and the family would give only the first: a later such face is a

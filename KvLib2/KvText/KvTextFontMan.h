@@ -83,6 +83,9 @@ private:
     // whose name is the same but for case.
     IKvTextFontFamilyMan* FamilyOf(const char* familyName);
     static bool ShadowedInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font);
+    // The face of the family that holds the font's style word under another style name, null
+    // where there is none (ShadowedInFamily).
+    static KvInterfacePtr<IKvTextFont> ShadowingFace(IKvTextFontFamilyMan* family, IKvTextFont* font);
     static KvInterfacePtr<IKvTextFont> TwinInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font);
     static bool NamedByItsFamily(IKvTextFont* font);
     friend class KvTextFontManScan;

@@ -172,6 +172,25 @@ TEST_F(KvHostFont, FamiliesAreFoundWhereFontconfigKeepsThemAndAMissingOneIsFontc
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u);
 }
 
+// A Type 1 font draws in either of its forms, ASCII (.pfa, as fonts-culmus ships its Type 1
+// families) and binary (.pfb): the family fontconfig lists is the one drawn, with no note.
+TEST_F(KvHostFont, ATypeOneFontDrawsInEitherForm)
+{
+    const std::string in = Input();
+    for (const char* name : {"type1.pfa", "type1.pfb"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(Home() + "/.local/share/fonts");
+        Install((std::string(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/") + name).c_str(), ".local/share/fonts", name);
+        Outcome o = Run("--font \"Kv Type One\" --text AB --effect \"Plain Text\" " + in + " " + Path(name) + ".png");
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "");
+        KvHostSettings settings;
+        EXPECT_EQ(settings.ReadString("Current Font Family"), "Kv Type One");
+        EXPECT_GT(ChangedPixels(Read(Path(name) + ".png")), 100u) << "no letters drawn";
+    }
+    EXPECT_TRUE(Read(Path("type1.pfa.png")).pixels == Read(Path("type1.pfb.png")).pixels);
+}
+
 // Each face of a font collection is a family of its own for --font, drawn in its own face and
 // taking the headline in its own code page.
 TEST_F(KvHostFont, EachFaceOfACollectionIsAFamilyOfItsOwn)
@@ -243,6 +262,27 @@ TEST_F(KvHostFont, FacesToldApartByStyleNamesAreEachDrawn)
         << o.output;
 }
 
+// A family's Regular is drawn for the family and for its style name even where a face of the same
+// weight whose style name names no weight comes first by file name (Averia GWF's "Gruesa"), which
+// is drawn by its style name or its full name.
+TEST_F(KvHostFont, AFamilysRegularIsDrawnBeforeAFaceOfAStyleNameOfNoWeight)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"grain-coarse.ttf", "grain-regular.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Grain\"", "Kv Grain", "family.png"},
+                 {"--font \"Kv Grain\" --style Regular", "Kv Grain", "regular.png"},
+                 {"--font \"Kv Grain\" --style Coarse", "Kv Grain Coarse", "coarse.png"},
+                 {"--font \"Kv Grain Coarse\"", "Kv Grain Coarse", "coarse-own.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("family.png")).pixels == Read(Path("regular.png")).pixels);
+    EXPECT_TRUE(Read(Path("coarse.png")).pixels == Read(Path("coarse-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("coarse.png")).pixels);
+}
+
 // A family of many weights whose faces' own family names hold the weight or width ("Inter
 // Light", "Inter Black", "Fira Code Retina") is asked for as fontconfig lists it, by the family
 // and the weight as its style ("--font Inter --style Light", "--style 'Black Italic'"): that face
@@ -250,7 +290,8 @@ TEST_F(KvHostFont, FacesToldApartByStyleNamesAreEachDrawn)
 TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
 {
     const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
-    for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf", "weights-wide.ttf"})
+    for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf", "weights-wide.ttf",
+                             "weights-semibold.ttf"})
         Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
     const std::string in = Input(240, 80);
     DrawEach({
@@ -261,8 +302,24 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
                  {"--font \"Kv Weights\" --style \"Black Italic\"", "Kv Weights Black", "black-named.png"},
                  {"--font \"Kv Weights Wide\"", "Kv Weights Wide", "wide.png"},
                  {"--font \"Kv Weights\" --style Wide", "Kv Weights Wide", "wide-named.png"},
+                 {"--font \"Kv Weights SemiBold\"", "Kv Weights SemiBold", "semibold.png"},
+                 {"--font \"Kv Weights\" --style SemiBold", "Kv Weights SemiBold", "semibold-named.png"},
+                 // The weight spelt with a blank, as the style words read it, is the same weight.
+                 {"--font \"Kv Weights\" --style \"Semi Bold\"", "Kv Weights SemiBold", "semibold-blank.png"},
              },
              in);
+    EXPECT_TRUE(Read(Path("semibold.png")).pixels == Read(Path("semibold-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("semibold.png")).pixels == Read(Path("semibold-blank.png")).pixels);
+    // A weight's family found by its spelling keeps the face's own style name ("Kv Dash-Bold" in
+    // "Bold"), with no note.
+    for (const char* name : {"dash-regular.ttf", "dash-bold.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    DrawEach({
+                 {"--font \"Kv Dash\" --style Bold", "Kv Dash-Bold", "dash-bold.png"},
+                 {"--font \"Kv Dash-Bold\"", "Kv Dash-Bold", "dash-bold-own.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("dash-bold.png")).pixels == Read(Path("dash-bold-own.png")).pixels);
     EXPECT_TRUE(Read(Path("light.png")).pixels == Read(Path("light-named.png")).pixels);
     EXPECT_TRUE(Read(Path("black.png")).pixels == Read(Path("black-named.png")).pixels);
     EXPECT_TRUE(Read(Path("wide.png")).pixels == Read(Path("wide-named.png")).pixels);
@@ -304,6 +361,25 @@ TEST_F(KvHostFont, AFamilyListedByItsTypographicNamesDrawsTheFaceListedSo)
     EXPECT_NE(o.output.find("has no style \"Bold\"; the nearest, \"Regular\", was used"), std::string::npos)
         << o.output;
     EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
+}
+
+// A typographic style that holds the style word of another face of its family ("Expanded Bold"
+// beside "Bold", as Junicode Two Beta names its widths) draws the face fontconfig lists under it,
+// filed under its own first names ("Kv Wide Expanded" in "Bold"), and not the family's Bold.
+TEST_F(KvHostFont, ATypographicStyleHoldingAnotherFacesWeightDrawsItsOwnFace)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"wide-regular.ttf", "wide-bold.ttf", "wide-expanded-bold.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Wide\" --style Bold", "Kv Wide", "bold.png"},
+                 {"--font \"Kv Wide\" --style \"Expanded Bold\"", "Kv Wide Expanded", "expanded.png"},
+                 {"--font \"Kv Wide Expanded\" --style Bold", "Kv Wide Expanded", "expanded-own.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("expanded.png")).pixels == Read(Path("expanded-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("expanded.png")).pixels != Read(Path("bold.png")).pixels);
 }
 
 // Faces whose name tables give them another's family and style (B612 Mono's Bold, Italic and Bold
@@ -494,7 +570,8 @@ TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)
 }
 
 // Only what the font's code page cannot hold is refused, each character named with the font
-// and its code page; a refused headline stores nothing and writes nothing.
+// and its code page (and the family asked for, where the font stands in for it); a refused
+// headline stores nothing and writes nothing.
 TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
 {
     const std::string in = Input();
@@ -508,6 +585,9 @@ TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
         {"MisakiGothic", "Да Ω", "code page 1251, which cannot hold \"Ω\" (U+03A9)"},
         {"GFS Porson", "Ωé", "code page 1253, which cannot hold \"é\" (U+00E9)"},
         {"DejaVu Sans", "🙂🙂x", "\"🙂\" (U+1F642)"},
+        // The stand-in for a family that is not installed says whose place it takes.
+        {"No Such Family", "Ж", "the font \"DejaVu Sans\" (in place of \"No Such Family\", which is not installed) has "
+                                "code page 1252, which cannot hold \"Ж\" (U+0416)"},
     };
     for (const Case& c : cases) {
         Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" " + in + " " +

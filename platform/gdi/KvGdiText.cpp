@@ -293,7 +293,7 @@ void ScanFolder(const std::string& dir, int depth, FontScan& scan, std::map<std:
         if (!S_ISREG(st.st_mode))
             continue;
         std::string ext = Lower(n.size() > 4 ? n.substr(n.size() - 4).c_str() : "");
-        if (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".otc" && ext != ".pfb")
+        if (ext != ".ttf" && ext != ".otf" && ext != ".ttc" && ext != ".otc" && ext != ".pfb" && ext != ".pfa")
             continue;
         const long long size = (long long)st.st_size, inode = (long long)st.st_ino;
         const long long modified = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;

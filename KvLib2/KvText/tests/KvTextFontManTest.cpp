@@ -679,6 +679,49 @@ TEST(KvTextFontMan, FacesThatClaimAnothersNamesAreEachFamiliesOfTheirOwn)
     fs::remove_all(dir);
 }
 
+// Of two faces of one style word, the one whose style name reads as it ("Regular") keeps the
+// family from one whose style name reads as no style word (Averia GWF's "Gruesa"), whichever is
+// scanned first: that one is a family of its own under its full name.
+TEST(KvTextFontMan, AFaceWhoseStyleNameReadsAsItsStyleKeepsTheFamily)
+{
+    auto dir = TempFolder("grain");
+    setenv("KV_FONT_NAME_CACHE", "", 1);
+    const fs::path first = dir / "first", second = dir / "second";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    const std::string fixtures = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/";
+    fs::copy_file(fixtures + "grain-coarse.ttf", first / "grain-coarse.ttf");
+    fs::copy_file(fixtures + "grain-regular.ttf", second / "grain-regular.ttf");
+    const struct {
+        const char* family;
+        const char* style;
+        const char* file;
+        SHORT xMax;
+    } faces[] = {{"Kv Grain", "Regular", "grain-regular.ttf", 450}, {"Kv Grain Coarse", "Coarse", "grain-coarse.ttf", 300}};
+    for (bool regularFirst : {false, true}) {
+        SCOPED_TRACE(regularFirst ? "Regular scanned first" : "Regular scanned last");
+        KvTextRegistry r;
+        for (const fs::path& folder : regularFirst ? std::vector<fs::path>{second, first} : std::vector<fs::path>{first, second})
+            r.man->AddFontFolder(folder.c_str());
+        for (const auto& f : faces) {
+            SCOPED_TRACE(f.family);
+            KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, f.family);
+            ASSERT_TRUE(family);
+            EXPECT_EQ(dynamic_cast<KvDrawObjectMan*>(family.Get())->GetCount(), 1);
+            KvInterfacePtr<IKvTextFont> font = RegularOf(family);
+            ASSERT_TRUE(font);
+            EXPECT_EQ(fs::path(font->GetFileName()).filename(), f.file);
+            EXPECT_STREQ(font->GetStyleName(), f.style);
+            font->AddUser();
+            ASSERT_TRUE(font->IsLoaded());
+            EXPECT_STREQ(font->GetFamilyName(), f.family);
+            EXPECT_EQ(font->GetXMax(), f.xMax);
+            font->RemoveUser();
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // Two faces of one family that only a style name no style word reads tells apart (optical
 // sizes, initials) would share the family's one regular face: the face scanned later is a family
 // of its own under its full name, which it keeps when it loads.

@@ -30,7 +30,7 @@ TEST(KvTextFont, FormatComesFromTheExtensionInAnyCase)
     struct {
         const char* path;
         SHORT format;
-    } cases[] = {{"C:\\WINDOWS\\FONTS\\ARIAL.TTF", 3}, {"x.Dtf", 0}, {"y.pfb", 2}, {"z.otf", 3},
+    } cases[] = {{"C:\\WINDOWS\\FONTS\\ARIAL.TTF", 3}, {"x.Dtf", 0}, {"y.pfb", 2}, {"y.pfa", 2}, {"Y.PFA", 2}, {"z.otf", 3},
                  {"/usr/share/fonts/noext", -1}, {"dir.ttf/file", -1}, {"a.ttc", 3}, {"B.OTC", 3}, {"/f/.TtF", 3},
                  {"a.ttf.bak", -1}, {"a.tt", -1}, {"a.ttff", -1}, {"d.ttf\\name", -1}, {"", -1}, {nullptr, -1}};
     for (auto& c : cases)

@@ -465,4 +465,23 @@ TEST(KvGdiText, EveryFaceOfACollectionIsListedAndDrawn)
     fs::remove_all(dir);
 }
 
+// A Type 1 font is listed in either of its forms, ASCII (.pfa) and binary (.pfb), under the
+// family its font information names.
+TEST(KvGdiText, TypeOneFontsAreListedInEitherForm)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("kvgdi-type1-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* name : {"type1.pfa", "type1.pfb"})
+        fs::copy_file(std::string(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/") + name, dir / name);
+    // Each plain face goes ahead of those found before it.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"kv type one", {(dir / "type1.pfb").string(), (dir / "type1.pfa").string()}}};
+    int opened = -1;
+    EXPECT_EQ(kvgdi::ScanFontFoldersForTesting({dir.string()}, (dir / "cache" / "list").string(), &opened), expected);
+    EXPECT_EQ(opened, 2);
+    fs::remove_all(dir);
+}
+
 }  // namespace

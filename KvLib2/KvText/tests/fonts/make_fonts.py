@@ -31,13 +31,15 @@ symbol-bit.ttf
             a text font whose code pages set bit 31 (symbol) beside bit 0 (1252), with no symbol
             map: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units per
             em, the space without outline (family "Kv Symbol Bit").
-weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.ttf
+weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.ttf,
+weights-semibold.ttf
             one family as fontconfig lists it ("Kv Weights" in Regular, Light, Black Italic and
             Wide), whose faces' own family names hold the weight or width: "Kv Weights"
             (Regular, the rectangle (50, -100)-(450, 700)), "Kv Weights Light" (style Regular,
-            (200, 0)-(300, 700)), "Kv Weights Black" (style Italic, (0, 0)-(500, 300)) and
-            "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)); printable ASCII, advancing 500,
-            1000 units per em, code page 1252.
+            (200, 0)-(300, 700)), "Kv Weights Black" (style Italic, (0, 0)-(500, 300)),
+            "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)) and "Kv Weights SemiBold" (style
+            Regular, weight 600, (100, 0)-(400, 600)); printable ASCII, advancing 500, 1000 units
+            per em, code page 1252.
 typo-10.ttf, typo-12.ttf
             one family as fontconfig lists it from the typographic names (16 and 17), "Kv Typo" in
             "10 Regular" and "12 Medium", whose faces' first family names (1) are others: "Kv Typo
@@ -65,12 +67,34 @@ overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" 
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
             from (100, 0) to (900, 800) that encloses nothing, "H" a bar; the space has no outline.
+wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
+            one family as fontconfig lists it from the typographic names, "Kv Wide" in Regular, Bold
+            and "Expanded Bold", whose last face's first names are "Kv Wide Expanded" in "Bold": the
+            rectangles (50, -100)-(450, 700), (0, 0)-(500, 300) and (0, 0)-(900, 300), advancing
+            500, 500 and 1000; printable ASCII, 1000 units per em, code page 1252, the bold ones of
+            weight 700 (as Junicode Two Beta names its widths).
+dash-regular.ttf, dash-bold.ttf
+            one family as fontconfig lists it from the typographic names, "Kv Dash" in Regular and
+            Bold, whose Bold's first names are "Kv Dash-Bold" in "Bold" (as fonts-arabeyes' Mashq
+            names its Bold): the rectangles (50, -100)-(450, 700) and (0, 0)-(500, 300), advancing
+            500; printable ASCII, 1000 units per em, code page 1252.
+grain-coarse.ttf, grain-regular.ttf
+            two faces of the family "Kv Grain", both of regular weight, first by file name one whose
+            style name reads as no style word, "Coarse" (full name "Kv Grain Coarse", the rectangle
+            (100, 0)-(300, 500) advancing 400), then "Regular" ("Kv Grain Regular", (50, -100)-(450,
+            700) advancing 500), as Averia GWF's "Gruesa" and "Regular"; printable ASCII, 1000
+            units per em, code page 1252, the space without outline.
+type1.pfa, type1.pfb
+            one Type 1 font in its two forms, ASCII and binary (family "Kv Type One", Regular):
+            the letters A to Z and a to z the rectangle (50, -100)-(450, 700) advancing 500, the
+            space advancing 250 with no outline; 1000 units per em.
 """
 import math
 import struct
 import zlib
 
 from truetype_writer import cmap_ids, collection, font, name_table, outline_bounds
+from type1_writer import pfa, pfb, type1
 
 
 def cmap_format4(platform, encoding, code):
@@ -315,6 +339,9 @@ open("weights-black-italic.ttf", "wb").write(font(rect_face(
     "Kv Weights Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Italic", "Kv Weights Black Italic")))
 open("weights-wide.ttf", "wb").write(font(rect_face(
     "Kv Weights Wide", [(0x21, 0x7E)], (0, 0, 500, 700), 500, 1 << 0, "Regular", "Kv Weights Wide")))
+open("weights-semibold.ttf", "wb").write(font(rect_face(
+    "Kv Weights SemiBold", [(0x21, 0x7E)], (100, 0, 400, 600), 500, 1 << 0, "Regular", "Kv Weights SemiBold",
+    weight=600)))
 
 
 # One family as fontconfig lists it (the typographic family and style names), whose faces' own
@@ -337,6 +364,16 @@ open("twin-mono-bold.ttf", "wb").write(font(rect_face(
     "Kv Twin", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Twin Mono Bold",
     typographic=("Kv Twin Mono", "Bold"), weight=700)))
 
+
+# A width of a family named by its typographic names, whose style there holds a weight another face
+# of the family has ("Expanded Bold" beside "Bold").
+open("wide-regular.ttf", "wb").write(font(rect_face(
+    "Kv Wide", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("wide-bold.ttf", "wb").write(font(rect_face(
+    "Kv Wide", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Bold", weight=700)))
+open("wide-expanded-bold.ttf", "wb").write(font(rect_face(
+    "Kv Wide Expanded", [(0x21, 0x7E)], (0, 0, 900, 300), 1000, 1 << 0, "Bold",
+    typographic=("Kv Wide", "Expanded Bold"), weight=700)))
 
 # A variable font of one weight axis (100 to 900, Regular at 400) and named instances Light (300)
 # and Bold (700): the rectangle's right side moves 300 units left at 100 and right at 900.
@@ -416,6 +453,19 @@ open("optical-initials.ttf", "wb").write(font(rect_face(
     "Kv Optical", [(0x41, 0x5A)], (100, 0, 300, 500), 400, 1 << 0, "Initials45mm", "Kv Optical Initials 45 mm")))
 
 
+# A weight whose own family name joins the weight to the family with a hyphen, in its own style.
+open("dash-regular.ttf", "wb").write(font(rect_face(
+    "Kv Dash", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("dash-bold.ttf", "wb").write(font(rect_face(
+    "Kv Dash-Bold", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Bold", "Kv Dash Bold",
+    typographic=("Kv Dash", "Bold"), weight=700)))
+
+# A face whose style name reads as no style word ahead of the family's Regular by file name.
+open("grain-coarse.ttf", "wb").write(font(rect_face(
+    "Kv Grain", [(0x21, 0x7E)], (100, 0, 300, 500), 400, 1 << 0, "Coarse")))
+open("grain-regular.ttf", "wb").write(font(rect_face(
+    "Kv Grain", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+
 def glyph_contours(contours):
     # every point on the curve; a contour's points in the order given (its direction)
     pts = [p for c in contours for p in c]
@@ -477,3 +527,17 @@ def make_overlap():
 
 
 open("overlap.ttf", "wb").write(make_overlap())
+
+
+def make_type1():
+    rect = [(50, -100), (450, -100), (450, 700), (50, 700)]  # counter-clockwise, as Type 1 draws
+    glyphs = {".notdef": (500, []), "space": (250, [])}
+    for c in "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz":
+        glyphs[c] = (500, [rect])
+    names = {"FontName": "KvTypeOne-Regular", "FamilyName": "Kv Type One", "FullName": "Kv Type One Regular",
+             "Weight": "Regular"}
+    return type1(names, glyphs, (0, -100, 500, 700))
+
+
+open("type1.pfa", "wb").write(pfa(make_type1()))
+open("type1.pfb", "wb").write(pfb(make_type1()))
