@@ -97,6 +97,10 @@ TEST(KvHostedModule, LumveroDrawsTheSameAfterAnUnloadAndALoadAgain)
 TEST(KvHostedModule, LumveroLeavesNoThreadBehindItsRuns)
 {
     const KvHostImage original = Pattern(1500, 1000, 3);
+    // The host's own workers (the picture may have been made on them) are ended after each call
+    // as they are here: the count before is the process's threads without them, so that the
+    // module's workers show above it even where a worker of each is all the processors allow.
+    KvEndWorkers();
     const size_t before = KvThreadCount();
     size_t most = before;
     for (int run = 0; run < 3; ++run) {
