@@ -78,14 +78,18 @@ std::string SavedHeadlineReadAgainNote(const std::string& saved, const std::stri
            ", so other characters were drawn\n";
 }
 
-// Why a family the plug-in did not find was not used: it is installed with faces of pictures only
-// (colour bitmaps, as emoji fonts are), which have no outlines to draw, or it is not installed.
+// Why a family the plug-in did not find was not used: fontconfig lists a face of it with outlines
+// that the plug-in could not read (a file cut short or damaged, a web font), it is installed with
+// faces of pictures only (colour bitmaps, as emoji fonts are), which have no outlines to draw, or
+// it is not installed.
 std::string WhyNotUsed(const std::string& family)
 {
     bool pictures = false;
     for (const KvFontconfigMatch& m : KvFontconfigBestMatches(family.c_str())) {
         if (strcasecmp(m.family.c_str(), family.c_str()) != 0)
             continue;
+        if (m.outline && !m.file.empty())
+            return "cannot be read from " + m.file + " (a file cut short or damaged, or of a kind not read here)";
         if (m.outline)
             return "is not installed";
         pictures = true;

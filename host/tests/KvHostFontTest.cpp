@@ -533,7 +533,12 @@ TEST_F(KvHostFont, AFontFileCutShortIsNeverAFamilyNorAStandIn)
     const std::string in = Input();
     Outcome o = Run("--font Tiny --text A " + in + " " + Path("tiny.png"));
     ASSERT_EQ(o.status, 0) << o.output;
-    EXPECT_NE(o.output.find("font \"Tiny\" is not installed; \"DejaVu Sans\" was used"), std::string::npos) << o.output;
+    // fontconfig lists the cut files: the note names the one it likes best, not "not installed".
+    EXPECT_EQ(o.output.rfind("lumvero: font \"Tiny\" cannot be read from /", 0), 0u) << o.output;
+    EXPECT_NE(o.output.find("/.local/share/fonts/tiny-"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(".ttf (a file cut short or damaged, or of a kind not read here); \"DejaVu Sans\" was used"),
+              std::string::npos)
+        << o.output;
 
     o = Run("--font \"No Such Family\" --text Ab " + in + " " + Path("missing.png"));
     ASSERT_EQ(o.status, 0) << o.output;
