@@ -636,39 +636,53 @@ TEST(KvTextFontMan, EachFaceOfACollectionIsAFontOfItsOwn)
     fs::remove_all(dir);
 }
 
-// Faces whose name tables give them another's family and style (B612 Mono's faces each say
-// "B612" in "Regular"): the face whose full name is the family and style keeps them, whichever
-// is scanned first, and each other face is a family of its own under its full name.
-TEST(KvTextFontMan, FacesThatClaimAnothersNamesAreEachFamiliesOfTheirOwn)
+namespace {
+
+// The face a family gives: its family name, its style name (null: not looked at), its file and
+// its width, which tells the fixtures' outlines apart.
+struct ExpectedFace {
+    const char* family;
+    const char* style;
+    const char* file;
+    SHORT xMax;
+};
+
+// The fixtures of `first` and of `second`, each copied into a folder of its own, scanned in
+// both orders: each family gives the face expected (and no other, with `oneFaceEach`),
+// whichever folder is scanned first.
+void ExpectFacesInEitherScanOrder(const char* name, std::initializer_list<const char*> first,
+                                  std::initializer_list<const char*> second,
+                                  std::initializer_list<ExpectedFace> faces, bool oneFaceEach)
 {
-    auto dir = TempFolder("twins");
+    auto dir = TempFolder(name);
     setenv("KV_FONT_NAME_CACHE", "", 1);
-    const fs::path first = dir / "first", second = dir / "second";
-    fs::create_directories(first);
-    fs::create_directories(second);
+    const fs::path firstFolder = dir / "first", secondFolder = dir / "second";
+    fs::create_directories(firstFolder);
+    fs::create_directories(secondFolder);
     const std::string fixtures = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/";
-    for (const char* name : {"twin-mono-regular.ttf", "twin-mono-bold.ttf"})
-        fs::copy_file(fixtures + name, first / name);
-    fs::copy_file(fixtures + "twin-regular.ttf", second / "twin-regular.ttf");
-    const struct {
-        const char* family;
-        const char* file;
-        SHORT xMax;
-    } faces[] = {{"Kv Twin", "twin-regular.ttf", 450},
-                 {"Kv Twin Mono Regular", "twin-mono-regular.ttf", 300},
-                 {"Kv Twin Mono Bold", "twin-mono-bold.ttf", 500}};
-    for (bool regularFirst : {false, true}) {
-        SCOPED_TRACE(regularFirst ? "Kv Twin Regular scanned first" : "Kv Twin Regular scanned last");
+    for (const char* file : first)
+        fs::copy_file(fixtures + file, firstFolder / file);
+    for (const char* file : second)
+        fs::copy_file(fixtures + file, secondFolder / file);
+    for (bool secondFirst : {false, true}) {
+        SCOPED_TRACE(secondFirst ? "the second folder scanned first" : "the second folder scanned last");
         KvTextRegistry r;
-        for (const fs::path& folder : regularFirst ? std::vector<fs::path>{second, first} : std::vector<fs::path>{first, second})
+        for (const fs::path& folder : secondFirst ? std::vector<fs::path>{secondFolder, firstFolder}
+                                                  : std::vector<fs::path>{firstFolder, secondFolder})
             r.man->AddFontFolder(folder.c_str());
-        for (const auto& f : faces) {
+        for (const ExpectedFace& f : faces) {
             SCOPED_TRACE(f.family);
             KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, f.family);
             ASSERT_TRUE(family);
+            if (oneFaceEach) {
+                EXPECT_EQ(dynamic_cast<KvDrawObjectMan*>(family.Get())->GetCount(), 1);
+            }
             KvInterfacePtr<IKvTextFont> font = RegularOf(family);
             ASSERT_TRUE(font);
             EXPECT_EQ(fs::path(font->GetFileName()).filename(), f.file);
+            if (f.style) {
+                EXPECT_STREQ(font->GetStyleName(), f.style);
+            }
             font->AddUser();
             ASSERT_TRUE(font->IsLoaded());
             EXPECT_STREQ(font->GetFamilyName(), f.family);
@@ -679,47 +693,29 @@ TEST(KvTextFontMan, FacesThatClaimAnothersNamesAreEachFamiliesOfTheirOwn)
     fs::remove_all(dir);
 }
 
+}  // namespace
+
+// Faces whose name tables give them another's family and style (B612 Mono's faces each say
+// "B612" in "Regular"): the face whose full name is the family and style keeps them, whichever
+// is scanned first, and each other face is a family of its own under its full name.
+TEST(KvTextFontMan, FacesThatClaimAnothersNamesAreEachFamiliesOfTheirOwn)
+{
+    ExpectFacesInEitherScanOrder("twins", {"twin-mono-regular.ttf", "twin-mono-bold.ttf"}, {"twin-regular.ttf"},
+                                 {{"Kv Twin", nullptr, "twin-regular.ttf", 450},
+                                  {"Kv Twin Mono Regular", nullptr, "twin-mono-regular.ttf", 300},
+                                  {"Kv Twin Mono Bold", nullptr, "twin-mono-bold.ttf", 500}},
+                                 false);
+}
+
 // Of two faces of one style word, the one whose style name reads as it ("Regular") keeps the
 // family from one whose style name reads as no style word (Averia GWF's "Gruesa"), whichever is
 // scanned first: that one is a family of its own under its full name.
 TEST(KvTextFontMan, AFaceWhoseStyleNameReadsAsItsStyleKeepsTheFamily)
 {
-    auto dir = TempFolder("grain");
-    setenv("KV_FONT_NAME_CACHE", "", 1);
-    const fs::path first = dir / "first", second = dir / "second";
-    fs::create_directories(first);
-    fs::create_directories(second);
-    const std::string fixtures = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/";
-    fs::copy_file(fixtures + "grain-coarse.ttf", first / "grain-coarse.ttf");
-    fs::copy_file(fixtures + "grain-regular.ttf", second / "grain-regular.ttf");
-    const struct {
-        const char* family;
-        const char* style;
-        const char* file;
-        SHORT xMax;
-    } faces[] = {{"Kv Grain", "Regular", "grain-regular.ttf", 450}, {"Kv Grain Coarse", "Coarse", "grain-coarse.ttf", 300}};
-    for (bool regularFirst : {false, true}) {
-        SCOPED_TRACE(regularFirst ? "Regular scanned first" : "Regular scanned last");
-        KvTextRegistry r;
-        for (const fs::path& folder : regularFirst ? std::vector<fs::path>{second, first} : std::vector<fs::path>{first, second})
-            r.man->AddFontFolder(folder.c_str());
-        for (const auto& f : faces) {
-            SCOPED_TRACE(f.family);
-            KvInterfacePtr<IKvTextFontFamilyMan> family = Family(r.man, f.family);
-            ASSERT_TRUE(family);
-            EXPECT_EQ(dynamic_cast<KvDrawObjectMan*>(family.Get())->GetCount(), 1);
-            KvInterfacePtr<IKvTextFont> font = RegularOf(family);
-            ASSERT_TRUE(font);
-            EXPECT_EQ(fs::path(font->GetFileName()).filename(), f.file);
-            EXPECT_STREQ(font->GetStyleName(), f.style);
-            font->AddUser();
-            ASSERT_TRUE(font->IsLoaded());
-            EXPECT_STREQ(font->GetFamilyName(), f.family);
-            EXPECT_EQ(font->GetXMax(), f.xMax);
-            font->RemoveUser();
-        }
-    }
-    fs::remove_all(dir);
+    ExpectFacesInEitherScanOrder("grain", {"grain-coarse.ttf"}, {"grain-regular.ttf"},
+                                 {{"Kv Grain", "Regular", "grain-regular.ttf", 450},
+                                  {"Kv Grain Coarse", "Coarse", "grain-coarse.ttf", 300}},
+                                 true);
 }
 
 // Two faces of one family that only a style name no style word reads tells apart (optical
