@@ -371,6 +371,7 @@ TEST(KvHostImageFile, AFailedWriteLeavesTheTargetAsItWas)
 {
     std::string path = Dir() + "/keep.png", error;
     std::ofstream(path) << "old";
+    chmod(path.c_str(), 0644);
     KvHostImage image = Pattern(4, 4, 3);
     // An unknown extension fails before anything is written.
     EXPECT_FALSE(KvWriteHostImage(Dir() + "/keep.tiff", image, error));
@@ -383,9 +384,18 @@ TEST(KvHostImageFile, AFailedWriteLeavesTheTargetAsItWas)
     EXPECT_FALSE(KvWriteHostImage(folder, image, error));
     EXPECT_EQ(Slurp(path), "old");
     ASSERT_TRUE(KvWriteHostImage(path, image, error)) << error;
+    // Written files get the usual permissions, not the temporary file's own: a replaced file
+    // keeps its mode, a new one has what the user's umask leaves of 0666.
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_NE(st.st_mode & 0044, 0u) << "written files get the usual permissions";
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    const std::string fresh = Dir() + "/fresh.png";
+    unlink(fresh.c_str());
+    ASSERT_TRUE(KvWriteHostImage(fresh, image, error)) << error;
+    const mode_t mask = umask(0);
+    umask(mask);
+    ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
 }
 
 TEST(KvHostImageFile, EachRefusalNamesItsOwnReason)
@@ -564,10 +574,12 @@ TEST(KvHostImageFile, OutputChecksRefuseInputsFoldersAndWhatTheUserCannotWrite)
     }
     EXPECT_TRUE(KvCheckHostOutput(Dir() + "/new.png", inputs, error)) << error;
 
-    // A read-only file, checked by a user who is not its owner (root may write anything).
+    // A read-only file, checked by a user who is not its owner (root may write anything), in a
+    // folder that user may enter whatever the umask made it.
     std::string readOnly = Dir() + "/read-only.png";
     Save(readOnly, "r");
     chmod(readOnly.c_str(), 0444);
+    chmod(Dir().c_str(), 0755);
     pid_t child = fork();
     if (child == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
