@@ -413,6 +413,11 @@ unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
     FT_UInt index = FT_Get_Char_Index(f.face, code);
     if (!index && code < 0x100 && f.face->charmap && f.face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
         index = FT_Get_Char_Index(f.face, 0xF000u | code);
+    // A symbol font whose only map is a Unicode one keeps its characters at their bytes there
+    // (Wine's Symbol): a symbol byte, 0xF000 + byte, is looked for at the byte itself.
+    if (!index && code >= 0xF000 && code <= 0xF0FF && f.face->charmap &&
+        f.face->charmap->encoding == FT_ENCODING_UNICODE)
+        index = FT_Get_Char_Index(f.face, code & 0xFFu);
     if (!page) {
         page.reset(new (std::nothrow) uint32_t[256]);
         if (!page)

@@ -34,6 +34,7 @@ const char kTinyFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/tiny.ttf";
 const char kSymbolFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol.ttf";
 // A text font whose code pages name the symbol page too (family "Kv Symbol Bit").
 const char kSymbolBitFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-bit.ttf";
+const char kSymbolUnicodeFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-unicode.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
 const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
 // "L" a contour of two points, a line that encloses nothing; "H" a bar (family "Kv Overlap").
@@ -957,6 +958,7 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
     Install(kBlankFont, ".fonts", "blank.ttf");
     Install(kSymbolFont, ".fonts", "symbol.ttf");
     Install(kSymbolBitFont, ".fonts", "symbol-bit.ttf");
+    Install(kSymbolUnicodeFont, ".fonts", "symbol-unicode.ttf");
     Install(kOverlapFont, ".fonts", "overlap.ttf");
     const std::string in = Input(240, 80);
     struct Case {
@@ -998,6 +1000,9 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
                                             "the letters leave it out\n"},
         // The symbol page named beside the Western one: a text font, which draws every letter.
         {"--font \"Kv Symbol Bit\" --text Sale", ""},
+        // The symbol page alone with only a Unicode map: each byte is looked for at its own code
+        // there, so every letter draws.
+        {"--font \"Kv Symbol Unicode\" --text Sale", ""},
         {"--font \"DejaVu Sans\" --text Hello", ""},
         {"", ""},
     };

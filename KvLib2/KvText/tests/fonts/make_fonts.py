@@ -31,6 +31,11 @@ symbol-bit.ttf
             a text font whose code pages set bit 31 (symbol) beside bit 0 (1252), with no symbol
             map: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units per
             em, the space without outline (family "Kv Symbol Bit").
+symbol-unicode.ttf
+            a symbol font whose code pages set bit 31 (symbol) alone and whose only map is a
+            Unicode one (3, 1), holding its characters at printable ASCII: the rectangle
+            (50, -100)-(450, 700) advancing 500, 1000 units per em, the space without outline
+            (family "Kv Symbol Unicode").
 weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.ttf,
 weights-semibold.ttf
             one family as fontconfig lists it ("Kv Weights" in Regular, Light, Black Italic and
@@ -327,6 +332,11 @@ open("pair.ttc", "wb").write(collection([
 # A text font that names the symbol code page beside the Western one, with no symbol map.
 open("symbol-bit.ttf", "wb").write(font(rect_face(
     "Kv Symbol Bit", [(0x21, 0x7E)], (50, -100, 450, 700), 500, (1 << 0) | (1 << 31))))
+
+
+# A font of the symbol page alone whose characters sit in a Unicode map at their bytes.
+open("symbol-unicode.ttf", "wb").write(font(rect_face(
+    "Kv Symbol Unicode", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 31)))
 
 
 # A family of several weights whose faces' family names hold the weight, as fontconfig lists them
