@@ -169,7 +169,8 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
         return std::string();
     };
     // The style to ask a weight's family for: the one tried where the family holds it, else its
-    // face's own name of the style asked ("Mashq-Bold" holds its one face as "Bold").
+    // face's own name of the style asked ("Mashq-Bold" holds its one face as "Bold"); empty where
+    // it holds neither.
     const auto styleIn = [&](const std::string& face, const std::string& tried) {
         for (const std::string& s : {tried, style}) {
             const LONG w = KvTextFont::StyleWordOf(KvString(s.c_str()));
@@ -177,13 +178,23 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
             if (c.font && c.font->GetStyleWord() == (SHORT)w)
                 return s == tried ? tried : std::string(c.font->GetStyleName());
         }
-        return tried;
+        return std::string();
     };
+    // A weight's family without the style: taken only where fontconfig lists no face of the
+    // family and style itself (Tribun ADF's ExtraBold Italic names another family first, beside
+    // its upright ExtraBold's family).
+    KvHostFace lacking;
     for (const KvHostFace& tried : {KvHostFace{family + " " + style, "Regular"}, KvHostFace{family + " " + weight, slant}})
-        if (std::string face = own(tried.family); !face.empty() || !(face = spelt(tried.family)).empty())
-            return {face, styleIn(face, tried.style)};
+        if (std::string face = own(tried.family); !face.empty() || !(face = spelt(tried.family)).empty()) {
+            if (std::string held = styleIn(face, tried.style); !held.empty())
+                return {face, held};
+            if (lacking.family.empty())
+                lacking = {face, tried.style};
+        }
     // A style the face's name table calls otherwise (KacstQurn's "Medium" is its "Regular").
-    return ListedFace(fonts.Man(), family, style, true);
+    if (KvHostFace listed = ListedFace(fonts.Man(), family, style, true); !listed.family.empty())
+        return listed;
+    return lacking;
 }
 
 std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style)

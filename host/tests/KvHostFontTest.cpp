@@ -383,6 +383,29 @@ TEST_F(KvHostFont, ATypographicStyleHoldingAnotherFacesWeightDrawsItsOwnFace)
     EXPECT_TRUE(Read(Path("expanded.png")).pixels != Read(Path("bold.png")).pixels);
 }
 
+// A family whose ExtraBold takes the Bold's own names (a family of its own under its full name)
+// and whose ExtraBold Italic names another family first (as fonts-adf-tribun names them): each
+// weight and slant fontconfig lists is drawn in its own face, with no note.
+TEST_F(KvHostFont, AStyleAWeightsFamilyLacksIsTheFaceFontconfigLists)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name :
+         {"tribun-regular.ttf", "tribun-bold.ttf", "tribun-extrabold.ttf", "tribun-extrabold-italic.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Tribun\" --style Bold", "Kv Tribun", "bold.png"},
+                 {"--font \"Kv Tribun\" --style ExtraBold", "KvTribun-ExtraBold", "extrabold.png"},
+                 {"--font \"Kv Tribun\" --style \"ExtraBold Italic\"", "Kv Tribun Med", "italic.png"},
+                 {"--font \"Kv Tribun Med\" --style \"Bold Italic\"", "Kv Tribun Med", "italic-own.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("italic.png")).pixels == Read(Path("italic-own.png")).pixels);
+    // The rectangles are 500, 600 and 600 units wide, the last one set 100 units to the right.
+    EXPECT_TRUE(Read(Path("italic.png")).pixels != Read(Path("extrabold.png")).pixels);
+    EXPECT_TRUE(Read(Path("extrabold.png")).pixels != Read(Path("bold.png")).pixels);
+}
+
 // Faces whose name tables give them another's family and style (B612 Mono's Bold, Italic and Bold
 // Italic each say "B612" in "Regular", beside B612's own Regular) are each drawn: the family by
 // its own face, the others by their families and styles as fontconfig lists them, or by their

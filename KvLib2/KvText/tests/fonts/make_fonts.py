@@ -89,6 +89,14 @@ grain-coarse.ttf, grain-regular.ttf
             (100, 0)-(300, 500) advancing 400), then "Regular" ("Kv Grain Regular", (50, -100)-(450,
             700) advancing 500), as Averia GWF's "Gruesa" and "Regular"; printable ASCII, 1000
             units per em, code page 1252, the space without outline.
+tribun-regular.ttf, tribun-bold.ttf, tribun-extrabold.ttf, tribun-extrabold-italic.ttf
+            one family as fontconfig lists it from the typographic names, "Kv Tribun" in Regular,
+            Bold, ExtraBold and ExtraBold Italic, whose ExtraBold's first names are the Bold's own
+            ("Kv Tribun" in "Bold", full name "KvTribun-ExtraBold") and whose ExtraBold Italic's are
+            "Kv Tribun Med" in "Bold Italic" (as fonts-adf-tribun names its faces): the rectangles
+            (50, -100)-(450, 700), (0, 0)-(500, 300), (0, 0)-(600, 300) and (100, 0)-(700, 300),
+            advancing 500, 500, 700 and 800; printable ASCII, 1000 units per em, code page 1252, the
+            bold ones of weight 700 and 800.
 type1.pfa, type1.pfb
             one Type 1 font in its two forms, ASCII and binary (family "Kv Type One", Regular):
             the letters A to Z and a to z the rectangle (50, -100)-(450, 700) advancing 500, the
@@ -384,6 +392,19 @@ open("wide-bold.ttf", "wb").write(font(rect_face(
 open("wide-expanded-bold.ttf", "wb").write(font(rect_face(
     "Kv Wide Expanded", [(0x21, 0x7E)], (0, 0, 900, 300), 1000, 1 << 0, "Bold",
     typographic=("Kv Wide", "Expanded Bold"), weight=700)))
+
+# A family named by its typographic names whose ExtraBold takes the Bold's own names and whose
+# ExtraBold Italic names another family first.
+open("tribun-regular.ttf", "wb").write(font(rect_face(
+    "Kv Tribun", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("tribun-bold.ttf", "wb").write(font(rect_face(
+    "Kv Tribun", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Bold", weight=700)))
+open("tribun-extrabold.ttf", "wb").write(font(rect_face(
+    "Kv Tribun", [(0x21, 0x7E)], (0, 0, 600, 300), 700, 1 << 0, "Bold", full="KvTribun-ExtraBold",
+    typographic=("Kv Tribun", "ExtraBold"), weight=800)))
+open("tribun-extrabold-italic.ttf", "wb").write(font(rect_face(
+    "Kv Tribun Med", [(0x21, 0x7E)], (100, 0, 700, 300), 800, 1 << 0, "Bold Italic",
+    full="KvTribun-ExtraBoldItalic", typographic=("Kv Tribun", "ExtraBold Italic"), weight=800)))
 
 # A variable font of one weight axis (100 to 900, Regular at 400) and named instances Light (300)
 # and Bold (700): the rectangle's right side moves 300 units left at 100 and right at 900.
