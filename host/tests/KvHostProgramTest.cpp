@@ -1219,6 +1219,9 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
     const bool asNobody = root && other.why.empty();
     const std::string open = Path("open");
     fs::create_directories(open);
+    // The other user reaches the input and the output's folder, whatever the umask made them.
+    chmod(m_dir.c_str(), 0755);
+    chmod(in.c_str(), 0644);
     chmod(open.c_str(), 0777);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
