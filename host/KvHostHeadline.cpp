@@ -214,7 +214,7 @@ std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string
 }
 
 bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font, std::string& bytes,
-                         std::string& error, const std::string& standIn)
+                         std::string& error, const std::function<std::string()>& standIn)
 {
     bytes.clear();
     if (utf8.empty())
@@ -253,7 +253,8 @@ bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font
     }
     if (!missing.empty()) {
         const std::string fontName =
-            font.family.empty() ? std::string("the font") : "the font \"" + font.family + "\"" + standIn;
+            font.family.empty() ? std::string("the font")
+                                : "the font \"" + font.family + "\"" + (standIn ? standIn() : std::string());
         error = "--text: " + fontName + " has code page " + KvHostCodePageName(font.codePage) + ", which cannot hold " +
                 missing + (missingCount > 8 ? " and more" : "") + " (see the README on fonts for other scripts)";
         return false;

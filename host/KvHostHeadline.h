@@ -64,6 +64,7 @@ std::string KvHostNoGlyphError(const KvHostHeadlineFont& font, const std::string
 // The UTF-8 text in the font's code page. False with the reason (naming the characters the code
 // page lacks, and the font and its code page) when it is not UTF-8, when a character cannot be
 // written in the code page, or when it is longer than the headline holds. `standIn`, where the
-// font stands in for a family asked for, says so after the font's name (" (in place of ...)").
+// font stands in for a family asked for, gives what follows the font's name in that reason
+// (" (in place of ...)"); it is asked only when the code page refuses a character.
 bool KvHostHeadlineBytes(const std::string& utf8, const KvHostHeadlineFont& font, std::string& bytes,
-                         std::string& error, const std::string& standIn = {});
+                         std::string& error, const std::function<std::string()>& standIn = {});

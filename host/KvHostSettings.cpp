@@ -88,10 +88,10 @@ std::string WhyNotUsed(const std::string& family)
     for (const KvFontconfigMatch& m : KvFontconfigBestMatches(family.c_str())) {
         if (strcasecmp(m.family.c_str(), family.c_str()) != 0)
             continue;
-        if (m.outline && !m.file.empty())
-            return "cannot be read from " + m.file + " (a file cut short or damaged, or of a kind not read here)";
         if (m.outline)
-            return "is not installed";
+            return m.file.empty() ? "is not installed"
+                                  : "cannot be read from " + m.file +
+                                        " (a file cut short or damaged, or of a kind not read here)";
         pictures = true;
     }
     return pictures ? "has no outlines to draw (its letters are pictures)" : "is not installed";
@@ -245,12 +245,13 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         // A font that stands in for the family asked for (one not installed) is named as such
         // where it refuses the text: the note that says so comes after the run, which this ends.
         const auto convert = [&](const KvHostHeadlineFont& found) {
-            if (KvHostHeadlineBytes(*look.text, found, headline, typedError))
-                return true;
-            if (look.font && !found.family.empty() && strcasecmp(found.family.c_str(), look.font->c_str()) != 0)
-                KvHostHeadlineBytes(*look.text, found, headline, typedError,
-                                    " (in place of \"" + *look.font + "\", which " + WhyNotUsed(*look.font) + ")");
-            return false;
+            const bool standsIn =
+                look.font && !found.family.empty() && strcasecmp(found.family.c_str(), look.font->c_str()) != 0;
+            return KvHostHeadlineBytes(*look.text, found, headline, typedError, [&]() -> std::string {
+                if (!standsIn)
+                    return {};
+                return " (in place of \"" + *look.font + "\", which " + WhyNotUsed(*look.font) + ")";
+            });
         };
         const KvHostHeadlineFont font = KvFindHostHeadlineFont(family, style, [&](const KvHostHeadlineFont& found) {
             if (!look.text)
