@@ -9,13 +9,18 @@
 //   bin/KvHostThreadsBench --benchmark_filter=Bmp
 // KV_BENCH_HOST names another build's program (its plug-in beside it) to run in its place.
 // On a machine that others share, the wall times say how many processors the run had more than
-// how fast it is: the processor times say more.
+// how fast it is: the processor times say more. Each count starts with one run that is not
+// timed, so that no count pays for pages the system has not handed the process since the one
+// before (a virtual machine may take back freed memory, and the first run after a pause then
+// spends half its time taking pages). The runs keep their settings in a folder of the bench's
+// own: they neither read nor change the look the user has stored.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -52,14 +57,26 @@ struct Folder {
         // before it ends, which a disk's wait then adds to every wall time.
         const char* tmp = std::getenv("TMPDIR");
         std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/kv-host-threads-XXXXXX";
-        path = mkdtemp(name.data()) ? name : "/tmp";
+        if (!mkdtemp(name.data())) {
+            ok = false;
+            return;
+        }
+        path = name;
+        // The look each run stores goes here, not over the user's.
+        const std::string settings = path + "/settings";
+        ok = mkdir(settings.c_str(), 0700) == 0 && setenv("KV_REGISTRY_DIR", settings.c_str(), 1) == 0;
         for (const char* ext : {"bmp", "png", "jpg"}) {
             KvImageFileWriter writer(kWidth, kHeight, 24, [](LONG y, BYTE* row) { FillRow(y, row); });
             writer.SetProgressive(false);
             ok = ok && writer.Save((path + "/in." + ext).c_str());
         }
     }
-    ~Folder() { (void)!system(("rm -rf '" + path + "'").c_str()); }
+    ~Folder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
     bool ok = true;
 };
 
@@ -146,6 +163,10 @@ void Host(benchmark::State& state, const char* effect, const char* ext)
     const char* other = std::getenv("KV_BENCH_HOST");
     const std::vector<std::string> args = {other && *other ? other : KV_BIN_FOLDER "lumvero", "--text", "Lumvero", "--effect", effect,
                                            "--threads", std::to_string(threads), in, out};
+    if (!RunHost(args).ok) {
+        state.SkipWithError("the host failed");
+        return;
+    }
     double cpu = 0, main = 0, wall = 0;
     for (auto _ : state) {
         const Run r = RunHost(args);
