@@ -24,6 +24,7 @@ bool KvPolygonRenderBase::ProcessBand(const LONG& kind, const float& /*bandTop*/
 
 // Mode 1: a strip never holds a crossing; the sweep steps over the stretch by the strip step.
 struct KvPolygonRenderBase::StripBands {
+    static constexpr bool kRows = false;
     KvPolygonRenderBase& sweep;
     float stripStep;
 
@@ -35,10 +36,12 @@ struct KvPolygonRenderBase::StripBands {
             return {KV_BAND_WHOLE, stripStep, false, false, true};
         return {KV_BAND_WHOLE, step, false, false, false};
     }
+    void Band(LONG kind, float y, float height, KvPolygonBandContext* context) { sweep.ProcessBand(kind, y, height, context); }
 };
 
 // Mode 3: the crossing's y is taken from the band's top.
 struct KvPolygonRenderBase::ChainBands {
+    static constexpr bool kRows = false;
     KvPolygonRenderBase& sweep;
 
     void Start(float) {}
@@ -48,6 +51,7 @@ struct KvPolygonRenderBase::ChainBands {
         sweep.m_crossingFound = sweep.FindNextCrossing(y, step, sweep.m_crossingEvent);
         return {KV_BAND_WHOLE, step, false, false, false};
     }
+    void Band(LONG kind, float y, float height, KvPolygonBandContext* context) { sweep.ProcessBand(kind, y, height, context); }
 };
 
 void KvPolygonRenderBase::AreaBand(const float& /*bandTop*/, const float& bandHeight, KvPolygonBandContext*)
@@ -100,7 +104,7 @@ void KvPolygonRenderBase::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygon
 {
     // Any other mode has no band step: it would visit bands of height 0 for ever.
     if (mode == KV_SWEEP_ANTIALIASED) {
-        RowBands step{*this};
+        RowBands<VirtualSteps> step{*this, {*this}};
         SweepBands(edges, edgeCount, context, step);
     } else if (mode == KV_SWEEP_STRIPS) {
         StripBands step{*this, stripStep};
