@@ -110,11 +110,16 @@ KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
 // ---------------------------------------------------------------------------------------------
 // Building the edges
 
-// Room for `more` edges after the ones made so far, grown to the needed count plus 500.
+// Room for `more` edges after the ones made so far, grown to the needed count plus 500. The
+// records past those made are left from earlier calls: moved to a larger array, only the ones
+// made go along.
 inline void KvPolygonEdgeProcessor::ReserveEdges(size_t more)
 {
-    if (m_edgeCount + more > m_edges.size())
+    if (m_edgeCount + more > m_edges.size()) {
+        if (m_edgeCount + more + 500 > m_edges.capacity())
+            m_edges.resize(m_edgeCount);
         m_edges.resize(m_edgeCount + more + 500);
+    }
 }
 
 // Written in place: the edge records are large, and a copy through a zeroed temporary cost more
@@ -693,8 +698,10 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
         }
         room = std::max(room, edges + mostPoints + KV_BEZIER_MAX_POINTS + 500);
     }
-    if (room > m_edges.capacity())
+    if (room > m_edges.capacity()) {
+        m_edges.clear();  // no record is made yet: the earlier calls' need not move along
         m_edges.reserve(room);
+    }
     m_maxAbsSlope = 0;  // the line edges raise it; a clip's sides (slope 0 or horizontal) never do
     bool polygonsOnly = true;  // every edge so far is a polygon's
     for (const PolygonRenderInput& in : inputs) {
