@@ -1,7 +1,7 @@
 // What the scan converter's sweep does for a fill, counted beside the timed benchmarks: the bands
 // (by kind), the active edges each band visits and how many of them count under the fill rule, the
 // crossing searches and the crossings they find. The counting renderer only looks on from the
-// virtual band and crossing steps, so it draws the same pixels as the plain one; divided into an
+// sweep's band and crossing hooks, so it draws the same pixels as the plain one; divided into an
 // instruction count of the same fills, the figures give the cost per edge and band.
 #pragma once
 
@@ -45,7 +45,7 @@ struct KvSweepCounts {
 
 class KvCountingPolygonRenderer : public KvPolygonRenderer {
 public:
-    explicit KvCountingPolygonRenderer(KvSweepCounts& counts) : m_counts(counts) {}
+    explicit KvCountingPolygonRenderer(KvSweepCounts& counts) : m_counts(counts) { m_observeSweep = true; }
 
     void Render(KvGfxSpanCallback callback, void* context, IKvPolygon* polygon, const KvRect& clip, BYTE nonZero)
     {
@@ -56,8 +56,8 @@ public:
             m_counts.horizontalEdges += m_edges[i].horizontal != 0;
     }
 
-    bool ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
-                     KvPolygonBandContext* context) override
+protected:
+    void OnBand(LONG kind, float /*bandTop*/, float bandHeight, KvPolygonBandContext* context) override
     {
         (kind == KV_BAND_WHOLE ? m_counts.wholeRows : kind == KV_BAND_ROW_LAST ? m_counts.cutRowEnds : m_counts.cutBands) += 1;
         // The fill rule's count, as the band visit makes it.
@@ -84,15 +84,12 @@ public:
                     m_counts.severalPixelVisits += 1;
             }
         }
-        return KvPolygonRenderer::ProcessBand(kind, bandTop, bandHeight, context);
     }
 
-    bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing) override
+    void OnCrossingSearch(bool found) override
     {
-        const bool found = KvPolygonRenderer::FindNextCrossing(sweepY, step, crossing);
         m_counts.searches += 1;
         m_counts.crossings += found;
-        return found;
     }
 
 private:

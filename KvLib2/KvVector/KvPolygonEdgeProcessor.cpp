@@ -110,11 +110,16 @@ KvPolygonEdgeProcessor::KvPolygonEdgeProcessor()
 // ---------------------------------------------------------------------------------------------
 // Building the edges
 
-// Room for `more` edges after the ones made so far, grown to the needed count plus 500.
+// Room for `more` edges after the ones made so far, grown to the needed count plus 500. The
+// records past those made are left from earlier calls: moved to a larger array, only the ones
+// made go along.
 inline void KvPolygonEdgeProcessor::ReserveEdges(size_t more)
 {
-    if (m_edgeCount + more > m_edges.size())
+    if (m_edgeCount + more > m_edges.size()) {
+        if (m_edgeCount + more + 500 > m_edges.capacity())
+            m_edges.resize(m_edgeCount);
         m_edges.resize(m_edgeCount + more + 500);
+    }
 }
 
 // Written in place: the edge records are large, and a copy through a zeroed temporary cost more
@@ -693,8 +698,10 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
         }
         room = std::max(room, edges + mostPoints + KV_BEZIER_MAX_POINTS + 500);
     }
-    if (room > m_edges.capacity())
+    if (room > m_edges.capacity()) {
+        m_edges.clear();  // no record is made yet: the earlier calls' need not move along
         m_edges.reserve(room);
+    }
     m_maxAbsSlope = 0;  // the line edges raise it; a clip's sides (slope 0 or horizontal) never do
     bool polygonsOnly = true;  // every edge so far is a polygon's
     for (const PolygonRenderInput& in : inputs) {
@@ -848,73 +855,9 @@ void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float sweepY, 
     }
 }
 
-// Each edge's x at the end of the step is worked out once and serves both pairs it belongs to,
-// until a nearer crossing shortens the step: from then on the right edge's x is worked out anew
-// with the shorter step, as every later test uses it. The list is walked two pairs a step, so
-// that the edge on the left and its x need not be moved on for each pair.
 bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& step, KvSweepEvent& crossing)
 {
-    if (!m_activeHead)
-        return false;
-    bool found = false;
-    float bestT = 0.0f;
-    float reach = step;
-    // A pair whose ends at the reach are out of order: a nearer crossing shortens the reach, and
-    // bEnd becomes the right edge's x at the new reach. Answers false for a pair of equal slopes
-    // (the search ends).
-    auto crossed = [&](KvPolygonEdge* a, KvPolygonEdge* b, float& bEnd) {
-        const float ds = a->slope - b->slope;
-        if (ds == 0.0f)
-            return false;
-        const float t = std::fabs((b->x - a->x) / ds);
-        if (found && !(t < bestT))
-            return true;
-        found = true;
-        bestT = t;
-        reach = t;
-        m_crossBefore = a->prevActive;  // the back links run alongside the walk
-        m_crossLeft = a;
-        m_crossRight = b;
-        bEnd = b->x + b->slope * reach;
-        return true;
-    };
-    KvPolygonEdge* a = m_activeHead;
-    float aEnd = a->x + a->slope * reach;
-    bool equalSlopes = false;
-    for (;;) {
-        KvPolygonEdge* const b = a->nextActive;
-        if (!b)
-            break;
-        float bEnd = b->x + b->slope * reach;
-        if (aEnd > bEnd && !crossed(a, b, bEnd)) {
-            equalSlopes = true;
-            break;
-        }
-        KvPolygonEdge* const c = b->nextActive;
-        if (!c)
-            break;
-        float cEnd = c->x + c->slope * reach;
-        if (bEnd > cEnd && !crossed(b, c, cEnd)) {
-            equalSlopes = true;
-            break;
-        }
-        a = c;
-        aEnd = cEnd;
-    }
-    if (equalSlopes) {
-        step = 0.0625f;
-        m_equalSlope = 1;
-        return false;
-    }
-    step = reach;
-    if (!found)
-        return false;
-    crossing.kind = KV_EVENT_CROSSING;
-    crossing.first = m_crossLeft;
-    crossing.second = m_crossRight;
-    crossing.x = m_crossRight->x + m_crossRight->slope * step;
-    crossing.y = m_crossingBaseY + step;
-    return true;
+    return SearchNextCrossing(step, crossing);
 }
 
 void KvPolygonEdgeProcessor::SortActiveByX()

@@ -114,6 +114,8 @@ public:
     bool GetEqualSlopeFlag() const { return m_equalSlope != 0; }
 
 protected:
+    // What FindNextCrossing does, inline for a sweep that calls it directly.
+    [[gnu::always_inline]] bool SearchNextCrossing(float& step, KvSweepEvent& crossing);
     void SortBuiltEdges() { SortEdges(); }
     // Links the clip's sides set aside into the active list, at its two ends, where the sweep
     // would hold them had they been built.
@@ -199,6 +201,75 @@ private:
     KvPolygonEdge** SearchStart(KvPolygonEdge* hint, double threshold, KvPolygonEdge*& prev);
     void SwapWithNext(KvPolygonEdge** link, KvPolygonEdge* a);
 };
+
+// Each edge's x at the end of the step is worked out once and serves both pairs it belongs to,
+// until a nearer crossing shortens the step: from then on the right edge's x is worked out anew
+// with the shorter step, as every later test uses it. The list is walked two pairs a step, so
+// that the edge on the left and its x need not be moved on for each pair.
+inline bool KvPolygonEdgeProcessor::SearchNextCrossing(float& step, KvSweepEvent& crossing)
+{
+    if (!m_activeHead)
+        return false;
+    bool found = false;
+    float bestT = 0.0f;
+    float reach = step;
+    // A pair whose ends at the reach are out of order: a nearer crossing shortens the reach, and
+    // bEnd becomes the right edge's x at the new reach. Answers false for a pair of equal slopes
+    // (the search ends).
+    auto crossed = [&](KvPolygonEdge* a, KvPolygonEdge* b, float& bEnd) {
+        const float ds = a->slope - b->slope;
+        if (ds == 0.0f)
+            return false;
+        const float t = std::fabs((b->x - a->x) / ds);
+        if (found && !(t < bestT))
+            return true;
+        found = true;
+        bestT = t;
+        reach = t;
+        m_crossBefore = a->prevActive;  // the back links run alongside the walk
+        m_crossLeft = a;
+        m_crossRight = b;
+        bEnd = b->x + b->slope * reach;
+        return true;
+    };
+    KvPolygonEdge* a = m_activeHead;
+    float aEnd = a->x + a->slope * reach;
+    bool equalSlopes = false;
+    for (;;) {
+        KvPolygonEdge* const b = a->nextActive;
+        if (!b)
+            break;
+        float bEnd = b->x + b->slope * reach;
+        if (aEnd > bEnd && !crossed(a, b, bEnd)) {
+            equalSlopes = true;
+            break;
+        }
+        KvPolygonEdge* const c = b->nextActive;
+        if (!c)
+            break;
+        float cEnd = c->x + c->slope * reach;
+        if (bEnd > cEnd && !crossed(b, c, cEnd)) {
+            equalSlopes = true;
+            break;
+        }
+        a = c;
+        aEnd = cEnd;
+    }
+    if (equalSlopes) {
+        step = 0.0625f;
+        m_equalSlope = 1;
+        return false;
+    }
+    step = reach;
+    if (!found)
+        return false;
+    crossing.kind = KV_EVENT_CROSSING;
+    crossing.first = m_crossLeft;
+    crossing.second = m_crossRight;
+    crossing.x = m_crossRight->x + m_crossRight->slope * step;
+    crossing.y = m_crossingBaseY + step;
+    return true;
+}
 
 // Row rounding of the scan converter: the nearest integer (ties to even) of v - 0.499 and v + 0.499,
 // so a value within 0.001 below an integer already belongs to the next row. Out-of-range values

@@ -125,9 +125,19 @@ protected:
     // The active edges a band visits, sides set aside counted.
     DWORD ActiveEdges() const { return m_activeCount + (m_sidesAside ? 2 : 0); }
 
+    // The crossing search and the band visit of an anti-aliased sweep, through the virtual steps.
+    struct VirtualSteps {
+        KvPolygonRenderBase& sweep;
+        bool Search(float y, float& step) { return sweep.FindNextCrossing(y, step, sweep.m_crossingEvent); }
+        void Band(LONG kind, float y, float height, KvPolygonBandContext* context)
+        {
+            sweep.ProcessBand(kind, y, height, context);
+        }
+    };
     // The loop every mode shares: vertices met at the sweep's y are processed, `step` says which
-    // band comes next (its Start gets the first y), ProcessBand visits it, and the active list is
-    // put back in order after it. Each renderer's mode is one band step of its own.
+    // band comes next (its Start gets the first y), its Band visits it (ProcessBand, or what the
+    // step's Steps call), and the active list is put back in order after it. Each renderer's mode
+    // is one band step of its own.
     template <class BandStep>
     void SweepBands(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context, BandStep& step);
     // The rest of the row from y, finished by area; y and the next vertex move to the row's end.
@@ -252,7 +262,10 @@ protected:
         return &s;
     }
 
-    // The band steps of the three modes (KvPolygonRenderBase.cpp).
+    // The band steps of the three modes (KvPolygonRenderBase.cpp, KvPolygonRenderBaseSweep.inc).
+    // The anti-aliased one looks for crossings and visits its bands through its Steps; the
+    // others through the virtual steps.
+    template <class Steps>
     struct RowBands;    // anti-aliased: bands cut at every pixel-row boundary
     struct StripBands;  // strips: a stretch holding a crossing is stepped over
     struct ChainBands;  // intersection: one band per vertex or crossing

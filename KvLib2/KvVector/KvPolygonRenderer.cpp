@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include "KvVector/KvPolygon.h"
+#include "KvVector/KvPolygonRenderBaseSweep.inc"
 #include "KvVector/KvPolygonRendererRow.h"
 
 using namespace kv_polygon_row;
@@ -243,9 +244,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
             m_saveKey = key;
         }
     }
-    const LONG mode = KV_SWEEP_ANTIALIASED;
-    const float step = 1.0f;
-    Sweep(GetEdges(), edgeCount, &ctx, mode, step);
+    SweepRows(edgeCount, ctx);
     m_resume = false;
     m_saveRow = kNoSavedRow;
     m_mask = nullptr;
@@ -433,7 +432,47 @@ inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, bool steps
 bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
                                     KvPolygonBandContext* base)
 {
-    BandContext* ctx = static_cast<BandContext*>(base);
+    VisitRowBand(kind, bandTop, bandHeight, *static_cast<BandContext*>(base));
+    return true;
+}
+
+bool KvPolygonRenderer::FindNextCrossing(const float& /*sweepY*/, float& step, KvSweepEvent& crossing)
+{
+    return SearchNextCrossing(step, crossing);
+}
+
+template <bool Observed>
+struct KvPolygonRenderer::DirectSteps {
+    KvPolygonRenderer& renderer;
+    [[gnu::always_inline]] bool Search(float /*y*/, float& step)
+    {
+        const bool found = renderer.SearchNextCrossing(step, renderer.m_crossingEvent);
+        if constexpr (Observed)
+            renderer.OnCrossingSearch(found);
+        return found;
+    }
+    [[gnu::always_inline]] void Band(LONG kind, float y, float height, KvPolygonBandContext* context)
+    {
+        if constexpr (Observed)
+            renderer.OnBand(kind, y, height, context);
+        renderer.VisitRowBand(kind, y, height, *static_cast<BandContext*>(context));
+    }
+};
+
+void KvPolygonRenderer::SweepRows(DWORD edgeCount, BandContext& ctx)
+{
+    if (m_observeSweep) {
+        RowBands<DirectSteps<true>> step{*this, {*this}};
+        SweepBands(GetEdges(), edgeCount, &ctx, step);
+    } else {
+        RowBands<DirectSteps<false>> step{*this, {*this}};
+        SweepBands(GetEdges(), edgeCount, &ctx, step);
+    }
+}
+
+inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float bandHeight, BandContext& context)
+{
+    BandContext* ctx = &context;
     if (kind == KV_BAND_ROW_FIRST || kind == KV_BAND_WHOLE)
         ClearRow(m_clearBytes);
     m_rowY = KvFloorRow(bandTop);
@@ -442,7 +481,7 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
     // its coverage and runs would go nowhere, and the next row starts from clear cells.
     if (m_rowY < m_deliverRows.top) {
         VisitBand<false>(bandHeight, ctx->fillRule, [](KvPolygonEdge*) {});
-        return true;
+        return;
     }
 
     ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors,
@@ -450,7 +489,6 @@ bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, cons
 
     if (DeliversRuns(kind))
         DeliverRow(ctx);
-    return true;
 }
 
 // The finished row m_rowY, its runs in m_spans, to the consumer (through the mask when there is one).

@@ -86,8 +86,12 @@ public:
     // The bytes of the sweeps kept for drawings whose last rows have not been delivered yet.
     size_t KeptSweepBytes() const;
 
+    // The sweep of a render call visits its bands and looks for crossings without these virtual
+    // steps; a renderer that would look on sets m_observeSweep and overrides OnBand and
+    // OnCrossingSearch.
     bool ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
-                     KvPolygonBandContext* context) override;
+                     KvPolygonBandContext* context) final;
+    bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing) final;
     void EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, const LONG& kind,
                   KvPolygonBandContext* context) override;
     void AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context) override;
@@ -111,6 +115,13 @@ public:
     };
 
 protected:
+    // With m_observeSweep set, the sweep of a render call tells OnBand of each band before it is
+    // visited (the active list as it stands at the band's top) and OnCrossingSearch of each
+    // crossing search after it; the bands and the searches are the same either way.
+    bool m_observeSweep = false;
+    virtual void OnBand(LONG /*kind*/, float /*bandTop*/, float /*bandHeight*/, KvPolygonBandContext* /*context*/) {}
+    virtual void OnCrossingSearch(bool /*found*/) {}
+
     // The estimated sweep work past which a drawing is drawn by area.
     uint64_t m_sweepWorkLimit = kSweepWork;
     // Set by the tests that compare the two: a drawing by area shares every row of every edge
@@ -209,6 +220,12 @@ private:
 
     template <class Fn>
     static void ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn);
+    // The sweep of a render call, its crossing searches and band visits called directly.
+    template <bool Observed>
+    struct DirectSteps;
+    void SweepRows(DWORD edgeCount, BandContext& ctx);
+    // What ProcessBand does with a band.
+    [[gnu::always_inline]] void VisitRowBand(LONG kind, float bandTop, float bandHeight, BandContext& ctx);
     // The band loop and the per-edge steps are one function (only the rare paths stay calls),
     // so that the walk's state stays in registers.
     template <BandPass Pass>

@@ -23,9 +23,10 @@ namespace {
 // may be set.
 class CountingRenderer : public KvPolygonRenderer {
 public:
-    CountingRenderer() = default;
+    CountingRenderer() { m_observeSweep = true; }
     CountingRenderer(const KvCrossingWorkLimits& limits, uint64_t sweepWork)
     {
+        m_observeSweep = true;
         m_crossingWorkLimits = limits;
         m_sweepWorkLimit = sweepWork;
     }
@@ -34,18 +35,12 @@ public:
     std::set<LONG> areaRows;
 
     bool Swept() const { return searchVisits + bandVisits > 0; }
-    bool FindNextCrossing(const float& sweepY, float& step, KvSweepEvent& crossing) override
+    void OnCrossingSearch(bool) override
     {
         for (const KvPolygonEdge* e = GetActiveHead(); e; e = e->nextActive)
             ++searchVisits;
-        return KvPolygonRenderer::FindNextCrossing(sweepY, step, crossing);
     }
-    bool ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
-                     KvPolygonBandContext* context) override
-    {
-        bandVisits += m_activeCount;
-        return KvPolygonRenderer::ProcessBand(kind, bandTop, bandHeight, context);
-    }
+    void OnBand(LONG, float, float, KvPolygonBandContext*) override { bandVisits += m_activeCount; }
     void AreaBand(const float& bandTop, const float& bandHeight, KvPolygonBandContext* context) override
     {
         areaRows.insert(KvFloorRow(bandTop));
