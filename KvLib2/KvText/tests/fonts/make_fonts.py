@@ -420,20 +420,26 @@ def make_variable():
         fvar += struct.pack(">HHi", 257 + i, 0, weight << 16)
     tables["fvar"] = fvar
 
-    def tuple_data(peak, dx):
-        # its own point numbers, a count of 0 for all points (the rectangle's four and the four
-        # phantom ones), then the x deltas as words and no y deltas
-        data = b"\0" + struct.pack(">B8h", 0x40 | 7, 0, dx, dx, 0, 0, 0, 0, 0) + struct.pack(">B", 0x80 | 7)
-        return struct.pack(">HHh", len(data), 0x8000 | 0x2000, peak), data
+    tables["gvar"] = gvar_of([tuple_data(-0x4000, -300), tuple_data(0x4000, 300)])
+    return font(tables)
 
-    tuples = [tuple_data(-0x4000, -300), tuple_data(0x4000, 300)]
+
+# A 'gvar' table of one axis whose tuples apply to the third glyph (the rectangle) alone.
+def gvar_of(tuples):
     glyph = struct.pack(">HH", len(tuples), 4 + sum(len(h) for h, _ in tuples))
     glyph += b"".join(h for h, _ in tuples) + b"".join(d for _, d in tuples)
     glyph += b"\0" * (len(glyph) % 2)
     start = 20 + 2 * 4  # the header and four short offsets
-    tables["gvar"] = struct.pack(">HHHHIHHI", 1, 0, 1, 0, start, 3, 0, start) + \
+    return struct.pack(">HHHHIHHI", 1, 0, 1, 0, start, 3, 0, start) + \
         struct.pack(">4H", 0, 0, 0, len(glyph) // 2) + glyph
-    return font(tables)
+
+
+# The x deltas of the rectangle's right side at one peak of the axis: its own point numbers, a
+# count of 0 for all points (the rectangle's four and the four phantom ones), then the x deltas as
+# words and no y deltas.
+def tuple_data(peak, dx):
+    data = b"\0" + struct.pack(">B8h", 0x40 | 7, 0, dx, dx, 0, 0, 0, 0, 0) + struct.pack(">B", 0x80 | 7)
+    return struct.pack(">HHh", len(data), 0x8000 | 0x2000, peak), data
 
 
 open("vary.ttf", "wb").write(make_variable())
