@@ -106,7 +106,7 @@ std::vector<LONG> NamedInstances(FT_Library lib, FT_Face face)
     for (FT_UInt i = 0; i < mm->num_namedstyles; ++i) {
         bool atDefault = true;
         for (FT_UInt a = 0; a < mm->num_axis && atDefault; ++a)
-            atDefault = mm->namedstyle[i].coords[a] == mm->axis[a].def;
+            atDefault = KvNamedInstanceCoordinate(mm->namedstyle[i].coords[a]) == mm->axis[a].def;
         if (!atDefault)
             out.push_back((LONG)i + 1);
     }

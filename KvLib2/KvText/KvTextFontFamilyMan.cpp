@@ -92,8 +92,8 @@ SHORT KvTextFontFamilyMan::Add(IKvUnknown* object)
         return -1;
     // One design often comes twice, as Type 1 files and as OpenType ones (the URW fonts): each
     // style is held once, from the OpenType or TrueType file, which tells its code pages. A
-    // variable font's named instance gives way to a face of its own of the style (Inter's upright
-    // "Italic" instance of the file of both slants to the italic file's own face).
+    // variable font's named instance gives way to a face of its own of the style (Inter's "Italic"
+    // instance of the file of both slants to the italic file's own face).
     if (KvInterfacePtr<IKvTextFont> same = SameStyleOfOtherKind(font.Get())) {
         if (Standing(font.Get()) < Standing(same.Get()))
             return same->GetId();

@@ -457,6 +457,22 @@ TEST_F(KvHostFont, AVariableFontsNamedInstancesAreEachDrawn)
     EXPECT_TRUE(Read(Path("bold.png")).pixels != Read(Path("bold-own.png")).pixels);
 }
 
+// A named instance at a coordinate below zero (Inter.var.ttf's italics, at a slant of -10) is drawn
+// at that coordinate, not at the axis' end, where FreeType 2.12 clamps it, having read it without its
+// sign.
+TEST_F(KvHostFont, ANamedInstanceBelowZeroIsDrawnAtItsCoordinate)
+{
+    Install(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/slant.ttf", ".local/share/fonts", "slant.ttf");
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Slant\"", "Kv Slant", "regular.png"},
+                 {"--font \"Kv Slant\" --style Italic", "Kv Slant", "italic.png"},
+             },
+             in);
+    // The rectangles are 300 and 600 units wide, each advancing 800.
+    EXPECT_LT(ChangedPixels(Read(Path("regular.png"))) * 3 / 2, ChangedPixels(Read(Path("italic.png"))));
+}
+
 // A family installed with faces of pictures only (colour bitmaps, as emoji fonts are) has nothing
 // to draw: the run says so, where a family that is not there is "not installed".
 TEST_F(KvHostFont, AFontOfPicturesOnlyIsToldApartFromOneNotInstalled)

@@ -6,9 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include FT_MULTIPLE_MASTERS_H
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -50,7 +54,36 @@ unsigned char* ReadAll(int fd, size_t size)
     return bytes;
 }
 
+// Sets a named instance's face at the coordinates its record names where FreeType set it at
+// others (a negative coordinate read without its sign and clamped): Inter.var.ttf's "Italic"
+// would otherwise be drawn upright.
+void SetNamedInstanceCoordinates(FT_Library library, FT_Face face)
+{
+    const FT_Long instance = face->face_index >> 16;
+    FT_MM_Var* mm = nullptr;
+    if (instance <= 0 || !FT_HAS_MULTIPLE_MASTERS(face) || FT_Get_MM_Var(face, &mm) != 0 || !mm)
+        return;
+    if ((FT_ULong)instance <= mm->num_namedstyles && mm->num_axis > 0) {
+        const FT_Fixed* stored = mm->namedstyle[instance - 1].coords;
+        std::vector<FT_Fixed> coords(stored, stored + mm->num_axis);
+        bool resigned = false;
+        for (FT_Fixed& c : coords) {
+            const FT_Fixed right = KvNamedInstanceCoordinate(c);
+            resigned = resigned || right != c;
+            c = right;
+        }
+        if (resigned)
+            FT_Set_Var_Design_Coordinates(face, mm->num_axis, coords.data());
+    }
+    FT_Done_MM_Var(library, mm);
+}
+
 }  // namespace
+
+FT_Fixed KvNamedInstanceCoordinate(FT_Fixed coordinate)
+{
+    return (FT_Fixed)(int32_t)(uint32_t)(uint64_t)coordinate;
+}
 
 FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Long index, FT_Face* face)
 {
@@ -96,5 +129,7 @@ FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Lo
     const FT_Error error = FT_Open_Face(library, &args, index, face);
     if (error)
         *face = nullptr;
+    else
+        SetNamedInstanceCoordinates(library, *face);
     return error;
 }

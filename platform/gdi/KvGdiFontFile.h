@@ -13,4 +13,12 @@
 // regular file (a named pipe, a device, a socket, a folder) or an empty file gives
 // FT_Err_Cannot_Open_Resource at once and leaves *face null. The face keeps the path as its
 // stream's pathname, as FT_New_Face's faces do.
+// A variable font's named instance (the instance above 16 bits of the index) is set at the
+// coordinates its 'fvar' record names, a negative one too (see KvNamedInstanceCoordinate).
 FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Long index, FT_Face* face);
+
+// A named instance's coordinate as FT_Get_MM_Var gives it, with the sign the 'fvar' table stores:
+// FreeType 2.12 reads the records' 32-bit numbers without their sign on 64-bit systems, so that a
+// negative one (Inter's slant of -10) comes as a large positive one (65526), which it then clamps
+// to the axis' maximum. A coordinate that came with its sign is given back as it is.
+FT_Fixed KvNamedInstanceCoordinate(FT_Fixed coordinate);

@@ -58,6 +58,10 @@ vary.ttf    a variable font (family "Kv Vary"): one weight axis from 100 to 900,
             180 right); 1000 units per em, code page 1252.
 vary-bold.ttf
             a face of its own of "Kv Vary" in Bold: the rectangle (0, 0)-(500, 300), advancing 800.
+slant.ttf   a variable font (family "Kv Slant") of one slant axis from -10 to 0, its default Regular
+            at 0 and a named instance "Italic" at -10, below the default (as Inter.var.ttf's
+            italics are): printable ASCII the rectangle (100, 0)-(400, 700) advancing 800, whose
+            right side moves 300 units right at -10; 1000 units per em, code page 1252.
 pictures.ttf
             a font of colour pictures with no outlines (family "Kv Pictures"): printable ASCII map
             to one glyph, a 16 x 16 red square as a PNG in the CBDT table, at 16 pixels an em.
@@ -420,23 +424,47 @@ def make_variable():
         fvar += struct.pack(">HHi", 257 + i, 0, weight << 16)
     tables["fvar"] = fvar
 
-    def tuple_data(peak, dx):
-        # its own point numbers, a count of 0 for all points (the rectangle's four and the four
-        # phantom ones), then the x deltas as words and no y deltas
-        data = b"\0" + struct.pack(">B8h", 0x40 | 7, 0, dx, dx, 0, 0, 0, 0, 0) + struct.pack(">B", 0x80 | 7)
-        return struct.pack(">HHh", len(data), 0x8000 | 0x2000, peak), data
+    tables["gvar"] = gvar_of([tuple_data(-0x4000, -300), tuple_data(0x4000, 300)])
+    return font(tables)
 
-    tuples = [tuple_data(-0x4000, -300), tuple_data(0x4000, 300)]
+
+# A 'gvar' table of one axis whose tuples apply to the third glyph (the rectangle) alone.
+def gvar_of(tuples):
     glyph = struct.pack(">HH", len(tuples), 4 + sum(len(h) for h, _ in tuples))
     glyph += b"".join(h for h, _ in tuples) + b"".join(d for _, d in tuples)
     glyph += b"\0" * (len(glyph) % 2)
     start = 20 + 2 * 4  # the header and four short offsets
-    tables["gvar"] = struct.pack(">HHHHIHHI", 1, 0, 1, 0, start, 3, 0, start) + \
+    return struct.pack(">HHHHIHHI", 1, 0, 1, 0, start, 3, 0, start) + \
         struct.pack(">4H", 0, 0, 0, len(glyph) // 2) + glyph
+
+
+# The x deltas of the rectangle's right side at one peak of the axis: its own point numbers, a
+# count of 0 for all points (the rectangle's four and the four phantom ones), then the x deltas as
+# words and no y deltas.
+def tuple_data(peak, dx):
+    data = b"\0" + struct.pack(">B8h", 0x40 | 7, 0, dx, dx, 0, 0, 0, 0, 0) + struct.pack(">B", 0x80 | 7)
+    return struct.pack(">HHh", len(data), 0x8000 | 0x2000, peak), data
+
+
+# A variable font of one slant axis (-10 to 0, Regular at 0) with a named instance Italic at -10:
+# a coordinate below zero, where the rectangle's right side moves 300 units right.
+def make_slanted():
+    tables = rect_face("Kv Slant", [(0x21, 0x7E)], (100, 0, 400, 700), 800, 1 << 0)
+    instances = [("Regular", 0), ("Italic", -10)]
+    names = [(1, "Kv Slant"), (2, "Regular"), (4, "Kv Slant Regular"), (256, "Slant")]
+    names += [(257 + i, name) for i, (name, _) in enumerate(instances)]
+    tables["name"] = name_table(names)
+    fvar = struct.pack(">HHHHHHHH", 1, 0, 16, 2, 1, 20, len(instances), 8)
+    fvar += b"slnt" + struct.pack(">iiiHH", -10 << 16, 0, 0, 0, 256)
+    for i, (_, slant) in enumerate(instances):
+        fvar += struct.pack(">HHi", 257 + i, 0, slant << 16)
+    tables["fvar"] = fvar
+    tables["gvar"] = gvar_of([tuple_data(-0x4000, 300)])
     return font(tables)
 
 
 open("vary.ttf", "wb").write(make_variable())
+open("slant.ttf", "wb").write(make_slanted())
 # A face of its own of the variable font's family in Bold, the rectangle (0, 0)-(500, 300).
 open("vary-bold.ttf", "wb").write(font(rect_face(
     "Kv Vary", [(0x21, 0x7E)], (0, 0, 500, 300), 800, 1 << 0, "Bold", "Kv Vary Bold")))
