@@ -161,12 +161,12 @@ TEST_F(KvHostFont, FamiliesAreFoundWhereFontconfigKeepsThemAndAMissingOneIsFontc
 {
     Install(kTinyFont, ".fonts", "tiny.ttf");
     const std::string in = Input();
-    Outcome o = Run("--font Tiny --text A --effect \"Plain Text\" " + in + " " + Path("tiny.png"));
+    Outcome o = Run("--font Tiny --text A --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("tiny.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
     EXPECT_GT(ChangedPixels(Read(Path("tiny.png"))), 100u);
 
-    o = Run("--font \"No Such Family\" --text Ab " + in + " " + Path("missing.png"));
+    o = Run("--font \"No Such Family\" --text Ab " + KvShellWord(in) + " " + KvShellWord(Path("missing.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("font \"No Such Family\" is not installed; \"DejaVu Sans\" was used"), std::string::npos)
         << o.output;
@@ -182,7 +182,7 @@ TEST_F(KvHostFont, ATypeOneFontDrawsInEitherForm)
         SCOPED_TRACE(name);
         fs::remove_all(Home() + "/.local/share/fonts");
         Install((std::string(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/") + name).c_str(), ".local/share/fonts", name);
-        Outcome o = Run("--font \"Kv Type One\" --text AB --effect \"Plain Text\" " + in + " " + Path(name) + ".png");
+        Outcome o = Run("--font \"Kv Type One\" --text AB --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path(name)) + ".png");
         ASSERT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(o.output, "");
         KvHostSettings settings;
@@ -211,7 +211,7 @@ TEST_F(KvHostFont, EachFaceOfACollectionIsAFamilyOfItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
         Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" --effect \"Plain Text\" " +
-                        in + " " + Path(c.out));
+                        KvShellWord(in) + " " + KvShellWord(Path(c.out)));
         ASSERT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(o.output, "");
         EXPECT_EQ(Hex(StoredText()), c.bytes);
@@ -225,7 +225,7 @@ void KvHostFont::DrawEach(std::initializer_list<FaceAskedFor> cases, const std::
 {
     for (const FaceAskedFor& c : cases) {
         SCOPED_TRACE(c.out);
-        Outcome o = Run(std::string(c.options) + " --text AB --effect \"Plain Text\" " + in + " " + Path(c.out));
+        Outcome o = Run(std::string(c.options) + " --text AB --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path(c.out)));
         ASSERT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(o.output, "");
         KvHostSettings settings;
@@ -256,7 +256,7 @@ TEST_F(KvHostFont, FacesToldApartByStyleNamesAreEachDrawn)
     EXPECT_TRUE(Read(Path("initials.png")).pixels == Read(Path("initials-named.png")).pixels);
     EXPECT_TRUE(Read(Path("body.png")).pixels != Read(Path("initials.png")).pixels);
     // A style the family has no face of is still the nearest one, and said.
-    Outcome o = Run("--font \"Kv Optical\" --style Wobbly --text AB --effect \"Plain Text\" " + in + " " + Path("w.png"));
+    Outcome o = Run("--font \"Kv Optical\" --style Wobbly --text AB --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("w.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("\"Kv Optical\" has no style \"Wobbly\"; the nearest, \"Body12\", was used"),
               std::string::npos)
@@ -327,7 +327,7 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
     EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("wide.png")).pixels);
     EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("light.png")).pixels);
     EXPECT_TRUE(Read(Path("regular.png")).pixels != Read(Path("black.png")).pixels);
-    Outcome o = Run("--font \"Kv Weights\" --style Thin --text AB --effect \"Plain Text\" " + in + " " + Path("t.png"));
+    Outcome o = Run("--font \"Kv Weights\" --style Thin --text AB --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("t.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("\"Kv Weights\" has no style \"Thin\"; the nearest, \"Regular\", was used"),
               std::string::npos)
@@ -357,7 +357,7 @@ TEST_F(KvHostFont, AFamilyListedByItsTypographicNamesDrawsTheFaceListedSo)
     EXPECT_TRUE(Read(Path("own-10.png")).pixels != Read(Path("typo-12.png")).pixels);
     EXPECT_TRUE(Read(Path("typo-12.png")).pixels == Read(Path("own-12.png")).pixels);
     // A style the family has no face of is the nearest face of the family, and said so.
-    Outcome o = Run("--font \"Kv Typo\" --style Bold --text AB --effect \"Plain Text\" " + in + " " + Path("b.png"));
+    Outcome o = Run("--font \"Kv Typo\" --style Bold --text AB --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("b.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("has no style \"Bold\"; the nearest, \"Regular\", was used"), std::string::npos)
         << o.output;
@@ -487,8 +487,8 @@ TEST_F(KvHostFont, AFontOfPicturesOnlyIsToldApartFromOneNotInstalled)
         {"Kv No Such Family", "lumvero: font \"Kv No Such Family\" is not installed; \""},
     };
     for (const auto& c : cases) {
-        Outcome o = Run(std::string("--font \"") + c.family + "\" --text AB --effect \"Plain Text\" " + in + " " +
-                        Path("out.png"));
+        Outcome o = Run(std::string("--font \"") + c.family + "\" --text AB --effect \"Plain Text\" " + KvShellWord(in) + " " +
+                        KvShellWord(Path("out.png")));
         ASSERT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said) << o.output;
         EXPECT_GT(ChangedPixels(Read(Path("out.png"))), 100u) << "the stand-in drew nothing";
@@ -504,7 +504,7 @@ TEST_F(KvHostFont, KeptFontconfigAnswersFollowTheConfiguration)
     const std::string in = Input();
     const std::string answers = Home() + "/.cache/lumvero/font-names.fontconfig";
     auto found = [&](const char* step) {
-        const Outcome o = Run("--font Tiny --text A --effect \"Plain Text\" " + in + " " + Path("out.png"));
+        const Outcome o = Run("--font Tiny --text A --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("out.png")));
         EXPECT_EQ(o.status, 0) << step << ": " << o.output;
         return o.output.find("not installed") == std::string::npos;
     };
@@ -549,13 +549,13 @@ TEST_F(KvHostFont, NamedPipesAmongTheFontsAreSkippedByEveryScan)
         ASSERT_EQ(mkfifo((folder + "/x.ttf").c_str(), 0644), 0) << folder;
     }
     const std::string in = Input();
-    const std::string run = "KV_FONT_DIRS='" + extra + "' timeout 60 " + KvShellWord(KV_HOST_PROGRAM) + " ";
-    Outcome o = KvRunHostCommand(run + "--font Tiny --text A --effect \"Plain Text\" " + in + " " + Path("tiny.png"));
+    const std::string run = "KV_FONT_DIRS=" + KvShellWord(extra) + " timeout 60 " + KvShellWord(KV_HOST_PROGRAM) + " ";
+    Outcome o = KvRunHostCommand(run + "--font Tiny --text A --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("tiny.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "");
     EXPECT_GT(ChangedPixels(Read(Path("tiny.png"))), 100u);
 
-    o = KvRunHostCommand(run + "--font \"No Such Family\" --text Ab " + in + " " + Path("missing.png"));
+    o = KvRunHostCommand(run + "--font \"No Such Family\" --text Ab " + KvShellWord(in) + " " + KvShellWord(Path("missing.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("font \"No Such Family\" is not installed; \"DejaVu Sans\" was used"), std::string::npos)
         << o.output;
@@ -571,7 +571,7 @@ TEST_F(KvHostFont, AFontFileCutShortIsNeverAFamilyNorAStandIn)
     for (size_t keep : {dejaVuSize / 2, dejaVuSize / 10, (size_t)4096})
         Install(kDejaVuSans, ".local/share/fonts", "aaa-" + std::to_string(keep) + ".ttf", keep);
     const std::string in = Input();
-    Outcome o = Run("--font Tiny --text A " + in + " " + Path("tiny.png"));
+    Outcome o = Run("--font Tiny --text A " + KvShellWord(in) + " " + KvShellWord(Path("tiny.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     // fontconfig lists the cut files: the note names the one it likes best, not "not installed".
     EXPECT_EQ(o.output.rfind("lumvero: font \"Tiny\" cannot be read from /", 0), 0u) << o.output;
@@ -580,7 +580,7 @@ TEST_F(KvHostFont, AFontFileCutShortIsNeverAFamilyNorAStandIn)
               std::string::npos)
         << o.output;
 
-    o = Run("--font \"No Such Family\" --text Ab " + in + " " + Path("missing.png"));
+    o = Run("--font \"No Such Family\" --text Ab " + KvShellWord(in) + " " + KvShellWord(Path("missing.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("\"DejaVu Sans\" was used"), std::string::npos) << o.output;
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u) << "no text was drawn";
@@ -606,7 +606,7 @@ TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)
         ASSERT_TRUE(fs::exists(c.file)) << c.file << " is missing: run tools/setup.sh";
         const std::string out = Path(std::string(c.bytes) + ".png");
         Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" --effect \"Plain Text\" " +
-                        in + " " + out);
+                        KvShellWord(in) + " " + KvShellWord(out));
         ASSERT_EQ(o.status, 0) << c.family << ": " << o.output;
         EXPECT_EQ(o.output, "") << c.family;
         EXPECT_EQ(Hex(StoredText()), c.bytes) << c.family;
@@ -620,7 +620,7 @@ TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)
 TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
 {
     const std::string in = Input();
-    ASSERT_EQ(Run("--text Kept " + in + " " + Path("first.png")).status, 0);
+    ASSERT_EQ(Run("--text Kept " + KvShellWord(in) + " " + KvShellWord(Path("first.png"))).status, 0);
     struct Case {
         const char* family;
         const char* text;
@@ -635,8 +635,8 @@ TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
                                 "code page 1252, which cannot hold \"Ж\" (U+0416)"},
     };
     for (const Case& c : cases) {
-        Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" " + in + " " +
-                        Path("refused.png"));
+        Outcome o = Run(std::string("--font \"") + c.family + "\" --text \"" + c.text + "\" " + KvShellWord(in) + " " +
+                        KvShellWord(Path("refused.png")));
         EXPECT_EQ(o.status, 1) << c.text;
         EXPECT_NE(o.output.find(c.named), std::string::npos) << o.output;
         EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << o.output;
@@ -651,13 +651,13 @@ TEST_F(KvHostFont, CharactersTheFontsCodePageLacksAreRefusedByName)
 TEST_F(KvHostFont, TheStoredHeadlineIsReadAgainThroughANewFontsCodePage)
 {
     const std::string in = Input(240, 80);
-    ASSERT_EQ(Run("--font MisakiGothic --text Привет --effect \"Plain Text\" " + in + " " + Path("ru.png")).status, 0);
-    Outcome o = Run("--font \"DejaVu Sans\" " + in + " " + Path("again.png"));
+    ASSERT_EQ(Run("--font MisakiGothic --text Привет --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("ru.png"))).status, 0);
+    Outcome o = Run("--font \"DejaVu Sans\" " + KvShellWord(in) + " " + KvShellWord(Path("again.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "lumvero: the saved headline was stored for \"MisakiGothic\" (code page 1251); \"DejaVu Sans\" "
                         "reads its bytes in code page 1252, so other characters were drawn\n");
     EXPECT_EQ(Hex(StoredText()), "CFF0E8E2E5F2");
-    o = Run("--text Ïðèâåò " + in + " " + Path("western.png"));
+    o = Run("--text Ïðèâåò " + KvShellWord(in) + " " + KvShellWord(Path("western.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("western.png")).pixels);
     EXPECT_NE(Read(Path("again.png")).pixels, Read(Path("ru.png")).pixels);
@@ -679,8 +679,8 @@ TEST_F(KvHostFont, TheStoredHeadlineIsReadAgainThroughANewFontsCodePage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " to " + c.to);
-        ASSERT_EQ(Run(std::string("--font \"") + c.from + "\" --text \"" + c.text + "\" " + in + " " + Path("a.png")).status, 0);
-        o = Run(std::string("--font \"") + c.to + "\" " + in + " " + Path("b.png"));
+        ASSERT_EQ(Run(std::string("--font \"") + c.from + "\" --text \"" + c.text + "\" " + KvShellWord(in) + " " + KvShellWord(Path("a.png"))).status, 0);
+        o = Run(std::string("--font \"") + c.to + "\" " + KvShellWord(in) + " " + KvShellWord(Path("b.png")));
         EXPECT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(o.output, *c.said ? "lumvero: " + std::string(c.said) + "\n" : std::string());
     }
@@ -704,15 +704,15 @@ TEST_F(KvHostFont, AStoredFontThatWentAwayIsSaidToBeReplaced)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Install(kBoundsFont, ".local/share/fonts", "bounds.ttf");
-        Outcome o = Run("--font \"Kv Bounds\" --text A " + in + " " + Path("stored.png"));
+        Outcome o = Run("--font \"Kv Bounds\" --text A " + KvShellWord(in) + " " + KvShellWord(Path("stored.png")));
         ASSERT_EQ(o.status, 0) << o.output;
         ASSERT_EQ(o.output, "");
         c.damage();
-        o = Run(in + " " + Path("out.png"));
+        o = Run(KvShellWord(in) + " " + KvShellWord(Path("out.png")));
         EXPECT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(o.output, "lumvero: the saved font \"Kv Bounds\" is not installed; \"DejaVu Sans\" was used\n");
         EXPECT_GT(ChangedPixels(Read(Path("out.png"))), 100u);
-        o = Run(in + " " + Path("again.png"));
+        o = Run(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
         EXPECT_EQ(o.output, "");
         fs::remove(file);
     }
@@ -723,7 +723,7 @@ TEST_F(KvHostFont, AStoredFontThatWentAwayIsSaidToBeReplaced)
 TEST_F(KvHostFont, TheHeadlineIsHeldToTheDialogsLength)
 {
     const std::string in = Input(320, 200);
-    Outcome o = Run("--text " + std::string(1000, 'x') + " " + in + " " + Path("long.png"));
+    Outcome o = Run("--text " + std::string(1000, 'x') + " " + KvShellWord(in) + " " + KvShellWord(Path("long.png")));
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_NE(o.output.find("--text has 1000 characters; a headline holds at most 999"), std::string::npos) << o.output;
     EXPECT_FALSE(fs::exists(Path("long.png")));
@@ -731,7 +731,7 @@ TEST_F(KvHostFont, TheHeadlineIsHeldToTheDialogsLength)
     std::string wide;
     for (int i = 0; i < 999; ++i)
         wide += "é";
-    o = Run("--text " + wide + " " + in + " " + Path("wide.png"));
+    o = Run("--text " + wide + " " + KvShellWord(in) + " " + KvShellWord(Path("wide.png")));
     EXPECT_EQ(o.status, 0) << o.output.substr(0, 300);
 
     {
@@ -744,7 +744,7 @@ TEST_F(KvHostFont, TheHeadlineIsHeldToTheDialogsLength)
                   ERROR_SUCCESS);
         RegCloseKey(key);
     }
-    o = Run(in + " " + Path("stored.png"));
+    o = Run(KvShellWord(in) + " " + KvShellWord(Path("stored.png")));
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("the saved headline has 300000 characters; its first 999 were drawn"), std::string::npos)
         << o.output;
@@ -828,7 +828,7 @@ TEST_F(KvHostFont, RunsThatDrawNothingLeaveNothingAllocated)
     for (size_t k = 0; k < std::size(runs); ++k) {
         const char* const arguments = runs[k].arguments;
         Outcome o =
-            KvRunHostCommand(under + KvShellWord(KV_HOST_PROGRAM) + " " + arguments + " " + in + " " + Path("out.png"));
+            KvRunHostCommand(under + KvShellWord(KV_HOST_PROGRAM) + " " + arguments + " " + KvShellWord(in) + " " + KvShellWord(Path("out.png")));
         EXPECT_EQ(o.status, runs[k].status) << arguments << ":\n" << o.output;
         EXPECT_EQ(o.output.find("LeakSanitizer"), std::string::npos) << arguments << ":\n" << o.output;
         if (k == 0) {
@@ -851,18 +851,18 @@ TEST_F(KvHostFont, ABlankHeadlinePaintsNothingInAnyEffect)
                  {"\"$(printf '\\001\\002')\"", "blank"}, {"\"$(printf ' \\t \\177')\"", "blank"}};
     for (const char* effect : {"Steel", "SimpleOutline", "Fire", "Plain Text", "Chrome 4 Gold"})
         for (const Text& text : texts) {
-            Outcome o = Run(std::string("--effect \"") + effect + "\" --text " + text.argument + " " + in + " " +
-                            Path("out.png"));
+            Outcome o = Run(std::string("--effect \"") + effect + "\" --text " + text.argument + " " + KvShellWord(in) + " " +
+                            KvShellWord(Path("out.png")));
             ASSERT_EQ(o.status, 0) << effect << ": " << o.output;
             EXPECT_EQ(Read(Path("out.png")).pixels, source.pixels) << effect << " painted a headline of " << text.argument;
             const std::string said = std::string("lumvero: the headline is ") + text.is + ": nothing was drawn\n";
             EXPECT_EQ(o.output, said) << effect << ", " << text.argument;
         }
-    Outcome o = Run(in + " " + Path("again.png"));
+    Outcome o = Run(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "lumvero: the saved headline is blank: nothing was drawn\n");
-    ASSERT_EQ(Run("--text \"\" " + in + " " + Path("out.png")).status, 0);
-    o = Run("--effect Steel " + in + " " + Path("again.png"));
+    ASSERT_EQ(Run("--text \"\" " + KvShellWord(in) + " " + KvShellWord(Path("out.png"))).status, 0);
+    o = Run("--effect Steel " + KvShellWord(in) + " " + KvShellWord(Path("again.png")));
     EXPECT_EQ(o.output, "lumvero: the saved headline is empty: nothing was drawn\n");
 }
 
@@ -882,17 +882,17 @@ TEST_F(KvHostFont, LineBreaksInTheHeadlineAreDrawnAsBlanksAndSaidToBe)
         {"A\\nB\\rC\\r\\nD", nullptr, "lumvero: the headline is one line: its 3 line breaks were drawn as blanks\n"},
     };
     for (const Case& c : cases) {
-        Outcome o = Run(std::string("--effect \"Plain Text\" --text \"$(printf '") + c.text + "')\" " + in + " " +
-                        Path("out.png"));
+        Outcome o = Run(std::string("--effect \"Plain Text\" --text \"$(printf '") + c.text + "')\" " + KvShellWord(in) + " " +
+                        KvShellWord(Path("out.png")));
         ASSERT_EQ(o.status, 0) << c.text << ": " << o.output;
         EXPECT_EQ(o.output, c.said) << c.text;
         if (c.blanks) {
-            ASSERT_EQ(Run(std::string("--text '") + c.blanks + "' " + in + " " + Path("blank.png")).status, 0);
+            ASSERT_EQ(Run(std::string("--text '") + c.blanks + "' " + KvShellWord(in) + " " + KvShellWord(Path("blank.png"))).status, 0);
             EXPECT_EQ(Read(Path("out.png")).pixels, Read(Path("blank.png")).pixels) << c.text;
         }
     }
     // The saved headline is drawn so again, and told so.
-    Outcome o = Run(in + " " + Path("again.png"));
+    Outcome o = Run(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.output, "lumvero: the saved headline is one line: its 3 line breaks were drawn as blanks\n");
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("out.png")).pixels);
@@ -907,7 +907,7 @@ TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
 {
     Install(kBlankFont, ".fonts", "blank.ttf");
     const std::string in = Input(240, 80);
-    ASSERT_EQ(Run("--font \"DejaVu Sans\" --text Sale --effect \"Plain Text\" " + in + " " + Path("first.png")).status, 0);
+    ASSERT_EQ(Run("--font \"DejaVu Sans\" --text Sale --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("first.png"))).status, 0);
     const std::string settingsFile = m_dir + "/registry/HKEY_CURRENT_USER.kvreg";
     auto bytes = [](const std::string& path) {
         std::ifstream file(path, std::ios::binary);
@@ -943,7 +943,7 @@ TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
             Store("Current Font Family", c.storedFont);
             settings = bytes(settingsFile);
         }
-        Outcome o = Run(std::string(c.arguments) + " " + in + " " + Path("out.png"));
+        Outcome o = Run(std::string(c.arguments) + " " + KvShellWord(in) + " " + KvShellWord(Path("out.png")));
         EXPECT_EQ(o.status, 1) << o.output;
         EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said);
         EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << o.output;
@@ -958,9 +958,9 @@ TEST_F(KvHostFont, AHeadlineOfWhichTheFontDrawsNothingFailsAndChangesNoSetting)
         ASSERT_NE(at, std::string::npos) << o.output;
         const std::string family = o.output.substr(at + named.size(), o.output.find('"', at + named.size()) - at - named.size());
         const std::string text = strstr(c.arguments, "Hi there") ? "Hi there" : "Sale";
-        Outcome other = KvRunHostCommand("KV_REGISTRY_DIR=" + Path("other") + " " + KvShellWord(KV_HOST_PROGRAM) +
-                                         " --font \"" + family + "\" --text \"" + text + "\" " + in + " " +
-                                         Path("other.png"));
+        Outcome other = KvRunHostCommand("KV_REGISTRY_DIR=" + KvShellWord(Path("other")) + " " + KvShellWord(KV_HOST_PROGRAM) +
+                                         " --font \"" + family + "\" --text \"" + text + "\" " + KvShellWord(in) + " " +
+                                         KvShellWord(Path("other.png")));
         EXPECT_EQ(other.status, 0) << family << ": " << other.output;
         EXPECT_EQ(other.output, "") << family;
     }
@@ -1046,7 +1046,7 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
         {"", ""},
     };
     for (const Case& c : cases) {
-        Outcome o = Run(std::string(c.arguments) + " " + in + " " + Path("out.png"));
+        Outcome o = Run(std::string(c.arguments) + " " + KvShellWord(in) + " " + KvShellWord(Path("out.png")));
         ASSERT_EQ(o.status, 0) << c.arguments << ": " << o.output;
         if (*c.said)
             EXPECT_EQ(o.output.substr(0, strlen(c.said)), c.said) << c.arguments;
@@ -1066,7 +1066,7 @@ TEST_F(KvHostFont, ALetterOfLinesOnlyIsDrawnByEffectsThatStrokeTheLetters)
                              "the letters' outlines draw it, effects that only fill the letters leave it out\n";
     for (const auto& [effect, draws] : {std::pair{"Neon Text", true}, std::pair{"Plain Text", false}}) {
         const std::string out = Path(draws ? "stroked.png" : "filled.png");
-        Outcome o = Run("--font \"Kv Overlap\" --text L --effect \"" + std::string(effect) + "\" " + in + " " + out);
+        Outcome o = Run("--font \"Kv Overlap\" --text L --effect \"" + std::string(effect) + "\" " + KvShellWord(in) + " " + KvShellWord(out));
         ASSERT_EQ(o.status, 0) << effect << ": " << o.output;
         EXPECT_EQ(o.output, said) << effect;
         EXPECT_EQ(Read(out).pixels != Read(in).pixels, draws) << effect;
@@ -1083,27 +1083,27 @@ TEST_F(KvHostFont, ALetterWhoseOutlineIsTooComplexIsNamedAndNotDrawn)
     const std::string in = Input(240, 80);
     const std::string bounds = "where a letter may have at most " + std::to_string(kOutlineEventLimit) +
                                " points and crossings together running at most " + std::to_string((int)kOutlineEmLimit) + " ems";
-    Outcome o = Run("--font \"Kv Bounds\" --text AB --effect \"Plain Text\" " + in + " " + Path("ab.png"));
+    Outcome o = Run("--font \"Kv Bounds\" --text AB --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("ab.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" refuses \"B\" (U+0042): its outline is too complex (" +
                             std::to_string(kOutlineEventLimit + 1) + " points running 5 ems, " + bounds +
                             "); it was not drawn\n");
     // Refused for its crossings, though its points are few.
-    o = Run("--font \"Kv Bounds\" --text AD --effect \"Plain Text\" " + in + " " + Path("ad.png"));
+    o = Run("--font \"Kv Bounds\" --text AD --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("ad.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" refuses \"D\" (U+0044): its outline is too complex (192 "
                         "points, crossing itself more than " +
                             std::to_string(kOutlineEventLimit - 192) + " times, running 59 ems, " + bounds +
                             "); it was not drawn\n");
     // Drawn as the headline with a character the font lacks in its place.
-    o = Run("--font \"Kv Bounds\" --text AZ --effect \"Plain Text\" " + in + " " + Path("az.png"));
+    o = Run("--font \"Kv Bounds\" --text AZ --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("az.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "lumvero: the font \"Kv Bounds\" has no glyph for \"Z\" (U+005A); it was not drawn\n");
     EXPECT_EQ(Read(Path("ab.png")).pixels, Read(Path("az.png")).pixels) << "the refused letter drew";
     EXPECT_EQ(Read(Path("ad.png")).pixels, Read(Path("az.png")).pixels) << "the refused letter drew";
     EXPECT_NE(Read(Path("ab.png")).pixels, Read(in).pixels) << "the letter at the bound was not drawn";
 
-    o = Run("--font \"Kv Bounds\" --text BC --effect \"Plain Text\" " + in + " " + Path("bc.png"));
+    o = Run("--font \"Kv Bounds\" --text BC --effect \"Plain Text\" " + KvShellWord(in) + " " + KvShellWord(Path("bc.png")));
     EXPECT_EQ(o.status, 1) << o.output;
     const std::string said = "lumvero: the font \"Kv Bounds\" refuses every one of the headline's characters, \"B\" "
                              "(U+0042), \"C\" (U+0043): their outlines are too complex (up to " +
@@ -1134,14 +1134,14 @@ TEST_F(KvHostFont, UnderAMemoryCapARunGivesTheWholePictureOrSaysOutOfMemory)
     if (kHostThreadSanitized)
         GTEST_SKIP() << "the thread sanitizer reserves more address space than any cap here";
     const std::string in = Input(3000, 2000);
-    Outcome o = Run("--effect Steel --text Ab " + in + " " + Path("whole.png"));
+    Outcome o = Run("--effect Steel --text Ab " + KvShellWord(in) + " " + KvShellWord(Path("whole.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     const KvHostImage whole = Read(Path("whole.png"));
     int failed = 0, drawn = 0;
     for (int megabytes : {70, 90, 110, 130, 180, 300}) {
         const std::string out = Path("capped.png");
         o = KvRunHostCommand("ulimit -v " + std::to_string(megabytes * 1024) + "; exec " +
-                             KvShellWord(KV_HOST_PROGRAM) + " " + in + " " + out);
+                             KvShellWord(KV_HOST_PROGRAM) + " " + KvShellWord(in) + " " + KvShellWord(out));
         const std::string& said = o.output;
         ASSERT_NE(o.status, -1) << megabytes << " MB: ended by a signal: " << said;
         if (o.status == 0) {

@@ -35,7 +35,7 @@ struct Shell {
 Shell Sh(const std::string& line, const std::string& scratch)
 {
     Shell r;
-    int raw = std::system((line + " >" + scratch + " 2>&1").c_str());
+    int raw = std::system((line + " >" + KvShellWord(scratch) + " 2>&1").c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::ifstream in(scratch, std::ios::binary);
     std::stringstream s;
@@ -163,11 +163,11 @@ protected:
     }
     std::string Identify(const std::string& format, const std::string& file)
     {
-        return Run("identify -format '" + format + "' " + file).text;
+        return Run("identify -format '" + format + "' " + KvShellWord(file)).text;
     }
     std::string Exif(const std::string& tags, const std::string& file)
     {
-        return Run("exiftool -s3 -f " + tags + " " + file).text;
+        return Run("exiftool -s3 -f " + tags + " " + KvShellWord(file)).text;
     }
     std::string Write(const std::string& name, const KvHostImage& image) { return KvTestWriteImage(Path(name), image); }
     KvHostImage Read(const std::string& path) { return KvTestReadImage(path); }
@@ -183,8 +183,8 @@ protected:
                       " -EXIF:XResolution=300 -EXIF:YResolution=150 -EXIF:ResolutionUnit=inches"
                       " -ExifIFD:ExifImageWidth=" + std::to_string(image.width) +
                       " -ExifIFD:ExifImageHeight=" + std::to_string(image.height) +
-                      " -Comment='Shot on a Tuesday' '-ICC_Profile<=" + Path("profile.icc") +
-                      "' '-ThumbnailImage<=" + Path("thumb.jpg") + "' -JFIF:all= " + path);
+                      " -Comment='Shot on a Tuesday' " + KvShellWord("-ICC_Profile<=" + Path("profile.icc")) + " " +
+                      KvShellWord("-ThumbnailImage<=" + Path("thumb.jpg")) + " -JFIF:all= " + KvShellWord(path));
         EXPECT_EQ(r.status, 0) << r.text;
         return path;
     }
@@ -212,13 +212,13 @@ TEST_F(KvHostMetadata, AJpegPhotosMetadataReachesEveryOutputThatCanHoldIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out);
         std::string out = Path(c.out);
-        Shell r = Host(in + " " + out);
+        Shell r = Host(KvShellWord(in) + " " + KvShellWord(out));
         ASSERT_EQ(r.status, 0) << r.text;
         EXPECT_EQ(Identify("%[fx:round(100*resolution.x)/100] %[fx:round(100*resolution.y)/100] %U", out), c.resolution);
         EXPECT_EQ(Identify("%c", out), c.comment ? "Shot on a Tuesday" : "");
-        EXPECT_NE(Run("identify -verbose " + out).text.find("Profile-icc: 156 bytes"), std::string::npos);
+        EXPECT_NE(Run("identify -verbose " + KvShellWord(out)).text.find("Profile-icc: 156 bytes"), std::string::npos);
         if (std::string(c.out) != "out.bmp") {
-            EXPECT_EQ(Text(Run("exiftool -q -b -ICC_Profile " + out).text), profile);
+            EXPECT_EQ(Text(Run("exiftool -q -b -ICC_Profile " + KvShellWord(out)).text), profile);
         }
         // The EXIF stays, true of the picture written; its preview of the unfiltered image goes.
         EXPECT_EQ(Exif("-Make -Orientation# -ExifImageWidth -ExifImageHeight -ThumbnailLength", out),
@@ -228,14 +228,14 @@ TEST_F(KvHostMetadata, AJpegPhotosMetadataReachesEveryOutputThatCanHoldIt)
         }
     }
     // And back: the PNG's metadata reaches a JPEG as it was, the BMP's a PNG.
-    Shell r = Host(Path("out.png") + " " + Path("again.jpg"));
+    Shell r = Host(KvShellWord(Path("out.png")) + " " + KvShellWord(Path("again.jpg")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_EQ(Identify("%x %y %U|%c|%[exif:Make]", Path("again.jpg")), "300 150 PixelsPerInch|Shot on a Tuesday|Lumvero Test");
-    r = Host(Path("out.bmp") + " " + Path("from-bmp.png"));
+    r = Host(KvShellWord(Path("out.bmp")) + " " + KvShellWord(Path("from-bmp.png")));
     ASSERT_EQ(r.status, 0) << r.text;
-    EXPECT_EQ(Run("pngcheck -v " + Path("from-bmp.png") + " | grep -o '11811x5906 pixels/meter'").text,
+    EXPECT_EQ(Run("pngcheck -v " + KvShellWord(Path("from-bmp.png")) + " | grep -o '11811x5906 pixels/meter'").text,
               "11811x5906 pixels/meter\n");
-    EXPECT_EQ(Text(Run("exiftool -q -b -ICC_Profile " + Path("from-bmp.png")).text), profile);
+    EXPECT_EQ(Text(Run("exiftool -q -b -ICC_Profile " + KvShellWord(Path("from-bmp.png"))).text), profile);
 }
 
 TEST_F(KvHostMetadata, WithoutMetadataNoneIsMadeUp)
@@ -244,13 +244,13 @@ TEST_F(KvHostMetadata, WithoutMetadataNoneIsMadeUp)
     std::string in = Write("plain.png", Gradient(10, 6));
     for (const char* out : {"out.jpg", "out.png"}) {
         SCOPED_TRACE(out);
-        Shell r = Host(in + " " + Path(out));
+        Shell r = Host(KvShellWord(in) + " " + KvShellWord(Path(out)));
         ASSERT_EQ(r.status, 0) << r.text;
         EXPECT_EQ(r.text, "");
         EXPECT_EQ(Identify("%U", Path(out)), "Undefined");
         EXPECT_EQ(Exif("-ExifByteOrder -ProfileClass", Path(out)), "-\n-\n");
     }
-    EXPECT_EQ(Run("pngcheck -v " + Path("out.png") + " | grep -c pHYs").text, "0\n");
+    EXPECT_EQ(Run("pngcheck -v " + KvShellWord(Path("out.png")) + " | grep -c pHYs").text, "0\n");
 }
 
 TEST_F(KvHostMetadata, PngTextAndResolutionGoOnlyWhereTheyFit)
@@ -267,14 +267,14 @@ TEST_F(KvHostMetadata, PngTextAndResolutionGoOnlyWhereTheyFit)
     png = WithChunk(png, "tEXt", Text(std::string("Software\0Other", 14)));
     Save(Path("in.png"), png);
 
-    Shell r = Host(Path("in.png") + " " + Path("out.png"));
+    Shell r = Host(KvShellWord(Path("in.png")) + " " + KvShellWord(Path("out.png")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_EQ(Identify("%x %y %U|%[Author]|%[Software]", Path("out.png")),
               "20 30 PixelsPerCentimeter|Ada|Brindlemoor PNG Library");
     // ImageMagick 6 reads international text as empty: exiftool tells.
     EXPECT_EQ(Exif("-PNG:Comment", Path("out.png")), "caf\xc3\xa9\n");
 
-    r = Host(Path("in.png") + " " + Path("out.jpg"));
+    r = Host(KvShellWord(Path("in.png")) + " " + KvShellWord(Path("out.jpg")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_NE(r.text.find("out.jpg: a JPEG file has no place for the text \"Author\"; left out"), std::string::npos)
         << r.text;
@@ -292,10 +292,10 @@ TEST_F(KvHostMetadata, ARotatedPhotoIsFilteredUprightAndWrittenUpright)
         SCOPED_TRACE(orientation);
         const std::string n = std::to_string(orientation);
         std::string in = Photo("o" + n + ".jpg", orientation, Gradient(w, h));
-        ASSERT_EQ(Run("/usr/bin/convert " + in + " -auto-orient " + Path("ref" + n + ".png")).status, 0);
+        ASSERT_EQ(Run("/usr/bin/convert " + KvShellWord(in) + " -auto-orient " + KvShellWord(Path("ref" + n + ".png"))).status, 0);
         KvHostImage expected = Read(Path("ref" + n + ".png"));
         Shell r = Host("--selection " + std::to_string(sx) + "," + std::to_string(sy) + "," + std::to_string(sw) + "," +
-                       std::to_string(sh) + " " + in + " " + Path("out" + n + ".png"));
+                       std::to_string(sh) + " " + KvShellWord(in) + " " + KvShellWord(Path("out" + n + ".png")));
         ASSERT_EQ(r.status, 0) << r.text;
         KvHostImage got = Read(Path("out" + n + ".png"));
         ASSERT_EQ(got.width, expected.width);
@@ -317,7 +317,7 @@ TEST_F(KvHostMetadata, ARotatedPhotoIsFilteredUprightAndWrittenUpright)
     std::string in = Photo("o6-mask.jpg", 6, Gradient(w, h));
     KvHostImage white = Gradient(h, w);
     std::fill(white.pixels.begin(), white.pixels.end(), 255);
-    Shell r = Host("--mask " + Write("mask.png", white) + " " + in + " " + Path("masked.jpg"));
+    Shell r = Host("--mask " + KvShellWord(Write("mask.png", white)) + " " + KvShellWord(in) + " " + KvShellWord(Path("masked.jpg")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_EQ(Identify("%w %h %[exif:Orientation]", Path("masked.jpg")), "8 12 1");
 }
@@ -374,7 +374,7 @@ TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
         SCOPED_TRACE(c.name);
         Save(Path(c.name), c.file);
         std::string out = Path(std::string("out-") + c.name);
-        Shell r = Host(Path(c.name) + " " + out);
+        Shell r = Host(KvShellWord(Path(c.name)) + " " + KvShellWord(out));
         ASSERT_EQ(r.status, 0) << r.text;
         EXPECT_NE(r.text.find("lumvero: " + Path(c.name) + ": "), std::string::npos) << r.text;
         EXPECT_NE(r.text.find(c.note), std::string::npos) << r.text;
@@ -387,20 +387,20 @@ TEST_F(KvHostMetadata, SourceDateEpochFixesThePngCreationTime)
 {
     std::string in = Write("in.png", Gradient(10, 6));
     setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
-    ASSERT_EQ(Host(in + " " + Path("a.png")).status, 0);
+    ASSERT_EQ(Host(KvShellWord(in) + " " + KvShellWord(Path("a.png"))).status, 0);
     sleep(1);  // a clock that shows through would differ by now
-    ASSERT_EQ(Host(in + " " + Path("b.png")).status, 0);
+    ASSERT_EQ(Host(KvShellWord(in) + " " + KvShellWord(Path("b.png"))).status, 0);
     EXPECT_EQ(Load(Path("a.png")), Load(Path("b.png")));
     EXPECT_EQ(Identify("%[Creation Time]", Path("a.png")), "Tue Nov 14 22:13:20 2023\n");  // asctime's form
 
     // A value that is no count of seconds is named, and the present time is used.
     setenv("SOURCE_DATE_EPOCH", "yesterday", 1);
-    Shell r = Host(in + " " + Path("c.png"));
+    Shell r = Host(KvShellWord(in) + " " + KvShellWord(Path("c.png")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_NE(r.text.find("SOURCE_DATE_EPOCH is not a count of seconds since 1970"), std::string::npos) << r.text;
     EXPECT_NE(Identify("%[Creation Time]", Path("c.png")), "");
     unsetenv("SOURCE_DATE_EPOCH");
-    ASSERT_EQ(Host(in + " " + Path("d.png")).status, 0);
+    ASSERT_EQ(Host(KvShellWord(in) + " " + KvShellWord(Path("d.png"))).status, 0);
     EXPECT_NE(Identify("%[Creation Time]", Path("d.png")), "Tue Nov 14 22:13:20 2023\n");
 }
 
@@ -472,13 +472,13 @@ TEST_F(KvHostMetadata, PngColourChunksAndDepthReachOutputOrAreNamed)
     const Bytes plain = Load(Write("plain.png", Gradient(10, 6)));
     // WithChunk puts each right after the header: the last given comes first.
     Save(Path("colour.png"), WithChunk(WithChunk(WithChunk(plain, "sRGB", Bytes{1}), "cHRM", chrm), "gAMA", gama));
-    Shell r = Host(Path("colour.png") + " " + Path("out.png"));
+    Shell r = Host(KvShellWord(Path("colour.png")) + " " + KvShellWord(Path("out.png")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_EQ(r.text, "");
     EXPECT_EQ(ColourChunks(Load(Path("out.png"))), "gAMA:0000b18f cHRM:" + Hex(chrm) + " sRGB:01 IDAT");
-    EXPECT_EQ(Run("pngcheck " + Path("out.png")).status, 0);
+    EXPECT_EQ(Run("pngcheck " + KvShellWord(Path("out.png"))).status, 0);
     // And through a JPEG they are named, not silently dropped.
-    r = Host(Path("colour.png") + " " + Path("out.jpg"));
+    r = Host(KvShellWord(Path("colour.png")) + " " + KvShellWord(Path("out.jpg")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_NE(r.text.find("out.jpg: a JPEG file has no place for the gAMA, cHRM and sRGB chunks; left out"),
               std::string::npos)
@@ -497,7 +497,7 @@ TEST_F(KvHostMetadata, PngColourChunksAndDepthReachOutputOrAreNamed)
     }
     Bytes profiled = WithChunk(WithChunk(WithChunk(plain, "sRGB", Bytes{0}), "iCCP", iccp), "gAMA", gama);
     Save(Path("profiled.png"), WithChunkAtEnd(profiled, "cHRM", chrm));
-    r = Host(Path("profiled.png") + " " + Path("profiled-out.png"));
+    r = Host(KvShellWord(Path("profiled.png")) + " " + KvShellWord(Path("profiled-out.png")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_NE(r.text.find(Path("profiled.png") + ": left out a chunk: cHRM: out of place"), std::string::npos)
         << r.text;
@@ -507,15 +507,15 @@ TEST_F(KvHostMetadata, PngColourChunksAndDepthReachOutputOrAreNamed)
     EXPECT_EQ(ColourChunks(Load(Path("profiled-out.png"))), "iCCP: gAMA:0000b18f IDAT");
 
     // A 16-bit PNG's depth is named for every OUTPUT.
-    ASSERT_EQ(Run("/usr/bin/convert " + Path("plain.png") + " -depth 16 PNG48:" + Path("deep.png")).status, 0);
+    ASSERT_EQ(Run("/usr/bin/convert " + KvShellWord(Path("plain.png")) + " -depth 16 PNG48:" + KvShellWord(Path("deep.png"))).status, 0);
     for (const char* out : {"deep-out.png", "deep-out.jpg", "deep-out.bmp"}) {
         SCOPED_TRACE(out);
-        r = Host(Path("deep.png") + " " + Path(out));
+        r = Host(KvShellWord(Path("deep.png")) + " " + KvShellWord(Path(out)));
         ASSERT_EQ(r.status, 0) << r.text;
         EXPECT_NE(r.text.find(std::string(out) + ": written with 8 bits a sample; the input's 16 bits a sample are not kept"),
                   std::string::npos)
             << r.text;
     }
-    r = Host(Path("plain.png") + " " + Path("shallow.png"));
+    r = Host(KvShellWord(Path("plain.png")) + " " + KvShellWord(Path("shallow.png")));
     EXPECT_EQ(r.text, "");
 }

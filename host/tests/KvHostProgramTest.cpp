@@ -104,7 +104,7 @@ protected:
     std::string Listing() const
     {
         std::string listing;
-        FILE* p = popen(("ls -A " + m_dir).c_str(), "r");
+        FILE* p = popen(("ls -A " + KvShellWord(m_dir)).c_str(), "r");
         char buffer[1024];
         size_t n;
         while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
@@ -144,7 +144,7 @@ TEST_F(KvHostProgram, RoundTripsImagesOfOddSizesExactly)
         KvHostImage image = Pattern(c.w, c.h, c.planes);
         std::string in = Write(c.in, image);
         std::string before = Slurp(in);
-        Outcome o = RunHost(Plugin("KvTestInvert") + in + " " + Path(c.out));
+        Outcome o = RunHost(Plugin("KvTestInvert") + KvShellWord(in) + " " + KvShellWord(Path(c.out)));
         ASSERT_EQ(o.status, 0) << o.output;
         KvHostImage result = Read(Path(c.out));
         EXPECT_EQ(result.width, c.w);
@@ -158,7 +158,7 @@ TEST_F(KvHostProgram, RoundTripsImagesOfOddSizesExactly)
 TEST_F(KvHostProgram, TheDefaultPluginLiesBesideTheProgram)
 {
     std::string in = Write("in.png", Pattern(17, 9, 3));
-    Outcome o = RunHost("--progress " + in + " " + Path("out.png"));
+    Outcome o = RunHost("--progress " + KvShellWord(in) + " " + KvShellWord(Path("out.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("100%"), std::string::npos) << o.output;
     EXPECT_EQ(Read(Path("out.png")).width, 17);
@@ -175,10 +175,10 @@ TEST_F(KvHostProgram, SelectionAndMaskLimitTheFilter)
             memset(maskImage.Row(y) + x * 3, 255, 3);
     std::string mask = Write("mask.png", maskImage);
 
-    Outcome o = RunHost(Plugin("KvTestInvert") + "--selection 2,3,10,7 " + in + " " + Path("sel.png"));
+    Outcome o = RunHost(Plugin("KvTestInvert") + "--selection 2,3,10,7 " + KvShellWord(in) + " " + KvShellWord(Path("sel.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     KvHostImage sel = Read(Path("sel.png"));
-    o = RunHost(Plugin("KvTestInvert") + "--mask " + mask + " " + in + " " + Path("mask-out.png"));
+    o = RunHost(Plugin("KvTestInvert") + "--mask " + KvShellWord(mask) + " " + KvShellWord(in) + " " + KvShellWord(Path("mask-out.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     KvHostImage masked = Read(Path("mask-out.png"));
     for (int32 y = 0; y < 30; ++y)
@@ -196,13 +196,13 @@ TEST_F(KvHostProgram, CancelAndFailuresLeaveNoOutput)
     std::string kept = Path("kept.png");
     std::ofstream(kept) << "previous contents";
 
-    Outcome o = RunHost(Plugin("Lumvero") + "--cancel-after 2 " + in + " " + kept);
+    Outcome o = RunHost(Plugin("Lumvero") + "--cancel-after 2 " + KvShellWord(in) + " " + KvShellWord(kept));
     EXPECT_EQ(o.status, 2) << o.output;
     EXPECT_NE(o.output.find("cancelled"), std::string::npos) << o.output;
     EXPECT_EQ(Slurp(kept), "previous contents");
 
     setenv("KV_TEST_FILTER", "text:The headline font is missing", 1);
-    o = RunHost(Plugin("KvTestInvert") + in + " " + Path("fail.png"));
+    o = RunHost(Plugin("KvTestInvert") + KvShellWord(in) + " " + KvShellWord(Path("fail.png")));
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.output.find("The headline font is missing"), std::string::npos) << o.output;
     EXPECT_FALSE(Exists(Path("fail.png")));
@@ -222,37 +222,37 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         const char* message;
     };
     const Case cases[] = {
-        {Plugin("Missing") + in + " " + Path("o.png"), "cannot load the plug-in"},
-        {Plugin("KvTestNoEntry") + in + " " + Path("o.png"), "no entry point"},
-        {Plugin("KvTestNoPropertyList") + in + " " + Path("o.png"), "no property list"},
-        {Plugin("Lumvero") + Path("broken.png") + " " + Path("o.png"), "truncated PNG file"},
-        {Plugin("Lumvero") + Path("absent.png") + " " + Path("o.png"), "cannot open"},
-        {Plugin("Lumvero") + in + " " + Path("o.gif"), "unknown image type"},
-        {Plugin("Lumvero") + in + " " + Path("no/such/folder/o.png"), "cannot create"},
-        {Plugin("Lumvero") + "--mask " + smallMask + " " + in + " " + Path("o.png"), "the mask is 5 x 5"},
-        {Plugin("Lumvero") + "--selection 25,0,10,5 " + in + " " + Path("o.png"), "outside"},
+        {Plugin("Missing") + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "cannot load the plug-in"},
+        {Plugin("KvTestNoEntry") + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "no entry point"},
+        {Plugin("KvTestNoPropertyList") + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "no property list"},
+        {Plugin("Lumvero") + KvShellWord(Path("broken.png")) + " " + KvShellWord(Path("o.png")), "truncated PNG file"},
+        {Plugin("Lumvero") + KvShellWord(Path("absent.png")) + " " + KvShellWord(Path("o.png")), "cannot open"},
+        {Plugin("Lumvero") + KvShellWord(in) + " " + KvShellWord(Path("o.gif")), "unknown image type"},
+        {Plugin("Lumvero") + KvShellWord(in) + " " + KvShellWord(Path("no/such/folder/o.png")), "cannot create"},
+        {Plugin("Lumvero") + "--mask " + KvShellWord(smallMask) + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "the mask is 5 x 5"},
+        {Plugin("Lumvero") + "--selection 25,0,10,5 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "outside"},
         // The mask is read before the image, but a failing image or selection is still what is told.
-        {Plugin("Lumvero") + "--mask " + Path("broken.png") + " " + Path("absent.png") + " " + Path("o.png"),
+        {Plugin("Lumvero") + "--mask " + KvShellWord(Path("broken.png")) + " " + KvShellWord(Path("absent.png")) + " " + KvShellWord(Path("o.png")),
          "absent.png: cannot open"},
-        {Plugin("Lumvero") + "--mask " + Path("broken.png") + " --selection 25,0,10,5 " + in + " " + Path("o.png"),
+        {Plugin("Lumvero") + "--mask " + KvShellWord(Path("broken.png")) + " --selection 25,0,10,5 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")),
          "outside"},
-        {Plugin("Lumvero") + "--mask " + Path("broken.png") + " " + in + " " + Path("o.png"),
+        {Plugin("Lumvero") + "--mask " + KvShellWord(Path("broken.png")) + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")),
          "broken.png: truncated PNG file"},
-        {Plugin("Lumvero") + "--selection 1,2,0,5 " + in + " " + Path("o.png"), "--selection wants"},
+        {Plugin("Lumvero") + "--selection 1,2,0,5 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "--selection wants"},
         // The fault is named: a negative position, or a size past the image (with its size).
-        {Plugin("Lumvero") + "--selection -5,0,10,10 " + in + " " + Path("o.png"),
+        {Plugin("Lumvero") + "--selection -5,0,10,10 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")),
          "--selection has a negative position (X is -5): X and Y are 0 or more"},
-        {Plugin("Lumvero") + "--selection 0,-1,10,10 " + in + " " + Path("o.png"), "negative position (Y is -1)"},
-        {Plugin("Lumvero") + "--selection 0,0,32768,10 " + in + " " + Path("o.png"),
+        {Plugin("Lumvero") + "--selection 0,-1,10,10 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "negative position (Y is -1)"},
+        {Plugin("Lumvero") + "--selection 0,0,32768,10 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")),
          "--selection reaches outside the 30 x 20 image"},
-        {Plugin("Lumvero") + "--selection 0,99999999999999999999,1,1 " + in + " " + Path("o.png"),
+        {Plugin("Lumvero") + "--selection 0,99999999999999999999,1,1 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")),
          "--selection reaches outside the 30 x 20 image"},
-        {Plugin("Lumvero") + "--selection 0,0,-4,10 " + in + " " + Path("o.png"),
+        {Plugin("Lumvero") + "--selection 0,0,-4,10 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")),
          "--selection wants X,Y,W,H with a width and height above 0 (W is -4)"},
-        {Plugin("Lumvero") + "--cancel-after -3 " + in + " " + Path("o.png"), "--cancel-after wants"},
-        {Plugin("Lumvero") + in + " " + in, "must not be the INPUT"},
-        {Plugin("Lumvero") + in, "expected INPUT and OUTPUT"},
-        {"--bogus " + in + " " + Path("o.png"), "unknown option"},
+        {Plugin("Lumvero") + "--cancel-after -3 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "--cancel-after wants"},
+        {Plugin("Lumvero") + KvShellWord(in) + " " + KvShellWord(in), "must not be the INPUT"},
+        {Plugin("Lumvero") + KvShellWord(in), "expected INPUT and OUTPUT"},
+        {"--bogus " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "unknown option"},
     };
     for (const Case& c : cases) {
         Outcome o = RunHost(c.arguments);
@@ -300,18 +300,18 @@ TEST_F(KvHostProgram, HostileInputsGiveOneLineAndNoOutput)
         const char* message;
     };
     const Case cases[] = {
-        {Path("pipe.png"), "pipe.png: is a named pipe, not an image file"},
-        {"--mask " + Path("pipe.png") + " " + in, "pipe.png: is a named pipe, not an image file"},
-        {Path("zero.jpg"), "zero.jpg: is a device, not an image file"},
-        {Path("folder.png"), "folder.png: is a folder, not an image file"},
-        {Path("empty.png"), "empty.png: empty file"},
-        {Path("cut.jpg"), "cut.jpg: truncated JPEG file"},
-        {Path("eoi.jpg"), "eoi.jpg: not a JPEG file"},
+        {KvShellWord(Path("pipe.png")), "pipe.png: is a named pipe, not an image file"},
+        {"--mask " + KvShellWord(Path("pipe.png")) + " " + KvShellWord(in), "pipe.png: is a named pipe, not an image file"},
+        {KvShellWord(Path("zero.jpg")), "zero.jpg: is a device, not an image file"},
+        {KvShellWord(Path("folder.png")), "folder.png: is a folder, not an image file"},
+        {KvShellWord(Path("empty.png")), "empty.png: empty file"},
+        {KvShellWord(Path("cut.jpg")), "cut.jpg: truncated JPEG file"},
+        {KvShellWord(Path("eoi.jpg")), "eoi.jpg: not a JPEG file"},
     };
     for (const Case& c : cases) {
         // A read that waits on the pipe ends by the time limit, with status 124.
         Outcome o = RunCommand("timeout 20 " + KvShellWord(KV_HOST_PROGRAM) + " " + Plugin("KvTestInvert") +
-                               c.arguments + " " + Path("out.png"));
+                               c.arguments + " " + KvShellWord(Path("out.png")));
         EXPECT_EQ(o.status, 1) << c.arguments << "\n" << o.output;
         EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
         EXPECT_EQ(Lines(o.output), 1u) << o.output;
@@ -327,9 +327,9 @@ TEST_F(KvHostProgram, AnOutputNamingAnInputIsRefused)
     link(in.c_str(), Path("in-again.png").c_str());
     symlink(mask.c_str(), Path("m-link.png").c_str());
     const std::pair<std::string, const char*> cases[] = {
-        {"--mask " + mask + " " + in + " " + mask, "OUTPUT must not be the --mask file"},
-        {"--mask " + mask + " " + in + " " + Path("m-link.png"), "OUTPUT must not be the --mask file"},
-        {in + " " + Path("in-again.png"), "OUTPUT must not be the INPUT file"},
+        {"--mask " + KvShellWord(mask) + " " + KvShellWord(in) + " " + KvShellWord(mask), "OUTPUT must not be the --mask file"},
+        {"--mask " + KvShellWord(mask) + " " + KvShellWord(in) + " " + KvShellWord(Path("m-link.png")), "OUTPUT must not be the --mask file"},
+        {KvShellWord(in) + " " + KvShellWord(Path("in-again.png")), "OUTPUT must not be the INPUT file"},
     };
     for (const auto& [arguments, message] : cases) {
         Outcome o = RunHost(Plugin("KvTestInvert") + arguments);
@@ -354,7 +354,7 @@ TEST_F(KvHostProgram, AnExistingOutputIsTreatedAsCpTreatsIt)
     Outcome o{};
     if (other.why.empty()) {
         o = RunCommand(other.prefix + KvShellWord(other.binDir + "/lumvero") + " --plugin " +
-                       KvShellWord(other.binDir + "/KvTestInvert.8bf") + " " + in + " " + locked);
+                       KvShellWord(other.binDir + "/KvTestInvert.8bf") + " " + KvShellWord(in) + " " + KvShellWord(locked));
         EXPECT_EQ(o.status, 1) << o.output;
         EXPECT_NE(o.output.find("locked.png: cannot write: Permission denied"), std::string::npos) << o.output;
     } else {
@@ -367,7 +367,7 @@ TEST_F(KvHostProgram, AnExistingOutputIsTreatedAsCpTreatsIt)
     std::ofstream(shared) << "old";
     chmod(shared.c_str(), 0604);
     symlink(shared.c_str(), Path("via-link.png").c_str());
-    o = RunHost(Plugin("KvTestInvert") + in + " " + Path("via-link.png"));
+    o = RunHost(Plugin("KvTestInvert") + KvShellWord(in) + " " + KvShellWord(Path("via-link.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     struct stat st;
     ASSERT_EQ(0, lstat(Path("via-link.png").c_str(), &st));
@@ -412,7 +412,7 @@ TEST_F(KvHostProgram, AnOutputFolderThatCannotTakeAFileIsRefusedBeforeAnyWork)
             run = other.prefix + KvShellWord(other.binDir + "/lumvero") + " --plugin " +
                   KvShellWord(other.binDir + "/KvTestInvert.8bf") + " ";
         }
-        const Outcome o = RunCommand(run + "--progress " + in + " " + out);
+        const Outcome o = RunCommand(run + "--progress " + KvShellWord(in) + " " + KvShellWord(out));
         EXPECT_EQ(o.status, 1) << o.output;
         EXPECT_EQ(o.output, "lumvero: " + out + ": cannot create a file in " + c.folder + ": " + c.reason + "\n");
     }
@@ -428,13 +428,13 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
                                "--cancel-after ' 4'", "--primary '#12345G'", "--primary '#1234567'", "--secondary purple",
                                "--keep-aspect maybe", "--effect ''", "--threads 0", "--threads +2",
                                "--threads 257"}) {
-        Outcome o = RunHost(Plugin("KvTestInvert") + option + " " + in + " " + Path("o.png"));
+        Outcome o = RunHost(Plugin("KvTestInvert") + option + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
         EXPECT_EQ(o.status, 1) << option << "\n" << o.output;
         EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
     }
     EXPECT_FALSE(Exists(Path("o.png")));
     // The headline is kept in its font's code page: what it cannot hold is refused, not mangled.
-    Outcome o = RunHost(Plugin("KvTestInvert") + "--text '\xCE\xA9mega' " + in + " " + Path("o.png"));
+    Outcome o = RunHost(Plugin("KvTestInvert") + "--text '\xCE\xA9mega' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_NE(o.output.find("code page 1252, which cannot hold \"\xCE\xA9\""), std::string::npos) << o.output;
     EXPECT_FALSE(Exists(Path("o.png")));
@@ -447,7 +447,7 @@ TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
     std::string folder = Path("plugin");
     mkdir(folder.c_str(), 0755);
     ASSERT_EQ(0, symlink((std::string(KV_BIN_DIR) + "/Lumvero.8bf").c_str(), (folder + "/Lumvero.8bf").c_str()));
-    std::string plugin = "--plugin " + folder + "/Lumvero.8bf ";
+    std::string plugin = "--plugin " + KvShellWord(folder + "/Lumvero.8bf") + " ";
     Outcome o = RunHost(plugin + "--list-effects");
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.output.find("Effects.txt: no list of effects beside the plug-in"), std::string::npos) << o.output;
@@ -473,7 +473,7 @@ TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
             {"--category Metallic --effect 'Chrome 5 Steel'", 0, ""},
         };
         for (const Case& c : cases) {
-            o = RunHost(plugin + c.options + " " + in + " " + Path("o.png"));
+            o = RunHost(plugin + c.options + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
             EXPECT_EQ(o.status, c.status) << c.options << "\n" << o.output;
             EXPECT_NE(o.output.find(c.message), std::string::npos) << c.options << "\n" << o.output;
             EXPECT_EQ(o.output.find("see --list-effects"), std::string::npos) << c.options << "\n" << o.output;
@@ -488,10 +488,10 @@ TEST_F(KvHostProgram, TheEffectListBesideThePluginIsPrintedAndNamesTheCategory)
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.output, "Special\tSomething Else\nNowhere\tPlain Text\n");
     std::string in = Write("in.png", KvFlatImage(60, 30, 128));
-    o = RunHost(plugin + "--effect 'plain text' " + in + " " + Path("o.png"));
+    o = RunHost(plugin + "--effect 'plain text' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_NE(o.output.find("no effect category \"Nowhere\""), std::string::npos) << o.output;
-    o = RunHost(plugin + "--category Flat --effect 'plain text' " + in + " " + Path("o.png"));
+    o = RunHost(plugin + "--category Flat --effect 'plain text' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
     EXPECT_EQ(o.status, 0) << o.output;
 }
 
@@ -505,7 +505,7 @@ TEST_F(KvHostProgram, AWriteThatRunsOutOfRoomSaysWhy)
         for (const char* out : {"o.bmp", "old.bmp"}) {
             SCOPED_TRACE(std::string(trap) + out);
             Outcome o = RunCommand(std::string("ulimit -f 4; ") + trap + "exec " + KvShellWord(KV_HOST_PROGRAM) + " " +
-                                   Plugin("KvTestInvert") + in + " " + Path(out));
+                                   Plugin("KvTestInvert") + KvShellWord(in) + " " + KvShellWord(Path(out)));
             EXPECT_EQ(o.status, 1) << o.output;
             EXPECT_NE(o.output.find(std::string(out) + ": cannot write: File too large"), std::string::npos) << o.output;
             EXPECT_EQ(Lines(o.output), 1u) << o.output;
@@ -599,7 +599,7 @@ const uint8_t kBlue[3] = {0, 0, 255};
 TEST_F(KvHostProgram, TheHeadlineChangesOnlyTheLettersInThePrimaryColourAntiAliased)
 {
     std::string in = Write("in.png", KvFlatImage(240, 90, 128));
-    Outcome o = RunHost("--text Hello --effect \"Plain Text\" --primary red " + in + " " + Path("out.png"));
+    Outcome o = RunHost("--text Hello --effect \"Plain Text\" --primary red " + KvShellWord(in) + " " + KvShellWord(Path("out.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     Coverage c = Measure(Read(Path("out.png")), 128, kRed);
     EXPECT_EQ(c.stray, 0u) << "pixels in a colour that is neither the source nor the text's";
@@ -619,7 +619,7 @@ TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
         memset(maskImage.Row(y) + 100 * 3, 255, 100 * 3);
     std::string mask = Write("mask.png", maskImage);
 
-    Outcome o = RunHost("--text Hello --effect \"Plain Text\" --primary blue --selection 30,20,120,40 " + in + " " + Path("sel.png"));
+    Outcome o = RunHost("--text Hello --effect \"Plain Text\" --primary blue --selection 30,20,120,40 " + KvShellWord(in) + " " + KvShellWord(Path("sel.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     Coverage c = Measure(Read(Path("sel.png")), 128, kBlue);
     EXPECT_EQ(c.stray, 0u);
@@ -629,7 +629,7 @@ TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
     EXPECT_LE(c.right, 150);
     EXPECT_LE(c.bottom, 60);
 
-    o = RunHost("--mask " + mask + " " + in + " " + Path("masked.png"));  // the same look again
+    o = RunHost("--mask " + KvShellWord(mask) + " " + KvShellWord(in) + " " + KvShellWord(Path("masked.png")));  // the same look again
     ASSERT_EQ(o.status, 0) << o.output;
     c = Measure(Read(Path("masked.png")), 128, kBlue);
     EXPECT_EQ(c.stray, 0u);
@@ -640,9 +640,9 @@ TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
 TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)
 {
     std::string in = Write("in.png", KvFlatImage(160, 60, 128));
-    Outcome o = RunHost("--text Persist --primary \"#0000FF\" --keep-aspect no " + in + " " + Path("first.png"));
+    Outcome o = RunHost("--text Persist --primary \"#0000FF\" --keep-aspect no " + KvShellWord(in) + " " + KvShellWord(Path("first.png")));
     ASSERT_EQ(o.status, 0) << o.output;
-    o = RunHost(in + " " + Path("again.png"));
+    o = RunHost(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("first.png")).pixels);
 
@@ -653,13 +653,13 @@ TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)
     for (const Case& c : {Case{"--effect \"No Such Effect\"", "no effect \"No Such Effect\""},
                           Case{"--category Nowhere", "no effect category \"Nowhere\""},
                           Case{"--category specal", "no effect category \"specal\" (nearest: \"Special\""}}) {
-        o = RunHost(std::string(c.options) + " " + in + " " + Path("refused.png"));
+        o = RunHost(std::string(c.options) + " " + KvShellWord(in) + " " + KvShellWord(Path("refused.png")));
         EXPECT_EQ(o.status, 1) << c.options;
         EXPECT_NE(o.output.find(c.named), std::string::npos) << o.output;
         EXPECT_EQ(Lines(o.output), 1u) << o.output;
         EXPECT_FALSE(Exists(Path("refused.png"))) << c.options;
     }
-    o = RunHost("--font \"No Such Family\" " + in + " " + Path("substituted.png"));
+    o = RunHost("--font \"No Such Family\" " + KvShellWord(in) + " " + KvShellWord(Path("substituted.png")));
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("font \"No Such Family\" is not installed"), std::string::npos) << o.output;
     EXPECT_TRUE(Exists(Path("substituted.png")));
@@ -674,10 +674,10 @@ TEST_F(KvHostProgram, ParallelRunsEachKeepTheirOwnLook)
     const uint8_t rgb[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}};
     std::string script;
     for (int i = 0; i < 6; ++i)
-        script += std::string("--text Run") + colours[i] + " --effect 'Plain Text' --primary " + colours[i] + " " + in + " " +
-                  Path(std::string("par-") + colours[i] + ".png") + "\n";
+        script += std::string("--text Run") + colours[i] + " --effect 'Plain Text' --primary " + colours[i] + " " +
+                  KvShellWord(in) + " " + KvShellWord(Path(std::string("par-") + colours[i] + ".png")) + "\n";
     std::ofstream(Path("jobs.txt")) << script;
-    Outcome o = RunCommand("xargs -P 6 -L 1 " + KvShellWord(KV_HOST_PROGRAM) + " < " + Path("jobs.txt"));
+    Outcome o = RunCommand("xargs -P 6 -L 1 " + KvShellWord(KV_HOST_PROGRAM) + " < " + KvShellWord(Path("jobs.txt")));
     ASSERT_EQ(o.status, 0) << o.output;
     for (int i = 0; i < 6; ++i) {
         Coverage c = Measure(Read(Path(std::string("par-") + colours[i] + ".png")), 128, rgb[i]);
@@ -685,7 +685,7 @@ TEST_F(KvHostProgram, ParallelRunsEachKeepTheirOwnLook)
         EXPECT_GT(c.full, 100u) << colours[i];
     }
     // The settings a run without options now uses: one run's headline in that run's colour.
-    o = RunHost(in + " " + Path("after.png"));
+    o = RunHost(KvShellWord(in) + " " + KvShellWord(Path("after.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     KvHostImage after = Read(Path("after.png"));
     int matches = 0;
@@ -716,7 +716,7 @@ TEST_F(KvHostProgram, WithoutFontsTheRunFailsSayingWhy)
                return hex;
            }()
         << "\nEND\n";
-    Outcome o = RunHost(in + " " + Path("out.png"));
+    Outcome o = RunHost(KvShellWord(in) + " " + KvShellWord(Path("out.png")));
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_NE(o.output.find("no fonts were found in " + fonts), std::string::npos) << o.output;
     EXPECT_FALSE(Exists(Path("out.png")));
@@ -754,7 +754,7 @@ TEST_F(KvHostProgram, EveryCataloguedEffectDrawsThroughTheHost)
         for (size_t i; (i = next++) < effects.size();) {
             std::string out = Path("fx-" + std::to_string(i) + ".png");
             Outcome o = RunHost("--text Ab --category '" + effects[i].first + "' --effect '" + effects[i].second +
-                                "' " + in + " " + out);
+                                "' " + KvShellWord(in) + " " + KvShellWord(out));
             if (o.status != 0) {
                 failures[i] = effects[i].second + ": exit " + std::to_string(o.status) + " " + o.output;
                 continue;
@@ -794,9 +794,9 @@ TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
                                "Twister", "Wendle", "Plastic", "Bobble"}) {
         std::string one = Path("one.png"), eight = Path("eight.png");
         const std::string look = std::string("--text Lumvero --effect '") + effect + "' ";
-        Outcome a = RunHost(look + "--threads 1 " + in + " " + one);
+        Outcome a = RunHost(look + "--threads 1 " + KvShellWord(in) + " " + KvShellWord(one));
         ASSERT_EQ(a.status, 0) << a.output;
-        Outcome b = RunHost(look + "--threads 8 " + in + " " + eight);
+        Outcome b = RunHost(look + "--threads 8 " + KvShellWord(in) + " " + KvShellWord(eight));
         ASSERT_EQ(b.status, 0) << b.output;
         // The pixels, not the files: a PNG carries the time it was written.
         const KvHostImage single = Read(one);
@@ -805,10 +805,10 @@ TEST_F(KvHostProgram, TheOutputIsTheSameForOneThreadAndForEight)
         // A BMP carries nothing but the pixels: the files are the same byte for byte, at every
         // count of threads.
         const std::string bmpOne = Path("one.bmp");
-        ASSERT_EQ(RunHost(look + "--threads 1 " + in + " " + bmpOne).status, 0);
+        ASSERT_EQ(RunHost(look + "--threads 1 " + KvShellWord(in) + " " + KvShellWord(bmpOne)).status, 0);
         for (const char* threads : {"3", "8"}) {
             const std::string bmp = Path(std::string("threads-") + threads + ".bmp");
-            ASSERT_EQ(RunHost(look + "--threads " + threads + " " + in + " " + bmp).status, 0);
+            ASSERT_EQ(RunHost(look + "--threads " + threads + " " + KvShellWord(in) + " " + KvShellWord(bmp)).status, 0);
             EXPECT_TRUE(Slurp(bmpOne) == Slurp(bmp)) << effect << " at " << threads << " threads";
         }
     }
@@ -841,7 +841,7 @@ protected:
                                 .c_str()));
         return folder;
     }
-    static std::string PluginIn(const std::string& folder) { return "--plugin " + folder + "/Lumvero.8bf "; }
+    static std::string PluginIn(const std::string& folder) { return "--plugin " + KvShellWord(folder + "/Lumvero.8bf") + " "; }
 };
 
 TEST_F(KvHostProgram, ACutShortOrPipedModuleIsRefusedInOneLine)
@@ -854,13 +854,13 @@ TEST_F(KvHostProgram, ACutShortOrPipedModuleIsRefusedInOneLine)
     for (size_t keep : {(size_t)100, (size_t)4096, module.size() / 2, module.size() - 1}) {
         SCOPED_TRACE(keep);
         std::ofstream(Path("cut.8bf"), std::ios::binary) << module.substr(0, keep);
-        Outcome o = RunHostLimited("--plugin " + Path("cut.8bf") + " " + in + " " + Path("o.png"));
+        Outcome o = RunHostLimited("--plugin " + KvShellWord(Path("cut.8bf")) + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
         EXPECT_EQ(o.status, 1) << o.output;
         EXPECT_TRUE(Has(o, "cut.8bf: cannot load the plug-in: is cut short")) << o.output;
         EXPECT_EQ(Lines(o.output), 1u) << o.output;
     }
     mkfifo(Path("pipe.8bf").c_str(), 0644);
-    Outcome o = RunHostLimited("--plugin " + Path("pipe.8bf") + " " + in + " " + Path("o.png"));
+    Outcome o = RunHostLimited("--plugin " + KvShellWord(Path("pipe.8bf")) + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_TRUE(Has(o, "pipe.8bf: cannot load the plug-in: is a named pipe, not a module file")) << o.output;
     EXPECT_EQ(Lines(o.output), 1u) << o.output;
@@ -870,7 +870,7 @@ TEST_F(KvHostProgram, ACutShortOrPipedModuleIsRefusedInOneLine)
     mkdir(host.c_str(), 0755);
     ASSERT_EQ(0, system(("cp " + KvShellWord(KV_HOST_PROGRAM) + " " + KvShellWord(host + "/lumvero")).c_str()));
     std::ofstream(host + "/Lumvero.8bf", std::ios::binary) << module.substr(0, module.size() / 3);
-    o = RunCommand("timeout 30 " + host + "/lumvero " + in + " " + Path("o.png"));
+    o = RunCommand("timeout 30 " + KvShellWord(host + "/lumvero") + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_TRUE(Has(o, "Lumvero.8bf: cannot load the plug-in: is cut short")) << o.output;
     EXPECT_FALSE(Exists(Path("o.png")));
@@ -885,21 +885,22 @@ TEST_F(KvHostPluginFolder, TheCustomImageIsTheSettingsFoldersOwn)
     const std::string plugin = MakeFolder("plugin");
     const std::string texture = Write("texture.bmp", Pattern(40, 30, 3));
     auto run = [&](const std::string& settings, const std::string& out) {
-        Outcome o = RunCommand("KV_REGISTRY_DIR='" + settings + "' XDG_DATA_HOME='" + Path("data") + "' " +
+        Outcome o = RunCommand("KV_REGISTRY_DIR=" + KvShellWord(settings) + " XDG_DATA_HOME=" + KvShellWord(Path("data")) + " " +
                                KvShellWord(KV_HOST_PROGRAM) + " " + PluginIn(plugin) +
-                               "--text Custom --effect CustomBlendFlat " + in + " " + Path(out));
+                               "--text Custom --effect CustomBlendFlat " + KvShellWord(in) + " " + KvShellWord(Path(out)));
         EXPECT_EQ(o.status, 0) << o.output;
         return Read(Path(out)).pixels;
     };
     const auto builtIn = run(Path("fresh"), "built-in.png");
 
-    ASSERT_EQ(0, system(("mkdir -p '" + Path("data/lumvero") + "' && cp '" + texture + "' '" + plugin +
-                         "/Texture.bmp' && cp '" + texture + "' '" + Path("data/lumvero/Texture.bmp") + "'")
+    ASSERT_EQ(0, system(("mkdir -p " + KvShellWord(Path("data/lumvero")) + " && cp " + KvShellWord(texture) + " " +
+                         KvShellWord(plugin + "/Texture.bmp") + " && cp " + KvShellWord(texture) + " " +
+                         KvShellWord(Path("data/lumvero/Texture.bmp")))
                             .c_str()));
     EXPECT_TRUE(run(Path("fresh-beside"), "beside.png") == builtIn) << "a texture beside the plug-in was read";
 
     mkdir(Path("own").c_str(), 0755);
-    ASSERT_EQ(0, system(("cp '" + texture + "' '" + Path("own/Texture.bmp") + "'").c_str()));
+    ASSERT_EQ(0, system(("cp " + KvShellWord(texture) + " " + KvShellWord(Path("own/Texture.bmp"))).c_str()));
     EXPECT_FALSE(run(Path("own"), "own.png") == builtIn) << "the settings folder's texture was not read";
     EXPECT_TRUE(run(Path("fresh-after"), "after.png") == builtIn) << "another folder's texture was read";
     std::filesystem::remove_all(Path("own"));
@@ -965,7 +966,7 @@ TEST_F(KvHostProgram, AFailedRunUndoesOnlyItsOwnChanges)
     const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
     const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
     const std::string texture = Registry() + "/Texture.bmp";
-    ASSERT_EQ(RunHost("--text First --primary red " + in + " " + Path("first.png")).status, 0);
+    ASSERT_EQ(RunHost("--text First --primary red " + KvShellWord(in) + " " + KvShellWord(Path("first.png"))).status, 0);
     const struct Case {
         bool another;  // another process's run stores its look meanwhile
         bool plugin;   // the plug-in is loaded from before the other run to the end
@@ -996,7 +997,7 @@ TEST_F(KvHostProgram, AFailedRunUndoesOnlyItsOwnChanges)
                 ASSERT_TRUE(plugin.Load(std::string(KV_BIN_DIR) + "/Lumvero.8bf", error)) << error;
             }
             if (another) {
-                Outcome o = RunHost("--text Theirs --secondary yellow " + in + " " + Path("theirs.png"));
+                Outcome o = RunHost("--text Theirs --secondary yellow " + KvShellWord(in) + " " + KvShellWord(Path("theirs.png")));
                 ASSERT_EQ(o.status, 0) << o.output;
                 std::ofstream(texture + ".new", std::ios::binary) << "theirs";
                 ASSERT_EQ(rename((texture + ".new").c_str(), texture.c_str()), 0);
@@ -1017,8 +1018,8 @@ TEST_F(KvHostProgram, ADamagedCustomImageIsNamedAndTheBuiltInOneDrawn)
     namespace fs = std::filesystem;
     const std::string in = Write("in.png", KvFlatImage(300, 120, 128));
     const std::string texture = Registry() + "/Texture.bmp";
-    const std::string run = "--text Custom --effect CustomBlendFlat " + in + " ";
-    Outcome o = RunHost(run + Path("built-in.png"));
+    const std::string run = "--text Custom --effect CustomBlendFlat " + KvShellWord(in) + " ";
+    Outcome o = RunHost(run + KvShellWord(Path("built-in.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     ASSERT_EQ(o.output, "");
     const auto builtIn = Read(Path("built-in.png")).pixels;
@@ -1044,7 +1045,7 @@ TEST_F(KvHostProgram, ADamagedCustomImageIsNamedAndTheBuiltInOneDrawn)
         SCOPED_TRACE(c.name);
         fs::remove_all(texture);
         c.make();
-        o = RunHostLimited(run + Path("out.png"));
+        o = RunHostLimited(run + KvShellWord(Path("out.png")));
         EXPECT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(o.output, "lumvero: " + texture + ": " + c.fault + "; the built-in texture is drawn\n");
         EXPECT_TRUE(Read(Path("out.png")).pixels == builtIn) << "not the built-in texture";
@@ -1057,7 +1058,7 @@ TEST_F(KvHostPluginFolder, PipesInPlaceOfThePluginsFilesAreNeverWaitedOn)
     const std::string lists = MakeFolder("list-pipe");
     unlink((lists + "/Effects.txt").c_str());
     mkfifo((lists + "/Effects.txt").c_str(), 0644);
-    for (const std::string& arguments : {std::string("--list-effects"), "--effect 'Happy Feet' " + in + " " + Path("o.png")}) {
+    for (const std::string& arguments : {std::string("--list-effects"), "--effect 'Happy Feet' " + KvShellWord(in) + " " + KvShellWord(Path("o.png"))}) {
         Outcome o = RunHostLimited(PluginIn(lists) + arguments);
         EXPECT_EQ(o.status, 1) << arguments << "\n" << o.output;
         EXPECT_TRUE(Has(o, "Effects.txt: is not a regular file, not a list of effects")) << o.output;
@@ -1077,9 +1078,9 @@ TEST_F(KvHostPluginFolder, PipesInPlaceOfThePluginsFilesAreNeverWaitedOn)
         SCOPED_TRACE(c.file);
         const std::string folder = MakeFolder("pipe-" + std::to_string(round++));
         const std::string file = folder + "/" + c.file;
-        ASSERT_EQ(0, system(("rm -rf '" + file + "'").c_str()));
+        ASSERT_EQ(0, system(("rm -rf " + KvShellWord(file)).c_str()));
         mkfifo(file.c_str(), 0644);
-        Outcome o = RunHostLimited(PluginIn(folder) + "--text Ab --effect 'Happy Feet' " + in + " " + Path("feet.png"));
+        Outcome o = RunHostLimited(PluginIn(folder) + "--text Ab --effect 'Happy Feet' " + KvShellWord(in) + " " + KvShellWord(Path("feet.png")));
         EXPECT_EQ(o.status, 0) << o.output;
         EXPECT_TRUE(Has(o, c.note)) << o.output;
         EXPECT_TRUE(Has(o, "the pen style \"Footprints\" is drawn")) << o.output;
@@ -1124,7 +1125,7 @@ TEST_F(KvHostPluginFolder, ADamagedListOfEffectsIsRefusedInOneLine)
     ASSERT_EQ(0, system(copy.c_str()));
     unlink((folder + "/Styles/Pens.ini").c_str());
     std::string in = Write("in.png", KvFlatImage(160, 60, 128));
-    o = RunHostLimited(PluginIn(folder) + "--text Ab --effect 'Happy Feet' " + in + " " + Path("o.png"));
+    o = RunHostLimited(PluginIn(folder) + "--text Ab --effect 'Happy Feet' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_TRUE(Has(o, "plugin/Styles/Pens.ini: missing; the pen style \"Footprints\" is drawn with a plain pen"))
         << o.output;
@@ -1133,25 +1134,25 @@ TEST_F(KvHostPluginFolder, ADamagedListOfEffectsIsRefusedInOneLine)
 TEST_F(KvHostProgram, ARefusedRunChangesNoSetting)
 {
     std::string in = Write("in.png", KvFlatImage(160, 60, 128));
-    Outcome o = RunHost("--text Keep --effect 'Plain Text' --primary red " + in + " " + Path("first.png"));
+    Outcome o = RunHost("--text Keep --effect 'Plain Text' --primary red " + KvShellWord(in) + " " + KvShellWord(Path("first.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     const std::string settings = Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg");
     ASSERT_FALSE(settings.empty());
     const std::string refused[] = {
-        "--text Oops --effect Fir " + in + " " + Path("r.png"),
-        "--effect Nonsense " + in + " " + Path("r.png"),
-        "--text Other --category Nowhere " + in + " " + Path("r.png"),
-        "--text Other --primary green " + Path("absent.png") + " " + Path("r.png"),
-        "--text Other --font Nimbus " + Plugin("KvTestNoEntry") + in + " " + Path("r.png"),
-        "--text Other --selection 150,0,20,20 " + in + " " + Path("r.png"),
-        "--text Other " + in + " " + Path("no/such/folder/r.png"),
+        "--text Oops --effect Fir " + KvShellWord(in) + " " + KvShellWord(Path("r.png")),
+        "--effect Nonsense " + KvShellWord(in) + " " + KvShellWord(Path("r.png")),
+        "--text Other --category Nowhere " + KvShellWord(in) + " " + KvShellWord(Path("r.png")),
+        "--text Other --primary green " + KvShellWord(Path("absent.png")) + " " + KvShellWord(Path("r.png")),
+        "--text Other --font Nimbus " + Plugin("KvTestNoEntry") + KvShellWord(in) + " " + KvShellWord(Path("r.png")),
+        "--text Other --selection 150,0,20,20 " + KvShellWord(in) + " " + KvShellWord(Path("r.png")),
+        "--text Other " + KvShellWord(in) + " " + KvShellWord(Path("no/such/folder/r.png")),
     };
     for (const std::string& arguments : refused) {
         o = RunHost(arguments);
         EXPECT_EQ(o.status, 1) << arguments << "\n" << o.output;
     }
     EXPECT_FALSE(Exists(Path("r.png")));
-    o = RunHost(in + " " + Path("again.png"));
+    o = RunHost(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("first.png")).pixels) << "a refused run changed the look";
     EXPECT_EQ(Slurp(Registry() + "/HKEY_CURRENT_USER.kvreg"), settings);
@@ -1163,20 +1164,20 @@ TEST_F(KvHostProgram, ADamagedSettingsFileIsToldAndKeptAside)
 {
     const std::string in = Write("in.png", KvFlatImage(160, 60, 128));
     const std::string file = Registry() + "/HKEY_CURRENT_USER.kvreg";
-    Outcome o = RunHost("--text First --effect 'Plain Text' " + in + " " + Path("first.png"));
+    Outcome o = RunHost("--text First --effect 'Plain Text' " + KvShellWord(in) + " " + KvShellWord(Path("first.png")));
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Lines(o.output), 0u) << o.output;
     const std::string good = Slurp(file);
     for (const std::string& damage : {good.substr(0, good.size() / 2), std::string("not settings\n")}) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << damage;
         std::filesystem::remove(file + ".corrupt.1");
-        o = RunHost("--effect 'Plain Text' " + in + " " + Path("o.png"));
+        o = RunHost("--effect 'Plain Text' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
         EXPECT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(o.output, "lumvero: " + file +
                                 ": the settings file is damaged: the look starts from the default one, and the damaged "
                                 "file is kept beside as HKEY_CURRENT_USER.kvreg.corrupt.N once the settings are stored\n");
         EXPECT_EQ(Slurp(file + ".corrupt.1"), damage);
-        o = RunHost(in + " " + Path("again.png"));
+        o = RunHost(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
         EXPECT_EQ(o.status, 0) << o.output;
         EXPECT_EQ(Lines(o.output), 0u) << o.output;
     }
@@ -1238,7 +1239,7 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
         Outcome o = RunCommand(
             (c.unwritable && root ? other.prefix + KvShellWord(other.binDir + "/lumvero")
                                   : KvShellWord(KV_HOST_PROGRAM)) +
-            " --text Other " + in + " " + out);
+            " --text Other " + KvShellWord(in) + " " + KvShellWord(out));
         EXPECT_EQ(o.status, 1);
         EXPECT_EQ(o.output, "lumvero: cannot store the settings in the registry (" + Registry() + "): " + c.reason + "\n");
         EXPECT_FALSE(Exists(out));
@@ -1263,9 +1264,10 @@ TEST_F(KvHostProgram, HostPathsAreTakenAsTyped)
         std::string arguments;
         const char* message;
     };
-    for (const Case& c : {Case{Path("Case.PNG") + " " + Path("o.png"), "Case.PNG: cannot open"},
-                          Case{"--mask " + Path("MASK.PNG") + " " + in + " " + Path("o.png"), "MASK.PNG: cannot open"},
-                          Case{"'" + Path("a\\b.png") + "' " + Path("o.png"), "a\\b.png: cannot open"}}) {
+    for (const Case& c : {Case{KvShellWord(Path("Case.PNG")) + " " + KvShellWord(Path("o.png")), "Case.PNG: cannot open"},
+                          Case{"--mask " + KvShellWord(Path("MASK.PNG")) + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")),
+                               "MASK.PNG: cannot open"},
+                          Case{KvShellWord(Path("a\\b.png")) + " " + KvShellWord(Path("o.png")), "a\\b.png: cannot open"}}) {
         Outcome o = RunHost(Plugin("KvTestInvert") + c.arguments);
         EXPECT_EQ(o.status, 1) << c.arguments << "\n" << o.output;
         EXPECT_TRUE(Has(o, c.message)) << o.output;
@@ -1275,9 +1277,9 @@ TEST_F(KvHostProgram, HostPathsAreTakenAsTyped)
     // Names with backslashes, in the file and in its folder, are files of their own.
     ASSERT_EQ(0, rename(in.c_str(), Path("a\\b.png").c_str()));
     mkdir(Path("x\\y").c_str(), 0755);
-    Outcome o = RunHost(Plugin("KvTestInvert") + "'" + Path("a\\b.png") + "' '" + Path("c\\d.png") + "'");
+    Outcome o = RunHost(Plugin("KvTestInvert") + KvShellWord(Path("a\\b.png")) + " " + KvShellWord(Path("c\\d.png")));
     EXPECT_EQ(o.status, 0) << o.output;
-    o = RunHost(Plugin("KvTestInvert") + "'" + Path("a\\b.png") + "' '" + Path("x\\y") + "/o.png'");
+    o = RunHost(Plugin("KvTestInvert") + KvShellWord(Path("a\\b.png")) + " " + KvShellWord(Path("x\\y") + "/o.png"));
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(Path("c\\d.png")).width, 30);
     EXPECT_EQ(Read(Path("x\\y") + "/o.png").width, 30);
@@ -1317,7 +1319,7 @@ TEST_F(KvHostProgram, NamesNotFoundAreAnsweredWithTheNearestOnes)
         {"--font 'DejaVu Sans' --style 'Bold Oblique'", 0, "", "no style"},
     };
     for (const Case& c : cases) {
-        Outcome o = RunHost(std::string(c.options) + " " + in + " " + Path("o.png"));
+        Outcome o = RunHost(std::string(c.options) + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
         EXPECT_EQ(o.status, c.status) << c.options << "\n" << o.output;
         EXPECT_TRUE(Has(o, c.message)) << c.options << "\n" << o.output;
         if (c.absent) {
@@ -1336,15 +1338,16 @@ TEST_F(KvHostProgram, NamesNotFoundAreAnsweredWithTheNearestOnes)
 TEST_F(KvHostProgram, RunShTakesPathsFromTheCallersFolderAndNamesItsOutput)
 {
     const std::string root = Path("root"), caller = Path("caller");
-    ASSERT_EQ(0, system(("mkdir -p '" + root + "/tools' '" + root + "/build/bin' '" + caller + "/sub' && cp " +
-                         KvShellWord(std::string(KV_SOURCE_DIR) + "/tools/run.sh") + " '" + root +
-                         "/tools/' && printf '#!/bin/sh\\necho step done\\n' > '" + root +
-                         "/tools/setup.sh' && cp '" + root + "/tools/setup.sh' '" + root +
-                         "/tools/build.sh' && chmod +x '" + root + "/tools/'*.sh && ln -s " +
-                         KvShellWord(KV_HOST_PROGRAM) + " '" + root + "/build/bin/lumvero'")
+    ASSERT_EQ(0, system(("mkdir -p " + KvShellWord(root + "/tools") + " " + KvShellWord(root + "/build/bin") + " " +
+                         KvShellWord(caller + "/sub") + " && cp " +
+                         KvShellWord(std::string(KV_SOURCE_DIR) + "/tools/run.sh") + " " + KvShellWord(root + "/tools/") +
+                         " && printf '#!/bin/sh\\necho step done\\n' > " + KvShellWord(root + "/tools/setup.sh") +
+                         " && cp " + KvShellWord(root + "/tools/setup.sh") + " " + KvShellWord(root + "/tools/build.sh") +
+                         " && chmod +x " + KvShellWord(root + "/tools/") + "*.sh && ln -s " +
+                         KvShellWord(KV_HOST_PROGRAM) + " " + KvShellWord(root + "/build/bin/lumvero"))
                             .c_str()));
     Write("caller/in.png", Pattern(30, 20, 3));
-    Outcome o = RunCommand("cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") +
+    Outcome o = RunCommand("cd " + KvShellWord(caller) + " && ../root/tools/run.sh " + Plugin("KvTestInvert") +
                            "in.png sub/../out.png --progress");
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(Read(caller + "/out.png").width, 30);
@@ -1357,20 +1360,20 @@ TEST_F(KvHostProgram, RunShTakesPathsFromTheCallersFolderAndNamesItsOutput)
     EXPECT_EQ(last.find("/sub/"), std::string::npos) << o.output;
     // Standard output carries what the host prints and nothing else: the steps' lines and the
     // script's own go to standard error, so the host's output can be piped on.
-    o = RunCommand("(cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") +
+    o = RunCommand("(cd " + KvShellWord(caller) + " && ../root/tools/run.sh " + Plugin("KvTestInvert") +
                    "in.png out.png 2>/dev/null)");
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "");
     const Outcome listed = RunCommand("(" + KvShellWord(KV_HOST_PROGRAM) + " --list-effects 2>/dev/null)");
     ASSERT_EQ(listed.status, 0) << listed.output;
     ASSERT_GT(Lines(listed.output), 2u) << listed.output;
-    o = RunCommand("(cd '" + caller + "' && ../root/tools/run.sh --list-effects 2>/dev/null)");
+    o = RunCommand("(cd " + KvShellWord(caller) + " && ../root/tools/run.sh --list-effects 2>/dev/null)");
     EXPECT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output.size(), listed.output.size());
     EXPECT_EQ(o.output.substr(0, 100), listed.output.substr(0, 100));
-    o = RunCommand("(cd '" + caller + "' && ../root/tools/run.sh --list-effects 2>/dev/null) | head -2");
+    o = RunCommand("(cd " + KvShellWord(caller) + " && ../root/tools/run.sh --list-effects 2>/dev/null) | head -2");
     EXPECT_EQ(o.output, listed.output.substr(0, listed.output.find('\n', listed.output.find('\n') + 1) + 1));
-    o = RunCommand("cd '" + caller + "' && ../root/tools/run.sh " + Plugin("KvTestInvert") + "absent.png out2.png");
+    o = RunCommand("cd " + KvShellWord(caller) + " && ../root/tools/run.sh " + Plugin("KvTestInvert") + "absent.png out2.png");
     EXPECT_EQ(o.status, 1) << o.output;
     EXPECT_FALSE(Has(o, "run: wrote")) << o.output;
 }
@@ -1429,7 +1432,7 @@ TEST_F(KvHostProgram, RunsWriteTheRecordedBytesAndSettings)
         {"", 300, 100, 0x3e8ab3a5cad79db8ull},  // the saved look
         {"--text Hello --effect 'Plain Text' --font 'DejaVu Sans' --style Bold --primary '#C02020'", 240, 90, 0x373d772c507f61b0ull},
         {"--text Jumbled --effect Ransom", 200, 60, 0x6bf7120b936ce3a3ull},  // letters placed by the random generator
-        {"--effect Steel --keep-aspect no --secondary yellow --selection 30,20,120,40 --mask " + maskFile, 200, 80,
+        {"--effect Steel --keep-aspect no --secondary yellow --selection 30,20,120,40 --mask " + KvShellWord(maskFile), 200, 80,
          0x7e38a61be800c62aull},
         {"--text Persist --font Arial", 160, 60, 0x3121f15ae99b3d97ull},  // a family that fontconfig substitutes
     };
@@ -1437,7 +1440,7 @@ TEST_F(KvHostProgram, RunsWriteTheRecordedBytesAndSettings)
     for (const Case& c : cases) {
         const std::string in = Write("in" + std::to_string(n) + ".bmp", Pattern(c.width, c.height, 3));
         const std::string out = Path("out" + std::to_string(n++) + ".bmp");
-        Outcome o = RunHost(c.options + " " + in + " " + out);
+        Outcome o = RunHost(c.options + " " + KvShellWord(in) + " " + KvShellWord(out));
         ASSERT_EQ(o.status, 0) << c.options << "\n" << o.output;
         char actual[32];
         snprintf(actual, sizeof actual, "0x%016llxull", (unsigned long long)Fingerprint(Slurp(out)));

@@ -758,8 +758,8 @@ TEST_F(KvHostedTextDialogTest, ABrowsedTextureIsSeenOnlyByRunsOnItsOwnSettings)
     const std::string in = m_dir + "/in.png";
     WriteImage(in, 300, 120, RGB(128, 128, 128));
     auto run = [&](const std::string& settings, const char* out) {
-        const KvHostOutcome o = KvRunHostCommand("KV_REGISTRY_DIR='" + settings + "' " + KvShellWord(KV_HOST_PROGRAM) +
-                                                 " --text Custom --effect CustomBlendFlat " + in + " " + m_dir + "/" + out);
+        const KvHostOutcome o = KvRunHostCommand("KV_REGISTRY_DIR=" + KvShellWord(settings) + " " + KvShellWord(KV_HOST_PROGRAM) +
+                                                 " --text Custom --effect CustomBlendFlat " + KvShellWord(in) + " " + KvShellWord(m_dir + "/" + out));
         EXPECT_EQ(o.status, 0) << o.output;
         // A BMP holds the pixels and nothing that changes from run to run.
         std::ifstream file(m_dir + "/" + out, std::ios::binary);

@@ -114,7 +114,7 @@ TEST_F(KvJpegCodecTest, RoundTripsWithinToleranceAndRereadsIdentically) {
 
         if (kvtest::ToolInstalled("djpeg")) {
             std::string output;
-            EXPECT_EQ(kvtest::RunTool("djpeg -outfile /dev/null " + m_folder.File("image.jpg"),
+            EXPECT_EQ(kvtest::RunTool("djpeg -outfile /dev/null " + kvtest::ShellWord(m_folder.File("image.jpg")),
                                       &output), 0)
                 << output;
             EXPECT_EQ(output, "") << "djpeg warns about nothing";

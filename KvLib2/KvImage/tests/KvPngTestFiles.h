@@ -60,6 +60,14 @@ inline bool ToolInstalled(const char* tool) {
     return std::system(command.c_str()) == 0;
 }
 
+// `s` as one word of a shell command line, read back exactly whatever it holds (blanks, quotes,
+// letters past ASCII): the scratch folders lie wherever TMPDIR names.
+inline std::string ShellWord(const std::string& s) {
+    std::string word = "'";
+    for (char c : s) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+}
+
 // Runs a command line, answering its exit status and standard output.
 inline int RunTool(const std::string& command, std::string* output) {
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");

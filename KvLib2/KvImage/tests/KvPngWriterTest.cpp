@@ -104,7 +104,7 @@ TEST_F(KvPngWriterTest, RoundTripsExactlyAndIsValidForPngcheck) {
 
         if (kvtest::ToolInstalled("pngcheck")) {
             std::string output;
-            EXPECT_EQ(kvtest::RunTool("pngcheck " + path, &output), 0) << output;
+            EXPECT_EQ(kvtest::RunTool("pngcheck " + kvtest::ShellWord(path), &output), 0) << output;
         }
     }
 }

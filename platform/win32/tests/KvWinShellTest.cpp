@@ -21,6 +21,15 @@ void WriteRecorder(const KvWinTestFolder& folder, const std::string& name, int s
     chmod(path.c_str(), 0755);
 }
 
+// `path` as one word of a command line, whatever blanks it holds.
+std::string Quoted(const std::string& path)
+{
+    std::string word = "\"";
+    word += path;
+    word += '"';
+    return word;
+}
+
 bool Exists(const std::string& path)
 {
     struct stat st;
@@ -53,7 +62,7 @@ TEST(WinShellTest, WinExecRunsTheProgramWithItsWordsAndNoShell)
     KvWinTestFolder folder;
     WriteRecorder(folder, "browser", 0);
     const std::string marker = folder.Sub("injected");
-    const std::string line = "\"" + folder.Sub("browser") + "\" http://x/?a=1&b=2 ;touch " + marker + " $(id)";
+    const std::string line = "\"" + folder.Sub("browser") + "\" http://x/?a=1&b=2 ;touch " + Quoted(marker) + " $(id)";
     EXPECT_GT(WinExec(line.c_str(), 1), 31u);
     EXPECT_EQ(KvWinTestFolder::ReadWhenWritten(folder.Sub("browser.args")), "http://x/?a=1&b=2\n;touch\n" + marker + "\n$(id)\n");
     EXPECT_FALSE(Exists(marker));
@@ -63,9 +72,9 @@ TEST(WinShellTest, WinExecAnswersWhyAProgramCouldNotStart)
 {
     KvWinTestFolder folder;
     EXPECT_EQ(WinExec("", 1), 0u);
-    EXPECT_EQ(WinExec((folder.Sub("missing") + " a").c_str(), 1), 2u);
+    EXPECT_EQ(WinExec((Quoted(folder.Sub("missing")) + " a").c_str(), 1), 2u);
     std::ofstream(folder.Sub("plain")) << "not a program\n";
-    EXPECT_EQ(WinExec(folder.Sub("plain").c_str(), 1), 5u);
+    EXPECT_EQ(WinExec(Quoted(folder.Sub("plain")).c_str(), 1), 5u);
 }
 
 TEST(WinShellTest, OpenHandsTheAddressToTheDesktopOpenerAsOneArgument)
