@@ -71,6 +71,7 @@ std::string ReadFailure(const KvImageReadStatus& status, const char* what)
         return "out of memory for a " + SizeText(status.width, status.height) + " image";
     case KvImageReadError::Truncated: return std::string("truncated ") + what + " file";
     case KvImageReadError::Corrupt: return std::string("corrupt ") + what + " data" + detail;
+    case KvImageReadError::TemporaryFile: return status.detail;
     case KvImageReadError::Cancelled:
     case KvImageReadError::None: break;
     }

@@ -22,6 +22,7 @@ enum class KvImageReadError {
     Truncated,      // the data ends before the image does
     Corrupt,        // the image data is damaged (detail: the codec's reason)
     Cancelled,
+    TemporaryFile,  // a working file the reader needs could not be made or used (detail: where and why)
 };
 
 struct KvImageReadLimits {

@@ -201,6 +201,8 @@ struct KvJpegDecodeGuard {
 // Why a decode that jumped out failed, from where the data stood.
 KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader)
 {
+    if (KvJpegIsTemporaryFileError(job.err.pub.msg_code))
+        return KvImageReadError::TemporaryFile;
     if (job.src.ended && job.src.consumed == 0)
         return KvImageReadError::Empty;
     // A lone 0xFF is the start of a JPEG cut short; any other first bytes are not one.
@@ -210,6 +212,13 @@ KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader)
     if (job.src.ended)
         return KvImageReadError::Truncated;
     return inHeader ? KvImageReadError::BadHeader : KvImageReadError::Corrupt;
+}
+
+// The codec's words for the failure, or where and why its temporary file failed.
+std::string FailureText(const KvJpegDecodeJob& job)
+{
+    return KvJpegIsTemporaryFileError(job.err.pub.msg_code) ? KvJpegTemporaryFileFailure()
+                                                             : std::string(job.err.message);
 }
 
 bool Starts(const jpeg_marker_struct* m, const char* tag, size_t n)
@@ -317,7 +326,7 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
     job.src.file = file;
     job.saveMarkers = m_metadata != nullptr;
     if (!ReadHeader(&job, targetBits)) {
-        m_status.Fail(FailureOf(job, true), job.err.message);
+        m_status.Fail(FailureOf(job, true), FailureText(job));
         return false;
     }
     if (m_metadata) {
@@ -381,7 +390,7 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
                                           : static_cast<ptrdiff_t>(out->GetRowBytes());
     }
     if (!ReadPixels(&job)) {
-        m_status.Fail(FailureOf(job, false), job.err.message);
+        m_status.Fail(FailureOf(job, false), FailureText(job));
         return false;
     }
     m_truncated = job.src.ended;

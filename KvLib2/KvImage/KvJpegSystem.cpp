@@ -1,8 +1,10 @@
 #include "KvImage/KvJpegSystem.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <jerror.h>
@@ -17,6 +19,21 @@ namespace {
 std::atomic<long> g_memInitCalls{0};
 std::atomic<long> g_backingStoresOpened{0};
 std::atomic<long> g_backingStoresOpen{0};
+
+// Where and why this thread's last temporary file failed.
+thread_local std::string t_temporaryFailure;
+
+// The folder the temporary files are made in, as the user named it.
+std::string TemporaryFolder()
+{
+    const char* folder = getenv("TMPDIR");
+    return folder && *folder ? std::string(folder) + " (TMPDIR)" : std::string("/tmp");
+}
+
+void NoteTemporaryFailure(const char* what, int error)
+{
+    t_temporaryFailure = std::string("cannot ") + what + " a temporary file in " + TemporaryFolder() + ": " + strerror(error);
+}
 
 // ---- the codec's standard error manager ----
 // Supplied here rather than taken from the static archive: the archive's version reaches the C
@@ -137,6 +154,14 @@ extern "C" KV_JPEG_LOCAL jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* err)
     return err;
 }
 
+bool KvJpegIsTemporaryFileError(int msgCode)
+{
+    return msgCode == JERR_TFILE_CREATE || msgCode == JERR_TFILE_READ || msgCode == JERR_TFILE_SEEK ||
+           msgCode == JERR_TFILE_WRITE;
+}
+
+std::string KvJpegTemporaryFileFailure() { return t_temporaryFailure; }
+
 KvJpegMemoryStats KvJpegGetMemoryStats()
 {
     return {g_memInitCalls.load(), g_backingStoresOpened.load(), g_backingStoresOpen.load()};
@@ -191,51 +216,69 @@ KV_JPEG_LOCAL size_t jpeg_mem_available(j_common_ptr cinfo, size_t, size_t, size
 
 static void KvJpegReadBackingStore(j_common_ptr cinfo, backing_store_ptr info, void* buffer, long offset, long count)
 {
-    if (fseek(info->temp_file, offset, SEEK_SET) != 0)
+    errno = 0;
+    if (fseek(info->temp_file, offset, SEEK_SET) != 0) {
+        NoteTemporaryFailure("seek in", errno);
         ERREXIT(cinfo, JERR_TFILE_SEEK);
-    if (fread(buffer, 1, static_cast<size_t>(count), info->temp_file) != static_cast<size_t>(count))
+    }
+    if (fread(buffer, 1, static_cast<size_t>(count), info->temp_file) != static_cast<size_t>(count)) {
+        NoteTemporaryFailure("read", errno ? errno : EIO);
         ERREXIT(cinfo, JERR_TFILE_READ);
+    }
 }
 
 static void KvJpegWriteBackingStore(j_common_ptr cinfo, backing_store_ptr info, void* buffer, long offset, long count)
 {
-    if (fseek(info->temp_file, offset, SEEK_SET) != 0)
+    errno = 0;
+    if (fseek(info->temp_file, offset, SEEK_SET) != 0) {
+        NoteTemporaryFailure("seek in", errno);
         ERREXIT(cinfo, JERR_TFILE_SEEK);
-    if (fwrite(buffer, 1, static_cast<size_t>(count), info->temp_file) != static_cast<size_t>(count))
+    }
+    if (fwrite(buffer, 1, static_cast<size_t>(count), info->temp_file) != static_cast<size_t>(count)) {
+        NoteTemporaryFailure("write", errno ? errno : EIO);
         ERREXIT(cinfo, JERR_TFILE_WRITE);
+    }
 }
 
 static void KvJpegCloseBackingStore(j_common_ptr, backing_store_ptr info)
 {
     fclose(info->temp_file);
     info->temp_file = nullptr;
-    unlink(info->temp_name);
     g_backingStoresOpen.fetch_sub(1);
 }
 
-// The file is made by mkstemp, which creates it exclusively with a unique name, and opened through
-// the descriptor it returns, so no other process can slip a file or link in under the name.
-KV_JPEG_LOCAL void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr info, long)
+// The file is made by mkostemp, which creates it exclusively with a unique name, and used through
+// the descriptor it returns, so no other process can slip a file or link in under the name. The
+// name is removed at once: the file lives as long as its descriptor, however the process ends, and
+// the folder's path may be of any length. -1 with errno set when none can be made.
+static int MakeUnnamedTemporaryFile()
 {
     const char* folder = getenv("TMPDIR");
-    if (!folder || !*folder)
-        folder = "/tmp";
-    size_t folderLength = strlen(folder);
-    bool slash = folder[folderLength - 1] == '/';
-    int n =
-        snprintf(info->temp_name, sizeof info->temp_name, "%s%s%sXXXXXX", folder, slash ? "" : "/", KvJpegTempPrefix);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof info->temp_name) {
-        info->temp_name[0] = '\0';
-        ERREXITS(cinfo, JERR_TFILE_CREATE, "(path too long)");
+    std::string path = folder && *folder ? folder : "/tmp";
+    if (path.back() != '/')
+        path += '/';
+    path += KvJpegTempPrefix;
+    path += "XXXXXX";
+    const int fd = mkostemp(path.data(), O_CLOEXEC);
+    if (fd >= 0)
+        unlink(path.c_str());
+    return fd;
+}
+
+// The codec's error exit leaves this frame by a long jump: it holds plain data only.
+KV_JPEG_LOCAL void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr info, long)
+{
+    info->temp_name[0] = '\0';  // the file has no name
+    const int fd = MakeUnnamedTemporaryFile();
+    if (fd < 0) {
+        NoteTemporaryFailure("make", errno);
+        ERREXITS(cinfo, JERR_TFILE_CREATE, "");
     }
-    int fd = mkstemp(info->temp_name);
-    if (fd < 0)
-        ERREXITS(cinfo, JERR_TFILE_CREATE, info->temp_name);
     info->temp_file = fdopen(fd, "w+b");
     if (!info->temp_file) {
+        NoteTemporaryFailure("open", errno);
         close(fd);
-        unlink(info->temp_name);
-        ERREXITS(cinfo, JERR_TFILE_CREATE, info->temp_name);
+        ERREXITS(cinfo, JERR_TFILE_CREATE, "");
     }
     info->read_backing_store = KvJpegReadBackingStore;
     info->write_backing_store = KvJpegWriteBackingStore;

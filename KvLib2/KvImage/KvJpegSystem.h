@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -30,6 +31,12 @@ struct KvJpegErrorManager {
 // Fills `err` from the codec's standard error manager with the returning, silent exit and
 // answers the pointer to hand to the codec object.
 jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err);
+
+// Whether the codec's error `msgCode` is one of its temporary files failing (made, written, read
+// or sought), and then, on this thread, where and why the last one failed:
+// "cannot make a temporary file in /x (TMPDIR): No such file or directory".
+bool KvJpegIsTemporaryFileError(int msgCode);
+std::string KvJpegTemporaryFileFailure();
 
 // Counts kept by the memory layer, for diagnostics and tests.
 struct KvJpegMemoryStats {

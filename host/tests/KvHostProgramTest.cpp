@@ -1,6 +1,8 @@
 // The host program end to end: the real binary running the real modules on image files.
 #include "host/KvHostImageFile.h"
+#include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImageFormat.h"
+#include "KvImage/KvJpegEncoder.h"
 #include "host/KvHostProgram.h"
 #include "host/KvHostSettings.h"
 #include "host/KvPluginModule.h"
@@ -316,6 +318,43 @@ TEST_F(KvHostProgram, HostileInputsGiveOneLineAndNoOutput)
         EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
         EXPECT_EQ(Lines(o.output), 1u) << o.output;
         EXPECT_FALSE(Exists(Path("out.png"))) << c.arguments;
+    }
+}
+
+// A progressive JPEG larger than the codec's memory budget is read through temporary files in
+// TMPDIR: a folder at any depth takes them, and one that cannot is named with the reason, not
+// told as damaged data.
+TEST_F(KvHostProgram, AJpegReadThroughTemporaryFilesNamesATmpdirThatCannotTakeThem)
+{
+    KvDIBBuffer picture;
+    picture.Create(1100, 1100, 24, nullptr);
+    for (LONG y = 0; y < 1100; ++y)
+        memset(picture.GetImageRow(y), (int)(y & 0xFF), 1100 * 3);
+    KvJpegEncoder encoder;
+    encoder.SetProgressive(1);
+    const std::string in = Path("progressive.jpg");
+    ASSERT_TRUE(encoder.Encode(&picture, 85, in.c_str()));
+    const std::string deep = Path(std::string(120, 't'));
+    mkdir(deep.c_str(), 0755);
+    const struct {
+        std::string tmpdir;
+        int status;
+        std::string output;
+    } cases[] = {
+        {deep, 0, ""},
+        {Path("missing"), 1,
+         "lumvero: " + in + ": cannot make a temporary file in " + Path("missing") +
+             " (TMPDIR): No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tmpdir);
+        const Outcome o = RunCommand("TMPDIR=" + KvShellWord(c.tmpdir) + " " + KvShellWord(KV_HOST_PROGRAM) + " " +
+                                     Plugin("KvTestInvert") + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
+        EXPECT_EQ(o.status, c.status) << o.output;
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(Exists(Path("o.png")), c.status == 0);
+        EXPECT_TRUE(std::filesystem::is_empty(deep));
+        unlink(Path("o.png").c_str());
     }
 }
 

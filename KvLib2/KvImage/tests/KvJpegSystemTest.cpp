@@ -92,21 +92,50 @@ TEST_F(KvJpegSystemTest, LargeProgressiveImagesPageThroughTemporaryFilesThatAreR
     EXPECT_NEAR(GetGValue(c), 700 % 256, 12);
 }
 
-TEST_F(KvJpegSystemTest, TemporaryFolderTooLongForTheRecordFailsCleanly) {
-    const std::string deep = m_temp.File(std::string(70, 'd'));
-    std::filesystem::create_directory(deep);
+// The temporary files' folder may lie at any depth: the record's 64-byte name field holds no path.
+TEST_F(KvJpegSystemTest, ATemporaryFolderOfAnyLengthIsUsed) {
+    const std::string deep = m_temp.File(std::string(70, 'd')) + "/" + std::string(200, 'e');
+    std::filesystem::create_directories(deep);
     ScopedTempDir tmp(deep);
     KvDIBBuffer image;
     MakeLargeImage(image);
     KvJpegEncoder encoder;
     encoder.SetProgressive(1);
-    EXPECT_FALSE(encoder.Encode(&image, 85, m_output.File("large.jpg").c_str()));
+    const std::string path = m_output.File("large.jpg");
+    ASSERT_TRUE(encoder.Encode(&image, 85, path.c_str()));
+    std::vector<unsigned char> file = kvtest::ReadBytes(path);
+    KvDIBBuffer back;
+    KvJpegDecoder decoder;
+    EXPECT_TRUE(decoder.Decode(file.data(), DWORD(file.size()), &back)) << decoder.GetStatus().detail;
     EXPECT_EQ(KvJpegGetMemoryStats().backingStoresOpen, 0);
     EXPECT_TRUE(IsEmptyFolder(deep));
+}
 
-    // Work that fits the budget needs no temporary file.
+// A temporary folder that cannot take a file fails the read naming the folder and the reason, not
+// as damaged data; work that fits the budget needs no temporary file.
+TEST_F(KvJpegSystemTest, ATemporaryFolderThatCannotTakeAFileIsNamed) {
+    KvDIBBuffer image;
+    MakeLargeImage(image);
+    KvJpegEncoder encoder;
+    encoder.SetProgressive(1);
+    const std::string path = m_output.File("large.jpg");
+    ASSERT_TRUE(encoder.Encode(&image, 85, path.c_str()));
+    std::vector<unsigned char> file = kvtest::ReadBytes(path);
+
+    const std::string missing = m_temp.File("missing");
+    ScopedTempDir tmp(missing);
+    KvDIBBuffer back;
+    KvJpegDecoder decoder;
+    EXPECT_FALSE(decoder.Decode(file.data(), DWORD(file.size()), &back));
+    EXPECT_EQ(decoder.GetStatus().error, KvImageReadError::TemporaryFile);
+    EXPECT_EQ(decoder.GetStatus().detail,
+              "cannot make a temporary file in " + missing + " (TMPDIR): No such file or directory");
+    EXPECT_EQ(KvJpegGetMemoryStats().backingStoresOpen, 0);
+
     encoder.SetProgressive(0);
     EXPECT_TRUE(encoder.Encode(&image, 85, m_output.File("baseline.jpg").c_str()));
+    file = kvtest::ReadBytes(m_output.File("baseline.jpg"));
+    EXPECT_TRUE(decoder.Decode(file.data(), DWORD(file.size()), &back)) << decoder.GetStatus().detail;
 }
 
 }  // namespace
