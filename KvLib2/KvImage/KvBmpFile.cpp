@@ -94,20 +94,30 @@ struct Parsed {
 bool BitfieldsArePlain(const Parsed& p)
 {
     const BITMAPINFOHEADER& h = p.header;
-    bool rgb555 = h.biBitCount == 16 && p.masks[0] == 0x7C00 && p.masks[1] == 0x03E0 && p.masks[2] == 0x001F;
+    bool rgb555 = h.biBitCount == 16 && p.masks[0] == 0x7C00 && p.masks[1] == 0x03E0 && p.masks[2] == 0x001F &&
+                  p.masks[3] == 0;
     bool rgb888 = h.biBitCount == 32 && p.masks[0] == 0xFF0000 && p.masks[1] == 0x00FF00 &&
                   p.masks[2] == 0x0000FF && (p.masks[3] == 0 || p.masks[3] == 0xFF000000u);
     return rgb555 || rgb888;
 }
 
-// The pixel format the result has: other bit-field layouts become plain 24-bit (from 16) or
-// 32-bit pixels.
+// Whether the pixels carry an alpha channel: a bit-field alpha mask, or a version 4 or 5 header's
+// alpha mask over the top byte of plain 32-bit pixels.
+bool DeclaresAlpha(const Parsed& p)
+{
+    if (p.bitfields)
+        return p.masks[3] != 0;
+    return p.header.biBitCount == 32 && p.masks[3] == 0xFF000000u;
+}
+
+// The pixel format the result has: other bit-field layouts become plain 24-bit (from 16 without
+// alpha) or 32-bit pixels, the alpha channel in the top byte.
 int OutputBitCount(const Parsed& p)
 {
     const BITMAPINFOHEADER& h = p.header;
     if (!p.bitfields || BitfieldsArePlain(p))
         return h.biBitCount;
-    return h.biBitCount == 16 ? 24 : 32;
+    return h.biBitCount == 16 && !DeclaresAlpha(p) ? 24 : 32;
 }
 
 // The header, table and masks from the start of a file of `fileSize` bytes, of which `in`
@@ -379,8 +389,9 @@ void Report(const Fail& fail, KvImageReadStatus& status)
 }
 
 // Decodes a whole file held in memory; on failure the status says why.
+// `alpha`, where given, tells whether the result's top bytes are the file's alpha channel.
 bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
-             KvImageReadStatus& status, BITMAPINFO** packed, HGLOBAL* handle)
+             KvImageReadStatus& status, BITMAPINFO** packed, HGLOBAL* handle, bool* alpha = nullptr)
 {
     try {
         Reader in{data, size};
@@ -389,6 +400,8 @@ bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
         Parsed p = Parse(in, size, limits);
         status.width = (uint64_t)p.header.biWidth;
         status.height = p.rows;
+        if (alpha)
+            *alpha = DeclaresAlpha(p);
         BITMAPINFOHEADER h = p.header;
         h.biClrUsed = 0;
         h.biClrImportant = 0;
@@ -439,7 +452,7 @@ bool ReadBmp(const BYTE* data, size_t size, const KvImageReadLimits& limits,
 // Reads no more of the file than its header says the image can use: a sparse file of a
 // terabyte behind a small header costs what the header asks for.
 bool ReadBmpStream(FILE* f, const KvImageReadLimits& limits, KvImageReadStatus& status,
-                   BITMAPINFO** packed, HGLOBAL* handle)
+                   BITMAPINFO** packed, HGLOBAL* handle, bool* alpha = nullptr)
 {
     struct stat st;
     off_t at = ftello(f);
@@ -471,7 +484,7 @@ bool ReadBmpStream(FILE* f, const KvImageReadLimits& limits, KvImageReadStatus& 
         status.Fail(KvImageReadError::NoMemory);
         return false;
     }
-    return ReadBmp(bytes.get(), have, limits, status, packed, handle);
+    return ReadBmp(bytes.get(), have, limits, status, packed, handle, alpha);
 }
 
 void ClearResults(BITMAPINFO** packed, int* error, HGLOBAL* handle)
@@ -538,7 +551,8 @@ bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, K
 {
     BITMAPINFO* packed = nullptr;
     HGLOBAL handle = nullptr;
-    if (!ReadBmpStream(f, limits, status, &packed, &handle))
+    bool alpha = false;
+    if (!ReadBmpStream(f, limits, status, &packed, &handle, &alpha))
         return false;
     bool ok = true;
     try {
@@ -551,6 +565,17 @@ bool KvReadBmpImage(FILE* f, KvImage2* image, const KvImageReadLimits& limits, K
     GlobalFree(handle);
     if (ok && image->KvDIBBuffer::GetHeight() > 0)
         image->MakeTopDown();
+    // A declared alpha channel is the picture's transparency, unless it is 0 everywhere: writers
+    // that fill no alpha leave it so, and the picture is meant opaque.
+    if (ok && alpha && image->GetBitCount() == 32) {
+        bool someAlpha = false;
+        for (LONG y = 0; y < image->GetHeight() && !someAlpha; ++y) {
+            const BYTE* row = image->GetPixelAddress(0, y);
+            for (LONG x = 0; x < image->GetWidth() && !someAlpha; ++x)
+                someAlpha = row[4 * x + 3] != 0;
+        }
+        image->SetAlpha(someAlpha);
+    }
     return ok;
 }
 

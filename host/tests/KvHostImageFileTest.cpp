@@ -335,6 +335,29 @@ TEST(KvHostImageFile, SixteenBitBmpChannelsReadAtFullRange)
     }
 }
 
+// A BMP's alpha channel reaches the transparency plane, which PNG output keeps: the suite's
+// 32-bit file with an alpha mask comes out transparent where its rendering is, a file without one
+// opaque.
+TEST(KvHostImageFile, ABmpsAlphaChannelIsItsTransparency)
+{
+    const std::string suite = std::string(KV_TESTDATA_DIR) + "/bmpsuite/";
+    std::string error;
+    KvHostImage image;
+    ASSERT_TRUE(KvReadHostImage(suite + "q/rgba32-1.bmp", image, error)) << error;
+    ASSERT_EQ(image.planes, 4);
+    size_t clear = 0, opaque = 0;
+    for (int32 y = 0; y < image.height; ++y)
+        for (int32 x = 0; x < image.width; ++x) {
+            const uint8_t a = image.Row(y)[x * 4 + 3];
+            clear += a == 0;
+            opaque += a == 255;
+        }
+    EXPECT_GT(clear, 0u);
+    EXPECT_GT(opaque, 0u);
+    ASSERT_TRUE(KvReadHostImage(suite + "q/rgb32fakealpha.bmp", image, error)) << error;
+    EXPECT_EQ(image.planes, 3);
+}
+
 TEST(KvHostImageFile, MalformedFilesGiveAReason)
 {
     struct Case {

@@ -176,6 +176,77 @@ TEST(KvBmpSuite, QuestionableAndBadFilesDecodeOrAreRefusedCleanly)
     }
 }
 
+// A reference rendering's alpha channel, top to bottom (255 where it has none).
+std::vector<BYTE> ReadPngAlpha(const std::string& path, int& width, int& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<BYTE> rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+        return {};
+    width = (int)image.width;
+    height = (int)image.height;
+    std::vector<BYTE> alpha;
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        alpha.push_back(rgba[i]);
+    return alpha;
+}
+
+// An alpha channel the file declares (bit fields' alpha mask, 16 or 32 bits a pixel, or a later
+// header's over plain 32-bit pixels) is the image's transparency, as its rendering shows it; the
+// unused bits of pixels without one, and an alpha channel 0 everywhere, leave it opaque.
+TEST(KvBmpSuite, ADeclaredAlphaChannelIsTheImagesTransparency)
+{
+    const std::pair<const char*, const char*> withAlpha[] = {
+        {"rgba32-1", "rgba32"},           {"rgba32-2", "rgba32"},           {"rgba32h56", "rgba32"},
+        {"rgba32abf", "rgba32"},          {"rgba32-1010102", "rgba32-1010102"}, {"rgba32-61754", "rgba32-61754"},
+        {"rgba32-81284", "rgba32-81284"}, {"rgba16-4444", "rgba16-4444"},   {"rgba16-1924", "rgba16-1924"},
+        {"rgba16-5551", "rgba16-5551"},
+    };
+    for (const auto& [bmp, png] : withAlpha) {
+        SCOPED_TRACE(bmp);
+        KvImage2 image;
+        KvImageReadStatus status;
+        ASSERT_TRUE(KvLoadImageFileAs((kSuite + "q/" + bmp + ".bmp").c_str(), KvImageFileType::Bmp, &image,
+                                      KvImageReadLimits{}, status));
+        EXPECT_TRUE(image.HasAlpha());
+        ASSERT_EQ(image.GetBitCount(), 32);
+        int w = 0, h = 0;
+        const std::vector<BYTE> want = ReadPngAlpha(kSuite + "html/" + png + ".png", w, h);
+        ASSERT_EQ(want.size(), (size_t)w * h);
+        ASSERT_EQ(image.GetWidth(), w);
+        ASSERT_EQ(image.GetHeight(), h);
+        int bad = 0;
+        for (int y = 0; y < h && bad < 5; ++y)
+            for (int x = 0; x < w && bad < 5; ++x)
+                if (std::abs(image.GetPixelAddress(x, y)[3] - want[(size_t)y * w + x]) > 1) {
+                    ADD_FAILURE() << "(" << x << ", " << y << ") alpha " << (int)image.GetPixelAddress(x, y)[3]
+                                  << " != " << (int)want[(size_t)y * w + x];
+                    ++bad;
+                }
+    }
+
+    // rgba32-1 with its alpha bytes cleared: a writer that fills no alpha.
+    std::vector<BYTE> cleared = ReadFile(kSuite + "q/rgba32-1.bmp");
+    const DWORD offset = cleared[10] | cleared[11] << 8 | cleared[12] << 16 | (DWORD)cleared[13] << 24;
+    for (size_t i = offset + 3; i < cleared.size(); i += 4)
+        cleared[i] = 0;
+    const std::string zero = (fs::temp_directory_path() / ("kvbmp-alpha-" + std::to_string(getpid()) + ".bmp")).string();
+    std::ofstream(zero, std::ios::binary).write((const char*)cleared.data(), (std::streamsize)cleared.size());
+    for (const std::string& path : {kSuite + "g/rgb32.bmp", kSuite + "g/rgb32bf.bmp", kSuite + "g/rgb32bfdef.bmp",
+                                    kSuite + "q/rgb32fakealpha.bmp", kSuite + "q/rgb16faketrns.bmp", zero}) {
+        SCOPED_TRACE(path);
+        KvImage2 image;
+        KvImageReadStatus status;
+        ASSERT_TRUE(KvLoadImageFileAs(path.c_str(), KvImageFileType::Bmp, &image, KvImageReadLimits{}, status));
+        EXPECT_FALSE(image.HasAlpha());
+    }
+    unlink(zero.c_str());
+}
+
 TEST(KvBmpSuite, KnownBadFilesAreRefused)
 {
     for (const char* name : {"badbitcount", "badheadersize", "badplanes_", "badwidth",
