@@ -1294,6 +1294,34 @@ TEST_F(KvHostProgram, SettingsThatCannotBeStoredFailTheRunSayingWhy)
     }
 }
 
+// Settings on a file system mounted read-only: the run fails saying so, not that the user lacks
+// permission. The file system is a tmpfs of a mount namespace of the run's own.
+TEST_F(KvHostProgram, SettingsOnAReadOnlyFileSystemAreToldSo)
+{
+    const std::string in = Write("in.png", Pattern(30, 20, 3));
+    const std::string mount = Path("mount");
+    mkdir(mount.c_str(), 0755);
+    std::string unshare;
+    for (const char* way : {"unshare -rm", "unshare -m"})
+        if (unshare.empty() && system((std::string(way) + " true 2>/dev/null").c_str()) == 0)
+            unshare = way;
+    if (unshare.empty())
+        GTEST_SKIP() << "no mount namespace can be made here";
+    const std::string reg = mount + "/settings";
+    const std::string script = "mount -t tmpfs tmpfs " + KvShellWord(mount) + " && mkdir " + KvShellWord(reg) +
+                               " && KV_REGISTRY_DIR=" + KvShellWord(reg) + " " + KvShellWord(KV_HOST_PROGRAM) + " " +
+                               Plugin("KvTestInvert") + "--text First " + KvShellWord(in) + " " +
+                               KvShellWord(Path("first.png")) + " && mount -o remount,ro " + KvShellWord(mount) +
+                               " && KV_REGISTRY_DIR=" + KvShellWord(reg) + " " + KvShellWord(KV_HOST_PROGRAM) + " " +
+                               Plugin("KvTestInvert") + "--text Second " + KvShellWord(in) + " " +
+                               KvShellWord(Path("second.png"));
+    Outcome o = RunCommand(unshare + " sh -c " + KvShellWord(script));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_EQ(o.output, "lumvero: cannot store the settings in the registry (" + reg + "): Read-only file system\n");
+    EXPECT_TRUE(Exists(Path("first.png")));
+    EXPECT_FALSE(Exists(Path("second.png")));
+}
+
 TEST_F(KvHostProgram, HostPathsAreTakenAsTyped)
 {
     Write("case.png", Pattern(30, 20, 3));

@@ -633,8 +633,10 @@ LONG ChangeHive(int root, Change change, bool viewChecked = false, bool tried = 
             State().failure = std::string("the settings file is ") + KvNonRegularKind(st.st_mode);
             return ERROR_CANTWRITE;
         }
-        if (!(st.st_mode & S_IWUSR) || access(target.c_str(), W_OK) != 0)
+        if (!(st.st_mode & S_IWUSR))
             return FailedChange(ERROR_ACCESS_DENIED, EACCES);
+        if (access(target.c_str(), W_OK) != 0)  // another's file, or a read-only file system
+            return FailedChange(ERROR_ACCESS_DENIED, errno);
     }
     const size_t slash = target.rfind('/');
     const std::string targetFolder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
