@@ -253,8 +253,9 @@ const OptionSpec kOptions[] = {
      .help = "cancel the run once N tiles are done, as a user pressing Escape would",
      .take = [](Options& o, const std::string& v) {
          long n;
-         if (!ParseInt(v.c_str(), 0, 1 << 30, n))
-             return std::string("wants a tile count of 0 or more");
+         constexpr long kMost = 1L << 30;
+         if (!ParseInt(v.c_str(), 0, kMost, n))
+             return "wants a tile count from 0 to " + std::to_string(kMost);
          o.cancelAfter = int(n);
          return std::string();
      }},

@@ -472,6 +472,12 @@ TEST_F(KvHostProgram, OptionsParseStrictly)
         EXPECT_NE(o.output.find("wants"), std::string::npos) << o.output;
     }
     EXPECT_FALSE(Exists(Path("o.png")));
+    // A count past the bound is told the bound, not as one below 0.
+    for (const char* count : {"1073741825", "99999999999999999999", "-1"}) {
+        Outcome o = RunHost(Plugin("KvTestInvert") + "--cancel-after " + count + " " + KvShellWord(in) + " " +
+                            KvShellWord(Path("o.png")));
+        EXPECT_EQ(o.output, "lumvero: --cancel-after wants a tile count from 0 to 1073741824\n") << count;
+    }
     // The headline is kept in its font's code page: what it cannot hold is refused, not mangled.
     Outcome o = RunHost(Plugin("KvTestInvert") + "--text '\xCE\xA9mega' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));
     EXPECT_EQ(o.status, 1) << o.output;
