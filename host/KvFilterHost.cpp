@@ -225,6 +225,12 @@ const uint8_t* KvFilterHost::SourcePixel(int32 x, int32 y) const
     return m_image.Row(y) + (size_t)x * m_image.planes;
 }
 
+bool KvFilterHost::ChangedAnyPixel() const
+{
+    // A block is kept aside as the first output that changes it is written, and only then.
+    return std::any_of(m_saved.begin(), m_saved.end(), [](const uint8_t* saved) { return saved != nullptr; });
+}
+
 bool KvFilterHost::SaveBlock(size_t block)
 {
     const int32 left = (int32)(block % m_blockColumns) << kBlockShift;

@@ -127,6 +127,8 @@ public:
     const std::vector<std::pair<int32, int32>>& ProgressCalls() const { return m_progress; }
     int AbortTests() const { return m_abortTests; }
     int LiveHandles() const;
+    // Whether an output of the run has changed any pixel of the image.
+    bool ChangedAnyPixel() const;
 
     // Callbacks of the record (public for the trampolines).
     int16 AdvanceState();

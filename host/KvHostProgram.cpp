@@ -600,6 +600,7 @@ int KvHostProgramMain(int argc, char** argv)
     const bool writingEarly = early.Begin(o.output, image, &metadata);
 
     int16 result;
+    bool changed = false;
     {
         // The host's bookkeeping (the original pixels of the blocks the filter changed among it)
         // is dead once the filter has ended: it goes before the output is written.
@@ -621,6 +622,7 @@ int KvHostProgramMain(int argc, char** argv)
         result = host.Run(plugin.Entry());
         if (stops && stops->Finish())
             result = userCanceledErr;
+        changed = host.ChangedAnyPixel();
         bar.Finish();
         if (result != noErr && result != userCanceledErr)
             return Fail(host.ErrorText(result) + "; " + o.output + " was not written");
@@ -641,6 +643,16 @@ int KvHostProgramMain(int argc, char** argv)
         return Fail(error + "; " + o.output + " was not written");
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());
+    // A run limited to a selection or a mask that drew nothing there (a selection too small for
+    // the headline to show in, a mask that leaves no pixel to draw on) writes OUTPUT all the same,
+    // and says so, unless a note above has said why already.
+    if (!changed && (o.selection || haveMask) && notes.find("nothing was drawn") == std::string::npos) {
+        std::string where = "the image";
+        if (o.selection)
+            where = "the " + std::to_string(o.selection->w) + " x " + std::to_string(o.selection->h) + " selection";
+        fprintf(stderr, "lumvero: nothing was drawn: the filter changed no pixel of %s%s; %s holds the input's pixels\n",
+                where.c_str(), haveMask ? " under the mask" : "", o.output.c_str());
+    }
 
     std::vector<std::string> writeNotes;
     if (writingEarly ? !early.Finish(error, &writeNotes) : !KvWriteHostImage(o.output, image, error, &metadata, &writeNotes))

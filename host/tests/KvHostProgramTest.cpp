@@ -682,6 +682,37 @@ TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
     EXPECT_GE(c.left, 100) << "the unselected half changed";
 }
 
+// A selection too small for the headline to show in, or a mask that selects nothing, leaves every
+// pixel as it was: OUTPUT is written all the same, and the run says that nothing was drawn. A
+// run that draws says nothing of the kind.
+TEST_F(KvHostProgram, ASelectionOrMaskThatGetsNothingDrawnIsTold)
+{
+    const KvHostImage flat = KvFlatImage(200, 80, 128);
+    std::string in = Write("in.png", flat);
+    std::string none = Write("none.png", KvFlatImage(200, 80, 0));
+    struct Case {
+        std::string options;
+        const char* told;  // null: nothing of the kind is said
+    };
+    for (const Case& c : {Case{"--selection 10,10,3,3", "nothing was drawn: the filter changed no pixel of the 3 x 3 selection; "},
+                          Case{"--mask " + KvShellWord(none), "nothing was drawn: the filter changed no pixel of the image under the mask; "},
+                          Case{"--selection 30,20,120,40", nullptr}}) {
+        SCOPED_TRACE(c.options);
+        const std::string out = Path("out.png");
+        Outcome o = RunHost("--text Hello --effect \"Plain Text\" --primary blue " + c.options + " " + KvShellWord(in) + " " +
+                            KvShellWord(out));
+        ASSERT_EQ(o.status, 0) << o.output;
+        if (c.told) {
+            EXPECT_NE(o.output.find(std::string(c.told) + out + " holds the input's pixels"), std::string::npos) << o.output;
+            EXPECT_EQ(Lines(o.output), 1u) << o.output;
+            EXPECT_EQ(Read(out).pixels, flat.pixels);
+        } else {
+            EXPECT_EQ(o.output.find("nothing was drawn"), std::string::npos) << o.output;
+            EXPECT_NE(Read(out).pixels, flat.pixels);
+        }
+    }
+}
+
 TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)
 {
     std::string in = Write("in.png", KvFlatImage(160, 60, 128));
