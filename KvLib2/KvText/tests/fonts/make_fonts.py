@@ -51,6 +51,9 @@ typo-10.ttf, typo-12.ttf
             10" (style Regular, the rectangle (50, -100)-(450, 700), weight 400) and "KvTypo12"
             (style Regular, (200, 0)-(300, 700), weight 500); printable ASCII, advancing 500, 1000
             units per em, code page 1252.
+typo-12-newer.ttf
+            typo-12.ttf in font revision 2.0 (its head table), which fontconfig prefers to the first:
+            a second copy of one face, as a user's copy of an installed font is.
 vary.ttf    a variable font (family "Kv Vary"): one weight axis from 100 to 900, its default
             Regular at 400 and named instances "Light" (300), "Regular" and "Bold" (700);
             printable ASCII the rectangle (100, 0)-(400, 700) advancing 800, whose right side
@@ -306,7 +309,8 @@ def make_bounds():
 open("bounds.ttf", "wb").write(make_bounds())
 
 
-def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None, typographic=None, weight=400):
+def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None, typographic=None, weight=400,
+              revision=0x00010000):
     # .notdef, the space without outline and one rectangle every character of the ranges maps to
     first, last = 0x20, max(r[1] for r in ranges)
     glyph = glyph_rect(*rect)
@@ -314,7 +318,7 @@ def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=N
     glyf = glyph + glyph
     loca = struct.pack(">4I", 0, len(glyph), len(glyph), 2 * len(glyph))
     x0, y0, x1, y1 = rect
-    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, revision, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
                        x0, y0, x1, y1, 0, 8, 2, 1, 0)
     hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, advance, 0, 0, x1, 1, 0, 0, 0, 0, 0, 0, 0, 3)
     maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 3, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
@@ -369,6 +373,11 @@ open("typo-10.ttf", "wb").write(font(rect_face(
 open("typo-12.ttf", "wb").write(font(rect_face(
     "KvTypo12", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, typographic=("Kv Typo", "12 Medium"),
     weight=500)))
+# The same face again in a later revision, as a second copy in another folder brings it: fontconfig
+# lists it before the first.
+open("typo-12-newer.ttf", "wb").write(font(rect_face(
+    "KvTypo12", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, typographic=("Kv Typo", "12 Medium"),
+    weight=500, revision=0x00020000)))
 
 
 # Faces whose first family and style names are another's, told apart only by their full and
