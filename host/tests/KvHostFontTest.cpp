@@ -455,6 +455,27 @@ TEST_F(KvHostFont, FacesThatClaimAnothersNamesAreEachDrawn)
     EXPECT_NE(mono, bold);
 }
 
+// Two faces that both name themselves by one family and style, neither full name being that family
+// (Noto Rashi Hebrew's Black says "Noto Serif Hebrew Blk" in "Regular", as Noto Serif Hebrew's
+// Black does): the family is drawn by the face whose full name is the family's own ("Kv Claim
+// Black"), as fontconfig matches it, whichever comes first; the other by its own names.
+TEST_F(KvHostFont, AFaceThatClaimsAnothersFamilyLeavesItToTheFaceNamedAfterIt)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"claim-a-rival-black.ttf", "claim-black.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Claim Blk\"", "Kv Claim Blk", "blk.png"},
+                 {"--font \"Kv Claim\" --style Black", "Kv Claim Blk", "claim.png"},
+                 {"--font \"Kv Rival\" --style Black", "Kv Rival Black", "rival.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("blk.png")).pixels == Read(Path("claim.png")).pixels);
+    // The rectangles are 400 units wide by 800 high and 500 by 300.
+    EXPECT_NE(ChangedPixels(Read(Path("claim.png"))), ChangedPixels(Read(Path("rival.png"))));
+}
+
 // A variable font's named instances are faces of their own, filed as a static font of the weight
 // would be ("Kv Vary Light" in Regular, "Kv Vary" in Bold) and drawn in their own outlines; an
 // instance gives way to a face of its own of the same style.

@@ -71,6 +71,13 @@ twin-regular.ttf, twin-mono-regular.ttf, twin-mono-bold.ttf
             (200, 0)-(300, 700)) and "Kv Twin Mono Bold" ("Kv Twin Mono" in "Bold", weight 700,
             (0, 0)-(500, 300)), as B612 and B612 Mono name theirs; printable ASCII, advancing 500,
             1000 units per em, code page 1252.
+claim-black.ttf, claim-a-rival-black.ttf
+            two faces whose first family and style names (1 and 2) are both "Kv Claim Blk" in
+            "Regular", neither full name (4) that family: "Kv Claim Black" (typographic names "Kv
+            Claim" in "Black", the rectangle (50, -100)-(450, 700)) and, first by file name, "Kv
+            Rival Black" ("Kv Rival" in "Black", (0, 0)-(500, 300)), as Noto Rashi Hebrew's Black
+            names itself by Noto Serif Hebrew's; printable ASCII, advancing 500, weight 900, 1000
+            units per em, code page 1252.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -390,6 +397,16 @@ open("twin-mono-regular.ttf", "wb").write(font(rect_face(
 open("twin-mono-bold.ttf", "wb").write(font(rect_face(
     "Kv Twin", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Twin Mono Bold",
     typographic=("Kv Twin Mono", "Bold"), weight=700)))
+
+# Two faces whose first names are one family's, "Kv Claim Blk" in "Regular", and neither full name
+# that family: its own Black ("Kv Claim Black") and another family's ("Kv Rival Black"), first by
+# file name, as Noto Rashi Hebrew's Black takes Noto Serif Hebrew's "Noto Serif Hebrew Blk".
+open("claim-black.ttf", "wb").write(font(rect_face(
+    "Kv Claim Blk", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, "Regular", "Kv Claim Black",
+    typographic=("Kv Claim", "Black"), weight=900)))
+open("claim-a-rival-black.ttf", "wb").write(font(rect_face(
+    "Kv Claim Blk", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Rival Black",
+    typographic=("Kv Rival", "Black"), weight=900)))
 
 
 # A width of a family named by its typographic names, whose style there holds a weight another face
