@@ -78,16 +78,24 @@ namespace {
 // The face fontconfig lists under the family and style, as the font list files it: the family
 // it is in there, with its own style name where fontconfig lists the style for it, else the style
 // as asked (which the family then has no face of), and no style for none asked. Empty where
-// fontconfig lists no such face or the list holds none from its file, and where `exact` asks for
+// fontconfig lists no such face whose file the list holds, and where `exact` asks for
 // the style itself and the face does not list it.
 KvHostFace ListedFace(IKvTextFontMan* man, const std::string& family, const std::string& style, bool exact)
 {
     auto* list = dynamic_cast<KvTextFontMan*>(man);
-    const std::optional<KvFontconfigFace> face = KvFontconfigFaceOf(family.c_str(), style.c_str());
-    if (!list || !face || (exact && !face->styleListed))
+    if (!list)
         return {};
     std::string filed;
-    const KvInterfacePtr<IKvTextFont> font = list->FindFontOfFile(face->file, face->face | face->instance << 16, filed);
+    const auto held = [&](const KvFontconfigFace& f) {
+        return list->FindFontOfFile(f.file, f.face | f.instance << 16, filed);
+    };
+    // A face whose file the list does not hold (a second copy of a font in another folder, of
+    // which the list holds the first) is passed over for the next one fontconfig lists.
+    const std::optional<KvFontconfigFace> face = KvFontconfigFaceOf(
+        family.c_str(), style.c_str(), [&](const KvFontconfigFace& f) { return held(f) && !filed.empty(); });
+    if (!face || (exact && !face->styleListed))
+        return {};
+    const KvInterfacePtr<IKvTextFont> font = held(*face);
     if (!font || filed.empty())
         return {};
     if (style.empty())

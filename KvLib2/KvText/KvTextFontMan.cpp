@@ -333,6 +333,18 @@ bool KvTextFontMan::NamedByItsFamily(IKvTextFont* font)
     return full == family || full == family + KvTextFont::StyleNameKey(font->GetStyleName());
 }
 
+// How many letters and digits the face's full name shares with its family's name from their
+// start, case and blanks aside.
+size_t KvTextFontMan::SharedStart(IKvTextFont* font)
+{
+    const std::string full = KvTextFont::StyleNameKey(font->GetFullName());
+    const std::string family = KvTextFont::StyleNameKey(font->GetFamilyName());
+    size_t n = 0;
+    while (n < full.size() && n < family.size() && full[n] == family[n])
+        ++n;
+    return n;
+}
+
 SHORT KvTextFontMan::Add(IKvUnknown* object)
 {
     KvInterfacePtr<IKvTextFont> font;
@@ -374,20 +386,24 @@ SHORT KvTextFontMan::Add(IKvUnknown* object)
         }
     }
     // Of two faces that a family and style name both stand for, the one whose full name is that
-    // family and style keeps them; the other is a family of its own under its full name, as above.
+    // family and style keeps them, and where neither's is, the one whose full name begins more as
+    // the family's does ("Noto Serif Hebrew Black" beside "Noto Rashi Hebrew Black", both naming
+    // themselves "Noto Serif Hebrew Blk"); the other is a family of its own under its full name,
+    // as above.
     if (family)
         if (KvInterfacePtr<IKvTextFont> twin = TwinInFamily(family.Get(), font.Get())) {
             const bool named = NamedByItsFamily(font.Get()), twinNamed = NamedByItsFamily(twin.Get());
+            const bool keeps = named ? !twinNamed : !twinNamed && SharedStart(font.Get()) > SharedStart(twin.Get());
             auto* own = dynamic_cast<KvTextFont*>(font.Get());
             auto* twinOwn = dynamic_cast<KvTextFont*>(twin.Get());
-            if (!named && own) {
+            if (!named && !keeps && own) {
                 const char* full = font->GetFullName();
                 KvInterfacePtr<IKvTextFontFamilyMan> byName(FamilyOf(full), true);
                 if (!byName || (!ShadowedInFamily(byName.Get(), font.Get()) && !TwinInFamily(byName.Get(), font.Get()))) {
                     own->FileUnderFamily(full);
                     family = byName;
                 }
-            } else if (named && !twinNamed && twinOwn) {
+            } else if (keeps && twinOwn) {
                 KvInterfacePtr<IKvUnknown> twinUnknown;
                 twin->QueryInterface(IID_IKvUnknown, &twinUnknown);
                 const char* full = twin->GetFullName();

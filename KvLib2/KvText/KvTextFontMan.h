@@ -88,6 +88,7 @@ private:
     static KvInterfacePtr<IKvTextFont> ShadowingFace(IKvTextFontFamilyMan* family, IKvTextFont* font);
     static KvInterfacePtr<IKvTextFont> TwinInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font);
     static bool NamedByItsFamily(IKvTextFont* font);
+    static size_t SharedStart(IKvTextFont* font);
     friend class KvTextFontManScan;
 
     KvInterfacePtr<IKvDrawText> m_drawText;

@@ -626,7 +626,8 @@ bool Lists(const FontconfigApi& fc, const FcPattern* font, const char* object, c
 
 }  // namespace
 
-std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const char* style)
+std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const char* style,
+                                                   const std::function<bool(const KvFontconfigFace&)>& usable)
 {
     const FontconfigApi* fc = Fontconfig();
     if (!family || !*family)
@@ -658,8 +659,11 @@ std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const cha
                 continue;
             int index = 0;
             fc->patternGetInteger(font, FC_INDEX, 0, &index);
-            best = KvFontconfigFace{(const char*)file, (long)(index & 0xFFFF), (long)((unsigned)index >> 16),
+            KvFontconfigFace listed{(const char*)file, (long)(index & 0xFFFF), (long)((unsigned)index >> 16),
                                     styleListed};
+            if (usable && !usable(listed))
+                continue;
+            best = std::move(listed);
             if (styleListed || !style || !*style)
                 break;
         }

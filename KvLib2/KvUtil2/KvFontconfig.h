@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,14 +43,17 @@ std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name);
 // names, "12 Regular") where the family has one, else fontconfig's choice among the family's
 // faces for the style, or for none when the style is empty. Nothing when fontconfig lists no face
 // under the name (a name it only substitutes another family for has none), without fontconfig
-// and while its list is not to be read.
+// and while its list is not to be read. A face that `usable` refuses is passed over as if
+// fontconfig did not list it (a second copy of a font in another folder, of which the caller's
+// list holds the first).
 struct KvFontconfigFace {
     std::string file;
     long face = 0;             // the face within a collection
     long instance = 0;         // a variable font's named instance (1 up), 0 for the font itself
     bool styleListed = false;  // the face lists the style asked for
 };
-std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const char* style);
+std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const char* style,
+                                                   const std::function<bool(const KvFontconfigFace&)>& usable = {});
 
 // The installed families whose fonts have every one of the characters (Unicode code points),
 // each once, those fontconfig likes best for the name first; empty without fontconfig, and while

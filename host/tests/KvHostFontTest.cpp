@@ -364,6 +364,29 @@ TEST_F(KvHostFont, AFamilyListedByItsTypographicNamesDrawsTheFaceListedSo)
     EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
 }
 
+// A second copy of a face in another folder (a user's copy of an installed font, here in a later
+// revision, which fontconfig lists first) leaves the face drawn by the family and style fontconfig
+// lists, whichever copy the font list holds, with no note of a file that cannot be read.
+TEST_F(KvHostFont, ASecondCopyOfAFaceInAnotherFolderIsTheFaceFontconfigLists)
+{
+    const std::string dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    const std::string in = Input(240, 80);
+    for (const char* newer : {".fonts", ".local/share/fonts"}) {
+        SCOPED_TRACE(std::string("the later revision in ~/") + newer);
+        fs::remove_all(Home());
+        fs::create_directories(Home());
+        const std::string older = newer == std::string(".fonts") ? ".local/share/fonts" : ".fonts";
+        Install((dir + "typo-12.ttf").c_str(), older, "typo-12.ttf");
+        Install((dir + "typo-12-newer.ttf").c_str(), newer, "typo-12.ttf");
+        DrawEach({
+                     {"--font \"Kv Typo\" --style \"12 Medium\"", "KvTypo12", "listed.png"},
+                     {"--font KvTypo12", "KvTypo12", "own.png"},
+                 },
+                 in);
+        EXPECT_TRUE(Read(Path("listed.png")).pixels == Read(Path("own.png")).pixels);
+    }
+}
+
 // A typographic style that holds the style word of another face of its family ("Expanded Bold"
 // beside "Bold", as Junicode Two Beta names its widths) draws the face fontconfig lists under it,
 // filed under its own first names ("Kv Wide Expanded" in "Bold"), and not the family's Bold.
@@ -430,6 +453,27 @@ TEST_F(KvHostFont, FacesThatClaimAnothersNamesAreEachDrawn)
     EXPECT_NE(twin, mono);
     EXPECT_NE(twin, bold);
     EXPECT_NE(mono, bold);
+}
+
+// Two faces that both name themselves by one family and style, neither full name being that family
+// (Noto Rashi Hebrew's Black says "Noto Serif Hebrew Blk" in "Regular", as Noto Serif Hebrew's
+// Black does): the family is drawn by the face whose full name is the family's own ("Kv Claim
+// Black"), as fontconfig matches it, whichever comes first; the other by its own names.
+TEST_F(KvHostFont, AFaceThatClaimsAnothersFamilyLeavesItToTheFaceNamedAfterIt)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"claim-a-rival-black.ttf", "claim-black.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Claim Blk\"", "Kv Claim Blk", "blk.png"},
+                 {"--font \"Kv Claim\" --style Black", "Kv Claim Blk", "claim.png"},
+                 {"--font \"Kv Rival\" --style Black", "Kv Rival Black", "rival.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("blk.png")).pixels == Read(Path("claim.png")).pixels);
+    // The rectangles are 400 units wide by 800 high and 500 by 300.
+    EXPECT_NE(ChangedPixels(Read(Path("claim.png"))), ChangedPixels(Read(Path("rival.png"))));
 }
 
 // A variable font's named instances are faces of their own, filed as a static font of the weight

@@ -51,6 +51,9 @@ typo-10.ttf, typo-12.ttf
             10" (style Regular, the rectangle (50, -100)-(450, 700), weight 400) and "KvTypo12"
             (style Regular, (200, 0)-(300, 700), weight 500); printable ASCII, advancing 500, 1000
             units per em, code page 1252.
+typo-12-newer.ttf
+            typo-12.ttf in font revision 2.0 (its head table), which fontconfig prefers to the first:
+            a second copy of one face, as a user's copy of an installed font is.
 vary.ttf    a variable font (family "Kv Vary"): one weight axis from 100 to 900, its default
             Regular at 400 and named instances "Light" (300), "Regular" and "Bold" (700);
             printable ASCII the rectangle (100, 0)-(400, 700) advancing 800, whose right side
@@ -72,6 +75,13 @@ twin-regular.ttf, twin-mono-regular.ttf, twin-mono-bold.ttf
             (200, 0)-(300, 700)) and "Kv Twin Mono Bold" ("Kv Twin Mono" in "Bold", weight 700,
             (0, 0)-(500, 300)), as B612 and B612 Mono name theirs; printable ASCII, advancing 500,
             1000 units per em, code page 1252.
+claim-black.ttf, claim-a-rival-black.ttf
+            two faces whose first family and style names (1 and 2) are both "Kv Claim Blk" in
+            "Regular", neither full name (4) that family: "Kv Claim Black" (typographic names "Kv
+            Claim" in "Black", the rectangle (50, -100)-(450, 700)) and, first by file name, "Kv
+            Rival Black" ("Kv Rival" in "Black", (0, 0)-(500, 300)), as Noto Rashi Hebrew's Black
+            names itself by Noto Serif Hebrew's; printable ASCII, advancing 500, weight 900, 1000
+            units per em, code page 1252.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -310,7 +320,8 @@ def make_bounds():
 open("bounds.ttf", "wb").write(make_bounds())
 
 
-def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None, typographic=None, weight=400):
+def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=None, typographic=None, weight=400,
+              revision=0x00010000):
     # .notdef, the space without outline and one rectangle every character of the ranges maps to
     first, last = 0x20, max(r[1] for r in ranges)
     glyph = glyph_rect(*rect)
@@ -318,7 +329,7 @@ def rect_face(family, ranges, rect, advance, code_pages, style="Regular", full=N
     glyf = glyph + glyph
     loca = struct.pack(">4I", 0, len(glyph), len(glyph), 2 * len(glyph))
     x0, y0, x1, y1 = rect
-    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, revision, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
                        x0, y0, x1, y1, 0, 8, 2, 1, 0)
     hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, advance, 0, 0, x1, 1, 0, 0, 0, 0, 0, 0, 0, 3)
     maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 3, 4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
@@ -373,6 +384,11 @@ open("typo-10.ttf", "wb").write(font(rect_face(
 open("typo-12.ttf", "wb").write(font(rect_face(
     "KvTypo12", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, typographic=("Kv Typo", "12 Medium"),
     weight=500)))
+# The same face again in a later revision, as a second copy in another folder brings it: fontconfig
+# lists it before the first.
+open("typo-12-newer.ttf", "wb").write(font(rect_face(
+    "KvTypo12", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, typographic=("Kv Typo", "12 Medium"),
+    weight=500, revision=0x00020000)))
 
 
 # Faces whose first family and style names are another's, told apart only by their full and
@@ -385,6 +401,16 @@ open("twin-mono-regular.ttf", "wb").write(font(rect_face(
 open("twin-mono-bold.ttf", "wb").write(font(rect_face(
     "Kv Twin", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Twin Mono Bold",
     typographic=("Kv Twin Mono", "Bold"), weight=700)))
+
+# Two faces whose first names are one family's, "Kv Claim Blk" in "Regular", and neither full name
+# that family: its own Black ("Kv Claim Black") and another family's ("Kv Rival Black"), first by
+# file name, as Noto Rashi Hebrew's Black takes Noto Serif Hebrew's "Noto Serif Hebrew Blk".
+open("claim-black.ttf", "wb").write(font(rect_face(
+    "Kv Claim Blk", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, "Regular", "Kv Claim Black",
+    typographic=("Kv Claim", "Black"), weight=900)))
+open("claim-a-rival-black.ttf", "wb").write(font(rect_face(
+    "Kv Claim Blk", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Rival Black",
+    typographic=("Kv Rival", "Black"), weight=900)))
 
 
 # A width of a family named by its typographic names, whose style there holds a weight another face
