@@ -13,7 +13,8 @@
 // timed, so that no count pays for pages the system has not handed the process since the one
 // before (a virtual machine may take back freed memory, and the first run after a pause then
 // spends half its time taking pages). The runs keep their settings in a folder of the bench's
-// own: they neither read nor change the look the user has stored.
+// own: they neither read nor change the look the user has stored. Every run writes OUTPUT
+// anew, the one before it removed untimed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -169,6 +170,9 @@ void Host(benchmark::State& state, const char* effect, const char* ext)
     }
     double cpu = 0, main = 0, wall = 0;
     for (auto _ : state) {
+        // Each run writes a new file: replacing the one before would add the system's freeing of
+        // its pages (some 70 ms for a 225 MB file in memory) to the host's time.
+        unlink(out.c_str());
         const Run r = RunHost(args);
         if (!r.ok) {
             state.SkipWithError("the host failed");
