@@ -8,8 +8,10 @@
 #include "platform/ui/KvUiDialogBuild.h"
 #include "platform/ui/KvUiFileFilter.h"
 #include "platform/ui/KvUiFolderList.h"
+#include "platform/win32/KvWinCodePage.h"
 #include "platform/win32/KvWinPath.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -31,10 +33,64 @@ struct FileDialog {
     std::vector<std::string> typedPatterns;  // a pattern the user typed as the name
     int filterIndex = 0;                     // 0-based into filters
     std::vector<KvUiFolderEntry> entries;
+    std::vector<std::string> lookIn;  // the folders "Look in" lists, as on the disk
     std::string initialName;
     HBITMAP upBitmap = nullptr;
     bool save = false;
 };
+
+// Names on the disk are UTF-8, while the dialog's controls show and take text in the ANSI code
+// page. A name shows in that page where the page holds every one of its characters, else byte
+// for byte as it is on the disk (it is still chosen from the list as it is).
+bool Ascii(const std::string& text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+// `text` from one code page to another; empty where it is not all of the first, or the second
+// lacks one of its characters.
+std::string Converted(const std::string& text, UINT from, UINT to)
+{
+    const int units = MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.c_str(), -1, nullptr, 0);
+    if (units <= 0)
+        return std::string();
+    std::u16string wide((size_t)units, u'\0');
+    if (MultiByteToWideChar(from, MB_ERR_INVALID_CHARS, text.c_str(), -1, wide.data(), units) != units)
+        return std::string();
+    BOOL lacked = FALSE;
+    const int bytes = WideCharToMultiByte(to, 0, wide.c_str(), -1, nullptr, 0, nullptr, &lacked);
+    if (bytes <= 0 || lacked)
+        return std::string();
+    std::string out((size_t)bytes, '\0');
+    if (WideCharToMultiByte(to, 0, wide.c_str(), -1, out.data(), bytes, nullptr, &lacked) != bytes || lacked)
+        return std::string();
+    out.resize((size_t)bytes - 1);
+    return out;
+}
+
+std::string Shown(const std::string& name)
+{
+    if (Ascii(name))
+        return name;
+    const std::string shown = Converted(name, CP_UTF8, CP_ACP);
+    return shown.empty() ? name : shown;
+}
+
+// A path typed (or taken from the list) in the dialog's code page, as on the disk: as it stands
+// where it names something there, else in UTF-8 where the text converts.
+std::string OnDisk(const std::string& typed)
+{
+    if (Ascii(typed))
+        return typed;
+    struct stat st;
+    if (stat(typed.c_str(), &st) == 0)
+        return typed;
+    const std::string utf8 = Converted(typed, CP_ACP, CP_UTF8);
+    return utf8.empty() ? typed : utf8;
+}
 
 FileDialog* Of(HWND d)
 {
@@ -63,15 +119,26 @@ std::string EditText(FileDialog& f)
     return TextOf(GetDlgItem(f.dialog, edt1));
 }
 
-// The path the dialog stands for now: the name typed (or chosen) inside the folder.
-std::string CurrentPath(FileDialog& f)
+// A path typed in the folder, as on the disk. The folder is as on the disk already: only what
+// was typed is looked for in both forms.
+std::string Resolved(const FileDialog& f, const std::string& name)
 {
-    std::string name = KvToNativePath(EditText(f).c_str());
     if (name.empty())
         return f.folder;
     if (name[0] == '/')
-        return name;
-    return KvUiJoinPath(f.folder, name);
+        return OnDisk(name);
+    const std::string asTyped = KvUiJoinPath(f.folder, name);
+    struct stat st;
+    if (Ascii(name) || stat(asTyped.c_str(), &st) == 0)
+        return asTyped;
+    const std::string utf8 = Converted(name, CP_ACP, CP_UTF8);
+    return utf8.empty() ? asTyped : KvUiJoinPath(f.folder, utf8);
+}
+
+// The path the dialog stands for now: the name typed (or chosen) inside the folder.
+std::string CurrentPath(FileDialog& f)
+{
+    return Resolved(f, KvToNativePath(EditText(f).c_str()));
 }
 
 void Notify(FileDialog& f, UINT code, const char* file = nullptr)
@@ -98,8 +165,9 @@ void FillLookIn(FileDialog& f)
             break;
     }
     // The root first, the folder itself last and selected.
-    for (size_t i = chain.size(); i-- > 0;)
-        SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)chain[i].c_str());
+    f.lookIn.assign(chain.rbegin(), chain.rend());
+    for (const std::string& folder : f.lookIn)
+        SendMessage(combo, CB_ADDSTRING, 0, (LPARAM)Shown(folder).c_str());
     SendMessage(combo, CB_SETCURSEL, chain.size() - 1, 0);
 }
 
@@ -112,11 +180,11 @@ void FillList(FileDialog& f, const std::string& select = std::string())
     if (!KvUiListFolder(f.folder, ActivePatterns(f), hidden, f.entries))
         f.entries.clear();
     for (size_t i = 0; i < f.entries.size(); ++i) {
-        int at = (int)SendMessage(list, LB_ADDSTRING, 0, (LPARAM)f.entries[i].name.c_str());
+        int at = (int)SendMessage(list, LB_ADDSTRING, 0, (LPARAM)Shown(f.entries[i].name).c_str());
         SendMessage(list, LB_SETITEMDATA, at, (LPARAM)(f.entries[i].folder ? 1 : 2));
     }
     if (!select.empty()) {
-        int i = (int)SendMessage(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)select.c_str());
+        int i = (int)SendMessage(list, LB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)Shown(select).c_str());
         if (i >= 0)
             SendMessage(list, LB_SETCURSEL, i, 0);
     }
@@ -138,7 +206,7 @@ void ListSelectionChanged(FileDialog& f)
     HWND list = GetDlgItem(f.dialog, lst1);
     int i = (int)SendMessage(list, LB_GETCURSEL, 0, 0);
     if (i >= 0 && i < (int)f.entries.size() && !f.entries[(size_t)i].folder)
-        SetDlgItemTextA(f.dialog, edt1, f.entries[(size_t)i].name.c_str());
+        SetDlgItemTextA(f.dialog, edt1, Shown(f.entries[(size_t)i].name).c_str());
     Notify(f, CDN_SELCHANGE);
 }
 
@@ -198,9 +266,7 @@ void Open(FileDialog& f)
     size_t slash = native.find_last_of('/');
     std::string last = slash == std::string::npos ? native : native.substr(slash + 1);
     if (KvUiIsPattern(last)) {
-        std::string where = slash == std::string::npos ? f.folder
-                            : native[0] == '/' ? native.substr(0, slash ? slash : 1)
-                                               : KvUiJoinPath(f.folder, native.substr(0, slash));
+        std::string where = slash == std::string::npos ? f.folder : Resolved(f, native.substr(0, slash ? slash : 1));
         f.typedPatterns = KvUiSplitPatterns(last);
         if (KvUiIsFolder(where))
             GoTo(f, where);
@@ -217,20 +283,20 @@ void Open(FileDialog& f)
     }
     std::string parent = KvUiParentFolder(path);
     if ((f.ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !KvUiIsFolder(parent)) {
-        Report(f, path + "\nThe path does not exist.\nCheck the path, and then try again.");
+        Report(f, Shown(path) + "\nThe path does not exist.\nCheck the path, and then try again.");
         return;
     }
     if (!KvUiIsFile(path) && f.ofn->lpstrDefExt && *f.ofn->lpstrDefExt &&
         path.find('.', path.find_last_of('/') + 1) == std::string::npos)
         path += std::string(".") + f.ofn->lpstrDefExt;
     if ((f.ofn->Flags & OFN_FILEMUSTEXIST) && !KvUiIsFile(path)) {
-        Report(f, path.substr(path.find_last_of('/') + 1) +
+        Report(f, Shown(path.substr(path.find_last_of('/') + 1)) +
                       "\nFile not found.\nPlease verify the correct file name was given.");
         return;
     }
     if (f.save && (f.ofn->Flags & OFN_OVERWRITEPROMPT) && KvUiIsFile(path)) {
         std::string caption = f.ofn->lpstrTitle ? f.ofn->lpstrTitle : "Save As";
-        std::string text = path.substr(path.find_last_of('/') + 1) +
+        std::string text = Shown(path.substr(path.find_last_of('/') + 1)) +
                            " already exists.\nDo you want to replace it?";
         if (MessageBoxA(f.dialog, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
             return;
@@ -322,9 +388,10 @@ void DrawEntry(FileDialog& f, const DRAWITEMSTRUCT* di)
         return;
     }
     const KvUiFolderEntry& e = f.entries[di->itemID];
+    const std::string name = Shown(e.name);
     DrawEntryIcon(dc, r.left + 2, r.top + (Height(r) - 12) / 2, e.folder);
     SIZE ext{};
-    GetTextExtentPoint32(dc, e.name.c_str(), (int)e.name.size(), &ext);
+    GetTextExtentPoint32(dc, name.c_str(), (int)name.size(), &ext);
     RECT label{r.left + 20, r.top, r.left + 20 + ext.cx + 4, r.bottom};
     if (label.right > r.right)
         label.right = r.right;
@@ -334,7 +401,7 @@ void DrawEntry(FileDialog& f, const DRAWITEMSTRUCT* di)
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     RECT t = label;
     t.left += 2;
-    DrawText(dc, e.name.c_str(), (int)e.name.size(), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawText(dc, name.c_str(), (int)name.size(), &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if (di->itemState & ODS_FOCUS)
         DrawFocusRect(dc, &label);
 }
@@ -526,11 +593,9 @@ INT_PTR CALLBACK FileProc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
         case cmb2:
             if (code == CBN_SELCHANGE) {
                 int i = (int)SendDlgItemMessage(d, cmb2, CB_GETCURSEL, 0, 0);
-                char path[PATH_MAX] = "";
-                if (i >= 0 && SendDlgItemMessage(d, cmb2, CB_GETLBTEXTLEN, i, 0) < (LRESULT)sizeof path) {
-                    SendDlgItemMessage(d, cmb2, CB_GETLBTEXT, i, (LPARAM)path);
-                    if (f->folder != path)
-                        GoTo(*f, path);
+                if (i >= 0 && (size_t)i < f->lookIn.size() && f->folder != f->lookIn[(size_t)i]) {
+                    const std::string folder = f->lookIn[(size_t)i];
+                    GoTo(*f, folder);
                 }
             }
             return TRUE;

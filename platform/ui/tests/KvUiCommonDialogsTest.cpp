@@ -4,11 +4,13 @@
 
 #include "platform/ui/KvUiCommonDialogs.h"
 #include "platform/ui/KvUiColourMath.h"
+#include "platform/win32/KvWinCodePage.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -56,6 +58,81 @@ TEST_F(KvUiFileDialogs, NavigatesIntoAFolderAndPicksAFile)
     EXPECT_STREQ(file + ofn.nFileOffset, "b.png");
     EXPECT_STREQ(file + ofn.nFileExtension, "png");
     EXPECT_EQ(ofn.nFilterIndex, 1u);
+}
+
+// A UTF-8 path as typed in the dialog's code page (1252), empty where the page cannot write it:
+// the test folder's own path may hold letters past ASCII too (TMPDIR).
+std::string InCodePage(const std::string& utf8)
+{
+    std::u16string wide(utf8.size() + 1, u'\0');
+    const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), (int)wide.size());
+    std::string out(utf8.size() + 1, '\0');
+    BOOL lacked = FALSE;
+    const int bytes = units > 0 ? WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, out.data(), (int)out.size(), nullptr, &lacked) : 0;
+    out.resize(bytes > 0 && !lacked ? (size_t)bytes - 1 : 0);
+    return out;
+}
+
+// Names on the disk are UTF-8; the dialog shows and takes them in its code page (1252) where that
+// holds them: "café" is listed as such and found as typed, while a name the page cannot write
+// ("Ж.png") is listed byte for byte and still chosen from the list. The path handed back is the
+// one on the disk.
+TEST_F(KvUiFileDialogs, NamesPastAsciiAreShownAndTypedInTheDialogsCodePage)
+{
+    const std::string cafe = "caf\xC3\xA9", zhe = "\xD0\x96.png";
+    ASSERT_EQ(mkdir((m_root + "/" + cafe).c_str(), 0755), 0);
+    std::ofstream(m_root + "/" + cafe + "/pic.png") << "x";
+    std::ofstream(m_root + "/" + cafe + "/d\xC3\xA9j\xC3\xA0.bmp") << "x";
+    std::ofstream(m_root + "/" + zhe) << "x";
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(m_root.c_str(), real), nullptr);
+    const std::string root = real;
+    struct Case {
+        const char* how;
+        std::function<void(HWND)> choose;  // with the dialog open at the root
+        std::string chosen;
+    };
+    std::vector<std::string> listed, inside;
+    const Case cases[] = {
+        {"clicked",
+         [&](HWND d) {
+             listed = ListTexts(GetDlgItem(d, lst1));
+             ClickListItem(GetDlgItem(d, lst1), "caf\xE9", true);
+         },
+         root + "/" + cafe + "/pic.png"},
+        {"typed", [&](HWND d) { SetDlgItemTextA(d, edt1, "caf\xE9/pic.png"); }, root + "/" + cafe + "/pic.png"},
+        {"typed whole", [&](HWND d) { SetDlgItemTextA(d, edt1, (InCodePage(root) + "/caf\xE9/d\xE9j\xE0.bmp").c_str()); },
+         root + "/" + cafe + "/d\xC3\xA9j\xC3\xA0.bmp"},
+        {"clicked as on the disk", [&](HWND d) { ClickListItem(GetDlgItem(d, lst1), zhe.c_str()); }, root + "/" + zhe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        // A folder whose path the code page cannot write cannot be typed whole.
+        if (std::string(c.how) == "typed whole" && InCodePage(root).empty())
+            continue;
+        char file[512] = "";
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = sizeof ofn;
+        ofn.lpstrFilter = kFilter;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrInitialDir = m_root.c_str();
+        ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+        const bool clicksIn = std::string(c.how) == "clicked";
+        std::vector<std::function<void()>> steps = {[&] { c.choose(FindWindow(nullptr, "Open")); }};
+        if (clicksIn)
+            steps.push_back([&] {
+                HWND d = FindWindow(nullptr, "Open");
+                inside = ListTexts(GetDlgItem(d, lst1));
+                ClickListItem(GetDlgItem(d, lst1), "pic.png");
+            });
+        steps.push_back([&] { ClickItem(FindWindow(nullptr, "Open"), IDOK); });
+        Script(steps);
+        ASSERT_TRUE(GetOpenFileNameA(&ofn));
+        EXPECT_EQ(std::string(file), c.chosen);
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"caf\xE9", "sub", "a.bmp", zhe}));
+    EXPECT_EQ(inside, (std::vector<std::string>{"d\xE9j\xE0.bmp", "pic.png"}));
 }
 
 TEST_F(KvUiFileDialogs, MissingFileIsRefusedWithAMessageAndCancelAnswersFalse)
