@@ -40,8 +40,12 @@ bool KvPSPolygon::Update()
         KvFloatPoint c;
         m_polygon->CentreOnOrigin(c);
         m_position += c;
-        m_polygon->GetBounds(m_bounds);
-        m_bounds += m_position;
+        // An outline without contours (a letter the font has no outline for) leaves the rectangle
+        // it is given as it was: its bounds start from nothing at each update, not from the last.
+        KvFloatRect bounds;
+        m_polygon->GetBounds(bounds);
+        bounds += m_position;
+        m_bounds = bounds;
     } else {
         m_bounds = KvFloatRect(m_position.x, m_position.y, m_position.x, m_position.y);
     }

@@ -40,8 +40,11 @@ bool KvPSTransformedPolygon::Update()
         Apply(m_transformed);
         m_transformed->CentreOnOrigin(m_transformedPosition);
         OffsetPosition(m_position.x, m_position.y);
-        m_transformed->GetBounds(m_transformedBounds);
-        m_transformedBounds += m_transformedPosition;
+        // As the letter's own bounds: from nothing for an outline without contours.
+        KvFloatRect bounds;
+        m_transformed->GetBounds(bounds);
+        bounds += m_transformedPosition;
+        m_transformedBounds = bounds;
     } else {
         m_transformedPosition = m_position;
         m_transformed.Release();

@@ -260,6 +260,41 @@ TEST_F(KvPSTextPluginTest, TheHeadlineIsConvertedThroughTheFontsCodePage)
     }
 }
 
+// A font whose file has not been loaded yet knows only its names, not its code page (the font
+// list's fonts until their sample is drawn): the headline is read in the page the font reports
+// once loaded, as a run that starts in that font reads it. Before, such a font was taken as of
+// the Western page: choosing the Cyrillic face in the dialog's list left "Caf\xE9" as "Café",
+// whose "é" the face lacks, where the command line draws "Cafй".
+TEST_F(KvPSTextPluginTest, AFontNotLoadedYetReadsTheHeadlineInItsOwnCodePage)
+{
+    StartUp();
+    const std::string pair = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/pair.ttc";
+    KvInterfacePtr<IKvDrawText> draw(app.GetFontManager()->GetDrawText());
+    ASSERT_TRUE(draw);
+    // Names only, as the font manager scans them: face 0 is "Kv Pair Latin", face 1 "Kv Pair Cyrillic".
+    SHORT option = 0;
+    KvInterfacePtr<IKvTextFont> latin(KvTextFont::CreateFromFile(draw.Get(), pair.c_str(), &option, true, 0));
+    KvInterfacePtr<IKvTextFont> cyrillic(KvTextFont::CreateFromFile(draw.Get(), pair.c_str(), &option, true, 1));
+    ASSERT_TRUE(latin && cyrillic);
+    ASSERT_FALSE(cyrillic->IsLoaded());
+    ASSERT_STREQ(cyrillic->GetFamilyName(), "Kv Pair Cyrillic");
+
+    app.SetText("Caf\xE9");
+    app.SetFont(latin);
+    ASSERT_NE(app.GetTextItem()->GetText(), nullptr);
+    EXPECT_EQ(std::u16string(app.GetTextItem()->GetText()), u"Caf\u00E9");
+    app.SetFont(cyrillic);
+    ASSERT_NE(app.GetTextItem()->GetText(), nullptr);
+    EXPECT_EQ(std::u16string(app.GetTextItem()->GetText()), u"Caf\u0439");
+    EXPECT_EQ(cyrillic->GetCodePage(0), 1251);
+    // The headline item is the font's one user: the one held while the page was read is gone.
+    EXPECT_EQ(cyrillic->GetUserCount(), 1);
+    EXPECT_EQ(latin->GetUserCount(), 0);
+    app.SetFont(latin);
+    EXPECT_EQ(std::u16string(app.GetTextItem()->GetText()), u"Caf\u00E9");
+    EXPECT_STREQ(app.GetSavedText(), "Caf\xE9");
+}
+
 // Two objects alive at once (a test beside the module's own, say): the older one stays the
 // application until it goes, the other takes over then, and what is written through the
 // application (the dialog's histories) reaches the profile whichever goes first.

@@ -353,6 +353,40 @@ TEST_F(KvPSTextItemTest, EveryEditHistoryOfATextGivesTheGeometryOfTheTextSetAtOn
     }
 }
 
+
+// Letters the font has no outline for (here private-use characters, as "H" and "i" are in a Greek
+// font) are empty letters that keep their place: however the headline was edited into its text,
+// they lie, and the headline is centred, where the text set at once puts them. Their bounds once
+// grew by their place at every update after the first, so that an edited headline was centred on
+// a wider box than the same headline typed at once (the dialog's OK drew it off centre, unlike the
+// command line).
+TEST_F(KvPSTextItemTest, EditsOfATextWithLettersWithoutOutlinesGiveTheGeometryOfTheTextSetAtOnce)
+{
+    const std::u16string target = u"A\uE000B \uE001\uE002";
+    const std::vector<std::vector<std::u16string>> histories = {
+        {target + u"x", target},                      // a letter taken from the end
+        {u"A\uE000B \uE001", target},                  // one more typed at the end
+        {u"A\uE000\uE001B \uE001\uE002", target},        // one taken from the middle
+        {u"Q", target, u"Q", target},                 // no prefix kept, twice
+        {u"AxyB", target},
+    };
+    KvInterfacePtr<KvPSTextItem> once = MakeItem(target.c_str());
+    const std::vector<float> expected = KvPSGeometry(once);
+    for (const auto& history : histories) {
+        KvInterfacePtr<KvPSTextItem> item = MakeItem(history.front().c_str());
+        for (size_t i = 1; i < history.size(); ++i)
+            item->SetText(history[i].c_str());
+        const std::vector<float> got = KvPSGeometry(item);
+        const size_t k = (size_t)(&history - histories.data());
+        ASSERT_EQ(got.size(), expected.size()) << "history " << k;
+        size_t differing = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            differing += got[i] != expected[i];
+        EXPECT_EQ(differing, 0u) << "history " << k;
+        KvPSExpectRect(item->GetInkBounds(), expected[2], expected[3], expected[4], expected[5], 0.0f);
+    }
+}
+
 TEST_F(KvPSTextItemTest, ShorteningRemovesMembersWithoutRebuildingLetters)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"HELLO");
