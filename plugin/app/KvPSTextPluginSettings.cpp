@@ -122,9 +122,20 @@ void KvPSTextPlugin::SetFont(KvInterfacePtr<IKvTextFont> newFont)
     // A font's code page is read from its file as it loads: a font not loaded yet (a family
     // chosen in the dialog's list before its sample was drawn) is loaded, a user held, before its
     // page is asked, so that the headline's bytes are read in the page the font draws them in.
-    KvInterfacePtr<IKvTextFont> held = newFont;
-    if (held)
-        held->AddUser();
+    struct HeldUser {
+        KvInterfacePtr<IKvTextFont> kept;
+        explicit HeldUser(const KvInterfacePtr<IKvTextFont>& f) : kept(f)
+        {
+            if (kept)
+                kept->AddUser();
+        }
+        // The headline item holds its own user of the font by then, however this ends.
+        ~HeldUser()
+        {
+            if (kept)
+                kept->RemoveUser();
+        }
+    } held(newFont);
     LONG oldPage = font ? font->GetCodePage(0) : -1;
     LONG newPage = newFont ? newFont->GetCodePage(0) : -1;
     // The headline item holds the font's users; the application keeps only its counted pointer.
@@ -138,9 +149,6 @@ void KvPSTextPlugin::SetFont(KvInterfacePtr<IKvTextFont> newFont)
         WriteString("Current Font Family", font->GetFamilyName());
         WriteNumber("Current Font Style", (DWORD)(LONG)font->GetStyleWord());
     }
-    // The headline item holds its own user of the font now.
-    if (held)
-        held->RemoveUser();
 }
 
 void KvPSTextPlugin::SetAspect(bool keep)
