@@ -98,6 +98,21 @@ KvHostFace ListedFace(IKvTextFontMan* man, const std::string& family, const std:
     const KvInterfacePtr<IKvTextFont> font = held(*face);
     if (!font || filed.empty())
         return {};
+    // A name that fontconfig lists for some faces of the family only (GFS Artemisia's Bold Italic
+    // names itself "GFS Didot" too): a style it lists no face of under the name is drawn by the
+    // face it lists, as fontconfig matches the name, not by the family's face of that style,
+    // which is no face of the name at all.
+    if (!exact && !face->styleListed) {
+        const LONG word = KvTextFont::StyleWordOf(KvString(style.empty() ? "Regular" : style.c_str()));
+        const KvTextFontChoice choice = KvChooseTextFont(man, filed.c_str(), word);
+        const auto isChoice = [&](const KvFontconfigFace& f) {
+            std::string other;
+            return list->FindFontOfFile(f.file, f.face | f.instance << 16, other).Get() == choice.font.Get();
+        };
+        if (choice.font && choice.font.Get() != font.Get() &&
+            !KvFontconfigFaceOf(family.c_str(), choice.font->GetStyleName(), isChoice))
+            return {filed, std::string(font->GetStyleName()), style.empty() ? std::string() : style};
+    }
     if (style.empty())
         return {filed, std::string()};
     return {filed, face->styleListed ? std::string(font->GetStyleName()) : style};

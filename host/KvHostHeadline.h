@@ -35,10 +35,17 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 //   ("TeXGyreHeros" for "TeX Gyre Heros", "LM Roman 12" in its "Regular" for "Latin Modern
 //   Roman" and "12 Regular"), and a style the face's name table calls otherwise ("Regular" for
 //   KacstQurn's "Medium"): the face fontconfig lists under the family and style. With no style
-//   asked, the family only: the one of fontconfig's face for the name.
+//   asked, the family only: the one of fontconfig's face for the name;
+// - a face of a family the list files under other names, where fontconfig lists only some of that
+//   family's faces under the name asked and none of them in the style asked (or in Regular, with
+//   no style asked): the face fontconfig matches for the name, in its own style, `lacking` the
+//   style asked (empty with none asked), and a style with no style asked too: "GFS Artemisia"
+//   in "Bold Italic" for "GFS Didot" (in "Regular" or none), which Artemisia's Bold Italic
+//   alone names itself by.
 // Empty where there is no such family, or the family has a face of the style itself.
 struct KvHostFace {
     std::string family, style;
+    std::string lacking = std::string();  // the style asked that the name has no face of, `style` drawn for it
 };
 KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style);
 

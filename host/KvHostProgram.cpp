@@ -533,11 +533,18 @@ int KvHostProgramMain(int argc, char** argv)
     // A face filed as a family of its own, or under another name, is chosen by its family's
     // name and its style name ("--font Zainer --style 'Initials 45 mm'", "--font Inter --style
     // Light", "--font 'TeX Gyre Heros'"), as fontconfig lists it.
+    // A name fontconfig lists for some faces of a family only ("GFS Didot" for Artemisia's Bold
+    // Italic) draws the face it lists in its own style, with or without a style asked, and says
+    // so where the style asked is another.
+    std::string lackedStyle;
     if (o.look.font)
         if (KvHostFace face = KvHostFaceFamily(*o.look.font, o.look.style ? *o.look.style : std::string());
             !face.family.empty()) {
+            if (!face.lacking.empty())
+                lackedStyle = "\"" + *o.look.font + "\" has no style \"" + face.lacking + "\"; the nearest, \"" +
+                              face.style + "\", was used\n";
             o.look.font = face.family;
-            if (o.look.style)
+            if (o.look.style || !face.style.empty())
                 o.look.style = face.style;
         }
     KvHostSettings settings;
@@ -641,6 +648,7 @@ int KvHostProgramMain(int argc, char** argv)
         return Fail(error + "; " + o.output + " was not written");
     if (o.dialog && !settings.CheckStoredLook(error, notes))
         return Fail(error + "; " + o.output + " was not written");
+    notes = lackedStyle + notes;
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());
     // A run limited to a selection or a mask that drew nothing there (a selection too small for

@@ -476,6 +476,40 @@ TEST_F(KvHostFont, AFaceThatClaimsAnothersFamilyLeavesItToTheFaceNamedAfterIt)
     EXPECT_NE(ChangedPixels(Read(Path("claim.png"))), ChangedPixels(Read(Path("rival.png"))));
 }
 
+// A name that one face of a family alone lists besides its own (GFS Artemisia's Bold Italic names
+// itself "GFS Didot" too) draws that face, as fontconfig matches the name, and not the family's
+// face of the style asked, which is no face of the name: with no style asked silently, a style the
+// name has no face of with a note.
+TEST_F(KvHostFont, ANameOfOneFaceOfAFamilyDrawsThatFace)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"part-regular.ttf", "part-bold-italic.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Part\" --style Regular", "Kv Part", "regular.png"},
+                 {"--font \"Kv Other\"", "Kv Part", "other.png"},
+                 {"--font \"Kv Part\" --style \"Bold Italic\"", "Kv Part", "own.png"},
+                 {"--font \"Kv Other\" --style \"Bold Italic\"", "Kv Part", "other-bold-italic.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("other.png")).pixels == Read(Path("own.png")).pixels);
+    EXPECT_TRUE(Read(Path("other-bold-italic.png")).pixels == Read(Path("own.png")).pixels);
+    // The rectangles are 400 units wide by 800 high and 500 by 300.
+    EXPECT_NE(ChangedPixels(Read(Path("regular.png"))), ChangedPixels(Read(Path("own.png"))));
+    for (const char* style : {"Regular", "Bold"}) {
+        const std::string out = Path(std::string(style) + ".png");
+        ASSERT_EQ(Run("--font \"Kv Part\" --style Regular " + KvShellWord(in) + " " + KvShellWord(out)).status, 0);
+        Outcome o = Run(std::string("--font \"Kv Other\" --style ") + style + " --text AB --effect \"Plain Text\" " +
+                        KvShellWord(in) + " " + KvShellWord(out));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_NE(o.output.find(" has no style \"" + std::string(style) + "\"; the nearest, \"Bold Italic\", was used"),
+                  std::string::npos)
+            << o.output;
+        EXPECT_TRUE(Read(out).pixels == Read(Path("own.png")).pixels) << style;
+    }
+}
+
 // A variable font's named instances are faces of their own, filed as a static font of the weight
 // would be ("Kv Vary Light" in Regular, "Kv Vary" in Bold) and drawn in their own outlines; an
 // instance gives way to a face of its own of the same style.

@@ -86,6 +86,12 @@ overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" 
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
             from (100, 0) to (900, 800) that encloses nothing, "H" a bar; the space has no outline.
+part-regular.ttf, part-bold-italic.ttf
+            one family "Kv Part" in Regular and Bold Italic, whose Bold Italic alone also names
+            itself "Kv Other" in "Bold Italic" by its typographic names (16, 17), as GFS
+            Artemisia's Bold Italic names itself "GFS Didot": the rectangles (50, -100)-(450, 700)
+            and (0, 0)-(500, 300), advancing 500; printable ASCII, 1000 units per em, code page
+            1252, the Bold Italic of weight 700.
 wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
             one family as fontconfig lists it from the typographic names, "Kv Wide" in Regular, Bold
             and "Expanded Bold", whose last face's first names are "Kv Wide Expanded" in "Bold": the
@@ -413,6 +419,13 @@ open("claim-a-rival-black.ttf", "wb").write(font(rect_face(
     typographic=("Kv Rival", "Black"), weight=900)))
 
 
+# A family one face of which names itself by another family too, in its typographic names alone,
+# as GFS Artemisia's Bold Italic names itself "GFS Didot".
+open("part-regular.ttf", "wb").write(font(rect_face(
+    "Kv Part", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("part-bold-italic.ttf", "wb").write(font(rect_face(
+    "Kv Part", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Bold Italic",
+    typographic=("Kv Other", "Bold Italic"), weight=700)))
 # A width of a family named by its typographic names, whose style there holds a weight another face
 # of the family has ("Expanded Bold" beside "Bold").
 open("wide-regular.ttf", "wb").write(font(rect_face(
