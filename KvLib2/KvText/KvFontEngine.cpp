@@ -37,13 +37,15 @@ void SelectMap(FT_Face face, SHORT value)
     }
 }
 
-bool HasSymbolMap(FT_Face face)
+bool HasMap(FT_Face face, FT_Encoding encoding)
 {
     for (FT_Int i = 0; i < face->num_charmaps; ++i)
-        if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+        if (face->charmaps[i]->encoding == encoding)
             return true;
     return false;
 }
+
+bool HasSymbolMap(FT_Face face) { return HasMap(face, FT_ENCODING_MS_SYMBOL); }
 
 LONG CountMapped(FT_Face face)
 {
@@ -265,16 +267,19 @@ LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
     case 2:
     case 3: {
         auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2));
-        if (!os2 || os2->version == 0xFFFF || os2->version < 1)
-            return 0;
+        const bool named = os2 && os2->version != 0xFFFF && os2->version >= 1;
         if (item == 3)
-            return (LONG)os2->ulCodePageRange2;
+            return named ? (LONG)os2->ulCodePageRange2 : 0;
         // A symbol font is one whose characters sit in a symbol character map. A text font with
         // no such map that names the symbol page beside its text pages (STIX does) is a text
         // font: read as a symbol font, its letters would be looked for where it has none.
-        FT_ULong pages = os2->ulCodePageRange1;
+        FT_ULong pages = named ? os2->ulCodePageRange1 : 0;
         if ((pages & 0x80000000u) && (pages & 0x7FFFFFFFu) && !HasSymbolMap(f->face))
             pages &= 0x7FFFFFFFu;
+        // A font that names no code page (an OS/2 table of version 0, or none) and whose
+        // characters sit in a symbol map alone is a symbol font all the same (POV-Ray's logo).
+        if (pages == 0 && HasSymbolMap(f->face) && !HasMap(f->face, FT_ENCODING_UNICODE))
+            pages = 0x80000000u;
         return (LONG)pages;
     }
     default: return 0;
