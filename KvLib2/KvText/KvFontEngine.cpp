@@ -47,6 +47,23 @@ bool HasMap(FT_Face face, FT_Encoding encoding)
 
 bool HasSymbolMap(FT_Face face) { return HasMap(face, FT_ENCODING_MS_SYMBOL); }
 
+// The code pages of the Latin alphabet: Western, Central European, Turkish, Baltic, Vietnamese.
+const FT_ULong kLatinPages = (1u << 0) | (1u << 1) | (1u << 4) | (1u << 7) | (1u << 8);
+// The code pages of other scripts: Cyrillic, Greek, Hebrew, Arabic, Thai and the East Asian ones.
+const FT_ULong kOtherScriptPages = (1u << 2) | (1u << 3) | (1u << 5) | (1u << 6) | (0x3Fu << 16);
+
+// Whether the face's Unicode map holds a letter of the Latin alphabet, A to Z or a to z. A face
+// read through another map is not asked (true).
+bool MapsLatinLetter(FT_Face face)
+{
+    if (!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE)
+        return true;
+    for (FT_ULong c = 'A'; c <= 'z'; ++c)
+        if ((c <= 'Z' || c >= 'a') && FT_Get_Char_Index(face, c) != 0)
+            return true;
+    return false;
+}
+
 LONG CountMapped(FT_Face face)
 {
     if (!face->charmap)
@@ -280,6 +297,11 @@ LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
         // characters sit in a symbol map alone is a symbol font all the same (POV-Ray's logo).
         if (pages == 0 && HasSymbolMap(f->face) && !HasMap(f->face, FT_ENCODING_UNICODE))
             pages = 0x80000000u;
+        // A font without a Latin letter that names a Latin page beside another script's (GFS
+        // Didot Classic: Greek letters alone, Western and Greek pages) takes that script's page:
+        // through the Latin one it would draw no letter at all.
+        if ((pages & kLatinPages) && (pages & kOtherScriptPages) && !MapsLatinLetter(f->face))
+            pages &= ~kLatinPages;
         return (LONG)pages;
     }
     default: return 0;

@@ -272,7 +272,9 @@ TEST(KvTextFont, ATextFontNamingTheSymbolPageIsNoSymbolFont)
 }
 
 // A font's code page is one whose letters it has: a font whose characters sit in a symbol map
-// alone is a symbol font though its OS/2 table names no code page (POV-Ray's logo).
+// alone is a symbol font though its OS/2 table names no code page (POV-Ray's logo), and one of
+// Greek letters alone that names the Western page beside the Greek one is Greek (GFS Didot
+// Classic); a font that has its Western letters keeps the Western page first.
 TEST(KvTextFont, AFontsCodePageIsOneWhoseLettersItHas)
 {
     KvDrawHolder h;
@@ -283,6 +285,7 @@ TEST(KvTextFont, AFontsCodePageIsOneWhoseLettersItHas)
         bool hasA;
     } cases[] = {
         {"symbol-unnamed.ttf", 42, 42, 42, true},  // byte 0x41 reaches U+F041
+        {"greek-letters.ttf", 1253, 1253, 1253, false},
         {"grid.ttf", 1252, 1252, 1252, true},
         {"pair.ttc", 1252, 1252, 1252, true},
     };

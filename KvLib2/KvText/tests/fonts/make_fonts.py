@@ -39,6 +39,11 @@ symbol-unicode.ttf
 symbol-unnamed.ttf
             as symbol.ttf, but its OS/2 table is of version 0, which names no code page (family
             "Tiny Symbol Unnamed").
+greek-letters.ttf
+            a font of Greek letters alone whose code pages name the Western page beside the Greek
+            one: printable ASCII but the letters (U+0021 to U+0040) and U+0391 to U+03C9 the
+            rectangle (50, -100)-(450, 700) advancing 500, 1000 units per em, the space without
+            outline (family "Kv Greek Letters").
 weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.ttf,
 weights-semibold.ttf
             one family as fontconfig lists it ("Kv Weights" in Regular, Light, Black Italic and
@@ -368,6 +373,11 @@ open("symbol-bit.ttf", "wb").write(font(rect_face(
 # A font of the symbol page alone whose characters sit in a Unicode map at their bytes.
 open("symbol-unicode.ttf", "wb").write(font(rect_face(
     "Kv Symbol Unicode", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 31)))
+
+
+# A font of Greek letters alone that names the Western code page beside the Greek one.
+open("greek-letters.ttf", "wb").write(font(rect_face(
+    "Kv Greek Letters", [(0x21, 0x40), (0x391, 0x3C9)], (50, -100, 450, 700), 500, (1 << 0) | (1 << 3))))
 
 
 # A family of several weights whose faces' family names hold the weight, as fontconfig lists them
