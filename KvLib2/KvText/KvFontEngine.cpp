@@ -37,10 +37,29 @@ void SelectMap(FT_Face face, SHORT value)
     }
 }
 
-bool HasSymbolMap(FT_Face face)
+bool HasMap(FT_Face face, FT_Encoding encoding)
 {
     for (FT_Int i = 0; i < face->num_charmaps; ++i)
-        if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+        if (face->charmaps[i]->encoding == encoding)
+            return true;
+    return false;
+}
+
+bool HasSymbolMap(FT_Face face) { return HasMap(face, FT_ENCODING_MS_SYMBOL); }
+
+// The code pages of the Latin alphabet: Western, Central European, Turkish, Baltic, Vietnamese.
+const FT_ULong kLatinPages = (1u << 0) | (1u << 1) | (1u << 4) | (1u << 7) | (1u << 8);
+// The code pages of other scripts: Cyrillic, Greek, Hebrew, Arabic, Thai and the East Asian ones.
+const FT_ULong kOtherScriptPages = (1u << 2) | (1u << 3) | (1u << 5) | (1u << 6) | (0x3Fu << 16);
+
+// Whether the face's Unicode map holds a letter of the Latin alphabet, A to Z or a to z. A face
+// read through another map is not asked (true).
+bool MapsLatinLetter(FT_Face face)
+{
+    if (!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE)
+        return true;
+    for (FT_ULong c = 'A'; c <= 'z'; ++c)
+        if ((c <= 'Z' || c >= 'a') && FT_Get_Char_Index(face, c) != 0)
             return true;
     return false;
 }
@@ -265,16 +284,24 @@ LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
     case 2:
     case 3: {
         auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f->face, FT_SFNT_OS2));
-        if (!os2 || os2->version == 0xFFFF || os2->version < 1)
-            return 0;
+        const bool named = os2 && os2->version != 0xFFFF && os2->version >= 1;
         if (item == 3)
-            return (LONG)os2->ulCodePageRange2;
+            return named ? (LONG)os2->ulCodePageRange2 : 0;
         // A symbol font is one whose characters sit in a symbol character map. A text font with
         // no such map that names the symbol page beside its text pages (STIX does) is a text
         // font: read as a symbol font, its letters would be looked for where it has none.
-        FT_ULong pages = os2->ulCodePageRange1;
+        FT_ULong pages = named ? os2->ulCodePageRange1 : 0;
         if ((pages & 0x80000000u) && (pages & 0x7FFFFFFFu) && !HasSymbolMap(f->face))
             pages &= 0x7FFFFFFFu;
+        // A font that names no code page (an OS/2 table of version 0, or none) and whose
+        // characters sit in a symbol map alone is a symbol font all the same (POV-Ray's logo).
+        if (pages == 0 && HasSymbolMap(f->face) && !HasMap(f->face, FT_ENCODING_UNICODE))
+            pages = 0x80000000u;
+        // A font without a Latin letter that names a Latin page beside another script's (GFS
+        // Didot Classic: Greek letters alone, Western and Greek pages) takes that script's page:
+        // through the Latin one it would draw no letter at all.
+        if ((pages & kLatinPages) && (pages & kOtherScriptPages) && !MapsLatinLetter(f->face))
+            pages &= ~kLatinPages;
         return (LONG)pages;
     }
     default: return 0;

@@ -35,6 +35,10 @@ const char kSymbolFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol.ttf"
 // A text font whose code pages name the symbol page too (family "Kv Symbol Bit").
 const char kSymbolBitFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-bit.ttf";
 const char kSymbolUnicodeFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-unicode.ttf";
+// A symbol font whose OS/2 table names no code page (family "Tiny Symbol Unnamed").
+const char kSymbolUnnamedFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-unnamed.ttf";
+// Greek letters alone, with the Western code page named before the Greek (family "Kv Greek Letters").
+const char kGreekLettersFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/greek-letters.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
 const char kBlankFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/blank.ttf";
 // "L" a contour of two points, a line that encloses nothing; "H" a bar (family "Kv Overlap").
@@ -678,7 +682,13 @@ TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)
         {kGreekFont, "GFS Porson", "Καλημέρα", "CAE1EBE7ECDDF1E1"},                      // 1253
         {kJapaneseFont, "Dejima", "こんにちは", "82B182F182C982BF82CD"},                  // 932
         {kDejaVuSans, "DejaVu Sans", "Café", "436166E9"},                                // 1252
+        // Greek letters alone, though the Western page is named first: Greek.
+        {kGreekLettersFont, "Kv Greek Letters", "ΑΒΓ", "C1C2C3"},                        // 1253
+        // A symbol map alone, with no code page named: the symbol page, U+F041 typed as 0x41.
+        {kSymbolUnnamedFont, "Tiny Symbol Unnamed", "\uF041", "41"},                   // 42
     };
+    Install(kGreekLettersFont, ".fonts", "greek-letters.ttf");
+    Install(kSymbolUnnamedFont, ".fonts", "symbol-unnamed.ttf");
     const std::string in = Input(240, 80);
     for (const Case& c : cases) {
         ASSERT_TRUE(fs::exists(c.file)) << c.file << " is missing: run tools/setup.sh";

@@ -271,6 +271,35 @@ TEST(KvTextFont, ATextFontNamingTheSymbolPageIsNoSymbolFont)
     EXPECT_TRUE(font->HasGlyph('A'));
 }
 
+// A font's code page is one whose letters it has: a font whose characters sit in a symbol map
+// alone is a symbol font though its OS/2 table names no code page (POV-Ray's logo), and one of
+// Greek letters alone that names the Western page beside the Greek one is Greek (GFS Didot
+// Classic); a font that has its Western letters keeps the Western page first.
+TEST(KvTextFont, AFontsCodePageIsOneWhoseLettersItHas)
+{
+    KvDrawHolder h;
+    SHORT option = 0;
+    const struct {
+        const char* file;
+        LONG page, asked1252, asked1253;
+        bool hasA;
+    } cases[] = {
+        {"symbol-unnamed.ttf", 42, 42, 42, true},  // byte 0x41 reaches U+F041
+        {"greek-letters.ttf", 1253, 1253, 1253, false},
+        {"grid.ttf", 1252, 1252, 1252, true},
+        {"pair.ttc", 1252, 1252, 1252, true},
+    };
+    for (const auto& c : cases) {
+        KvInterfacePtr<IKvTextFont> font(
+            KvTextFont::CreateFromFile(h.text(), TestFont(c.file).c_str(), &option, false));
+        ASSERT_TRUE(font) << c.file;
+        EXPECT_EQ(font->GetCodePage(0), c.page) << c.file;
+        EXPECT_EQ(font->GetCodePage(1252), c.asked1252) << c.file;
+        EXPECT_EQ(font->GetCodePage(1253), c.asked1253) << c.file;
+        EXPECT_EQ(font->HasGlyph('A'), c.hasA) << c.file;
+    }
+}
+
 // A glyph draws ink where its outline, filled by the non-zero rule as the headline's letters
 // are, covers an area (overlap.ttf): overlapping bars, a bar, a ring; not a contour of two points
 // (a line, whose box is not empty), the space without outline, nor a character without a glyph.

@@ -36,6 +36,14 @@ symbol-unicode.ttf
             Unicode one (3, 1), holding its characters at printable ASCII: the rectangle
             (50, -100)-(450, 700) advancing 500, 1000 units per em, the space without outline
             (family "Kv Symbol Unicode").
+symbol-unnamed.ttf
+            as symbol.ttf, but its OS/2 table is of version 0, which names no code page (family
+            "Tiny Symbol Unnamed").
+greek-letters.ttf
+            a font of Greek letters alone whose code pages name the Western page beside the Greek
+            one: printable ASCII but the letters (U+0021 to U+0040) and U+0391 to U+03C9 the
+            rectangle (50, -100)-(450, 700) advancing 500, 1000 units per em, the space without
+            outline (family "Kv Greek Letters").
 weights-regular.ttf, weights-light.ttf, weights-black-italic.ttf, weights-wide.ttf,
 weights-semibold.ttf
             one family as fontconfig lists it ("Kv Weights" in Regular, Light, Black Italic and
@@ -154,7 +162,7 @@ def glyph_square():
     return data + xs + ys
 
 
-def make(cmap, code_pages, names, zero_box=True):
+def make(cmap, code_pages, names, zero_box=True, os2_version=1):
     glyf = glyph_square()
     glyf += b"\0" * (-len(glyf) % 4)
     box = (0, 0, 0, 0) if zero_box else (100, 0, 500, 600)
@@ -163,9 +171,11 @@ def make(cmap, code_pages, names, zero_box=True):
     maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, 2, 5, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
     hmtx = struct.pack(">HhHh", 500, 0, 600, 100)
     loca = struct.pack(">HHH", 0, 0, len(glyf) // 2)
-    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 500, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", os2_version, 500, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, 0x20, 0x41)
-    os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", code_pages, 0)
+    os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200)
+    if os2_version >= 1:
+        os2 += struct.pack(">II", code_pages, 0)
     post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
     tables = {"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
               "OS/2": os2, "post": post, "name": name_table(names)}
@@ -178,6 +188,9 @@ names = [(1, "Tiny"), (2, "Regular"), (4, "Tiny Regular"), (13, "L" * 300)]
 open("tiny.ttf", "wb").write(make(cmap_format4(3, 1, 0x41), 1 << 17, names))
 open("symbol.ttf", "wb").write(make(cmap_format4(3, 0, 0xF041), 1 << 31,
                                     [(1, "Tiny Symbol"), (2, "Regular"), (4, "Tiny Symbol")], zero_box=False))
+open("symbol-unnamed.ttf", "wb").write(make(cmap_format4(3, 0, 0xF041), 0,
+                                            [(1, "Tiny Symbol Unnamed"), (2, "Regular"), (4, "Tiny Symbol Unnamed")],
+                                            zero_box=False, os2_version=0))
 open("nomap.ttf", "wb").write(make(None, 1, [(1, "Tiny Nomap"), (2, "Regular"), (4, "Tiny Nomap")]))
 
 
@@ -366,6 +379,11 @@ open("symbol-bit.ttf", "wb").write(font(rect_face(
 # A font of the symbol page alone whose characters sit in a Unicode map at their bytes.
 open("symbol-unicode.ttf", "wb").write(font(rect_face(
     "Kv Symbol Unicode", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 31)))
+
+
+# A font of Greek letters alone that names the Western code page beside the Greek one.
+open("greek-letters.ttf", "wb").write(font(rect_face(
+    "Kv Greek Letters", [(0x21, 0x40), (0x391, 0x3C9)], (50, -100, 450, 700), 500, (1 << 0) | (1 << 3))))
 
 
 # A family of several weights whose faces' family names hold the weight, as fontconfig lists them
