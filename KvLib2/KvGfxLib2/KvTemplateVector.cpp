@@ -175,7 +175,10 @@ KvFloatRect KvTemplateVector::GetBounds()
     bool first = true;
     for (LONG i = 0; i < m_count; ++i) {
         const KvTemplateSubVector& e = m_entries[i];
-        if (!e.polygon)
+        // A polygon without points (a record that holds none) draws nothing: it leaves the
+        // rectangle it is given as it was, which the offset and the pen would turn into a point
+        // of the bounds.
+        if (!e.polygon || e.polygon->GetPointCount() == 0)
             continue;
         KvFloatRect r;
         e.polygon->GetBounds(r);

@@ -93,6 +93,45 @@ TEST(KvTemplateVector, EntriesBoundsAndCentring)
     EXPECT_EQ(empty.GetBounds(), KvFloatRect());
 }
 
+// An entry whose polygon has no point (no contour, or only empty ones) draws nothing and takes
+// no part in the bounds, wherever its offset and however wide its pen: the bounds, and the
+// centring that follows them, are those of the entries that draw.
+TEST(KvTemplateVector, EntriesWithoutPointsTakeNoPartInTheBounds)
+{
+    auto pen = std::make_shared<KvVectorPenProperties2>();
+    pen->width = 4;
+    KvInterfacePtr<IKvPolygon> noContour(static_cast<IKvPolygon*>(new KvPolygon()));
+    KvInterfacePtr<IKvPolygon> emptyContour(static_cast<IKvPolygon*>(new KvPolygon()));
+    emptyContour->NewContourEx(false);
+    struct Case {
+        const char* what;
+        KvInterfacePtr<IKvPolygon> empty;
+        std::shared_ptr<KvVectorPenProperties2> pen;
+        KvFloatPoint offset;
+        bool emptyFirst;
+    } cases[] = {
+        {"no contour, at the origin, after the box", noContour, nullptr, KvFloatPoint(), false},
+        {"no contour, far off, with a pen, before the box", noContour, pen, KvFloatPoint(100, -80), true},
+        {"an empty contour, after the box", emptyContour, pen, KvFloatPoint(-60, 5), false},
+    };
+    for (const Case& c : cases) {
+        KvTemplateVector picture;
+        const LONG box = c.emptyFirst ? 1 : 0;
+        picture.SetEntry(box, KvTestBox(0, 0, 10, 10), KvInterfacePtr<IKvGfxFill>(), nullptr, KvFloatPoint(40, 30));
+        picture.SetEntry(1 - box, c.empty, KvInterfacePtr<IKvGfxFill>(), c.pen, c.offset);
+        EXPECT_EQ(picture.GetBounds(), KvFloatRect(40, 30, 50, 40)) << c.what;
+        picture.CentreOnOrigin();
+        EXPECT_EQ(picture.GetBounds(), KvFloatRect(-5, -5, 5, 5)) << c.what;
+        KvTemplateSubVector e;
+        ASSERT_TRUE(picture.GetEntry(box, e));
+        EXPECT_EQ(e.offset, KvFloatPoint(-5, -5)) << c.what;
+    }
+    // Only entries without points: no bounds, as a picture without entries.
+    KvTemplateVector blank;
+    blank.SetEntry(0, noContour, KvInterfacePtr<IKvGfxFill>(), pen, KvFloatPoint(7, 9));
+    EXPECT_EQ(blank.GetBounds(), KvFloatRect());
+}
+
 TEST(KvTemplateVector, BlocksBuildPensFillsAndEntriesAndDraw)
 {
     KvGfxFillTestApp env;
@@ -235,6 +274,53 @@ TEST_F(KvTemplateVectorTest, ThumbnailsFitThePictureAndEmptyPicturesGiveNone)
     EXPECT_FALSE(manager.GetThumbnail(1, false).IsValid());
     EXPECT_FALSE(manager.GetThumbnail(2, false).IsValid());
     EXPECT_FALSE(manager.GetThumbnail(-1, true).IsValid());
+}
+
+// A stored picture whose second record holds no point (a record header with a point count of 0):
+// its thumbnail is the square's alone, centred and scaled to the height as that of the square by
+// itself, not shrunk and moved to make room for the empty record's offset.
+TEST_F(KvTemplateVectorTest, ThumbnailsOfPicturesWithAnEmptyRecordShowWhatDraws)
+{
+    KvGfxFillTestApp env;
+    KvPolylineBlockWriter w;
+    KvPolylineFillEntry red;
+    red.colour = RGB(255, 0, 0);
+    w.fills.push_back(red);
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 0));
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 0, 200, 150));
+    std::vector<BYTE> block = w.Write();
+    KvPolylineBlockLayout layout;
+    ASSERT_TRUE(KvParsePolylineBlock(block.data(), block.size(), layout));
+    ASSERT_EQ(layout.records.size(), 2u);
+    const size_t count = layout.records[1].offset + 20;  // the record's point count
+    ASSERT_LE(count + 2, block.size());
+    block[count] = block[count + 1] = 0;
+
+    KvTemplateVectorManager manager;
+    std::shared_ptr<KvTemplateVector> picture = manager.LoadFile(WriteArchive("EmptyRecord.qzv", block));
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->GetCount(), 2);
+    KvTemplateSubVector e;
+    ASSERT_TRUE(picture->GetEntry(1, e));
+    ASSERT_TRUE(e.polygon.IsValid());
+    EXPECT_EQ(e.polygon->GetPointCount(), 0u);
+    EXPECT_EQ(picture->GetBounds(), KvFloatRect(-5, -5, 5, 5));
+
+    manager.Add(picture);
+    manager.SetThumbnailSize(100, 50);
+    KvInterfacePtr<IKvGfxSurface> thumb = manager.GetThumbnail(0, false);
+    ASSERT_TRUE(thumb.IsValid());
+    const KvRect area(0, 0, 100, 50);
+    KvGfxSurfaceDibLock lock(thumb, area, KvGfxAccess::ReadOnly);
+    auto at = [&](LONG x, LONG y) {
+        const BYTE* p = lock.Get()->GetPixelAddress(x, y);
+        return RGB(p[2], p[1], p[0]);
+    };
+    EXPECT_EQ(at(50, 25), RGB(255, 0, 0));
+    EXPECT_EQ(at(27, 25), RGB(255, 0, 0));
+    EXPECT_EQ(at(72, 25), RGB(255, 0, 0));
+    EXPECT_EQ(at(22, 25), RGB(255, 255, 255));
+    EXPECT_EQ(at(78, 25), RGB(255, 255, 255));
 }
 
 TEST(KvTemplateVectorManager, ImportsBlocksAndKeepsACurrentPicture)
