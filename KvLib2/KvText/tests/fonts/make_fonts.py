@@ -36,6 +36,12 @@ symbol-unicode.ttf
             Unicode one (3, 1), holding its characters at printable ASCII: the rectangle
             (50, -100)-(450, 700) advancing 500, 1000 units per em, the space without outline
             (family "Kv Symbol Unicode").
+symbol-western.ttf
+            a text font whose code pages set bit 31 (symbol) alone and whose only map is a Unicode
+            one (3, 1) holding printable ASCII and the Western letters past Latin-1 (U+0152,
+            U+0153, U+0160, U+0161, U+0178, U+017D, U+017E): the rectangle (50, -100)-(450, 700)
+            advancing 500, 1000 units per em, the space without outline (family "Kv Symbol
+            Western").
 symbol-unnamed.ttf
             as symbol.ttf, but its OS/2 table is of version 0, which names no code page (family
             "Tiny Symbol Unnamed").
@@ -379,6 +385,12 @@ open("symbol-bit.ttf", "wb").write(font(rect_face(
 # A font of the symbol page alone whose characters sit in a Unicode map at their bytes.
 open("symbol-unicode.ttf", "wb").write(font(rect_face(
     "Kv Symbol Unicode", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 31)))
+
+
+# A Western text font that names the symbol code page alone, its letters in a Unicode map.
+open("symbol-western.ttf", "wb").write(font(rect_face(
+    "Kv Symbol Western", [(0x21, 0x7E), (0x152, 0x153), (0x160, 0x161), (0x178, 0x178), (0x17D, 0x17E)],
+    (50, -100, 450, 700), 500, 1 << 31)))
 
 
 # A font of Greek letters alone that names the Western code page beside the Greek one.
