@@ -339,6 +339,16 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
     EXPECT_NE(o.output.find("\"Kv Weights\" has no style \"Thin\"; the nearest, \"Regular\", was used"),
               std::string::npos)
         << o.output;
+    // A weight's family whose one face calls its weight otherwise ("Kv Weights ExtraBold" in
+    // "Bold", as Ethiopic WashRa SemiBold's is) draws that face as the family alone does, with no
+    // note of a "Regular" not asked for.
+    Install((std::string(dir) + "weights-extrabold.ttf").c_str(), ".local/share/fonts", "weights-extrabold.ttf");
+    DrawEach({
+                 {"--font \"Kv Weights ExtraBold\"", "Kv Weights ExtraBold", "extrabold-own.png"},
+                 {"--font \"Kv Weights\" --style ExtraBold", "Kv Weights ExtraBold", "extrabold-named.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("extrabold-own.png")).pixels == Read(Path("extrabold-named.png")).pixels);
 }
 
 // A family as fontconfig lists it, by its typographic names, whose faces' first family names are

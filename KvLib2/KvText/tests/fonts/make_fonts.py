@@ -59,6 +59,9 @@ weights-semibold.ttf
             "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)) and "Kv Weights SemiBold" (style
             Regular, weight 600, (100, 0)-(400, 600)); printable ASCII, advancing 500, 1000 units
             per em, code page 1252.
+weights-extrabold.ttf
+            "Kv Weights ExtraBold" in style Bold, weight 700, its one face: the rectangle
+            (0, 0)-(500, 500), printable ASCII, advancing 500, 1000 units per em, code page 1252.
 typo-10.ttf, typo-12.ttf
             one family as fontconfig lists it from the typographic names (16 and 17), "Kv Typo" in
             "10 Regular" and "12 Medium", whose faces' first family names (1) are others: "Kv Typo
@@ -411,6 +414,10 @@ open("weights-wide.ttf", "wb").write(font(rect_face(
 open("weights-semibold.ttf", "wb").write(font(rect_face(
     "Kv Weights SemiBold", [(0x21, 0x7E)], (100, 0, 400, 600), 500, 1 << 0, "Regular", "Kv Weights SemiBold",
     weight=600)))
+# A weight's family whose one face calls its weight otherwise.
+open("weights-extrabold.ttf", "wb").write(font(rect_face(
+    "Kv Weights ExtraBold", [(0x21, 0x7E)], (0, 0, 500, 500), 500, 1 << 0, "Bold", "Kv Weights ExtraBold Bold",
+    weight=700)))
 
 
 # One family as fontconfig lists it (the typographic family and style names), whose faces' own
