@@ -211,6 +211,14 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
         if (std::string face = own(tried.family); !face.empty() || !(face = spelt(tried.family)).empty()) {
             if (std::string held = styleIn(face, tried.style); !held.empty())
                 return {face, held};
+            // A family whose name holds the whole style asked and whose upright face calls its
+            // weight otherwise (Ethiopic WashRa SemiBold's one face is "Bold") is drawn in that
+            // face, as the family asked for alone draws it, with no note of a style not asked.
+            if (tried.family == family + " " + style && tried.style == "Regular") {
+                const KvTextFontChoice upright = KvChooseTextFont(fonts.Man(), face.c_str(), 4);
+                if (upright.font && (upright.font->GetStyleWord() & 0x30) == 0)
+                    return {face, std::string(upright.font->GetStyleName())};
+            }
             if (lacking.family.empty())
                 lacking = {face, tried.style};
         }

@@ -64,6 +64,19 @@ bool MapsLatinLetter(FT_Face face)
     return false;
 }
 
+// Whether the face's Unicode map holds a letter that code page 1252 holds beyond Latin-1 (Œ, Š,
+// Ž, Ÿ and their small letters): a text font made for Western text has them, a symbol font
+// keeping its characters at their bytes has none.
+bool MapsWesternLetterPastLatin1(FT_Face face)
+{
+    if (!face->charmap || face->charmap->encoding != FT_ENCODING_UNICODE)
+        return false;
+    for (FT_ULong c : {0x152u, 0x153u, 0x160u, 0x161u, 0x178u, 0x17Du, 0x17Eu})
+        if (FT_Get_Char_Index(face, c) != 0)
+            return true;
+    return false;
+}
+
 LONG CountMapped(FT_Face face)
 {
     if (!face->charmap)
@@ -297,6 +310,12 @@ LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
         // characters sit in a symbol map alone is a symbol font all the same (POV-Ray's logo).
         if (pages == 0 && HasSymbolMap(f->face) && !HasMap(f->face, FT_ENCODING_UNICODE))
             pages = 0x80000000u;
+        // A font that names the symbol page alone but has no symbol map, and whose Unicode map
+        // holds Western letters past Latin-1 (TSCu_Paranar's Italic: Œ, Š, Ž), is a Western text
+        // font: read as a symbol font, those letters could not be typed.
+        if (pages == 0x80000000u && !HasSymbolMap(f->face) && MapsLatinLetter(f->face) &&
+            MapsWesternLetterPastLatin1(f->face))
+            pages = 1u << 0;
         // A font without a Latin letter that names a Latin page beside another script's (GFS
         // Didot Classic: Greek letters alone, Western and Greek pages) takes that script's page:
         // through the Latin one it would draw no letter at all.

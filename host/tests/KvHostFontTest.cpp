@@ -37,6 +37,9 @@ const char kSymbolBitFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-b
 const char kSymbolUnicodeFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-unicode.ttf";
 // A symbol font whose OS/2 table names no code page (family "Tiny Symbol Unnamed").
 const char kSymbolUnnamedFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-unnamed.ttf";
+// The symbol code page alone, with Western letters past Latin-1 (Œ, Š, Ž) in its only map, a
+// Unicode one (family "Kv Symbol Western").
+const char kSymbolWesternFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-western.ttf";
 // Greek letters alone, with the Western code page named before the Greek (family "Kv Greek Letters").
 const char kGreekLettersFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/greek-letters.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
@@ -336,6 +339,16 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
     EXPECT_NE(o.output.find("\"Kv Weights\" has no style \"Thin\"; the nearest, \"Regular\", was used"),
               std::string::npos)
         << o.output;
+    // A weight's family whose one face calls its weight otherwise ("Kv Weights ExtraBold" in
+    // "Bold", as Ethiopic WashRa SemiBold's is) draws that face as the family alone does, with no
+    // note of a "Regular" not asked for.
+    Install((std::string(dir) + "weights-extrabold.ttf").c_str(), ".local/share/fonts", "weights-extrabold.ttf");
+    DrawEach({
+                 {"--font \"Kv Weights ExtraBold\"", "Kv Weights ExtraBold", "extrabold-own.png"},
+                 {"--font \"Kv Weights\" --style ExtraBold", "Kv Weights ExtraBold", "extrabold-named.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("extrabold-own.png")).pixels == Read(Path("extrabold-named.png")).pixels);
 }
 
 // A family as fontconfig lists it, by its typographic names, whose faces' first family names are
@@ -686,9 +699,12 @@ TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)
         {kGreekLettersFont, "Kv Greek Letters", "ΑΒΓ", "C1C2C3"},                        // 1253
         // A symbol map alone, with no code page named: the symbol page, U+F041 typed as 0x41.
         {kSymbolUnnamedFont, "Tiny Symbol Unnamed", "\uF041", "41"},                   // 42
+        // The symbol page alone named by a Western text font: Western, so Œ and Ž are typed.
+        {kSymbolWesternFont, "Kv Symbol Western", "ŒŽ ok", "8C8E206F6B"},             // 1252
     };
     Install(kGreekLettersFont, ".fonts", "greek-letters.ttf");
     Install(kSymbolUnnamedFont, ".fonts", "symbol-unnamed.ttf");
+    Install(kSymbolWesternFont, ".fonts", "symbol-western.ttf");
     const std::string in = Input(240, 80);
     for (const Case& c : cases) {
         ASSERT_TRUE(fs::exists(c.file)) << c.file << " is missing: run tools/setup.sh";

@@ -274,7 +274,8 @@ TEST(KvTextFont, ATextFontNamingTheSymbolPageIsNoSymbolFont)
 // A font's code page is one whose letters it has: a font whose characters sit in a symbol map
 // alone is a symbol font though its OS/2 table names no code page (POV-Ray's logo), and one of
 // Greek letters alone that names the Western page beside the Greek one is Greek (GFS Didot
-// Classic); a font that has its Western letters keeps the Western page first.
+// Classic); a font that has its Western letters keeps the Western page first, and so is one
+// that names the symbol page alone but holds Œ, Š and Ž in a Unicode map (TSCu_Paranar's Italic).
 TEST(KvTextFont, AFontsCodePageIsOneWhoseLettersItHas)
 {
     KvDrawHolder h;
@@ -286,6 +287,10 @@ TEST(KvTextFont, AFontsCodePageIsOneWhoseLettersItHas)
     } cases[] = {
         {"symbol-unnamed.ttf", 42, 42, 42, true},  // byte 0x41 reaches U+F041
         {"greek-letters.ttf", 1253, 1253, 1253, false},
+        // The symbol page alone, named by a text font whose Unicode map holds Œ, Š and Ž.
+        {"symbol-western.ttf", 1252, 1252, 1252, true},
+        // The symbol page alone, its characters at their bytes in a Unicode map: a symbol font.
+        {"symbol-unicode.ttf", 42, 42, 42, true},
         {"grid.ttf", 1252, 1252, 1252, true},
         {"pair.ttc", 1252, 1252, 1252, true},
     };

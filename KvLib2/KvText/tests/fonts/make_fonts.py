@@ -36,6 +36,12 @@ symbol-unicode.ttf
             Unicode one (3, 1), holding its characters at printable ASCII: the rectangle
             (50, -100)-(450, 700) advancing 500, 1000 units per em, the space without outline
             (family "Kv Symbol Unicode").
+symbol-western.ttf
+            a text font whose code pages set bit 31 (symbol) alone and whose only map is a Unicode
+            one (3, 1) holding printable ASCII and the Western letters past Latin-1 (U+0152,
+            U+0153, U+0160, U+0161, U+0178, U+017D, U+017E): the rectangle (50, -100)-(450, 700)
+            advancing 500, 1000 units per em, the space without outline (family "Kv Symbol
+            Western").
 symbol-unnamed.ttf
             as symbol.ttf, but its OS/2 table is of version 0, which names no code page (family
             "Tiny Symbol Unnamed").
@@ -53,6 +59,9 @@ weights-semibold.ttf
             "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)) and "Kv Weights SemiBold" (style
             Regular, weight 600, (100, 0)-(400, 600)); printable ASCII, advancing 500, 1000 units
             per em, code page 1252.
+weights-extrabold.ttf
+            "Kv Weights ExtraBold" in style Bold, weight 700, its one face: the rectangle
+            (0, 0)-(500, 500), printable ASCII, advancing 500, 1000 units per em, code page 1252.
 typo-10.ttf, typo-12.ttf
             one family as fontconfig lists it from the typographic names (16 and 17), "Kv Typo" in
             "10 Regular" and "12 Medium", whose faces' first family names (1) are others: "Kv Typo
@@ -381,6 +390,12 @@ open("symbol-unicode.ttf", "wb").write(font(rect_face(
     "Kv Symbol Unicode", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 31)))
 
 
+# A Western text font that names the symbol code page alone, its letters in a Unicode map.
+open("symbol-western.ttf", "wb").write(font(rect_face(
+    "Kv Symbol Western", [(0x21, 0x7E), (0x152, 0x153), (0x160, 0x161), (0x178, 0x178), (0x17D, 0x17E)],
+    (50, -100, 450, 700), 500, 1 << 31)))
+
+
 # A font of Greek letters alone that names the Western code page beside the Greek one.
 open("greek-letters.ttf", "wb").write(font(rect_face(
     "Kv Greek Letters", [(0x21, 0x40), (0x391, 0x3C9)], (50, -100, 450, 700), 500, (1 << 0) | (1 << 3))))
@@ -399,6 +414,10 @@ open("weights-wide.ttf", "wb").write(font(rect_face(
 open("weights-semibold.ttf", "wb").write(font(rect_face(
     "Kv Weights SemiBold", [(0x21, 0x7E)], (100, 0, 400, 600), 500, 1 << 0, "Regular", "Kv Weights SemiBold",
     weight=600)))
+# A weight's family whose one face calls its weight otherwise.
+open("weights-extrabold.ttf", "wb").write(font(rect_face(
+    "Kv Weights ExtraBold", [(0x21, 0x7E)], (0, 0, 500, 500), 500, 1 << 0, "Bold", "Kv Weights ExtraBold Bold",
+    weight=700)))
 
 
 # One family as fontconfig lists it (the typographic family and style names), whose faces' own
