@@ -653,8 +653,8 @@ int KvHostProgramMain(int argc, char** argv)
         fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());
     // A run limited to a selection or a mask that drew nothing there (a selection too small for
     // the headline to show in, a mask that leaves no pixel to draw on) writes OUTPUT all the same,
-    // and says so, unless a note above has said why already.
-    if (!changed && (o.selection || haveMask) && notes.find("nothing was drawn") == std::string::npos) {
+    // and says so, unless the headline's own note has said why already (empty or blank).
+    if (!changed && (o.selection || haveMask) && !settings.HeadlineDrawsNothing()) {
         std::string where = "the image";
         if (o.selection)
             where = "the " + std::to_string(o.selection->w) + " x " + std::to_string(o.selection->h) + " selection";

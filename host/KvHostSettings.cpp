@@ -283,9 +283,12 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         breaks += shown[i] == '\n' || (shown[i] == '\r' && (i + 1 == shown.size() || shown[i + 1] != '\n'));
     // Blanks and controls (a tab, DEL, a symbol font's space) draw nothing in any font.
     const std::u16string characters = KvHeadlineCharacters(drawn, m_font->codePage);
+    m_headlineDrawsNothing =
+        drawn.empty() ||
+        std::all_of(characters.begin(), characters.end(), [](char16_t c) { return KvTextFont::NeedsNoGlyph(c); });
     if (drawn.empty())
         m_notes += std::string(whose) + " is empty: nothing was drawn\n";
-    else if (std::all_of(characters.begin(), characters.end(), [](char16_t c) { return KvTextFont::NeedsNoGlyph(c); }))
+    else if (m_headlineDrawsNothing)
         m_notes += std::string(whose) + " is blank: nothing was drawn\n";
     else {
         if (breaks)

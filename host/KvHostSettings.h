@@ -59,6 +59,8 @@ public:
     // the reason when its font draws none of the headline's characters (naming an installed
     // family that has them, where one is found); the characters it does not draw go to `notes`.
     bool CheckStoredLook(std::string& error, std::string& notes);
+    // After Apply: whether the headline is empty or blank, which its note has told already.
+    bool HeadlineDrawsNothing() const { return m_headlineDrawsNothing; }
 
     // The stored value; `fallback` when it is not stored (as a string).
     std::string ReadString(const char* name, const char* fallback = "");
@@ -73,6 +75,7 @@ private:
     std::vector<bool> m_held;  // per kept key
     std::optional<std::vector<std::vector<KvRegistryValueData>>> m_before;  // per kept key
     std::string m_notes;  // what Apply found to tell after the run
+    bool m_headlineDrawsNothing = false;
     // The stored font family a run without --font draws in (empty with --font, or none stored).
     std::string m_savedFamily;
     // The font Apply found for the family and style, when it looked for one.
