@@ -79,19 +79,6 @@ std::string Shown(const std::string& name)
     return shown.empty() ? name : shown;
 }
 
-// A path typed (or taken from the list) in the dialog's code page, as on the disk: as it stands
-// where it names something there, else in UTF-8 where the text converts.
-std::string OnDisk(const std::string& typed)
-{
-    if (Ascii(typed))
-        return typed;
-    struct stat st;
-    if (stat(typed.c_str(), &st) == 0)
-        return typed;
-    const std::string utf8 = Converted(typed, CP_ACP, CP_UTF8);
-    return utf8.empty() ? typed : utf8;
-}
-
 FileDialog* Of(HWND d)
 {
     return reinterpret_cast<FileDialog*>(GetWindowLongPtr(d, DWLP_USER));
@@ -119,20 +106,20 @@ std::string EditText(FileDialog& f)
     return TextOf(GetDlgItem(f.dialog, edt1));
 }
 
-// A path typed in the folder, as on the disk. The folder is as on the disk already: only what
-// was typed is looked for in both forms.
+// A path typed in the folder (or a whole path typed), as on the disk: as it stands where it names
+// something there, else in UTF-8 where the text converts. The folder is as on the disk already:
+// only what was typed is looked for in both forms.
 std::string Resolved(const FileDialog& f, const std::string& name)
 {
     if (name.empty())
         return f.folder;
-    if (name[0] == '/')
-        return OnDisk(name);
-    const std::string asTyped = KvUiJoinPath(f.folder, name);
+    const std::string base = name[0] == '/' ? std::string() : f.folder;
+    const std::string asTyped = KvUiJoinPath(base, name);
     struct stat st;
     if (Ascii(name) || stat(asTyped.c_str(), &st) == 0)
         return asTyped;
     const std::string utf8 = Converted(name, CP_ACP, CP_UTF8);
-    return utf8.empty() ? asTyped : KvUiJoinPath(f.folder, utf8);
+    return utf8.empty() ? asTyped : KvUiJoinPath(base, utf8);
 }
 
 // The path the dialog stands for now: the name typed (or chosen) inside the folder.
