@@ -18,16 +18,23 @@ class KvUiFileDialogs : public KvCtlFolderTest {};
 
 const char kFilter[] = "Images\0*.bmp;*.png\0All files\0*.*\0";
 
-TEST_F(KvUiFileDialogs, NavigatesIntoAFolderAndPicksAFile)
+// An open dialog over `folder` with the images' filter, its answer written into `file`.
+OPENFILENAMEA OpenRequest(char* file, DWORD size, const std::string& folder, DWORD flags)
 {
-    char file[512] = "";
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.lpstrFilter = kFilter;
     ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrInitialDir = m_root.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    ofn.nMaxFile = size;
+    ofn.lpstrInitialDir = folder.c_str();
+    ofn.Flags = flags;
+    return ofn;
+}
+
+TEST_F(KvUiFileDialogs, NavigatesIntoAFolderAndPicksAFile)
+{
+    char file[512] = "";
+    OPENFILENAMEA ofn = OpenRequest(file, sizeof file, m_root, OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
     std::vector<std::string> first, inside, up;
     Script({[&] {
                 HWND d = FindWindow(nullptr, "Open");
@@ -111,13 +118,7 @@ TEST_F(KvUiFileDialogs, NamesPastAsciiAreShownAndTypedInTheDialogsCodePage)
         if (std::string(c.how) == "typed whole" && InCodePage(root).empty())
             continue;
         char file[512] = "";
-        OPENFILENAMEA ofn{};
-        ofn.lStructSize = sizeof ofn;
-        ofn.lpstrFilter = kFilter;
-        ofn.lpstrFile = file;
-        ofn.nMaxFile = sizeof file;
-        ofn.lpstrInitialDir = m_root.c_str();
-        ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+        OPENFILENAMEA ofn = OpenRequest(file, sizeof file, m_root, OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
         const bool clicksIn = std::string(c.how) == "clicked";
         std::vector<std::function<void()>> steps = {[&] { c.choose(FindWindow(nullptr, "Open")); }};
         if (clicksIn)
@@ -138,13 +139,7 @@ TEST_F(KvUiFileDialogs, NamesPastAsciiAreShownAndTypedInTheDialogsCodePage)
 TEST_F(KvUiFileDialogs, MissingFileIsRefusedWithAMessageAndCancelAnswersFalse)
 {
     char file[512] = "missing.bmp";
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.lpstrFilter = kFilter;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrInitialDir = m_root.c_str();
-    ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
+    OPENFILENAMEA ofn = OpenRequest(file, sizeof file, m_root, OFN_EXPLORER | OFN_FILEMUSTEXIST);
     bool sawMessage = false;
     Script({[&] { KvUiKey(VK_RETURN, {}, false); },
             [&] {
