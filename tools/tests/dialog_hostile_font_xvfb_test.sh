@@ -19,8 +19,7 @@ trap kv_end_run EXIT
 kv_need_xvfb xdotool
 command -v python3 >/dev/null || kv_skip "python3 is not installed"
 
-export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
-export KV_REGISTRY_DIR=$work/registry KV_FONT_NAME_CACHE=$work/home/font-names
+kv_own_home || fail "no font folder"
 python3 "$source_dir/bench/make_hostile_fonts.py" "$XDG_DATA_HOME/fonts" || fail "no fonts made"
 "$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 400 300 >/dev/null 2>&1 || fail "no sample image"
 

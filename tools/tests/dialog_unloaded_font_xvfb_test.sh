@@ -23,11 +23,9 @@ xvfb_pid=
 run_pid=
 trap kv_end_run EXIT
 kv_need_xvfb xdotool
-export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache LC_ALL=C.UTF-8
-export KV_REGISTRY_DIR=$work/registry KV_FONT_NAME_CACHE=$work/home/font-names SOURCE_DATE_EPOCH=0
+export LC_ALL=C.UTF-8 SOURCE_DATE_EPOCH=0
 unset KV_UI_DISPLAY
-mkdir -p "$XDG_DATA_HOME/fonts" && cp "$source_dir/KvLib2/KvText/tests/fonts/pair.ttc" "$XDG_DATA_HOME/fonts/" ||
-  fail "the font could not be put in place"
+kv_own_home "$source_dir/KvLib2/KvText/tests/fonts/pair.ttc" || fail "the font could not be put in place"
 positions=$("$shots" positions) || fail "KvDialogShots cannot tell the positions"
 at() { printf '%s\n' "$positions" | awk -v k="$1" '$1 == k { print $2, $3 }'; }
 "$(dirname "$lumvero")/KvSampleImage" "$work/in.png" 240 120 >/dev/null 2>&1 || fail "no sample image"

@@ -165,6 +165,14 @@ kv_text_keysyms() {
   done | sort -u
 }
 
+# A HOME, caches and settings of the test's own under $work, so that nothing the user installed or
+# stored is read or changed; the font files named are put in its font folder.
+kv_own_home() {
+  export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
+  export KV_REGISTRY_DIR=$work/registry KV_FONT_NAME_CACHE=$work/home/font-names
+  mkdir -p "$XDG_DATA_HOME/fonts" && { [ $# -eq 0 ] || cp "$@" "$XDG_DATA_HOME/fonts/"; }
+}
+
 kv_end_run() {
   # A program held stopped takes its end only once it goes on.
   [ -n "${run_pid-}" ] && kill "$run_pid" 2>/dev/null && kill -CONT "$run_pid" 2>/dev/null
