@@ -236,6 +236,17 @@ using KvPSTextItemTest = KvPSFontFixture;
 
 namespace {
 
+// An edited headline's geometry against that of its text set at once: the same count of numbers,
+// every one of them the same to the bit.
+void KvPSExpectSameGeometry(const std::vector<float>& got, const std::vector<float>& expected, size_t history)
+{
+    ASSERT_EQ(got.size(), expected.size()) << "history " << history;
+    size_t differing = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        differing += got[i] != expected[i];
+    EXPECT_EQ(differing, 0u) << "history " << history;
+}
+
 std::vector<IKvPSPolygon*> KvPSMembers(KvPSTextItem* item)
 {
     std::vector<IKvPSPolygon*> v;
@@ -344,15 +355,9 @@ TEST_F(KvPSTextItemTest, EveryEditHistoryOfATextGivesTheGeometryOfTheTextSetAtOn
         for (size_t i = 1; i < history.size(); ++i)
             item->SetText(history[i].c_str());
         const std::vector<float> got = KvPSGeometry(item);
-        const size_t k = (size_t)(&history - histories.data());
-        ASSERT_EQ(got.size(), expected.size()) << "history " << k;
-        size_t differing = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            differing += got[i] != expected[i];
-        EXPECT_EQ(differing, 0u) << "history " << k;
+        KvPSExpectSameGeometry(got, expected, (size_t)(&history - histories.data()));
     }
 }
-
 
 // Letters the font has no outline for (here private-use characters, as "H" and "i" are in a Greek
 // font) are empty letters that keep their place: however the headline was edited into its text,
@@ -377,12 +382,7 @@ TEST_F(KvPSTextItemTest, EditsOfATextWithLettersWithoutOutlinesGiveTheGeometryOf
         for (size_t i = 1; i < history.size(); ++i)
             item->SetText(history[i].c_str());
         const std::vector<float> got = KvPSGeometry(item);
-        const size_t k = (size_t)(&history - histories.data());
-        ASSERT_EQ(got.size(), expected.size()) << "history " << k;
-        size_t differing = 0;
-        for (size_t i = 0; i < got.size(); ++i)
-            differing += got[i] != expected[i];
-        EXPECT_EQ(differing, 0u) << "history " << k;
+        KvPSExpectSameGeometry(got, expected, (size_t)(&history - histories.data()));
         KvPSExpectRect(item->GetInkBounds(), expected[2], expected[3], expected[4], expected[5], 0.0f);
     }
 }
