@@ -50,6 +50,18 @@ void MakeLargeImage(KvDIBBuffer& dib) {
 
 class KvJpegSystemTest : public ::testing::Test {
 protected:
+    // The large image encoded progressive (paging through the temporary folder of the moment):
+    // the file's bytes, empty where it could not be written.
+    std::vector<unsigned char> LargeProgressiveFile() {
+        KvDIBBuffer image;
+        MakeLargeImage(image);
+        KvJpegEncoder encoder;
+        encoder.SetProgressive(1);
+        const std::string path = m_output.File("large.jpg");
+        if (!encoder.Encode(&image, 85, path.c_str())) return {};
+        return kvtest::ReadBytes(path);
+    }
+
     kvtest::TempFolder m_output;
     kvtest::TempFolder m_temp;
 };
@@ -97,13 +109,8 @@ TEST_F(KvJpegSystemTest, ATemporaryFolderOfAnyLengthIsUsed) {
     const std::string deep = m_temp.File(std::string(70, 'd')) + "/" + std::string(200, 'e');
     std::filesystem::create_directories(deep);
     ScopedTempDir tmp(deep);
-    KvDIBBuffer image;
-    MakeLargeImage(image);
-    KvJpegEncoder encoder;
-    encoder.SetProgressive(1);
-    const std::string path = m_output.File("large.jpg");
-    ASSERT_TRUE(encoder.Encode(&image, 85, path.c_str()));
-    std::vector<unsigned char> file = kvtest::ReadBytes(path);
+    std::vector<unsigned char> file = LargeProgressiveFile();
+    ASSERT_FALSE(file.empty());
     KvDIBBuffer back;
     KvJpegDecoder decoder;
     EXPECT_TRUE(decoder.Decode(file.data(), DWORD(file.size()), &back)) << decoder.GetStatus().detail;
@@ -114,13 +121,8 @@ TEST_F(KvJpegSystemTest, ATemporaryFolderOfAnyLengthIsUsed) {
 // A temporary folder that cannot take a file fails the read naming the folder and the reason, not
 // as damaged data; work that fits the budget needs no temporary file.
 TEST_F(KvJpegSystemTest, ATemporaryFolderThatCannotTakeAFileIsNamed) {
-    KvDIBBuffer image;
-    MakeLargeImage(image);
-    KvJpegEncoder encoder;
-    encoder.SetProgressive(1);
-    const std::string path = m_output.File("large.jpg");
-    ASSERT_TRUE(encoder.Encode(&image, 85, path.c_str()));
-    std::vector<unsigned char> file = kvtest::ReadBytes(path);
+    std::vector<unsigned char> file = LargeProgressiveFile();
+    ASSERT_FALSE(file.empty());
 
     const std::string missing = m_temp.File("missing");
     ScopedTempDir tmp(missing);
@@ -132,6 +134,9 @@ TEST_F(KvJpegSystemTest, ATemporaryFolderThatCannotTakeAFileIsNamed) {
               "cannot make a temporary file in " + missing + " (TMPDIR): No such file or directory");
     EXPECT_EQ(KvJpegGetMemoryStats().backingStoresOpen, 0);
 
+    KvDIBBuffer image;
+    MakeLargeImage(image);
+    KvJpegEncoder encoder;
     encoder.SetProgressive(0);
     EXPECT_TRUE(encoder.Encode(&image, 85, m_output.File("baseline.jpg").c_str()));
     file = kvtest::ReadBytes(m_output.File("baseline.jpg"));
