@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_FONT_FORMATS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
@@ -75,6 +76,24 @@ bool MapsWesternLetterPastLatin1(FT_Face face)
         if (FT_Get_Char_Index(face, c) != 0)
             return true;
     return false;
+}
+
+// Whether the face is a Type 1 symbol font: one in an encoding of its own (its bytes give its
+// glyphs, as in Standard Symbols L, Dingbats or TeX's symbol fonts) whose glyph names give no Latin
+// letter, so that the Unicode map made from them holds none. Such a font is read through its own
+// encoding, at the bytes typed; one whose names give Latin letters (LOGO10, a TeX text font in
+// its own encoding) stays a text font.
+bool IsType1SymbolFont(FT_Face face)
+{
+    const char* format = FT_Get_Font_Format(face);
+    if (!format || strcmp(format, "Type 1") != 0 || !HasMap(face, FT_ENCODING_ADOBE_CUSTOM))
+        return false;
+    FT_CharMap before = face->charmap;
+    bool latin = false;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0)
+        latin = MapsLatinLetter(face);
+    FT_Set_Charmap(face, before);
+    return !latin;
 }
 
 LONG CountMapped(FT_Face face)
@@ -198,6 +217,8 @@ SHORT KvFontEngine::NewFont(std::unique_ptr<Font> f)
     for (SHORT id = 0; id < SHRT_MAX; ++id)
         if (!m_fonts.count(id)) {
             FT_Face face = f->face;
+            if (IsType1SymbolFont(face))
+                FT_Select_Charmap(face, FT_ENCODING_ADOBE_CUSTOM);
             f->name = NameString(face);
             f->mapped = CountMapped(face);
             f->info.spaceAdvance = 0;
@@ -309,6 +330,9 @@ LONG KvFontEngine::GetFontValue(SHORT fontId, SHORT item)
         // A font that names no code page (an OS/2 table of version 0, or none) and whose
         // characters sit in a symbol map alone is a symbol font all the same (POV-Ray's logo).
         if (pages == 0 && HasSymbolMap(f->face) && !HasMap(f->face, FT_ENCODING_UNICODE))
+            pages = 0x80000000u;
+        // A Type 1 symbol font, read through its own encoding, names no code page either.
+        if (pages == 0 && f->face->charmap && f->face->charmap->encoding == FT_ENCODING_ADOBE_CUSTOM)
             pages = 0x80000000u;
         // A font that names the symbol page alone but has no symbol map, and whose Unicode map
         // holds Western letters past Latin-1 (TSCu_Paranar's Italic: Œ, Š, Ž), is a Western text
@@ -460,9 +484,10 @@ unsigned KvFontEngine::GlyphIndex(const Font& f, USHORT code) const
     if (!index && code < 0x100 && f.face->charmap && f.face->charmap->encoding == FT_ENCODING_MS_SYMBOL)
         index = FT_Get_Char_Index(f.face, 0xF000u | code);
     // A symbol font whose only map is a Unicode one keeps its characters at their bytes there
-    // (Wine's Symbol): a symbol byte, 0xF000 + byte, is looked for at the byte itself.
+    // (Wine's Symbol), as a Type 1 symbol font's own encoding does: a symbol byte, 0xF000 + byte,
+    // is looked for at the byte itself.
     if (!index && code >= 0xF000 && code <= 0xF0FF && f.face->charmap &&
-        f.face->charmap->encoding == FT_ENCODING_UNICODE)
+        (f.face->charmap->encoding == FT_ENCODING_UNICODE || f.face->charmap->encoding == FT_ENCODING_ADOBE_CUSTOM))
         index = FT_Get_Char_Index(f.face, code & 0xFFu);
     if (!page) {
         page.reset(new (std::nothrow) uint32_t[256]);

@@ -257,6 +257,12 @@ bool KvTextFont::Load(const char* path, SHORT* option)
     }
     if (id == -1)
         return Refuse();
+    // A Type 1 font has no code-page list; the engine names the symbol page for one in an
+    // encoding of its own with no Latin letter (Standard Symbols L), none for the others.
+    if (m_format == 2) {
+        m_codePageRange1 = (DWORD)m_drawText->GetFontValue(id, 2);
+        m_codePageRange2 = (DWORD)m_drawText->GetFontValue(id, 3);
+    }
     if (m_format == 1 && m_drawText->GetFontValue(id, -2) == 0) {
         m_drawText->RemoveFont(id);
         id = m_drawText->AddFontFileFace(4, m_fileName, m_face, m_option);

@@ -40,6 +40,9 @@ const char kSymbolUnnamedFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symb
 // The symbol code page alone, with Western letters past Latin-1 (Œ, Š, Ž) in its only map, a
 // Unicode one (family "Kv Symbol Western").
 const char kSymbolWesternFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/symbol-western.ttf";
+// A Type 1 symbol font in its own encoding, 0x41 and 0x42 its glyphs "Alpha" and "a1" (family
+// "Kv Type One Symbol").
+const char kType1SymbolFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/type1-symbol.pfb";
 // Greek letters alone, with the Western code page named before the Greek (family "Kv Greek Letters").
 const char kGreekLettersFont[] = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/greek-letters.ttf";
 // Every character but "I" maps to an empty glyph (family "Kv Blank").
@@ -701,8 +704,12 @@ TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)
         {kSymbolUnnamedFont, "Tiny Symbol Unnamed", "\uF041", "41"},                   // 42
         // The symbol page alone named by a Western text font: Western, so Œ and Ž are typed.
         {kSymbolWesternFont, "Kv Symbol Western", "ŒŽ ok", "8C8E206F6B"},             // 1252
+        // A Type 1 font in its own encoding, with no Latin letter by name: the symbol page, its
+        // bytes drawn through that encoding.
+        {kType1SymbolFont, "Kv Type One Symbol", "AB", "4142"},                          // 42
     };
     Install(kGreekLettersFont, ".fonts", "greek-letters.ttf");
+    Install(kType1SymbolFont, ".fonts", "type1-symbol.pfb");
     Install(kSymbolUnnamedFont, ".fonts", "symbol-unnamed.ttf");
     Install(kSymbolWesternFont, ".fonts", "symbol-western.ttf");
     const std::string in = Input(240, 80);

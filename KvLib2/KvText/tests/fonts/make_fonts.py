@@ -138,6 +138,10 @@ type1.pfa, type1.pfb
             one Type 1 font in its two forms, ASCII and binary (family "Kv Type One", Regular):
             the letters A to Z and a to z the rectangle (50, -100)-(450, 700) advancing 500, the
             space advancing 250 with no outline; 1000 units per em.
+type1-symbol.pfb
+            a Type 1 symbol font in its own encoding (family "Kv Type One Symbol", Regular), as
+            Standard Symbols L and Dingbats are: bytes 0x41 and 0x42 give the glyphs "Alpha" and
+            "a1", the rectangle of type1.pfb, and 0x20 the space; no Latin letter by name.
 """
 import math
 import struct
@@ -676,3 +680,14 @@ def make_type1():
 
 open("type1.pfa", "wb").write(pfa(make_type1()))
 open("type1.pfb", "wb").write(pfb(make_type1()))
+
+
+def make_type1_symbol():
+    rect = [(50, -100), (450, -100), (450, 700), (50, 700)]
+    glyphs = {".notdef": (500, []), "space": (250, []), "Alpha": (500, [rect]), "a1": (500, [rect])}
+    names = {"FontName": "KvTypeOneSymbol", "FamilyName": "Kv Type One Symbol", "FullName": "Kv Type One Symbol",
+             "Weight": "Regular"}
+    return type1(names, glyphs, (0, -100, 500, 700), {0x20: "space", 0x41: "Alpha", 0x42: "a1"})
+
+
+open("type1-symbol.pfb", "wb").write(pfb(make_type1_symbol()))

@@ -1,11 +1,14 @@
 """The Type 1 font writer of the font-making scripts (make_fonts.py here): a font of glyphs drawn
 from straight lines, written in either of the format's two forms.
 
-  type1(names, glyphs, bbox)   the font program: its clear part, then the private part encrypted
+  type1(names, glyphs, bbox, encoding=None)
+                               the font program: its clear part, then the private part encrypted
                                as eexec encrypts it. names: {"FontName", "FamilyName",
                                "FullName", "Weight"}; glyphs: {glyph name: (advance, contours)},
                                each contour a list of points (on the curve, in font units, 1000
-                               an em) in the order drawn, closed back to its first point
+                               an em) in the order drawn, closed back to its first point;
+                               encoding: None for StandardEncoding, or the font's own encoding,
+                               {byte: glyph name}, every other byte .notdef
   pfa(program)                 the ASCII form (.pfa): the encrypted part in hexadecimal, then the
                                zeros and cleartomark that end it
   pfb(program)                 the binary form (.pfb): the same parts in segments of their own
@@ -56,7 +59,14 @@ def charstring(advance, contours):
     return encrypt(b"\0\0\0\0" + data, CHARSTRING_KEY)
 
 
-def type1(names, glyphs, bbox):
+def encoding_entry(encoding):
+    if encoding is None:
+        return "/Encoding StandardEncoding def\n"
+    entries = "".join("dup %d /%s put\n" % (code, name) for code, name in sorted(encoding.items()))
+    return "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n" + entries + "readonly def\n"
+
+
+def type1(names, glyphs, bbox, encoding=None):
     clear = (
         "%%!PS-AdobeFont-1.0: %s 001.000\n" % names["FontName"] +
         "11 dict begin\n"
@@ -72,7 +82,7 @@ def type1(names, glyphs, bbox):
         "/PaintType 0 def\n"
         "/FontType 1 def\n"
         "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n"
-        "/Encoding StandardEncoding def\n"
+        + encoding_entry(encoding) +
         "/FontBBox {%d %d %d %d} readonly def\n" % bbox +
         "currentdict end\n"
         "currentfile eexec\n").encode("latin-1")
