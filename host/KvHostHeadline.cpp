@@ -80,7 +80,8 @@ namespace {
 // as asked (which the family then has no face of), and no style for none asked. Empty where
 // fontconfig lists no such face whose file the list holds, and where `exact` asks for
 // the style itself and the face does not list it.
-KvHostFace ListedFace(IKvTextFontMan* man, const std::string& family, const std::string& style, bool exact)
+KvHostFace ListedFace(IKvTextFontMan* man, const std::string& family, const std::string& style, bool exact,
+                      bool* styleListed = nullptr)
 {
     auto* list = dynamic_cast<KvTextFontMan*>(man);
     if (!list)
@@ -98,6 +99,8 @@ KvHostFace ListedFace(IKvTextFontMan* man, const std::string& family, const std:
     const KvInterfacePtr<IKvTextFont> font = held(*face);
     if (!font || filed.empty())
         return {};
+    if (styleListed)
+        *styleListed = face->styleListed;
     // A name that fontconfig lists for some faces of the family only (GFS Artemisia's Bold Italic
     // names itself "GFS Didot" too): a style it lists no face of under the name is drawn by the
     // face it lists, as fontconfig matches the name, not by the family's face of that style,
@@ -137,36 +140,6 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
             return std::string();
         return std::string(named->GetName());
     };
-    // A family the list files under other names (the face's first family name in its name
-    // table: "TeXGyreHeros" for fontconfig's "TeX Gyre Heros", "LM Roman 12" for "Latin Modern
-    // Roman" in its "12 Regular") is the face fontconfig lists under the name.
-    if (own(family).empty())
-        if (KvHostFace face = ListedFace(fonts.Man(), family, style, false); !face.family.empty())
-            return face;
-    if (style.empty())
-        return {};
-    const LONG word = KvTextFont::StyleWordOf(KvString(style.c_str()), 0);
-    if (word == 0) {
-        const std::string face = own(family + " " + style);
-        if (face.empty())
-            return ListedFace(fonts.Man(), family, style, true);
-        // The style is the face's own style name ("Initials45mm"), or was a part of its family's
-        // name ("Fira Code Retina" in its Regular).
-        const KvTextFontChoice regular = KvChooseTextFont(fonts.Man(), face.c_str(), 4);
-        const bool named = regular.font && KvTextFont::StyleNameKey(regular.font->GetStyleName()) ==
-                                               KvTextFont::StyleNameKey(style.c_str());
-        return {face, named ? style : std::string("Regular")};
-    }
-    // A family with a face of the style word is asked for it as it is, unless fontconfig lists
-    // another face under the family and that very style: Junicode Two Beta's "Expanded Bold" (its
-    // "Junicode Two Beta Expanded" in "Bold") beside its Bold, which share the style word.
-    const KvTextFontChoice choice = KvChooseTextFont(fonts.Man(), family.c_str(), word);
-    if (choice.font && choice.font->GetStyleWord() == (SHORT)word) {
-        if (KvTextFont::StyleNameKey(choice.font->GetStyleName()) != KvTextFont::StyleNameKey(style.c_str()))
-            if (KvHostFace face = ListedFace(fonts.Man(), family, style, true); !face.family.empty())
-                return face;
-        return {};
-    }
     // The weight with the slant that follows it, if any: "Black Italic" is "Black" and "Italic".
     std::string weight = style, slant = "Regular";
     for (const char* suffix : {" Italic", " Oblique"}) {
@@ -203,6 +176,56 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
         }
         return std::string();
     };
+    // A weight's family that holds the style asked: "RobotoBold" in its "Bold" for "Roboto" and
+    // "Bold", "Inter Light" in its "Regular" for "Inter" and "Light". Empty where there is none.
+    const auto weightFamily = [&]() -> KvHostFace {
+        for (const KvHostFace& tried : {KvHostFace{family + " " + style, "Regular"}, KvHostFace{family + " " + weight, slant}})
+            if (std::string face = own(tried.family); !face.empty() || !(face = spelt(tried.family)).empty())
+                if (std::string held = styleIn(face, tried.style); !held.empty())
+                    return {face, held};
+        return {};
+    };
+    const LONG word = style.empty() ? 0 : KvTextFont::StyleWordOf(KvString(style.c_str()), 0);
+    // A family the list files under other names (the face's first family name in its name
+    // table: "TeXGyreHeros" for fontconfig's "TeX Gyre Heros", "LM Roman 12" for "Latin Modern
+    // Roman" in its "12 Regular") is the face fontconfig lists under the name.
+    // But fontconfig may match the name to a face it lists in another style only (Roboto's Medium,
+    // which names itself "Roboto" beside "RobotoMedium", for "Roboto" in "Bold"), while the
+    // weight asked has a family of its own, named by the family and the style, that holds it
+    // ("RobotoBold", whose one face fontconfig lists under that name alone): that face is the one
+    // asked for.
+    if (own(family).empty()) {
+        bool listed = false;
+        if (KvHostFace face = ListedFace(fonts.Man(), family, style, false, &listed); !face.family.empty()) {
+            if (!listed && word != 0)
+                if (KvHostFace held = weightFamily(); !held.family.empty())
+                    return held;
+            return face;
+        }
+    }
+    if (style.empty())
+        return {};
+    if (word == 0) {
+        const std::string face = own(family + " " + style);
+        if (face.empty())
+            return ListedFace(fonts.Man(), family, style, true);
+        // The style is the face's own style name ("Initials45mm"), or was a part of its family's
+        // name ("Fira Code Retina" in its Regular).
+        const KvTextFontChoice regular = KvChooseTextFont(fonts.Man(), face.c_str(), 4);
+        const bool named = regular.font && KvTextFont::StyleNameKey(regular.font->GetStyleName()) ==
+                                               KvTextFont::StyleNameKey(style.c_str());
+        return {face, named ? style : std::string("Regular")};
+    }
+    // A family with a face of the style word is asked for it as it is, unless fontconfig lists
+    // another face under the family and that very style: Junicode Two Beta's "Expanded Bold" (its
+    // "Junicode Two Beta Expanded" in "Bold") beside its Bold, which share the style word.
+    const KvTextFontChoice choice = KvChooseTextFont(fonts.Man(), family.c_str(), word);
+    if (choice.font && choice.font->GetStyleWord() == (SHORT)word) {
+        if (KvTextFont::StyleNameKey(choice.font->GetStyleName()) != KvTextFont::StyleNameKey(style.c_str()))
+            if (KvHostFace face = ListedFace(fonts.Man(), family, style, true); !face.family.empty())
+                return face;
+        return {};
+    }
     // A weight's family without the style: taken only where fontconfig lists no face of the
     // family and style itself (Tribun ADF's ExtraBold Italic names another family first, beside
     // its upright ExtraBold's family).

@@ -543,6 +543,11 @@ int KvHostProgramMain(int argc, char** argv)
             if (!face.lacking.empty())
                 lackedStyle = "\"" + *o.look.font + "\" has no style \"" + face.lacking + "\"; the nearest, \"" +
                               face.style + "\", was used\n";
+            // Where only the family's name changed, a note of the style asked names the family
+            // as typed.
+            if (strcasecmp(face.family.c_str(), o.look.font->c_str()) != 0 && o.look.style &&
+                strcasecmp(face.style.c_str(), o.look.style->c_str()) == 0)
+                o.look.fontTyped = o.look.font;
             o.look.font = face.family;
             if (o.look.style || !face.style.empty())
                 o.look.style = face.style;

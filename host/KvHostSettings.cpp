@@ -418,7 +418,8 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
     const bool foundByName = look.style && !found.empty() &&
                              KvTextFont::StyleNameKey(look.style->c_str()) == KvTextFont::StyleNameKey(found.c_str());
     if (look.style && !foundByName && ((style && *style != (DWORD)KvHostStyleWord(*look.style)) || !styleNamed))
-        notes += "\"" + family + "\" has no style \"" + *look.style + "\"; the nearest" +
+        notes += "\"" + (look.fontTyped && look.font && strcasecmp(family.c_str(), look.font->c_str()) == 0 ? *look.fontTyped : family) +
+                 "\" has no style \"" + *look.style + "\"; the nearest" +
                  (found.empty() ? std::string() : ", \"" + found + "\",") + " was used\n";
     return true;
 }

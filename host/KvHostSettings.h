@@ -18,6 +18,9 @@ struct KvHostLook {
     std::optional<std::string> effect, category, font, style;
     std::optional<COLORREF> primary, secondary;
     std::optional<bool> keepAspect;
+    // The family as typed, where `font` is the name the font list files the face asked for under
+    // ("Roboto" for its "RobotoMedium") in the style typed: a note of that style names it.
+    std::optional<std::string> fontTyped;
     bool Any() const
     {
         return text || effect || category || font || style || primary || secondary || keepAspect;

@@ -384,6 +384,35 @@ TEST_F(KvHostFont, AFamilyListedByItsTypographicNamesDrawsTheFaceListedSo)
     EXPECT_EQ(o.output.find("not installed"), std::string::npos) << o.output;
 }
 
+// A family whose weights name themselves apart, where fontconfig lists only some faces under the
+// family (Roboto's web package: its Medium lists "Roboto" in "Medium" beside its own
+// "RobotoMedium", its Bold only "RobotoBold"): a weight asked of the family draws the weight's
+// own face, not the listed face made bold; a style no face has draws the listed face, and the
+// note names the family as typed.
+TEST_F(KvHostFont, AWeightNamedApartFromAFamilyListedForOtherFacesDrawsItsOwnFace)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"robo-medium.ttf", "robo-bold.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Robo\" --style Bold", "KvRoboBold", "bold.png"},
+                 {"--font KvRoboBold", "KvRoboBold", "bold-own.png"},
+                 {"--font \"Kv Robo\"", "KvRoboMedium", "medium.png"},
+                 {"--font \"Kv Robo\" --style Medium", "KvRoboMedium", "medium-named.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("bold.png")).pixels == Read(Path("bold-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("medium.png")).pixels == Read(Path("medium-named.png")).pixels);
+    EXPECT_TRUE(Read(Path("medium.png")).pixels != Read(Path("bold.png")).pixels);
+    Outcome o = Run("--font \"Kv Robo\" --style \"Condensed Italic\" --text AB --effect \"Plain Text\" " + KvShellWord(in) +
+                    " " + KvShellWord(Path("c.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find("\"Kv Robo\" has no style \"Condensed Italic\"; the nearest, \"Regular\", was used"),
+              std::string::npos)
+        << o.output;
+}
+
 // A second copy of a face in another folder (a user's copy of an installed font, here in a later
 // revision, which fontconfig lists first) leaves the face drawn by the family and style fontconfig
 // lists, whichever copy the font list holds, with no note of a file that cannot be read.

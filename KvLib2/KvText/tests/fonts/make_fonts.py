@@ -71,6 +71,11 @@ typo-10.ttf, typo-12.ttf
 typo-12-newer.ttf
             typo-12.ttf in font revision 2.0 (its head table), which fontconfig prefers to the first:
             a second copy of one face, as a user's copy of an installed font is.
+robo-medium.ttf, robo-bold.ttf
+            a family whose weights name themselves apart: "KvRoboMedium" (style Regular, weight
+            500, the typographic names "Kv Robo" and "Medium", the rectangle (50, -100)-(450, 700))
+            and "KvRoboBold" (style Bold, weight 700, no typographic names, (0, 0)-(500, 300));
+            printable ASCII, advancing 500, 1000 units per em, code page 1252.
 vary.ttf    a variable font (family "Kv Vary"): one weight axis from 100 to 900, its default
             Regular at 400 and named instances "Light" (300), "Regular" and "Bold" (700);
             printable ASCII the rectangle (100, 0)-(400, 700) advancing 800, whose right side
@@ -436,6 +441,14 @@ open("typo-12.ttf", "wb").write(font(rect_face(
 open("typo-12-newer.ttf", "wb").write(font(rect_face(
     "KvTypo12", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, typographic=("Kv Typo", "12 Medium"),
     weight=500, revision=0x00020000)))
+# A family whose weights name themselves apart (as Roboto's web package does): the Medium face
+# lists the family by its typographic names ("Kv Robo" in "Medium") beside its own "KvRoboMedium"
+# in "Regular", while the Bold face names only its own family, "KvRoboBold" in "Bold".
+open("robo-medium.ttf", "wb").write(font(rect_face(
+    "KvRoboMedium", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, typographic=("Kv Robo", "Medium"),
+    weight=500)))
+open("robo-bold.ttf", "wb").write(font(rect_face(
+    "KvRoboBold", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Bold", "KvRoboBold Bold", weight=700)))
 
 
 # Faces whose first family and style names are another's, told apart only by their full and
