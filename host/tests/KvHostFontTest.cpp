@@ -1002,6 +1002,43 @@ TEST_F(KvHostFont, LineBreaksInTheHeadlineAreDrawnAsBlanksAndSaidToBe)
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("out.png")).pixels);
 }
 
+// A control character in the headline (a tab, an escape, DEL) draws nothing and leaves room, as a
+// blank does, and the run names it, for the typed headline and the saved one.
+TEST_F(KvHostFont, ControlCharactersInTheHeadlineAreDrawnAsBlanksAndSaidToBe)
+{
+    const std::string in = Input(240, 80);
+    struct Case {
+        const char* text;    // as printf reads it
+        const char* blanks;  // the headline it draws the same as
+        const char* said;
+    } cases[] = {
+        {"Tab\\tStop", "Tab Stop", "lumvero: the headline's control character U+0009 was drawn as a blank\n"},
+        {"a\\001b\\033c\\177d\\001e", "a b c d e",
+         "lumvero: the headline's 4 control characters (U+0001, U+001B, U+007F) were drawn as blanks\n"},
+        {"a\\tb\\nc", "a b c",
+         "lumvero: the headline is one line: its line break was drawn as a blank\n"
+         "lumvero: the headline's control character U+0009 was drawn as a blank\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(std::string("--effect \"Plain Text\" --text \"$(printf '") + c.text + "')\" " +
+                        KvShellWord(in) + " " + KvShellWord(Path("out.png")));
+        ASSERT_EQ(o.status, 0) << c.text << ": " << o.output;
+        EXPECT_EQ(o.output, c.said) << c.text;
+        ASSERT_EQ(
+            Run(std::string("--text '") + c.blanks + "' " + KvShellWord(in) + " " + KvShellWord(Path("blank.png")))
+                .status,
+            0);
+        EXPECT_EQ(Read(Path("out.png")).pixels, Read(Path("blank.png")).pixels) << c.text;
+    }
+    ASSERT_EQ(
+        Run(std::string("--text \"$(printf 'Tab\\tStop')\" ") + KvShellWord(in) + " " + KvShellWord(Path("out.png")))
+            .status,
+        0);
+    Outcome o = Run(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, "lumvero: the saved headline's control character U+0009 was drawn as a blank\n");
+}
+
 // A headline of which the font has not one character would leave the image as it was: the run
 // fails in one line naming the font and the characters, and an installed family in which they
 // all draw, writes nothing and changes no setting, for a typed headline and a saved one alike,
