@@ -70,6 +70,8 @@ const char kUsageTail[] =
     "                      (default ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; empty:\n"
     "                      kept in memory only), and the dialogs' font list (.gdi) and\n"
     "                      fontconfig's answers (.fontconfig) beside it\n"
+    "  TMPDIR              the folder a large progressive JPEG INPUT is decoded through\n"
+    "                      (default /tmp), in files without names\n"
     "\n"
     "Exit status: 0 on success, 2 when the run was cancelled, 1 on any other failure (with the\n"
     "reason on standard error), an effect or category the plug-in does not have included.\n";
@@ -190,7 +192,8 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {.group = OptionGroup::Look, .name = "--text", .value = "TEXT",
-     .help = "the headline, at most 999 characters of the font's code page",
+     .help = "the headline, at most 999 characters (999 bytes in the font's\n"
+             "code page, where a Japanese character takes two)",
      .take = [](Options& o, const std::string& v) { o.look.text = v; return std::string(); }},
     {.group = OptionGroup::Look, .name = "--effect", .value = "NAME",
      .help = "the effect by its name, such as \"Plain Text\" (see --list-effects);\n"
