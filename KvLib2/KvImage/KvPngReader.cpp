@@ -238,8 +238,7 @@ int OnChunk(png_structp png, png_unknown_chunkp chunk)
         kept.type = name;
         kept.data.assign(chunk->data, chunk->data + chunk->size);
         std::string comment;
-        if (kept.Keyword() == "Comment" &&
-            CommentText(kept, kKvImageTextBudget - job->textBytes - chunk->size, comment)) {
+        if (kept.IsComment() && CommentText(kept, kKvImageTextBudget - job->textBytes - chunk->size, comment)) {
             job->textBytes += comment.size();
             if (!comment.empty())
                 job->meta->comments.push_back(std::move(comment));

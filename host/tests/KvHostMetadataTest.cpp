@@ -281,6 +281,21 @@ TEST_F(KvHostMetadata, PngTextAndResolutionGoOnlyWhereTheyFit)
     EXPECT_EQ(Identify("%x %y %U|%c", Path("out.jpg")), "20 30 PixelsPerCentimeter|caf\xc3\xa9");
 }
 
+// A comment whose keyword is spelt "comment" (ImageMagick's) is the image's comment too: a JPEG
+// keeps it as its COM marker, with no note, and a PNG keeps the chunk as it was, once.
+TEST_F(KvHostMetadata, APngCommentInLowerCaseIsACommentToo)
+{
+    Save(Path("in.png"),
+         WithChunk(Load(Write("plain.png", Gradient(10, 6))), "tEXt", Text(std::string("comment\0hello", 13))));
+    Shell r = Host(KvShellWord(Path("in.png")) + " " + KvShellWord(Path("out.jpg")));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(r.text, "") << r.text;
+    EXPECT_EQ(Identify("%c", Path("out.jpg")), "hello");
+    r = Host(KvShellWord(Path("in.png")) + " " + KvShellWord(Path("out.png")));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(Run("pngcheck -t " + KvShellWord(Path("out.png")) + " | grep -ci '^ *comment'").text, "1\n");
+}
+
 TEST_F(KvHostMetadata, ARotatedPhotoIsFilteredUprightAndWrittenUpright)
 {
     // Inverted inside a selection given in the upright picture's terms, for every orientation:

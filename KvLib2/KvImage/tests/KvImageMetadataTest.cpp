@@ -185,6 +185,8 @@ TEST(KvImageMetadata, ThePngReaderKeepsTextRawAndStillRefusesWhatItRefused)
         {"zTXt", std::string("Comment\0\0", 9) + Deflated("packed words"), true, "packed words"},
         {"iTXt", std::string("Comment\0\x01\0en\0Kommentar\0", 23) + Deflated("caf\xc3\xa9"), true, "caf\xc3\xa9"},
         {"zTXt", std::string("Comment\0\0", 9) + "not zlib", true, ""},
+        // The keyword in another letter case, as ImageMagick writes it.
+        {"tEXt", std::string("comment\0lower case", 18), true, "lower case"},
         {"tEXt", "", true, ""},
         // More text than the budget, packed small: not inflated past it.
         {"zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(kKvImageTextBudget + 1, 'a')), true, ""},
