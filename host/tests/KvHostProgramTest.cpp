@@ -265,6 +265,35 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
     EXPECT_EQ(Read(in).pixels, Pattern(30, 20, 3).pixels);
 }
 
+// Control characters in what the run names (a file name, an effect, a headline it refuses) reach
+// the terminal as the bytes they are, never as the escape sequences a terminal would act on; the
+// rest of the line, UTF-8 past ASCII among it, is as typed.
+TEST_F(KvHostProgram, ControlCharactersInTheLinesItWritesAreShownAsBytes)
+{
+    std::string in = Write("in.png", Pattern(30, 20, 3));
+    const std::string out = " " + KvShellWord(Path("o.png"));
+    const struct {
+        std::string arguments;
+        const char* said;
+    } cases[] = {
+        {"\"$(printf 'x\\033]0;title\\007.png')\"" + out, "x\\x1B]0;title\\x07.png: cannot open"},
+        {"--effect \"$(printf 'N\\033[2J\\177\\303\\253')\" " + KvShellWord(in) + out,
+         "no effect \"N\\x1B[2J\\x7F\xC3\xAB\""},
+        {"--text \"$(printf '\\302\\233')\" " + KvShellWord(in) + out, "cannot hold \"\\xC2\\x9B\" (U+009B)"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = RunHost(Plugin("Lumvero") + c.arguments);
+        EXPECT_EQ(o.status, 1) << c.arguments << "\n" << o.output;
+        EXPECT_NE(o.output.find(c.said), std::string::npos) << c.arguments << "\n" << o.output;
+        EXPECT_EQ(std::count_if(o.output.begin(), o.output.end(),
+                                [](char b) { return (unsigned char)b < 0x20 || b == 0x7F; }),
+                  1)
+            << o.output;  // the line's end alone
+        EXPECT_EQ(o.output.find("\xC2\x9B"), std::string::npos) << o.output;
+    }
+    EXPECT_FALSE(Exists(Path("o.png")));
+}
+
 TEST_F(KvHostProgram, HelpDocumentsEveryOption)
 {
     Outcome o = RunHost("--help");
