@@ -685,10 +685,10 @@ int KvHostProgramMain(int argc, char** argv)
     notes = lackedStyle + notes;
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
         Say(notes.substr(at, end - at));
-    // A run limited to a selection or a mask that drew nothing there (a selection too small for
-    // the headline to show in, a mask that leaves no pixel to draw on) writes OUTPUT all the same,
-    // and says so, unless the headline's own note has said why already (empty or blank).
-    if (!changed && (o.selection || haveMask) && !settings.HeadlineDrawsNothing()) {
+    // A run that drew nothing (a selection or a whole image too small for the headline to show in,
+    // a mask that leaves no pixel to draw on) writes OUTPUT all the same, and says so, unless the
+    // headline's own note has said why already (empty or blank).
+    if (!changed && !settings.HeadlineDrawsNothing()) {
         std::string where = "the image";
         if (o.selection)
             where = "the " + std::to_string(o.selection->w) + " x " + std::to_string(o.selection->h) + " selection";

@@ -1198,7 +1198,7 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
 
 // A letter of lines only (its outline encloses no area) is drawn by an effect that draws the
 // letters' outlines and left out by one that only fills them; a headline of such letters alone is
-// not refused, and the note says which effects draw it.
+// not refused, and the note says which effects draw it (and, where none was drawn, that nothing was).
 TEST_F(KvHostFont, ALetterOfLinesOnlyIsDrawnByEffectsThatStrokeTheLetters)
 {
     Install(kOverlapFont, ".fonts", "overlap.ttf");
@@ -1209,7 +1209,10 @@ TEST_F(KvHostFont, ALetterOfLinesOnlyIsDrawnByEffectsThatStrokeTheLetters)
         const std::string out = Path(draws ? "stroked.png" : "filled.png");
         Outcome o = Run("--font \"Kv Overlap\" --text L --effect \"" + std::string(effect) + "\" " + KvShellWord(in) + " " + KvShellWord(out));
         ASSERT_EQ(o.status, 0) << effect << ": " << o.output;
-        EXPECT_EQ(o.output, said) << effect;
+        EXPECT_EQ(o.output, said + (draws ? std::string()
+                                          : "lumvero: nothing was drawn: the filter changed no pixel of the image; " +
+                                                out + " holds the input's pixels\n"))
+            << effect;
         EXPECT_EQ(Read(out).pixels != Read(in).pixels, draws) << effect;
     }
 }

@@ -154,6 +154,12 @@ protected:
         }
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    // What the run says of the copying filter, which changes no pixel.
+    std::string Copied(const std::string& name) const
+    {
+        return "lumvero: nothing was drawn: the filter changed no pixel of the image; " + Path(name) +
+               " holds the input's pixels\n";
+    }
     Shell Run(const std::string& line) { return Sh(line, Path("shell.txt")); }
     // The program over the test filter (which copies, or inverts when KV_TEST_FILTER is unset).
     Shell Host(const std::string& arguments)
@@ -246,7 +252,7 @@ TEST_F(KvHostMetadata, WithoutMetadataNoneIsMadeUp)
         SCOPED_TRACE(out);
         Shell r = Host(KvShellWord(in) + " " + KvShellWord(Path(out)));
         ASSERT_EQ(r.status, 0) << r.text;
-        EXPECT_EQ(r.text, "");
+        EXPECT_EQ(r.text, Copied(out));
         EXPECT_EQ(Identify("%U", Path(out)), "Undefined");
         EXPECT_EQ(Exif("-ExifByteOrder -ProfileClass", Path(out)), "-\n-\n");
     }
@@ -289,7 +295,7 @@ TEST_F(KvHostMetadata, APngCommentInLowerCaseIsACommentToo)
          WithChunk(Load(Write("plain.png", Gradient(10, 6))), "tEXt", Text(std::string("comment\0hello", 13))));
     Shell r = Host(KvShellWord(Path("in.png")) + " " + KvShellWord(Path("out.jpg")));
     ASSERT_EQ(r.status, 0) << r.text;
-    EXPECT_EQ(r.text, "") << r.text;
+    EXPECT_EQ(r.text, Copied("out.jpg"));
     EXPECT_EQ(Identify("%c", Path("out.jpg")), "hello");
     r = Host(KvShellWord(Path("in.png")) + " " + KvShellWord(Path("out.png")));
     ASSERT_EQ(r.status, 0) << r.text;
@@ -489,7 +495,7 @@ TEST_F(KvHostMetadata, PngColourChunksAndDepthReachOutputOrAreNamed)
     Save(Path("colour.png"), WithChunk(WithChunk(WithChunk(plain, "sRGB", Bytes{1}), "cHRM", chrm), "gAMA", gama));
     Shell r = Host(KvShellWord(Path("colour.png")) + " " + KvShellWord(Path("out.png")));
     ASSERT_EQ(r.status, 0) << r.text;
-    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.text, Copied("out.png"));
     EXPECT_EQ(ColourChunks(Load(Path("out.png"))), "gAMA:0000b18f cHRM:" + Hex(chrm) + " sRGB:01 IDAT");
     EXPECT_EQ(Run("pngcheck " + KvShellWord(Path("out.png"))).status, 0);
     // And through a JPEG they are named, not silently dropped.
@@ -532,5 +538,5 @@ TEST_F(KvHostMetadata, PngColourChunksAndDepthReachOutputOrAreNamed)
             << r.text;
     }
     r = Host(KvShellWord(Path("plain.png")) + " " + KvShellWord(Path("shallow.png")));
-    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.text, Copied("shallow.png"));
 }

@@ -711,9 +711,9 @@ TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
     EXPECT_GE(c.left, 100) << "the unselected half changed";
 }
 
-// A selection too small for the headline to show in, or a mask that selects nothing, leaves every
-// pixel as it was: OUTPUT is written all the same, and the run says that nothing was drawn. A
-// run that draws says nothing of the kind.
+// A selection too small for the headline to show in, a mask that selects nothing, or a whole
+// image too small (3 x 1 pixels) leaves every pixel as it was: OUTPUT is written all the same,
+// and the run says that nothing was drawn. A run that draws says nothing of the kind.
 TEST_F(KvHostProgram, ASelectionOrMaskThatGetsNothingDrawnIsTold)
 {
     const KvHostImage flat = KvFlatImage(200, 80, 128);
@@ -740,6 +740,14 @@ TEST_F(KvHostProgram, ASelectionOrMaskThatGetsNothingDrawnIsTold)
             EXPECT_NE(Read(out).pixels, flat.pixels);
         }
     }
+    const KvHostImage tiny = KvFlatImage(3, 1, 128);
+    const std::string out = Path("tiny-out.png");
+    Outcome o = RunHost("--text Hello --effect \"Plain Text\" " + KvShellWord(Write("tiny.png", tiny)) + " " +
+                        KvShellWord(out));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: nothing was drawn: the filter changed no pixel of the image; " + out +
+                            " holds the input's pixels\n");
+    EXPECT_EQ(Read(out).pixels, tiny.pixels);
 }
 
 TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)
