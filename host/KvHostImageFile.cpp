@@ -690,7 +690,7 @@ KvImageMetadata FitMetadata(const KvImageFormat& format, const KvHostImage& imag
     if (!(format.holds & kKvHoldsTexts)) {
         for (const KvImageTextChunk& t : meta.pngTexts) {
             std::string key = t.Keyword();
-            if (key != "Comment" && key != "Software" && key != "Creation Time")
+            if (!t.IsComment() && key != "Software" && key != "Creation Time")
                 texts.push_back(key);
         }
         meta.pngTexts.clear();

@@ -70,6 +70,8 @@ const char kUsageTail[] =
     "                      (default ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; empty:\n"
     "                      kept in memory only), and the dialogs' font list (.gdi) and\n"
     "                      fontconfig's answers (.fontconfig) beside it\n"
+    "  TMPDIR              the folder a large progressive JPEG INPUT is decoded through\n"
+    "                      (default /tmp), in files without names\n"
     "\n"
     "Exit status: 0 on success, 2 when the run was cancelled, 1 on any other failure (with the\n"
     "reason on standard error), an effect or category the plug-in does not have included.\n";
@@ -92,9 +94,40 @@ struct Options {
     KvHostLook look;
 };
 
+// A line as the terminal is to show it: the control characters in it (an escape sequence in a
+// file name, a headline or an effect typed), which a terminal would act on, are shown as the
+// bytes they are ("\x1B"), C1 controls as their two UTF-8 bytes.
+std::string Shown(const std::string& line)
+{
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = (unsigned char)line[i];
+        const bool c1 = c == 0xC2 && i + 1 < line.size() && (unsigned char)line[i + 1] >= 0x80 &&
+                        (unsigned char)line[i + 1] <= 0x9F;
+        if (c >= 0x20 && c != 0x7F && !c1) {
+            out += (char)c;
+            continue;
+        }
+        char code[16];
+        if (c1)
+            snprintf(code, sizeof code, "\\x%02X\\x%02X", c, (unsigned char)line[++i]);
+        else
+            snprintf(code, sizeof code, "\\x%02X", c);
+        out += code;
+    }
+    return out;
+}
+
+// One line on standard error, after the program's name.
+void Say(const std::string& line)
+{
+    fprintf(stderr, "lumvero: %s\n", Shown(line).c_str());
+}
+
 int Fail(const std::string& message)
 {
-    fprintf(stderr, "lumvero: %s\n", message.c_str());
+    Say(message);
     return 1;
 }
 
@@ -190,7 +223,8 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {.group = OptionGroup::Look, .name = "--text", .value = "TEXT",
-     .help = "the headline, at most 999 characters of the font's code page",
+     .help = "the headline, at most 999 characters (999 bytes in the font's\n"
+             "code page, where a Japanese character takes two)",
      .take = [](Options& o, const std::string& v) { o.look.text = v; return std::string(); }},
     {.group = OptionGroup::Look, .name = "--effect", .value = "NAME",
      .help = "the effect by its name, such as \"Plain Text\" (see --list-effects);\n"
@@ -555,10 +589,10 @@ int KvHostProgramMain(int argc, char** argv)
     KvHostSettings settings;
     // A damaged settings file reads as none: the run starts from the default look, unasked.
     if (const std::string damaged = KvRegistryDamagedFile(HKEY_CURRENT_USER); !damaged.empty())
-        fprintf(stderr,
-                "lumvero: %s: the settings file is damaged: the look starts from the default one, and the "
-                "damaged file is kept beside as %s.corrupt.N once the settings are stored\n",
-                damaged.c_str(), damaged.substr(damaged.find_last_of('/') + 1).c_str());
+        Say(damaged +
+            ": the settings file is damaged: the look starts from the default one, and the damaged file is "
+            "kept beside as " +
+            damaged.substr(damaged.find_last_of('/') + 1) + ".corrupt.N once the settings are stored");
     if (!settings.Apply(o.look, error))
         return Fail(error);
     // A headline of which the font draws no character would leave the image as it was; in the
@@ -586,7 +620,7 @@ int KvHostProgramMain(int argc, char** argv)
     if (!pictures.imageRead)
         return Fail(pictures.imageError);
     for (const std::string& note : metadata.notes)
-        fprintf(stderr, "lumvero: %s\n", note.c_str());
+        Say(note);
 
     VRect area = {0, 0, image.height, image.width};
     if (o.selection) {
@@ -628,7 +662,7 @@ int KvHostProgramMain(int argc, char** argv)
         // whatever its display does: within the grace time from here, else from the side.
         std::optional<KvHostStopSignals> stops;
         if (o.dialog) {
-            stops.emplace("lumvero: cancelled; " + o.output + " was not written\n", 2);
+            stops.emplace("lumvero: " + Shown("cancelled; " + o.output + " was not written") + "\n", 2);
             host.SetStopFlag(stops->StopFlag());
         }
         result = host.Run(plugin.Entry());
@@ -642,7 +676,7 @@ int KvHostProgramMain(int argc, char** argv)
     if (result == userCanceledErr) {
         // As in the dialog: the look was chosen with OK before the user stopped the render.
         settings.Keep();
-        fprintf(stderr, "lumvero: cancelled; %s was not written\n", o.output.c_str());
+        Say("cancelled; " + o.output + " was not written");
         return 2;
     }
     mask = KvHostMask();
@@ -655,23 +689,23 @@ int KvHostProgramMain(int argc, char** argv)
         return Fail(error + "; " + o.output + " was not written");
     notes = lackedStyle + notes;
     for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
-        fprintf(stderr, "lumvero: %s\n", notes.substr(at, end - at).c_str());
-    // A run limited to a selection or a mask that drew nothing there (a selection too small for
-    // the headline to show in, a mask that leaves no pixel to draw on) writes OUTPUT all the same,
-    // and says so, unless the headline's own note has said why already (empty or blank).
-    if (!changed && (o.selection || haveMask) && !settings.HeadlineDrawsNothing()) {
+        Say(notes.substr(at, end - at));
+    // A run that drew nothing (a selection or a whole image too small for the headline to show in,
+    // a mask that leaves no pixel to draw on) writes OUTPUT all the same, and says so, unless the
+    // headline's own note has said why already (empty or blank).
+    if (!changed && !settings.HeadlineDrawsNothing()) {
         std::string where = "the image";
         if (o.selection)
             where = "the " + std::to_string(o.selection->w) + " x " + std::to_string(o.selection->h) + " selection";
-        fprintf(stderr, "lumvero: nothing was drawn: the filter changed no pixel of %s%s; %s holds the input's pixels\n",
-                where.c_str(), haveMask ? " under the mask" : "", o.output.c_str());
+        Say("nothing was drawn: the filter changed no pixel of " + where + (haveMask ? " under the mask" : "") + "; " +
+            o.output + " holds the input's pixels");
     }
 
     std::vector<std::string> writeNotes;
     if (writingEarly ? !early.Finish(error, &writeNotes) : !KvWriteHostImage(o.output, image, error, &metadata, &writeNotes))
         return Fail(error);
     for (const std::string& note : writeNotes)
-        fprintf(stderr, "lumvero: %s\n", note.c_str());
+        Say(note);
     settings.Keep();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <strings.h>
 #include <string_view>
@@ -283,6 +284,15 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         breaks += shown[i] == '\n' || (shown[i] == '\r' && (i + 1 == shown.size() || shown[i + 1] != '\n'));
     // Blanks and controls (a tab, DEL, a symbol font's space) draw nothing in any font.
     const std::u16string characters = KvHeadlineCharacters(drawn, m_font->codePage);
+    // A control character other than a line break takes a blank's room too, which is told.
+    std::vector<char16_t> controls;
+    size_t controlCount = 0;
+    for (const char16_t c : KvHeadlineCharacters(std::string(shown), m_font->codePage))
+        if ((c < 0x20 && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F)) {
+            ++controlCount;
+            if (std::find(controls.begin(), controls.end(), c) == controls.end())
+                controls.push_back(c);
+        }
     m_headlineDrawsNothing =
         drawn.empty() ||
         std::all_of(characters.begin(), characters.end(), [](char16_t c) { return KvTextFont::NeedsNoGlyph(c); });
@@ -296,6 +306,21 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
                        (breaks == 1 ? std::string("its line break was drawn as a blank")
                                     : "its " + std::to_string(breaks) + " line breaks were drawn as blanks") +
                        "\n";
+        if (controlCount) {
+            std::string codes;
+            for (size_t i = 0; i < controls.size() && i < 8; ++i) {
+                char code[16];
+                snprintf(code, sizeof code, "%sU+%04X", i ? ", " : "", (unsigned)controls[i]);
+                codes += code;
+            }
+            if (controls.size() > 8)
+                codes += ", ...";
+            m_notes += std::string(whose) + "'s " +
+                       (controlCount == 1 ? "control character " + codes + " was drawn as a blank"
+                                          : std::to_string(controlCount) + " control characters (" + codes +
+                                                ") were drawn as blanks") +
+                       "\n";
+        }
         if (saved.size() > kKvHostHeadlineLimit)
             m_notes += "the saved headline has " + std::to_string(saved.size()) + " characters; its first " +
                        std::to_string(kKvHostHeadlineLimit) + " were drawn, as the dialog's field holds them\n";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 uint32_t KvImageResolution::PerMetre(uint32_t v) const
 {
@@ -62,6 +63,12 @@ std::string KvImageTextChunk::Keyword() const
     const void* nul = memchr(data.data(), 0, data.size());
     size_t n = nul ? (size_t)((const uint8_t*)nul - data.data()) : data.size();
     return std::string((const char*)data.data(), n);
+}
+
+bool KvImageTextChunk::IsComment() const
+{
+    const std::string key = Keyword();
+    return key.size() == 7 && strncasecmp(key.c_str(), "Comment", 7) == 0;
 }
 
 namespace {

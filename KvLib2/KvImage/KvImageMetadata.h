@@ -31,6 +31,9 @@ struct KvImageTextChunk {
     std::string type;
     std::vector<uint8_t> data;
     std::string Keyword() const;
+    // The keyword is "Comment" in any letter case (some writers spell it "comment"): the text is
+    // the image's comment, which a JPEG keeps as a COM marker.
+    bool IsComment() const;
 };
 
 // A PNG chunk kept as stored: its type ("gAMA") and its data.

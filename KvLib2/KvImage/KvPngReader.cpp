@@ -212,6 +212,19 @@ int OnChunk(png_structp png, png_unknown_chunkp chunk)
     job->damagedChunk[0] = 0;
     if (damaged)
         return 1;  // left out, as the warning told
+    // An animation's frames come in chunks of their own after it: only the still image (the
+    // image data every decoder reads) is read, which is told.
+    if (job->meta && !strcmp(name, "acTL")) {
+        const BYTE* d = chunk->data;
+        const uint32_t frames =
+            chunk->size >= 4 ? uint32_t(d[0]) << 24 | uint32_t(d[1]) << 16 | uint32_t(d[2]) << 8 | d[3] : 0;
+        try {
+            job->meta->notes.push_back("left out the animation (" + std::to_string(frames) +
+                                       (frames == 1 ? " frame" : " frames") + "): only the still image is read");
+        } catch (const std::bad_alloc&) {
+        }
+        return 1;
+    }
     if (job->meta && colour)
         KeepColourChunk(job, name, *chunk);
     if (!job->meta || !text)
@@ -225,8 +238,7 @@ int OnChunk(png_structp png, png_unknown_chunkp chunk)
         kept.type = name;
         kept.data.assign(chunk->data, chunk->data + chunk->size);
         std::string comment;
-        if (kept.Keyword() == "Comment" &&
-            CommentText(kept, kKvImageTextBudget - job->textBytes - chunk->size, comment)) {
+        if (kept.IsComment() && CommentText(kept, kKvImageTextBudget - job->textBytes - chunk->size, comment)) {
             job->textBytes += comment.size();
             if (!comment.empty())
                 job->meta->comments.push_back(std::move(comment));
@@ -360,9 +372,11 @@ bool ReadHeader(KvPngReadJob* job)
         static const png_byte kKnown[] = "iCCP\0pHYs\0eXIf";
         static const png_byte kText[] = "tEXt\0zTXt\0iTXt";
         static const png_byte kColour[] = "gAMA\0cHRM\0sRGB";
+        static const png_byte kAnimation[] = "acTL";
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKnown, 3);
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kText, 3);
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kColour, 3);
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_ALWAYS, kAnimation, 1);
         png_set_read_user_chunk_fn(png, job, OnChunk);
     }
     png_read_info(png, info);

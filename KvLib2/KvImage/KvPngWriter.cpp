@@ -88,7 +88,7 @@ std::vector<KvImageTextChunk> ChunksOf(const KvImageMetadata& meta)
         const std::string key = text.Keyword();
         if (key == "Software" || key == "Creation Time")
             continue;
-        haveComment = haveComment || key == "Comment";
+        haveComment = haveComment || text.IsComment();
         chunks.push_back(text);
     }
     if (haveComment)

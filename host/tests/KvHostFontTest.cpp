@@ -1038,6 +1038,43 @@ TEST_F(KvHostFont, LineBreaksInTheHeadlineAreDrawnAsBlanksAndSaidToBe)
     EXPECT_EQ(Read(Path("again.png")).pixels, Read(Path("out.png")).pixels);
 }
 
+// A control character in the headline (a tab, an escape, DEL) draws nothing and leaves room, as a
+// blank does, and the run names it, for the typed headline and the saved one.
+TEST_F(KvHostFont, ControlCharactersInTheHeadlineAreDrawnAsBlanksAndSaidToBe)
+{
+    const std::string in = Input(240, 80);
+    struct Case {
+        const char* text;    // as printf reads it
+        const char* blanks;  // the headline it draws the same as
+        const char* said;
+    } cases[] = {
+        {"Tab\\tStop", "Tab Stop", "lumvero: the headline's control character U+0009 was drawn as a blank\n"},
+        {"a\\001b\\033c\\177d\\001e", "a b c d e",
+         "lumvero: the headline's 4 control characters (U+0001, U+001B, U+007F) were drawn as blanks\n"},
+        {"a\\tb\\nc", "a b c",
+         "lumvero: the headline is one line: its line break was drawn as a blank\n"
+         "lumvero: the headline's control character U+0009 was drawn as a blank\n"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = Run(std::string("--effect \"Plain Text\" --text \"$(printf '") + c.text + "')\" " +
+                        KvShellWord(in) + " " + KvShellWord(Path("out.png")));
+        ASSERT_EQ(o.status, 0) << c.text << ": " << o.output;
+        EXPECT_EQ(o.output, c.said) << c.text;
+        ASSERT_EQ(
+            Run(std::string("--text '") + c.blanks + "' " + KvShellWord(in) + " " + KvShellWord(Path("blank.png")))
+                .status,
+            0);
+        EXPECT_EQ(Read(Path("out.png")).pixels, Read(Path("blank.png")).pixels) << c.text;
+    }
+    ASSERT_EQ(
+        Run(std::string("--text \"$(printf 'Tab\\tStop')\" ") + KvShellWord(in) + " " + KvShellWord(Path("out.png")))
+            .status,
+        0);
+    Outcome o = Run(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.output, "lumvero: the saved headline's control character U+0009 was drawn as a blank\n");
+}
+
 // A headline of which the font has not one character would leave the image as it was: the run
 // fails in one line naming the font and the characters, and an installed family in which they
 // all draw, writes nothing and changes no setting, for a typed headline and a saved one alike,
@@ -1197,7 +1234,7 @@ TEST_F(KvHostFont, CharactersWithoutGlyphsInTheFontAreNamedAsNotDrawn)
 
 // A letter of lines only (its outline encloses no area) is drawn by an effect that draws the
 // letters' outlines and left out by one that only fills them; a headline of such letters alone is
-// not refused, and the note says which effects draw it.
+// not refused, and the note says which effects draw it (and, where none was drawn, that nothing was).
 TEST_F(KvHostFont, ALetterOfLinesOnlyIsDrawnByEffectsThatStrokeTheLetters)
 {
     Install(kOverlapFont, ".fonts", "overlap.ttf");
@@ -1208,7 +1245,10 @@ TEST_F(KvHostFont, ALetterOfLinesOnlyIsDrawnByEffectsThatStrokeTheLetters)
         const std::string out = Path(draws ? "stroked.png" : "filled.png");
         Outcome o = Run("--font \"Kv Overlap\" --text L --effect \"" + std::string(effect) + "\" " + KvShellWord(in) + " " + KvShellWord(out));
         ASSERT_EQ(o.status, 0) << effect << ": " << o.output;
-        EXPECT_EQ(o.output, said) << effect;
+        EXPECT_EQ(o.output, said + (draws ? std::string()
+                                          : "lumvero: nothing was drawn: the filter changed no pixel of the image; " +
+                                                out + " holds the input's pixels\n"))
+            << effect;
         EXPECT_EQ(Read(out).pixels != Read(in).pixels, draws) << effect;
     }
 }

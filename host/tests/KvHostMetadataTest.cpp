@@ -154,6 +154,12 @@ protected:
         }
     }
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    // What the run says of the copying filter, which changes no pixel.
+    std::string Copied(const std::string& name) const
+    {
+        return "lumvero: nothing was drawn: the filter changed no pixel of the image; " + Path(name) +
+               " holds the input's pixels\n";
+    }
     Shell Run(const std::string& line) { return Sh(line, Path("shell.txt")); }
     // The program over the test filter (which copies, or inverts when KV_TEST_FILTER is unset).
     Shell Host(const std::string& arguments)
@@ -246,7 +252,7 @@ TEST_F(KvHostMetadata, WithoutMetadataNoneIsMadeUp)
         SCOPED_TRACE(out);
         Shell r = Host(KvShellWord(in) + " " + KvShellWord(Path(out)));
         ASSERT_EQ(r.status, 0) << r.text;
-        EXPECT_EQ(r.text, "");
+        EXPECT_EQ(r.text, Copied(out));
         EXPECT_EQ(Identify("%U", Path(out)), "Undefined");
         EXPECT_EQ(Exif("-ExifByteOrder -ProfileClass", Path(out)), "-\n-\n");
     }
@@ -279,6 +285,21 @@ TEST_F(KvHostMetadata, PngTextAndResolutionGoOnlyWhereTheyFit)
     EXPECT_NE(r.text.find("out.jpg: a JPEG file has no place for the text \"Author\"; left out"), std::string::npos)
         << r.text;
     EXPECT_EQ(Identify("%x %y %U|%c", Path("out.jpg")), "20 30 PixelsPerCentimeter|caf\xc3\xa9");
+}
+
+// A comment whose keyword is spelt "comment" (ImageMagick's) is the image's comment too: a JPEG
+// keeps it as its COM marker, with no note, and a PNG keeps the chunk as it was, once.
+TEST_F(KvHostMetadata, APngCommentInLowerCaseIsACommentToo)
+{
+    Save(Path("in.png"),
+         WithChunk(Load(Write("plain.png", Gradient(10, 6))), "tEXt", Text(std::string("comment\0hello", 13))));
+    Shell r = Host(KvShellWord(Path("in.png")) + " " + KvShellWord(Path("out.jpg")));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(r.text, Copied("out.jpg"));
+    EXPECT_EQ(Identify("%c", Path("out.jpg")), "hello");
+    r = Host(KvShellWord(Path("in.png")) + " " + KvShellWord(Path("out.png")));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(Run("pngcheck -t " + KvShellWord(Path("out.png")) + " | grep -ci '^ *comment'").text, "1\n");
 }
 
 TEST_F(KvHostMetadata, ARotatedPhotoIsFilteredUprightAndWrittenUpright)
@@ -474,7 +495,7 @@ TEST_F(KvHostMetadata, PngColourChunksAndDepthReachOutputOrAreNamed)
     Save(Path("colour.png"), WithChunk(WithChunk(WithChunk(plain, "sRGB", Bytes{1}), "cHRM", chrm), "gAMA", gama));
     Shell r = Host(KvShellWord(Path("colour.png")) + " " + KvShellWord(Path("out.png")));
     ASSERT_EQ(r.status, 0) << r.text;
-    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.text, Copied("out.png"));
     EXPECT_EQ(ColourChunks(Load(Path("out.png"))), "gAMA:0000b18f cHRM:" + Hex(chrm) + " sRGB:01 IDAT");
     EXPECT_EQ(Run("pngcheck " + KvShellWord(Path("out.png"))).status, 0);
     // And through a JPEG they are named, not silently dropped.
@@ -517,5 +538,5 @@ TEST_F(KvHostMetadata, PngColourChunksAndDepthReachOutputOrAreNamed)
             << r.text;
     }
     r = Host(KvShellWord(Path("plain.png")) + " " + KvShellWord(Path("shallow.png")));
-    EXPECT_EQ(r.text, "");
+    EXPECT_EQ(r.text, Copied("shallow.png"));
 }

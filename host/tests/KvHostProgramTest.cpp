@@ -265,6 +265,35 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
     EXPECT_EQ(Read(in).pixels, Pattern(30, 20, 3).pixels);
 }
 
+// Control characters in what the run names (a file name, an effect, a headline it refuses) reach
+// the terminal as the bytes they are, never as the escape sequences a terminal would act on; the
+// rest of the line, UTF-8 past ASCII among it, is as typed.
+TEST_F(KvHostProgram, ControlCharactersInTheLinesItWritesAreShownAsBytes)
+{
+    std::string in = Write("in.png", Pattern(30, 20, 3));
+    const std::string out = " " + KvShellWord(Path("o.png"));
+    const struct {
+        std::string arguments;
+        const char* said;
+    } cases[] = {
+        {"\"$(printf 'x\\033]0;title\\007.png')\"" + out, "x\\x1B]0;title\\x07.png: cannot open"},
+        {"--effect \"$(printf 'N\\033[2J\\177\\303\\253')\" " + KvShellWord(in) + out,
+         "no effect \"N\\x1B[2J\\x7F\xC3\xAB\""},
+        {"--text \"$(printf '\\302\\233')\" " + KvShellWord(in) + out, "cannot hold \"\\xC2\\x9B\" (U+009B)"},
+    };
+    for (const auto& c : cases) {
+        Outcome o = RunHost(Plugin("Lumvero") + c.arguments);
+        EXPECT_EQ(o.status, 1) << c.arguments << "\n" << o.output;
+        EXPECT_NE(o.output.find(c.said), std::string::npos) << c.arguments << "\n" << o.output;
+        EXPECT_EQ(std::count_if(o.output.begin(), o.output.end(),
+                                [](char b) { return (unsigned char)b < 0x20 || b == 0x7F; }),
+                  1)
+            << o.output;  // the line's end alone
+        EXPECT_EQ(o.output.find("\xC2\x9B"), std::string::npos) << o.output;
+    }
+    EXPECT_FALSE(Exists(Path("o.png")));
+}
+
 TEST_F(KvHostProgram, HelpDocumentsEveryOption)
 {
     Outcome o = RunHost("--help");
@@ -682,9 +711,9 @@ TEST_F(KvHostProgram, ASelectionAndAMaskLimitTheHeadline)
     EXPECT_GE(c.left, 100) << "the unselected half changed";
 }
 
-// A selection too small for the headline to show in, or a mask that selects nothing, leaves every
-// pixel as it was: OUTPUT is written all the same, and the run says that nothing was drawn. A
-// run that draws says nothing of the kind.
+// A selection too small for the headline to show in, a mask that selects nothing, or a whole
+// image too small (3 x 1 pixels) leaves every pixel as it was: OUTPUT is written all the same,
+// and the run says that nothing was drawn. A run that draws says nothing of the kind.
 TEST_F(KvHostProgram, ASelectionOrMaskThatGetsNothingDrawnIsTold)
 {
     const KvHostImage flat = KvFlatImage(200, 80, 128);
@@ -711,6 +740,14 @@ TEST_F(KvHostProgram, ASelectionOrMaskThatGetsNothingDrawnIsTold)
             EXPECT_NE(Read(out).pixels, flat.pixels);
         }
     }
+    const KvHostImage tiny = KvFlatImage(3, 1, 128);
+    const std::string out = Path("tiny-out.png");
+    Outcome o = RunHost("--text Hello --effect \"Plain Text\" " + KvShellWord(Write("tiny.png", tiny)) + " " +
+                        KvShellWord(out));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: nothing was drawn: the filter changed no pixel of the image; " + out +
+                            " holds the input's pixels\n");
+    EXPECT_EQ(Read(out).pixels, tiny.pixels);
 }
 
 TEST_F(KvHostProgram, TheLookPersistsAndWhatThePluginDoesNotOfferIsNamed)

@@ -176,7 +176,9 @@ void KvPSPolygonGroup::ComputeGroupBounds()
         else
             m_layoutBounds.Union(b, false);
         firstLayout = false;
-        if (!member->GetPolygon())
+        // A letter without points (a blank, a control character, one the font has no outline
+        // for) holds no ink: it keeps its room in the line but takes no part in the ink bounds.
+        if (!member->GetPolygon() || member->GetPolygon()->GetPointCount() == 0)
             continue;
         KvInterfacePtr<IKvPSTransformedPolygon> t;
         if (member->QueryInterface(IID_IKvPSTransformedPolygon, &t))

@@ -155,7 +155,9 @@ void KvPSTransformedPolygonGroup::ComputeBounds()
     bool first = true;
     for (KvPosition pos = m_results.GetHeadPosition(); pos;) {
         IKvPSPolygon* member = m_results.GetNext(pos);
-        if (!member->GetPolygon())
+        // A letter without points draws nothing, and its place is not moved by the transforms
+        // that move the letters' points (the centring among them): it takes no part in the bounds.
+        if (!member->GetPolygon() || member->GetPolygon()->GetPointCount() == 0)
             continue;
         KvFloatRect b;
         KvInterfacePtr<IKvPSTransformedPolygon> t;

@@ -185,6 +185,8 @@ TEST(KvImageMetadata, ThePngReaderKeepsTextRawAndStillRefusesWhatItRefused)
         {"zTXt", std::string("Comment\0\0", 9) + Deflated("packed words"), true, "packed words"},
         {"iTXt", std::string("Comment\0\x01\0en\0Kommentar\0", 23) + Deflated("caf\xc3\xa9"), true, "caf\xc3\xa9"},
         {"zTXt", std::string("Comment\0\0", 9) + "not zlib", true, ""},
+        // The keyword in another letter case, as ImageMagick writes it.
+        {"tEXt", std::string("comment\0lower case", 18), true, "lower case"},
         {"tEXt", "", true, ""},
         // More text than the budget, packed small: not inflated past it.
         {"zTXt", std::string("Comment\0\0", 9) + Deflated(std::string(kKvImageTextBudget + 1, 'a')), true, ""},
@@ -245,4 +247,37 @@ TEST(KvImageMetadata, AChunkWithAWrongCrcIsLeftOutWithANote)
             EXPECT_EQ(meta.notes, damaged ? std::vector<std::string>{note} : std::vector<std::string>{});
         }
     }
+}
+
+// An animated PNG's frames are in chunks of their own: the still image is read and a note says
+// that the animation, with its count of frames, is left out.
+TEST(KvImageMetadata, AnAnimatedPngIsReadAsItsStillImageWithANote)
+{
+    const std::string twoFrames("\0\0\0\x02\0\0\0\0", 8), oneFrame("\0\0\0\x01\0\0\0\0", 8);
+    const std::string control =
+        std::string("\0\0\0\0\0\0\0\x02\0\0\0\x02", 12) + std::string(8, '\0') + std::string("\0\x01\0\x0A\0\0", 6);
+    const struct {
+        std::vector<Chunk> chunks;
+        const char* note;
+    } cases[] = {
+        {{{"acTL", twoFrames, false}, {"fcTL", control, false}},
+         "left out the animation (2 frames): only the still image is read"},
+        {{{"acTL", oneFrame, false}}, "left out the animation (1 frame): only the still image is read"},
+    };
+    for (const auto& c : cases) {
+        const std::string png = PngWith(c.chunks);
+        KvImageMetadata meta;
+        KvPngReader reader;
+        reader.SetMetadata(&meta);
+        ASSERT_TRUE(reader.ReadMemory((const BYTE*)png.data(), png.size())) << c.note;
+        EXPECT_EQ(meta.notes, std::vector<std::string>{c.note});
+        ASSERT_TRUE(reader.GetDIB());
+    }
+    // A still PNG says nothing.
+    const std::string still = PngWith({});
+    KvImageMetadata meta;
+    KvPngReader reader;
+    reader.SetMetadata(&meta);
+    ASSERT_TRUE(reader.ReadMemory((const BYTE*)still.data(), still.size()));
+    EXPECT_TRUE(meta.notes.empty());
 }

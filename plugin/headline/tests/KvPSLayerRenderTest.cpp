@@ -183,3 +183,49 @@ TEST_F(KvPSLayerRenderTest, TypingMakesEveryLayerCopyTheHeadlineAndFitAgain)
     man.GetFitScale(&sx2, &sy2);
     EXPECT_LT(sx2, sx1);  // a longer headline is fitted smaller
 }
+
+// A letter without an outline (a character the font has no glyph for, a control character) keeps
+// its room in the line as a blank does, and the layers fit and draw the headline as the same text
+// with a blank there, wherever it stands: its place, which the centring of the letters' points
+// does not move, takes no part in their bounds.
+TEST_F(KvPSLayerRenderTest, LettersWithoutOutlinesAreFittedAndDrawnAsBlanks)
+{
+    const std::u16string blank = u"a b c d e";
+    const auto fitted = [&](const std::u16string& text, float& scale, KvFloatRect& bounds) {
+        KvPSLayerMan man;
+        man.SetTextItem(MakeItem(text.c_str()));
+        man.SetSize(KvRect(0, 0, 300, 200));
+        man.SetEffect(KvPSPlainFilledEffect());
+        man.Update();
+        float sy = 0.0f;
+        man.GetFitScale(&scale, &sy);
+        man.GetLayer(0)->GetBounds(bounds);
+        KvInterfacePtr<IKvGfxSurface> s = man.GetSurface();
+        std::vector<uint32_t> pixels;
+        for (LONG y = 0; y < 200; ++y)
+            for (LONG x = 0; x < 300; ++x) {
+                const KvPSPixel p = KvPSReadPixel(s, x, y);
+                pixels.push_back(p.alpha ? (uint32_t)p.colour << 8 | p.alpha : 0u);
+            }
+        return pixels;
+    };
+    float blankScale = 0.0f;
+    KvFloatRect blankBounds;
+    const std::vector<uint32_t> blankPixels = fitted(blank, blankScale, blankBounds);
+    for (const char16_t c : {u'\uE000', u'\u0001'})
+        for (const size_t at : {1u, 5u, 7u}) {
+            std::u16string text = blank;
+            text[at] = c;
+            float scale = 0.0f;
+            KvFloatRect bounds;
+            const std::vector<uint32_t> pixels = fitted(text, scale, bounds);
+            char what[32];
+            snprintf(what, sizeof what, "U+%04X at %zu", (unsigned)c, at);
+            EXPECT_FLOAT_EQ(scale, blankScale) << what;
+            EXPECT_NEAR(bounds.left, blankBounds.left, 1e-3f) << what;
+            EXPECT_NEAR(bounds.right, blankBounds.right, 1e-3f) << what;
+            EXPECT_NEAR(bounds.top, blankBounds.top, 1e-3f) << what;
+            EXPECT_NEAR(bounds.bottom, blankBounds.bottom, 1e-3f) << what;
+            EXPECT_TRUE(pixels == blankPixels) << what;
+        }
+}
