@@ -80,20 +80,27 @@ std::string SavedHeadlineReadAgainNote(const std::string& saved, const std::stri
 }
 
 // Why a family the plug-in did not find was not used: fontconfig lists a face of it with outlines
-// that the plug-in could not read (a file cut short or damaged, a web font), it is installed with
-// faces of pictures only (colour bitmaps, as emoji fonts are), which have no outlines to draw, or
-// it is not installed.
+// that the plug-in could not read (a file cut short or damaged, a web font) or that holds another
+// font now (one copied over it in place, which fontconfig's list does not see), it is installed
+// with faces of pictures only (colour bitmaps, as emoji fonts are), which have no outlines to
+// draw, or it is not installed.
 std::string WhyNotUsed(const std::string& family)
 {
     bool pictures = false;
     for (const KvFontconfigMatch& m : KvFontconfigBestMatches(family.c_str())) {
         if (strcasecmp(m.family.c_str(), family.c_str()) != 0)
             continue;
-        if (m.outline)
-            return m.file.empty() ? "is not installed"
-                                  : "cannot be read from " + m.file +
-                                        " (a file cut short or damaged, or of a kind not read here)";
-        pictures = true;
+        if (!m.outline) {
+            pictures = true;
+            continue;
+        }
+        if (m.file.empty())
+            return "is not installed";
+        if (const std::optional<std::vector<std::string>> now = KvFontconfigFamiliesNow(m.file, m.face);
+            now && !now->empty() && !KvFontconfigStillNames(m.file, m.face, family))
+            return "is listed by fontconfig in " + m.file + ", which now holds \"" + now->front() +
+                   "\" (fontconfig's list of fonts is out of date: fc-cache reads it again)";
+        return "cannot be read from " + m.file + " (a file cut short or damaged, or of a kind not read here)";
     }
     return pictures ? "has no outlines to draw (its letters are pictures)" : "is not installed";
 }

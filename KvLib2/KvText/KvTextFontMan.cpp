@@ -601,6 +601,10 @@ IKvUnknown* KvTextFontMan::FindFallbackFamily(const char* name)
         if (!match.family.empty())
             if (IKvUnknown* found = FindFamilyExact(match.family.c_str()))
                 return found;
+        // A file that no longer holds the family fontconfig lists it under (a font replaced in
+        // place, fontconfig's cache of its folder not read again) is not what fontconfig means.
+        if (match.file.empty() || !KvFontconfigStillNames(match.file, match.face, match.family))
+            continue;
         for (KvPosition pos = m_objects.GetHeadPosition(); pos;) {
             IKvUnknown* value = m_objects.GetNext(pos);
             KvInterfacePtr<IKvTextFontFamilyMan> family;

@@ -47,6 +47,7 @@ struct FontconfigApi {
     FcBool (*charSetIsSubset)(const FcCharSet*, const FcCharSet*);
     FcBool (*patternAddCharSet)(FcPattern*, const char*, const FcCharSet*);
     FcResult (*patternGetCharSet)(const FcPattern*, const char*, int, FcCharSet**);
+    FcPattern* (*freeTypeQuery)(const FcChar8*, unsigned int, FcBlanks*, int*);
 };
 
 // Null when fontconfig cannot be loaded.
@@ -73,7 +74,8 @@ const FontconfigApi* Fontconfig()
             !bind(loaded.charSetAddChar, "FcCharSetAddChar") || !bind(loaded.charSetDestroy, "FcCharSetDestroy") ||
             !bind(loaded.charSetIsSubset, "FcCharSetIsSubset") ||
             !bind(loaded.patternAddCharSet, "FcPatternAddCharSet") ||
-            !bind(loaded.patternGetCharSet, "FcPatternGetCharSet"))
+            !bind(loaded.patternGetCharSet, "FcPatternGetCharSet") ||
+            !bind(loaded.freeTypeQuery, "FcFreeTypeQuery"))
             return nullptr;
         return &loaded;
     }();
@@ -659,6 +661,10 @@ std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const cha
                 continue;
             int index = 0;
             fc->patternGetInteger(font, FC_INDEX, 0, &index);
+            // A listing that the file no longer bears out (a font replaced in place, fontconfig's
+            // cache of its folder not read again) is none.
+            if (!KvFontconfigStillNames((const char*)file, index, family))
+                continue;
             KvFontconfigFace listed{(const char*)file, (long)(index & 0xFFFF), (long)((unsigned)index >> 16),
                                     styleListed};
             if (usable && !usable(listed))
@@ -671,4 +677,27 @@ std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const cha
     }
     fc->patternDestroy(p);
     return best;
+}
+
+std::optional<std::vector<std::string>> KvFontconfigFamiliesNow(const std::string& file, long index)
+{
+    const FontconfigApi* fc = Fontconfig();
+    if (!fc || file.empty())
+        return std::nullopt;
+    std::vector<std::string> families;
+    int count = 0;
+    if (FcPattern* now = fc->freeTypeQuery((const FcChar8*)file.c_str(), (unsigned)index, nullptr, &count)) {
+        FcChar8* text = nullptr;
+        for (int i = 0; fc->patternGetString(now, FC_FAMILY, i, &text) == FcResultMatch; ++i)
+            families.emplace_back((const char*)text);
+        fc->patternDestroy(now);
+    }
+    return families;
+}
+
+bool KvFontconfigStillNames(const std::string& file, long index, const std::string& family)
+{
+    const std::optional<std::vector<std::string>> now = KvFontconfigFamiliesNow(file, index);
+    return !now || std::any_of(now->begin(), now->end(),
+                               [&](const std::string& f) { return strcasecmp(f.c_str(), family.c_str()) == 0; });
 }

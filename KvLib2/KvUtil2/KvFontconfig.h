@@ -59,3 +59,15 @@ std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const cha
 // each once, those fontconfig likes best for the name first; empty without fontconfig, and while
 // a named pipe, a device or a socket lies in its font folders.
 std::vector<std::string> KvFontconfigFamiliesWith(const char* name, const std::vector<uint32_t>& characters);
+
+// The family names fontconfig reads of the file's face (a collection's face, a variable font's
+// instance in the high 16 bits) as the file stands now, not as its cache of the file's folder
+// holds them: fontconfig reads a folder again only when the folder changes, so a font file
+// replaced in place (copied over, its folder's entries unchanged) stays listed under the names of
+// the font it held. None when the file holds no font there any more; nothing without fontconfig.
+std::optional<std::vector<std::string>> KvFontconfigFamiliesNow(const std::string& file, long index);
+
+// True unless fontconfig, reading the file now, names its face by none of its family names the
+// family (the case not counted) that its list gives it: such a listing is stale. True where
+// fontconfig cannot tell.
+bool KvFontconfigStillNames(const std::string& file, long index, const std::string& family);

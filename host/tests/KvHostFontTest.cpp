@@ -858,6 +858,38 @@ TEST_F(KvHostFont, AStoredFontThatWentAwayIsSaidToBeReplaced)
     }
 }
 
+// A font file copied over in place by another font leaves its folder as it was, and so
+// fontconfig's cache of the folder, which still lists the file under the old font's family:
+// asking for that family draws fontconfig's stand-in and says why, never the font the file
+// holds now in silence; the family the file holds now draws as asked.
+TEST_F(KvHostFont, AFontFileCopiedOverInPlaceIsNotDrawnForTheFamilyFontconfigStillLists)
+{
+    const std::string in = Input();
+    Install(kTinyFont, ".fonts", "mine.ttf");
+    const std::string file = Home() + "/.fonts/mine.ttf";
+    // fontconfig's cache of the folder, as installing a font package leaves it.
+    if (system(("HOME=" + KvShellWord(Home()) + " fc-cache " + KvShellWord(Home() + "/.fonts") + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no fc-cache to write fontconfig's cache with";
+    const auto folderTime = fs::last_write_time(Home() + "/.fonts");
+    Outcome o = Run("--font Tiny --text A " + KvShellWord(in) + " " + KvShellWord(Path("before.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    ASSERT_EQ(o.output, "");
+    {
+        std::ifstream other(kBoundsFont, std::ios::binary);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << other.rdbuf();
+    }
+    fs::last_write_time(Home() + "/.fonts", folderTime);
+    o = Run("--font Tiny --text A " + KvShellWord(in) + " " + KvShellWord(Path("tiny.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: font \"Tiny\" is listed by fontconfig in " + fs::path(file).lexically_normal().string() +
+                            ", which now holds \"Kv Bounds\" (fontconfig's list of fonts is out of date: fc-cache "
+                            "reads it again); \"DejaVu Sans\" was used\n");
+    o = Run("--font \"Kv Bounds\" --text A " + KvShellWord(in) + " " + KvShellWord(Path("bounds.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "");
+    EXPECT_NE(Read(Path("tiny.png")).pixels, Read(Path("bounds.png")).pixels) << "the font the file holds now was drawn";
+}
+
 // The headline holds what the dialog's field holds, typed or stored; a longer stored one is
 // drawn as the field would show it, and said so.
 TEST_F(KvHostFont, TheHeadlineIsHeldToTheDialogsLength)
