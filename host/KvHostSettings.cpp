@@ -105,6 +105,21 @@ std::string WhyNotUsed(const std::string& family)
     return pictures ? "has no outlines to draw (its letters are pictures)" : "is not installed";
 }
 
+// The style a stored style word stands for, as the style words read it: "Bold", "Light
+// Italic"; its number where it is no such word.
+std::string StyleWordName(DWORD word)
+{
+    static const char* const kWeights[] = {nullptr,  "Thin", "ExtraLight", "Light", "Regular",
+                                           "Medium", "SemiBold", "Bold", "ExtraBold", "Black"};
+    const DWORD weight = word & 0x0F, slant = word & ~0x0Fu;
+    if (weight == 0 || weight > 9 || (slant != 0 && slant != 0x10 && slant != 0x20))
+        return std::to_string(word);
+    const std::string slantName = slant == 0x10 ? "Italic" : slant == 0x20 ? "Oblique" : "";
+    if (slantName.empty())
+        return kWeights[weight];
+    return weight == 4 ? slantName : std::string(kWeights[weight]) + " " + slantName;
+}
+
 }  // namespace
 
 bool KvParseHostColour(const std::string& text, COLORREF& colour)
@@ -242,6 +257,7 @@ bool KvHostSettings::Apply(const KvHostLook& look, std::string& error)
         const std::string family = look.font ? *look.font : storedFamily.empty() ? "Arial" : storedFamily;
         const std::optional<DWORD> stored = ReadNumber("Current Font Style");
         const LONG storedStyle = stored ? (LONG)*stored : 4;
+        m_savedStyle = look.font || look.style ? std::nullopt : stored;
         const LONG style = look.style ? KvHostStyleWord(*look.style) : storedStyle;
         // The characters the font cannot draw are looked for in the bytes the plug-in will turn
         // into characters: those typed, in the font's code page, or those saved (read in the
@@ -442,6 +458,12 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
         notes += "the saved font \"" + m_savedFamily + "\" " + WhyNotUsed(m_savedFamily) + "; \"" + family +
                  "\" was used\n";
     std::optional<DWORD> style = ReadNumber("Current Font Style");
+    // The stored family lost the stored style (its face removed, or a new version of the family
+    // without it): the plug-in drew the nearest and stored that in its place.
+    if (m_savedStyle && style && *style != *m_savedStyle && strcasecmp(family.c_str(), m_savedFamily.c_str()) == 0)
+        notes += "the saved style \"" + StyleWordName(*m_savedStyle) + "\" of \"" + family +
+                 "\" is not installed; the nearest" +
+                 (m_font && !m_font->style.empty() ? ", \"" + m_font->style + "\"," : std::string()) + " was used\n";
     // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
     const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;
     const std::string found = m_font ? m_font->style : std::string();

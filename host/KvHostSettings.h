@@ -81,6 +81,8 @@ private:
     bool m_headlineDrawsNothing = false;
     // The stored font family a run without --font draws in (empty with --font, or none stored).
     std::string m_savedFamily;
+    // The stored style a run of the stored look (neither --font nor --style) draws in, if stored.
+    std::optional<DWORD> m_savedStyle;
     // The font Apply found for the family and style, when it looked for one.
     std::optional<KvHostHeadlineFont> m_font;
     LONG m_fontStyleWord = 0;

@@ -890,6 +890,38 @@ TEST_F(KvHostFont, AFontFileCopiedOverInPlaceIsNotDrawnForTheFamilyFontconfigSti
     EXPECT_NE(Read(Path("tiny.png")).pixels, Read(Path("bounds.png")).pixels) << "the font the file holds now was drawn";
 }
 
+// A run of the stored look whose family has lost the stored style (its face removed, or the file
+// now another version of the family without it) draws the nearest style and says so; the next
+// run draws that in silence, as the plug-in stored it.
+TEST_F(KvHostFont, AStoredStyleThatWentAwayIsSaidToBeReplaced)
+{
+    const std::string in = Input();
+    const std::string bold = Home() + "/.fonts/wide-bold.ttf";
+    const struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"removed", [&] { fs::remove(bold); }},
+        {"now the family's Regular", [&] { fs::copy_file(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/wide-regular.ttf", bold, fs::copy_options::overwrite_existing); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/wide-regular.ttf", ".fonts", "wide-regular.ttf");
+        Install(KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/wide-bold.ttf", ".fonts", "wide-bold.ttf");
+        Outcome o = Run("--font \"Kv Wide\" --style Bold --text A " + KvShellWord(in) + " " + KvShellWord(Path("stored.png")));
+        ASSERT_EQ(o.status, 0) << o.output;
+        ASSERT_EQ(o.output, "");
+        c.change();
+        o = Run(KvShellWord(in) + " " + KvShellWord(Path("out.png")));
+        EXPECT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: the saved style \"Bold\" of \"Kv Wide\" is not installed; the nearest, \"Regular\", was used\n");
+        EXPECT_NE(Read(Path("out.png")).pixels, Read(Path("stored.png")).pixels);
+        o = Run(KvShellWord(in) + " " + KvShellWord(Path("again.png")));
+        EXPECT_EQ(o.output, "");
+        fs::remove_all(Home() + "/.fonts");
+    }
+}
+
 // The headline holds what the dialog's field holds, typed or stored; a longer stored one is
 // drawn as the field would show it, and said so.
 TEST_F(KvHostFont, TheHeadlineIsHeldToTheDialogsLength)
