@@ -457,6 +457,12 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
     if (!m_savedFamily.empty() && strcasecmp(family.c_str(), m_savedFamily.c_str()) != 0)
         notes += "the saved font \"" + m_savedFamily + "\" " + WhyNotUsed(m_savedFamily) + "; \"" + family +
                  "\" was used\n";
+    // The user's fonts.conf rejects the font drawn, which fontconfig then leaves out of its list;
+    // the fonts here are read from the font folders, not from that list.
+    if (m_font && !m_font->family.empty() && KvFontconfigUserRejectsFile(m_font->file))
+        notes += "\"" + m_font->family + "\" was drawn from " + m_font->file +
+                 ", which fontconfig does not list (the user's fontconfig configuration rejects it; its rules "
+                 "that reject fonts are not followed here)\n";
     std::optional<DWORD> style = ReadNumber("Current Font Style");
     // The stored family lost the stored style (its face removed, or a new version of the family
     // without it): the plug-in drew the nearest and stored that in its place.

@@ -4,6 +4,7 @@
 #include "KvText/KvTextFont.h"
 #include "KvText/KvTextFontChoice.h"
 #include "KvUtil2/KvFontconfig.h"
+#include "platform/win32/KvWinPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,6 +188,7 @@ KvHeadlineGlyphs KvHeadlineFontOf(IKvTextFont* font)
         return found;
     found.family = font->GetFamilyName();
     found.style = font->GetStyleName();
+    found.file = KvOpenablePath(font->GetFileName());
     found.codePage = font->GetCodePage(0);
     return found;
 }

@@ -15,6 +15,7 @@
 struct KvHeadlineGlyphs {
     std::string family;  // empty when no font is installed
     std::string style;
+    std::string file;  // the font's file, as the folder scan reached it
     LONG codePage = 0;  // 0: the font names none (the Western page); 42: a symbol font
     // The headline's characters the font has no glyph for, each once and in the headline's
     // order (blanks, which draw no glyph, are not counted); only when the headline was given.

@@ -193,7 +193,7 @@ std::vector<std::string> FontFolders(const FontconfigApi& fc, FcConfig* config)
 // it was (kind, size, modification time and inode) under the same environment; any change, a
 // file added to a folder of configuration files among them, reads the configuration again.
 
-const char kAnswersVersion[] = "lumvero fontconfig-answers 1";
+const char kAnswersVersion[] = "lumvero fontconfig-answers 2";
 constexpr size_t kKeptNamesAtMost = 256;
 
 // Where the answers are kept: beside the font name cache (KV_FONT_NAME_CACHE, else
@@ -245,9 +245,37 @@ std::vector<std::string> OptionalConfigurationFiles()
     return files;
 }
 
+// Whether one of the user's own configuration files that fontconfig took in (under the user's
+// configuration folder, ~/.fonts.conf and its folder, local.conf) holds a rule that rejects fonts
+// (<rejectfont>). The machine's own files reject bitmap fonts, which are not read here anyway.
+bool UserConfigurationRejects(const std::vector<std::pair<std::string, std::string>>& stamps)
+{
+    const std::vector<std::string> own = OptionalConfigurationFiles();
+    for (const auto& stamped : stamps) {
+        const std::string& file = stamped.first;
+        if (stamped.second == "-")
+            continue;
+        const bool users = std::any_of(own.begin(), own.end(), [&](const std::string& o) {
+            return file.compare(0, o.size(), o) == 0 && (file.size() == o.size() || file[o.size()] == '/');
+        });
+        std::string text;
+        if (users && KvReadWholeFile(file, text) && text.find("<rejectfont") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 class KeptAnswers {
 public:
     // The kept font folders, when the answers stand for this environment.
+    // Whether the user's own configuration holds rules that reject fonts, when the answers stand.
+    std::optional<bool> UserRejects()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!Current())
+            return std::nullopt;
+        return m_userRejects;
+    }
     bool Folders(std::vector<std::string>& out)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -292,6 +320,7 @@ public:
         m_checked = true;
         m_current = true;
         m_folders = FontFolders(fc, config);
+        m_userRejects = UserConfigurationRejects(m_stamps);
         if (name && substitutes) {
             // Names come and go with the user's choices: the answers start again rather than grow
             // without end.
@@ -319,6 +348,7 @@ private:
     {
         m_stamps.clear();
         m_folders.clear();
+        m_userRejects = false;
         m_substitutes.clear();
         const std::string path = AnswersPath();
         std::string bytes;
@@ -347,6 +377,8 @@ private:
                 if (!KvUnhexText(f[1], file))
                     return false;
                 m_stamps.emplace_back(std::move(file), std::string(f[2]));
+            } else if (f[0] == "user-rejects" && f.size() == 2) {
+                m_userRejects = f[1] == "1";
             } else if (f[0] == "folder" && f.size() == 2) {
                 if (!KvUnhexText(f[1], text))
                     return false;
@@ -383,6 +415,7 @@ private:
         text += "environment\t" + KvHexText(m_environment) + "\n";
         for (const auto& [file, stamp] : m_stamps)
             text += "file\t" + KvHexText(file) + "\t" + stamp + "\n";
+        text += std::string("user-rejects\t") + (m_userRejects ? "1" : "0") + "\n";
         for (const std::string& folder : m_folders)
             text += "folder\t" + KvHexText(folder) + "\n";
         for (const auto& [name, families] : m_substitutes) {
@@ -407,6 +440,7 @@ private:
     std::string m_environment;
     std::vector<std::pair<std::string, std::string>> m_stamps;
     std::vector<std::string> m_folders;
+    bool m_userRejects = false;
     std::map<std::string, std::vector<std::string>> m_substitutes;
 };
 
@@ -700,4 +734,41 @@ bool KvFontconfigStillNames(const std::string& file, long index, const std::stri
     const std::optional<std::vector<std::string>> now = KvFontconfigFamiliesNow(file, index);
     return !now || std::any_of(now->begin(), now->end(),
                                [&](const std::string& f) { return strcasecmp(f.c_str(), family.c_str()) == 0; });
+}
+
+bool KvFontconfigUserRejectsFile(const std::string& file)
+{
+    if (file.empty())
+        return false;
+    std::optional<bool> rejects = Kept().UserRejects();
+    if (!rejects) {
+        KvFontconfigFontFolders();  // reads the configuration and keeps its answers
+        rejects = Kept().UserRejects();
+    }
+    if (!rejects || !*rejects)
+        return false;
+    const FontconfigApi* fc = Fontconfig();
+    {
+        Config rules(fc, false);
+        if (!rules.Get() || !FontListReadable(*fc, rules.Get()))
+            return false;
+    }
+    Config config(fc, true);
+    if (!config.Get())
+        return false;
+    FcPattern* p = SubstitutedPattern(*fc, config.Get(), nullptr);
+    if (!p)
+        return false;
+    bool listed = false;
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* sorted = fc->fontSort(config.Get(), p, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < sorted->nfont && !listed; ++i) {
+            FcChar8* text = nullptr;
+            listed = fc->patternGetString(sorted->fonts[i], FC_FILE, 0, &text) == FcResultMatch &&
+                     file == (const char*)text;
+        }
+        fc->fontSetDestroy(sorted);
+    }
+    fc->patternDestroy(p);
+    return !listed;
 }

@@ -71,3 +71,9 @@ std::optional<std::vector<std::string>> KvFontconfigFamiliesNow(const std::strin
 // family (the case not counted) that its list gives it: such a listing is stale. True where
 // fontconfig cannot tell.
 bool KvFontconfigStillNames(const std::string& file, long index, const std::string& family);
+
+// True when the user's own configuration (fonts.conf under the user's configuration folder,
+// ~/.fonts.conf, local.conf) holds rules that reject fonts (<selectfont><rejectfont>) and
+// fontconfig's list of fonts holds none of the file: a font this program reads from the font
+// folders all the same. False without fontconfig and while its list is not to be read.
+bool KvFontconfigUserRejectsFile(const std::string& file);

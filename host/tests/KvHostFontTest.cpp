@@ -662,6 +662,28 @@ TEST_F(KvHostFont, KeptFontconfigAnswersFollowTheConfiguration)
     EXPECT_TRUE(found("a file new in conf.d adds that folder"));
 }
 
+// A font that the user's fonts.conf rejects is left out of fontconfig's list, but read here from
+// the font folders all the same: drawing it says so, naming the file; a font the rules leave
+// alone draws in silence.
+TEST_F(KvHostFont, AFontTheUsersFontconfigRejectsIsSaidToBeDrawnAllTheSame)
+{
+    const std::string in = Input();
+    Install(kTinyFont, ".fonts", "tiny.ttf");
+    Install(kBoundsFont, ".fonts", "bounds.ttf");
+    fs::create_directories(Home() + "/.config/fontconfig");
+    std::ofstream(Home() + "/.config/fontconfig/fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+        << "<fontconfig><selectfont><rejectfont><glob>*/tiny.ttf</glob></rejectfont></selectfont></fontconfig>\n";
+    Outcome o = Run("--font Tiny --text A " + KvShellWord(in) + " " + KvShellWord(Path("tiny.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: \"Tiny\" was drawn from " + fs::path(Home() + "/.fonts/tiny.ttf").lexically_normal().string() +
+                            ", which fontconfig does not list (the user's fontconfig configuration "
+                            "rejects it; its rules that reject fonts are not followed here)\n");
+    o = Run("--font \"Kv Bounds\" --text A " + KvShellWord(in) + " " + KvShellWord(Path("bounds.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "");
+}
+
 // A named pipe of a font's name in any folder fonts are looked for in (the user's two, one given
 // by KV_FONT_DIRS, a folder below one) is passed over by every scan of fonts: the run ends (the
 // time limit stops one that waits on a pipe) and draws with the fonts beside the pipes; a family
