@@ -192,9 +192,11 @@ void KvFontEngine::LoadNameCache()
     std::string path, record;
     size_t start = 0;
     while (start < all.size()) {
-        size_t end = all.find('\n', start);
+        const size_t end = all.find('\n', start);
+        // Every line ends in a line break: a last line without one is cut short (its fields may
+        // read whole all the same, a name cut off after a letter), and its file is read again.
         if (end == std::string_view::npos)
-            end = all.size();
+            break;
         KvTabFields(all.substr(start, end - start), f);
         start = end + 1;
         // path, size, modified, inode, changed, the count of faces, then for each face: its

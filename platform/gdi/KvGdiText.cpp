@@ -158,9 +158,11 @@ std::map<std::string, ScannedFont> LoadFontList(const std::string& cachePath)
     size_t start = sizeof kFontListVersion - 1;
     std::vector<std::string> f;
     while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
+        const size_t end = bytes.find('\n', start);
+        // Every line ends in a line break: a last line without one is cut short (its fields may
+        // read all the same, a family cut off after a letter), and its file is read again.
         if (end == std::string::npos)
-            end = bytes.size();
+            break;
         f.clear();
         for (size_t at = start;;) {
             const size_t tab = std::min(bytes.find('\t', at), end);

@@ -496,6 +496,40 @@ TEST(KvTextFontMan, AFontReplacedWithItsSizeAndTimeKeptIsReadAgain)
     fs::remove_all(dir);
 }
 
+// A name cache cut short within its last line, where that line's fields still read whole (a
+// name record cut after a letter), takes nothing of that line: the font is read again, and the
+// cache written whole.
+TEST(KvTextFontMan, ANameCacheCutShortWithinItsLastLineReadsThatFontAgain)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    auto dir = TempFolder("cutcache");
+    const std::string cache = (dir / "font-names").string();
+    const fs::path font = dir / "fonts" / "a.ttf";
+    fs::create_directories(font.parent_path());
+    fs::copy_file(kDejaVuSans, font);
+    setenv("KV_FONT_NAME_CACHE", cache.c_str(), 1);
+    const auto fullName = [&] {
+        KvTextRegistry r;
+        EXPECT_EQ(r.man->AddFontFolder(font.parent_path().c_str()), 1);
+        char buffer[512];
+        EXPECT_EQ(r.draw->GetFontFileNameString(font.c_str(), buffer, 4), 0);
+        std::string name;
+        for (size_t i = 0; i + 1 < sizeof buffer && buffer[i]; i += 2)
+            name += buffer[i];
+        return name;
+    };
+    ASSERT_EQ(fullName(), "DejaVu Sans");
+    const std::string whole = FileBytes(cache);
+    // The last field is the full name's record, "4:" and its UTF-16 units in hex: cut after "DejaVu".
+    const size_t record = whole.rfind("\t4:");
+    ASSERT_NE(record, std::string::npos);
+    std::ofstream(cache, std::ios::binary | std::ios::trunc) << whole.substr(0, record + 3 + 6 * 4);
+    EXPECT_EQ(fullName(), "DejaVu Sans");
+    EXPECT_EQ(FileBytes(cache), whole);
+    setenv("KV_FONT_NAME_CACHE", "", 1);
+    fs::remove_all(dir);
+}
+
 TEST(KvTextFontMan, DrawsAndMeasuresWithTheSelectedFamilysFontAndTransform)
 {
     KV_REQUIRE_FONT(kDejaVuSans);

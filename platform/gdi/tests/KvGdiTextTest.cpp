@@ -416,6 +416,18 @@ TEST(KvGdiText, FontScansAreKeptUntilAFileChanges)
     }
     EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), grown);
     EXPECT_EQ(opened, 0);
+
+    // A kept list cut short within its last line, whose fields still read (the last face's family
+    // cut after two letters), takes nothing of that line: its file is read again.
+    {
+        std::ifstream in(kept, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t family = whole.rfind('\t');
+        ASSERT_NE(family, std::string::npos);
+        std::ofstream(kept, std::ios::binary | std::ios::trunc) << whole.substr(0, family + 1 + 4);
+        EXPECT_EQ(kvgdi::ScanFontFoldersForTesting(folders, kept, &opened), grown);
+        EXPECT_EQ(opened, 1);
+    }
     fs::remove_all(dir);
 }
 
