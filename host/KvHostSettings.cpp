@@ -80,8 +80,9 @@ std::string SavedHeadlineReadAgainNote(const std::string& saved, const std::stri
 }
 
 // Why a family the plug-in did not find was not used: fontconfig lists a face of it with outlines
-// that the plug-in could not read (a file cut short or damaged, a web font) or that holds another
-// font now (one copied over it in place, which fontconfig's list does not see), it is installed
+// that the plug-in could not read (a file cut short or damaged, a web font), that holds another
+// font now (one copied over it in place, which fontconfig's list does not see) or that is not there
+// any more (a link whose font went away), it is installed
 // with faces of pictures only (colour bitmaps, as emoji fonts are), which have no outlines to
 // draw, or it is not installed.
 std::string WhyNotUsed(const std::string& family)
@@ -96,6 +97,10 @@ std::string WhyNotUsed(const std::string& family)
         }
         if (m.file.empty())
             return "is not installed";
+        // A link whose font went away leaves its folder, and so fontconfig's list, as they were.
+        if (struct stat st; stat(m.file.c_str(), &st) != 0 && errno == ENOENT)
+            return "is listed by fontconfig in " + m.file +
+                   ", which is not there any more (fontconfig's list of fonts is out of date: fc-cache reads it again)";
         if (const std::optional<std::vector<std::string>> now = KvFontconfigFamiliesNow(m.file, m.face);
             now && !now->empty() && !KvFontconfigStillNames(m.file, m.face, family))
             return "is listed by fontconfig in " + m.file + ", which now holds \"" + now->front() +

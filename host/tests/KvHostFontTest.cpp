@@ -883,7 +883,8 @@ TEST_F(KvHostFont, AStoredFontThatWentAwayIsSaidToBeReplaced)
 // A font file copied over in place by another font leaves its folder as it was, and so
 // fontconfig's cache of the folder, which still lists the file under the old font's family:
 // asking for that family draws fontconfig's stand-in and says why, never the font the file
-// holds now in silence; the family the file holds now draws as asked.
+// holds now in silence; the family the file holds now draws as asked. So does a link among the
+// fonts whose font went away.
 TEST_F(KvHostFont, AFontFileCopiedOverInPlaceIsNotDrawnForTheFamilyFontconfigStillLists)
 {
     const std::string in = Input();
@@ -910,6 +911,19 @@ TEST_F(KvHostFont, AFontFileCopiedOverInPlaceIsNotDrawnForTheFamilyFontconfigSti
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_EQ(o.output, "");
     EXPECT_NE(Read(Path("tiny.png")).pixels, Read(Path("bounds.png")).pixels) << "the font the file holds now was drawn";
+
+    // A link among the fonts whose font went away leaves the folder as it was too.
+    fs::create_directories(Path("elsewhere"));
+    fs::copy_file(kTinyFont, Path("elsewhere/tiny.ttf"));
+    const std::string link = Home() + "/.fonts/link.ttf";
+    fs::create_symlink(Path("elsewhere/tiny.ttf"), link);
+    ASSERT_EQ(system(("HOME=" + KvShellWord(Home()) + " fc-cache " + KvShellWord(Home() + "/.fonts") + " >/dev/null 2>&1").c_str()), 0);
+    fs::remove(Path("elsewhere/tiny.ttf"));
+    o = Run("--font Tiny --text A " + KvShellWord(in) + " " + KvShellWord(Path("gone.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: font \"Tiny\" is listed by fontconfig in " + fs::path(link).lexically_normal().string() +
+                            ", which is not there any more (fontconfig's list of fonts is out of date: fc-cache "
+                            "reads it again); \"DejaVu Sans\" was used\n");
 }
 
 // A run of the stored look whose family has lost the stored style (its face removed, or the file
