@@ -125,6 +125,18 @@ std::string StyleWordName(DWORD word)
     return weight == 4 ? slantName : std::string(kWeights[weight]) + " " + slantName;
 }
 
+// The line that tells that the font drawn is one the user's fonts.conf rejects, which fontconfig
+// then leaves out of its list (the fonts here are read from the font folders, not from that
+// list); empty otherwise.
+std::string RejectedFontNote(const KvHostHeadlineFont& font)
+{
+    if (font.family.empty() || !KvFontconfigUserRejectsFile(font.file))
+        return std::string();
+    return "\"" + font.family + "\" was drawn from " + font.file +
+           ", which fontconfig does not list (the user's fontconfig configuration rejects it; its rules that reject "
+           "fonts are not followed here)\n";
+}
+
 }  // namespace
 
 bool KvParseHostColour(const std::string& text, COLORREF& colour)
@@ -388,6 +400,7 @@ bool KvHostSettings::CheckStoredLook(std::string& error, std::string& notes)
         error = KvHostNoGlyphError(font, KvHostFamilyWithGlyphs(font, style));
         return false;
     }
+    notes += RejectedFontNote(font);
     if (const std::string note = KvHostMissingGlyphsNote(font); !note.empty())
         notes += note + "\n";
     return true;
@@ -462,12 +475,8 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
     if (!m_savedFamily.empty() && strcasecmp(family.c_str(), m_savedFamily.c_str()) != 0)
         notes += "the saved font \"" + m_savedFamily + "\" " + WhyNotUsed(m_savedFamily) + "; \"" + family +
                  "\" was used\n";
-    // The user's fonts.conf rejects the font drawn, which fontconfig then leaves out of its list;
-    // the fonts here are read from the font folders, not from that list.
-    if (m_font && !m_font->family.empty() && KvFontconfigUserRejectsFile(m_font->file))
-        notes += "\"" + m_font->family + "\" was drawn from " + m_font->file +
-                 ", which fontconfig does not list (the user's fontconfig configuration rejects it; its rules "
-                 "that reject fonts are not followed here)\n";
+    if (m_font)
+        notes += RejectedFontNote(*m_font);
     std::optional<DWORD> style = ReadNumber("Current Font Style");
     // The stored family lost the stored style (its face removed, or a new version of the family
     // without it): the plug-in drew the nearest and stored that in its place.
