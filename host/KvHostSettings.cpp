@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <strings.h>
 #include <string_view>
@@ -82,7 +83,7 @@ std::string SavedHeadlineReadAgainNote(const std::string& saved, const std::stri
 // Why a family the plug-in did not find was not used: fontconfig lists a face of it with outlines
 // that the plug-in could not read (a file cut short or damaged, a web font), that holds another
 // font now (one copied over it in place, which fontconfig's list does not see) or that is not there
-// any more (a link whose font went away), it is installed
+// any more (a link whose font went away) or that the user may not read, it is installed
 // with faces of pictures only (colour bitmaps, as emoji fonts are), which have no outlines to
 // draw, or it is not installed.
 std::string WhyNotUsed(const std::string& family)
@@ -101,6 +102,9 @@ std::string WhyNotUsed(const std::string& family)
         if (struct stat st; stat(m.file.c_str(), &st) != 0 && errno == ENOENT)
             return "is listed by fontconfig in " + m.file +
                    ", which is not there any more (fontconfig's list of fonts is out of date: fc-cache reads it again)";
+        // A font the user may no longer read (its mode changed, which leaves its folder as it was).
+        if (access(m.file.c_str(), R_OK) != 0)
+            return "cannot be read from " + m.file + " (" + strerror(errno) + ")";
         if (const std::optional<std::vector<std::string>> now = KvFontconfigFamiliesNow(m.file, m.face);
             now && !now->empty() && !KvFontconfigStillNames(m.file, m.face, family))
             return "is listed by fontconfig in " + m.file + ", which now holds \"" + now->front() +

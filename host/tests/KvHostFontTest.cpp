@@ -926,6 +926,36 @@ TEST_F(KvHostFont, AFontFileCopiedOverInPlaceIsNotDrawnForTheFamilyFontconfigSti
                             "reads it again); \"DejaVu Sans\" was used\n");
 }
 
+// A font the user may no longer read (its mode changed, its folder left as it was, and so
+// fontconfig's cache of it) is said to be unreadable for that reason, not taken for a damaged one.
+TEST_F(KvHostFont, AFontTheUserMayNoLongerReadIsSaidToBeUnreadable)
+{
+    const KvOtherUserRun other = KvRunAsNobody(KV_BIN_DIR, m_dir, {"lumvero", "Lumvero.8bf", "Effects.txt", "Styles"});
+    if (geteuid() == 0 && !other.why.empty())
+        GTEST_SKIP() << other.why;
+    const std::string in = Input();
+    Install(kTinyFont, ".fonts", "tiny.ttf");
+    const std::string file = Home() + "/.fonts/tiny.ttf";
+    for (const std::string& open : {m_dir, Home(), Home() + "/.fonts"})
+        chmod(open.c_str(), 0777);
+    chmod(in.c_str(), 0644);
+    const std::string run = other.prefix + "env HOME=" + KvShellWord(Home()) + " ";
+    if (system((run + "fc-cache " + KvShellWord(Home() + "/.fonts") + " >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "no fc-cache to write fontconfig's cache with";
+    const std::string lumvero = run + KvShellWord(other.binDir + "/lumvero") + " --font Tiny --text A " + KvShellWord(in) + " ";
+    Outcome o = KvRunHostCommand(lumvero + KvShellWord(Path("before.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    ASSERT_EQ(o.output, "");
+    const auto folderTime = fs::last_write_time(Home() + "/.fonts");
+    chmod(file.c_str(), 0);
+    fs::last_write_time(Home() + "/.fonts", folderTime);
+    o = KvRunHostCommand(lumvero + KvShellWord(Path("after.png")));
+    chmod(file.c_str(), 0644);
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output, "lumvero: font \"Tiny\" cannot be read from " + fs::path(file).lexically_normal().string() +
+                            " (Permission denied); \"DejaVu Sans\" was used\n");
+}
+
 // A run of the stored look whose family has lost the stored style (its face removed, or the file
 // now another version of the family without it) draws the nearest style and says so; the next
 // run draws that in silence, as the plug-in stored it.
