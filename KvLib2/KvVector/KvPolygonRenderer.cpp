@@ -533,6 +533,19 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
     // With the clip's sides out of the list, the list holds the polygon's edges only (the clip is
     // one rectangle, which added no other edge), and the band's first side put the walk inside the
     // clip: each edge then needs neither its tag nor the clip's state.
+    if constexpr (CutPass(Pass)) {
+        if (!(sides && m_sidesOut) && (ctx.fillRule == KV_FILL_EVEN_ODD || ctx.fillRule == KV_FILL_NON_ZERO)) {
+            if (ctx.fillRule == KV_FILL_NON_ZERO) {
+                VisitCutBand<Pass, false, true>(w, bandHeight);
+            } else {
+                VisitCutBand<Pass, false, false>(w, bandHeight);
+            }
+            if (sides)
+                StepSide<Pass>(w, m_asideSide[1]);
+            EndWalk(w, StepsPass(Pass));
+            return;
+        }
+    }
     if (sides && m_sidesOut)
         VisitBand<dropCoincident, true>(bandHeight, ctx.fillRule,
                                         [&w](KvPolygonEdge* e) { StepEdge<Pass, true>(w, *e); });
@@ -699,6 +712,89 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
                 OpenRun(w, right, KV_SPAN_UNCOVERED);
         }
     }
+    w.prevRight = pixels.end;
+}
+
+template <KvPolygonRenderer::BandPass Pass, bool PolygonOnly, bool NonZero>
+inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
+{
+    static_assert(CutPass(Pass));
+    KvPolygonEdge* e = m_activeHead;
+    m_firstEdge = e ? 0 : 1;
+    DWORD breaks = 0;
+    const KvPolygonEdge* breakAt = nullptr;
+    float last = -INFINITY;
+    LONG winding = 0;
+    // The counted polygon edge held back until the next counted edge shows whether the two
+    // coincide: its x at the band's top and bottom and its run; its record keeps the top x until
+    // it is visited.
+    KvPolygonEdge* held = nullptr;
+    float heldTop = 0.0f, heldDx = 0.0f, heldBottom = 0.0f;
+    auto release = [&]() __attribute__((always_inline)) {
+        if (PolygonOnly || w.insideClip)
+            StepCutEdgeInClip<Pass>(w, *held, PixelsBetween(heldTop, heldDx));
+        else
+            StepEdge<Pass>(w, *held);
+        held->x = heldBottom;
+    };
+    for (; e; e = e->nextActive) {
+        const float top = e->x, dx = e->slope * bandHeight, bottom = top + dx;
+        if (!(bottom >= last)) {
+            ++breaks;
+            breakAt = e;
+        }
+        last = bottom;
+        if (!PolygonOnly && e->tag != 0) {
+            // A clip edge always counts and does not wind.
+            if (held) {
+                release();
+                held = nullptr;
+            }
+            StepEdge<Pass>(w, *e);
+            e->x = bottom;
+            continue;
+        }
+        if constexpr (NonZero) {
+            const LONG d = e->direction;
+            const bool counts = (winding == 0) | (winding + d == 0);
+            winding += d;
+            if (!counts) {
+                e->x = bottom;
+                continue;
+            }
+        }
+        if (held && std::fabs(heldTop - top) <= kCoincident && std::fabs(heldBottom - bottom) <= kCoincident) {
+            held->x = heldBottom;
+            held = nullptr;
+            e->x = bottom;
+            continue;
+        }
+        if (held)
+            release();
+        held = e;
+        heldTop = top;
+        heldDx = dx;
+        heldBottom = bottom;
+    }
+    if (held)
+        release();
+    m_activeSorted = breaks == 0;
+    m_orderBreaks = breaks;
+    m_orderBreakAt = breakAt;
+}
+
+template <KvPolygonRenderer::BandPass Pass>
+inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels)
+{
+    static_assert(CutPass(Pass));
+    w.insidePolygon ^= 1;
+    const bool inside = w.insidePolygon != 0;
+    w.writtenLo = std::min(w.writtenLo, pixels.first);
+    w.writtenHi = std::max(w.writtenHi, pixels.end);
+    if (!inside)
+        AddBandInterior<StepsPass(Pass)>(w, pixels.first);
+    if (pixels.first < pixels.end)
+        AddPartialCoverage(w, edge, pixels, inside);
     w.prevRight = pixels.end;
 }
 
@@ -875,9 +971,14 @@ void KvPolygonRenderer::FoldInterior()
 inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge,
                                                                             float bandHeight)
 {
+    return PixelsBetween(edge.x, edge.slope * bandHeight);
+}
+
+inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsBetween(float top, float dx)
+{
     EdgePixels pixels;
-    pixels.dx = edge.slope * bandHeight;
-    const float top = edge.x, bottom = top + pixels.dx;
+    pixels.dx = dx;
+    const float bottom = top + pixels.dx;
     pixels.leftEnd = std::min(top, bottom);
     pixels.rightEnd = std::max(top, bottom);
     pixels.first = KvFloorRow(pixels.leftEnd);

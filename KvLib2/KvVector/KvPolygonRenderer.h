@@ -235,6 +235,15 @@ private:
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
     template <BandPass Pass>
     [[gnu::always_inline]] static void StepSide(BandWalk& w, const KvPolygonEdge& side);
+    // The edges of a band of a cut row, coincident pairs dropped, as VisitBand<true> with StepEdge
+    // visits them: each edge's move down the band worked out once, for its visit too. With
+    // PolygonOnly the list holds no clip edge and the walk is inside the clip.
+    template <BandPass Pass, bool PolygonOnly, bool NonZero>
+    [[gnu::always_inline]] void VisitCutBand(BandWalk& w, float bandHeight);
+    // What StepEdge does with a counted polygon edge met inside the clip in a cut row, from its
+    // pixels.
+    template <BandPass Pass>
+    [[gnu::always_inline]] static void StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
     void EndWalk(const BandWalk& w, bool steps);
@@ -243,6 +252,8 @@ private:
 
     LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
     [[gnu::always_inline]] static EdgePixels PixelsTouched(const KvPolygonEdge& edge, float bandHeight);
+    // The same from the edge's x at the band's top and its run over the band.
+    [[gnu::always_inline]] static EdgePixels PixelsBetween(float top, float dx);
     [[gnu::always_inline]] static void AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
                                                           const EdgePixels& pixels, bool entering);
     template <bool Entering>
