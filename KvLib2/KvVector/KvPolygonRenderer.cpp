@@ -441,7 +441,7 @@ bool KvPolygonRenderer::FindNextCrossing(const float& /*sweepY*/, float& step, K
     return SearchNextCrossing(step, crossing);
 }
 
-template <bool Observed>
+template <bool Observed, bool ClipInList>
 struct KvPolygonRenderer::DirectSteps {
     KvPolygonRenderer& renderer;
     [[gnu::always_inline]] bool Search(float /*y*/, float& step)
@@ -455,21 +455,30 @@ struct KvPolygonRenderer::DirectSteps {
     {
         if constexpr (Observed)
             renderer.OnBand(kind, y, height, context);
-        renderer.VisitRowBand(kind, y, height, *static_cast<BandContext*>(context));
+        renderer.VisitRowBand<ClipInList>(kind, y, height, *static_cast<BandContext*>(context));
     }
 };
 
 void KvPolygonRenderer::SweepRows(DWORD edgeCount, BandContext& ctx)
 {
+    auto sweep = [&](auto steps) {
+        RowBands<decltype(steps)> step{*this, steps};
+        SweepBands(GetEdges(), edgeCount, &ctx, step);
+    };
+    // A sweep whose clip's sides were not set aside holds every edge in its list throughout.
     if (m_observeSweep) {
-        RowBands<DirectSteps<true>> step{*this, {*this}};
-        SweepBands(GetEdges(), edgeCount, &ctx, step);
+        if (m_sidesOut)
+            sweep(DirectSteps<true, false>{*this});
+        else
+            sweep(DirectSteps<true, true>{*this});
+    } else if (m_sidesOut) {
+        sweep(DirectSteps<false, false>{*this});
     } else {
-        RowBands<DirectSteps<false>> step{*this, {*this}};
-        SweepBands(GetEdges(), edgeCount, &ctx, step);
+        sweep(DirectSteps<false, true>{*this});
     }
 }
 
+template <bool ClipInList>
 inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float bandHeight, BandContext& context)
 {
     BandContext* ctx = &context;
@@ -484,8 +493,16 @@ inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float band
         return;
     }
 
-    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors,
-                [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
+    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors, [&](auto pass) {
+        constexpr BandPass kPass = decltype(pass)::value;
+        if constexpr (ClipInList && CutPass(kPass)) {
+            if (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO) {
+                VisitCutEdges<kPass>(bandHeight, *ctx);
+                return;
+            }
+        }
+        VisitEdges<kPass>(bandHeight, *ctx);
+    });
 
     if (DeliversRuns(kind))
         DeliverRow(ctx);
@@ -533,19 +550,6 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
     // With the clip's sides out of the list, the list holds the polygon's edges only (the clip is
     // one rectangle, which added no other edge), and the band's first side put the walk inside the
     // clip: each edge then needs neither its tag nor the clip's state.
-    if constexpr (CutPass(Pass)) {
-        if (!(sides && m_sidesOut) && (ctx.fillRule == KV_FILL_EVEN_ODD || ctx.fillRule == KV_FILL_NON_ZERO)) {
-            if (ctx.fillRule == KV_FILL_NON_ZERO) {
-                VisitCutBand<Pass, false, true>(w, bandHeight);
-            } else {
-                VisitCutBand<Pass, false, false>(w, bandHeight);
-            }
-            if (sides)
-                StepSide<Pass>(w, m_asideSide[1]);
-            EndWalk(w, StepsPass(Pass));
-            return;
-        }
-    }
     if (sides && m_sidesOut)
         VisitBand<dropCoincident, true>(bandHeight, ctx.fillRule,
                                         [&w](KvPolygonEdge* e) { StepEdge<Pass, true>(w, *e); });
@@ -560,6 +564,20 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
         });
     if (sides)
         StepSide<Pass>(w, m_asideSide[1]);
+    EndWalk(w, StepsPass(Pass));
+}
+
+// A band of a cut row whose list holds every edge it visits (no clip side set aside) under either
+// fill rule: what VisitEdges does with it, its edges walked by VisitCutBand.
+template <KvPolygonRenderer::BandPass Pass>
+void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext& ctx)
+{
+    BandWalk w;  // no pointer reaches it, so that it can live in registers
+    StartBand(w, bandHeight, ctx);
+    if (ctx.fillRule == KV_FILL_NON_ZERO)
+        VisitCutBand<Pass, false, true>(w, bandHeight);
+    else
+        VisitCutBand<Pass, false, false>(w, bandHeight);
     EndWalk(w, StepsPass(Pass));
 }
 

@@ -221,15 +221,20 @@ private:
     template <class Fn>
     static void ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn);
     // The sweep of a render call, its crossing searches and band visits called directly.
-    template <bool Observed>
+    // With ClipInList the clip's sides were not set aside: every edge of every band is in the
+    // list, and a cut row's band walks it by VisitCutEdges.
+    template <bool Observed, bool ClipInList>
     struct DirectSteps;
     void SweepRows(DWORD edgeCount, BandContext& ctx);
     // What ProcessBand does with a band.
+    template <bool ClipInList = false>
     [[gnu::always_inline]] void VisitRowBand(LONG kind, float bandTop, float bandHeight, BandContext& ctx);
     // The band loop and the per-edge steps are one function (only the rare paths stay calls),
     // so that the walk's state stays in registers.
     template <BandPass Pass>
     [[gnu::noinline, gnu::flatten]] void VisitEdges(const float& bandHeight, const BandContext& ctx);
+    template <BandPass Pass>
+    [[gnu::noinline, gnu::flatten]] void VisitCutEdges(const float& bandHeight, const BandContext& ctx);
     // With PolygonInClip the edge is known to be a polygon edge met inside the clip.
     template <BandPass Pass, bool PolygonInClip = false>
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
