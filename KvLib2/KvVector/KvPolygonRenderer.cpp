@@ -466,15 +466,16 @@ void KvPolygonRenderer::SweepRows(DWORD edgeCount, BandContext& ctx)
         SweepBands(GetEdges(), edgeCount, &ctx, step);
     };
     // A sweep whose clip's sides were not set aside holds every edge in its list throughout.
+    const bool clipInList = !m_sidesOut && !m_walkByVisitEdges;
     if (m_observeSweep) {
-        if (m_sidesOut)
-            sweep(DirectSteps<true, false>{*this});
-        else
+        if (clipInList)
             sweep(DirectSteps<true, true>{*this});
-    } else if (m_sidesOut) {
-        sweep(DirectSteps<false, false>{*this});
-    } else {
+        else
+            sweep(DirectSteps<true, false>{*this});
+    } else if (clipInList) {
         sweep(DirectSteps<false, true>{*this});
+    } else {
+        sweep(DirectSteps<false, false>{*this});
     }
 }
 

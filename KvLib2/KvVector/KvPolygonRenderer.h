@@ -130,6 +130,9 @@ protected:
     bool m_areaRowByRow = false;
     // Set by the tests that compare the two: a clip's edges are always built, never set aside.
     bool m_clipSidesBuilt = false;
+    // Set by the tests that compare the walks: every band is walked by VisitEdges, the clip's
+    // sides in the list or not.
+    bool m_walkByVisitEdges = false;
 
     // Whether the sweep of the edges built would make more than `limit` active-edge visits, by an
     // upper bound on them worked out without sweeping.
