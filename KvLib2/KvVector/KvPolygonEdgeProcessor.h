@@ -280,7 +280,8 @@ inline LONG KvRoundEven(float v)
     // Written so that the upper bound is one minss and only the lower one branches (seldom); NaN
     // fails the first comparison and lands on -2^30 too. The coverage loops round several times
     // per edge.
-    v = v > -limit ? v : -limit;
+    if (__builtin_expect(!(v > -limit), 0))
+        v = -limit;
     v = v < limit ? v : limit;
     // The processor's conversion rounds to nearest, ties to even (the default rounding mode).
     return _mm_cvtss_si32(_mm_set_ss(v));

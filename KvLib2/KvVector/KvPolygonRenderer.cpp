@@ -441,7 +441,7 @@ bool KvPolygonRenderer::FindNextCrossing(const float& /*sweepY*/, float& step, K
     return SearchNextCrossing(step, crossing);
 }
 
-template <bool Observed>
+template <bool Observed, bool ClipInList>
 struct KvPolygonRenderer::DirectSteps {
     KvPolygonRenderer& renderer;
     [[gnu::always_inline]] bool Search(float /*y*/, float& step)
@@ -455,21 +455,31 @@ struct KvPolygonRenderer::DirectSteps {
     {
         if constexpr (Observed)
             renderer.OnBand(kind, y, height, context);
-        renderer.VisitRowBand(kind, y, height, *static_cast<BandContext*>(context));
+        renderer.VisitRowBand<ClipInList>(kind, y, height, *static_cast<BandContext*>(context));
     }
 };
 
 void KvPolygonRenderer::SweepRows(DWORD edgeCount, BandContext& ctx)
 {
+    auto sweep = [&](auto steps) {
+        RowBands<decltype(steps)> step{*this, steps};
+        SweepBands(GetEdges(), edgeCount, &ctx, step);
+    };
+    // A sweep whose clip's sides were not set aside holds every edge in its list throughout.
+    const bool clipInList = !m_sidesOut && !m_walkByVisitEdges;
     if (m_observeSweep) {
-        RowBands<DirectSteps<true>> step{*this, {*this}};
-        SweepBands(GetEdges(), edgeCount, &ctx, step);
+        if (clipInList)
+            sweep(DirectSteps<true, true>{*this});
+        else
+            sweep(DirectSteps<true, false>{*this});
+    } else if (clipInList) {
+        sweep(DirectSteps<false, true>{*this});
     } else {
-        RowBands<DirectSteps<false>> step{*this, {*this}};
-        SweepBands(GetEdges(), edgeCount, &ctx, step);
+        sweep(DirectSteps<false, false>{*this});
     }
 }
 
+template <bool ClipInList>
 inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float bandHeight, BandContext& context)
 {
     BandContext* ctx = &context;
@@ -484,8 +494,16 @@ inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float band
         return;
     }
 
-    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors,
-                [&](auto pass) { VisitEdges<decltype(pass)::value>(bandHeight, *ctx); });
+    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors, [&](auto pass) {
+        constexpr BandPass kPass = decltype(pass)::value;
+        if constexpr (ClipInList && CutPass(kPass)) {
+            if (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO) {
+                VisitCutEdges<kPass>(bandHeight, *ctx);
+                return;
+            }
+        }
+        VisitEdges<kPass>(bandHeight, *ctx);
+    });
 
     if (DeliversRuns(kind))
         DeliverRow(ctx);
@@ -547,6 +565,20 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
         });
     if (sides)
         StepSide<Pass>(w, m_asideSide[1]);
+    EndWalk(w, StepsPass(Pass));
+}
+
+// A band of a cut row whose list holds every edge it visits (no clip side set aside) under either
+// fill rule: what VisitEdges does with it, its edges walked by VisitCutBand.
+template <KvPolygonRenderer::BandPass Pass>
+void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext& ctx)
+{
+    BandWalk w;  // no pointer reaches it, so that it can live in registers
+    StartBand(w, bandHeight, ctx);
+    if (ctx.fillRule == KV_FILL_NON_ZERO)
+        VisitCutBand<Pass, false, true>(w, bandHeight);
+    else
+        VisitCutBand<Pass, false, false>(w, bandHeight);
     EndWalk(w, StepsPass(Pass));
 }
 
@@ -699,6 +731,89 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
                 OpenRun(w, right, KV_SPAN_UNCOVERED);
         }
     }
+    w.prevRight = pixels.end;
+}
+
+template <KvPolygonRenderer::BandPass Pass, bool PolygonOnly, bool NonZero>
+inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
+{
+    static_assert(CutPass(Pass));
+    KvPolygonEdge* e = m_activeHead;
+    m_firstEdge = e ? 0 : 1;
+    DWORD breaks = 0;
+    const KvPolygonEdge* breakAt = nullptr;
+    float last = -INFINITY;
+    LONG winding = 0;
+    // The counted polygon edge held back until the next counted edge shows whether the two
+    // coincide: its x at the band's top and bottom and its run; its record keeps the top x until
+    // it is visited.
+    KvPolygonEdge* held = nullptr;
+    float heldTop = 0.0f, heldDx = 0.0f, heldBottom = 0.0f;
+    auto release = [&]() __attribute__((always_inline)) {
+        if (PolygonOnly || w.insideClip)
+            StepCutEdgeInClip<Pass>(w, *held, PixelsBetween(heldTop, heldDx));
+        else
+            StepEdge<Pass>(w, *held);
+        held->x = heldBottom;
+    };
+    for (; e; e = e->nextActive) {
+        const float top = e->x, dx = e->slope * bandHeight, bottom = top + dx;
+        if (!(bottom >= last)) {
+            ++breaks;
+            breakAt = e;
+        }
+        last = bottom;
+        if (!PolygonOnly && e->tag != 0) {
+            // A clip edge always counts and does not wind.
+            if (held) {
+                release();
+                held = nullptr;
+            }
+            StepEdge<Pass>(w, *e);
+            e->x = bottom;
+            continue;
+        }
+        if constexpr (NonZero) {
+            const LONG d = e->direction;
+            const bool counts = (winding == 0) | (winding + d == 0);
+            winding += d;
+            if (!counts) {
+                e->x = bottom;
+                continue;
+            }
+        }
+        if (held && std::fabs(heldTop - top) <= kCoincident && std::fabs(heldBottom - bottom) <= kCoincident) {
+            held->x = heldBottom;
+            held = nullptr;
+            e->x = bottom;
+            continue;
+        }
+        if (held)
+            release();
+        held = e;
+        heldTop = top;
+        heldDx = dx;
+        heldBottom = bottom;
+    }
+    if (held)
+        release();
+    m_activeSorted = breaks == 0;
+    m_orderBreaks = breaks;
+    m_orderBreakAt = breakAt;
+}
+
+template <KvPolygonRenderer::BandPass Pass>
+inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels)
+{
+    static_assert(CutPass(Pass));
+    w.insidePolygon ^= 1;
+    const bool inside = w.insidePolygon != 0;
+    w.writtenLo = std::min(w.writtenLo, pixels.first);
+    w.writtenHi = std::max(w.writtenHi, pixels.end);
+    if (!inside)
+        AddBandInterior<StepsPass(Pass)>(w, pixels.first);
+    if (pixels.first < pixels.end)
+        AddPartialCoverage(w, edge, pixels, inside);
     w.prevRight = pixels.end;
 }
 
@@ -875,9 +990,14 @@ void KvPolygonRenderer::FoldInterior()
 inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge,
                                                                             float bandHeight)
 {
+    return PixelsBetween(edge.x, edge.slope * bandHeight);
+}
+
+inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsBetween(float top, float dx)
+{
     EdgePixels pixels;
-    pixels.dx = edge.slope * bandHeight;
-    const float top = edge.x, bottom = top + pixels.dx;
+    pixels.dx = dx;
+    const float bottom = top + pixels.dx;
     pixels.leftEnd = std::min(top, bottom);
     pixels.rightEnd = std::max(top, bottom);
     pixels.first = KvFloorRow(pixels.leftEnd);

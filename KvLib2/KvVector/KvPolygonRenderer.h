@@ -130,6 +130,9 @@ protected:
     bool m_areaRowByRow = false;
     // Set by the tests that compare the two: a clip's edges are always built, never set aside.
     bool m_clipSidesBuilt = false;
+    // Set by the tests that compare the walks: every band is walked by VisitEdges, the clip's
+    // sides in the list or not.
+    bool m_walkByVisitEdges = false;
 
     // Whether the sweep of the edges built would make more than `limit` active-edge visits, by an
     // upper bound on them worked out without sweeping.
@@ -221,20 +224,34 @@ private:
     template <class Fn>
     static void ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn);
     // The sweep of a render call, its crossing searches and band visits called directly.
-    template <bool Observed>
+    // With ClipInList the clip's sides were not set aside: every edge of every band is in the
+    // list, and a cut row's band walks it by VisitCutEdges.
+    template <bool Observed, bool ClipInList>
     struct DirectSteps;
     void SweepRows(DWORD edgeCount, BandContext& ctx);
     // What ProcessBand does with a band.
+    template <bool ClipInList = false>
     [[gnu::always_inline]] void VisitRowBand(LONG kind, float bandTop, float bandHeight, BandContext& ctx);
     // The band loop and the per-edge steps are one function (only the rare paths stay calls),
     // so that the walk's state stays in registers.
     template <BandPass Pass>
     [[gnu::noinline, gnu::flatten]] void VisitEdges(const float& bandHeight, const BandContext& ctx);
+    template <BandPass Pass>
+    [[gnu::noinline, gnu::flatten]] void VisitCutEdges(const float& bandHeight, const BandContext& ctx);
     // With PolygonInClip the edge is known to be a polygon edge met inside the clip.
     template <BandPass Pass, bool PolygonInClip = false>
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
     template <BandPass Pass>
     [[gnu::always_inline]] static void StepSide(BandWalk& w, const KvPolygonEdge& side);
+    // The edges of a band of a cut row, coincident pairs dropped, as VisitBand<true> with StepEdge
+    // visits them: each edge's move down the band worked out once, for its visit too. With
+    // PolygonOnly the list holds no clip edge and the walk is inside the clip.
+    template <BandPass Pass, bool PolygonOnly, bool NonZero>
+    [[gnu::always_inline]] void VisitCutBand(BandWalk& w, float bandHeight);
+    // What StepEdge does with a counted polygon edge met inside the clip in a cut row, from its
+    // pixels.
+    template <BandPass Pass>
+    [[gnu::always_inline]] static void StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
     void EndWalk(const BandWalk& w, bool steps);
@@ -243,6 +260,8 @@ private:
 
     LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
     [[gnu::always_inline]] static EdgePixels PixelsTouched(const KvPolygonEdge& edge, float bandHeight);
+    // The same from the edge's x at the band's top and its run over the band.
+    [[gnu::always_inline]] static EdgePixels PixelsBetween(float top, float dx);
     [[gnu::always_inline]] static void AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
                                                           const EdgePixels& pixels, bool entering);
     template <bool Entering>

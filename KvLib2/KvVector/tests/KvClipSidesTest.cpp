@@ -1,6 +1,7 @@
 // A drawing that lies well inside its one clip rectangle is swept without the rectangle's edges
 // (its sides are stepped over at the ends of each band visit): every delivery must be the one the
-// sweep with the edges built gives, byte for byte and run for run. The cases put the drawing as
+// sweep with the edges built and every band walked by VisitEdges gives, byte for byte and run for
+// run; so must the sweep with the edges built, whose cut rows have a walk of their own. The cases put the drawing as
 // near the sides as the fast path takes, on the clip's top and bottom rows, far out where the
 // rounding of x lets the sides stay aside only a few bands, and in rows the sweep's guard finishes
 // by area.
@@ -26,17 +27,20 @@ struct Random : KvTestRandom {
     }
 };
 
-// Renders with the clip's sides set aside where they may be, or always built; reports whether
-// the last call set them aside.
+// Renders with the clip's sides set aside where they may be, or always built, and its bands
+// walked as the sweep chooses or all by VisitEdges (the reference); reports whether the last call
+// set the sides aside.
 class SidesRenderer : public KvPolygonRenderer {
 public:
-    SidesRenderer(bool built, const KvCrossingWorkLimits* limits = nullptr)
+    SidesRenderer(bool built, const KvCrossingWorkLimits* limits = nullptr, bool byVisitEdges = false)
     {
         m_clipSidesBuilt = built;
+        m_walkByVisitEdges = byVisitEdges;
         if (limits)
             m_crossingWorkLimits = *limits;
     }
     bool SidesWereAside() const { return m_sidesOut != 0; }
+    DWORD EdgeCount() const { return m_edgeCount; }
     uint64_t Digest(IKvPolygon* poly, const KvRect& clip, bool nonZero, const KvPolygonCoverageMask* mask = nullptr)
     {
         KvDeliveryDigest d;
@@ -64,11 +68,11 @@ KvInterfacePtr<IKvPolygon> Polygon(const std::vector<std::vector<float>>& contou
     return poly;
 }
 
-// Random contours (self-crossing, several at once) inside the box, their points `gap` inside its
-// sides at the least; some points lie on its top and bottom rows exactly.
-KvInterfacePtr<IKvPolygon> RandomInside(Random& r, const KvRect& box, float gap)
+// Random contours (self-crossing, `fewest` and up to two more at once) inside the box, their
+// points `gap` inside its sides at the least; some points lie on its top and bottom rows exactly.
+KvInterfacePtr<IKvPolygon> RandomInside(Random& r, const KvRect& box, float gap, int fewest = 1)
 {
-    std::vector<std::vector<float>> contours(1 + r.Next() % 3);
+    std::vector<std::vector<float>> contours(fewest + r.Next() % 3);
     const float l = static_cast<float>(box.left) + gap, rt = static_cast<float>(box.right) - gap;
     for (std::vector<float>& c : contours) {
         const int points = 3 + static_cast<int>(r.Next() % 9);
@@ -108,13 +112,15 @@ TEST(KvClipSides, DeliveriesAreThoseOfTheSweepWithTheClipsEdges)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KvCrossingWorkLimits limits{static_cast<uint64_t>(c.rowLimit), 1u << 20, static_cast<uint64_t>(c.rowLimit)};
-        SidesRenderer fast(false, c.rowLimit ? &limits : nullptr), built(true, c.rowLimit ? &limits : nullptr);
+        const KvCrossingWorkLimits* own = c.rowLimit ? &limits : nullptr;
+        SidesRenderer fast(false, own), listed(true, own), built(true, own, true);
         Random r(static_cast<uint64_t>(c.clip.left) * 31 + static_cast<uint64_t>(c.clip.bottom));
         for (int i = 0; i < 60; ++i) {
             KvInterfacePtr<IKvPolygon> poly = RandomInside(r, c.clip, c.gap);
             for (bool nonZero : {false, true}) {
                 const uint64_t want = built.Digest(poly, c.clip, nonZero);
                 ASSERT_EQ(fast.Digest(poly, c.clip, nonZero), want) << "polygon " << i << (nonZero ? " non-zero" : " even-odd");
+                ASSERT_EQ(listed.Digest(poly, c.clip, nonZero), want) << "polygon " << i << " with the edges built";
                 aside += fast.SidesWereAside();
                 ++total;
             }
@@ -122,6 +128,56 @@ TEST(KvClipSides, DeliveriesAreThoseOfTheSweepWithTheClipsEdges)
     }
     // Most cases must take the path under test.
     EXPECT_GT(aside, total * 3 / 4);
+}
+
+// Drawings of many edges, whose bands visit many edges each: random ones, and a text line as one
+// polygon.
+TEST(KvClipSides, DrawingsOfManyEdgesAsWithTheClipsEdges)
+{
+    const Case cases[] = {
+        {"near the sides", KvRect(10, 5, 60, 40), 1.0f / 64.0f, 0},
+        {"far out", KvRect(2097000, 7, 2097040, 90), 1.5f, 0},
+        {"rows by area", KvRect(0, 0, 50, 50), 0.5f, 4},
+    };
+    int aside = 0, total = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvCrossingWorkLimits limits{static_cast<uint64_t>(c.rowLimit), 1u << 20, static_cast<uint64_t>(c.rowLimit)};
+        const KvCrossingWorkLimits* own = c.rowLimit ? &limits : nullptr;
+        SidesRenderer fast(false, own), listed(true, own), built(true, own, true);
+        Random r(static_cast<uint64_t>(c.clip.top) * 17 + static_cast<uint64_t>(c.clip.right));
+        for (int i = 0; i < 6; ++i) {
+            KvInterfacePtr<IKvPolygon> poly = RandomInside(r, c.clip, c.gap, 80);
+            for (bool nonZero : {false, true}) {
+                const uint64_t want = built.Digest(poly, c.clip, nonZero);
+                ASSERT_EQ(fast.Digest(poly, c.clip, nonZero), want) << "polygon " << i << (nonZero ? " non-zero" : " even-odd");
+                ASSERT_EQ(listed.Digest(poly, c.clip, nonZero), want) << "polygon " << i << " with the edges built";
+                ASSERT_GE(fast.EdgeCount(), 256u);
+                aside += fast.SidesWereAside();
+                ++total;
+            }
+        }
+    }
+    // Most cases must take the path under test (far out, many slopes keep fewer aside).
+    EXPECT_GT(aside, total / 2);
+
+    const char* font = KvFindTestFont();
+    if (!font)
+        GTEST_SKIP() << "no test font";
+    for (int size : {12, 24, 96}) {
+        KvTextOutlines text(font, "Lumvero styled text: Ag&@ 0369", size, false, KvGlyphPlacement::Inside);
+        ASSERT_TRUE(text.ok);
+        KvInterfacePtr<IKvPolygon> poly = text.ToPolygon();
+        const KvRect clip(-2, -2, text.width + 2, text.height + 2);
+        SidesRenderer fast(false), listed(true), built(true, nullptr, true);
+        for (bool nonZero : {false, true}) {
+            const uint64_t want = built.Digest(poly, clip, nonZero);
+            ASSERT_EQ(fast.Digest(poly, clip, nonZero), want) << size << " px";
+            ASSERT_EQ(listed.Digest(poly, clip, nonZero), want) << size << " px, with the edges built";
+            EXPECT_TRUE(fast.SidesWereAside()) << size << " px";
+            EXPECT_GE(fast.EdgeCount(), 256u) << size << " px";
+        }
+    }
 }
 
 // The glyphs of a real font each in its own pixel box, as a text line paints them, and through
@@ -138,7 +194,7 @@ TEST(KvClipSides, GlyphsInTheirBoxesAsWithTheClipsEdges)
         for (size_t i = 0; i < maskBits.size(); ++i)
             maskBits[i] = static_cast<BYTE>(i * 37 % 251);
         const KvPolygonCoverageMask mask{maskBits.data(), text.width, KvRect(0, 0, text.width, text.height)};
-        SidesRenderer fast(false), built(true);
+        SidesRenderer fast(false), listed(true), built(true, nullptr, true);
         int aside = 0;
         for (size_t g = 0; g < text.GlyphCount(); ++g) {
             if (text.Glyph(g).n_contours == 0)
@@ -146,7 +202,9 @@ TEST(KvClipSides, GlyphsInTheirBoxesAsWithTheClipsEdges)
             KvInterfacePtr<IKvPolygon> poly = text.ToPolygon(g, g + 1);
             const KvRect box = text.GlyphBox(g);
             for (const KvPolygonCoverageMask* m : {static_cast<const KvPolygonCoverageMask*>(nullptr), &mask}) {
-                ASSERT_EQ(fast.Digest(poly, box, true, m), built.Digest(poly, box, true, m)) << size << " px, glyph " << g;
+                const uint64_t want = built.Digest(poly, box, true, m);
+                ASSERT_EQ(fast.Digest(poly, box, true, m), want) << size << " px, glyph " << g;
+                ASSERT_EQ(listed.Digest(poly, box, true, m), want) << size << " px, glyph " << g << " with the edges built";
                 aside += fast.SidesWereAside();
             }
         }
