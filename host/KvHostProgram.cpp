@@ -275,7 +275,13 @@ const OptionSpec kOptions[] = {
      .help = "an 8-bit grey selection mask of the image's size (0 unselected,\n"
              "255 selected, values between partly selected); a colour image\n"
              "is read by its luminance",
-     .take = [](Options& o, const std::string& v) { o.mask = v; return std::string(); }},
+     .take = [](Options& o, const std::string& v) {
+         // An empty name (a script's unset variable) would leave the run without its mask.
+         if (v.empty())
+             return std::string("wants a file name");
+         o.mask = v;
+         return std::string();
+     }},
     {.group = OptionGroup::Run, .name = "--dialog", .value = nullptr,
      .help = "choose the look in the plug-in's dialog, in a window on the display;\n"
              "OK draws it into the image, Cancel or closing the window writes nothing",
@@ -391,6 +397,9 @@ int ParseOptions(int argc, char** argv, Options& o)
         return 1;
     if (positional.size() != 2)
         return Fail("expected INPUT and OUTPUT (see --help)"), -1;
+    for (size_t k = 0; k < 2; ++k)
+        if (positional[k].empty())
+            return Fail(std::string(k == 0 ? "INPUT" : "OUTPUT") + " is an empty name (see --help)"), -1;
     o.input = positional[0];
     o.output = positional[1];
     return 1;

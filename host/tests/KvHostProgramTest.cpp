@@ -254,6 +254,10 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         {Plugin("Lumvero") + "--cancel-after -3 " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "--cancel-after wants"},
         {Plugin("Lumvero") + KvShellWord(in) + " " + KvShellWord(in), "must not be the INPUT"},
         {Plugin("Lumvero") + KvShellWord(in), "expected INPUT and OUTPUT"},
+        // An empty name, as a script's unset variable gives, is told, never taken for none.
+        {Plugin("Lumvero") + "--mask '' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "--mask wants a file name"},
+        {Plugin("Lumvero") + "'' " + KvShellWord(Path("o.png")), "INPUT is an empty name"},
+        {Plugin("Lumvero") + KvShellWord(in) + " ''", "OUTPUT is an empty name"},
         {"--bogus " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "unknown option"},
     };
     for (const Case& c : cases) {
