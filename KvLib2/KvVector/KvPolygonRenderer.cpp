@@ -757,8 +757,13 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     float heldTop = 0.0f, heldDx = 0.0f, heldBottom = 0.0f;
     enum Found { kEnd, kClipEdge, kCounted };
     // From `e` on, the next edge that counts (a clip edge, or a polygon edge the fill rule
-    // counts); the polygon edges passed only move down the band.
-    auto next = [&]() __attribute__((always_inline)) -> Found {
+    // counts); the polygon edges passed only move down the band. Under the non-zero rule an edge
+    // counts where the winding before it or after it is 0. Every polygon edge winds by +1 or -1,
+    // so the winding is 0 outside the polygon with no edge held and with a leaving edge held, and
+    // not 0 in the other two places: where it is 0 the next polygon edge counts whatever its
+    // direction, elsewhere the edge that brings it back to 0.
+    auto next = [&](auto atZero) __attribute__((always_inline)) -> Found {
+        constexpr bool windingZero = decltype(atZero)::value;
         for (; e; e = e->nextActive) {
             top = e->x;
             dx = e->slope * bandHeight;
@@ -771,10 +776,8 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
             if (!PolygonOnly && e->tag != 0)
                 return kClipEdge;  // a clip edge always counts and does not wind
             if constexpr (NonZero) {
-                const LONG d = e->direction;
-                const bool counts = (winding == 0) | (winding + d == 0);
-                winding += d;
-                if (!counts) {
+                winding += e->direction;
+                if (!windingZero && winding != 0) {
                     e->x = bottom;
                     continue;
                 }
@@ -812,9 +815,11 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     };
     using Entering = std::true_type;
     using Leaving = std::false_type;
+    using AtZero = std::true_type;
+    using AwayFromZero = std::false_type;
 
 outside:  // outside the polygon, no edge held
-    switch (next()) {
+    switch (next(AtZero{})) {
     case kEnd:
         goto done;
     case kClipEdge:
@@ -825,7 +830,7 @@ outside:  // outside the polygon, no edge held
         break;
     }
 heldEntering:
-    switch (next()) {
+    switch (next(AwayFromZero{})) {
     case kEnd:
         release(Entering{});
         goto done;
@@ -843,7 +848,7 @@ heldEntering:
         break;
     }
 heldLeaving:
-    switch (next()) {
+    switch (next(AtZero{})) {
     case kEnd:
         release(Leaving{});
         goto done;
@@ -861,7 +866,7 @@ heldLeaving:
         goto heldEntering;
     }
 inside:  // inside the polygon, no edge held
-    switch (next()) {
+    switch (next(AwayFromZero{})) {
     case kEnd:
         goto done;
     case kClipEdge:
