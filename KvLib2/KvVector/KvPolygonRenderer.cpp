@@ -793,7 +793,10 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
         heldBottom = bottom;
         e = e->nextActive;
     };
-    auto stepClip = [&]() __attribute__((always_inline)) {
+    // The walk's polygon flag is set only where a step reads it (StepEdge) and at the band's end;
+    // each place knows it.
+    auto stepClip = [&](BYTE insidePolygon) __attribute__((always_inline)) {
+        w.insidePolygon = insidePolygon;
         StepEdge<Pass>(w, *e);
         e->x = bottom;
         e = e->nextActive;
@@ -809,8 +812,10 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     auto release = [&](auto entering) __attribute__((always_inline)) {
         if (PolygonOnly || w.insideClip)
             StepCutEdgeInClip<Pass, decltype(entering)::value>(w, *held, PixelsBetween(heldTop, heldDx));
-        else
+        else {
+            w.insidePolygon = decltype(entering)::value ? 0 : 1;
             StepEdge<Pass>(w, *held);
+        }
         held->x = heldBottom;
     };
     using Entering = std::true_type;
@@ -821,9 +826,9 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
 outside:  // outside the polygon, no edge held
     switch (next(AtZero{})) {
     case kEnd:
-        goto done;
+        goto doneOutside;
     case kClipEdge:
-        stepClip();
+        stepClip(0);
         goto outside;
     case kCounted:
         hold();
@@ -833,10 +838,10 @@ heldEntering:
     switch (next(AwayFromZero{})) {
     case kEnd:
         release(Entering{});
-        goto done;
+        goto doneInside;
     case kClipEdge:
         release(Entering{});
-        stepClip();
+        stepClip(1);
         goto inside;
     case kCounted:
         if (coincide()) {
@@ -851,10 +856,10 @@ heldLeaving:
     switch (next(AtZero{})) {
     case kEnd:
         release(Leaving{});
-        goto done;
+        goto doneOutside;
     case kClipEdge:
         release(Leaving{});
-        stepClip();
+        stepClip(0);
         goto outside;
     case kCounted:
         if (coincide()) {
@@ -868,14 +873,19 @@ heldLeaving:
 inside:  // inside the polygon, no edge held
     switch (next(AwayFromZero{})) {
     case kEnd:
-        goto done;
+        goto doneInside;
     case kClipEdge:
-        stepClip();
+        stepClip(1);
         goto inside;
     case kCounted:
         hold();
         goto heldLeaving;
     }
+doneInside:
+    w.insidePolygon = 1;
+    goto done;
+doneOutside:
+    w.insidePolygon = 0;
 done:
     m_activeSorted = breaks == 0;
     m_orderBreaks = breaks;
@@ -883,12 +893,12 @@ done:
 }
 
 // What StepEdge does with a counted polygon edge met inside the clip in a cut row, from its
-// pixels, the edge entering the polygon or leaving it.
+// pixels, the edge entering the polygon or leaving it; the walk's polygon flag is left to the
+// caller.
 template <KvPolygonRenderer::BandPass Pass, bool Entering>
 inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels)
 {
     static_assert(CutPass(Pass));
-    w.insidePolygon = Entering ? 1 : 0;
     w.writtenLo = std::min(w.writtenLo, pixels.first);
     w.writtenHi = std::max(w.writtenHi, pixels.end);
     if (!Entering)
