@@ -1134,11 +1134,14 @@ inline void KvPolygonRenderer::WalkPixels(BandWalk& w, const KvPolygonEdge& edge
                                     : pixels.leftEnd - static_cast<float>(pixels.first);
     constexpr LONG step = Entering ? -1 : 1;
     KvCoverageCell* pixel = w.coverage + (Entering ? pixels.end - 1 : pixels.first);
-    const float walk = std::min(width + innerGap, static_cast<float>(pixels.end - pixels.first));
-    if (walk < 1.0f) {  // the edge stays inside one pixel
+    // The edge stays inside one pixel where the walk is under 1; the range holds a pixel at the
+    // least (the callers walk only then), so that is where its reach is under 1.
+    const float reach = width + innerGap;
+    if (reach < 1.0f) {
         AddCoverage(pixel, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
         return;
     }
+    const float walk = std::min(reach, static_cast<float>(pixels.end - pixels.first));
     const float cornerWidth = 1.0f - innerGap;  // the edge's share of the first pixel
     const float fallPerPixel = w.scale * edge.invSlope;
     float coverage = w.fullCoverage - (cornerWidth + 0.5f) * fallPerPixel;
