@@ -734,6 +734,11 @@ inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
     w.prevRight = pixels.end;
 }
 
+// The walk is two alternating phases, written out as places in the code: a counted polygon edge
+// held outside the polygon enters it, one held inside leaves it, so that neither the polygon's
+// inside flag nor whether an edge is held is tested per edge. Each place's edges are visited,
+// their x moved and coincident pairs dropped in the order the list gives, as one loop over it
+// with the flag and the held edge as state would.
 template <KvPolygonRenderer::BandPass Pass, bool PolygonOnly, bool NonZero>
 inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
 {
@@ -744,76 +749,162 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     const KvPolygonEdge* breakAt = nullptr;
     float last = -INFINITY;
     LONG winding = 0;
+    // The edge `e` found by `next`: its x at the band's top and bottom and its run.
+    float top = 0.0f, dx = 0.0f, bottom = 0.0f;
     // The counted polygon edge held back until the next counted edge shows whether the two
-    // coincide: its x at the band's top and bottom and its run; its record keeps the top x until
-    // it is visited.
+    // coincide; its record keeps the top x until it is visited.
     KvPolygonEdge* held = nullptr;
     float heldTop = 0.0f, heldDx = 0.0f, heldBottom = 0.0f;
-    auto release = [&]() __attribute__((always_inline)) {
-        if (PolygonOnly || w.insideClip)
-            StepCutEdgeInClip<Pass>(w, *held, PixelsBetween(heldTop, heldDx));
-        else
-            StepEdge<Pass>(w, *held);
-        held->x = heldBottom;
+    enum Found { kEnd, kClipEdge, kCounted };
+    // From `e` on, the next edge that counts (a clip edge, or a polygon edge the fill rule
+    // counts); the polygon edges passed only move down the band. Under the non-zero rule an edge
+    // counts where the winding before it or after it is 0. Every polygon edge winds by +1 or -1,
+    // so the winding is 0 outside the polygon with no edge held and with a leaving edge held, and
+    // not 0 in the other two places: where it is 0 the next polygon edge counts whatever its
+    // direction, elsewhere the edge that brings it back to 0.
+    auto next = [&](auto atZero) __attribute__((always_inline)) -> Found {
+        constexpr bool windingZero = decltype(atZero)::value;
+        for (; e; e = e->nextActive) {
+            top = e->x;
+            dx = e->slope * bandHeight;
+            bottom = top + dx;
+            if (!(bottom >= last)) {
+                ++breaks;
+                breakAt = e;
+            }
+            last = bottom;
+            if (!PolygonOnly && e->tag != 0)
+                return kClipEdge;  // a clip edge always counts and does not wind
+            if constexpr (NonZero) {
+                winding += e->direction;
+                if (!windingZero && winding != 0) {
+                    e->x = bottom;
+                    continue;
+                }
+            }
+            return kCounted;
+        }
+        return kEnd;
     };
-    for (; e; e = e->nextActive) {
-        const float top = e->x, dx = e->slope * bandHeight, bottom = top + dx;
-        if (!(bottom >= last)) {
-            ++breaks;
-            breakAt = e;
-        }
-        last = bottom;
-        if (!PolygonOnly && e->tag != 0) {
-            // A clip edge always counts and does not wind.
-            if (held) {
-                release();
-                held = nullptr;
-            }
-            StepEdge<Pass>(w, *e);
-            e->x = bottom;
-            continue;
-        }
-        if constexpr (NonZero) {
-            const LONG d = e->direction;
-            const bool counts = (winding == 0) | (winding + d == 0);
-            winding += d;
-            if (!counts) {
-                e->x = bottom;
-                continue;
-            }
-        }
-        if (held && std::fabs(heldTop - top) <= kCoincident && std::fabs(heldBottom - bottom) <= kCoincident) {
-            held->x = heldBottom;
-            held = nullptr;
-            e->x = bottom;
-            continue;
-        }
-        if (held)
-            release();
+    auto hold = [&]() __attribute__((always_inline)) {
         held = e;
         heldTop = top;
         heldDx = dx;
         heldBottom = bottom;
+        e = e->nextActive;
+    };
+    // The walk's polygon flag is set only where a step reads it (StepEdge) and at the band's end;
+    // each place knows it.
+    auto stepClip = [&](BYTE insidePolygon) __attribute__((always_inline)) {
+        w.insidePolygon = insidePolygon;
+        StepEdge<Pass>(w, *e);
+        e->x = bottom;
+        e = e->nextActive;
+    };
+    auto coincide = [&]() __attribute__((always_inline)) {
+        return std::fabs(heldTop - top) <= kCoincident && std::fabs(heldBottom - bottom) <= kCoincident;
+    };
+    auto drop = [&]() __attribute__((always_inline)) {
+        held->x = heldBottom;
+        e->x = bottom;
+        e = e->nextActive;
+    };
+    auto release = [&](auto entering) __attribute__((always_inline)) {
+        if (PolygonOnly || w.insideClip)
+            StepCutEdgeInClip<Pass, decltype(entering)::value>(w, *held, PixelsBetween(heldTop, heldDx));
+        else {
+            w.insidePolygon = decltype(entering)::value ? 0 : 1;
+            StepEdge<Pass>(w, *held);
+        }
+        held->x = heldBottom;
+    };
+    using Entering = std::true_type;
+    using Leaving = std::false_type;
+    using AtZero = std::true_type;
+    using AwayFromZero = std::false_type;
+
+outside:  // outside the polygon, no edge held
+    switch (next(AtZero{})) {
+    case kEnd:
+        goto doneOutside;
+    case kClipEdge:
+        stepClip(0);
+        goto outside;
+    case kCounted:
+        hold();
+        break;
     }
-    if (held)
-        release();
+heldEntering:
+    switch (next(AwayFromZero{})) {
+    case kEnd:
+        release(Entering{});
+        goto doneInside;
+    case kClipEdge:
+        release(Entering{});
+        stepClip(1);
+        goto inside;
+    case kCounted:
+        if (coincide()) {
+            drop();
+            goto outside;
+        }
+        release(Entering{});
+        hold();
+        break;
+    }
+heldLeaving:
+    switch (next(AtZero{})) {
+    case kEnd:
+        release(Leaving{});
+        goto doneOutside;
+    case kClipEdge:
+        release(Leaving{});
+        stepClip(0);
+        goto outside;
+    case kCounted:
+        if (coincide()) {
+            drop();
+            goto inside;
+        }
+        release(Leaving{});
+        hold();
+        goto heldEntering;
+    }
+inside:  // inside the polygon, no edge held
+    switch (next(AwayFromZero{})) {
+    case kEnd:
+        goto doneInside;
+    case kClipEdge:
+        stepClip(1);
+        goto inside;
+    case kCounted:
+        hold();
+        goto heldLeaving;
+    }
+doneInside:
+    w.insidePolygon = 1;
+    goto done;
+doneOutside:
+    w.insidePolygon = 0;
+done:
     m_activeSorted = breaks == 0;
     m_orderBreaks = breaks;
     m_orderBreakAt = breakAt;
 }
 
-template <KvPolygonRenderer::BandPass Pass>
+// What StepEdge does with a counted polygon edge met inside the clip in a cut row, from its
+// pixels, the edge entering the polygon or leaving it; the walk's polygon flag is left to the
+// caller.
+template <KvPolygonRenderer::BandPass Pass, bool Entering>
 inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels)
 {
     static_assert(CutPass(Pass));
-    w.insidePolygon ^= 1;
-    const bool inside = w.insidePolygon != 0;
     w.writtenLo = std::min(w.writtenLo, pixels.first);
     w.writtenHi = std::max(w.writtenHi, pixels.end);
-    if (!inside)
+    if (!Entering)
         AddBandInterior<StepsPass(Pass)>(w, pixels.first);
     if (pixels.first < pixels.end)
-        AddPartialCoverage(w, edge, pixels, inside);
+        AddPartialCoverage(w, edge, pixels, Entering);
     w.prevRight = pixels.end;
 }
 
@@ -1043,11 +1134,14 @@ inline void KvPolygonRenderer::WalkPixels(BandWalk& w, const KvPolygonEdge& edge
                                     : pixels.leftEnd - static_cast<float>(pixels.first);
     constexpr LONG step = Entering ? -1 : 1;
     KvCoverageCell* pixel = w.coverage + (Entering ? pixels.end - 1 : pixels.first);
-    const float walk = std::min(width + innerGap, static_cast<float>(pixels.end - pixels.first));
-    if (walk < 1.0f) {  // the edge stays inside one pixel
+    // The edge stays inside one pixel where the walk is under 1; the range holds a pixel at the
+    // least (the callers walk only then), so that is where its reach is under 1.
+    const float reach = width + innerGap;
+    if (reach < 1.0f) {
         AddCoverage(pixel, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
         return;
     }
+    const float walk = std::min(reach, static_cast<float>(pixels.end - pixels.first));
     const float cornerWidth = 1.0f - innerGap;  // the edge's share of the first pixel
     const float fallPerPixel = w.scale * edge.invSlope;
     float coverage = w.fullCoverage - (cornerWidth + 0.5f) * fallPerPixel;

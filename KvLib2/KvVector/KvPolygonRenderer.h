@@ -249,8 +249,9 @@ private:
     template <BandPass Pass, bool PolygonOnly, bool NonZero>
     [[gnu::always_inline]] void VisitCutBand(BandWalk& w, float bandHeight);
     // What StepEdge does with a counted polygon edge met inside the clip in a cut row, from its
-    // pixels.
-    template <BandPass Pass>
+    // pixels, the edge entering the polygon or leaving it; the walk's polygon flag is left to
+    // the caller.
+    template <BandPass Pass, bool Entering>
     [[gnu::always_inline]] static void StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels);
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
