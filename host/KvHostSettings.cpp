@@ -106,7 +106,7 @@ std::string WhyNotUsed(const std::string& family)
         if (access(m.file.c_str(), R_OK) != 0)
             return "cannot be read from " + m.file + " (" + strerror(errno) + ")";
         if (const std::optional<std::vector<std::string>> now = KvFontconfigFamiliesNow(m.file, m.face);
-            now && !now->empty() && !KvFontconfigStillNames(m.file, m.face, family))
+            now && !now->empty() && !KvFontconfigNamesAmong(*now, family))
             return "is listed by fontconfig in " + m.file + ", which now holds \"" + now->front() +
                    "\" (fontconfig's list of fonts is out of date: fc-cache reads it again)";
         return "cannot be read from " + m.file + " (a file cut short or damaged, or of a kind not read here)";

@@ -557,6 +557,14 @@ bool FontListReadable(const FontconfigApi& fc, FcConfig* rules)
     return true;
 }
 
+// Whether fontconfig's list of fonts may be read under its configuration now (its rules read
+// without the fonts, whose folders then hold no named pipe or device).
+bool FontListUsable(const FontconfigApi* fc)
+{
+    Config rules(fc, false);
+    return rules.Get() && FontListReadable(*fc, rules.Get());
+}
+
 }  // namespace
 
 std::vector<KvFontconfigMatch> KvFontconfigBestMatches(const char* name)
@@ -610,11 +618,8 @@ std::vector<std::string> KvFontconfigFamiliesWith(const char* name, const std::v
     const FontconfigApi* fc = Fontconfig();
     if (characters.empty())
         return families;
-    {
-        Config rules(fc, false);
-        if (!rules.Get() || !FontListReadable(*fc, rules.Get()))
-            return families;
-    }
+    if (!FontListUsable(fc))
+        return families;
     Config config(fc, true);
     if (!config.Get())
         return families;
@@ -668,11 +673,8 @@ std::optional<KvFontconfigFace> KvFontconfigFaceOf(const char* family, const cha
     const FontconfigApi* fc = Fontconfig();
     if (!family || !*family)
         return std::nullopt;
-    {
-        Config rules(fc, false);
-        if (!rules.Get() || !FontListReadable(*fc, rules.Get()))
-            return std::nullopt;
-    }
+    if (!FontListUsable(fc))
+        return std::nullopt;
     Config config(fc, true);
     if (!config.Get())
         return std::nullopt;
@@ -729,11 +731,16 @@ std::optional<std::vector<std::string>> KvFontconfigFamiliesNow(const std::strin
     return families;
 }
 
+bool KvFontconfigNamesAmong(const std::vector<std::string>& families, const std::string& family)
+{
+    return std::any_of(families.begin(), families.end(),
+                       [&](const std::string& f) { return strcasecmp(f.c_str(), family.c_str()) == 0; });
+}
+
 bool KvFontconfigStillNames(const std::string& file, long index, const std::string& family)
 {
     const std::optional<std::vector<std::string>> now = KvFontconfigFamiliesNow(file, index);
-    return !now || std::any_of(now->begin(), now->end(),
-                               [&](const std::string& f) { return strcasecmp(f.c_str(), family.c_str()) == 0; });
+    return !now || KvFontconfigNamesAmong(*now, family);
 }
 
 bool KvFontconfigUserRejectsFile(const std::string& file)
@@ -748,11 +755,8 @@ bool KvFontconfigUserRejectsFile(const std::string& file)
     if (!rejects || !*rejects)
         return false;
     const FontconfigApi* fc = Fontconfig();
-    {
-        Config rules(fc, false);
-        if (!rules.Get() || !FontListReadable(*fc, rules.Get()))
-            return false;
-    }
+    if (!FontListUsable(fc))
+        return false;
     Config config(fc, true);
     if (!config.Get())
         return false;

@@ -72,6 +72,9 @@ std::optional<std::vector<std::string>> KvFontconfigFamiliesNow(const std::strin
 // fontconfig cannot tell.
 bool KvFontconfigStillNames(const std::string& file, long index, const std::string& family);
 
+// Whether `family` (the case not counted) is one of `families`, as KvFontconfigFamiliesNow gives them.
+bool KvFontconfigNamesAmong(const std::vector<std::string>& families, const std::string& family);
+
 // True when the user's own configuration (fonts.conf under the user's configuration folder,
 // ~/.fonts.conf, local.conf) holds rules that reject fonts (<selectfont><rejectfont>) and
 // fontconfig's list of fonts holds none of the file: a font this program reads from the font
