@@ -178,9 +178,17 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
     };
     // A weight's family that holds the style asked: "RobotoBold" in its "Bold" for "Roboto" and
     // "Bold", "Inter Light" in its "Regular" for "Inter" and "Light". Empty where there is none.
+    // The weight's families tried, each with the style to ask it for: the family and the whole
+    // style in its Regular, then the family and the weight in the slant.
+    const KvHostFace weightTries[] = {{family + " " + style, "Regular"}, {family + " " + weight, slant}};
+    // A weight's family as the list names it, by its own name or its spelling; empty where none.
+    const auto weightFamilyNamed = [&](const std::string& name) {
+        const std::string face = own(name);
+        return face.empty() ? spelt(name) : face;
+    };
     const auto weightFamily = [&]() -> KvHostFace {
-        for (const KvHostFace& tried : {KvHostFace{family + " " + style, "Regular"}, KvHostFace{family + " " + weight, slant}})
-            if (std::string face = own(tried.family); !face.empty() || !(face = spelt(tried.family)).empty())
+        for (const KvHostFace& tried : weightTries)
+            if (const std::string face = weightFamilyNamed(tried.family); !face.empty())
                 if (std::string held = styleIn(face, tried.style); !held.empty())
                     return {face, held};
         return {};
@@ -230,8 +238,8 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
     // family and style itself (Tribun ADF's ExtraBold Italic names another family first, beside
     // its upright ExtraBold's family).
     KvHostFace lacking;
-    for (const KvHostFace& tried : {KvHostFace{family + " " + style, "Regular"}, KvHostFace{family + " " + weight, slant}})
-        if (std::string face = own(tried.family); !face.empty() || !(face = spelt(tried.family)).empty()) {
+    for (const KvHostFace& tried : weightTries)
+        if (const std::string face = weightFamilyNamed(tried.family); !face.empty()) {
             if (std::string held = styleIn(face, tried.style); !held.empty())
                 return {face, held};
             // A family whose name holds the whole style asked and whose upright face calls its
