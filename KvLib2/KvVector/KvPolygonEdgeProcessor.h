@@ -114,6 +114,9 @@ public:
     bool GetEqualSlopeFlag() const { return m_equalSlope != 0; }
 
 protected:
+    // What ProcessVertex does, inline for a sweep that meets its vertices directly
+    // (KvPolygonEdgeVertex.inc).
+    [[gnu::always_inline]] void StepVertex(DWORD edgeIndex, float sweepY, KvSweepEvent& event);
     // What FindNextCrossing does, inline for a sweep that calls it directly.
     [[gnu::always_inline]] bool SearchNextCrossing(float& step, KvSweepEvent& crossing);
     void SortBuiltEdges() { SortEdges(); }
