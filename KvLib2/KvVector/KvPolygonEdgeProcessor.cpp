@@ -742,7 +742,7 @@ void KvPolygonEdgeProcessor::RecheckActiveSorted()
 
 void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float sweepY, KvSweepEvent& event)
 {
-    StepVertex(edgeIndex, sweepY, event);
+    StepVertex<true>(edgeIndex, sweepY, event);
 }
 
 bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& step, KvSweepEvent& crossing)
