@@ -9,6 +9,7 @@
 #include <xmmintrin.h>
 
 #include "KvVector/KvPolygon.h"
+#include "KvVector/KvPolygonEdgeVertex.inc"
 
 KV_DEFINE_GUID(IID_IKvPolygonEdgeProcessor, 0x6C1B2F40, 0x3E0A, 0x4D51, 0x9A, 0x61, 0x2B, 0x7E, 0x0C, 0x55, 0x81, 0x3D);
 
@@ -728,30 +729,6 @@ DWORD KvPolygonEdgeProcessor::BuildEdges(std::span<const PolygonRenderInput> inp
 // ---------------------------------------------------------------------------------------------
 // The sweep's vertex and crossing steps
 
-inline void KvPolygonEdgeProcessor::Unlink(KvPolygonEdge* e)
-{
-    if (e->prevActive)
-        e->prevActive->nextActive = e->nextActive;
-    else if (m_activeHead == e)
-        m_activeHead = e->nextActive;
-    else
-        return;  // not in the list
-    if (e->nextActive)
-        e->nextActive->prevActive = e->prevActive;
-    e->nextActive = e->prevActive = nullptr;
-    --m_activeCount;
-}
-
-inline void KvPolygonEdgeProcessor::LinkBefore(KvPolygonEdge** link, KvPolygonEdge* prev, KvPolygonEdge* e)
-{
-    e->nextActive = *link;
-    e->prevActive = prev;
-    if (*link)
-        (*link)->prevActive = e;
-    *link = e;
-    ++m_activeCount;
-}
-
 void KvPolygonEdgeProcessor::RecheckActiveSorted()
 {
     m_orderBreaks = kOrderUnknown;
@@ -763,96 +740,9 @@ void KvPolygonEdgeProcessor::RecheckActiveSorted()
         }
 }
 
-// Where an insertion's search may begin: in a list sorted by x, every edge before one whose x lies
-// below the threshold is below it too and fails the insertion test, so walking back from a hint to
-// such an edge and searching forward from there finds what a search from the head finds.
-inline KvPolygonEdge** KvPolygonEdgeProcessor::SearchStart(KvPolygonEdge* hint, double threshold, KvPolygonEdge*& prev)
-{
-    prev = nullptr;
-    if (!m_activeSorted || !hint || !(threshold == threshold))
-        return &m_activeHead;
-    KvPolygonEdge* node = hint;
-    while (node && static_cast<double>(node->x) >= threshold)
-        node = node->prevActive;
-    prev = node;
-    return node ? &node->nextActive : &m_activeHead;
-}
-
 void KvPolygonEdgeProcessor::ProcessVertex(DWORD edgeIndex, const float sweepY, KvSweepEvent& event)
 {
-    m_orderBreaks = kOrderUnknown;
-    if (edgeIndex >= m_edgeCount)
-        return;
-    KvPolygonEdge* e1 = &m_edges[edgeIndex];
-    KvPolygonEdge* e2 = (e1->next >= 0 && static_cast<DWORD>(e1->next) < m_edgeCount) ? &m_edges[e1->next] : e1;
-    event.first = e1;
-    event.second = e2;
-    if (!e1->pending && !e2->pending) {
-        event.kind = KV_EVENT_BOTH_END;
-    } else if (!e1->pending) {
-        event.kind = KV_EVENT_CONTINUE;
-        e2->chainId = e1->chainId;
-    } else if (!e2->pending) {
-        event.kind = KV_EVENT_JOIN_START;
-        e1->chainId = e2->chainId;
-    } else {
-        event.kind = KV_EVENT_NEW_PAIR;
-        e1->chainId = ++m_chainCounter;
-        e2->chainId = ++m_chainCounter;
-    }
-
-    // Hints for the insertions: an edge of this vertex that is (or was just) in the list.
-    KvPolygonEdge* hint2 = nullptr;
-    if (!e1->horizontal) {
-        if (!e1->pending) {
-            hint2 = e1->prevActive ? e1->prevActive : e1->nextActive;
-            Unlink(e1);
-        } else {
-            e1->x += (sweepY - e1->topY) * e1->slope;
-            KvPolygonEdge* hint1 = (!e2->pending && !e2->horizontal && e2 != e1) ? e2 : nullptr;
-            KvPolygonEdge* prev;
-            KvPolygonEdge** link = SearchStart(hint1, static_cast<double>(e1->x), prev);
-            if (m_unordered)
-                link = &m_activeHead, prev = nullptr;
-            while (*link && !m_unordered) {
-                const KvPolygonEdge* a = *link;
-                if (a->x > e1->x || (a->x == e1->x && a->tag == e1->tag && a->slope > e1->slope))
-                    break;
-                prev = *link;
-                link = &(*link)->nextActive;
-            }
-            LinkBefore(link, prev, e1);
-            e1->pending = 0;
-            hint2 = e1;
-            if (m_activeSorted && ((prev && !(prev->x <= e1->x)) || (e1->nextActive && !(e1->nextActive->x >= e1->x))))
-                m_activeSorted = 0;
-        }
-    }
-    if (!e2->horizontal && e2 != e1) {
-        if (!e2->pending) {
-            Unlink(e2);
-        } else {
-            e2->x += (sweepY - e2->topY) * e2->slope;
-            const double key = static_cast<double>(e2->x) + static_cast<double>(e2->slope) * 0.000001;
-            // An edge a fails the test below whenever a.x < key - |a.slope| * 1e-6.
-            const double threshold = key - m_searchSlack - 1e-9 * (1.0 + std::fabs(key));
-            KvPolygonEdge* prev;
-            KvPolygonEdge** link = SearchStart(hint2, threshold, prev);
-            if (m_unordered)
-                link = &m_activeHead, prev = nullptr;
-            while (*link && !m_unordered) {
-                const KvPolygonEdge* a = *link;
-                if (!(static_cast<double>(a->x) + static_cast<double>(a->slope) * 0.000001 < key))
-                    break;
-                prev = *link;
-                link = &(*link)->nextActive;
-            }
-            LinkBefore(link, prev, e2);
-            e2->pending = 0;
-            if (m_activeSorted && ((prev && !(prev->x <= e2->x)) || (e2->nextActive && !(e2->nextActive->x >= e2->x))))
-                m_activeSorted = 0;
-        }
-    }
+    StepVertex<true>(edgeIndex, sweepY, event);
 }
 
 bool KvPolygonEdgeProcessor::FindNextCrossing(const float& /*sweepY*/, float& step, KvSweepEvent& crossing)

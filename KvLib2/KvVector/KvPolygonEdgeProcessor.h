@@ -114,6 +114,10 @@ public:
     bool GetEqualSlopeFlag() const { return m_equalSlope != 0; }
 
 protected:
+    // What ProcessVertex does, inline for a sweep that meets its vertices directly
+    // (KvPolygonEdgeVertex.inc); without MayBeUnordered the caller knows m_unordered to be 0.
+    template <bool MayBeUnordered>
+    [[gnu::always_inline]] void StepVertex(DWORD edgeIndex, float sweepY, KvSweepEvent& event);
     // What FindNextCrossing does, inline for a sweep that calls it directly.
     [[gnu::always_inline]] bool SearchNextCrossing(float& step, KvSweepEvent& crossing);
     void SortBuiltEdges() { SortEdges(); }
