@@ -487,6 +487,11 @@ int ParseOptions(int argc, char** argv, Options& o)
     for (size_t k = 0; k < 2; ++k)
         if (positional[k].empty())
             return Fail(std::string(k == 0 ? "INPUT" : "OUTPUT") + " is an empty name (see --help)"), -1;
+    // "-" names no image file here: the images are read and written as files only.
+    if (positional[0] == "-")
+        return Fail("INPUT is \"-\": standard input is not read; name an image file"), -1;
+    if (positional[1] == "-")
+        return Fail("OUTPUT is \"-\": standard output is not written; name an image file"), -1;
     o.input = positional[0];
     o.output = positional[1];
     return 1;

@@ -258,6 +258,8 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         {Plugin("Lumvero") + "--mask '' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "--mask wants a file name"},
         {Plugin("Lumvero") + "'' " + KvShellWord(Path("o.png")), "INPUT is an empty name"},
         {Plugin("Lumvero") + KvShellWord(in) + " ''", "OUTPUT is an empty name"},
+        {Plugin("Lumvero") + "- " + KvShellWord(Path("o.png")), "standard input is not read"},
+        {Plugin("Lumvero") + KvShellWord(in) + " -", "standard output is not written"},
         {"--bogus " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "unknown option"},
     };
     for (const Case& c : cases) {
