@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
 #include <exception>
 #include <malloc.h>
 #include <strings.h>
@@ -94,29 +97,113 @@ struct Options {
     KvHostLook look;
 };
 
-// A line as the terminal is to show it: the control characters in it (an escape sequence in a
-// file name, a headline or an effect typed), which a terminal would act on, are shown as the
-// bytes they are ("\x1B"), C1 controls as their two UTF-8 bytes.
-std::string Shown(const std::string& line)
+// The length of the UTF-8 character that starts at `at`, 0 where the bytes there are none (a
+// stray continuation byte, a cut or overlong sequence, a surrogate, past U+10FFFF).
+size_t Utf8CharacterLength(const std::string& text, size_t at)
+{
+    const unsigned char lead = (unsigned char)text[at];
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the bounds of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (at + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char c = (unsigned char)text[at + k];
+        if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF))
+            return 0;
+    }
+    return length;
+}
+
+void AppendByteCodes(std::string& out, const std::string& text, size_t at, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        char code[8];
+        snprintf(code, sizeof code, "\\x%02X", (unsigned char)text[at + k]);
+        out += code;
+    }
+}
+
+}  // namespace
+
+KvHostTerminalText KvHostLocaleTerminalText()
+{
+    static const KvHostTerminalText kind = [] {
+        locale_t user = newlocale(LC_CTYPE_MASK, "", (locale_t)0);
+        if (!user)
+            return KvHostTerminalText::Utf8;
+        const std::string codeset = nl_langinfo_l(CODESET, user);
+        const locale_t before = uselocale(user);
+        const size_t widest = MB_CUR_MAX;
+        uselocale(before);
+        freelocale(user);
+        if (codeset == "UTF-8" || codeset == "ANSI_X3.4-1968")
+            return KvHostTerminalText::Utf8;
+        return widest == 1 ? KvHostTerminalText::EightBit : KvHostTerminalText::OtherMultiByte;
+    }();
+    return kind;
+}
+
+std::string KvHostShownLine(const std::string& line, KvHostTerminalText terminal)
 {
     std::string out;
     out.reserve(line.size());
-    for (size_t i = 0; i < line.size(); ++i) {
+    for (size_t i = 0; i < line.size();) {
         const unsigned char c = (unsigned char)line[i];
-        const bool c1 = c == 0xC2 && i + 1 < line.size() && (unsigned char)line[i + 1] >= 0x80 &&
-                        (unsigned char)line[i + 1] <= 0x9F;
-        if (c >= 0x20 && c != 0x7F && !c1) {
-            out += (char)c;
+        if (c < 0x80) {
+            if (c >= 0x20 && c != 0x7F)
+                out += (char)c;
+            else
+                AppendByteCodes(out, line, i, 1);
+            ++i;
             continue;
         }
-        char code[16];
-        if (c1)
-            snprintf(code, sizeof code, "\\x%02X\\x%02X", c, (unsigned char)line[++i]);
+        // A C1 control in UTF-8 is shown as its two bytes on every terminal.
+        if (c == 0xC2 && i + 1 < line.size() && (unsigned char)line[i + 1] >= 0x80 &&
+            (unsigned char)line[i + 1] <= 0x9F) {
+            AppendByteCodes(out, line, i, 2);
+            i += 2;
+            continue;
+        }
+        if (terminal == KvHostTerminalText::Utf8) {
+            const size_t length = Utf8CharacterLength(line, i);
+            if (length)
+                out.append(line, i, length);
+            else
+                AppendByteCodes(out, line, i, 1);
+            i += length ? length : 1;
+            continue;
+        }
+        if (terminal == KvHostTerminalText::EightBit && c <= 0x9F)
+            AppendByteCodes(out, line, i, 1);
         else
-            snprintf(code, sizeof code, "\\x%02X", c);
-        out += code;
+            out += (char)c;
+        ++i;
     }
     return out;
+}
+
+namespace {
+
+// A line as the user's terminal is to show it: the control characters in it (an escape sequence
+// in a file name, a headline or an effect typed), which a terminal would act on, are shown as
+// the bytes they are ("\x1B"), and so, on a UTF-8 terminal, are bytes that are no character.
+std::string Shown(const std::string& line)
+{
+    return KvHostShownLine(line, KvHostLocaleTerminalText());
 }
 
 // One line on standard error, after the program's name.
@@ -400,6 +487,11 @@ int ParseOptions(int argc, char** argv, Options& o)
     for (size_t k = 0; k < 2; ++k)
         if (positional[k].empty())
             return Fail(std::string(k == 0 ? "INPUT" : "OUTPUT") + " is an empty name (see --help)"), -1;
+    // "-" names no image file here: the images are read and written as files only.
+    if (positional[0] == "-")
+        return Fail("INPUT is \"-\": standard input is not read; name an image file"), -1;
+    if (positional[1] == "-")
+        return Fail("OUTPUT is \"-\": standard output is not written; name an image file"), -1;
     o.input = positional[0];
     o.output = positional[1];
     return 1;

@@ -160,9 +160,11 @@ bool WriteSheet(KvEffectHeadline& headline, const std::vector<KvPSTextEffect*>& 
 bool WriteSheets(KvEffectHeadline& headline, const std::vector<Catalogued>& catalogue, LabelWriter& labels,
                  const std::string& outFolder, const char* onlyKey)
 {
+    bool keyFound = false;
     for (int category = 0; category < KvPSTextEffectCategoryCount; ++category) {
         if (onlyKey && std::strcmp(onlyKey, TextEffectCategoryKeys[category]))
             continue;
+        keyFound = true;
         std::vector<KvPSTextEffect*> effects;
         for (const Catalogued& c : catalogue)
             if (c.category == category)
@@ -172,6 +174,11 @@ bool WriteSheets(KvEffectHeadline& headline, const std::vector<Catalogued>& cata
         const std::string path = outFolder + "effects-" + TextEffectCategoryKeys[category] + ".png";
         if (!WriteSheet(headline, effects, labels, path, kPrimaryColour))
             return false;
+    }
+    // A key that is no category's would write no sheet and say nothing.
+    if (onlyKey && !keyFound) {
+        fprintf(stderr, "no category is keyed \"%s\" (the keys are the first column of Effects.txt)\n", onlyKey);
+        return false;
     }
     return true;
 }

@@ -258,6 +258,8 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         {Plugin("Lumvero") + "--mask '' " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "--mask wants a file name"},
         {Plugin("Lumvero") + "'' " + KvShellWord(Path("o.png")), "INPUT is an empty name"},
         {Plugin("Lumvero") + KvShellWord(in) + " ''", "OUTPUT is an empty name"},
+        {Plugin("Lumvero") + "- " + KvShellWord(Path("o.png")), "standard input is not read"},
+        {Plugin("Lumvero") + KvShellWord(in) + " -", "standard output is not written"},
         {"--bogus " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "unknown option"},
     };
     for (const Case& c : cases) {
@@ -296,6 +298,57 @@ TEST_F(KvHostProgram, ControlCharactersInTheLinesItWritesAreShownAsBytes)
         EXPECT_EQ(o.output.find("\xC2\x9B"), std::string::npos) << o.output;
     }
     EXPECT_FALSE(Exists(Path("o.png")));
+}
+
+// Bytes past ASCII are shown as the user's terminal reads them: on a UTF-8 one a byte that is no
+// character (a Latin-1 file name) is written as its code, so the line says which byte the name
+// holds; on an eight-bit one (ISO 8859) the bytes 0x80 to 0x9F are C1 controls (0x9B starts an
+// escape sequence as ESC [ does) and are written as codes, while its letters stay as typed.
+TEST(KvHostShownLine, BytesPastAsciiAreShownAsTheTerminalReadsThem)
+{
+    using T = KvHostTerminalText;
+    const struct {
+        const char* line;
+        T terminal;
+        const char* shown;
+    } cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", T::Utf8, "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        {"caf\xE9.png", T::Utf8, "caf\\xE9.png"},
+        {"x\x9B[31m", T::Utf8, "x\\x9B[31m"},
+        {"\xC0\x9B \xED\xA0\x80 \xE2\x82", T::Utf8, "\\xC0\\x9B \\xED\\xA0\\x80 \\xE2\\x82"},
+        {"\xC2\x9B\x1B", T::Utf8, "\\xC2\\x9B\\x1B"},
+        {"caf\xE9.png", T::EightBit, "caf\xE9.png"},
+        {"x\x9B[31m \xC3\x9C", T::EightBit, "x\\x9B[31m \xC3\\x9C"},
+        {"\xC2\x9B\x7F", T::EightBit, "\\xC2\\x9B\\x7F"},
+        {"\x82\xA0 \x93\xFA", T::OtherMultiByte, "\x82\xA0 \x93\xFA"},
+        {"\xC2\x9B\x07", T::OtherMultiByte, "\\xC2\\x9B\\x07"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KvHostShownLine(c.line, c.terminal), c.shown) << c.line;
+}
+
+// The run reads the terminal's kind from the locale it is given: a file name holding a CSI byte
+// (0x9B) and a Latin-1 letter reaches neither terminal as that byte.
+TEST_F(KvHostProgram, FileNamesPastAsciiAreShownAsTheLocaleReadsThem)
+{
+    const std::string name = Path("caf\xE9\x9B[31m.png");
+    Outcome o = RunCommand("LC_ALL=C.UTF-8 " + KvShellWord(KV_HOST_PROGRAM) + " " + KvShellWord(name) + " " +
+                   KvShellWord(Path("o.png")));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("caf\\xE9\\x9B[31m.png: cannot open"), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find('\x9B'), std::string::npos) << o.output;
+
+    // An ISO 8859-1 locale of the test's own, where the system can make one.
+    const std::string locales = Path("locales");
+    if (RunCommand("mkdir -p " + KvShellWord(locales) + " && localedef -i fr_FR -f ISO-8859-1 " +
+                   KvShellWord(locales + "/fr_FR.ISO-8859-1")).status != 0 &&
+        !Exists(locales + "/fr_FR.ISO-8859-1"))
+        GTEST_SKIP() << "no ISO 8859-1 locale can be made here";
+    o = RunCommand("LOCPATH=" + KvShellWord(locales) + " LC_ALL=fr_FR.ISO-8859-1 " + KvShellWord(KV_HOST_PROGRAM) +
+                   " " + KvShellWord(name) + " " + KvShellWord(Path("o.png")));
+    EXPECT_EQ(o.status, 1) << o.output;
+    EXPECT_NE(o.output.find("caf\xE9\\x9B[31m.png: cannot open"), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find('\x9B'), std::string::npos) << o.output;
 }
 
 TEST_F(KvHostProgram, HelpDocumentsEveryOption)
