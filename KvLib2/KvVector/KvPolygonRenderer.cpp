@@ -903,8 +903,19 @@ inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdg
     w.writtenHi = std::max(w.writtenHi, pixels.end);
     if (!Entering)
         AddBandInterior<StepsPass(Pass)>(w, pixels.first);
-    if (pixels.first < pixels.end)
-        AddPartialCoverage(w, edge, pixels, Entering);
+    if (pixels.first < pixels.end) {
+        // Most edges stay within one pixel for the band: that pixel, away from the row buffer's
+        // ends, takes the area WalkPixels gives it, and every other edge takes the whole walk.
+        const float width = std::fabs(pixels.dx);
+        const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
+                                        : pixels.leftEnd - static_cast<float>(pixels.first);
+        const LONG at = Entering ? pixels.end - 1 : pixels.first;
+        if (__builtin_expect(width + innerGap < 1.0f, 1) &&
+            static_cast<uint32_t>(at) - w.uncheckedFrom < w.uncheckedWidth)
+            AddCoverage(w.coverage + at, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
+        else
+            AddPartialCoverage(w, edge, pixels, Entering);
+    }
     w.prevRight = pixels.end;
 }
 
