@@ -221,6 +221,9 @@ inline bool KvPolygonEdgeProcessor::SearchNextCrossing(float& step, KvSweepEvent
     // bEnd becomes the right edge's x at the new reach. Answers false for a pair of equal slopes
     // (the search ends).
     auto crossed = [&](KvPolygonEdge* a, KvPolygonEdge* b, float& bEnd) {
+        // The pair's records are read again here, so that the walk keeps no edge's x or slope
+        // in registers for this rare step: it reads each from memory where it adds them.
+        asm("" : "+r"(a), "+r"(b));
         const float ds = a->slope - b->slope;
         if (ds == 0.0f)
             return false;

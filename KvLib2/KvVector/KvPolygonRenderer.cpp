@@ -801,8 +801,18 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
         e->x = bottom;
         e = e->nextActive;
     };
+    // |a - b| <= kCoincident told by the difference's bits without its sign, which for a NaN lie
+    // above those of any number.
+    auto near = [](float a, float b) __attribute__((always_inline)) {
+        uint32_t bits;
+        const float d = a - b;
+        std::memcpy(&bits, &d, sizeof bits);
+        uint32_t limit;
+        std::memcpy(&limit, &kCoincident, sizeof limit);
+        return (bits & 0x7FFFFFFFu) <= limit;
+    };
     auto coincide = [&]() __attribute__((always_inline)) {
-        return std::fabs(heldTop - top) <= kCoincident && std::fabs(heldBottom - bottom) <= kCoincident;
+        return near(heldTop, top) && near(heldBottom, bottom);
     };
     auto drop = [&]() __attribute__((always_inline)) {
         held->x = heldBottom;
@@ -811,7 +821,7 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     };
     auto release = [&](auto entering) __attribute__((always_inline)) {
         if (PolygonOnly || w.insideClip)
-            StepCutEdgeInClip<Pass, decltype(entering)::value>(w, *held, PixelsBetween(heldTop, heldDx));
+            StepCutEdgeInClip<Pass, decltype(entering)::value>(w, *held, PixelsBetween(heldTop, heldDx, heldBottom));
         else {
             w.insidePolygon = decltype(entering)::value ? 0 : 1;
             StepEdge<Pass>(w, *held);
@@ -903,8 +913,19 @@ inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdg
     w.writtenHi = std::max(w.writtenHi, pixels.end);
     if (!Entering)
         AddBandInterior<StepsPass(Pass)>(w, pixels.first);
-    if (pixels.first < pixels.end)
-        AddPartialCoverage(w, edge, pixels, Entering);
+    if (pixels.first < pixels.end) {
+        // Most edges stay within one pixel for the band: that pixel, away from the row buffer's
+        // ends, takes the area WalkPixels gives it, and every other edge takes the whole walk.
+        const float width = std::fabs(pixels.dx);
+        const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
+                                        : pixels.leftEnd - static_cast<float>(pixels.first);
+        const LONG at = Entering ? pixels.end - 1 : pixels.first;
+        if (__builtin_expect(width + innerGap < 1.0f, 1) &&
+            static_cast<uint32_t>(at) - w.uncheckedFrom < w.uncheckedWidth)
+            AddCoverage(w.coverage + at, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
+        else
+            AddPartialCoverage(w, edge, pixels, Entering);
+    }
     w.prevRight = pixels.end;
 }
 
@@ -1009,6 +1030,21 @@ inline void KvPolygonRenderer::AddInterior(BandWalk& w, LONG from, LONG to, LONG
     AddToCells(w.coverage + from, static_cast<size_t>(to - from), static_cast<KvCoverageCell>(weight));
 }
 
+// What AddInterior adds to the cells from .. to - 1, as two steps in `interior`: the weight from
+// `from` on, taken off again from `to` on. The step at `to` may lie at rowMax, inside the
+// buffer's slack.
+namespace {
+inline void AddInteriorStep(KvCoverageCell* interior, LONG rowMin, LONG rowMax, LONG from, LONG to, LONG weight)
+{
+    from = std::max(from, rowMin);
+    to = std::min(to, rowMax);
+    if (from >= to)
+        return;
+    AddCoverage(interior + from, weight);
+    AddCoverage(interior + to, -weight);
+}
+}  // namespace
+
 // The pixels between the entering edge's last pixel and this leaving edge's first are inside for
 // the whole band. Where the two edges share pixels the band weight is taken off them once, since
 // both edges' partial areas already count the band's whole height there.
@@ -1019,26 +1055,14 @@ inline void KvPolygonRenderer::AddBandInterior(BandWalk& w, LONG leavingLeft)
     // starts at the pixels of an edge the band wrote.
     if (leavingLeft >= w.prevRight) {
         if (Steps)
-            AddInteriorStep(w, w.prevRight, leavingLeft, w.bandWeight);
+            AddInteriorStep(w.interior, w.rowMin, w.rowMax, w.prevRight, leavingLeft, w.bandWeight);
         else
             AddInterior(w, w.prevRight, leavingLeft, w.bandWeight);
     } else if (Steps) {
-        AddInteriorStep(w, leavingLeft, w.prevRight, -w.bandWeight);
+        AddInteriorStep(w.interior, w.rowMin, w.rowMax, leavingLeft, w.prevRight, -w.bandWeight);
     } else {
         AddInterior(w, leavingLeft, w.prevRight, -w.bandWeight);
     }
-}
-
-// What AddInterior adds to the cells from .. to - 1, as two steps: the weight from `from` on,
-// taken off again from `to` on. The step at `to` may lie at rowMax, inside the buffer's slack.
-inline void KvPolygonRenderer::AddInteriorStep(BandWalk& w, LONG from, LONG to, LONG weight)
-{
-    from = std::max(from, w.rowMin);
-    to = std::min(to, w.rowMax);
-    if (from >= to)
-        return;
-    AddCoverage(w.interior + from, weight);
-    AddCoverage(w.interior + to, -weight);
 }
 
 // The row's interior steps summed into its cells, eight cells a step, and cleared: those over
@@ -1081,14 +1105,14 @@ void KvPolygonRenderer::FoldInterior()
 inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsTouched(const KvPolygonEdge& edge,
                                                                             float bandHeight)
 {
-    return PixelsBetween(edge.x, edge.slope * bandHeight);
+    const float dx = edge.slope * bandHeight;
+    return PixelsBetween(edge.x, dx, edge.x + dx);
 }
 
-inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsBetween(float top, float dx)
+inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsBetween(float top, float dx, float bottom)
 {
     EdgePixels pixels;
     pixels.dx = dx;
-    const float bottom = top + pixels.dx;
     pixels.leftEnd = std::min(top, bottom);
     pixels.rightEnd = std::max(top, bottom);
     pixels.first = KvFloorRow(pixels.leftEnd);

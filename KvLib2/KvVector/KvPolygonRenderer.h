@@ -261,8 +261,9 @@ private:
 
     LONG TakeBandWeight(LONG kind, float bandHeight, const BandContext& ctx);
     [[gnu::always_inline]] static EdgePixels PixelsTouched(const KvPolygonEdge& edge, float bandHeight);
-    // The same from the edge's x at the band's top and its run over the band.
-    [[gnu::always_inline]] static EdgePixels PixelsBetween(float top, float dx);
+    // The same from the edge's x at the band's top, its run over the band and its x at the
+    // band's bottom (top + dx).
+    [[gnu::always_inline]] static EdgePixels PixelsBetween(float top, float dx, float bottom);
     [[gnu::always_inline]] static void AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
                                                           const EdgePixels& pixels, bool entering);
     template <bool Entering>
@@ -277,7 +278,6 @@ private:
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
     template <bool Steps>
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
-    [[gnu::always_inline]] static void AddInteriorStep(BandWalk& w, LONG from, LONG to, LONG weight);
     void FoldInterior();
     [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
     [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
