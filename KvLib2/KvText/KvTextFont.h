@@ -40,6 +40,10 @@ public:
     // The style word of a style name: its weight word (start when it names none), with 0x10 for
     // italic or 0x20 for oblique added.
     static LONG StyleWordOf(const KvString& styleName, LONG start = 4);
+    // Whether a style name is made of style words alone (weights, "Italic", "Oblique"), blanks and
+    // marks aside: false for one that holds another word or a number ("Condensed Bold", "600
+    // Italic"), which StyleWordOf reads as its style words only.
+    static bool StyleNameIsStyleWords(const KvString& styleName);
     // A style name as a reader compares names: its letters and digits alone, in lower case
     // ("Initials 45 mm" and "Initials45mm" are one name).
     static std::string StyleNameKey(const char* name);
