@@ -104,6 +104,13 @@ claim-black.ttf, claim-a-rival-black.ttf
             Rival Black" ("Kv Rival" in "Black", (0, 0)-(500, 300)), as Noto Rashi Hebrew's Black
             names itself by Noto Serif Hebrew's; printable ASCII, advancing 500, weight 900, 1000
             units per em, code page 1252.
+arch-regular.ttf, arch-black.ttf, arch-black-own.ttf
+            a family's Regular, "Kv Arch" (the rectangle (50, -100)-(450, 700)), its Black, whose
+            first family and style names (1 and 2) are "Kv Arch Black" in "Regular" and full name
+            (4) "Kv Arch Black", typographic names (16, 17) "Kv Arch" in "Black" (weight 900,
+            (0, 0)-(500, 300)), and another family's Regular of those first names, "Kv Arch Black
+            Regular" in full ((200, 0)-(300, 700)), as Archivo's Black and Archivo Black name
+            themselves; printable ASCII, advancing 500, 1000 units per em, code page 1252.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -471,6 +478,18 @@ open("claim-black.ttf", "wb").write(font(rect_face(
 open("claim-a-rival-black.ttf", "wb").write(font(rect_face(
     "Kv Claim Blk", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Rival Black",
     typographic=("Kv Rival", "Black"), weight=900)))
+
+
+# Two faces whose first names and full names are both one family's, "Kv Arch Black" in "Regular":
+# a family's Black, which its typographic names file as "Kv Arch" in "Black", and another family's
+# own Regular, as Archivo's Black and Archivo Black name theirs.
+open("arch-regular.ttf", "wb").write(font(rect_face(
+    "Kv Arch", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, "Regular", "Kv Arch Regular")))
+open("arch-black.ttf", "wb").write(font(rect_face(
+    "Kv Arch Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Arch Black",
+    typographic=("Kv Arch", "Black"), weight=900)))
+open("arch-black-own.ttf", "wb").write(font(rect_face(
+    "Kv Arch Black", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Arch Black Regular")))
 
 
 # A family one face of which names itself by another family too, in its typographic names alone,
