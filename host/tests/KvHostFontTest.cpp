@@ -442,17 +442,27 @@ TEST_F(KvHostFont, ASecondCopyOfAFaceInAnotherFolderIsTheFaceFontconfigLists)
 TEST_F(KvHostFont, ATypographicStyleHoldingAnotherFacesWeightDrawsItsOwnFace)
 {
     const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
-    for (const char* name : {"wide-regular.ttf", "wide-bold.ttf", "wide-expanded-bold.ttf"})
+    for (const char* name : {"wide-regular.ttf", "wide-bold.ttf", "wide-expanded-bold.ttf", "wide-narrow-bold.ttf"})
         Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
     const std::string in = Input(240, 80);
-    DrawEach({
-                 {"--font \"Kv Wide\" --style Bold", "Kv Wide", "bold.png"},
-                 {"--font \"Kv Wide\" --style \"Expanded Bold\"", "Kv Wide Expanded", "expanded.png"},
-                 {"--font \"Kv Wide Expanded\" --style Bold", "Kv Wide Expanded", "expanded-own.png"},
-             },
-             in);
+    DrawEach(
+        {
+            {"--font \"Kv Wide\" --style Bold", "Kv Wide", "bold.png"},
+            {"--font \"Kv Wide\" --style \"Expanded Bold\"", "Kv Wide Expanded", "expanded.png"},
+            {"--font \"Kv Wide Expanded\" --style Bold", "Kv Wide Expanded", "expanded-own.png"},
+            // A width that fontconfig lists as a family of its own, asked beside the weight
+            // (IBM Plex Sans's "Condensed Bold"), draws that family's face of the weight, in
+            // either order of the words.
+            {"--font \"Kv Wide\" --style \"Narrow Bold\"", "Kv Wide Narrow", "narrow.png"},
+            {"--font \"Kv Wide\" --style \"Bold Narrow\"", "Kv Wide Narrow", "bold-narrow.png"},
+            {"--font \"Kv Wide Narrow\" --style Bold", "Kv Wide Narrow", "narrow-own.png"},
+        },
+        in);
     EXPECT_TRUE(Read(Path("expanded.png")).pixels == Read(Path("expanded-own.png")).pixels);
     EXPECT_TRUE(Read(Path("expanded.png")).pixels != Read(Path("bold.png")).pixels);
+    EXPECT_TRUE(Read(Path("narrow.png")).pixels == Read(Path("narrow-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("bold-narrow.png")).pixels == Read(Path("narrow-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("narrow.png")).pixels != Read(Path("bold.png")).pixels);
 }
 
 // A family whose ExtraBold takes the Bold's own names (a family of its own under its full name)

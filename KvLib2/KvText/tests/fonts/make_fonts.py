@@ -127,6 +127,9 @@ wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
             rectangles (50, -100)-(450, 700), (0, 0)-(500, 300) and (0, 0)-(900, 300), advancing
             500, 500 and 1000; printable ASCII, 1000 units per em, code page 1252, the bold ones of
             weight 700 (as Junicode Two Beta names its widths).
+wide-narrow-bold.ttf
+            "Kv Wide Narrow" in Bold with no typographic names, the rectangle (0, 0)-(200, 300)
+            advancing 300, as IBM Plex Sans Condensed names its Bold.
 dash-regular.ttf, dash-bold.ttf
             one family as fontconfig lists it from the typographic names, "Kv Dash" in Regular and
             Bold, whose Bold's first names are "Kv Dash-Bold" in "Bold" (as fonts-arabeyes' Mashq
@@ -508,6 +511,10 @@ open("wide-bold.ttf", "wb").write(font(rect_face(
 open("wide-expanded-bold.ttf", "wb").write(font(rect_face(
     "Kv Wide Expanded", [(0x21, 0x7E)], (0, 0, 900, 300), 1000, 1 << 0, "Bold",
     typographic=("Kv Wide", "Expanded Bold"), weight=700)))
+# A width of the family that names itself apart, with no typographic names (as IBM Plex Sans
+# Condensed's Bold does).
+open("wide-narrow-bold.ttf", "wb").write(font(rect_face(
+    "Kv Wide Narrow", [(0x21, 0x7E)], (0, 0, 200, 300), 300, 1 << 0, "Bold", weight=700)))
 
 # A family named by its typographic names whose ExtraBold takes the Bold's own names and whose
 # ExtraBold Italic names another family first.
