@@ -7,6 +7,7 @@
 #include "KvUtil2/KvFontconfig.h"
 #include "platform/win32/KvWinCodePage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <strings.h>
@@ -227,11 +228,45 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
     // A family with a face of the style word is asked for it as it is, unless fontconfig lists
     // another face under the family and that very style: Junicode Two Beta's "Expanded Bold" (its
     // "Junicode Two Beta Expanded" in "Bold") beside its Bold, which share the style word.
+    // Words beside the style words ("Condensed" in "Condensed Bold") name the family of the
+    // family's name and those words, where it has a face of the style words: "IBM Plex Sans
+    // Condensed" in "Bold", as "Condensed SemiBold" finds "IBM Plex Sans Condensed SemiBold".
+    const auto widthFamily = [&]() -> KvHostFace {
+        std::vector<std::string> words;
+        for (size_t at = 0; at < style.size();) {
+            const size_t end = std::min(style.find(' ', at), style.size());
+            if (end > at)
+                words.push_back(style.substr(at, end - at));
+            at = end + 1;
+        }
+        const auto styleWords = [](const std::string& w) {
+            return KvTextFont::StyleNameIsStyleWords(KvString(w.c_str()));
+        };
+        std::string others, named;
+        for (size_t i = 0; i < words.size(); ++i) {
+            std::string& into = styleWords(words[i]) ? named : others;
+            if (&into == &others && i + 1 < words.size() && styleWords(words[i] + " " + words[i + 1])) {
+                named += (named.empty() ? "" : " ") + words[i] + " " + words[i + 1];
+                ++i;
+                continue;
+            }
+            into += (into.empty() ? "" : " ") + words[i];
+        }
+        if (others.empty() || named.empty())
+            return {};
+        if (const std::string face = weightFamilyNamed(family + " " + others); !face.empty())
+            if (std::string held = styleIn(face, named); !held.empty())
+                return {face, held};
+        return {};
+    };
     const KvTextFontChoice choice = KvChooseTextFont(fonts.Man(), family.c_str(), word);
     if (choice.font && choice.font->GetStyleWord() == (SHORT)word) {
-        if (KvTextFont::StyleNameKey(choice.font->GetStyleName()) != KvTextFont::StyleNameKey(style.c_str()))
+        if (KvTextFont::StyleNameKey(choice.font->GetStyleName()) != KvTextFont::StyleNameKey(style.c_str())) {
             if (KvHostFace face = ListedFace(fonts.Man(), family, style, true); !face.family.empty())
                 return face;
+            if (KvHostFace face = widthFamily(); !face.family.empty())
+                return face;
+        }
         return {};
     }
     // A weight's family without the style: taken only where fontconfig lists no face of the

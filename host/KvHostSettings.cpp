@@ -488,8 +488,10 @@ bool KvHostSettings::Check(const KvHostLook& look, const KvHostEffectList& effec
         notes += "the saved style \"" + StyleWordName(*m_savedStyle) + "\" of \"" + family +
                  "\" is not installed; the nearest" +
                  (m_font && !m_font->style.empty() ? ", \"" + m_font->style + "\"," : std::string()) + " was used\n";
-    // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too.
-    const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0;
+    // A name with no style word in it ("Wobbly") was read as Regular: that is a substitute too, and
+    // so is one whose other words or numbers were passed over ("Condensed Bold", "600 Italic").
+    const bool styleNamed = look.style && KvTextFont::StyleWordOf(KvString(look.style->c_str()), 0) != 0 &&
+                            KvTextFont::StyleNameIsStyleWords(KvString(look.style->c_str()));
     const std::string found = m_font ? m_font->style : std::string();
     // A style name the found face has ("Gotico-Antiqua 96G" for Zainer's "Gotico-Antiqua96G")
     // was found, style word or not.

@@ -367,6 +367,9 @@ void KvTextFont::ParseNames(const char* names)
                 *t.field = text;
         }
     }
+    // Loading reads the names again; the style the font list filed the font under stays.
+    if (!m_filedStyle.IsEmpty())
+        m_styleName = m_filedStyle;
     ParseStyleName(m_styleName);
     if (strcasecmp(m_familyName.GetText(), "Untitled") == 0) {
         m_fullName = FileTitle(m_fileName);
@@ -395,6 +398,30 @@ void KvTextFont::FileUnderFamily(const char* family)
     KvCriticalSectionLock hold(m_lock);
     m_filedFamily = family;
     m_familyName = family;
+}
+
+void KvTextFont::FileUnderFamily(const char* family, const char* style)
+{
+    KvCriticalSectionLock hold(m_lock);
+    FileUnderFamily(family);
+    m_filedStyle = style;
+    m_styleName = style;
+    ParseStyleName(m_styleName);
+}
+
+bool KvTextFont::ReadTypographicNames(KvString& family, KvString& style)
+{
+    KvCriticalSectionLock hold(m_lock);
+    if (m_format != 3 || !m_drawText)
+        return false;
+    const auto read = [&](LONG id, KvString& out) {
+        char buffer[kNameBuffer];
+        const LONG rc = m_source
+                            ? m_drawText->GetFontNameString(m_source->GetData(), (LONG)m_source->GetValue(), buffer, id)
+                            : m_drawText->GetFontFileFaceNameString(m_fileName, m_face, buffer, id);
+        return rc == 0 && ToAnsi(buffer, out) && !out.IsEmpty();
+    };
+    return read(16, family) && read(17, style);
 }
 
 void KvTextFont::ClearAltNames()

@@ -36,10 +36,19 @@ public:
     virtual void ParseNames(const char* names);
     // The font becomes a family of its own under this name (see KvTextFontMan::Add).
     void FileUnderFamily(const char* family);
+    // The font becomes a face of this family in this style, which give its style word too.
+    void FileUnderFamily(const char* family, const char* style);
+    // The face's typographic family and style names (name ids 16 and 17), read from its file;
+    // false where it lacks either.
+    bool ReadTypographicNames(KvString& family, KvString& style);
     void ParseStyleName(const KvString& styleName);
     // The style word of a style name: its weight word (start when it names none), with 0x10 for
     // italic or 0x20 for oblique added.
     static LONG StyleWordOf(const KvString& styleName, LONG start = 4);
+    // Whether a style name is made of style words alone (weights, "Italic", "Oblique"), blanks and
+    // marks aside: false for one that holds another word or a number ("Condensed Bold", "600
+    // Italic"), which StyleWordOf reads as its style words only.
+    static bool StyleNameIsStyleWords(const KvString& styleName);
     // A style name as a reader compares names: its letters and digits alone, in lower case
     // ("Initials 45 mm" and "Initials45mm" are one name).
     static std::string StyleNameKey(const char* name);
@@ -121,6 +130,7 @@ private:
     KvString m_fullName;
     KvString m_familyName;
     KvString m_filedFamily;  // set by FileUnderFamily
+    KvString m_filedStyle;   // set by FileUnderFamily with a style
     KvString m_styleName;
     SHORT m_altNameCount;
     KvList<KvString*> m_altNames;

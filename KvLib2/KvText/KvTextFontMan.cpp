@@ -345,6 +345,26 @@ size_t KvTextFontMan::SharedStart(IKvTextFont* font)
     return n;
 }
 
+bool KvTextFontMan::TypographicHome(IKvTextFont* font, KvString& family, KvString& style)
+{
+    auto* own = dynamic_cast<KvTextFont*>(font);
+    if (!own || !own->ReadTypographicNames(family, style) ||
+        KvTextFont::StyleNameKey(family.GetText()) == KvTextFont::StyleNameKey(font->GetFamilyName()))
+        return false;
+    KvInterfacePtr<IKvTextFontFamilyMan> home(FamilyOf(family.GetText()), true);
+    if (!home)
+        return true;
+    const SHORT word = (SHORT)KvTextFont::StyleWordOf(style);
+    KvPosition pos = nullptr;
+    for (KvInterfacePtr<IKvUnknown> item(home->GetFirst(pos)); item;
+         item = KvInterfacePtr<IKvUnknown>(pos ? home->GetNext(pos) : nullptr)) {
+        KvInterfacePtr<IKvTextFont> held;
+        if (item->QueryInterface(IID_IKvTextFont, &held) && held && held->GetStyleWord() == word)
+            return false;
+    }
+    return true;
+}
+
 SHORT KvTextFontMan::Add(IKvUnknown* object)
 {
     KvInterfacePtr<IKvTextFont> font;
@@ -390,6 +410,28 @@ SHORT KvTextFontMan::Add(IKvUnknown* object)
     // the family's does ("Noto Serif Hebrew Black" beside "Noto Rashi Hebrew Black", both naming
     // themselves "Noto Serif Hebrew Blk"); the other is a family of its own under its full name,
     // as above.
+    // Where both full names are the family's (Archivo Black's Regular, "Archivo Black Regular", and
+    // Archivo's Black, "Archivo Black", both "Archivo Black" in "Regular"), the one whose
+    // typographic names give it another family leaves them to the other and is filed in that
+    // family under its typographic style, as fontconfig lists it ("Archivo" in "Black").
+    if (family)
+        if (KvInterfacePtr<IKvTextFont> twin = TwinInFamily(family.Get(), font.Get());
+            twin && NamedByItsFamily(font.Get()) && NamedByItsFamily(twin.Get())) {
+            KvString home, homeStyle, twinHome, twinHomeStyle;
+            const bool moves = TypographicHome(font.Get(), home, homeStyle);
+            const bool twinMoves = !moves && TypographicHome(twin.Get(), twinHome, twinHomeStyle);
+            auto* own = dynamic_cast<KvTextFont*>(font.Get());
+            auto* twinOwn = dynamic_cast<KvTextFont*>(twin.Get());
+            KvInterfacePtr<IKvUnknown> twinUnknown;
+            if (moves && own) {
+                own->FileUnderFamily(home.GetText(), homeStyle.GetText());
+                family = KvInterfacePtr<IKvTextFontFamilyMan>(FamilyOf(home.GetText()), true);
+            } else if (twinMoves && twinOwn && twin->QueryInterface(IID_IKvUnknown, &twinUnknown) && twinUnknown) {
+                family->RemoveById(twin->GetId());
+                twinOwn->FileUnderFamily(twinHome.GetText(), twinHomeStyle.GetText());
+                Add(twinUnknown.Get());
+            }
+        }
     if (family)
         if (KvInterfacePtr<IKvTextFont> twin = TwinInFamily(family.Get(), font.Get())) {
             const bool named = NamedByItsFamily(font.Get()), twinNamed = NamedByItsFamily(twin.Get());

@@ -12,6 +12,7 @@
 
 #include "KvText/KvDrawObject.h"
 #include "KvText/KvTextInterfaces.h"
+#include "KvUtil2/KvString.h"
 
 class KvTextFontMan : public KvDrawObjectMan, public virtual IKvTextFontMan {
 public:
@@ -89,6 +90,10 @@ private:
     static KvInterfacePtr<IKvTextFont> TwinInFamily(IKvTextFontFamilyMan* family, IKvTextFont* font);
     static bool NamedByItsFamily(IKvTextFont* font);
     static size_t SharedStart(IKvTextFont* font);
+    // The family and style the face's typographic names give it where its family name is another
+    // and that family has no face of the style's word yet (Archivo's Black, "Archivo Black" in
+    // "Regular", is "Archivo" in "Black"); false otherwise.
+    bool TypographicHome(IKvTextFont* font, KvString& family, KvString& style);
     friend class KvTextFontManScan;
 
     KvInterfacePtr<IKvDrawText> m_drawText;

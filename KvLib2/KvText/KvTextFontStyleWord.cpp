@@ -2,7 +2,10 @@
 // option with it and links nothing of the font machinery.
 #include "KvText/KvTextFont.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,4 +62,24 @@ LONG KvTextFont::StyleWordOf(const KvString& styleName, LONG start)
     else if (Holds("OBLIQUE"))
         word |= 0x20;
     return word;
+}
+
+bool KvTextFont::StyleNameIsStyleWords(const KvString& styleName)
+{
+    std::string name = Capitals(styleName.GetText(), (size_t)styleName.GetLength());
+    // The words are taken out longest first, so that "SEMIBOLD" goes whole before "SEMI" or
+    // "BOLD" could split it.
+    std::vector<const char*> words = {"ITALIC", "OBLIQUE"};
+    for (const StyleWords& row : kStyleWords)
+        for (const char* w : row.words)
+            if (w)
+                words.push_back(w);
+    std::stable_sort(words.begin(), words.end(), [](const char* a, const char* b) { return strlen(a) > strlen(b); });
+    for (const char* w : words)
+        for (size_t at = name.find(w); at != std::string::npos; at = name.find(w, at))
+            name.replace(at, strlen(w), " ");
+    for (char c : name)
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            return false;
+    return true;
 }

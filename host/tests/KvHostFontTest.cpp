@@ -442,17 +442,27 @@ TEST_F(KvHostFont, ASecondCopyOfAFaceInAnotherFolderIsTheFaceFontconfigLists)
 TEST_F(KvHostFont, ATypographicStyleHoldingAnotherFacesWeightDrawsItsOwnFace)
 {
     const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
-    for (const char* name : {"wide-regular.ttf", "wide-bold.ttf", "wide-expanded-bold.ttf"})
+    for (const char* name : {"wide-regular.ttf", "wide-bold.ttf", "wide-expanded-bold.ttf", "wide-narrow-bold.ttf"})
         Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
     const std::string in = Input(240, 80);
-    DrawEach({
-                 {"--font \"Kv Wide\" --style Bold", "Kv Wide", "bold.png"},
-                 {"--font \"Kv Wide\" --style \"Expanded Bold\"", "Kv Wide Expanded", "expanded.png"},
-                 {"--font \"Kv Wide Expanded\" --style Bold", "Kv Wide Expanded", "expanded-own.png"},
-             },
-             in);
+    DrawEach(
+        {
+            {"--font \"Kv Wide\" --style Bold", "Kv Wide", "bold.png"},
+            {"--font \"Kv Wide\" --style \"Expanded Bold\"", "Kv Wide Expanded", "expanded.png"},
+            {"--font \"Kv Wide Expanded\" --style Bold", "Kv Wide Expanded", "expanded-own.png"},
+            // A width that fontconfig lists as a family of its own, asked beside the weight
+            // (IBM Plex Sans's "Condensed Bold"), draws that family's face of the weight, in
+            // either order of the words.
+            {"--font \"Kv Wide\" --style \"Narrow Bold\"", "Kv Wide Narrow", "narrow.png"},
+            {"--font \"Kv Wide\" --style \"Bold Narrow\"", "Kv Wide Narrow", "bold-narrow.png"},
+            {"--font \"Kv Wide Narrow\" --style Bold", "Kv Wide Narrow", "narrow-own.png"},
+        },
+        in);
     EXPECT_TRUE(Read(Path("expanded.png")).pixels == Read(Path("expanded-own.png")).pixels);
     EXPECT_TRUE(Read(Path("expanded.png")).pixels != Read(Path("bold.png")).pixels);
+    EXPECT_TRUE(Read(Path("narrow.png")).pixels == Read(Path("narrow-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("bold-narrow.png")).pixels == Read(Path("narrow-own.png")).pixels);
+    EXPECT_TRUE(Read(Path("narrow.png")).pixels != Read(Path("bold.png")).pixels);
 }
 
 // A family whose ExtraBold takes the Bold's own names (a family of its own under its full name)
@@ -523,6 +533,41 @@ TEST_F(KvHostFont, AFaceThatClaimsAnothersFamilyLeavesItToTheFaceNamedAfterIt)
     EXPECT_TRUE(Read(Path("blk.png")).pixels == Read(Path("claim.png")).pixels);
     // The rectangles are 400 units wide by 800 high and 500 by 300.
     EXPECT_NE(ChangedPixels(Read(Path("claim.png"))), ChangedPixels(Read(Path("rival.png"))));
+}
+
+// Two faces whose first names and full names are both one family's, "Kv Arch Black" in
+// "Regular" (Archivo's Black, whose typographic names are "Archivo" in "Black", and Archivo
+// Black's own Regular): each is drawn by the family and style fontconfig lists it under, in
+// either order of their files, with no note.
+TEST_F(KvHostFont, AFaceNamedAsAnotherFamilysRegularIsDrawnByItsTypographicNames)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    const std::string in = Input(240, 80);
+    const char* const orders[][2] = {{"arch-a.ttf", "arch-b.ttf"}, {"arch-d.ttf", "arch-c.ttf"}};
+    for (const auto& names : orders) {
+        SCOPED_TRACE(names[0]);
+        fs::remove_all(Home() + "/.local/share/fonts");
+        Install((std::string(dir) + "arch-regular.ttf").c_str(), ".local/share/fonts", "arch-regular.ttf");
+        Install((std::string(dir) + "arch-black.ttf").c_str(), ".local/share/fonts", names[0]);
+        Install((std::string(dir) + "arch-black-own.ttf").c_str(), ".local/share/fonts", names[1]);
+        const std::string tag = names[0];
+        DrawEach(
+            {
+                {"--font \"Kv Arch\"", "Kv Arch", "regular.png"},
+                {"--font \"Kv Arch\" --style Black", "Kv Arch", ("black-" + tag + ".png").c_str()},
+                {"--font \"Kv Arch Black\"", "Kv Arch Black", ("own-" + tag + ".png").c_str()},
+            },
+            in);
+        // The rectangles are 400 units wide by 800 high, 500 by 300, and 100 by 700.
+        const size_t regular = ChangedPixels(Read(Path("regular.png")));
+        const size_t black = ChangedPixels(Read(Path("black-" + tag + ".png")));
+        const size_t own = ChangedPixels(Read(Path("own-" + tag + ".png")));
+        EXPECT_NE(regular, black);
+        EXPECT_NE(regular, own);
+        EXPECT_NE(black, own);
+    }
+    EXPECT_TRUE(Read(Path("black-arch-a.ttf.png")).pixels == Read(Path("black-arch-d.ttf.png")).pixels);
+    EXPECT_TRUE(Read(Path("own-arch-a.ttf.png")).pixels == Read(Path("own-arch-d.ttf.png")).pixels);
 }
 
 // A name that one face of a family alone lists besides its own (GFS Artemisia's Bold Italic names

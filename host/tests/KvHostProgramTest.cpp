@@ -1515,6 +1515,15 @@ TEST_F(KvHostProgram, NamesNotFoundAreAnsweredWithTheNearestOnes)
         {"--font 'DejaVu Sans' --style Bld", 0, "\"DejaVu Sans\" has no style \"Bld\"; the nearest, \"Book\", was used",
          nullptr},
         {"--font 'DejaVu Sans' --style 'Bold Oblique'", 0, "", "no style"},
+        // A style word beside words or numbers that are no style is the nearest style, not the
+        // style asked.
+        {"--font 'Liberation Sans' --style 'Wobbly Bold'", 0,
+         "\"Liberation Sans\" has no style \"Wobbly Bold\"; the nearest, \"Bold\", was used", nullptr},
+        {"--font 'DejaVu Sans' --style '600 Oblique'", 0,
+         "\"DejaVu Sans\" has no style \"600 Oblique\"; the nearest, \"Oblique\", was used", nullptr},
+        {"--font 'DejaVu Sans' --style 'Bold Narrow'", 0,
+         "\"DejaVu Sans\" has no style \"Bold Narrow\"; the nearest, \"Bold\", was used", nullptr},
+        {"--font 'DejaVu Sans' --style 'Condensed Bold'", 0, "", "no style"},
     };
     for (const Case& c : cases) {
         Outcome o = RunHost(std::string(c.options) + " " + KvShellWord(in) + " " + KvShellWord(Path("o.png")));

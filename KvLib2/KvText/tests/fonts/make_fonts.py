@@ -104,6 +104,13 @@ claim-black.ttf, claim-a-rival-black.ttf
             Rival Black" ("Kv Rival" in "Black", (0, 0)-(500, 300)), as Noto Rashi Hebrew's Black
             names itself by Noto Serif Hebrew's; printable ASCII, advancing 500, weight 900, 1000
             units per em, code page 1252.
+arch-regular.ttf, arch-black.ttf, arch-black-own.ttf
+            a family's Regular, "Kv Arch" (the rectangle (50, -100)-(450, 700)), its Black, whose
+            first family and style names (1 and 2) are "Kv Arch Black" in "Regular" and full name
+            (4) "Kv Arch Black", typographic names (16, 17) "Kv Arch" in "Black" (weight 900,
+            (0, 0)-(500, 300)), and another family's Regular of those first names, "Kv Arch Black
+            Regular" in full ((200, 0)-(300, 700)), as Archivo's Black and Archivo Black name
+            themselves; printable ASCII, advancing 500, 1000 units per em, code page 1252.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -120,6 +127,9 @@ wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
             rectangles (50, -100)-(450, 700), (0, 0)-(500, 300) and (0, 0)-(900, 300), advancing
             500, 500 and 1000; printable ASCII, 1000 units per em, code page 1252, the bold ones of
             weight 700 (as Junicode Two Beta names its widths).
+wide-narrow-bold.ttf
+            "Kv Wide Narrow" in Bold with no typographic names, the rectangle (0, 0)-(200, 300)
+            advancing 300, as IBM Plex Sans Condensed names its Bold.
 dash-regular.ttf, dash-bold.ttf
             one family as fontconfig lists it from the typographic names, "Kv Dash" in Regular and
             Bold, whose Bold's first names are "Kv Dash-Bold" in "Bold" (as fonts-arabeyes' Mashq
@@ -473,6 +483,18 @@ open("claim-a-rival-black.ttf", "wb").write(font(rect_face(
     typographic=("Kv Rival", "Black"), weight=900)))
 
 
+# Two faces whose first names and full names are both one family's, "Kv Arch Black" in "Regular":
+# a family's Black, which its typographic names file as "Kv Arch" in "Black", and another family's
+# own Regular, as Archivo's Black and Archivo Black name theirs.
+open("arch-regular.ttf", "wb").write(font(rect_face(
+    "Kv Arch", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0, "Regular", "Kv Arch Regular")))
+open("arch-black.ttf", "wb").write(font(rect_face(
+    "Kv Arch Black", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Arch Black",
+    typographic=("Kv Arch", "Black"), weight=900)))
+open("arch-black-own.ttf", "wb").write(font(rect_face(
+    "Kv Arch Black", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Arch Black Regular")))
+
+
 # A family one face of which names itself by another family too, in its typographic names alone,
 # as GFS Artemisia's Bold Italic names itself "GFS Didot".
 open("part-regular.ttf", "wb").write(font(rect_face(
@@ -489,6 +511,10 @@ open("wide-bold.ttf", "wb").write(font(rect_face(
 open("wide-expanded-bold.ttf", "wb").write(font(rect_face(
     "Kv Wide Expanded", [(0x21, 0x7E)], (0, 0, 900, 300), 1000, 1 << 0, "Bold",
     typographic=("Kv Wide", "Expanded Bold"), weight=700)))
+# A width of the family that names itself apart, with no typographic names (as IBM Plex Sans
+# Condensed's Bold does).
+open("wide-narrow-bold.ttf", "wb").write(font(rect_face(
+    "Kv Wide Narrow", [(0x21, 0x7E)], (0, 0, 200, 300), 300, 1 << 0, "Bold", weight=700)))
 
 # A family named by its typographic names whose ExtraBold takes the Bold's own names and whose
 # ExtraBold Italic names another family first.
