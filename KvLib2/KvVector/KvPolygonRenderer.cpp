@@ -494,11 +494,17 @@ inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float band
         return;
     }
 
-    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors, [&](auto pass) {
+    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors, [&](auto pass) __attribute__((always_inline)) {
         constexpr BandPass kPass = decltype(pass)::value;
         if constexpr (ClipInList && CutPass(kPass)) {
             if (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO) {
                 VisitCutEdges<kPass>(bandHeight, *ctx);
+                return;
+            }
+        } else if constexpr (CutPass(kPass)) {
+            if (m_sidesAside && m_sidesOut && !m_walkByVisitEdges &&
+                (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO)) {
+                VisitAsideCutEdges<kPass>(bandHeight, *ctx);
                 return;
             }
         }
@@ -579,6 +585,23 @@ void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext
         VisitCutBand<Pass, false, true>(w, bandHeight);
     else
         VisitCutBand<Pass, false, false>(w, bandHeight);
+    EndWalk(w, StepsPass(Pass));
+}
+
+// A band of a cut row whose clip's sides are set aside, under either fill rule: what VisitEdges
+// does with it, the sides stepped first and last and the polygon's edges between them walked by
+// VisitCutBand inside the clip.
+template <KvPolygonRenderer::BandPass Pass>
+void KvPolygonRenderer::VisitAsideCutEdges(const float& bandHeight, const BandContext& ctx)
+{
+    BandWalk w;  // no pointer reaches it, so that it can live in registers
+    StartBand(w, bandHeight, ctx);
+    StepSide<Pass>(w, m_asideSide[0]);
+    if (ctx.fillRule == KV_FILL_NON_ZERO)
+        VisitCutBand<Pass, true, true>(w, bandHeight);
+    else
+        VisitCutBand<Pass, true, false>(w, bandHeight);
+    StepSide<Pass>(w, m_asideSide[1]);
     EndWalk(w, StepsPass(Pass));
 }
 
