@@ -238,8 +238,13 @@ private:
     [[gnu::noinline, gnu::flatten]] void VisitEdges(const float& bandHeight, const BandContext& ctx);
     template <BandPass Pass>
     [[gnu::noinline, gnu::flatten]] void VisitCutEdges(const float& bandHeight, const BandContext& ctx);
+    // A band whose clip's sides are set aside: the sides stepped first and last, the polygon's
+    // edges between them inside the clip (VisitCutBand, or VisitAsideWholeBand for a row that is
+    // one band).
     template <BandPass Pass>
     [[gnu::noinline, gnu::flatten]] void VisitAsideCutEdges(const float& bandHeight, const BandContext& ctx);
+    template <BandPass Pass, bool NonZero>
+    [[gnu::always_inline]] void VisitAsideWholeBand(BandWalk& w, float bandHeight);
     // With PolygonInClip the edge is known to be a polygon edge met inside the clip.
     template <BandPass Pass, bool PolygonInClip = false>
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
