@@ -504,7 +504,7 @@ inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float band
         } else if constexpr (CutPass(kPass) || kPass == BandPass::WholeRow) {
             if (m_sidesAside && m_sidesOut && !m_walkByVisitEdges &&
                 (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO)) {
-                VisitAsideCutEdges<kPass>(bandHeight, *ctx);
+                VisitAsideEdges<kPass>(bandHeight, *ctx);
                 return;
             }
         }
@@ -588,11 +588,11 @@ void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext
     EndWalk(w, StepsPass(Pass));
 }
 
-// A band of a cut row whose clip's sides are set aside, under either fill rule: what VisitEdges
-// does with it, the sides stepped first and last and the polygon's edges between them walked by
-// VisitCutBand inside the clip.
+// A band of a cut row or a row that is one band whose clip's sides are set aside, under either
+// fill rule: what VisitEdges does with it, the sides stepped first and last and the polygon's
+// edges between them walked inside the clip.
 template <KvPolygonRenderer::BandPass Pass>
-void KvPolygonRenderer::VisitAsideCutEdges(const float& bandHeight, const BandContext& ctx)
+void KvPolygonRenderer::VisitAsideEdges(const float& bandHeight, const BandContext& ctx)
 {
     BandWalk w;  // no pointer reaches it, so that it can live in registers
     StartBand(w, bandHeight, ctx);

@@ -242,7 +242,7 @@ private:
     // edges between them inside the clip (VisitCutBand, or VisitAsideWholeBand for a row that is
     // one band).
     template <BandPass Pass>
-    [[gnu::noinline, gnu::flatten]] void VisitAsideCutEdges(const float& bandHeight, const BandContext& ctx);
+    [[gnu::noinline, gnu::flatten]] void VisitAsideEdges(const float& bandHeight, const BandContext& ctx);
     template <BandPass Pass, bool NonZero>
     [[gnu::always_inline]] void VisitAsideWholeBand(BandWalk& w, float bandHeight);
     // With PolygonInClip the edge is known to be a polygon edge met inside the clip.
