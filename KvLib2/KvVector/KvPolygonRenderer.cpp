@@ -494,11 +494,17 @@ inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float band
         return;
     }
 
-    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors, [&](auto pass) {
+    ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors, [&](auto pass) __attribute__((always_inline)) {
         constexpr BandPass kPass = decltype(pass)::value;
         if constexpr (ClipInList && CutPass(kPass)) {
             if (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO) {
                 VisitCutEdges<kPass>(bandHeight, *ctx);
+                return;
+            }
+        } else if constexpr (CutPass(kPass) || kPass == BandPass::WholeRow) {
+            if (m_sidesAside && m_sidesOut && !m_walkByVisitEdges &&
+                (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO)) {
+                VisitAsideEdges<kPass>(bandHeight, *ctx);
                 return;
             }
         }
@@ -580,6 +586,64 @@ void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext
     else
         VisitCutBand<Pass, false, false>(w, bandHeight);
     EndWalk(w, StepsPass(Pass));
+}
+
+// A band of a cut row or a row that is one band whose clip's sides are set aside, under either
+// fill rule: what VisitEdges does with it, the sides stepped first and last and the polygon's
+// edges between them walked inside the clip.
+template <KvPolygonRenderer::BandPass Pass>
+void KvPolygonRenderer::VisitAsideEdges(const float& bandHeight, const BandContext& ctx)
+{
+    BandWalk w;  // no pointer reaches it, so that it can live in registers
+    StartBand(w, bandHeight, ctx);
+    StepSide<Pass>(w, m_asideSide[0]);
+    if constexpr (CutPass(Pass)) {
+        if (ctx.fillRule == KV_FILL_NON_ZERO)
+            VisitCutBand<Pass, true, true>(w, bandHeight);
+        else
+            VisitCutBand<Pass, true, false>(w, bandHeight);
+    } else if (ctx.fillRule == KV_FILL_NON_ZERO) {
+        VisitAsideWholeBand<Pass, true>(w, bandHeight);
+    } else {
+        VisitAsideWholeBand<Pass, false>(w, bandHeight);
+    }
+    StepSide<Pass>(w, m_asideSide[1]);
+    EndWalk(w, StepsPass(Pass));
+}
+
+// The polygon's edges of a row that is one band, the clip's sides set aside, as VisitBand visits
+// them with StepEdge inside the clip: every edge the fill rule counts is stepped, coincident
+// pairs kept, and each edge moves down the band after its step has read its x.
+template <KvPolygonRenderer::BandPass Pass, bool NonZero>
+inline void KvPolygonRenderer::VisitAsideWholeBand(BandWalk& w, const float bandHeight)
+{
+    static_assert(!CutPass(Pass));
+    KvPolygonEdge* e = m_activeHead;
+    m_firstEdge = e ? 0 : 1;
+    DWORD breaks = 0;
+    const KvPolygonEdge* breakAt = nullptr;
+    float last = -INFINITY;
+    LONG winding = 0;
+    for (; e; e = e->nextActive) {
+        const float bottom = e->x + e->slope * bandHeight;
+        if (!(bottom >= last)) {
+            ++breaks;
+            breakAt = e;
+        }
+        last = bottom;
+        bool counts = true;
+        if constexpr (NonZero) {
+            const LONG d = e->direction;
+            counts = (winding == 0) | (winding + d == 0);
+            winding += d;
+        }
+        if (counts)
+            StepEdge<Pass, true>(w, *e);
+        e->x = bottom;
+    }
+    m_activeSorted = breaks == 0;
+    m_orderBreaks = breaks;
+    m_orderBreakAt = breakAt;
 }
 
 // A band pushes at most two runs per edge it visits, so room for two per edge of the render

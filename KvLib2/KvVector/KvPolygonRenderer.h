@@ -222,7 +222,7 @@ private:
     static constexpr bool StepsPass(BandPass p) { return p == BandPass::CutRowSteps || p == BandPass::CutRowLastSteps; }
 
     template <class Fn>
-    static void ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn);
+    [[gnu::always_inline]] static void ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn);
     // The sweep of a render call, its crossing searches and band visits called directly.
     // With ClipInList the clip's sides were not set aside: every edge of every band is in the
     // list, and a cut row's band walks it by VisitCutEdges.
@@ -238,6 +238,13 @@ private:
     [[gnu::noinline, gnu::flatten]] void VisitEdges(const float& bandHeight, const BandContext& ctx);
     template <BandPass Pass>
     [[gnu::noinline, gnu::flatten]] void VisitCutEdges(const float& bandHeight, const BandContext& ctx);
+    // A band whose clip's sides are set aside: the sides stepped first and last, the polygon's
+    // edges between them inside the clip (VisitCutBand, or VisitAsideWholeBand for a row that is
+    // one band).
+    template <BandPass Pass>
+    [[gnu::noinline, gnu::flatten]] void VisitAsideEdges(const float& bandHeight, const BandContext& ctx);
+    template <BandPass Pass, bool NonZero>
+    [[gnu::always_inline]] void VisitAsideWholeBand(BandWalk& w, float bandHeight);
     // With PolygonInClip the edge is known to be a polygon edge met inside the clip.
     template <BandPass Pass, bool PolygonInClip = false>
     [[gnu::always_inline]] static void StepEdge(BandWalk& w, const KvPolygonEdge& edge);
