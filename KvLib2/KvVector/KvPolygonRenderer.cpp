@@ -441,8 +441,9 @@ bool KvPolygonRenderer::FindNextCrossing(const float& /*sweepY*/, float& step, K
     return SearchNextCrossing(step, crossing);
 }
 
-template <bool Observed, bool ClipInList>
+template <bool Observed, bool ClipInList, bool SidesAside>
 struct KvPolygonRenderer::DirectSteps {
+    static constexpr RowWalk kWalk = ClipInList ? RowWalk::ClipInList : SidesAside ? RowWalk::SidesAside : RowWalk::Other;
     KvPolygonRenderer& renderer;
     [[gnu::always_inline]] bool Search(float /*y*/, float& step)
     {
@@ -455,7 +456,7 @@ struct KvPolygonRenderer::DirectSteps {
     {
         if constexpr (Observed)
             renderer.OnBand(kind, y, height, context);
-        renderer.VisitRowBand<ClipInList>(kind, y, height, *static_cast<BandContext*>(context));
+        renderer.VisitRowBand<kWalk>(kind, y, height, *static_cast<BandContext*>(context));
     }
 };
 
@@ -467,19 +468,24 @@ void KvPolygonRenderer::SweepRows(DWORD edgeCount, BandContext& ctx)
     };
     // A sweep whose clip's sides were not set aside holds every edge in its list throughout.
     const bool clipInList = !m_sidesOut && !m_walkByVisitEdges;
-    if (m_observeSweep) {
+    const bool sidesAside = m_sidesOut && !m_walkByVisitEdges &&
+                            (ctx.fillRule == KV_FILL_EVEN_ODD || ctx.fillRule == KV_FILL_NON_ZERO);
+    auto sweepObserved = [&](auto observed) {
+        constexpr bool kObserved = decltype(observed)::value;
         if (clipInList)
-            sweep(DirectSteps<true, true>{*this});
+            sweep(DirectSteps<kObserved, true, false>{*this});
+        else if (sidesAside)
+            sweep(DirectSteps<kObserved, false, true>{*this});
         else
-            sweep(DirectSteps<true, false>{*this});
-    } else if (clipInList) {
-        sweep(DirectSteps<false, true>{*this});
-    } else {
-        sweep(DirectSteps<false, false>{*this});
-    }
+            sweep(DirectSteps<kObserved, false, false>{*this});
+    };
+    if (m_observeSweep)
+        sweepObserved(std::true_type{});
+    else
+        sweepObserved(std::false_type{});
 }
 
-template <bool ClipInList>
+template <KvPolygonRenderer::RowWalk Walk>
 inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float bandHeight, BandContext& context)
 {
     BandContext* ctx = &context;
@@ -496,12 +502,17 @@ inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float band
 
     ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors, [&](auto pass) __attribute__((always_inline)) {
         constexpr BandPass kPass = decltype(pass)::value;
-        if constexpr (ClipInList && CutPass(kPass)) {
+        if constexpr (Walk == RowWalk::ClipInList && CutPass(kPass)) {
             if (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO) {
                 VisitCutEdges<kPass>(bandHeight, *ctx);
                 return;
             }
-        } else if constexpr (CutPass(kPass) || kPass == BandPass::WholeRow) {
+        } else if constexpr (Walk == RowWalk::SidesAside && (CutPass(kPass) || kPass == BandPass::WholeRow)) {
+            if (m_sidesAside) {
+                VisitAsideEdges<kPass>(bandHeight, *ctx);
+                return;
+            }
+        } else if constexpr (Walk == RowWalk::Any && (CutPass(kPass) || kPass == BandPass::WholeRow)) {
             if (m_sidesAside && m_sidesOut && !m_walkByVisitEdges &&
                 (ctx->fillRule == KV_FILL_EVEN_ODD || ctx->fillRule == KV_FILL_NON_ZERO)) {
                 VisitAsideEdges<kPass>(bandHeight, *ctx);

@@ -223,14 +223,19 @@ private:
 
     template <class Fn>
     [[gnu::always_inline]] static void ForBandPass(LONG kind, bool uncovered, bool steps, Fn&& fn);
-    // The sweep of a render call, its crossing searches and band visits called directly.
-    // With ClipInList the clip's sides were not set aside: every edge of every band is in the
-    // list, and a cut row's band walks it by VisitCutEdges.
-    template <bool Observed, bool ClipInList>
+    // How a sweep's bands are walked, where the drawing fixes it. ClipInList: the clip's sides
+    // were not set aside, every edge of every band is in the list, and a cut row's band walks it
+    // by VisitCutEdges. SidesAside: the sides were set aside under either fill rule with no test
+    // hook, and every band while they are out of the list is walked by VisitAsideEdges. Other:
+    // neither, every band walked by VisitEdges. Any: told per band.
+    enum class RowWalk { Any, ClipInList, SidesAside, Other };
+    // The sweep of a render call, its crossing searches and band visits called directly, its
+    // bands walked as ClipInList, SidesAside or Other.
+    template <bool Observed, bool ClipInList, bool SidesAside>
     struct DirectSteps;
     void SweepRows(DWORD edgeCount, BandContext& ctx);
     // What ProcessBand does with a band.
-    template <bool ClipInList = false>
+    template <RowWalk Walk = RowWalk::Any>
     [[gnu::always_inline]] void VisitRowBand(LONG kind, float bandTop, float bandHeight, BandContext& ctx);
     // The band loop and the per-edge steps are one function (only the rare paths stay calls),
     // so that the walk's state stays in registers.
