@@ -745,8 +745,10 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     static_assert(CutPass(Pass));
     KvPolygonEdge* e = m_activeHead;
     m_firstEdge = e ? 0 : 1;
-    DWORD breaks = 0;
-    const KvPolygonEdge* breakAt = nullptr;
+    // The order breaks are rare: kept in memory in a wide row's walk, they take no register
+    // from it.
+    std::conditional_t<StepsPass(Pass), volatile DWORD, DWORD> breaks = 0;
+    std::conditional_t<StepsPass(Pass), const KvPolygonEdge* volatile, const KvPolygonEdge*> breakAt = nullptr;
     float last = -INFINITY;
     LONG winding = 0;
     // The edge `e` found by `next`: its x at the band's top and bottom and its run.
@@ -768,8 +770,8 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
             top = e->x;
             dx = e->slope * bandHeight;
             bottom = top + dx;
-            if (!(bottom >= last)) {
-                ++breaks;
+            if (__builtin_expect(!(bottom >= last), 0)) {
+                breaks = breaks + 1;
                 breakAt = e;
             }
             last = bottom;
@@ -897,8 +899,9 @@ doneInside:
 doneOutside:
     w.insidePolygon = 0;
 done:
-    m_activeSorted = breaks == 0;
-    m_orderBreaks = breaks;
+    const DWORD found = breaks;
+    m_activeSorted = found == 0;
+    m_orderBreaks = found;
     m_orderBreakAt = breakAt;
 }
 
