@@ -575,6 +575,8 @@ void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext
 {
     BandWalk w;  // no pointer reaches it, so that it can live in registers
     StartBand(w, bandHeight, ctx);
+    if (StepsPass(Pass))
+        w.rowWidth = static_cast<uint32_t>(static_cast<int64_t>(m_rowMax) - m_rowMin);
     if (ctx.fillRule == KV_FILL_NON_ZERO)
         VisitCutBand<Pass, false, true>(w, bandHeight);
     else
@@ -914,20 +916,46 @@ inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdg
     static_assert(CutPass(Pass));
     w.writtenLo = std::min(w.writtenLo, pixels.first);
     w.writtenHi = std::max(w.writtenHi, pixels.end);
-    if (!Entering)
-        AddBandInterior<StepsPass(Pass)>(w, pixels.first);
-    if (pixels.first < pixels.end) {
-        // Most edges stay within one pixel for the band: that pixel, away from the row buffer's
-        // ends, takes the area WalkPixels gives it, and every other edge takes the whole walk.
-        const float width = std::fabs(pixels.dx);
-        const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
-                                        : pixels.leftEnd - static_cast<float>(pixels.first);
-        const LONG at = Entering ? pixels.end - 1 : pixels.first;
-        if (__builtin_expect(width + innerGap < 1.0f, 1) &&
-            static_cast<uint32_t>(at) - w.uncheckedFrom < w.uncheckedWidth)
-            AddCoverage(w.coverage + at, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
-        else
+    if constexpr (StepsPass(Pass)) {
+        if (pixels.first < pixels.end) {
+            // Most edges stay within one pixel for the band: that pixel takes the area WalkPixels
+            // gives it where it lies in the row buffer (the checked walk gives it the same there,
+            // and nothing outside), and every other edge takes the whole walk. A leaving edge's
+            // first pixel then lies in the row buffer, so its interior is held to the buffer at
+            // its other end only.
+            const float width = std::fabs(pixels.dx);
+            const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
+                                            : pixels.leftEnd - static_cast<float>(pixels.first);
+            const LONG at = Entering ? pixels.end - 1 : pixels.first;
+            if (__builtin_expect(width + innerGap < 1.0f, 1) &&
+                static_cast<uint32_t>(at) - static_cast<uint32_t>(w.rowMin) < w.rowWidth) {
+                if (!Entering)
+                    AddBandInteriorStepInRow(w, pixels.first);
+                AddCoverage(w.coverage + at, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
+                w.prevRight = pixels.end;
+                return;
+            }
+        }
+        if (!Entering)
+            AddBandInterior<true>(w, pixels.first);
+        if (pixels.first < pixels.end)
             AddPartialCoverage(w, edge, pixels, Entering);
+    } else {
+        if (!Entering)
+            AddBandInterior<false>(w, pixels.first);
+        if (pixels.first < pixels.end) {
+            // Most edges stay within one pixel for the band: that pixel, away from the row buffer's
+            // ends, takes the area WalkPixels gives it, and every other edge takes the whole walk.
+            const float width = std::fabs(pixels.dx);
+            const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
+                                            : pixels.leftEnd - static_cast<float>(pixels.first);
+            const LONG at = Entering ? pixels.end - 1 : pixels.first;
+            if (__builtin_expect(width + innerGap < 1.0f, 1) &&
+                static_cast<uint32_t>(at) - w.uncheckedFrom < w.uncheckedWidth)
+                AddCoverage(w.coverage + at, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
+            else
+                AddPartialCoverage(w, edge, pixels, Entering);
+        }
     }
     w.prevRight = pixels.end;
 }
@@ -1065,6 +1093,25 @@ inline void KvPolygonRenderer::AddBandInterior(BandWalk& w, LONG leavingLeft)
         AddInteriorStep(w.interior, w.rowMin, w.rowMax, leavingLeft, w.prevRight, -w.bandWeight);
     } else {
         AddInterior(w, leavingLeft, w.prevRight, -w.bandWeight);
+    }
+}
+
+// What AddBandInterior<true> adds for a leaving edge whose first pixel lies in the row buffer
+// (rowMin <= leavingLeft < rowMax), which holds only the other end to the buffer.
+inline void KvPolygonRenderer::AddBandInteriorStepInRow(BandWalk& w, LONG leavingLeft)
+{
+    if (leavingLeft >= w.prevRight) {
+        const LONG from = std::max(w.prevRight, w.rowMin);
+        if (from >= leavingLeft)
+            return;
+        AddCoverage(w.interior + from, w.bandWeight);
+        AddCoverage(w.interior + leavingLeft, -w.bandWeight);
+    } else {
+        const LONG to = std::min(w.prevRight, w.rowMax);
+        if (leavingLeft >= to)
+            return;
+        AddCoverage(w.interior + leavingLeft, -w.bandWeight);
+        AddCoverage(w.interior + to, w.bandWeight);
     }
 }
 

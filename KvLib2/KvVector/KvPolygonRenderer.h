@@ -193,6 +193,7 @@ private:
     struct BandWalk {
         KvCoverageCell* coverage;
         LONG rowMin, rowMax;
+        uint32_t rowWidth;        // rowMax - rowMin, set by the cut-row walk of the Steps passes only
         uint32_t uncheckedFrom;   // rowMin + 1, modulo 2^32
         uint64_t uncheckedWidth;  // see SetUncheckedRange
         float scale;
@@ -278,6 +279,7 @@ private:
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
     template <bool Steps>
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
+    [[gnu::always_inline]] static void AddBandInteriorStepInRow(BandWalk& w, LONG leavingLeft);
     void FoldInterior();
     [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
     [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
