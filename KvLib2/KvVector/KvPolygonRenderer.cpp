@@ -825,7 +825,8 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     };
     auto release = [&](auto entering) __attribute__((always_inline)) {
         if (PolygonOnly || w.insideClip)
-            StepCutEdgeInClip<Pass, decltype(entering)::value>(w, *held, PixelsBetween(heldTop, heldDx, heldBottom));
+            StepCutEdgeInClip<Pass, decltype(entering)::value>(
+                w, *held, StepsPass(Pass) ? PixelsBetweenNear(heldTop, heldDx, heldBottom) : PixelsBetween(heldTop, heldDx, heldBottom));
         else {
             w.insidePolygon = decltype(entering)::value ? 0 : 1;
             StepEdge<Pass>(w, *held);
@@ -1167,6 +1168,23 @@ inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsBetween(float top,
     pixels.rightEnd = std::max(top, bottom);
     pixels.first = KvFloorRow(pixels.leftEnd);
     pixels.end = KvCeilRow(pixels.rightEnd);
+    return pixels;
+}
+
+inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsBetweenNear(float top, float dx, float bottom)
+{
+    constexpr float kNear = 536870912.0f;  // 2^29: within it, v -/+ 0.499 lies inside +-2^30
+    EdgePixels pixels;
+    pixels.dx = dx;
+    pixels.leftEnd = std::min(top, bottom);
+    pixels.rightEnd = std::max(top, bottom);
+    if (__builtin_expect(pixels.leftEnd > -kNear && pixels.rightEnd < kNear, 1)) {
+        pixels.first = _mm_cvtss_si32(_mm_set_ss(pixels.leftEnd - 0.499f));
+        pixels.end = _mm_cvtss_si32(_mm_set_ss(pixels.rightEnd + 0.499f));
+    } else {
+        pixels.first = KvFloorRow(pixels.leftEnd);
+        pixels.end = KvCeilRow(pixels.rightEnd);
+    }
     return pixels;
 }
 

@@ -265,6 +265,9 @@ private:
     // The same from the edge's x at the band's top, its run over the band and its x at the
     // band's bottom (top + dx).
     [[gnu::always_inline]] static EdgePixels PixelsBetween(float top, float dx, float bottom);
+    // The same, the pixel bounds of an edge well inside the float range rounded without holding
+    // them to +-2^30 (which they do not reach), the others as PixelsBetween rounds them.
+    [[gnu::always_inline]] static EdgePixels PixelsBetweenNear(float top, float dx, float bottom);
     [[gnu::always_inline]] static void AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
                                                           const EdgePixels& pixels, bool entering);
     template <bool Entering>
