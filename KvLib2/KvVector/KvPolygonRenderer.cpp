@@ -28,6 +28,9 @@ constexpr int64_t kStepInteriorsWidth = 64;
 // A partial pixel's coverage from its exact area on the 0..255 scale: the nearest integer (ties to
 // even) of area - 0.5.
 inline LONG RoundCoverage(float area) { return KvRoundEven(area - 0.5f); }
+// The same for an area of one pixel of a cut row's band, which is at most the full coverage of a
+// band at most a row high, far inside the range RoundCoverage holds to.
+inline LONG RoundPixelCoverage(float area) { return _mm_cvtss_si32(_mm_set_ss(area - 0.5f)); }
 
 // The row buffers hold this many cells beyond their last pixel, so that a sixteen-byte step may
 // reach past the end of a range without leaving the buffer.
@@ -932,7 +935,7 @@ inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdg
                 static_cast<uint32_t>(at) - static_cast<uint32_t>(w.rowMin) < w.rowWidth) {
                 if (!Entering)
                     AddBandInteriorStepInRow(w, pixels.first);
-                AddCoverage(w.coverage + at, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
+                AddCoverage(w.coverage + at, RoundPixelCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
                 w.prevRight = pixels.end;
                 return;
             }
