@@ -28,6 +28,9 @@ constexpr int64_t kStepInteriorsWidth = 64;
 // A partial pixel's coverage from its exact area on the 0..255 scale: the nearest integer (ties to
 // even) of area - 0.5.
 inline LONG RoundCoverage(float area) { return KvRoundEven(area - 0.5f); }
+// The same for an area of one pixel of a cut row's band, which is at most the full coverage of a
+// band at most a row high, far inside the range RoundCoverage holds to.
+inline LONG RoundPixelCoverage(float area) { return _mm_cvtss_si32(_mm_set_ss(area - 0.5f)); }
 
 // The row buffers hold this many cells beyond their last pixel, so that a sixteen-byte step may
 // reach past the end of a range without leaving the buffer.
@@ -592,6 +595,8 @@ void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext
 {
     BandWalk w;  // no pointer reaches it, so that it can live in registers
     StartBand(w, bandHeight, ctx);
+    if (StepsPass(Pass))
+        w.rowWidth = static_cast<uint32_t>(static_cast<int64_t>(m_rowMax) - m_rowMin);
     if (ctx.fillRule == KV_FILL_NON_ZERO)
         VisitCutBand<Pass, false, true>(w, bandHeight);
     else
@@ -820,8 +825,10 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     static_assert(CutPass(Pass));
     KvPolygonEdge* e = m_activeHead;
     m_firstEdge = e ? 0 : 1;
-    DWORD breaks = 0;
-    const KvPolygonEdge* breakAt = nullptr;
+    // The order breaks are rare: kept in memory in a wide row's walk, they take no register
+    // from it.
+    std::conditional_t<StepsPass(Pass), volatile DWORD, DWORD> breaks = 0;
+    std::conditional_t<StepsPass(Pass), const KvPolygonEdge* volatile, const KvPolygonEdge*> breakAt = nullptr;
     float last = -INFINITY;
     LONG winding = 0;
     // The edge `e` found by `next`: its x at the band's top and bottom and its run.
@@ -843,8 +850,8 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
             top = e->x;
             dx = e->slope * bandHeight;
             bottom = top + dx;
-            if (!(bottom >= last)) {
-                ++breaks;
+            if (__builtin_expect(!(bottom >= last), 0)) {
+                breaks = breaks + 1;
                 breakAt = e;
             }
             last = bottom;
@@ -896,7 +903,8 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     };
     auto release = [&](auto entering) __attribute__((always_inline)) {
         if (PolygonOnly || w.insideClip)
-            StepCutEdgeInClip<Pass, decltype(entering)::value>(w, *held, PixelsBetween(heldTop, heldDx, heldBottom));
+            StepCutEdgeInClip<Pass, decltype(entering)::value>(
+                w, *held, StepsPass(Pass) ? PixelsBetweenNear(heldTop, heldDx, heldBottom) : PixelsBetween(heldTop, heldDx, heldBottom));
         else {
             w.insidePolygon = decltype(entering)::value ? 0 : 1;
             StepEdge<Pass>(w, *held);
@@ -972,8 +980,9 @@ doneInside:
 doneOutside:
     w.insidePolygon = 0;
 done:
-    m_activeSorted = breaks == 0;
-    m_orderBreaks = breaks;
+    const DWORD found = breaks;
+    m_activeSorted = found == 0;
+    m_orderBreaks = found;
     m_orderBreakAt = breakAt;
 }
 
@@ -986,20 +995,46 @@ inline void KvPolygonRenderer::StepCutEdgeInClip(BandWalk& w, const KvPolygonEdg
     static_assert(CutPass(Pass));
     w.writtenLo = std::min(w.writtenLo, pixels.first);
     w.writtenHi = std::max(w.writtenHi, pixels.end);
-    if (!Entering)
-        AddBandInterior<StepsPass(Pass)>(w, pixels.first);
-    if (pixels.first < pixels.end) {
-        // Most edges stay within one pixel for the band: that pixel, away from the row buffer's
-        // ends, takes the area WalkPixels gives it, and every other edge takes the whole walk.
-        const float width = std::fabs(pixels.dx);
-        const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
-                                        : pixels.leftEnd - static_cast<float>(pixels.first);
-        const LONG at = Entering ? pixels.end - 1 : pixels.first;
-        if (__builtin_expect(width + innerGap < 1.0f, 1) &&
-            static_cast<uint32_t>(at) - w.uncheckedFrom < w.uncheckedWidth)
-            AddCoverage(w.coverage + at, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
-        else
+    if constexpr (StepsPass(Pass)) {
+        if (pixels.first < pixels.end) {
+            // Most edges stay within one pixel for the band: that pixel takes the area WalkPixels
+            // gives it where it lies in the row buffer (the checked walk gives it the same there,
+            // and nothing outside), and every other edge takes the whole walk. A leaving edge's
+            // first pixel then lies in the row buffer, so its interior is held to the buffer at
+            // its other end only.
+            const float width = std::fabs(pixels.dx);
+            const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
+                                            : pixels.leftEnd - static_cast<float>(pixels.first);
+            const LONG at = Entering ? pixels.end - 1 : pixels.first;
+            if (__builtin_expect(width + innerGap < 1.0f, 1) &&
+                static_cast<uint32_t>(at) - static_cast<uint32_t>(w.rowMin) < w.rowWidth) {
+                if (!Entering)
+                    AddBandInteriorStepInRow(w, pixels.first);
+                AddCoverage(w.coverage + at, RoundPixelCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
+                w.prevRight = pixels.end;
+                return;
+            }
+        }
+        if (!Entering)
+            AddBandInterior<true>(w, pixels.first);
+        if (pixels.first < pixels.end)
             AddPartialCoverage(w, edge, pixels, Entering);
+    } else {
+        if (!Entering)
+            AddBandInterior<false>(w, pixels.first);
+        if (pixels.first < pixels.end) {
+            // Most edges stay within one pixel for the band: that pixel, away from the row buffer's
+            // ends, takes the area WalkPixels gives it, and every other edge takes the whole walk.
+            const float width = std::fabs(pixels.dx);
+            const float innerGap = Entering ? static_cast<float>(pixels.end) - pixels.rightEnd
+                                            : pixels.leftEnd - static_cast<float>(pixels.first);
+            const LONG at = Entering ? pixels.end - 1 : pixels.first;
+            if (__builtin_expect(width + innerGap < 1.0f, 1) &&
+                static_cast<uint32_t>(at) - w.uncheckedFrom < w.uncheckedWidth)
+                AddCoverage(w.coverage + at, RoundCoverage(w.fullCoverage * (innerGap + width / 2.0f)));
+            else
+                AddPartialCoverage(w, edge, pixels, Entering);
+        }
     }
     w.prevRight = pixels.end;
 }
@@ -1140,6 +1175,25 @@ inline void KvPolygonRenderer::AddBandInterior(BandWalk& w, LONG leavingLeft)
     }
 }
 
+// What AddBandInterior<true> adds for a leaving edge whose first pixel lies in the row buffer
+// (rowMin <= leavingLeft < rowMax), which holds only the other end to the buffer.
+inline void KvPolygonRenderer::AddBandInteriorStepInRow(BandWalk& w, LONG leavingLeft)
+{
+    if (leavingLeft >= w.prevRight) {
+        const LONG from = std::max(w.prevRight, w.rowMin);
+        if (from >= leavingLeft)
+            return;
+        AddCoverage(w.interior + from, w.bandWeight);
+        AddCoverage(w.interior + leavingLeft, -w.bandWeight);
+    } else {
+        const LONG to = std::min(w.prevRight, w.rowMax);
+        if (leavingLeft >= to)
+            return;
+        AddCoverage(w.interior + leavingLeft, -w.bandWeight);
+        AddCoverage(w.interior + to, w.bandWeight);
+    }
+}
+
 // The row's interior steps summed into its cells, eight cells a step, and cleared: those over
 // the row's written part and the cell after it, where the last interior of a band may end. The
 // steps past those are 0 and so is the sum there (each weight added is taken off again), so the
@@ -1192,6 +1246,23 @@ inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsBetween(float top,
     pixels.rightEnd = std::max(top, bottom);
     pixels.first = KvFloorRow(pixels.leftEnd);
     pixels.end = KvCeilRow(pixels.rightEnd);
+    return pixels;
+}
+
+inline KvPolygonRenderer::EdgePixels KvPolygonRenderer::PixelsBetweenNear(float top, float dx, float bottom)
+{
+    constexpr float kNear = 536870912.0f;  // 2^29: within it, v -/+ 0.499 lies inside +-2^30
+    EdgePixels pixels;
+    pixels.dx = dx;
+    pixels.leftEnd = std::min(top, bottom);
+    pixels.rightEnd = std::max(top, bottom);
+    if (__builtin_expect(pixels.leftEnd > -kNear && pixels.rightEnd < kNear, 1)) {
+        pixels.first = _mm_cvtss_si32(_mm_set_ss(pixels.leftEnd - 0.499f));
+        pixels.end = _mm_cvtss_si32(_mm_set_ss(pixels.rightEnd + 0.499f));
+    } else {
+        pixels.first = KvFloorRow(pixels.leftEnd);
+        pixels.end = KvCeilRow(pixels.rightEnd);
+    }
     return pixels;
 }
 

@@ -193,6 +193,7 @@ private:
     struct BandWalk {
         KvCoverageCell* coverage;
         LONG rowMin, rowMax;
+        uint32_t rowWidth;        // rowMax - rowMin, set by the cut-row walk of the Steps passes only
         uint32_t uncheckedFrom;   // rowMin + 1, modulo 2^32
         uint64_t uncheckedWidth;  // see SetUncheckedRange
         float scale;
@@ -276,6 +277,9 @@ private:
     // The same from the edge's x at the band's top, its run over the band and its x at the
     // band's bottom (top + dx).
     [[gnu::always_inline]] static EdgePixels PixelsBetween(float top, float dx, float bottom);
+    // The same, the pixel bounds of an edge well inside the float range rounded without holding
+    // them to +-2^30 (which they do not reach), the others as PixelsBetween rounds them.
+    [[gnu::always_inline]] static EdgePixels PixelsBetweenNear(float top, float dx, float bottom);
     [[gnu::always_inline]] static void AddPartialCoverage(BandWalk& w, const KvPolygonEdge& edge,
                                                           const EdgePixels& pixels, bool entering);
     template <bool Entering>
@@ -290,6 +294,7 @@ private:
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
     template <bool Steps>
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
+    [[gnu::always_inline]] static void AddBandInteriorStepInRow(BandWalk& w, LONG leavingLeft);
     void FoldInterior();
     [[gnu::always_inline]] static void PushRun(BandWalk& w, LONG x0, LONG x1, LONG kind);
     [[gnu::always_inline]] static void OpenRun(BandWalk& w, LONG x, LONG kind);
