@@ -11,11 +11,7 @@ set -uo pipefail
 lumvero=${1:?usage: dialog_codepage_xvfb_test.sh LUMVERO DIALOGSHOTS}
 shots=${2:?usage: dialog_codepage_xvfb_test.sh LUMVERO DIALOGSHOTS}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() {
-  echo "FAILED: $*"
-  [ -f "$work/run.log" ] && cat "$work/run.log"
-  exit 1
-}
+fail() { kv_fail "$@"; }
 
 kv_need_xvfb xdotool
 command -v import >/dev/null && command -v compare >/dev/null ||

@@ -10,7 +10,7 @@ set -uo pipefail
 lumvero=${1:?usage: dialog_hostile_font_xvfb_test.sh LUMVERO SOURCE_DIR}
 source_dir=${2:?usage: dialog_hostile_font_xvfb_test.sh LUMVERO SOURCE_DIR}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() { echo "FAILED: $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 1; }
+fail() { kv_fail "$@"; }
 
 work=$(mktemp -d)
 xvfb_pid=

@@ -12,11 +12,7 @@ lumvero=${1:?usage: dialog_unloaded_font_xvfb_test.sh LUMVERO DIALOGSHOTS SOURCE
 shots=${2:?usage: dialog_unloaded_font_xvfb_test.sh LUMVERO DIALOGSHOTS SOURCE_DIR}
 source_dir=${3:?usage: dialog_unloaded_font_xvfb_test.sh LUMVERO DIALOGSHOTS SOURCE_DIR}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() {
-  echo "FAILED: $*"
-  [ -f "$work/run.log" ] && cat "$work/run.log"
-  exit 1
-}
+fail() { kv_fail "$@"; }
 
 work=$(mktemp -d)
 xvfb_pid=

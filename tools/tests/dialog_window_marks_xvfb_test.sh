@@ -13,7 +13,7 @@ mode=${1:?usage: dialog_window_marks_xvfb_test.sh focus-marks|fonts-link LUMVERO
 lumvero=${2:?usage: dialog_window_marks_xvfb_test.sh MODE LUMVERO DIALOGSHOTS}
 shots=${3:?usage: dialog_window_marks_xvfb_test.sh MODE LUMVERO DIALOGSHOTS}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() { echo "FAILED: $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 1; }
+fail() { kv_fail "$@"; }
 
 work=$(mktemp -d)
 xvfb_pid=

@@ -30,6 +30,8 @@
 #   kv_end_run                        the EXIT trap of a test that keeps its files in $work and
 #                                     the program it runs in $run_pid: the program and the server
 #                                     ended, the folder removed.
+#   kv_fail MESSAGE...                a test's failure: "FAILED: MESSAGE", then the program's
+#                                     output ($work/run.log) where there is one; exits 1.
 # A display is up once it answers xdotool, or where xdotool is missing, once its socket exists.
 # A test that sources this sets xvfb_pid= first and calls kv_stop_xvfb from its EXIT trap
 # (kv_end_run does, for a test that needs nothing else of its trap).
@@ -171,6 +173,12 @@ kv_own_home() {
   export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
   export KV_REGISTRY_DIR=$work/registry KV_FONT_NAME_CACHE=$work/home/font-names
   mkdir -p "$XDG_DATA_HOME/fonts" && { [ $# -eq 0 ] || cp "$@" "$XDG_DATA_HOME/fonts/"; }
+}
+
+kv_fail() {
+  echo "FAILED: $*"
+  [ -f "$work/run.log" ] && cat "$work/run.log"
+  exit 1
 }
 
 kv_end_run() {
