@@ -76,8 +76,14 @@ bool KvTextFont::StyleNameIsStyleWords(const KvString& styleName)
                 words.push_back(w);
     std::stable_sort(words.begin(), words.end(), [](const char* a, const char* b) { return strlen(a) > strlen(b); });
     for (const char* w : words)
-        for (size_t at = name.find(w); at != std::string::npos; at = name.find(w, at))
-            name.replace(at, strlen(w), " ");
+        for (size_t at = name.find(w); at != std::string::npos; at = name.find(w, at)) {
+            // The word gives way to one blank (built anew rather than replaced in place, which
+            // gcc's optimiser takes for an overlapping copy).
+            std::string rest;
+            rest.reserve(name.size());
+            rest.append(name, 0, at).append(1, ' ').append(name, at + strlen(w), std::string::npos);
+            name.swap(rest);
+        }
     for (char c : name)
         if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
             return false;

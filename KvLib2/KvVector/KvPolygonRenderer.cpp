@@ -595,8 +595,6 @@ void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext
 {
     BandWalk w;  // no pointer reaches it, so that it can live in registers
     StartBand(w, bandHeight, ctx);
-    if (StepsPass(Pass))
-        w.rowWidth = static_cast<uint32_t>(static_cast<int64_t>(m_rowMax) - m_rowMin);
     if (ctx.fillRule == KV_FILL_NON_ZERO)
         VisitCutBand<Pass, false, true>(w, bandHeight);
     else
@@ -678,6 +676,8 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.coverage = m_cells;
     w.rowMin = m_rowMin;
     w.rowMax = m_rowMax;
+    // Read by the cut-row walks' wide passes only; the others' walks keep no place for it.
+    w.rowWidth = static_cast<uint32_t>(static_cast<int64_t>(m_rowMax) - m_rowMin);
     w.uncheckedFrom = m_uncheckedFrom;
     w.uncheckedWidth = m_uncheckedWidth;
     w.scale = ctx.scale;

@@ -193,7 +193,7 @@ private:
     struct BandWalk {
         KvCoverageCell* coverage;
         LONG rowMin, rowMax;
-        uint32_t rowWidth;        // rowMax - rowMin, set by the cut-row walk of the Steps passes only
+        uint32_t rowWidth;        // rowMax - rowMin
         uint32_t uncheckedFrom;   // rowMin + 1, modulo 2^32
         uint64_t uncheckedWidth;  // see SetUncheckedRange
         float scale;
