@@ -321,8 +321,20 @@ KvHostFace FaceFamily(const std::string& family, const std::string& style, bool 
                 if (upright.font && (upright.font->GetStyleWord() & 0x30) == 0)
                     return {face, std::string(upright.font->GetStyleName())};
             }
-            if (lacking.family.empty())
+            // The weight's family without the slant asked: its nearest face is drawn, and said in
+            // the family and the words typed ("Saira Condensed" has no "Light Italic"; the nearest,
+            // "Light"), not as a style of the weight's family ("Saira Condensed Light" has no
+            // "Italic"; the nearest, "Regular").
+            if (lacking.family.empty()) {
                 lacking = {face, tried.style};
+                const KvTextFontChoice nearest =
+                    KvChooseTextFont(fonts.Man(), face.c_str(), KvTextFont::StyleWordOf(KvString(tried.style.c_str())));
+                if (&tried == &weightTries[1] && nearest.font) {
+                    const SHORT drawn = nearest.font->GetStyleWord();
+                    lacking = {face, std::string(nearest.font->GetStyleName()), style,
+                               weight + ((drawn & 0x10) ? " Italic" : (drawn & 0x20) ? " Oblique" : "")};
+                }
+            }
         }
     // A style the face's name table calls otherwise (KacstQurn's "Medium" is its "Regular").
     if (KvHostFace listed = ListedFace(fonts.Man(), family, style, true); !listed.family.empty())
@@ -336,9 +348,11 @@ KvHostFace FaceFamily(const std::string& family, const std::string& style, bool 
             if (strcasecmp(spelt.c_str(), style.c_str()) == 0)
                 continue;
             KvHostFace face = FaceFamily(family, spelt, false);
-            if (face.family.empty() || !face.lacking.empty())
+            if (face.family.empty())
                 continue;
-            if (!KvTextFont::StyleNameIsStyleWords(KvString(style.c_str()))) {
+            if (!face.lacking.empty())
+                face.lacking = style;
+            else if (!KvTextFont::StyleNameIsStyleWords(KvString(style.c_str()))) {
                 face.lacking = style;
                 face.nearest = spelt;
             }

@@ -391,6 +391,19 @@ TEST_F(KvHostFont, AWeightTypedInOtherWordsDrawsItsFamilyOfItsOwn)
         std::string::npos)
         << o.output;
     EXPECT_TRUE(Read(Path("number.png")).pixels == Read(Path("black.png")).pixels);
+    // A slant the weight's family lacks is said in the family and the words typed, the nearest
+    // named by the weight ("Light"), not as the weight's family's "Regular".
+    Install((std::string(dir) + "weights-light.ttf").c_str(), ".local/share/fonts", "weights-light.ttf");
+    DrawEach({{"--font \"Kv Weights\" --style Light", "Kv Weights Light", "light.png"}}, in);
+    for (const char* style : {"Light Italic", "Italic Light"}) {
+        SCOPED_TRACE(style);
+        o = Run("--font \"Kv Weights\" --style \"" + std::string(style) + "\" --text AB --effect \"Plain Text\" " +
+                KvShellWord(in) + " " + KvShellWord(Path("light-italic.png")));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: \"Kv Weights\" has no style \"" + std::string(style) +
+                                "\"; the nearest, \"Light\", was used\n");
+        EXPECT_TRUE(Read(Path("light-italic.png")).pixels == Read(Path("light.png")).pixels);
+    }
 }
 
 // A family as fontconfig lists it, by its typographic names, whose faces' first family names are
