@@ -124,7 +124,43 @@ KvHostFace ListedFace(IKvTextFontMan* man, const std::string& family, const std:
 
 }  // namespace
 
+namespace {
+
+// The style's weight and slant in other words of the same meaning, the usual spelling first:
+// "ExtraLight" and "UltraLight" for "Ultra Light", "Black" and "Heavy" for "Heavy", "Light
+// Italic" for "Italic Light", "Bold" for "Bold 700".
+std::vector<std::string> StyleSpellings(LONG word)
+{
+    static const char* const kWeights[][2] = {
+        {nullptr, nullptr},   {"Thin", nullptr},   {"ExtraLight", "UltraLight"}, {"Light", nullptr},
+        {"Regular", nullptr}, {"Medium", nullptr}, {"SemiBold", "DemiBold"},     {"Bold", nullptr},
+        {"ExtraBold", "UltraBold"}, {"Black", "Heavy"},
+    };
+    const LONG weight = word & 0x0F;
+    const char* slant = (word & 0x10) ? "Italic" : (word & 0x20) ? "Oblique" : nullptr;
+    std::vector<std::string> out;
+    if (weight < 1 || weight > 9)
+        return out;
+    for (const char* w : kWeights[weight])
+        if (w)
+            out.push_back(!slant ? std::string(w) : weight == 4 ? std::string(slant) : std::string(w) + " " + slant);
+    return out;
+}
+
+KvHostFace FaceFamily(const std::string& family, const std::string& style, bool respell);
+
+}  // namespace
+
 KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
+{
+    return FaceFamily(family, style, true);
+}
+
+namespace {
+
+// KvHostFaceFamily's answer; `respell` tries the weight and slant in other words where the style
+// as typed finds no face.
+KvHostFace FaceFamily(const std::string& family, const std::string& style, bool respell)
 {
     if (family.empty())
         return {};
@@ -285,14 +321,47 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
                 if (upright.font && (upright.font->GetStyleWord() & 0x30) == 0)
                     return {face, std::string(upright.font->GetStyleName())};
             }
-            if (lacking.family.empty())
+            // The weight's family without the slant asked: its nearest face is drawn, and said in
+            // the family and the words typed ("Saira Condensed" has no "Light Italic"; the nearest,
+            // "Light"), not as a style of the weight's family ("Saira Condensed Light" has no
+            // "Italic"; the nearest, "Regular").
+            if (lacking.family.empty()) {
                 lacking = {face, tried.style};
+                const KvTextFontChoice nearest =
+                    KvChooseTextFont(fonts.Man(), face.c_str(), KvTextFont::StyleWordOf(KvString(tried.style.c_str())));
+                if (&tried == &weightTries[1] && nearest.font) {
+                    const SHORT drawn = nearest.font->GetStyleWord();
+                    lacking = {face, std::string(nearest.font->GetStyleName()), style,
+                               weight + ((drawn & 0x10) ? " Italic" : (drawn & 0x20) ? " Oblique" : "")};
+                }
+            }
         }
     // A style the face's name table calls otherwise (KacstQurn's "Medium" is its "Regular").
     if (KvHostFace listed = ListedFace(fonts.Man(), family, style, true); !listed.family.empty())
         return listed;
+    // The weight and slant in the words the faces use: "Heavy" is Saira Condensed's "Saira
+    // Condensed Black" as it is Archivo's Black, "Extra Light" Barlow Semi Condensed's
+    // "ExtraLight", "Italic Light" Exo 2's "Light Italic". Words passed over ("700" of "Bold
+    // 700") are said, with the style drawn in their place.
+    if (respell && lacking.family.empty())
+        for (const std::string& spelt : StyleSpellings(word)) {
+            if (strcasecmp(spelt.c_str(), style.c_str()) == 0)
+                continue;
+            KvHostFace face = FaceFamily(family, spelt, false);
+            if (face.family.empty())
+                continue;
+            if (!face.lacking.empty())
+                face.lacking = style;
+            else if (!KvTextFont::StyleNameIsStyleWords(KvString(style.c_str()))) {
+                face.lacking = style;
+                face.nearest = spelt;
+            }
+            return face;
+        }
     return lacking;
 }
+
+}  // namespace
 
 std::string KvHostFamilyWithGlyphs(const KvHostHeadlineFont& font, LONG style)
 {

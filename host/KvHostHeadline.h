@@ -46,6 +46,7 @@ KvHostHeadlineFont KvFindHostHeadlineFont(const std::string& family, LONG style,
 struct KvHostFace {
     std::string family, style;
     std::string lacking = std::string();  // the style asked that the name has no face of, `style` drawn for it
+    std::string nearest = std::string();  // the style the note of `lacking` names, where not `style`
 };
 KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style);
 

@@ -677,7 +677,7 @@ int KvHostProgramMain(int argc, char** argv)
             !face.family.empty()) {
             if (!face.lacking.empty())
                 lackedStyle = "\"" + *o.look.font + "\" has no style \"" + face.lacking + "\"; the nearest, \"" +
-                              face.style + "\", was used\n";
+                              (face.nearest.empty() ? face.style : face.nearest) + "\", was used\n";
             // Where only the family's name changed, a note of the style asked names the family
             // as typed.
             if (strcasecmp(face.family.c_str(), o.look.font->c_str()) != 0 && o.look.style &&

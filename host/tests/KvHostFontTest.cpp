@@ -354,6 +354,58 @@ TEST_F(KvHostFont, AWeightFiledAsAFamilyOfItsOwnIsDrawnByTheFamilyAndTheWeight)
     EXPECT_TRUE(Read(Path("extrabold-own.png")).pixels == Read(Path("extrabold-named.png")).pixels);
 }
 
+// A weight typed in other words than its face's (Saira Condensed's "Heavy" for "Saira Condensed
+// Black", Exo 2's "Italic Light", Barlow Semi Condensed's "Extra Light" for its "ExtraLight",
+// filed as "Barlow Semi Condensed ExLight"), where that face is a family of its own, draws it as
+// the face's own words do, with no note; words passed over ("Bold 700") are named by the note.
+TEST_F(KvHostFont, AWeightTypedInOtherWordsDrawsItsFamilyOfItsOwn)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"weights-regular.ttf", "weights-light.ttf", "weights-black-italic.ttf",
+                             "weights-semibold.ttf", "weights-exlight.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Weights\" --style Regular", "Kv Weights", "regular.png"},
+                 {"--font \"Kv Weights Black\" --style Italic", "Kv Weights Black", "black.png"},
+                 {"--font \"Kv Weights\" --style \"Heavy Italic\"", "Kv Weights Black", "heavy.png"},
+                 {"--font \"Kv Weights\" --style \"Italic Black\"", "Kv Weights Black", "italic-black.png"},
+                 {"--font \"Kv Weights\" --style ExtraLight", "Kv Weights ExLight", "extralight.png"},
+                 {"--font \"Kv Weights\" --style \"Extra Light\"", "Kv Weights ExLight", "extra-light.png"},
+                 {"--font \"Kv Weights\" --style \"Ultra Light\"", "Kv Weights ExLight", "ultra-light.png"},
+                 {"--font \"Kv Weights\" --style \"Demi Bold\"", "Kv Weights SemiBold", "demibold.png"},
+                 {"--font \"Kv Weights SemiBold\"", "Kv Weights SemiBold", "semibold.png"},
+             },
+             in);
+    EXPECT_TRUE(Read(Path("heavy.png")).pixels == Read(Path("black.png")).pixels);
+    EXPECT_TRUE(Read(Path("italic-black.png")).pixels == Read(Path("black.png")).pixels);
+    EXPECT_TRUE(Read(Path("extra-light.png")).pixels == Read(Path("extralight.png")).pixels);
+    EXPECT_TRUE(Read(Path("ultra-light.png")).pixels == Read(Path("extralight.png")).pixels);
+    EXPECT_TRUE(Read(Path("extralight.png")).pixels != Read(Path("regular.png")).pixels);
+    EXPECT_TRUE(Read(Path("demibold.png")).pixels == Read(Path("semibold.png")).pixels);
+    Outcome o = Run("--font \"Kv Weights\" --style \"Black 900 Italic\" --text AB --effect \"Plain Text\" " +
+                    KvShellWord(in) + " " + KvShellWord(Path("number.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(
+        o.output.find("\"Kv Weights\" has no style \"Black 900 Italic\"; the nearest, \"Black Italic\", was used"),
+        std::string::npos)
+        << o.output;
+    EXPECT_TRUE(Read(Path("number.png")).pixels == Read(Path("black.png")).pixels);
+    // A slant the weight's family lacks is said in the family and the words typed, the nearest
+    // named by the weight ("Light"), not as the weight's family's "Regular".
+    Install((std::string(dir) + "weights-light.ttf").c_str(), ".local/share/fonts", "weights-light.ttf");
+    DrawEach({{"--font \"Kv Weights\" --style Light", "Kv Weights Light", "light.png"}}, in);
+    for (const char* style : {"Light Italic", "Italic Light"}) {
+        SCOPED_TRACE(style);
+        o = Run("--font \"Kv Weights\" --style \"" + std::string(style) + "\" --text AB --effect \"Plain Text\" " +
+                KvShellWord(in) + " " + KvShellWord(Path("light-italic.png")));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: \"Kv Weights\" has no style \"" + std::string(style) +
+                                "\"; the nearest, \"Light\", was used\n");
+        EXPECT_TRUE(Read(Path("light-italic.png")).pixels == Read(Path("light.png")).pixels);
+    }
+}
+
 // A family as fontconfig lists it, by its typographic names, whose faces' first family names are
 // others (TeX Gyre's "TeXGyreHeros", Latin Modern's "LM Roman 12" in "12 Regular", KacstQurn's
 // "Medium" that its name table calls "Regular"): the face fontconfig lists under the family and

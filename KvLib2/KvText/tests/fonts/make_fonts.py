@@ -59,6 +59,11 @@ weights-semibold.ttf
             "Kv Weights Wide" (style Regular, (0, 0)-(500, 700)) and "Kv Weights SemiBold" (style
             Regular, weight 600, (100, 0)-(400, 600)); printable ASCII, advancing 500, 1000 units
             per em, code page 1252.
+weights-exlight.ttf
+            "Kv Weights ExLight" in Regular, weight 200, whose typographic names (16, 17) are "Kv
+            Weights" in "ExtraLight" (as Barlow Semi Condensed's ExtraLight shortens its family
+            name): the rectangle (0, 0)-(100, 700), printable ASCII, advancing 500, 1000 units per
+            em, code page 1252.
 weights-extrabold.ttf
             "Kv Weights ExtraBold" in style Bold, weight 700, its one face: the rectangle
             (0, 0)-(500, 500), printable ASCII, advancing 500, 1000 units per em, code page 1252.
@@ -433,6 +438,10 @@ open("weights-wide.ttf", "wb").write(font(rect_face(
 open("weights-semibold.ttf", "wb").write(font(rect_face(
     "Kv Weights SemiBold", [(0x21, 0x7E)], (100, 0, 400, 600), 500, 1 << 0, "Regular", "Kv Weights SemiBold",
     weight=600)))
+# A weight's family whose name shortens the weight, named in full by its typographic names.
+open("weights-exlight.ttf", "wb").write(font(rect_face(
+    "Kv Weights ExLight", [(0x21, 0x7E)], (0, 0, 100, 700), 500, 1 << 0, "Regular", "Kv Weights ExLight",
+    typographic=("Kv Weights", "ExtraLight"), weight=200)))
 # A weight's family whose one face calls its weight otherwise.
 open("weights-extrabold.ttf", "wb").write(font(rect_face(
     "Kv Weights ExtraBold", [(0x21, 0x7E)], (0, 0, 500, 500), 500, 1 << 0, "Bold", "Kv Weights ExtraBold Bold",
