@@ -526,11 +526,17 @@ inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float band
     });
 
     if (DeliversRuns(kind))
-        DeliverRow(ctx);
+        DeliverSweptRow(ctx);
 }
 
 // The finished row m_rowY, its runs in m_spans, to the consumer (through the mask when there is one).
 void KvPolygonRenderer::DeliverRow(BandContext* ctx)
+{
+    DeliverSweptRow(ctx);
+}
+
+// DeliverRow, inline in the sweep's band loop.
+inline void KvPolygonRenderer::DeliverSweptRow(BandContext* ctx)
 {
     // A row with no interior steps (most of a small drawing's rows) passes the fold without a call.
     if (m_interiorSteps)

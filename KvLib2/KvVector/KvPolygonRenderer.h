@@ -301,6 +301,7 @@ private:
     [[gnu::always_inline]] static void CloseRun(BandWalk& w, LONG x);
     void DeliverMaskedRow(BandContext* ctx, LONG y);
     void DeliverRow(BandContext* ctx);
+    [[gnu::always_inline]] void DeliverSweptRow(BandContext* ctx);
 
     bool DrawByArea(const KvPolygonRenderRequest& request, LONG fillRule, const SweepKey* key,
                     const KvRect* clipRects, DWORD clipCount);
