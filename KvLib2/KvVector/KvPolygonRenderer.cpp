@@ -526,13 +526,21 @@ inline void KvPolygonRenderer::VisitRowBand(LONG kind, float bandTop, float band
     });
 
     if (DeliversRuns(kind))
-        DeliverRow(ctx);
+        DeliverSweptRow(ctx);
 }
 
 // The finished row m_rowY, its runs in m_spans, to the consumer (through the mask when there is one).
 void KvPolygonRenderer::DeliverRow(BandContext* ctx)
 {
-    FoldInterior();
+    DeliverSweptRow(ctx);
+}
+
+// DeliverRow, inline in the sweep's band loop.
+inline void KvPolygonRenderer::DeliverSweptRow(BandContext* ctx)
+{
+    // A row with no interior steps (most of a small drawing's rows) passes the fold without a call.
+    if (m_interiorSteps)
+        FoldInterior();
     if (!DeliverCoverage())
         return;
     if (m_mask) {
@@ -1095,7 +1103,7 @@ inline LONG KvPolygonRenderer::TakeBandWeight(LONG kind, float bandHeight, const
 // (edges of slopes past 1e30, x beyond 2^24) can leave the active list out of order, and then a run
 // may reach far past the coverage row and its consumer read and write out of bounds. The bytes
 // outside the written part stay 0, as the cells there are.
-bool KvPolygonRenderer::DeliverCoverage()
+inline bool KvPolygonRenderer::DeliverCoverage()
 {
     if (m_rowY < m_bounds.top || m_rowY >= m_bounds.bottom || m_rowY < m_deliverRows.top ||
         m_rowY >= m_deliverRows.bottom)

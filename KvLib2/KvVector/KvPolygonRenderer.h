@@ -290,7 +290,7 @@ private:
                                                         float bandHeight, const KvPolygonEdge& edge, bool entering);
     void MarkWritten(LONG from, LONG to);
     void ClearRow(bool bytesToo);
-    bool DeliverCoverage();
+    [[gnu::always_inline]] bool DeliverCoverage();
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
     template <bool Steps>
     [[gnu::always_inline]] static void AddBandInterior(BandWalk& w, LONG leavingLeft);
@@ -301,6 +301,7 @@ private:
     [[gnu::always_inline]] static void CloseRun(BandWalk& w, LONG x);
     void DeliverMaskedRow(BandContext* ctx, LONG y);
     void DeliverRow(BandContext* ctx);
+    [[gnu::always_inline]] void DeliverSweptRow(BandContext* ctx);
 
     bool DrawByArea(const KvPolygonRenderRequest& request, LONG fillRule, const SweepKey* key,
                     const KvRect* clipRects, DWORD clipCount);

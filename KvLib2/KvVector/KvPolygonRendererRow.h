@@ -31,8 +31,12 @@ inline void ClearBytes(void* p, size_t n)
         return;
     }
     BYTE* b = static_cast<BYTE*>(p);
-    for (size_t i = 0; i < n; i += 16)
+    for (size_t i = 0; i < n; i += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(b + i), _mm_setzero_si128());
+        // The step is kept from the optimizer, which would otherwise make the loop a string store
+        // whose set-up costs more than the few stores of a small drawing's row.
+        asm("" : "+r"(i));
+    }
 }
 
 }  // namespace kv_polygon_row
