@@ -98,6 +98,33 @@ struct Case {
     int rowLimit;     // the sweep's guard on a row's crossing work; 0: the renderer's own
 };
 
+// Each case's random drawings (`drawings` of at least `fewest` points, from the seed its clip
+// gives), under both fill rules: the sweep with the clip's sides set aside and the one with them
+// in the list deliver what the sweep walked by VisitEdges delivers, every sweep holding at least
+// `leastEdges` edges. Counts the sweeps that set the sides aside in `aside`, all in `total`.
+template <size_t N, class Seed>
+void CompareSweeps(const Case (&cases)[N], int drawings, int fewest, Seed seed, DWORD leastEdges, int& aside, int& total)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvCrossingWorkLimits limits{static_cast<uint64_t>(c.rowLimit), 1u << 20, static_cast<uint64_t>(c.rowLimit)};
+        const KvCrossingWorkLimits* own = c.rowLimit ? &limits : nullptr;
+        SidesRenderer fast(false, own), listed(true, own), built(true, own, true);
+        Random r(seed(c.clip));
+        for (int i = 0; i < drawings; ++i) {
+            KvInterfacePtr<IKvPolygon> poly = RandomInside(r, c.clip, c.gap, fewest);
+            for (bool nonZero : {false, true}) {
+                const uint64_t want = built.Digest(poly, c.clip, nonZero);
+                ASSERT_EQ(fast.Digest(poly, c.clip, nonZero), want) << "polygon " << i << (nonZero ? " non-zero" : " even-odd");
+                ASSERT_EQ(listed.Digest(poly, c.clip, nonZero), want) << "polygon " << i << " with the edges built";
+                ASSERT_GE(fast.EdgeCount(), leastEdges);
+                aside += fast.SidesWereAside();
+                ++total;
+            }
+        }
+    }
+}
+
 TEST(KvClipSides, DeliveriesAreThoseOfTheSweepWithTheClipsEdges)
 {
     const Case cases[] = {
@@ -109,23 +136,9 @@ TEST(KvClipSides, DeliveriesAreThoseOfTheSweepWithTheClipsEdges)
         {"rows by area", KvRect(0, 0, 50, 50), 0.5f, 4},
     };
     int aside = 0, total = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KvCrossingWorkLimits limits{static_cast<uint64_t>(c.rowLimit), 1u << 20, static_cast<uint64_t>(c.rowLimit)};
-        const KvCrossingWorkLimits* own = c.rowLimit ? &limits : nullptr;
-        SidesRenderer fast(false, own), listed(true, own), built(true, own, true);
-        Random r(static_cast<uint64_t>(c.clip.left) * 31 + static_cast<uint64_t>(c.clip.bottom));
-        for (int i = 0; i < 60; ++i) {
-            KvInterfacePtr<IKvPolygon> poly = RandomInside(r, c.clip, c.gap);
-            for (bool nonZero : {false, true}) {
-                const uint64_t want = built.Digest(poly, c.clip, nonZero);
-                ASSERT_EQ(fast.Digest(poly, c.clip, nonZero), want) << "polygon " << i << (nonZero ? " non-zero" : " even-odd");
-                ASSERT_EQ(listed.Digest(poly, c.clip, nonZero), want) << "polygon " << i << " with the edges built";
-                aside += fast.SidesWereAside();
-                ++total;
-            }
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(CompareSweeps(cases, 60, 1, [](const KvRect& clip) {
+        return static_cast<uint64_t>(clip.left) * 31 + static_cast<uint64_t>(clip.bottom);
+    }, 0, aside, total));
     // Most cases must take the path under test.
     EXPECT_GT(aside, total * 3 / 4);
 }
@@ -140,24 +153,9 @@ TEST(KvClipSides, DrawingsOfManyEdgesAsWithTheClipsEdges)
         {"rows by area", KvRect(0, 0, 50, 50), 0.5f, 4},
     };
     int aside = 0, total = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        KvCrossingWorkLimits limits{static_cast<uint64_t>(c.rowLimit), 1u << 20, static_cast<uint64_t>(c.rowLimit)};
-        const KvCrossingWorkLimits* own = c.rowLimit ? &limits : nullptr;
-        SidesRenderer fast(false, own), listed(true, own), built(true, own, true);
-        Random r(static_cast<uint64_t>(c.clip.top) * 17 + static_cast<uint64_t>(c.clip.right));
-        for (int i = 0; i < 6; ++i) {
-            KvInterfacePtr<IKvPolygon> poly = RandomInside(r, c.clip, c.gap, 80);
-            for (bool nonZero : {false, true}) {
-                const uint64_t want = built.Digest(poly, c.clip, nonZero);
-                ASSERT_EQ(fast.Digest(poly, c.clip, nonZero), want) << "polygon " << i << (nonZero ? " non-zero" : " even-odd");
-                ASSERT_EQ(listed.Digest(poly, c.clip, nonZero), want) << "polygon " << i << " with the edges built";
-                ASSERT_GE(fast.EdgeCount(), 256u);
-                aside += fast.SidesWereAside();
-                ++total;
-            }
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(CompareSweeps(cases, 6, 80, [](const KvRect& clip) {
+        return static_cast<uint64_t>(clip.top) * 17 + static_cast<uint64_t>(clip.right);
+    }, 256, aside, total));
     // Most cases must take the path under test (far out, many slopes keep fewer aside).
     EXPECT_GT(aside, total / 2);
 
