@@ -359,6 +359,9 @@ private:
     std::list<KeptAreaDrawing> m_keptAreas;
     uint64_t m_keptUse = 0;
     std::vector<LONG> m_edgeBefore;
+    // SweepWorkBound's rows: the changes of their active lines' count, and their vertices.
+    std::vector<int64_t> m_boundActiveSteps;
+    std::vector<uint32_t> m_boundVertices;
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
     // without working the bound out again.
     std::vector<std::pair<SweepKey, bool>> m_areaDecisions;

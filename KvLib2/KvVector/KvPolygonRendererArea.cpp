@@ -36,19 +36,18 @@ inline LONG HeldTo(double v, LONG lo, LONG hi)
 }
 
 // HeldTo(std::floor(y), lo, hi) (Up false) and HeldTo(std::ceil(y), lo, hi) (Up true) for a
-// finite y, without the library's rounding calls.
+// finite y, without the library's rounding calls; loD and hiD are lo and hi as doubles, worked
+// out once by a caller that rounds many values to the same bounds.
 template <bool Up>
-inline LONG RoundedHeldTo(double y, LONG lo, LONG hi)
+inline LONG RoundedHeldTo(double y, LONG lo, LONG hi, double loD, double hiD)
 {
-    if (!(y > lo))
+    if (!(y > loD))
         return lo;
-    if (!(y < hi))
+    if (!(y < hiD))
         return hi;
     const LONG t = static_cast<LONG>(y);
     return Up ? t + (y > t ? 1 : 0) : t - (y < t ? 1 : 0);
 }
-inline LONG FloorHeldTo(double y, LONG lo, LONG hi) { return RoundedHeldTo<false>(y, lo, hi); }
-inline LONG CeilHeldTo(double y, LONG lo, LONG hi) { return RoundedHeldTo<true>(y, lo, hi); }
 
 }  // namespace
 
@@ -249,28 +248,45 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
         if (e.tag == 0 && e.next >= 0 && static_cast<DWORD>(e.next) < n)
             m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
     }
+    // The rows' arrays are kept in the renderer from one drawing to the next, unless a tall one
+    // left them large.
     const size_t count = static_cast<size_t>(bottom - top);
-    std::vector<int64_t> activeSteps(count + 1, 0);
-    std::vector<uint32_t> vertices(count, 0);
+    std::vector<int64_t>& activeSteps = m_boundActiveSteps;
+    std::vector<uint32_t>& vertices = m_boundVertices;
+    activeSteps.assign(count + 1, 0);
+    vertices.assign(count, 0);
+    auto done = [&](uint64_t bound) {
+        if (activeSteps.capacity() > (size_t{1} << 16)) {
+            activeSteps = std::vector<int64_t>();
+            vertices = std::vector<uint32_t>();
+        }
+        return bound;
+    };
+    // The bounds as the rounding compares them, converted once.
+    const double topD = top, lastD = bottom - 1, bottomD = bottom;
+    const float bottomF = static_cast<float>(bottom);
+    auto floorRow = [&](float y, LONG hi, double hiD) {
+        return static_cast<size_t>(RoundedHeldTo<false>(y, top, hi, topD, hiD) - top);
+    };
+    auto ceilRow = [&](float y) { return static_cast<size_t>(RoundedHeldTo<true>(y, top, bottom, topD, bottomD) - top); };
     auto addLine = [&](float lineTop, float lineBottom) {
-        const LONG r0 = FloorHeldTo(lineTop, top, bottom), r1 = CeilHeldTo(lineBottom, top, bottom);
-        ++activeSteps[static_cast<size_t>(r0 - top)];
-        --activeSteps[static_cast<size_t>(r1 - top)];
+        ++activeSteps[floorRow(lineTop, bottom, bottomD)];
+        --activeSteps[ceilRow(lineBottom)];
     };
     for (DWORD i = 0; i < n; ++i) {
         const KvPolygonEdge& e = m_edges[i];
         if (e.tag != 0)
             continue;
         // Vertices above the first row are met in it; those below the last are never met.
-        if (!(e.endY >= static_cast<float>(bottom)))
-            ++vertices[static_cast<size_t>(FloorHeldTo(e.endY, top, bottom - 1) - top)];
+        if (!(e.endY >= bottomF))
+            ++vertices[floorRow(e.endY, bottom - 1, lastD)];
         if (e.horizontal)
             continue;
         float lineBottom = e.endY;
         if (e.direction < 0) {
             const LONG before = m_edgeBefore[i];
             if (before < 0)
-                return 0;  // SweepWorkPast collects no lines and answers that the drawing is swept
+                return done(0);  // SweepWorkPast collects no lines and answers that the drawing is swept
             lineBottom = m_edges[static_cast<size_t>(before)].endY;
         }
         if (lineBottom > e.topY)
@@ -292,9 +308,9 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
         const double a = static_cast<double>(std::max<int64_t>(active, 0));
         work += a * (static_cast<double>(vertices[r]) + a * (a - 1.0) / 2.0);
         if (work > static_cast<double>(limit))
-            return limit + 1;
+            return done(limit + 1);
     }
-    return static_cast<uint64_t>(work);
+    return done(static_cast<uint64_t>(work));
 }
 
 bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG fillRule, const SweepKey* key,
