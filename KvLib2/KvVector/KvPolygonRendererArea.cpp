@@ -348,7 +348,8 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
                                                [](const CountedDrawing& d) { return !d.counted; });
                     m_countedDrawings.erase(oldest != m_countedDrawings.end() ? oldest : m_countedDrawings.begin());
                 }
-                m_countedDrawings.push_back({input, m_sweepWorkLimit, area, count});
+                // The key goes into the list whole; the next one is made afresh.
+                m_countedDrawings.push_back({std::move(input), m_sweepWorkLimit, area, count});
             }
         }
     }
