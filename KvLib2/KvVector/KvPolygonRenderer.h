@@ -325,7 +325,9 @@ private:
     // The area edges of a drawing by area that delivers its rows over several calls (the bands of
     // a larger drawing), kept from its first call to its last, so that each later call draws its
     // rows from them rather than building and collecting the drawing's edges again. A call is of
-    // the same drawing when it has the same points, transform, clip and rules.
+    // the same drawing when it has the same points, transform, clip and rules. (The key and its
+    // making are open to the tests.)
+protected:
     struct AreaInputKey {
         uint64_t hash[2] = {0, 0};  // of the polygon's contours: their counts, points and types
         DWORD points = 0;
@@ -349,12 +351,17 @@ private:
     // False for an input that cannot be told apart from another by its key (then nothing is kept).
     bool MakeAreaInputKey(const KvPolygonRenderRequest& request, const KvRect* clipRects, DWORD clipCount,
                           LONG fillRule, AreaInputKey& key) const;
+
+private:
     void KeepAreaEdges(AreaInputKey&& key);
     // A list: a vector growing by one drawing would copy every kept drawing's edges (their key
     // moves only by copy), for a while holding all of them twice.
     std::list<KeptAreaDrawing> m_keptAreas;
     uint64_t m_keptUse = 0;
     std::vector<LONG> m_edgeBefore;
+    // SweepWorkBound's rows: the changes of their active lines' count, and their vertices.
+    std::vector<int64_t> m_boundActiveSteps;
+    std::vector<uint32_t> m_boundVertices;
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
     // without working the bound out again.
     std::vector<std::pair<SweepKey, bool>> m_areaDecisions;
@@ -368,6 +375,7 @@ private:
         bool counted = false;  // SweepWorkPast gave the answer
     };
     std::vector<CountedDrawing> m_countedDrawings;
+    AreaInputKey m_areaInputProbe;  // the key of the drawing being estimated
 
     // A row finished by area. Its sums are in units of 1/65536 of a pixel's area, each kept as the
     // difference from the pixel on its left (index x - bounds.left), so that an edge adds to the

@@ -36,19 +36,18 @@ inline LONG HeldTo(double v, LONG lo, LONG hi)
 }
 
 // HeldTo(std::floor(y), lo, hi) (Up false) and HeldTo(std::ceil(y), lo, hi) (Up true) for a
-// finite y, without the library's rounding calls.
+// finite y, without the library's rounding calls; loD and hiD are lo and hi as doubles, worked
+// out once by a caller that rounds many values to the same bounds.
 template <bool Up>
-inline LONG RoundedHeldTo(double y, LONG lo, LONG hi)
+inline LONG RoundedHeldTo(double y, LONG lo, LONG hi, double loD, double hiD)
 {
-    if (!(y > lo))
+    if (!(y > loD))
         return lo;
-    if (!(y < hi))
+    if (!(y < hiD))
         return hi;
     const LONG t = static_cast<LONG>(y);
     return Up ? t + (y > t ? 1 : 0) : t - (y < t ? 1 : 0);
 }
-inline LONG FloorHeldTo(double y, LONG lo, LONG hi) { return RoundedHeldTo<false>(y, lo, hi); }
-inline LONG CeilHeldTo(double y, LONG lo, LONG hi) { return RoundedHeldTo<true>(y, lo, hi); }
 
 }  // namespace
 
@@ -249,28 +248,45 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
         if (e.tag == 0 && e.next >= 0 && static_cast<DWORD>(e.next) < n)
             m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
     }
+    // The rows' arrays are kept in the renderer from one drawing to the next, unless a tall one
+    // left them large.
     const size_t count = static_cast<size_t>(bottom - top);
-    std::vector<int64_t> activeSteps(count + 1, 0);
-    std::vector<uint32_t> vertices(count, 0);
+    std::vector<int64_t>& activeSteps = m_boundActiveSteps;
+    std::vector<uint32_t>& vertices = m_boundVertices;
+    activeSteps.assign(count + 1, 0);
+    vertices.assign(count, 0);
+    auto done = [&](uint64_t bound) {
+        if (activeSteps.capacity() > (size_t{1} << 16)) {
+            activeSteps = std::vector<int64_t>();
+            vertices = std::vector<uint32_t>();
+        }
+        return bound;
+    };
+    // The bounds as the rounding compares them, converted once.
+    const double topD = top, lastD = bottom - 1, bottomD = bottom;
+    const float bottomF = static_cast<float>(bottom);
+    auto floorRow = [&](float y, LONG hi, double hiD) {
+        return static_cast<size_t>(RoundedHeldTo<false>(y, top, hi, topD, hiD) - top);
+    };
+    auto ceilRow = [&](float y) { return static_cast<size_t>(RoundedHeldTo<true>(y, top, bottom, topD, bottomD) - top); };
     auto addLine = [&](float lineTop, float lineBottom) {
-        const LONG r0 = FloorHeldTo(lineTop, top, bottom), r1 = CeilHeldTo(lineBottom, top, bottom);
-        ++activeSteps[static_cast<size_t>(r0 - top)];
-        --activeSteps[static_cast<size_t>(r1 - top)];
+        ++activeSteps[floorRow(lineTop, bottom, bottomD)];
+        --activeSteps[ceilRow(lineBottom)];
     };
     for (DWORD i = 0; i < n; ++i) {
         const KvPolygonEdge& e = m_edges[i];
         if (e.tag != 0)
             continue;
         // Vertices above the first row are met in it; those below the last are never met.
-        if (!(e.endY >= static_cast<float>(bottom)))
-            ++vertices[static_cast<size_t>(FloorHeldTo(e.endY, top, bottom - 1) - top)];
+        if (!(e.endY >= bottomF))
+            ++vertices[floorRow(e.endY, bottom - 1, lastD)];
         if (e.horizontal)
             continue;
         float lineBottom = e.endY;
         if (e.direction < 0) {
             const LONG before = m_edgeBefore[i];
             if (before < 0)
-                return 0;  // SweepWorkPast collects no lines and answers that the drawing is swept
+                return done(0);  // SweepWorkPast collects no lines and answers that the drawing is swept
             lineBottom = m_edges[static_cast<size_t>(before)].endY;
         }
         if (lineBottom > e.topY)
@@ -292,9 +308,9 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
         const double a = static_cast<double>(std::max<int64_t>(active, 0));
         work += a * (static_cast<double>(vertices[r]) + a * (a - 1.0) / 2.0);
         if (work > static_cast<double>(limit))
-            return limit + 1;
+            return done(limit + 1);
     }
-    return static_cast<uint64_t>(work);
+    return done(static_cast<uint64_t>(work));
 }
 
 bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG fillRule, const SweepKey* key,
@@ -310,7 +326,9 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
     // bound, and past it the count, are worked out for one not met before.
     uint64_t atOnce = 0;
     if (!SweepWorkBoundAtOnce(m_sweepWorkLimit, atOnce)) {
-        AreaInputKey input;
+        // Made in the renderer's own key, whose clip keeps its room, so that a drawing met
+        // before is looked up without an allocation.
+        AreaInputKey& input = m_areaInputProbe;
         const bool keyed = MakeAreaInputKey(request, clipRects, clipCount, fillRule, input);
         const CountedDrawing* counted = nullptr;
         if (keyed)
@@ -330,6 +348,7 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
                                                [](const CountedDrawing& d) { return !d.counted; });
                     m_countedDrawings.erase(oldest != m_countedDrawings.end() ? oldest : m_countedDrawings.begin());
                 }
+                // The key goes into the list whole; the next one is made afresh.
                 m_countedDrawings.push_back({std::move(input), m_sweepWorkLimit, area, count});
             }
         }
@@ -581,6 +600,38 @@ inline uint64_t MixInput(uint64_t h, uint64_t v, uint64_t k)
     return h * 0x9E3779B97F4A7C15ull;
 }
 
+// One step of a lane over the points: the lane and the word multiplied together, turned so that
+// the high bits the product made fall on the low bits of the next word. For a given lane it maps
+// words one to one, and for a given word lanes one to one.
+inline uint64_t StepInput(uint64_t h, uint64_t v, uint64_t k)
+{
+    h = (h ^ v) * k;
+    return (h << 29) | (h >> 35);
+}
+
+// Fewer than 8 bytes as one word, those past `count` left 0: read four, two and one at a time,
+// as a copy of a length not known here would call the library.
+inline uint64_t TailWord(const BYTE* p, size_t count)
+{
+    uint64_t w = 0;
+    size_t at = 0;
+    if (count & 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        w = v;
+        at = 4;
+    }
+    if (count & 2) {
+        uint16_t v;
+        std::memcpy(&v, p + at, 2);
+        w |= uint64_t{v} << (8 * at);
+        at += 2;
+    }
+    if (count & 1)
+        w |= uint64_t{p[at]} << (8 * at);
+    return w;
+}
+
 }  // namespace
 
 bool KvPolygonRenderer::MakeAreaInputKey(const KvPolygonRenderRequest& request, const KvRect* clipRects, DWORD clipCount,
@@ -611,18 +662,40 @@ bool KvPolygonRenderer::MakeAreaInputKey(const KvPolygonRenderRequest& request, 
         b = MixInput(b, ~uint64_t{n}, 0x94D049BB133111EBull);
         if (n == 0 || !x || !y || !types)
             continue;
-        for (DWORD i = 0; i < n; ++i) {
+        // Two points' x and two points' y at a step, each word into both lanes; the types eight at
+        // a step. A contour's count went in before its points, so the words its last points and
+        // types leave part empty are told apart from fuller ones.
+        DWORD i = 0;
+        for (; i + 2 <= n; i += 2) {
+            uint64_t wx, wy;
+            std::memcpy(&wx, x + i, 8);
+            std::memcpy(&wy, y + i, 8);
+            a = StepInput(StepInput(a, wx, 0xBF58476D1CE4E5B9ull), wy, 0xD6E8FEB86659FD93ull);
+            b = StepInput(StepInput(b, wy, 0x94D049BB133111EBull), wx, 0xFF51AFD7ED558CCDull);
+        }
+        if (i < n) {
             uint32_t bx, by;
             std::memcpy(&bx, x + i, 4);
             std::memcpy(&by, y + i, 4);
-            const uint64_t w = (uint64_t{bx} << 32 | by) ^ (uint64_t{types[i]} << 29);
-            a = MixInput(a, w, 0xBF58476D1CE4E5B9ull);
-            b = MixInput(b, w ^ (points + i), 0x94D049BB133111EBull);
+            const uint64_t wx = bx, wy = by;
+            a = StepInput(StepInput(a, wx, 0xBF58476D1CE4E5B9ull), wy, 0xD6E8FEB86659FD93ull);
+            b = StepInput(StepInput(b, wy, 0x94D049BB133111EBull), wx, 0xFF51AFD7ED558CCDull);
+        }
+        for (i = 0; i + 8 <= n; i += 8) {
+            uint64_t wt;
+            std::memcpy(&wt, types + i, 8);
+            a = StepInput(a, wt, 0xC4CEB9FE1A85EC53ull);
+            b = StepInput(b, wt, 0x9FB21C651E98DF25ull);
+        }
+        if (i < n) {
+            const uint64_t wt = TailWord(types + i, n - i);
+            a = StepInput(a, wt, 0xC4CEB9FE1A85EC53ull);
+            b = StepInput(b, wt, 0x9FB21C651E98DF25ull);
         }
         points += n;
     }
-    key.hash[0] = a;
-    key.hash[1] = b;
+    key.hash[0] = MixInput(a, points, 0xBF58476D1CE4E5B9ull);
+    key.hash[1] = MixInput(b, ~uint64_t{points}, 0x94D049BB133111EBull);
     key.points = points;
     return true;
 }

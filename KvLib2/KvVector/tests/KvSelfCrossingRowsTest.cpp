@@ -443,6 +443,16 @@ public:
     uint64_t Bound(uint64_t limit) { return SweepWorkBound(limit, m_clip.rects, 1); }
     bool CountPast(uint64_t limit) { return SweepWorkPast(limit, m_clip.rects, 1); }
     void SetLimit(uint64_t limit) { m_sweepWorkLimit = limit; }
+    static bool SameKey(IKvPolygon* a, IKvPolygon* b)
+    {
+        EstimateProbe probe;
+        const KvRect clip(0, 0, 64, 40);
+        AreaInputKey ka, kb;
+        probe.m_bounds = clip;
+        EXPECT_TRUE(probe.MakeAreaInputKey({.polygon = a}, &clip, 1, KV_FILL_NON_ZERO, ka));
+        EXPECT_TRUE(probe.MakeAreaInputKey({.polygon = b}, &clip, 1, KV_FILL_NON_ZERO, kb));
+        return ka == kb;
+    }
 
 private:
     KvPolygonClipRects m_clip{};
@@ -483,6 +493,60 @@ TEST(KvSelfCrossingRows, TheRowsBoundHoldsTheCount)
         const uint64_t bound = probe.Bound(limit);
         ASSERT_LE(bound, limit);
         EXPECT_FALSE(probe.CountPast(bound));
+    }
+}
+
+// The key a drawing's estimate is kept under tells apart inputs that differ in any one point's x
+// or y, in any type, or in where one contour ends and the next begins: in the points and types
+// read two and eight at a time and in those left over past them.
+TEST(KvSelfCrossingRows, AnEstimatesKeyTellsApartEachPointAndType)
+{
+    // Contours of 11 and 6 points: pairs and one left over, eight types and three, and six.
+    struct Points {
+        std::vector<float> x, y;
+        std::vector<BYTE> types;
+        size_t firstCount = 11;
+    };
+    Points base;
+    for (int i = 0; i < 17; ++i) {
+        base.x.push_back(3.0f + i * 1.25f);
+        base.y.push_back(5.0f + (i % 5) * 2.5f);
+        base.types.push_back(i == 0 || i == 11 ? BYTE{KV_PT_MOVETO_CLOSED} : BYTE{KV_PT_LINETO});
+    }
+    auto polygon = [](const Points& p) {
+        KvInterfacePtr<IKvPolygon> polygon;
+        polygon.Attach(new KvPolygon);
+        for (const auto& [from, to] : {std::pair{size_t{0}, p.firstCount}, std::pair{p.firstCount, p.x.size()}}) {
+            float *px, *py;
+            BYTE* pt;
+            polygon->AddContour(&px, &py, &pt, static_cast<DWORD>(to - from), true, false);
+            std::copy(p.x.begin() + from, p.x.begin() + to, px);
+            std::copy(p.y.begin() + from, p.y.begin() + to, py);
+            std::copy(p.types.begin() + from, p.types.begin() + to, pt);
+        }
+        return polygon;
+    };
+    EXPECT_TRUE(EstimateProbe::SameKey(polygon(base), polygon(base)));
+    struct Change {
+        const char* name;
+        void (*apply)(Points&);
+    } changes[] = {
+        {"x of a pair's first", [](Points& p) { p.x[2] += 0.5f; }},
+        {"y of a pair's second", [](Points& p) { p.y[3] += 0.5f; }},
+        {"x of the point left over", [](Points& p) { p.x[10] += 0.5f; }},
+        {"y of the point left over", [](Points& p) { p.y[10] -= 0.5f; }},
+        {"x and y swapped", [](Points& p) { std::swap(p.x[4], p.y[4]); }},
+        {"two points swapped", [](Points& p) { std::swap(p.x[5], p.x[6]), std::swap(p.y[5], p.y[6]); }},
+        {"a type of the eight", [](Points& p) { p.types[7] = KV_PT_CUBIC; }},
+        {"a type of the three left over", [](Points& p) { p.types[9] = KV_PT_CUBIC; }},
+        {"the second contour's last type", [](Points& p) { p.types[16] = KV_PT_CUBIC; }},
+        {"a point moved to the second contour", [](Points& p) { p.firstCount = 10; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        Points changed = base;
+        c.apply(changed);
+        EXPECT_FALSE(EstimateProbe::SameKey(polygon(base), polygon(changed)));
     }
 }
 
