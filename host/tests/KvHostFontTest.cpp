@@ -406,6 +406,38 @@ TEST_F(KvHostFont, AWeightTypedInOtherWordsDrawsItsFamilyOfItsOwn)
     }
 }
 
+// A width whose name begins as a weight's does ("SemiCondensed", "Semi Condensed" beside
+// "SemiBold", as Noto Sans names them) is no weight: the family's face of that width is drawn
+// where it has one, its Regular with a note where it has none, as fontconfig matches them, and
+// never the family's SemiBold.
+TEST_F(KvHostFont, AWidthNamedAsAWeightBeginsIsDrawnAsThatWidth)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"semi-regular.ttf", "semi-semibold.ttf", "semi-semicondensed.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Semi\" --style Regular", "Kv Semi", "regular.png"},
+                 {"--font \"Kv Semi\" --style SemiBold", "Kv Semi SemiBold", "semibold.png"},
+                 {"--font \"Kv Semi\" --style SemiCondensed", "Kv Semi SemiCondensed", "semicondensed.png"},
+                 {"--font \"Kv Semi\" --style \"Semi Condensed\"", "Kv Semi SemiCondensed", "semi-condensed.png"},
+             },
+             in);
+    const KvHostImage regular = Read(Path("regular.png")), semibold = Read(Path("semibold.png"));
+    const KvHostImage condensed = Read(Path("semicondensed.png"));
+    EXPECT_TRUE(condensed.pixels != regular.pixels && condensed.pixels != semibold.pixels);
+    EXPECT_TRUE(Read(Path("semi-condensed.png")).pixels == condensed.pixels);
+    for (const char* style : {"SemiExpanded", "Semi Expanded", "DemiCondensed", "Semi-Expanded"}) {
+        SCOPED_TRACE(style);
+        const Outcome o = Run("--font \"Kv Semi\" --style \"" + std::string(style) + "\" --text AB --effect \"Plain Text\" " +
+                              KvShellWord(in) + " " + KvShellWord(Path("width.png")));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: \"Kv Semi\" has no style \"" + std::string(style) +
+                                "\"; the nearest, \"Regular\", was used\n");
+        EXPECT_TRUE(Read(Path("width.png")).pixels == regular.pixels);
+    }
+}
+
 // A family as fontconfig lists it, by its typographic names, whose faces' first family names are
 // others (TeX Gyre's "TeXGyreHeros", Latin Modern's "LM Roman 12" in "12 Regular", KacstQurn's
 // "Medium" that its name table calls "Regular"): the face fontconfig lists under the family and
