@@ -864,6 +864,24 @@ TEST_F(KvHostFont, AFontFileCutShortIsNeverAFamilyNorAStandIn)
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u) << "no text was drawn";
 }
 
+// A family that only web fonts hold (.woff, .woff2: fontconfig lists them) is said to be one, not
+// a file cut short or damaged, and the stand-in is drawn.
+TEST_F(KvHostFont, AFamilyOfWebFontsAloneIsSaidToBeOneThatIsNotRead)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    Install((std::string(dir) + "web.woff").c_str(), ".local/share/fonts", "web.woff");
+    Install((std::string(dir) + "web.woff").c_str(), ".fonts", "web2.WOFF2");
+    const std::string in = Input();
+    const Outcome o = Run("--font \"Kv Web\" --text Ab " + KvShellWord(in) + " " + KvShellWord(Path("web.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output.rfind("lumvero: font \"Kv Web\" cannot be read from /", 0), 0u) << o.output;
+    EXPECT_NE(o.output.find(", which is not read here: install the family's .ttf or .otf files); \"DejaVu Sans\" was used"),
+              std::string::npos)
+        << o.output;
+    EXPECT_NE(o.output.find(" (a web font, .woff"), std::string::npos) << o.output;
+    EXPECT_GT(ChangedPixels(Read(Path("web.png"))), 100u) << "no text was drawn";
+}
+
 // --text is typed in UTF-8 and stored in the code page the chosen font reports, so that the
 // plug-in's own conversion through that code page gives back the characters typed.
 TEST_F(KvHostFont, HeadlinesAreStoredInTheCodePageOfTheChosenFont)

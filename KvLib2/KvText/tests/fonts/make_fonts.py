@@ -141,6 +141,9 @@ semi-regular.ttf, semi-semibold.ttf, semi-semicondensed.ttf
             and "Kv Semi SemiCondensed" in "Regular" (as Noto Sans names its weights and widths):
             the rectangles (50, -100)-(450, 700), (0, 0)-(500, 300) of weight 600 and (200, 0)-(300,
             700) of weight 400; printable ASCII, advancing 500, 1000 units per em, code page 1252.
+web.woff    a web font (WOFF 1.0, its tables compressed) of the family "Kv Web", which fontconfig
+            lists: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units
+            per em, code page 1252.
 dash-regular.ttf, dash-bold.ttf
             one family as fontconfig lists it from the typographic names, "Kv Dash" in Regular and
             Bold, whose Bold's first names are "Kv Dash-Bold" in "Bold" (as fonts-arabeyes' Mashq
@@ -173,7 +176,7 @@ import math
 import struct
 import zlib
 
-from truetype_writer import cmap_ids, collection, font, name_table, outline_bounds
+from truetype_writer import cmap_ids, collection, font, name_table, outline_bounds, woff
 from type1_writer import pfa, pfb, type1
 
 
@@ -541,6 +544,9 @@ open("semi-semibold.ttf", "wb").write(font(rect_face(
 open("semi-semicondensed.ttf", "wb").write(font(rect_face(
     "Kv Semi SemiCondensed", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Semi SemiCondensed",
     typographic=("Kv Semi", "SemiCondensed"))))
+
+# A family that comes as a web font alone, as web font packages hold it.
+open("web.woff", "wb").write(woff(rect_face("Kv Web", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
 
 # A family named by its typographic names whose ExtraBold takes the Bold's own names and whose
 # ExtraBold Italic names another family first.
