@@ -413,20 +413,29 @@ TEST_F(KvHostFont, AWeightTypedInOtherWordsDrawsItsFamilyOfItsOwn)
 TEST_F(KvHostFont, AWidthNamedAsAWeightBeginsIsDrawnAsThatWidth)
 {
     const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
-    for (const char* name : {"semi-regular.ttf", "semi-semibold.ttf", "semi-semicondensed.ttf"})
+    for (const char* name : {"semi-regular.ttf", "semi-semibold.ttf", "semi-semicondensed.ttf", "semi-bold.ttf",
+                             "semi-semicondensed-bold.ttf"})
         Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
     const std::string in = Input(240, 80);
     DrawEach({
                  {"--font \"Kv Semi\" --style Regular", "Kv Semi", "regular.png"},
                  {"--font \"Kv Semi\" --style SemiBold", "Kv Semi SemiBold", "semibold.png"},
+                 {"--font \"Kv Semi\" --style Bold", "Kv Semi", "bold.png"},
                  {"--font \"Kv Semi\" --style SemiCondensed", "Kv Semi SemiCondensed", "semicondensed.png"},
                  {"--font \"Kv Semi\" --style \"Semi Condensed\"", "Kv Semi SemiCondensed", "semi-condensed.png"},
+                 {"--font \"Kv Semi\" --style \"SemiCondensed Bold\"", "Kv Semi SemiCondensed", "semicondensed-bold.png"},
+                 // The width's two words go together, before or after the weight.
+                 {"--font \"Kv Semi\" --style \"Semi Condensed Bold\"", "Kv Semi SemiCondensed", "semi-condensed-bold.png"},
+                 {"--font \"Kv Semi\" --style \"Bold Semi Condensed\"", "Kv Semi SemiCondensed", "bold-semi-condensed.png"},
              },
              in);
     const KvHostImage regular = Read(Path("regular.png")), semibold = Read(Path("semibold.png"));
-    const KvHostImage condensed = Read(Path("semicondensed.png"));
+    const KvHostImage condensed = Read(Path("semicondensed.png")), condensedBold = Read(Path("semicondensed-bold.png"));
     EXPECT_TRUE(condensed.pixels != regular.pixels && condensed.pixels != semibold.pixels);
     EXPECT_TRUE(Read(Path("semi-condensed.png")).pixels == condensed.pixels);
+    EXPECT_TRUE(condensedBold.pixels != condensed.pixels && condensedBold.pixels != Read(Path("bold.png")).pixels);
+    EXPECT_TRUE(Read(Path("semi-condensed-bold.png")).pixels == condensedBold.pixels);
+    EXPECT_TRUE(Read(Path("bold-semi-condensed.png")).pixels == condensedBold.pixels);
     for (const char* style : {"SemiExpanded", "Semi Expanded", "DemiCondensed", "Semi-Expanded"}) {
         SCOPED_TRACE(style);
         const Outcome o = Run("--font \"Kv Semi\" --style \"" + std::string(style) + "\" --text AB --effect \"Plain Text\" " +

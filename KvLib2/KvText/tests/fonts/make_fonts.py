@@ -135,12 +135,16 @@ wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
 wide-narrow-bold.ttf
             "Kv Wide Narrow" in Bold with no typographic names, the rectangle (0, 0)-(200, 300)
             advancing 300, as IBM Plex Sans Condensed names its Bold.
-semi-regular.ttf, semi-semibold.ttf, semi-semicondensed.ttf
+semi-regular.ttf, semi-semibold.ttf, semi-semicondensed.ttf, semi-bold.ttf,
+semi-semicondensed-bold.ttf
             one family as fontconfig lists it from the typographic names, "Kv Semi" in Regular,
-            SemiBold and SemiCondensed, whose last two faces' first names are "Kv Semi SemiBold"
-            and "Kv Semi SemiCondensed" in "Regular" (as Noto Sans names its weights and widths):
-            the rectangles (50, -100)-(450, 700), (0, 0)-(500, 300) of weight 600 and (200, 0)-(300,
-            700) of weight 400; printable ASCII, advancing 500, 1000 units per em, code page 1252.
+            SemiBold, SemiCondensed, Bold and "SemiCondensed Bold", whose SemiBold and
+            SemiCondensed faces' first names are "Kv Semi SemiBold" and "Kv Semi SemiCondensed" in
+            "Regular", and whose "SemiCondensed Bold" is "Kv Semi SemiCondensed" in "Bold" (as Noto
+            Sans names its weights and widths): the rectangles (50, -100)-(450, 700), (0, 0)-(500,
+            300) of weight 600, (200, 0)-(300, 700) of weight 400, (0, 0)-(500, 500) of weight 700
+            and (200, 0)-(300, 300) of weight 700; printable ASCII, advancing 500, 1000 units per em,
+            code page 1252.
 web.woff    a web font (WOFF 1.0, its tables compressed) of the family "Kv Web", which fontconfig
             lists: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units
             per em, code page 1252.
@@ -544,6 +548,11 @@ open("semi-semibold.ttf", "wb").write(font(rect_face(
 open("semi-semicondensed.ttf", "wb").write(font(rect_face(
     "Kv Semi SemiCondensed", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Semi SemiCondensed",
     typographic=("Kv Semi", "SemiCondensed"))))
+open("semi-bold.ttf", "wb").write(font(rect_face(
+    "Kv Semi", [(0x21, 0x7E)], (0, 0, 500, 500), 500, 1 << 0, "Bold", weight=700)))
+open("semi-semicondensed-bold.ttf", "wb").write(font(rect_face(
+    "Kv Semi SemiCondensed", [(0x21, 0x7E)], (200, 0, 300, 300), 500, 1 << 0, "Bold", "Kv Semi SemiCondensed Bold",
+    typographic=("Kv Semi", "SemiCondensed Bold"), weight=700)))
 
 # A family that comes as a web font alone, as web font packages hold it.
 open("web.woff", "wb").write(woff(rect_face("Kv Web", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
