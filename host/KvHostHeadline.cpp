@@ -251,9 +251,16 @@ KvHostFace FaceFamily(const std::string& family, const std::string& style, bool 
     if (style.empty())
         return {};
     if (word == 0) {
-        const std::string face = own(family + " " + style);
-        if (face.empty())
-            return ListedFace(fonts.Man(), family, style, true);
+        std::string face = own(family + " " + style);
+        if (face.empty()) {
+            if (KvHostFace listed = ListedFace(fonts.Man(), family, style, true); !listed.family.empty())
+                return listed;
+            // The style spelt with other blanks than its family of its own ("Semi Condensed" of
+            // "Noto Sans SemiCondensed", "SemiCondensed" of "Encode Sans Semi Condensed").
+            face = spelt(family + " " + style);
+            if (face.empty())
+                return {};
+        }
         // The style is the face's own style name ("Initials45mm"), or was a part of its family's
         // name ("Fira Code Retina" in its Regular).
         const KvTextFontChoice regular = KvChooseTextFont(fonts.Man(), face.c_str(), 4);
@@ -280,6 +287,14 @@ KvHostFace FaceFamily(const std::string& family, const std::string& style, bool 
         };
         std::string others, named;
         for (size_t i = 0; i < words.size(); ++i) {
+            // A weight's word that a width follows is a part of the width ("Semi" of "Semi
+            // Condensed Light").
+            if (i + 1 < words.size() && KvTextFont::StyleWordOf(KvString(words[i].c_str()), 0) != 0 &&
+                KvTextFont::StyleWordOf(KvString((words[i] + " " + words[i + 1]).c_str()), 0) == 0) {
+                others += (others.empty() ? "" : " ") + words[i] + " " + words[i + 1];
+                ++i;
+                continue;
+            }
             std::string& into = styleWords(words[i]) ? named : others;
             if (&into == &others && i + 1 < words.size() && styleWords(words[i] + " " + words[i + 1])) {
                 named += (named.empty() ? "" : " ") + words[i] + " " + words[i + 1];

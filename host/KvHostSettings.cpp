@@ -109,6 +109,11 @@ std::string WhyNotUsed(const std::string& family)
             now && !now->empty() && !KvFontconfigNamesAmong(*now, family))
             return "is listed by fontconfig in " + m.file + ", which now holds \"" + now->front() +
                    "\" (fontconfig's list of fonts is out of date: fc-cache reads it again)";
+        // A web font (fontsource's packages hold nothing else), which the font list does not read.
+        for (const char* web : {".woff", ".woff2"})
+            if (m.file.size() > strlen(web) && strcasecmp(m.file.c_str() + m.file.size() - strlen(web), web) == 0)
+                return "cannot be read from " + m.file + " (a web font, " + web +
+                       ", which is not read here: install the family's .ttf or .otf files)";
         return "cannot be read from " + m.file + " (a file cut short or damaged, or of a kind not read here)";
     }
     return pictures ? "has no outlines to draw (its letters are pictures)" : "is not installed";

@@ -37,6 +37,18 @@ std::string Capitals(const char* text, size_t n)
     return out;
 }
 
+// "SEMI" and "DEMI" alone are a weight ("Demi", "Demi Italic") only where no width follows them:
+// "SemiCondensed", "Semi Condensed" and "Demi-Expanded" are widths of any weight.
+bool WidthFollows(const std::string& name, size_t end)
+{
+    if (end < name.size() && (name[end] == ' ' || name[end] == '-' || name[end] == '_'))
+        ++end;
+    for (const char* width : {"COND", "EXPAND", "EXTEND", "NARROW", "WIDE", "COMPRESS"})
+        if (name.compare(end, strlen(width), width) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 LONG KvTextFont::StyleWordOf(const KvString& styleName, LONG start)
@@ -44,11 +56,18 @@ LONG KvTextFont::StyleWordOf(const KvString& styleName, LONG start)
     // Every font's style name is read at start-up against some thirty words: it is folded once.
     const std::string name = Capitals(styleName.GetText(), (size_t)styleName.GetLength());
     const auto Holds = [&name](const char* w) { return name.find(w) != std::string::npos; };
+    const auto HoldsWeight = [&name](const char* w) {
+        const bool prefix = strcmp(w, "SEMI") == 0 || strcmp(w, "DEMI") == 0;
+        for (size_t at = name.find(w); at != std::string::npos; at = name.find(w, at + 1))
+            if (!prefix || !WidthFollows(name, at + strlen(w)))
+                return true;
+        return false;
+    };
     LONG word = start;
     bool found = false;
     for (const StyleWords& row : kStyleWords) {
         for (const char* w : row.words) {
-            if (w && Holds(w)) {
+            if (w && HoldsWeight(w)) {
                 word = row.weight;
                 found = true;
                 break;

@@ -406,6 +406,47 @@ TEST_F(KvHostFont, AWeightTypedInOtherWordsDrawsItsFamilyOfItsOwn)
     }
 }
 
+// A width whose name begins as a weight's does ("SemiCondensed", "Semi Condensed" beside
+// "SemiBold", as Noto Sans names them) is no weight: the family's face of that width is drawn
+// where it has one, its Regular with a note where it has none, as fontconfig matches them, and
+// never the family's SemiBold.
+TEST_F(KvHostFont, AWidthNamedAsAWeightBeginsIsDrawnAsThatWidth)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    for (const char* name : {"semi-regular.ttf", "semi-semibold.ttf", "semi-semicondensed.ttf", "semi-bold.ttf",
+                             "semi-semicondensed-bold.ttf"})
+        Install((std::string(dir) + name).c_str(), ".local/share/fonts", name);
+    const std::string in = Input(240, 80);
+    DrawEach({
+                 {"--font \"Kv Semi\" --style Regular", "Kv Semi", "regular.png"},
+                 {"--font \"Kv Semi\" --style SemiBold", "Kv Semi SemiBold", "semibold.png"},
+                 {"--font \"Kv Semi\" --style Bold", "Kv Semi", "bold.png"},
+                 {"--font \"Kv Semi\" --style SemiCondensed", "Kv Semi SemiCondensed", "semicondensed.png"},
+                 {"--font \"Kv Semi\" --style \"Semi Condensed\"", "Kv Semi SemiCondensed", "semi-condensed.png"},
+                 {"--font \"Kv Semi\" --style \"SemiCondensed Bold\"", "Kv Semi SemiCondensed", "semicondensed-bold.png"},
+                 // The width's two words go together, before or after the weight.
+                 {"--font \"Kv Semi\" --style \"Semi Condensed Bold\"", "Kv Semi SemiCondensed", "semi-condensed-bold.png"},
+                 {"--font \"Kv Semi\" --style \"Bold Semi Condensed\"", "Kv Semi SemiCondensed", "bold-semi-condensed.png"},
+             },
+             in);
+    const KvHostImage regular = Read(Path("regular.png")), semibold = Read(Path("semibold.png"));
+    const KvHostImage condensed = Read(Path("semicondensed.png")), condensedBold = Read(Path("semicondensed-bold.png"));
+    EXPECT_TRUE(condensed.pixels != regular.pixels && condensed.pixels != semibold.pixels);
+    EXPECT_TRUE(Read(Path("semi-condensed.png")).pixels == condensed.pixels);
+    EXPECT_TRUE(condensedBold.pixels != condensed.pixels && condensedBold.pixels != Read(Path("bold.png")).pixels);
+    EXPECT_TRUE(Read(Path("semi-condensed-bold.png")).pixels == condensedBold.pixels);
+    EXPECT_TRUE(Read(Path("bold-semi-condensed.png")).pixels == condensedBold.pixels);
+    for (const char* style : {"SemiExpanded", "Semi Expanded", "DemiCondensed", "Semi-Expanded"}) {
+        SCOPED_TRACE(style);
+        const Outcome o = Run("--font \"Kv Semi\" --style \"" + std::string(style) + "\" --text AB --effect \"Plain Text\" " +
+                              KvShellWord(in) + " " + KvShellWord(Path("width.png")));
+        ASSERT_EQ(o.status, 0) << o.output;
+        EXPECT_EQ(o.output, "lumvero: \"Kv Semi\" has no style \"" + std::string(style) +
+                                "\"; the nearest, \"Regular\", was used\n");
+        EXPECT_TRUE(Read(Path("width.png")).pixels == regular.pixels);
+    }
+}
+
 // A family as fontconfig lists it, by its typographic names, whose faces' first family names are
 // others (TeX Gyre's "TeXGyreHeros", Latin Modern's "LM Roman 12" in "12 Regular", KacstQurn's
 // "Medium" that its name table calls "Regular"): the face fontconfig lists under the family and
@@ -830,6 +871,24 @@ TEST_F(KvHostFont, AFontFileCutShortIsNeverAFamilyNorAStandIn)
     ASSERT_EQ(o.status, 0) << o.output;
     EXPECT_NE(o.output.find("\"DejaVu Sans\" was used"), std::string::npos) << o.output;
     EXPECT_GT(ChangedPixels(Read(Path("missing.png"))), 100u) << "no text was drawn";
+}
+
+// A family that only web fonts hold (.woff, .woff2: fontconfig lists them) is said to be one, not
+// a file cut short or damaged, and the stand-in is drawn.
+TEST_F(KvHostFont, AFamilyOfWebFontsAloneIsSaidToBeOneThatIsNotRead)
+{
+    const char* const dir = KV_SOURCE_DIR "/KvLib2/KvText/tests/fonts/";
+    Install((std::string(dir) + "web.woff").c_str(), ".local/share/fonts", "web.woff");
+    Install((std::string(dir) + "web.woff").c_str(), ".fonts", "web2.WOFF2");
+    const std::string in = Input();
+    const Outcome o = Run("--font \"Kv Web\" --text Ab " + KvShellWord(in) + " " + KvShellWord(Path("web.png")));
+    ASSERT_EQ(o.status, 0) << o.output;
+    EXPECT_EQ(o.output.rfind("lumvero: font \"Kv Web\" cannot be read from /", 0), 0u) << o.output;
+    EXPECT_NE(o.output.find(", which is not read here: install the family's .ttf or .otf files); \"DejaVu Sans\" was used"),
+              std::string::npos)
+        << o.output;
+    EXPECT_NE(o.output.find(" (a web font, .woff"), std::string::npos) << o.output;
+    EXPECT_GT(ChangedPixels(Read(Path("web.png"))), 100u) << "no text was drawn";
 }
 
 // --text is typed in UTF-8 and stored in the code page the chosen font reports, so that the

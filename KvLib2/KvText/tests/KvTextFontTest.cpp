@@ -58,7 +58,13 @@ TEST(KvTextFont, NamesAndStyleWordsFromTheNameString)
         SHORT start, word;
     } styles[] = {{"Black Italic", 4, 0x19}, {"Book", 7, 4},          {"Oblique", 7, 0x27},
                   {"UltraLight", 4, 2},      {"Extra Bold", 4, 8},     {"Bold", 4, 7},
-                  {"SemiBold Italic", 4, 0x16}, {"SemiLight", 4, 3},   {"Bold Oblique", 4, 0x27}};
+                  {"SemiBold Italic", 4, 0x16}, {"SemiLight", 4, 3},   {"Bold Oblique", 4, 0x27},
+                  // "Semi" and "Demi" alone are a weight, but not where they begin a width.
+                  {"Demi", 4, 6},            {"Demi Italic", 4, 0x16}, {"DemiOblique", 4, 0x26},
+                  {"SemiCondensed", 4, 4},   {"Semi Condensed", 4, 4}, {"SemiExpanded", 7, 7},
+                  {"Demi-Expanded", 4, 4},   {"DemiBold Cond", 4, 6},  {"SemiCondensed Bold", 4, 7},
+                  {"SemiCondensed Black", 4, 9}, {"SemiCondensed ExtraBold", 4, 8},
+                  {"SemiCondensed SemiBold", 4, 6}, {"SemiCondensed Italic", 4, 0x14}, {"Semi Wide", 4, 4}};
     for (auto& s : styles) {
         KvTextFont* font = new KvTextFont(f.h.text());
         font->ParseStyleName(KvString(s.start == 7 ? "Bold" : "Regular"));

@@ -135,6 +135,19 @@ wide-regular.ttf, wide-bold.ttf, wide-expanded-bold.ttf
 wide-narrow-bold.ttf
             "Kv Wide Narrow" in Bold with no typographic names, the rectangle (0, 0)-(200, 300)
             advancing 300, as IBM Plex Sans Condensed names its Bold.
+semi-regular.ttf, semi-semibold.ttf, semi-semicondensed.ttf, semi-bold.ttf,
+semi-semicondensed-bold.ttf
+            one family as fontconfig lists it from the typographic names, "Kv Semi" in Regular,
+            SemiBold, SemiCondensed, Bold and "SemiCondensed Bold", whose SemiBold and
+            SemiCondensed faces' first names are "Kv Semi SemiBold" and "Kv Semi SemiCondensed" in
+            "Regular", and whose "SemiCondensed Bold" is "Kv Semi SemiCondensed" in "Bold" (as Noto
+            Sans names its weights and widths): the rectangles (50, -100)-(450, 700), (0, 0)-(500,
+            300) of weight 600, (200, 0)-(300, 700) of weight 400, (0, 0)-(500, 500) of weight 700
+            and (200, 0)-(300, 300) of weight 700; printable ASCII, advancing 500, 1000 units per em,
+            code page 1252.
+web.woff    a web font (WOFF 1.0, its tables compressed) of the family "Kv Web", which fontconfig
+            lists: printable ASCII the rectangle (50, -100)-(450, 700) advancing 500, 1000 units
+            per em, code page 1252.
 dash-regular.ttf, dash-bold.ttf
             one family as fontconfig lists it from the typographic names, "Kv Dash" in Regular and
             Bold, whose Bold's first names are "Kv Dash-Bold" in "Bold" (as fonts-arabeyes' Mashq
@@ -167,7 +180,7 @@ import math
 import struct
 import zlib
 
-from truetype_writer import cmap_ids, collection, font, name_table, outline_bounds
+from truetype_writer import cmap_ids, collection, font, name_table, outline_bounds, woff
 from type1_writer import pfa, pfb, type1
 
 
@@ -524,6 +537,25 @@ open("wide-expanded-bold.ttf", "wb").write(font(rect_face(
 # Condensed's Bold does).
 open("wide-narrow-bold.ttf", "wb").write(font(rect_face(
     "Kv Wide Narrow", [(0x21, 0x7E)], (0, 0, 200, 300), 300, 1 << 0, "Bold", weight=700)))
+
+# A weight and a width of a family named by its typographic names, each a family of its own by its
+# first names, the width's name beginning as the weight's does ("SemiCondensed" beside "SemiBold").
+open("semi-regular.ttf", "wb").write(font(rect_face(
+    "Kv Semi", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
+open("semi-semibold.ttf", "wb").write(font(rect_face(
+    "Kv Semi SemiBold", [(0x21, 0x7E)], (0, 0, 500, 300), 500, 1 << 0, "Regular", "Kv Semi SemiBold",
+    typographic=("Kv Semi", "SemiBold"), weight=600)))
+open("semi-semicondensed.ttf", "wb").write(font(rect_face(
+    "Kv Semi SemiCondensed", [(0x21, 0x7E)], (200, 0, 300, 700), 500, 1 << 0, "Regular", "Kv Semi SemiCondensed",
+    typographic=("Kv Semi", "SemiCondensed"))))
+open("semi-bold.ttf", "wb").write(font(rect_face(
+    "Kv Semi", [(0x21, 0x7E)], (0, 0, 500, 500), 500, 1 << 0, "Bold", weight=700)))
+open("semi-semicondensed-bold.ttf", "wb").write(font(rect_face(
+    "Kv Semi SemiCondensed", [(0x21, 0x7E)], (200, 0, 300, 300), 500, 1 << 0, "Bold", "Kv Semi SemiCondensed Bold",
+    typographic=("Kv Semi", "SemiCondensed Bold"), weight=700)))
+
+# A family that comes as a web font alone, as web font packages hold it.
+open("web.woff", "wb").write(woff(rect_face("Kv Web", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
 
 # A family named by its typographic names whose ExtraBold takes the Bold's own names and whose
 # ExtraBold Italic names another family first.

@@ -5,6 +5,8 @@ bench/make_hostile_fonts.py): the table directory with its checksums, and a name
                                     bytes and checksummed
   collection([{"head": ...}, ...])  a collection file (.ttc): its header, then each font as
                                     font() writes it, with its table offsets from the file's start
+  woff({"head": bytes, ...})        the font as a web font (WOFF 1.0): each table compressed with
+                                    zlib where that makes it smaller, as web fonts are packaged
   name_table([(name_id, text)...])  a name table of Windows Unicode (3, 1, 0x409) records
   cmap_ids(first, last, ids)        a Windows Unicode (3, 1) character map of one segment from
                                     first to last through a glyph id array (ids, one a code)
@@ -15,6 +17,7 @@ bench/make_hostile_fonts.py): the table directory with its checksums, and a name
 import os
 import re
 import struct
+import zlib
 
 
 def outline_bounds():
@@ -78,3 +81,24 @@ def collection(fonts):
         data = font(tables, start + len(body))
         body += data + b"\0" * (-len(data) % 4)
     return b"ttcf" + struct.pack(">II", 0x00010000, len(fonts)) + struct.pack(">%dI" % len(fonts), *offsets) + body
+
+
+def woff(tables):
+    # the WOFF header, the table directory (tag, offset, compressed and original length, checksum)
+    # and each table's data, padded to four bytes
+    tags = sorted(tables)
+    n = len(tags)
+    sfnt_size = 12 + 16 * n + sum(len(tables[t]) + (-len(tables[t]) % 4) for t in tags)
+    offset = 44 + 20 * n
+    directory = b""
+    body = b""
+    for tag in tags:
+        data = tables[tag]
+        packed = zlib.compress(data, 9)
+        stored = packed if len(packed) < len(data) else data
+        directory += struct.pack(">4sIIII", tag.encode(), offset + len(body), len(stored), len(data),
+                                 table_checksum(data))
+        body += stored + b"\0" * (-len(stored) % 4)
+    total = 44 + len(directory) + len(body)
+    header = struct.pack(">4sIIHHIHHIIIII", b"wOFF", 0x00010000, total, n, 0, sfnt_size, 1, 0, 0, 0, 0, 0, 0)
+    return header + directory + body
