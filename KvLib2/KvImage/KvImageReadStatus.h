@@ -29,7 +29,9 @@ struct KvImageReadLimits {
     static constexpr size_t kDefaultMaxImageBytes = size_t(256) << 20;
     size_t maxImageBytes = kDefaultMaxImageBytes;  // the decoded pixel block
     uint32_t maxSide = 0;                          // pixels a side, 0 for no limit of its own
-    // A JPEG stream that ends early fails instead of decoding as far as the data goes.
+    // A JPEG stream that ends early fails instead of decoding as far as the data goes, and so
+    // does one whose scan data is damaged (a marker or a code where its data should be), whose
+    // lost rows the codec would fill in itself.
     bool refuseTruncated = false;
     // A PNG palette whose tRNS leaves one entry transparent comes with an alpha channel, as every
     // other PNG transparency does, instead of as 8 bits with that entry as its colour key.

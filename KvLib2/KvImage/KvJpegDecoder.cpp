@@ -398,6 +398,15 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
         m_status.Fail(KvImageReadError::Truncated, job.err.warning);
         return false;
     }
+    if (job.err.damage[0] != '\0' && m_limits.refuseTruncated) {
+        // The codec's words begin "Corrupt JPEG data: ", which the caller's line says already.
+        static const char kPrefix[] = "Corrupt JPEG data: ";
+        const char* why = job.err.damage;
+        if (strncmp(why, kPrefix, sizeof kPrefix - 1) == 0)
+            why += sizeof kPrefix - 1;
+        m_status.Fail(KvImageReadError::Corrupt, why);
+        return false;
+    }
     return true;
 }
 
