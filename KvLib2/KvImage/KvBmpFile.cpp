@@ -680,7 +680,8 @@ namespace {
 
 uint32_t Le32(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
-// The resolution of a BMP file that was read, and the profile a version 5 header embeds.
+// The resolution of a BMP file that was read, and the profile a version 5 header embeds (one it
+// links to, by a file name, is left out with a note).
 void ReadBmpMetadata(FILE* f, KvImageMetadata& meta)
 {
     BYTE head[14 + 124];
@@ -700,7 +701,14 @@ void ReadBmpMetadata(FILE* f, KvImageMetadata& meta)
         meta.resolution.y = (uint32_t)y;
     }
     constexpr uint32_t kProfileEmbedded = 0x4D424544;  // "MBED"
-    if (headerBytes < 124 || got < sizeof head || Le32(head + 14 + 56) != kProfileEmbedded)
+    constexpr uint32_t kProfileLinked = 0x4C494E4B;    // "LINK": a file name in place of the profile
+    if (headerBytes < 124 || got < sizeof head)
+        return;
+    if (Le32(head + 14 + 56) == kProfileLinked) {
+        meta.notes.push_back("the colour profile is a link to a file of its own, not embedded; it was left out");
+        return;
+    }
+    if (Le32(head + 14 + 56) != kProfileEmbedded)
         return;
     const uint64_t at = 14 + (uint64_t)Le32(head + 14 + 112), size = Le32(head + 14 + 116);
     if (size == 0 || at + size > (uint64_t)st.st_size || size > kKvImageTextBudget) {

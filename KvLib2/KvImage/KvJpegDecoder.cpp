@@ -152,6 +152,8 @@ bool ReadHeader(KvJpegDecodeJob* job, int targetBits)
         jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
         jpeg_save_markers(cinfo, JPEG_COM, 0xFFFF);
+        // Only its signature: the block is not carried, its leaving out is told.
+        jpeg_save_markers(cinfo, JPEG_APP0 + 13, 16);
     }
     jpeg_read_header(cinfo, TRUE);
 
@@ -227,17 +229,25 @@ bool Starts(const jpeg_marker_struct* m, const char* tag, size_t n)
 }
 
 // The metadata of the markers the header kept: the first EXIF block, the profile put together
-// from its numbered pieces, every comment, and the JFIF density.
+// from its numbered pieces, every comment, and the JFIF density; an XMP or Photoshop (IPTC)
+// block, which is not carried, gets a note.
 void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
 {
     static const char kExif[] = "Exif\0";      // and a pad byte
     static const char kIcc[] = "ICC_PROFILE";  // with its terminating zero
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
+    static const char kXmpMore[] = "http://ns.adobe.com/xmp/extension/";
+    static const char kPhotoshop[] = "Photoshop 3.0";
     std::vector<const jpeg_marker_struct*> pieces;
-    bool iccBroken = false;
+    bool iccBroken = false, xmp = false, photoshop = false;
     size_t text = 0;
     for (const jpeg_marker_struct* m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && Starts(m, kExif, 6) && meta.exif.empty()) {
             meta.exif.assign(m->data + 6, m->data + m->data_length);
+        } else if (m->marker == JPEG_APP0 + 1 && (Starts(m, kXmp, sizeof kXmp) || Starts(m, kXmpMore, sizeof kXmpMore))) {
+            xmp = true;
+        } else if (m->marker == JPEG_APP0 + 13 && Starts(m, kPhotoshop, sizeof kPhotoshop)) {
+            photoshop = true;
         } else if (m->marker == JPEG_APP0 + 2 && Starts(m, kIcc, sizeof kIcc)) {
             if (m->data_length < sizeof kIcc + 2)
                 iccBroken = true;
@@ -277,6 +287,10 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
         meta.icc.clear();
         meta.notes.push_back("the colour profile's pieces do not fit together; it was left out");
     }
+    if (xmp)
+        meta.notes.push_back("the XMP block is not carried from a JPEG; it was left out");
+    if (photoshop)
+        meta.notes.push_back("the Photoshop block (IPTC caption, keywords, copyright ...) is not carried; it was left out");
     if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2 &&
         (cinfo.density_unit != 0 || cinfo.X_density != cinfo.Y_density)) {
         meta.resolution.unit = cinfo.density_unit == 1   ? KvImageResolution::Unit::Inch

@@ -404,6 +404,60 @@ TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
     }
 }
 
+// What the host does not carry is named where it is left out: a JPEG's XMP and Photoshop
+// (IPTC) blocks, a BMP's profile linked by a file name; the picture is read all the same.
+TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
+{
+    const Bytes jpeg = Load(Write("plain.jpg", Gradient(16, 12)));
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    static const char kIptc[] = "Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x08\x1C\x02\x78\0\x03Hi!";
+    const Bytes xmp(kXmp, kXmp + sizeof kXmp - 1), iptc(kIptc, kIptc + sizeof kIptc - 1);
+    // A version 5 header over 2 x 1 pixels of 24 bits whose profile is a file name after them.
+    Bytes linked(14 + 124 + 8, 0);
+    const std::string name = "C:\\profiles\\print.icc";
+    linked.insert(linked.end(), name.begin(), name.end());
+    linked.push_back(0);
+    auto le32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            linked[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    linked[0] = 'B', linked[1] = 'M';
+    le32(2, (uint32_t)linked.size());
+    le32(10, 14 + 124);
+    le32(14, 124);
+    le32(18, 2);
+    le32(22, 1);
+    linked[26] = 1, linked[28] = 24;
+    le32(14 + 56, 0x4C494E4B);  // "LINK"
+    le32(14 + 112, 124 + 8);
+    le32(14 + 116, (uint32_t)name.size() + 1);
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* size;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"xmp.jpg", WithMarker(jpeg, 0xE1, xmp), "16 12", {"the XMP block is not carried from a JPEG; it was left out"}},
+        {"iptc.jpg", WithMarker(WithMarker(jpeg, 0xED, iptc), 0xE1, xmp), "16 12",
+         {"the XMP block is not carried from a JPEG; it was left out",
+          "the Photoshop block (IPTC caption, keywords, copyright ...) is not carried; it was left out"}},
+        {"linked.bmp", linked, "2 1", {"the colour profile is a link to a file of its own, not embedded; it was left out"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save(Path(c.name), c.file);
+        const std::string out = std::string("out-") + c.name + ".png";
+        Shell r = Host(KvShellWord(Path(c.name)) + " " + KvShellWord(Path(out)));
+        ASSERT_EQ(r.status, 0) << r.text;
+        std::string want;
+        for (const std::string& note : c.notes)
+            want += "lumvero: " + Path(c.name) + ": " + note + "\n";
+        EXPECT_EQ(r.text, want + Copied(out));
+        EXPECT_EQ(Identify("%w %h", Path(out)), c.size);
+    }
+}
+
 TEST_F(KvHostMetadata, SourceDateEpochFixesThePngCreationTime)
 {
     std::string in = Write("in.png", Gradient(10, 6));
