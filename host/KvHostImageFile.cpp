@@ -450,7 +450,10 @@ bool ResolveOutput(const std::string& path, std::string& target, std::string& er
         return true;
     char resolved[PATH_MAX];
     if (!realpath(path.c_str(), resolved)) {
-        error = path + ": not writing through a symbolic link whose target is missing";
+        const int why = errno;
+        error = path + (why == ENOENT ? ": not writing through a symbolic link whose target is missing"
+                        : why == ELOOP ? ": not writing through a loop of symbolic links"
+                                       : ": not writing through a symbolic link: " + std::string(strerror(why)));
         return false;
     }
     target = resolved;

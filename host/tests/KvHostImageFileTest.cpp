@@ -563,7 +563,15 @@ TEST(KvHostImageFile, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtIt)
     unlink(dangling.c_str());
     ASSERT_EQ(0, symlink((Dir() + "/nowhere/x.png").c_str(), dangling.c_str()));
     EXPECT_FALSE(KvWriteHostImage(dangling, image, error));
-    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(error, dangling + ": not writing through a symbolic link whose target is missing");
+    // A loop of links leads nowhere, and is said to be one.
+    std::string loop = Dir() + "/loop.png", back2 = Dir() + "/loop-back.png";
+    unlink(loop.c_str());
+    unlink(back2.c_str());
+    ASSERT_EQ(0, symlink(back2.c_str(), loop.c_str()));
+    ASSERT_EQ(0, symlink(loop.c_str(), back2.c_str()));
+    EXPECT_FALSE(KvWriteHostImage(loop, image, error));
+    EXPECT_EQ(error, loop + ": not writing through a loop of symbolic links");
 }
 
 TEST(KvHostImageFile, OutputChecksRefuseInputsFoldersAndWhatTheUserCannotWrite)
