@@ -623,6 +623,14 @@ bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputN
         error = output + ": cannot create a file in " + folder + ": " + strerror(why);
         return false;
     }
+    // In a sticky folder (/tmp) only a file's owner, the folder's or the superuser may rename
+    // over it, however the file itself may be written.
+    const uid_t me = geteuid();
+    if (exists && (at.st_mode & S_ISVTX) && me != 0 && out.st_uid != me && at.st_uid != me) {
+        error = output + ": cannot replace another user's file in " + folder +
+                ", whose sticky bit lets only the file's owner do so";
+        return false;
+    }
     return true;
 }
 

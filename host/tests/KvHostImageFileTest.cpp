@@ -621,6 +621,29 @@ TEST(KvHostImageFile, OutputChecksRefuseInputsFoldersAndWhatTheUserCannotWrite)
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // Another user's file that anyone may write, in a sticky folder anyone may write in, cannot
+    // be renamed over by that user: refused before any work, not after the filter drew.
+    if (geteuid() != 0)
+        return;
+    const std::string sticky = Dir() + "/sticky", shared = sticky + "/shared.png";
+    mkdir(sticky.c_str(), 0777);
+    chmod(sticky.c_str(), 01777);
+    Save(shared, "s");
+    chmod(shared.c_str(), 0666);
+    child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        std::string why;
+        const bool refused = !KvCheckHostOutput(shared, inputs, why) &&
+                             why == shared + ": cannot replace another user's file in " + sticky +
+                                        ", whose sticky bit lets only the file's owner do so";
+        _exit(refused && KvCheckHostOutput(sticky + "/new.png", inputs, why) ? 0 : 1);
+    }
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(KvCheckHostOutput(shared, inputs, error)) << "the superuser may: " << error;
 }
 
 TEST(KvHostImageFile, ATerminatedWriteLeavesNoTemporaryFile)
