@@ -72,6 +72,7 @@ std::string ReadFailure(const KvImageReadStatus& status, const char* what)
     case KvImageReadError::Truncated: return std::string("truncated ") + what + " file";
     case KvImageReadError::Corrupt: return std::string("corrupt ") + what + " data" + detail;
     case KvImageReadError::TemporaryFile: return status.detail;
+    case KvImageReadError::Changed: return "changed while it was read (another program wrote to it)";
     case KvImageReadError::Cancelled:
     case KvImageReadError::None: break;
     }

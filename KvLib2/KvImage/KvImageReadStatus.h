@@ -23,6 +23,7 @@ enum class KvImageReadError {
     Corrupt,        // the image data is damaged (detail: the codec's reason)
     Cancelled,
     TemporaryFile,  // a working file the reader needs could not be made or used (detail: where and why)
+    Changed,        // the file was written to while it was read: what was read is no one picture
 };
 
 struct KvImageReadLimits {

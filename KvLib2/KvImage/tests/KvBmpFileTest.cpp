@@ -951,7 +951,8 @@ TEST(KvImageFiles, BmpRowBandsGiveTheSameBytesForEveryCut)
     }
 }
 
-// A file cut short after its header was read is refused by whichever band meets its end.
+// A file cut short after its header was read is refused by whichever band meets its end, and
+// the load says that the file changed while it was read, as it did.
 TEST(KvImageFiles, BmpRowBandsReportAShortFile)
 {
     TempDir dir;
@@ -978,7 +979,7 @@ TEST(KvImageFiles, BmpRowBandsReportAShortFile)
         &image, direct, limits, status);
     KvSetImageBandBytesForTesting(0);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(status.error, KvImageReadError::Truncated);
+    EXPECT_EQ(status.error, KvImageReadError::Changed);
 }
 
 namespace {
