@@ -229,8 +229,8 @@ bool Starts(const jpeg_marker_struct* m, const char* tag, size_t n)
 }
 
 // The metadata of the markers the header kept: the first EXIF block, the profile put together
-// from its numbered pieces, every comment, and the JFIF density; an XMP or Photoshop (IPTC)
-// block, which is not carried, gets a note.
+// from its numbered pieces, every comment, and the JFIF density; an EXIF block after the first,
+// an XMP or Photoshop (IPTC) block, which are not carried, get a note.
 void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
 {
     static const char kExif[] = "Exif\0";      // and a pad byte
@@ -239,11 +239,13 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
     static const char kXmpMore[] = "http://ns.adobe.com/xmp/extension/";
     static const char kPhotoshop[] = "Photoshop 3.0";
     std::vector<const jpeg_marker_struct*> pieces;
-    bool iccBroken = false, xmp = false, photoshop = false;
+    bool iccBroken = false, xmp = false, photoshop = false, moreExif = false;
     size_t text = 0;
     for (const jpeg_marker_struct* m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && Starts(m, kExif, 6) && meta.exif.empty()) {
             meta.exif.assign(m->data + 6, m->data + m->data_length);
+        } else if (m->marker == JPEG_APP0 + 1 && Starts(m, kExif, 6)) {
+            moreExif = true;
         } else if (m->marker == JPEG_APP0 + 1 && (Starts(m, kXmp, sizeof kXmp) || Starts(m, kXmpMore, sizeof kXmpMore))) {
             xmp = true;
         } else if (m->marker == JPEG_APP0 + 13 && Starts(m, kPhotoshop, sizeof kPhotoshop)) {
@@ -287,6 +289,8 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
         meta.icc.clear();
         meta.notes.push_back("the colour profile's pieces do not fit together; it was left out");
     }
+    if (moreExif)
+        meta.notes.push_back("the EXIF goes on in a second block, which is not carried; it was left out");
     if (xmp)
         meta.notes.push_back("the XMP block is not carried from a JPEG; it was left out");
     if (photoshop)

@@ -405,7 +405,8 @@ TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
 }
 
 // What the host does not carry is named where it is left out: a JPEG's XMP and Photoshop
-// (IPTC) blocks, a BMP's profile linked by a file name; the picture is read all the same.
+// (IPTC) blocks and a second EXIF block, a BMP's profile linked by a file name; the picture is
+// read all the same.
 TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
 {
     const Bytes jpeg = Load(Write("plain.jpg", Gradient(16, 12)));
@@ -443,6 +444,9 @@ TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
          {"the XMP block is not carried from a JPEG; it was left out",
           "the Photoshop block (IPTC caption, keywords, copyright ...) is not carried; it was left out"}},
         {"linked.bmp", linked, "2 1", {"the colour profile is a link to a file of its own, not embedded; it was left out"}},
+        {"exif2.jpg", WithMarker(WithMarker(jpeg, 0xE1, Text(std::string("Exif\0\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 20))), 0xE1,
+                                 Text(std::string("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20))),
+         "16 12", {"the EXIF goes on in a second block, which is not carried; it was left out"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
