@@ -66,6 +66,7 @@ std::string ReadFailure(const KvImageReadStatus& status, const char* what)
     case KvImageReadError::Empty: return "empty file";
     case KvImageReadError::NotThisFormat: return std::string("not a ") + what + " file";
     case KvImageReadError::BadHeader: return std::string("malformed ") + what + " header" + detail;
+    case KvImageReadError::Unsupported: return std::string("a kind of ") + what + " file that is not read" + detail;
     case KvImageReadError::TooLarge: return TooLarge(status.width, status.height);
     case KvImageReadError::NoMemory:
         return "out of memory for a " + SizeText(status.width, status.height) + " image";

@@ -16,7 +16,8 @@ enum class KvImageReadError {
     NotAFile,       // a folder, a pipe, a device (detail says which)
     Empty,
     NotThisFormat,  // the first bytes are not this format's signature
-    BadHeader,      // the header is inconsistent or asks for what the reader does not support
+    BadHeader,      // the header is inconsistent or asks for what the reader does not know
+    Unsupported,    // a kind of the format the reader does not decode (detail: which)
     TooLarge,       // the declared size passes the caller's limits (width and height are set)
     NoMemory,
     Truncated,      // the data ends before the image does

@@ -213,6 +213,12 @@ KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader)
         return KvImageReadError::NotThisFormat;
     if (job.src.ended)
         return KvImageReadError::Truncated;
+    // Kinds of JPEG that the standard has and the codec does not decode (12-bit samples,
+    // lossless and hierarchical processes).
+    const int code = job.err.pub.msg_code, precision = job.err.pub.msg_parm.i[0];
+    if ((code == JERR_BAD_PRECISION && (precision == 12 || precision == 16)) || code == JERR_SOF_UNSUPPORTED ||
+        code == JERR_NOT_COMPILED || code == JERR_ARITH_NOTIMPL)
+        return KvImageReadError::Unsupported;
     return inHeader ? KvImageReadError::BadHeader : KvImageReadError::Corrupt;
 }
 

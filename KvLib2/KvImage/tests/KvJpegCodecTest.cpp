@@ -301,6 +301,39 @@ TEST_F(KvJpegCodecTest, DamagedScanDataIsRefusedWhereTruncationIs) {
     }
 }
 
+// Kinds of JPEG that the standard has and the codec does not decode (12-bit samples, the
+// lossless process) are refused as such, in the codec's words; a frame of no kind at all is a
+// malformed header.
+TEST_F(KvJpegCodecTest, KindsThatAreNotDecodedAreNamed) {
+    KvDIBBuffer source;
+    source.Create(16, 8, 24, nullptr);
+    FillGradient(source);
+    const Bytes file = Encode(source, 90, false);
+    size_t sof = 2;
+    while (sof + 4 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 4, file.size());
+    Bytes deep = file, lossless = file, none = file;
+    deep[sof + 4] = 12;
+    lossless[sof + 1] = 0xC3;
+    none[sof + 4] = 7;
+    const struct {
+        const char* name;
+        const Bytes& bytes;
+        KvImageReadError error;
+        const char* detail;
+    } cases[] = {{"12-bit", deep, KvImageReadError::Unsupported, "Unsupported JPEG data precision 12"},
+                 {"lossless", lossless, KvImageReadError::Unsupported, "Unsupported JPEG process: SOF type 0xc3"},
+                 {"7-bit", none, KvImageReadError::BadHeader, "Unsupported JPEG data precision 7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvJpegDecoder decoder;
+        KvDIBBuffer out;
+        EXPECT_FALSE(decoder.Decode(c.bytes.data(), DWORD(c.bytes.size()), &out));
+        EXPECT_EQ(decoder.GetStatus().error, c.error);
+        EXPECT_EQ(decoder.GetStatus().detail, c.detail);
+    }
+}
+
 TEST_F(KvJpegCodecTest, TruncatedStreamsDecodeAsFarAsTheDataGoes) {
     KvDIBBuffer source;
     source.Create(120, 100, 24, nullptr);
