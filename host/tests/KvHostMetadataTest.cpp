@@ -343,6 +343,42 @@ TEST_F(KvHostMetadata, ARotatedPhotoIsFilteredUprightAndWrittenUpright)
     EXPECT_EQ(Identify("%w %h %[exif:Orientation]", Path("masked.jpg")), "8 12 1");
 }
 
+// A PNG whose EXIF is a raw profile in a text chunk, as ImageMagick and GIMP write it, is read
+// upright by that EXIF's orientation, as those programs and exiftool show it; the EXIF goes out
+// as the output's EXIF, upright, and the text chunk with the old orientation does not. Where an
+// eXIf chunk holds the EXIF too, that one counts and the text chunk is named as left out.
+TEST_F(KvHostMetadata, ExifInARawProfileTextChunkTurnsThePicture)
+{
+    const Bytes plain = Load(Write("plain.png", Gradient(12, 8)));
+    const std::string tiff("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
+    const std::string exif = std::string("Exif\0\0", 6) + tiff;
+    std::string hex;
+    for (unsigned char c : exif) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    const Bytes raw = Text(std::string("Raw profile type exif") + '\0' + "\nexif\n      32\n" + hex + "\n");
+    Save(Path("raw.png"), WithChunk(plain, "tEXt", raw));
+    Save(Path("both.png"), WithChunk(WithChunk(plain, "tEXt", raw), "eXIf", Text(tiff)));
+    ASSERT_EQ(Exif("-Orientation#", Path("raw.png")), "6\n") << "exiftool reads the raw profile as EXIF";
+    for (const char* out : {"raw-out.png", "raw-out.jpg"}) {
+        SCOPED_TRACE(out);
+        Shell r = Host(KvShellWord(Path("raw.png")) + " " + KvShellWord(Path(out)));
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text, Copied(out));
+        EXPECT_EQ(Identify("%w %h", Path(out)), "8 12");
+        EXPECT_EQ(Exif("-Orientation#", Path(out)), "1\n");
+        EXPECT_EQ(Run("grep -c 'Raw profile' " + KvShellWord(Path(out))).text, "0\n");
+    }
+    Shell r = Host(KvShellWord(Path("both.png")) + " " + KvShellWord(Path("both-out.png")));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(r.text, "lumvero: " + Path("both.png") +
+                          ": left out the text chunk \"Raw profile type exif\": the eXIf chunk's EXIF is carried\n" +
+                          Copied("both-out.png"));
+    EXPECT_EQ(Identify("%w %h", Path("both-out.png")), "8 12");
+}
+
 TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
 {
     const Bytes jpeg = Load(Write("plain.jpg", Gradient(16, 12)));
