@@ -721,6 +721,14 @@ KvImageMetadata FitMetadata(const KvImageFormat& format, const KvHostImage& imag
     }
     if (!(format.holds & kKvHoldsProfile))
         meta.icc.clear();
+    // Pixels that are not square, with no resolution to say it in (a BMP gives pixels a metre).
+    const KvImageResolution& r = meta.resolution;
+    if (!(format.holds & kKvHoldsAspect) && r.unit == KvImageResolution::Unit::Aspect && r.Known()) {
+        if (r.x != r.y)
+            notes.push_back("a " + std::string(format.name) + " file has no place for the pixels' aspect (" +
+                            std::to_string(r.x) + ":" + std::to_string(r.y) + ") without a resolution; left out");
+        meta.resolution = KvImageResolution{};
+    }
     if (!(format.holds & kKvHoldsPngColour) && !meta.pngColour.empty()) {
         std::string chunks;
         for (size_t i = 0; i < meta.pngColour.size(); ++i)

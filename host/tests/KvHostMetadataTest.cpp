@@ -285,6 +285,27 @@ TEST_F(KvHostMetadata, PngTextAndResolutionGoOnlyWhereTheyFit)
     EXPECT_NE(r.text.find("out.jpg: a JPEG file has no place for the text \"Author\"; left out"), std::string::npos)
         << r.text;
     EXPECT_EQ(Identify("%x %y %U|%c", Path("out.jpg")), "20 30 PixelsPerCentimeter|caf\xc3\xa9");
+
+    // Pixels twice as wide as high, with no resolution: a JPEG says it too, a BMP has no place
+    // for it and says so; square ones go without a word.
+    for (uint32_t wide : {2u, 1u}) {
+        SCOPED_TRACE(wide);
+        Bytes aspect(9, 0);
+        Be32(aspect, 0, wide);
+        Be32(aspect, 4, 1);
+        Save(Path("aspect.png"), WithChunk(Load(Path("plain.png")), "pHYs", aspect));
+        r = Host(KvShellWord(Path("aspect.png")) + " " + KvShellWord(Path("aspect.jpg")));
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text, Copied("aspect.jpg"));
+        EXPECT_EQ(Exif("-JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution", Path("aspect.jpg")),
+                  "None\n" + std::to_string(wide) + "\n1\n");
+        r = Host(KvShellWord(Path("aspect.png")) + " " + KvShellWord(Path("aspect.bmp")));
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text, Copied("aspect.bmp") + (wide == 2 ? "lumvero: " + Path("aspect.bmp") +
+                                                                  ": a BMP file has no place for the pixels' aspect "
+                                                                  "(2:1) without a resolution; left out\n"
+                                                            : std::string()));
+    }
 }
 
 // A comment whose keyword is spelt "comment" (ImageMagick's) is the image's comment too: a JPEG
