@@ -236,7 +236,8 @@ bool Starts(const jpeg_marker_struct* m, const char* tag, size_t n)
 
 // The metadata of the markers the header kept: the first EXIF block, the profile put together
 // from its numbered pieces, every comment, and the JFIF density; an EXIF block after the first,
-// an XMP or Photoshop (IPTC) block, which are not carried, get a note.
+// an XMP or Photoshop (IPTC) block and a multi-picture index, whose pictures are not carried
+// either, get a note.
 void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
 {
     static const char kExif[] = "Exif\0";      // and a pad byte
@@ -244,8 +245,9 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
     static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
     static const char kXmpMore[] = "http://ns.adobe.com/xmp/extension/";
     static const char kPhotoshop[] = "Photoshop 3.0";
+    static const char kPictures[] = "MPF";  // a multi-picture file's index of its further pictures
     std::vector<const jpeg_marker_struct*> pieces;
-    bool iccBroken = false, xmp = false, photoshop = false, moreExif = false;
+    bool iccBroken = false, xmp = false, photoshop = false, moreExif = false, pictures = false;
     size_t text = 0;
     for (const jpeg_marker_struct* m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && Starts(m, kExif, 6) && meta.exif.empty()) {
@@ -256,6 +258,8 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
             xmp = true;
         } else if (m->marker == JPEG_APP0 + 13 && Starts(m, kPhotoshop, sizeof kPhotoshop)) {
             photoshop = true;
+        } else if (m->marker == JPEG_APP0 + 2 && Starts(m, kPictures, sizeof kPictures)) {
+            pictures = true;
         } else if (m->marker == JPEG_APP0 + 2 && Starts(m, kIcc, sizeof kIcc)) {
             if (m->data_length < sizeof kIcc + 2)
                 iccBroken = true;
@@ -299,6 +303,9 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
         meta.notes.push_back("the EXIF goes on in a second block, which is not carried; it was left out");
     if (xmp)
         meta.notes.push_back("the XMP block is not carried from a JPEG; it was left out");
+    if (pictures)
+        meta.notes.push_back("the further pictures the file holds after its image (a phone's previews, depth or "
+                             "gain maps) are not carried; they were left out");
     if (photoshop)
         meta.notes.push_back("the Photoshop block (IPTC caption, keywords, copyright ...) is not carried; it was left out");
     if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2 &&

@@ -462,8 +462,8 @@ TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
 }
 
 // What the host does not carry is named where it is left out: a JPEG's XMP and Photoshop
-// (IPTC) blocks and a second EXIF block, a BMP's profile linked by a file name; the picture is
-// read all the same.
+// (IPTC) blocks, a second EXIF block and the further pictures of a multi-picture file, a BMP's
+// profile linked by a file name; the picture is read all the same.
 TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
 {
     const Bytes jpeg = Load(Write("plain.jpg", Gradient(16, 12)));
@@ -504,6 +504,9 @@ TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
         {"exif2.jpg", WithMarker(WithMarker(jpeg, 0xE1, Text(std::string("Exif\0\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 20))), 0xE1,
                                  Text(std::string("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20))),
          "16 12", {"the EXIF goes on in a second block, which is not carried; it was left out"}},
+        {"mpf.jpg", WithMarker(jpeg, 0xE2, Text(std::string("MPF\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 18))), "16 12",
+         {"the further pictures the file holds after its image (a phone's previews, depth or gain maps) are not "
+          "carried; they were left out"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
