@@ -66,12 +66,14 @@ std::string ReadFailure(const KvImageReadStatus& status, const char* what)
     case KvImageReadError::Empty: return "empty file";
     case KvImageReadError::NotThisFormat: return std::string("not a ") + what + " file";
     case KvImageReadError::BadHeader: return std::string("malformed ") + what + " header" + detail;
+    case KvImageReadError::Unsupported: return std::string("a kind of ") + what + " file that is not read" + detail;
     case KvImageReadError::TooLarge: return TooLarge(status.width, status.height);
     case KvImageReadError::NoMemory:
         return "out of memory for a " + SizeText(status.width, status.height) + " image";
     case KvImageReadError::Truncated: return std::string("truncated ") + what + " file";
     case KvImageReadError::Corrupt: return std::string("corrupt ") + what + " data" + detail;
     case KvImageReadError::TemporaryFile: return status.detail;
+    case KvImageReadError::Changed: return "changed while it was read (another program wrote to it)";
     case KvImageReadError::Cancelled:
     case KvImageReadError::None: break;
     }
@@ -450,7 +452,10 @@ bool ResolveOutput(const std::string& path, std::string& target, std::string& er
         return true;
     char resolved[PATH_MAX];
     if (!realpath(path.c_str(), resolved)) {
-        error = path + ": not writing through a symbolic link whose target is missing";
+        const int why = errno;
+        error = path + (why == ENOENT ? ": not writing through a symbolic link whose target is missing"
+                        : why == ELOOP ? ": not writing through a loop of symbolic links"
+                                       : ": not writing through a symbolic link: " + std::string(strerror(why)));
         return false;
     }
     target = resolved;
@@ -620,6 +625,14 @@ bool KvCheckHostOutput(const std::string& output, const std::vector<KvHostInputN
         error = output + ": cannot create a file in " + folder + ": " + strerror(why);
         return false;
     }
+    // In a sticky folder (/tmp) only a file's owner, the folder's or the superuser may rename
+    // over it, however the file itself may be written.
+    const uid_t me = geteuid();
+    if (exists && (at.st_mode & S_ISVTX) && me != 0 && out.st_uid != me && at.st_uid != me) {
+        error = output + ": cannot replace another user's file in " + folder +
+                ", whose sticky bit lets only the file's owner do so";
+        return false;
+    }
     return true;
 }
 
@@ -708,6 +721,14 @@ KvImageMetadata FitMetadata(const KvImageFormat& format, const KvHostImage& imag
     }
     if (!(format.holds & kKvHoldsProfile))
         meta.icc.clear();
+    // Pixels that are not square, with no resolution to say it in (a BMP gives pixels a metre).
+    const KvImageResolution& r = meta.resolution;
+    if (!(format.holds & kKvHoldsAspect) && r.unit == KvImageResolution::Unit::Aspect && r.Known()) {
+        if (r.x != r.y)
+            notes.push_back("a " + std::string(format.name) + " file has no place for the pixels' aspect (" +
+                            std::to_string(r.x) + ":" + std::to_string(r.y) + ") without a resolution; left out");
+        meta.resolution = KvImageResolution{};
+    }
     if (!(format.holds & kKvHoldsPngColour) && !meta.pngColour.empty()) {
         std::string chunks;
         for (size_t i = 0; i < meta.pngColour.size(); ++i)

@@ -31,7 +31,11 @@ WORD U16(const BYTE* p) { return (WORD)(p[0] | (p[1] << 8)); }
 struct Fail {
     KvImageReadError why = KvImageReadError::BadHeader;
     uint64_t width = 0, height = 0;  // for an image too large
+    const char* kind = nullptr;      // for a kind that is not read: which
 };
+
+// A header of a kind the format has but this reader does not decode.
+Fail NotRead(const char* kind) { return Fail{KvImageReadError::Unsupported, 0, 0, kind}; }
 
 struct Reader {
     const BYTE* data;
@@ -172,9 +176,16 @@ Parsed Parse(const Reader& in, size_t fileSize, const KvImageReadLimits& limits)
     p.topDown = h.biHeight < 0;
     p.rows = KvDIBBuffer::AbsHeight(h.biHeight);
     int bits = h.biBitCount;
+    // A JPEG or PNG picture in place of the pixels comes with no bit count of its own.
+    if (headerSize != 64 && (h.biCompression == BI_JPEG || h.biCompression == BI_PNG))
+        throw NotRead(h.biCompression == BI_JPEG ? "pixels stored as a JPEG picture" : "pixels stored as a PNG picture");
+    if (bits == 64)
+        throw NotRead("64 bits a pixel");
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         throw Fail();
     // OS/2 2.x headers give compression 3 and 4 other meanings; they are not supported.
+    if (headerSize == 64 && (h.biCompression == 3 || h.biCompression == 4))
+        throw NotRead(h.biCompression == 3 ? "OS/2 Huffman compression" : "OS/2 RLE24 compression");
     if (headerSize == 64 && h.biCompression != BI_RGB && h.biCompression != BI_RLE8 &&
         h.biCompression != BI_RLE4)
         throw Fail();
@@ -195,7 +206,7 @@ Parsed Parse(const Reader& in, size_t fileSize, const KvImageReadLimits& limits)
         p.bitfields = true;
         break;
     default:
-        throw Fail();  // JPEG and PNG inside BMP are not decoded
+        throw Fail();
     }
     size_t pos = 14 + headerSize;
     if (p.bitfields) {
@@ -383,7 +394,7 @@ namespace {
 // A refused file's reason, and the size it claimed when that was the reason.
 void Report(const Fail& fail, KvImageReadStatus& status)
 {
-    status.Fail(fail.why);
+    status.Fail(fail.why, fail.kind ? fail.kind : "");
     if (fail.width)
         status.width = fail.width, status.height = fail.height;
 }
@@ -476,7 +487,7 @@ bool ReadBmpStream(FILE* f, const KvImageReadLimits& limits, KvImageReadStatus& 
             have = need;
         }
     } catch (const Fail& fail) {
-        status.Fail(fail.why);
+        status.Fail(fail.why, fail.kind ? fail.kind : "");
         status.width = fail.width;
         status.height = fail.height;
         return false;
@@ -680,7 +691,8 @@ namespace {
 
 uint32_t Le32(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
-// The resolution of a BMP file that was read, and the profile a version 5 header embeds.
+// The resolution of a BMP file that was read, and the profile a version 5 header embeds (one it
+// links to, by a file name, is left out with a note).
 void ReadBmpMetadata(FILE* f, KvImageMetadata& meta)
 {
     BYTE head[14 + 124];
@@ -700,7 +712,14 @@ void ReadBmpMetadata(FILE* f, KvImageMetadata& meta)
         meta.resolution.y = (uint32_t)y;
     }
     constexpr uint32_t kProfileEmbedded = 0x4D424544;  // "MBED"
-    if (headerBytes < 124 || got < sizeof head || Le32(head + 14 + 56) != kProfileEmbedded)
+    constexpr uint32_t kProfileLinked = 0x4C494E4B;    // "LINK": a file name in place of the profile
+    if (headerBytes < 124 || got < sizeof head)
+        return;
+    if (Le32(head + 14 + 56) == kProfileLinked) {
+        meta.notes.push_back("the colour profile is a link to a file of its own, not embedded; it was left out");
+        return;
+    }
+    if (Le32(head + 14 + 56) != kProfileEmbedded)
         return;
     const uint64_t at = 14 + (uint64_t)Le32(head + 14 + 112), size = Le32(head + 14 + 116);
     if (size == 0 || at + size > (uint64_t)st.st_size || size > kKvImageTextBudget) {

@@ -100,7 +100,18 @@ bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRo
     FILE* f = OpenForLoad(path, image, status, PathForm::Native);
     if (!f)
         return false;
+    struct stat before, after;
+    const bool known = fstat(fileno(f), &before) == 0;
     bool ok = KvImageFormatOf(type).readInto(f, target, image, direct, limits, status, metadata);
+    // Another program writing the file meanwhile (a copy over it) leaves its size or time
+    // changed: the bytes read may be parts of two pictures, or a picture cut short.
+    if (known && fstat(fileno(f), &after) == 0 &&
+        (after.st_size != before.st_size || after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+         after.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
+        status = KvImageReadStatus{};
+        status.Fail(KvImageReadError::Changed);
+        ok = false;
+    }
     std::fclose(f);
     return ok;
 }

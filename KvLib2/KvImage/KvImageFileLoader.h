@@ -30,7 +30,8 @@ bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
 // the limits take keys as alpha, and BMP other than plain 24-bit) comes in image. It takes a
 // native path, as a user typed it: no backslash is turned and no letter case is looked for.
 // With a sink, the file's metadata is collected as the JPEG decoder, the PNG reader and
-// KvLoadBmpFileInto collect it.
+// KvLoadBmpFileInto collect it. A file written to while it is read (its size or modification
+// time changed from the open to the end of the read) fails as Changed, whatever was read.
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
                          bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
                          KvImageMetadata* metadata = nullptr);

@@ -21,12 +21,13 @@ const KvImageFormat kFormats[] = {
      kKvHoldsResolution | kKvHoldsProfile, 0, 0,
      IsBmp, KvReadBmpImage, KvReadBmpImageInto, KvWriteBmpImage, KvLoadBmpPacked},
     {KvImageFileType::Png, "PNG", "PNG", {".png", nullptr, nullptr, nullptr},
-     kKvHoldsResolution | kKvHoldsProfile | kKvHoldsExif | kKvHoldsComments | kKvHoldsTexts |
+     kKvHoldsResolution | kKvHoldsAspect | kKvHoldsProfile | kKvHoldsExif | kKvHoldsComments | kKvHoldsTexts |
          kKvHoldsCreationTime | kKvHoldsAlpha | kKvHoldsPngColour,
      0, 0, IsPng, KvReadPngImage, KvReadPngImageInto, KvWritePngImage, KvLoadPngPacked},
     // EXIF goes in one APP1 marker; the profile in at most 255 APP2 pieces.
     {KvImageFileType::Jpeg, "JPEG", "JPG", {".jpg", ".jpeg", ".jpe", nullptr},
-     kKvHoldsResolution | kKvHoldsProfile | kKvHoldsExif | kKvHoldsComments, 65527, (size_t)255 * 65519,
+     kKvHoldsResolution | kKvHoldsAspect | kKvHoldsProfile | kKvHoldsExif | kKvHoldsComments, 65527,
+     (size_t)255 * 65519,
      // The file library's image file opens BMP and PNG only.
      IsJpeg, KvReadJpegImage, KvReadJpegImageInto, KvWriteJpegImage, nullptr},
 };

@@ -44,6 +44,7 @@ enum KvImageFormatHolds : unsigned {
     kKvHoldsCreationTime = 1u << 5,
     kKvHoldsAlpha = 1u << 6,         // a fourth, transparency channel
     kKvHoldsPngColour = 1u << 7,     // a PNG's gAMA, cHRM and sRGB chunks
+    kKvHoldsAspect = 1u << 8,        // a pixel's proportions without a resolution
 };
 
 struct KvImageFormat {

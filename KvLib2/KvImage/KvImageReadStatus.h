@@ -16,20 +16,24 @@ enum class KvImageReadError {
     NotAFile,       // a folder, a pipe, a device (detail says which)
     Empty,
     NotThisFormat,  // the first bytes are not this format's signature
-    BadHeader,      // the header is inconsistent or asks for what the reader does not support
+    BadHeader,      // the header is inconsistent or asks for what the reader does not know
+    Unsupported,    // a kind of the format the reader does not decode (detail: which)
     TooLarge,       // the declared size passes the caller's limits (width and height are set)
     NoMemory,
     Truncated,      // the data ends before the image does
     Corrupt,        // the image data is damaged (detail: the codec's reason)
     Cancelled,
     TemporaryFile,  // a working file the reader needs could not be made or used (detail: where and why)
+    Changed,        // the file was written to while it was read: what was read is no one picture
 };
 
 struct KvImageReadLimits {
     static constexpr size_t kDefaultMaxImageBytes = size_t(256) << 20;
     size_t maxImageBytes = kDefaultMaxImageBytes;  // the decoded pixel block
     uint32_t maxSide = 0;                          // pixels a side, 0 for no limit of its own
-    // A JPEG stream that ends early fails instead of decoding as far as the data goes.
+    // A JPEG stream that ends early fails instead of decoding as far as the data goes, and so
+    // does one whose scan data is damaged (a marker or a code where its data should be), whose
+    // lost rows the codec would fill in itself.
     bool refuseTruncated = false;
     // A PNG palette whose tRNS leaves one entry transparent comes with an alpha channel, as every
     // other PNG transparency does, instead of as 8 bits with that entry as its colour key.

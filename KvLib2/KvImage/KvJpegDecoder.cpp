@@ -152,6 +152,8 @@ bool ReadHeader(KvJpegDecodeJob* job, int targetBits)
         jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
         jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
         jpeg_save_markers(cinfo, JPEG_COM, 0xFFFF);
+        // Only its signature: the block is not carried, its leaving out is told.
+        jpeg_save_markers(cinfo, JPEG_APP0 + 13, 16);
     }
     jpeg_read_header(cinfo, TRUE);
 
@@ -211,6 +213,12 @@ KvImageReadError FailureOf(const KvJpegDecodeJob& job, bool inHeader)
         return KvImageReadError::NotThisFormat;
     if (job.src.ended)
         return KvImageReadError::Truncated;
+    // Kinds of JPEG that the standard has and the codec does not decode (12-bit samples,
+    // lossless and hierarchical processes).
+    const int code = job.err.pub.msg_code, precision = job.err.pub.msg_parm.i[0];
+    if ((code == JERR_BAD_PRECISION && (precision == 12 || precision == 16)) || code == JERR_SOF_UNSUPPORTED ||
+        code == JERR_NOT_COMPILED || code == JERR_ARITH_NOTIMPL)
+        return KvImageReadError::Unsupported;
     return inHeader ? KvImageReadError::BadHeader : KvImageReadError::Corrupt;
 }
 
@@ -227,17 +235,31 @@ bool Starts(const jpeg_marker_struct* m, const char* tag, size_t n)
 }
 
 // The metadata of the markers the header kept: the first EXIF block, the profile put together
-// from its numbered pieces, every comment, and the JFIF density.
+// from its numbered pieces, every comment, and the JFIF density; an EXIF block after the first,
+// an XMP or Photoshop (IPTC) block and a multi-picture index, whose pictures are not carried
+// either, get a note.
 void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
 {
     static const char kExif[] = "Exif\0";      // and a pad byte
     static const char kIcc[] = "ICC_PROFILE";  // with its terminating zero
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
+    static const char kXmpMore[] = "http://ns.adobe.com/xmp/extension/";
+    static const char kPhotoshop[] = "Photoshop 3.0";
+    static const char kPictures[] = "MPF";  // a multi-picture file's index of its further pictures
     std::vector<const jpeg_marker_struct*> pieces;
-    bool iccBroken = false;
+    bool iccBroken = false, xmp = false, photoshop = false, moreExif = false, pictures = false;
     size_t text = 0;
     for (const jpeg_marker_struct* m = cinfo.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1 && Starts(m, kExif, 6) && meta.exif.empty()) {
             meta.exif.assign(m->data + 6, m->data + m->data_length);
+        } else if (m->marker == JPEG_APP0 + 1 && Starts(m, kExif, 6)) {
+            moreExif = true;
+        } else if (m->marker == JPEG_APP0 + 1 && (Starts(m, kXmp, sizeof kXmp) || Starts(m, kXmpMore, sizeof kXmpMore))) {
+            xmp = true;
+        } else if (m->marker == JPEG_APP0 + 13 && Starts(m, kPhotoshop, sizeof kPhotoshop)) {
+            photoshop = true;
+        } else if (m->marker == JPEG_APP0 + 2 && Starts(m, kPictures, sizeof kPictures)) {
+            pictures = true;
         } else if (m->marker == JPEG_APP0 + 2 && Starts(m, kIcc, sizeof kIcc)) {
             if (m->data_length < sizeof kIcc + 2)
                 iccBroken = true;
@@ -277,6 +299,15 @@ void CollectMetadata(const jpeg_decompress_struct& cinfo, KvImageMetadata& meta)
         meta.icc.clear();
         meta.notes.push_back("the colour profile's pieces do not fit together; it was left out");
     }
+    if (moreExif)
+        meta.notes.push_back("the EXIF goes on in a second block, which is not carried; it was left out");
+    if (xmp)
+        meta.notes.push_back("the XMP block is not carried from a JPEG; it was left out");
+    if (pictures)
+        meta.notes.push_back("the further pictures the file holds after its image (a phone's previews, depth or "
+                             "gain maps) are not carried; they were left out");
+    if (photoshop)
+        meta.notes.push_back("the Photoshop block (IPTC caption, keywords, copyright ...) is not carried; it was left out");
     if (cinfo.saw_JFIF_marker && cinfo.X_density > 0 && cinfo.Y_density > 0 && cinfo.density_unit <= 2 &&
         (cinfo.density_unit != 0 || cinfo.X_density != cinfo.Y_density)) {
         meta.resolution.unit = cinfo.density_unit == 1   ? KvImageResolution::Unit::Inch
@@ -396,6 +427,15 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
     m_truncated = job.src.ended;
     if (m_truncated && m_limits.refuseTruncated) {
         m_status.Fail(KvImageReadError::Truncated, job.err.warning);
+        return false;
+    }
+    if (job.err.damage[0] != '\0' && m_limits.refuseTruncated) {
+        // The codec's words begin "Corrupt JPEG data: ", which the caller's line says already.
+        static const char kPrefix[] = "Corrupt JPEG data: ";
+        const char* why = job.err.damage;
+        if (strncmp(why, kPrefix, sizeof kPrefix - 1) == 0)
+            why += sizeof kPrefix - 1;
+        m_status.Fail(KvImageReadError::Corrupt, why);
         return false;
     }
     return true;

@@ -120,8 +120,15 @@ void KvJpegErrorExit(j_common_ptr cinfo)
 void KvJpegKeepMessage(j_common_ptr cinfo, int level)
 {
     KvJpegErrorManager* err = reinterpret_cast<KvJpegErrorManager*>(cinfo->err);
-    if (level < 0 && err->pub.num_warnings++ == 0)
+    if (level >= 0)
+        return;
+    if (err->pub.num_warnings++ == 0)
         (*cinfo->err->format_message)(cinfo, err->warning);
+    const int code = err->pub.msg_code;
+    const bool lost = code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE || code == JWRN_MUST_RESYNC ||
+                      code == JWRN_ARITH_BAD_CODE;
+    if (lost && err->damage[0] == '\0')
+        (*cinfo->err->format_message)(cinfo, err->damage);
 }
 
 }  // namespace
@@ -133,6 +140,7 @@ jpeg_error_mgr* KvJpegInitErrorManager(KvJpegErrorManager* err)
     err->pub.emit_message = KvJpegKeepMessage;
     err->message[0] = '\0';
     err->warning[0] = '\0';
+    err->damage[0] = '\0';
     return &err->pub;
 }
 

@@ -26,6 +26,9 @@ struct KvJpegErrorManager {
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];  // the error that ended the work, "" when none
     char warning[JMSG_LENGTH_MAX];  // the first warning, "" when none
+    // The first warning that says image data was lost (a marker or a code where the scan's data
+    // should be), whose rows the codec filled in itself; "" when none.
+    char damage[JMSG_LENGTH_MAX];
 };
 
 // Fills `err` from the codec's standard error manager with the returning, silent exit and

@@ -251,6 +251,70 @@ int OnChunk(png_structp png, png_unknown_chunkp chunk)
     return 1;
 }
 
+// The bytes of a raw profile as ImageMagick and exiv2 write it into a text chunk: a line with
+// its name, one with its length, then that many bytes in hexadecimal over any lines.
+bool RawProfileBytes(const std::string& text, std::vector<uint8_t>& out)
+{
+    size_t at = text.find_first_not_of('\n');
+    at = at == std::string::npos ? at : text.find('\n', at);  // past the name
+    if (at == std::string::npos)
+        return false;
+    char* end = nullptr;
+    const unsigned long length = strtoul(text.c_str() + at, &end, 10);
+    if (end == text.c_str() + at || length == 0 || length > (text.size() - (size_t)(end - text.c_str())) / 2)
+        return false;
+    out.clear();
+    out.reserve(length);
+    int high = -1;
+    for (const char* p = end; *p && out.size() < length; ++p) {
+        const char c = *p;
+        if (c == '\n' || c == '\r' || c == ' ' || c == '\t')
+            continue;
+        const int v = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (v < 0)
+            return false;
+        if (high < 0) {
+            high = v;
+        } else {
+            out.push_back((uint8_t)(high << 4 | v));
+            high = -1;
+        }
+    }
+    return out.size() == length;
+}
+
+// EXIF that ImageMagick and exiv2 (GIMP) keep in a text chunk, "Raw profile type exif" (or
+// "APP1" holding EXIF), which viewers read as the picture's EXIF: taken as the EXIF where the
+// file has no eXIf chunk, and carried as that, not as text that would say the old orientation.
+void TakeRawExifProfile(KvImageMetadata& meta)
+{
+    static const char kExifHeader[] = "Exif\0";  // and a pad byte
+    for (size_t i = 0; i < meta.pngTexts.size();) {
+        const std::string key = meta.pngTexts[i].Keyword();
+        const bool exifKey = key == "Raw profile type exif", app1Key = key == "Raw profile type APP1";
+        std::string text;
+        std::vector<uint8_t> bytes;
+        if ((exifKey || app1Key) && CommentText(meta.pngTexts[i], kKvImageTextBudget, text) &&
+            RawProfileBytes(text, bytes)) {
+            const bool headed = bytes.size() > 6 && memcmp(bytes.data(), kExifHeader, 6) == 0;
+            if (exifKey || headed) {
+                if (headed)
+                    bytes.erase(bytes.begin(), bytes.begin() + 6);
+                if (meta.exif.empty())
+                    meta.exif = std::move(bytes);
+                else
+                    meta.notes.push_back("left out the text chunk \"" + key + "\": the eXIf chunk's EXIF is carried");
+                meta.pngTexts.erase(meta.pngTexts.begin() + (ptrdiff_t)i);
+                continue;
+            }
+        }
+        ++i;
+    }
+}
+
 // The chunks libpng read into `info`: profile, resolution and EXIF.
 void CollectMetadata(png_structp png, png_infop info, KvImageMetadata& meta)
 {
@@ -272,6 +336,7 @@ void CollectMetadata(png_structp png, png_infop info, KvImageMetadata& meta)
     png_uint_32 exifLength = 0;
     if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
         meta.exif.assign(exif, exif + exifLength);
+    TakeRawExifProfile(meta);
 }
 
 constexpr uint64_t kChunkAllowance = uint64_t(64) << 20;

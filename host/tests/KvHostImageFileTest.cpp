@@ -563,7 +563,15 @@ TEST(KvHostImageFile, AReplacedFileKeepsItsModeAndALinkKeepsPointingAtIt)
     unlink(dangling.c_str());
     ASSERT_EQ(0, symlink((Dir() + "/nowhere/x.png").c_str(), dangling.c_str()));
     EXPECT_FALSE(KvWriteHostImage(dangling, image, error));
-    EXPECT_NE(error.find("symbolic link"), std::string::npos) << error;
+    EXPECT_EQ(error, dangling + ": not writing through a symbolic link whose target is missing");
+    // A loop of links leads nowhere, and is said to be one.
+    std::string loop = Dir() + "/loop.png", back2 = Dir() + "/loop-back.png";
+    unlink(loop.c_str());
+    unlink(back2.c_str());
+    ASSERT_EQ(0, symlink(back2.c_str(), loop.c_str()));
+    ASSERT_EQ(0, symlink(loop.c_str(), back2.c_str()));
+    EXPECT_FALSE(KvWriteHostImage(loop, image, error));
+    EXPECT_EQ(error, loop + ": not writing through a loop of symbolic links");
 }
 
 TEST(KvHostImageFile, OutputChecksRefuseInputsFoldersAndWhatTheUserCannotWrite)
@@ -613,6 +621,29 @@ TEST(KvHostImageFile, OutputChecksRefuseInputsFoldersAndWhatTheUserCannotWrite)
     int status = 0;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // Another user's file that anyone may write, in a sticky folder anyone may write in, cannot
+    // be renamed over by that user: refused before any work, not after the filter drew.
+    if (geteuid() != 0)
+        return;
+    const std::string sticky = Dir() + "/sticky", shared = sticky + "/shared.png";
+    mkdir(sticky.c_str(), 0777);
+    chmod(sticky.c_str(), 01777);
+    Save(shared, "s");
+    chmod(shared.c_str(), 0666);
+    child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(3);
+        std::string why;
+        const bool refused = !KvCheckHostOutput(shared, inputs, why) &&
+                             why == shared + ": cannot replace another user's file in " + sticky +
+                                        ", whose sticky bit lets only the file's owner do so";
+        _exit(refused && KvCheckHostOutput(sticky + "/new.png", inputs, why) ? 0 : 1);
+    }
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(KvCheckHostOutput(shared, inputs, error)) << "the superuser may: " << error;
 }
 
 TEST(KvHostImageFile, ATerminatedWriteLeavesNoTemporaryFile)

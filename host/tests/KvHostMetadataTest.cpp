@@ -285,6 +285,27 @@ TEST_F(KvHostMetadata, PngTextAndResolutionGoOnlyWhereTheyFit)
     EXPECT_NE(r.text.find("out.jpg: a JPEG file has no place for the text \"Author\"; left out"), std::string::npos)
         << r.text;
     EXPECT_EQ(Identify("%x %y %U|%c", Path("out.jpg")), "20 30 PixelsPerCentimeter|caf\xc3\xa9");
+
+    // Pixels twice as wide as high, with no resolution: a JPEG says it too, a BMP has no place
+    // for it and says so; square ones go without a word.
+    for (uint32_t wide : {2u, 1u}) {
+        SCOPED_TRACE(wide);
+        Bytes aspect(9, 0);
+        Be32(aspect, 0, wide);
+        Be32(aspect, 4, 1);
+        Save(Path("aspect.png"), WithChunk(Load(Path("plain.png")), "pHYs", aspect));
+        r = Host(KvShellWord(Path("aspect.png")) + " " + KvShellWord(Path("aspect.jpg")));
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text, Copied("aspect.jpg"));
+        EXPECT_EQ(Exif("-JFIF:ResolutionUnit -JFIF:XResolution -JFIF:YResolution", Path("aspect.jpg")),
+                  "None\n" + std::to_string(wide) + "\n1\n");
+        r = Host(KvShellWord(Path("aspect.png")) + " " + KvShellWord(Path("aspect.bmp")));
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text, Copied("aspect.bmp") + (wide == 2 ? "lumvero: " + Path("aspect.bmp") +
+                                                                  ": a BMP file has no place for the pixels' aspect "
+                                                                  "(2:1) without a resolution; left out\n"
+                                                            : std::string()));
+    }
 }
 
 // A comment whose keyword is spelt "comment" (ImageMagick's) is the image's comment too: a JPEG
@@ -341,6 +362,42 @@ TEST_F(KvHostMetadata, ARotatedPhotoIsFilteredUprightAndWrittenUpright)
     Shell r = Host("--mask " + KvShellWord(Write("mask.png", white)) + " " + KvShellWord(in) + " " + KvShellWord(Path("masked.jpg")));
     ASSERT_EQ(r.status, 0) << r.text;
     EXPECT_EQ(Identify("%w %h %[exif:Orientation]", Path("masked.jpg")), "8 12 1");
+}
+
+// A PNG whose EXIF is a raw profile in a text chunk, as ImageMagick and GIMP write it, is read
+// upright by that EXIF's orientation, as those programs and exiftool show it; the EXIF goes out
+// as the output's EXIF, upright, and the text chunk with the old orientation does not. Where an
+// eXIf chunk holds the EXIF too, that one counts and the text chunk is named as left out.
+TEST_F(KvHostMetadata, ExifInARawProfileTextChunkTurnsThePicture)
+{
+    const Bytes plain = Load(Write("plain.png", Gradient(12, 8)));
+    const std::string tiff("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\x06\0\0\0\0\0\0", 26);
+    const std::string exif = std::string("Exif\0\0", 6) + tiff;
+    std::string hex;
+    for (unsigned char c : exif) {
+        static const char digits[] = "0123456789abcdef";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    const Bytes raw = Text(std::string("Raw profile type exif") + '\0' + "\nexif\n      32\n" + hex + "\n");
+    Save(Path("raw.png"), WithChunk(plain, "tEXt", raw));
+    Save(Path("both.png"), WithChunk(WithChunk(plain, "tEXt", raw), "eXIf", Text(tiff)));
+    ASSERT_EQ(Exif("-Orientation#", Path("raw.png")), "6\n") << "exiftool reads the raw profile as EXIF";
+    for (const char* out : {"raw-out.png", "raw-out.jpg"}) {
+        SCOPED_TRACE(out);
+        Shell r = Host(KvShellWord(Path("raw.png")) + " " + KvShellWord(Path(out)));
+        ASSERT_EQ(r.status, 0) << r.text;
+        EXPECT_EQ(r.text, Copied(out));
+        EXPECT_EQ(Identify("%w %h", Path(out)), "8 12");
+        EXPECT_EQ(Exif("-Orientation#", Path(out)), "1\n");
+        EXPECT_EQ(Run("grep -c 'Raw profile' " + KvShellWord(Path(out))).text, "0\n");
+    }
+    Shell r = Host(KvShellWord(Path("both.png")) + " " + KvShellWord(Path("both-out.png")));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(r.text, "lumvero: " + Path("both.png") +
+                          ": left out the text chunk \"Raw profile type exif\": the eXIf chunk's EXIF is carried\n" +
+                          Copied("both-out.png"));
+    EXPECT_EQ(Identify("%w %h", Path("both-out.png")), "8 12");
 }
 
 TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
@@ -401,6 +458,67 @@ TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
         EXPECT_NE(r.text.find(c.note), std::string::npos) << r.text;
         EXPECT_EQ(Identify("%w %h", out), "16 12");
         EXPECT_EQ(Exif("-ExifByteOrder -ProfileClass", out), "-\n-\n");
+    }
+}
+
+// What the host does not carry is named where it is left out: a JPEG's XMP and Photoshop
+// (IPTC) blocks, a second EXIF block and the further pictures of a multi-picture file, a BMP's
+// profile linked by a file name; the picture is read all the same.
+TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
+{
+    const Bytes jpeg = Load(Write("plain.jpg", Gradient(16, 12)));
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    static const char kIptc[] = "Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x08\x1C\x02\x78\0\x03Hi!";
+    const Bytes xmp(kXmp, kXmp + sizeof kXmp - 1), iptc(kIptc, kIptc + sizeof kIptc - 1);
+    // A version 5 header over 2 x 1 pixels of 24 bits whose profile is a file name after them.
+    Bytes linked(14 + 124 + 8, 0);
+    const std::string name = "C:\\profiles\\print.icc";
+    linked.insert(linked.end(), name.begin(), name.end());
+    linked.push_back(0);
+    auto le32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            linked[at + i] = (uint8_t)(v >> (8 * i));
+    };
+    linked[0] = 'B', linked[1] = 'M';
+    le32(2, (uint32_t)linked.size());
+    le32(10, 14 + 124);
+    le32(14, 124);
+    le32(18, 2);
+    le32(22, 1);
+    linked[26] = 1, linked[28] = 24;
+    le32(14 + 56, 0x4C494E4B);  // "LINK"
+    le32(14 + 112, 124 + 8);
+    le32(14 + 116, (uint32_t)name.size() + 1);
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* size;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"xmp.jpg", WithMarker(jpeg, 0xE1, xmp), "16 12", {"the XMP block is not carried from a JPEG; it was left out"}},
+        {"iptc.jpg", WithMarker(WithMarker(jpeg, 0xED, iptc), 0xE1, xmp), "16 12",
+         {"the XMP block is not carried from a JPEG; it was left out",
+          "the Photoshop block (IPTC caption, keywords, copyright ...) is not carried; it was left out"}},
+        {"linked.bmp", linked, "2 1", {"the colour profile is a link to a file of its own, not embedded; it was left out"}},
+        {"exif2.jpg", WithMarker(WithMarker(jpeg, 0xE1, Text(std::string("Exif\0\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 20))), 0xE1,
+                                 Text(std::string("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20))),
+         "16 12", {"the EXIF goes on in a second block, which is not carried; it was left out"}},
+        {"mpf.jpg", WithMarker(jpeg, 0xE2, Text(std::string("MPF\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 18))), "16 12",
+         {"the further pictures the file holds after its image (a phone's previews, depth or gain maps) are not "
+          "carried; they were left out"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Save(Path(c.name), c.file);
+        const std::string out = std::string("out-") + c.name + ".png";
+        Shell r = Host(KvShellWord(Path(c.name)) + " " + KvShellWord(Path(out)));
+        ASSERT_EQ(r.status, 0) << r.text;
+        std::string want;
+        for (const std::string& note : c.notes)
+            want += "lumvero: " + Path(c.name) + ": " + note + "\n";
+        EXPECT_EQ(r.text, want + Copied(out));
+        EXPECT_EQ(Identify("%w %h", Path(out)), c.size);
     }
 }
 

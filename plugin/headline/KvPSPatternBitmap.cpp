@@ -111,6 +111,7 @@ std::string KvPSBmpFileFault(const std::string& path)
     case KvImageReadError::Empty: return "empty";
     case KvImageReadError::NotThisFormat: return "not a BMP file";
     case KvImageReadError::BadHeader: return "malformed BMP header" + detail;
+    case KvImageReadError::Unsupported: return "a kind of BMP file that is not read" + detail;
     case KvImageReadError::TooLarge:
         return "too large (" + std::to_string(status.width) + " x " + std::to_string(status.height) + ")";
     case KvImageReadError::NoMemory: return "too large for the memory there is";

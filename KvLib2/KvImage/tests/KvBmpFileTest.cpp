@@ -264,6 +264,32 @@ TEST(KvBmpSuite, KnownBadFilesAreRefused)
     }
 }
 
+// Kinds of BMP that the format has and the reader does not decode are refused as such, naming
+// the kind; a bit count no BMP has stays a malformed header.
+TEST(KvBmpSuite, KindsThatAreNotReadAreNamed)
+{
+    const struct {
+        const char* file;
+        KvImageReadError error;
+        const char* detail;
+    } cases[] = {
+        {"q/rgb24jpeg.bmp", KvImageReadError::Unsupported, "pixels stored as a JPEG picture"},
+        {"q/rgb24png.bmp", KvImageReadError::Unsupported, "pixels stored as a PNG picture"},
+        {"q/rgba64.bmp", KvImageReadError::Unsupported, "64 bits a pixel"},
+        {"q/pal1huffmsb.bmp", KvImageReadError::Unsupported, "OS/2 Huffman compression"},
+        {"q/rgb24rle24.bmp", KvImageReadError::Unsupported, "OS/2 RLE24 compression"},
+        {"b/badbitcount.bmp", KvImageReadError::BadHeader, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        KvImage2 image;
+        KvImageReadStatus status;
+        EXPECT_FALSE(KvLoadImageFileAs((kSuite + c.file).c_str(), KvImageFileType::Bmp, &image, {}, status));
+        EXPECT_EQ(status.error, c.error);
+        EXPECT_EQ(status.detail, c.detail);
+    }
+}
+
 // Hand-made files for the paths the suite does not pin.
 struct BmpBuilder {
     std::vector<BYTE> bytes;
@@ -951,7 +977,8 @@ TEST(KvImageFiles, BmpRowBandsGiveTheSameBytesForEveryCut)
     }
 }
 
-// A file cut short after its header was read is refused by whichever band meets its end.
+// A file cut short after its header was read is refused by whichever band meets its end, and
+// the load says that the file changed while it was read, as it did.
 TEST(KvImageFiles, BmpRowBandsReportAShortFile)
 {
     TempDir dir;
@@ -978,7 +1005,7 @@ TEST(KvImageFiles, BmpRowBandsReportAShortFile)
         &image, direct, limits, status);
     KvSetImageBandBytesForTesting(0);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(status.error, KvImageReadError::Truncated);
+    EXPECT_EQ(status.error, KvImageReadError::Changed);
 }
 
 namespace {

@@ -255,6 +255,85 @@ TEST_F(KvJpegCodecTest, DecodesStraightIntoARowsTargetRedFirst) {
     fclose(f);
 }
 
+// Scan data that a marker or a bad code breaks into decodes under the default limits, the codec
+// filling the lost rows in itself, and is refused as corrupt, in the codec's words, where the
+// limits refuse a truncated stream; padding before the end marker is no damage.
+TEST_F(KvJpegCodecTest, DamagedScanDataIsRefusedWhereTruncationIs) {
+    KvDIBBuffer source;
+    source.Create(120, 100, 24, nullptr);
+    FillGradient(source);
+    const Bytes file = Encode(source, 90, false);
+    size_t sos = 2;
+    while (sos + 4 < file.size() && !(file[sos] == 0xFF && file[sos + 1] == 0xDA)) ++sos;
+    ASSERT_LT(sos + 4, file.size());
+    const size_t scan = sos + 2 + (size_t(file[sos + 2]) << 8 | file[sos + 3]);
+    ASSERT_LT(scan + 200, file.size());
+    Bytes marker = file, code = file, padded = file;
+    marker[scan + 100] = 0xFF, marker[scan + 101] = 0xD3;  // a restart marker the scan has no place for
+    for (size_t i = scan + 20; i < scan + 60; i += 2) code[i] = 0xFF, code[i + 1] = 0;  // ones, no code has
+    padded.insert(padded.end() - 2, {0, 0, 0, 0});
+    struct Case {
+        const char* name;
+        const Bytes& bytes;
+        const char* refusal;  // nullptr: read under the strict limits too
+    } cases[] = {{"marker in the scan", marker, "premature end of data segment"},
+                 {"bad Huffman codes", code, "bad Huffman code"},
+                 {"padding before the end", padded, nullptr}};
+    KvImageReadLimits strict;
+    strict.refuseTruncated = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvDIBBuffer lenient;
+        EXPECT_TRUE(KvJpegDecoder().Decode(c.bytes.data(), DWORD(c.bytes.size()), &lenient));
+        EXPECT_EQ(lenient.GetWidth(), 120);
+        KvJpegDecoder decoder;
+        decoder.SetLimits(strict);
+        KvDIBBuffer out;
+        const bool read = decoder.Decode(c.bytes.data(), DWORD(c.bytes.size()), &out);
+        if (!c.refusal) {
+            EXPECT_TRUE(read);
+            EXPECT_EQ(decoder.GetStatus().error, KvImageReadError::None);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_EQ(decoder.GetStatus().error, KvImageReadError::Corrupt);
+        EXPECT_EQ(decoder.GetStatus().detail, c.refusal);
+    }
+}
+
+// Kinds of JPEG that the standard has and the codec does not decode (12-bit samples, the
+// lossless process) are refused as such, in the codec's words; a frame of no kind at all is a
+// malformed header.
+TEST_F(KvJpegCodecTest, KindsThatAreNotDecodedAreNamed) {
+    KvDIBBuffer source;
+    source.Create(16, 8, 24, nullptr);
+    FillGradient(source);
+    const Bytes file = Encode(source, 90, false);
+    size_t sof = 2;
+    while (sof + 4 < file.size() && !(file[sof] == 0xFF && file[sof + 1] == 0xC0)) ++sof;
+    ASSERT_LT(sof + 4, file.size());
+    Bytes deep = file, lossless = file, none = file;
+    deep[sof + 4] = 12;
+    lossless[sof + 1] = 0xC3;
+    none[sof + 4] = 7;
+    const struct {
+        const char* name;
+        const Bytes& bytes;
+        KvImageReadError error;
+        const char* detail;
+    } cases[] = {{"12-bit", deep, KvImageReadError::Unsupported, "Unsupported JPEG data precision 12"},
+                 {"lossless", lossless, KvImageReadError::Unsupported, "Unsupported JPEG process: SOF type 0xc3"},
+                 {"7-bit", none, KvImageReadError::BadHeader, "Unsupported JPEG data precision 7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KvJpegDecoder decoder;
+        KvDIBBuffer out;
+        EXPECT_FALSE(decoder.Decode(c.bytes.data(), DWORD(c.bytes.size()), &out));
+        EXPECT_EQ(decoder.GetStatus().error, c.error);
+        EXPECT_EQ(decoder.GetStatus().detail, c.detail);
+    }
+}
+
 TEST_F(KvJpegCodecTest, TruncatedStreamsDecodeAsFarAsTheDataGoes) {
     KvDIBBuffer source;
     source.Create(120, 100, 24, nullptr);

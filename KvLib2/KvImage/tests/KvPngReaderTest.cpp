@@ -12,9 +12,13 @@
 #include <vector>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "KvImage/KvDIBBuffer.h"
+#include "KvImage/KvImage2.h"
+#include "KvImage/KvImageFileLoader.h"
 #include "KvImage/KvImageMetadata.h"
 #include "KvPngTestFiles.h"
 
@@ -403,6 +407,48 @@ TEST(KvPngReaderTest, PicturesGoStraightIntoTheTargetWithTheSameColours) {
     EXPECT_FALSE(reader.ReadFile((kSuite + "/png/basn2c08.png").c_str()));
     EXPECT_EQ(reader.GetStatus().error, KvImageReadError::NoMemory);
     EXPECT_FALSE(reader.IsDirect());
+}
+
+// A load whose file another program writes meanwhile (a copy over it, here as the rows are
+// asked for) fails as changed, what was read being no one picture; one left alone is read.
+TEST(KvPngReaderTest, AFileWrittenWhileItIsLoadedFailsAsChanged) {
+    kvtest::TempFolder folder;
+    const std::string path = folder.File("in.png");
+    const std::vector<unsigned char> original = kvtest::ReadBytes(kSuite + "/png/basn2c08.png");
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& path);
+        bool read;
+    } cases[] = {
+        {"left alone", [](const std::string&) {}, true},
+        {"written longer", [](const std::string& p) {
+             FILE* f = fopen(p.c_str(), "ab");
+             fputs("more", f);
+             fclose(f);
+         }, false},
+        {"rewritten in the same size", [](const std::string& p) {
+             const struct timespec earlier[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+             utimensat(AT_FDCWD, p.c_str(), earlier, 0);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::WriteBytes(path, original);
+        std::vector<BYTE> rows;
+        KvImageRowsTarget target = [&](LONG w, LONG h, int channels, ptrdiff_t& stride) -> BYTE* {
+            c.change(path);
+            stride = ptrdiff_t(w) * channels;
+            rows.assign(size_t(stride) * size_t(h), 0);
+            return rows.data();
+        };
+        KvImage2 image;
+        bool direct = false;
+        KvImageReadStatus status;
+        EXPECT_EQ(KvLoadImageFileInto(path.c_str(), KvImageFileType::Png, target, &image, direct,
+                                      KvImageReadLimits{}, status),
+                  c.read);
+        EXPECT_EQ(status.error, c.read ? KvImageReadError::None : KvImageReadError::Changed);
+    }
 }
 
 TEST(KvPngReaderTest, MissingFileFails) {
