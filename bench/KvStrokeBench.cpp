@@ -5,7 +5,8 @@
 // type the drawing engine strokes into, which refills its contours from one draw to the next; the
 // counter "allocations" is what one stroke asks of the heap once that polygon has its contours.
 // BM_StrokeRatios, run last, gives our stroke + fill over cairo's in processor time per stroke
-// ("plain_vsCairo", "round_vsCairo", "dashed_vsCairo"). BM_StrokeSweepCounts fills each stroke once
+// ("plain_vsCairo", "round_vsCairo", "dashed_vsCairo"). The "FirstFill" cases stroke and fill with
+// a renderer (a cairo context) made afresh each time. BM_StrokeSweepCounts fills each stroke once
 // and reports the edges, rows and bands of the sweep and the active edges a band visits.
 #include <benchmark/benchmark.h>
 
@@ -184,6 +185,26 @@ void BM_LumveroStrokeFill(benchmark::State& state)
     ReportAllocations(state, before);
 }
 
+// The first drawing of each stroke: a renderer made afresh for every stroke, so that nothing it
+// worked out for a drawing before (the estimate of the sweep's work among it) is met again.
+void BM_LumveroStrokeFirstFill(benchmark::State& state)
+{
+    Stroking s(state);
+    if (!s.h)
+        return;
+    const KvRect clip(0, 0, s.h->width, s.h->height);
+    KvBenchCoverage c(s.h->width, s.h->height);
+    for (auto _ : state) {
+        std::memset(c.pixels.data(), 0, c.pixels.size());
+        s.out->RemoveAll();
+        s.stroker.Stroke(s.out, s.h->flat, s.pen);
+        KvPolygonRenderer renderer;
+        renderer.RenderClipped({.polygon = s.out, .clipRects = &clip, .clipCount = 1, .nonZeroWinding = true},
+                               &KvBenchCoverage::Write, &c);
+        benchmark::DoNotOptimize(c.pixels.data());
+    }
+}
+
 void BM_StrokeSweepCounts(benchmark::State& state)
 {
     Stroking s(state);
@@ -241,6 +262,39 @@ void BM_CairoStrokeFill(benchmark::State& state)
     cairo_surface_destroy(surface);
 }
 BENCHMARK(BM_CairoStrokeFill)->Arg(0)->Arg(1)->Arg(2);
+
+// Cairo's first drawing of each stroke: a context and surface made afresh for every stroke.
+void BM_CairoStrokeFirstFill(benchmark::State& state)
+{
+    const Headline* h = Shared();
+    if (!h) {
+        state.SkipWithError("no font");
+        return;
+    }
+    const KvVDPStrokeSettings pen = Pen(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, h->width, h->height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_line_width(cr, pen.width);
+        cairo_set_line_join(cr, state.range(0) == 0 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_ROUND);
+        if (!pen.pattern.empty()) {
+            const double dashes[2] = {pen.pattern[0], -pen.pattern[1]};
+            cairo_set_dash(cr, dashes, 2, 0);
+        }
+        for (size_t k = 0; k < h->xs.size(); ++k) {
+            cairo_move_to(cr, h->xs[k][0], h->ys[k][0]);
+            for (size_t i = 1; i < h->xs[k].size(); ++i)
+                cairo_line_to(cr, h->xs[k][i], h->ys[k][i]);
+            cairo_close_path(cr);
+        }
+        cairo_stroke(cr);
+        cairo_surface_flush(surface);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+}
+BENCHMARK(BM_CairoStrokeFirstFill)->Arg(0)->Arg(1)->Arg(2);
 #endif
 
 }  // namespace
@@ -248,6 +302,7 @@ BENCHMARK(BM_CairoStrokeFill)->Arg(0)->Arg(1)->Arg(2);
 // Argument: 0 the 1-unit plain pen, 1 the 8-unit round-join pen, 2 the dashed pen.
 BENCHMARK(BM_LumveroStrokeBuild)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_LumveroStrokeFill)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_LumveroStrokeFirstFill)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_StrokeSweepCounts)->Arg(0)->Arg(1)->Arg(2)->Iterations(1);
 
 namespace {

@@ -20,8 +20,9 @@
 // by area makes too (SweepWorkPast): each row visits its active edges once more for each of its
 // vertices and each crossing of two of its edges, counted as the changes of order of the edges
 // between the row's top and its bottom. A drawing whose rows' active edges and vertices alone keep
-// that within the bound (a row's edges change order at most once per pair) is swept without the
-// count. The answer, the count's or the bound's alone, is kept for the same drawing coming back,
+// that within the bound (a row's edges change order at most once per pair), or failing that whose
+// rows' pairs of edges with meeting x ranges in the row do (no other pair can cross there), is
+// swept without the count. The answer, the count's or the bound's alone, is kept for the same drawing coming back,
 // and looked up before either is worked out. Past kSweepWork the drawing goes by area: every
 // polygon edge adds the exact
 // area of the winding it makes in each pixel, signed by its direction and summed whatever the
@@ -144,6 +145,10 @@ protected:
     // Whether SweepWorkBound answers from the bounds and the edge count alone, with no row worked
     // out: then `bound` is its answer, within `limit`.
     bool SweepWorkBoundAtOnce(uint64_t limit, uint64_t& bound) const;
+    // A bound on what SweepWorkPast counts from the x ranges each row's lines take in it (only
+    // lines whose ranges meet can cross), tried where SweepWorkBound is past the limit; past
+    // `limit` it answers limit + 1. A drawing within it is swept without the count.
+    uint64_t SweepWorkOverlapBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
 
 private:
     // A sweep left at the top of a row below the rows a call delivered, kept so that a later call
@@ -362,6 +367,9 @@ private:
     // SweepWorkBound's rows: the changes of their active lines' count, and their vertices.
     std::vector<int64_t> m_boundActiveSteps;
     std::vector<uint32_t> m_boundVertices;
+    // SweepWorkOverlapBound's rows: their lines, and their columns' starts and coverage.
+    std::vector<uint32_t> m_boundActive;
+    std::vector<uint32_t> m_boundCells;
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
     // without working the bound out again.
     std::vector<std::pair<SweepKey, bool>> m_areaDecisions;

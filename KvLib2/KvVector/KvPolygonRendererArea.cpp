@@ -313,6 +313,163 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
     return done(static_cast<uint64_t>(work));
 }
 
+// A tighter bound on what SweepWorkPast counts, for drawings whose rows hold many lines that
+// mostly keep apart (a stroke: its sides and joins lie side by side along the outline).
+//
+// The count's lines are the polygon's edges that are not horizontal, running from their top to
+// the lower end as CollectAreaEdges finds it, and the two sides of each clip rectangle that is
+// not empty; a row [y0, y0 + 1) holds those with top < y0 + 1 and bottom > y0, that is the rows
+// from the floor of their top to the ceiling of their bottom held to the bounds, as the
+// count's active lines. In the row a line lies, as the count takes it (upright above or below an
+// end inside the row), at xt = x + slope * (max(y0, top) - top) at the row's top and at
+// xb = x + slope * (min(y0 + 1, bottom) - top) at its bottom: the same expressions the count
+// works out, so the same doubles. The count's order at a row's top is sorted by xt (the lines
+// kept from the row above come in sorted by the same value, worked out there for the row's
+// bottom, the new ones are placed by it), and it adds the row's lines for each pair that the
+// sort by xb moves past each other: each pair i, j with xt_i <= xt_j and xb_i > xb_j. Then
+// min(xt_i, xb_i) <= xt_j <= max(xt_j, xb_j) and min(xt_j, xb_j) <= xb_i <= max(xt_i, xb_i): the
+// closed x ranges the two take in the row meet. So a row's crossings are at most the pairs of its
+// lines whose ranges meet (and at most all its pairs), and the count's total at most the rows'
+// lines times their vertices and those pairs. A NaN among the x would leave the count's order
+// unsorted: a drawing with one is left to the count.
+//
+// The pairs are bounded by columns: the bounds' width cut into `cols` columns, an x held to
+// them, f(x) its column (f never falls as x grows). Two lines whose ranges meet, i the one whose
+// range starts right of (or where) the other's j does, have f(lo_j) <= f(lo_i) <= f(hi_j): j
+// covers the column where i starts. So the pairs are at most the sum over the row's lines of the
+// lines other than itself covering the column it starts in; the columns' coverage and starts
+// are counted once for each line in each of its rows, and summed per row. Past `limit` it
+// answers limit + 1.
+uint64_t KvPolygonRenderer::SweepWorkOverlapBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
+{
+    uint64_t atOnce = 0;
+    if (SweepWorkBoundAtOnce(limit, atOnce))
+        return atOnce;
+    const LONG top = m_bounds.top, bottom = m_bounds.bottom;
+    const DWORD n = m_edgeCount;
+    // The lines' count and the x they reach: the edges' x at their tops and the clip's sides (the
+    // columns hold any x, those beyond as the first or the last).
+    m_edgeBefore.assign(n, -1);
+    float xMin = INFINITY, xMax = -INFINITY;
+    size_t lineCount = 0;
+    for (DWORD i = 0; i < n; ++i) {
+        const KvPolygonEdge& e = m_edges[i];
+        if (e.tag != 0)
+            continue;
+        if (e.next >= 0 && static_cast<DWORD>(e.next) < n)
+            m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
+        lineCount += e.horizontal ? 0 : 1;
+        xMin = std::min(xMin, e.x);
+        xMax = std::max(xMax, e.x);
+    }
+    for (DWORD i = 0; i < clipCount; ++i) {
+        const KvRect& r = clipRects[i];
+        lineCount += 2;
+        xMin = std::min(xMin, static_cast<float>(r.left));
+        xMax = std::max(xMax, static_cast<float>(r.right));
+    }
+    const size_t count = static_cast<size_t>(bottom - top);
+    const double left = xMin, reach = xMax > xMin && std::isfinite(xMax - xMin) ? xMax - left : 1.0;
+    // Some four columns for each line in a row, at least one unit wide each.
+    const size_t cols = static_cast<size_t>(std::clamp<double>(
+        std::min(4.0 * static_cast<double>(lineCount) / static_cast<double>(count), std::ceil(reach)), 1.0, 4096.0));
+    const size_t pitch = 2 * (cols + 1);  // a row's columns: their starts, then their coverage's steps
+    std::vector<uint32_t>& cells = m_boundCells;
+    std::vector<uint32_t>& active = m_boundActive;
+    std::vector<uint32_t>& vertices = m_boundVertices;
+    cells.assign(count * pitch, 0);
+    active.assign(count, 0);
+    vertices.assign(count, 0);
+    auto done = [&](uint64_t bound) {
+        if (cells.capacity() > (size_t{1} << 18) || active.capacity() > (size_t{1} << 16)) {
+            cells = std::vector<uint32_t>();
+            active = std::vector<uint32_t>();
+            vertices = std::vector<uint32_t>();
+        }
+        return bound;
+    };
+    const double topD = top, lastD = bottom - 1, bottomD = bottom;
+    const float bottomF = static_cast<float>(bottom);
+    const double scale = static_cast<double>(cols) / reach, lastCol = static_cast<double>(cols - 1);
+    auto column = [&](double x) { return static_cast<size_t>(std::min(std::max((x - left) * scale, 0.0), lastCol)); };
+    // A line whose ends, x or slope are no finite numbers leaves the drawing to the count: with all
+    // four finite every x worked out is finite, and no NaN falls into the count's order. Each
+    // line's four times 0 are summed, which stays 0 for finite numbers only.
+    float finite = 0.0f;
+    auto addLine = [&](float lineTop, float lineBottom, float x, float slope) {
+        finite += (lineTop * 0.0f + lineBottom * 0.0f) + (x * 0.0f + slope * 0.0f);
+        const LONG r0 = RoundedHeldTo<false>(lineTop, top, bottom, topD, bottomD);
+        const LONG r1 = RoundedHeldTo<true>(lineBottom, top, bottom, topD, bottomD);
+        if (!(r0 < r1) || !(finite == 0.0f))
+            return;
+        // A row's x at its bottom is the next row's at its top: both are x + slope * (y - top) at
+        // the same y.
+        const double t = lineTop, b = lineBottom, x0 = x, dx = slope;
+        double xt = x0 + dx * (std::max(static_cast<double>(r0), t) - t);
+        uint32_t* rowCells = cells.data() + static_cast<size_t>(r0 - top) * pitch;
+        uint32_t* rowActive = active.data() + static_cast<size_t>(r0 - top);
+        for (LONG row = r0; row < r1; ++row, rowCells += pitch, ++rowActive) {
+            const double xb = x0 + dx * (std::min(row + 1.0, b) - t);
+            const size_t lo = column(std::min(xt, xb)), hi = column(std::max(xt, xb));
+            ++rowCells[lo];
+            ++rowCells[cols + 1 + lo];
+            --rowCells[cols + 1 + hi + 1];
+            ++*rowActive;
+            xt = xb;
+        }
+    };
+    for (DWORD i = 0; i < n; ++i) {
+        const KvPolygonEdge& e = m_edges[i];
+        if (e.tag != 0)
+            continue;
+        // Vertices above the first row are met in it; those below the last are never met.
+        if (!(e.endY >= bottomF))
+            ++vertices[static_cast<size_t>(RoundedHeldTo<false>(e.endY, top, bottom - 1, topD, lastD) - top)];
+        if (e.horizontal)
+            continue;
+        float lineBottom = e.endY;
+        if (e.direction < 0) {
+            const LONG before = m_edgeBefore[i];
+            if (before < 0)
+                return done(0);  // SweepWorkPast collects no lines and answers that the drawing is swept
+            lineBottom = m_edges[static_cast<size_t>(before)].endY;
+        }
+        if (lineBottom > e.topY)
+            addLine(e.topY, lineBottom, e.x, e.slope);
+    }
+    for (DWORD i = 0; i < clipCount; ++i) {
+        const KvRect& r = clipRects[i];
+        vertices[static_cast<size_t>(HeldTo(r.top, top, bottom - 1) - top)] += 2;
+        vertices[static_cast<size_t>(HeldTo(r.bottom, top, bottom - 1) - top)] += 2;
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        const float t = static_cast<float>(r.top), b = static_cast<float>(r.bottom);
+        addLine(t, b, static_cast<float>(r.left), 0.0f);
+        addLine(t, b, static_cast<float>(r.right), 0.0f);
+    }
+    if (!(finite == 0.0f))
+        return done(limit + 1);
+    double work = 0.0;
+    for (size_t r = 0; r < count; ++r) {
+        const uint64_t a = active[r];
+        if (a == 0)
+            continue;
+        const uint32_t* rowCells = cells.data() + r * pitch;
+        uint64_t met = 0;
+        uint32_t cover = 0;
+        for (size_t c = 0; c < cols; ++c) {
+            cover += rowCells[cols + 1 + c];
+            met += uint64_t{rowCells[c]} * cover;
+        }
+        // Each line covers the column it starts in.
+        const uint64_t pairs = std::min(met - a, a * (a - 1) / 2);
+        work += static_cast<double>(a) * static_cast<double>(vertices[r] + pairs);
+        if (work > static_cast<double>(limit))
+            return done(limit + 1);
+    }
+    return done(static_cast<uint64_t>(work));
+}
+
 bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG fillRule, const SweepKey* key,
                                    const KvRect* clipRects, DWORD clipCount)
 {
@@ -338,7 +495,8 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
         if (counted) {
             area = counted->area;
         } else {
-            const bool count = SweepWorkBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit;
+            const bool count = SweepWorkBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit &&
+                               SweepWorkOverlapBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit;
             area = count && SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
             if (keyed) {
                 // A full list gives up its oldest answer of the bound alone first: a count costs

@@ -441,6 +441,7 @@ public:
         return static_cast<uint64_t>(n * n + 1.5 * n * n * n) - 1;
     }
     uint64_t Bound(uint64_t limit) { return SweepWorkBound(limit, m_clip.rects, 1); }
+    uint64_t OverlapBound(uint64_t limit) { return SweepWorkOverlapBound(limit, m_clip.rects, 1); }
     bool CountPast(uint64_t limit) { return SweepWorkPast(limit, m_clip.rects, 1); }
     void SetLimit(uint64_t limit) { m_sweepWorkLimit = limit; }
     static bool SameKey(IKvPolygon* a, IKvPolygon* b)
@@ -469,21 +470,60 @@ KvInterfacePtr<IKvPolygon> StarColumn(int stars, int points, double size)
     return polygon;
 }
 
+// A line of text's stroke as the effects draw it: round rings side by side (the letters' bowls)
+// and waves under them, stroked with an 8-unit round-join pen (`dashed` false) or a 4-unit pen
+// of 12-unit dashes and 8-unit gaps. Its rows hold many lines that mostly keep apart.
+KvInterfacePtr<IKvPolygon> TextLikeStroke(bool dashed)
+{
+    KvInterfacePtr<IKvPolygon> outline;
+    outline.Attach(new KvPolygon);
+    for (int k = 0; k < 24; ++k) {
+        KvCrossingContour ring, wave;
+        for (int i = 0; i < 32; ++i) {
+            const double a = 6.283185307179586 * i / 32;
+            ring.Add(30 + 44 * k + 18 * std::cos(a), 40 + 26 * std::sin(a), KV_PT_LINETO);
+        }
+        for (int i = 0; i <= 16; ++i)
+            wave.Add(12 + 44 * k + 2.6 * i, 88 + 6 * std::sin(i * 1.2) + (i == 16 ? 8 : 0), KV_PT_LINETO);
+        ring.AddTo(outline);
+        wave.AddTo(outline);
+    }
+    KvVDPStrokeSettings pen;
+    pen.hasStyle = true;
+    pen.joinKind = 2;
+    pen.width = dashed ? 4.0f : 8.0f;
+    pen.styleFlags = dashed ? 4 : 1;
+    if (dashed)
+        pen.pattern = {12, -8};
+    KvVectorDrawPen stroker;
+    stroker.SetScale(1.0f);
+    KvInterfacePtr<IKvPolygon> stroke(static_cast<IKvPolygon*>(new KvPolygonBuffered));
+    stroker.Stroke(stroke, outline, pen);
+    return stroke;
+}
+
 }  // namespace
 
-// The bound that lets a drawing be swept without its count holds whatever the count finds.
+// The bounds that let a drawing be swept without its count hold whatever the count finds: the
+// rows' (every pair of a row's lines may cross) and the tighter one of the lines whose x ranges
+// meet in a row. A stroke's rows hold too many lines for the rows' bound to keep it under the
+// renderer's limit, and the tighter bound does.
 TEST(KvSelfCrossingRows, TheRowsBoundHoldsTheCount)
 {
     struct Case {
         const char* name;
         KvInterfacePtr<IKvPolygon> polygon;
         KvRect clip;
+        bool stroke = false;  // only the tighter bound keeps it within kSweepWork
     } cases[] = {
         {"star column", StarColumn(40, 31, 6), KvRect(0, 0, 40, 180)},
         {"dense star column", StarColumn(30, 61, 4), KvRect(0, 0, 40, 90)},
         {"star column, clipped", StarColumn(40, 31, 6), KvRect(16, 30, 24, 120)},
         {"scatter stroke", KvScatterStroke(400, 2, 2, 60, 3.0f), KvRect(0, 0, 64, 64)},
         {"rings", NestedRings(200, 100, 32, 20, 19.5), KvRect(0, 0, 64, 40)},
+        {"round stroke", TextLikeStroke(false), KvRect(0, 0, 1080, 110), true},
+        {"dashed stroke", TextLikeStroke(true), KvRect(0, 0, 1080, 110), true},
+        {"dashed stroke, clipped", TextLikeStroke(true), KvRect(100, 20, 700, 90), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -493,6 +533,13 @@ TEST(KvSelfCrossingRows, TheRowsBoundHoldsTheCount)
         const uint64_t bound = probe.Bound(limit);
         ASSERT_LE(bound, limit);
         EXPECT_FALSE(probe.CountPast(bound));
+        const uint64_t overlap = probe.OverlapBound(limit);
+        EXPECT_LE(overlap, bound);
+        EXPECT_FALSE(probe.CountPast(overlap));
+        if (c.stroke) {
+            EXPECT_GT(probe.Bound(KvPolygonRenderer::kSweepWork), KvPolygonRenderer::kSweepWork);
+            EXPECT_LE(probe.OverlapBound(KvPolygonRenderer::kSweepWork), KvPolygonRenderer::kSweepWork);
+        }
     }
 }
 
