@@ -603,7 +603,7 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
         });
     if (sides)
         StepSide<Pass>(w, m_asideSide[1]);
-    EndWalk(w, StepsPass(Pass), !CutPass(Pass) || LastPass(Pass));
+    EndBand(w, StepsPass(Pass), !CutPass(Pass) || LastPass(Pass));
 }
 
 // A band of a cut row whose list holds every edge it visits (no clip side set aside) under either
@@ -640,7 +640,7 @@ void KvPolygonRenderer::VisitAsideEdges(const float& bandHeight, const BandConte
         VisitAsideWholeBand<Pass, false>(w, bandHeight);
     }
     StepSide<Pass>(w, m_asideSide[1]);
-    EndWalk(w, StepsPass(Pass), !CutPass(Pass) || LastPass(Pass));
+    EndBand(w, StepsPass(Pass), !CutPass(Pass) || LastPass(Pass));
 }
 
 // The polygon's edges of a row that is one band, the clip's sides set aside, as VisitBand visits
@@ -651,7 +651,6 @@ inline void KvPolygonRenderer::VisitAsideWholeBand(BandWalk& w, const float band
 {
     static_assert(!CutPass(Pass));
     KvPolygonEdge* e = m_activeHead;
-    m_firstEdge = e ? 0 : 1;
     DWORD breaks = 0;
     const KvPolygonEdge* breakAt = nullptr;
     float last = -INFINITY;
@@ -747,6 +746,11 @@ inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool steps, bool rowEn
     m_insidePolygon = w.insidePolygon;
     m_insideClip = w.insideClip;
     m_openRun = w.openRun == &m_noRun ? kNoOpenRun : static_cast<LONG>(w.openRun - w.spans);
+    EndBand(w, steps, rowEnd);
+}
+
+inline void KvPolygonRenderer::EndBand(const BandWalk& w, bool steps, bool rowEnd)
+{
     m_spanCount = w.spanCount;
     if (!rowEnd) {
         m_bandsWrittenLo = w.writtenLo;
@@ -849,7 +853,8 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
 {
     static_assert(CutPass(Pass));
     KvPolygonEdge* e = m_activeHead;
-    m_firstEdge = e ? 0 : 1;
+    if constexpr (!PolygonOnly)
+        m_firstEdge = e ? 0 : 1;
     // The order breaks are rare: kept in memory in a wide row's walk, they take no register
     // from it.
     std::conditional_t<StepsPass(Pass), volatile DWORD, DWORD> breaks = 0;

@@ -271,11 +271,17 @@ private:
     // the caller.
     template <BandPass Pass, bool Entering>
     [[gnu::always_inline]] static void StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels);
+    // A walk of one edge on its own (EdgeSpan) goes on from the walk's state the calls before
+    // left (m_firstEdge, m_prevRight, m_insidePolygon, m_insideClip, m_openRun) and leaves its
+    // own there (EndWalk). The sweep's band visits start afresh (StartBand), and no step of the
+    // sweep reads that state: a visit may leave it too (EndWalk) or leave only its runs and the
+    // pixels it wrote (EndBand).
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
+    void EndWalk(const BandWalk& w, bool steps, bool rowEnd);
     // With `rowEnd` the pixels the walk and the row's bands before it wrote are marked written;
     // else they are kept for the row's next band.
-    void EndWalk(const BandWalk& w, bool steps, bool rowEnd);
+    void EndBand(const BandWalk& w, bool steps, bool rowEnd);
     void SetUncheckedRange();
     void ReserveRuns();
 
