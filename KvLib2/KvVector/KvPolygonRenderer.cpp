@@ -772,7 +772,10 @@ inline void KvPolygonRenderer::EndBand(const BandWalk& w, bool steps, bool rowEn
 template <KvPolygonRenderer::BandPass Pass, bool PolygonInClip>
 inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
 {
-    const EdgePixels pixels = PixelsTouched(edge, w.bandHeight);
+    // A polygon edge met inside the clip rounds its pixel bounds as a cut row's walk does.
+    const EdgePixels pixels = PolygonInClip ? PixelsBetweenNear(edge.x, edge.slope * w.bandHeight,
+                                                                edge.x + edge.slope * w.bandHeight)
+                                            : PixelsTouched(edge, w.bandHeight);
     const bool clipEdge = !PolygonInClip && edge.tag != 0;
     bool inside, insideOther;
     if (PolygonInClip) {
@@ -934,7 +937,7 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     auto release = [&](auto entering) __attribute__((always_inline)) {
         if (PolygonOnly || w.insideClip)
             StepCutEdgeInClip<Pass, decltype(entering)::value>(
-                w, *held, StepsPass(Pass) ? PixelsBetweenNear(heldTop, heldDx, heldBottom) : PixelsBetween(heldTop, heldDx, heldBottom));
+                w, *held, PixelsBetweenNear(heldTop, heldDx, heldBottom));
         else {
             w.insidePolygon = decltype(entering)::value ? 0 : 1;
             StepEdge<Pass>(w, *held);
