@@ -432,6 +432,14 @@ inline void KvPolygonRenderer::ForBandPass(LONG kind, bool uncovered, bool steps
     }
 }
 
+void KvPolygonRenderer::Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context, const LONG& mode,
+                              const float& step)
+{
+    KvPolygonRenderBase::Sweep(edges, edgeCount, context, mode, step);
+    // The sweep may end inside a row, its last band not walked.
+    MarkBandsWritten();
+}
+
 bool KvPolygonRenderer::ProcessBand(const LONG& kind, const float& bandTop, const float& bandHeight,
                                     KvPolygonBandContext* base)
 {
@@ -486,6 +494,8 @@ void KvPolygonRenderer::SweepRows(DWORD edgeCount, BandContext& ctx)
         sweepObserved(std::true_type{});
     else
         sweepObserved(std::false_type{});
+    // The sweep may end inside a row, its last band not walked.
+    MarkBandsWritten();
 }
 
 template <KvPolygonRenderer::RowWalk Walk>
@@ -560,7 +570,7 @@ void KvPolygonRenderer::EdgeSpan(KvPolygonEdge* edge, const float& bandHeight, c
     StartWalk(w, bandHeight, *static_cast<const BandContext*>(base), m_firstEdge != 0);
     ForBandPass(kind, m_deliverUncovered != 0, m_stepInteriors,
                 [&](auto pass) { StepEdge<decltype(pass)::value>(w, *edge); });
-    EndWalk(w, kind != KV_BAND_WHOLE && m_stepInteriors);
+    EndWalk(w, kind != KV_BAND_WHOLE && m_stepInteriors, true);
 }
 
 template <KvPolygonRenderer::BandPass Pass>
@@ -593,7 +603,7 @@ void KvPolygonRenderer::VisitEdges(const float& bandHeight, const BandContext& c
         });
     if (sides)
         StepSide<Pass>(w, m_asideSide[1]);
-    EndWalk(w, StepsPass(Pass));
+    EndBand(w, StepsPass(Pass), !CutPass(Pass) || LastPass(Pass));
 }
 
 // A band of a cut row whose list holds every edge it visits (no clip side set aside) under either
@@ -607,7 +617,7 @@ void KvPolygonRenderer::VisitCutEdges(const float& bandHeight, const BandContext
         VisitCutBand<Pass, false, true>(w, bandHeight);
     else
         VisitCutBand<Pass, false, false>(w, bandHeight);
-    EndWalk(w, StepsPass(Pass));
+    EndWalk(w, StepsPass(Pass), !CutPass(Pass) || LastPass(Pass));
 }
 
 // A band of a cut row or a row that is one band whose clip's sides are set aside, under either
@@ -630,7 +640,7 @@ void KvPolygonRenderer::VisitAsideEdges(const float& bandHeight, const BandConte
         VisitAsideWholeBand<Pass, false>(w, bandHeight);
     }
     StepSide<Pass>(w, m_asideSide[1]);
-    EndWalk(w, StepsPass(Pass));
+    EndBand(w, StepsPass(Pass), !CutPass(Pass) || LastPass(Pass));
 }
 
 // The polygon's edges of a row that is one band, the clip's sides set aside, as VisitBand visits
@@ -641,7 +651,6 @@ inline void KvPolygonRenderer::VisitAsideWholeBand(BandWalk& w, const float band
 {
     static_assert(!CutPass(Pass));
     KvPolygonEdge* e = m_activeHead;
-    m_firstEdge = e ? 0 : 1;
     DWORD breaks = 0;
     const KvPolygonEdge* breakAt = nullptr;
     float last = -INFINITY;
@@ -694,8 +703,8 @@ inline void KvPolygonRenderer::StartBand(BandWalk& w, float bandHeight, const Ba
     w.bandWeight = ctx.bandWeight;
     w.prevRight = kNoEdgeYet;
     w.insidePolygon = w.insideClip = 0;
-    w.writtenLo = std::numeric_limits<LONG>::max();
-    w.writtenHi = std::numeric_limits<LONG>::min();
+    w.writtenLo = m_bandsWrittenLo;
+    w.writtenHi = m_bandsWrittenHi;
     w.interior = m_interior;
     w.spans = m_spans.data();
     w.spanCount = m_spanCount;
@@ -715,7 +724,7 @@ inline void KvPolygonRenderer::StartWalk(BandWalk& w, float bandHeight, const Ba
     // walk's state comes from the calls before): its interior reaches back to the row buffer's
     // start, which is written then.
     if (firstEdge && (m_insidePolygon || m_insideClip))
-        w.writtenLo = m_rowMin;
+        w.writtenLo = std::min(w.writtenLo, m_rowMin);
     if (m_openRun != kNoOpenRun)
         w.openRun = w.spans + m_openRun;
 }
@@ -731,13 +740,25 @@ inline void KvPolygonRenderer::SetUncheckedRange()
     m_uncheckedWidth = static_cast<uint64_t>(std::clamp<int64_t>(inside, 0, kLongestUncheckedWalk));
 }
 
-inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool steps)
+inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool steps, bool rowEnd)
 {
     m_prevRight = w.prevRight;
     m_insidePolygon = w.insidePolygon;
     m_insideClip = w.insideClip;
     m_openRun = w.openRun == &m_noRun ? kNoOpenRun : static_cast<LONG>(w.openRun - w.spans);
+    EndBand(w, steps, rowEnd);
+}
+
+inline void KvPolygonRenderer::EndBand(const BandWalk& w, bool steps, bool rowEnd)
+{
     m_spanCount = w.spanCount;
+    if (!rowEnd) {
+        m_bandsWrittenLo = w.writtenLo;
+        m_bandsWrittenHi = w.writtenHi;
+        return;
+    }
+    m_bandsWrittenLo = std::numeric_limits<LONG>::max();
+    m_bandsWrittenHi = std::numeric_limits<LONG>::min();
     if (w.writtenLo < w.writtenHi) {
         MarkWritten(w.writtenLo, w.writtenHi);
         m_interiorSteps = m_interiorSteps || steps;
@@ -751,7 +772,10 @@ inline void KvPolygonRenderer::EndWalk(const BandWalk& w, bool steps)
 template <KvPolygonRenderer::BandPass Pass, bool PolygonInClip>
 inline void KvPolygonRenderer::StepEdge(BandWalk& w, const KvPolygonEdge& edge)
 {
-    const EdgePixels pixels = PixelsTouched(edge, w.bandHeight);
+    // A polygon edge met inside the clip rounds its pixel bounds as a cut row's walk does.
+    const EdgePixels pixels = PolygonInClip ? PixelsBetweenNear(edge.x, edge.slope * w.bandHeight,
+                                                                edge.x + edge.slope * w.bandHeight)
+                                            : PixelsTouched(edge, w.bandHeight);
     const bool clipEdge = !PolygonInClip && edge.tag != 0;
     bool inside, insideOther;
     if (PolygonInClip) {
@@ -832,7 +856,8 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
 {
     static_assert(CutPass(Pass));
     KvPolygonEdge* e = m_activeHead;
-    m_firstEdge = e ? 0 : 1;
+    if constexpr (!PolygonOnly)
+        m_firstEdge = e ? 0 : 1;
     // The order breaks are rare: kept in memory in a wide row's walk, they take no register
     // from it.
     std::conditional_t<StepsPass(Pass), volatile DWORD, DWORD> breaks = 0;
@@ -912,7 +937,7 @@ inline void KvPolygonRenderer::VisitCutBand(BandWalk& w, const float bandHeight)
     auto release = [&](auto entering) __attribute__((always_inline)) {
         if (PolygonOnly || w.insideClip)
             StepCutEdgeInClip<Pass, decltype(entering)::value>(
-                w, *held, StepsPass(Pass) ? PixelsBetweenNear(heldTop, heldDx, heldBottom) : PixelsBetween(heldTop, heldDx, heldBottom));
+                w, *held, PixelsBetweenNear(heldTop, heldDx, heldBottom));
         else {
             w.insidePolygon = decltype(entering)::value ? 0 : 1;
             StepEdge<Pass>(w, *held);

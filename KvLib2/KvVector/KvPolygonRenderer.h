@@ -87,6 +87,10 @@ public:
     // The bytes of the sweeps kept for drawings whose last rows have not been delivered yet.
     size_t KeptSweepBytes() const;
 
+    // A sweep through the virtual steps below, which leaves the row buffer as a render call's
+    // sweep does.
+    void Sweep(KvPolygonEdge* edges, DWORD edgeCount, KvPolygonBandContext* context, const LONG& mode,
+               const float& step) override;
     // The sweep of a render call visits its bands and looks for crossings without these virtual
     // steps; a renderer that would look on sets m_observeSweep and overrides OnBand and
     // OnCrossingSearch.
@@ -207,8 +211,9 @@ private:
         LONG bandWeight;
         LONG prevRight;  // end of the pixels of the last edge visited; kNoEdgeYet before the first
         BYTE insidePolygon, insideClip;
-        // The pixels of the edges this band visited, in absolute x, which hold every pixel it
-        // wrote and every interior step (those lie between two visited edges' pixels).
+        // The pixels of the edges this band and the row's bands before it visited, in absolute
+        // x, which hold every pixel they wrote and every interior step (those lie between two
+        // visited edges' pixels).
         LONG writtenLo, writtenHi;
         KvCoverageCell* interior;  // a cut row's interior weights, as steps (m_interior)
         KvGfxSpan* spans;           // room for two runs per edge (ReserveRuns)
@@ -271,9 +276,17 @@ private:
     // the caller.
     template <BandPass Pass, bool Entering>
     [[gnu::always_inline]] static void StepCutEdgeInClip(BandWalk& w, const KvPolygonEdge& edge, const EdgePixels& pixels);
+    // A walk of one edge on its own (EdgeSpan) goes on from the walk's state the calls before
+    // left (m_firstEdge, m_prevRight, m_insidePolygon, m_insideClip, m_openRun) and leaves its
+    // own there (EndWalk). The sweep's band visits start afresh (StartBand), and no step of the
+    // sweep reads that state: a visit may leave it too (EndWalk) or leave only its runs and the
+    // pixels it wrote (EndBand).
     void StartWalk(BandWalk& w, float bandHeight, const BandContext& ctx, bool firstEdge);
     void StartBand(BandWalk& w, float bandHeight, const BandContext& ctx);
-    void EndWalk(const BandWalk& w, bool steps);
+    void EndWalk(const BandWalk& w, bool steps, bool rowEnd);
+    // With `rowEnd` the pixels the walk and the row's bands before it wrote are marked written;
+    // else they are kept for the row's next band.
+    void EndBand(const BandWalk& w, bool steps, bool rowEnd);
     void SetUncheckedRange();
     void ReserveRuns();
 
@@ -294,6 +307,8 @@ private:
     [[gnu::noinline]] static void WalkPixelsNearRowEnds(KvCoverageCell* coverage, LONG rowMin, LONG rowMax, float scale,
                                                         float bandHeight, const KvPolygonEdge& edge, bool entering);
     void MarkWritten(LONG from, LONG to);
+    // Marks the pixels the row's bands wrote that no band has marked yet (m_bandsWrittenLo/Hi).
+    void MarkBandsWritten();
     void ClearRow(bool bytesToo);
     [[gnu::always_inline]] bool DeliverCoverage();
     [[gnu::always_inline]] static void AddInterior(BandWalk& w, LONG from, LONG to, LONG weight);
@@ -415,7 +430,13 @@ private:
     uint32_t m_uncheckedFrom = 0;  // BandWalk's, for this call's row buffer
     uint64_t m_uncheckedWidth = 0;
     LONG m_rowMin = 0, m_rowMax = 0;  // absolute x range the row buffer holds
-    size_t m_writtenBegin = 0, m_writtenEnd = 0;  // row buffer offsets that may be non-zero
+    // Row buffer offsets that may be non-zero, those the row's bands wrote from its last band on.
+    size_t m_writtenBegin = 0, m_writtenEnd = 0;
+    // The pixels, in absolute x, that the bands of the row before its last wrote (a range whose
+    // low end is not below its high end when they wrote none): each band's walk goes on from
+    // them, and the row's last band marks them written with its own (MarkBandsWritten).
+    LONG m_bandsWrittenLo = std::numeric_limits<LONG>::max();
+    LONG m_bandsWrittenHi = std::numeric_limits<LONG>::min();
     // Whether the row's bytes are cleared with its cells (a masked call), and how many bytes from
     // kRowMargin on the calls without a mask may have left since the last masked call.
     bool m_clearBytes = false;

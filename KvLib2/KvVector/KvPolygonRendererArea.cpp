@@ -666,6 +666,8 @@ void KvPolygonRenderer::AddAreaEdge(int32_t* steps, double top, double bottom, i
 void KvPolygonRenderer::AreaRowEnd(KvPolygonBandContext* base)
 {
     BandContext* ctx = static_cast<BandContext*>(base);
+    // The bands of the row walked before it went by area.
+    MarkBandsWritten();
     if (!m_areaRowOpen)
         return;
     m_areaRowOpen = false;

@@ -59,6 +59,18 @@ inline void KvPolygonRenderer::MarkWritten(LONG from, LONG to)
     }
 }
 
+// The bands that wrote them are cut rows' bands, whose interiors are steps in a call that adds
+// them so.
+inline void KvPolygonRenderer::MarkBandsWritten()
+{
+    if (m_bandsWrittenLo < m_bandsWrittenHi) {
+        MarkWritten(m_bandsWrittenLo, m_bandsWrittenHi);
+        m_interiorSteps = m_interiorSteps || m_stepInteriors;
+    }
+    m_bandsWrittenLo = std::numeric_limits<LONG>::max();
+    m_bandsWrittenHi = std::numeric_limits<LONG>::min();
+}
+
 inline void KvPolygonRenderer::ClearRow(bool bytesToo)
 {
     if (m_writtenBegin < m_writtenEnd) {
