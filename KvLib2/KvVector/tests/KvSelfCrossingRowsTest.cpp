@@ -441,7 +441,10 @@ public:
         return static_cast<uint64_t>(n * n + 1.5 * n * n * n) - 1;
     }
     uint64_t Bound(uint64_t limit) { return SweepWorkBound(limit, m_clip.rects, 1); }
-    uint64_t OverlapBound(uint64_t limit) { return SweepWorkOverlapBound(limit, m_clip.rects, 1); }
+    uint64_t OverlapBound(uint64_t limit, bool afterRowsBound = false)
+    {
+        return SweepWorkOverlapBound(limit, m_clip.rects, 1, afterRowsBound);
+    }
     bool CountPast(uint64_t limit) { return SweepWorkPast(limit, m_clip.rects, 1); }
     void SetLimit(uint64_t limit) { m_sweepWorkLimit = limit; }
     static bool SameKey(IKvPolygon* a, IKvPolygon* b)
@@ -536,9 +539,17 @@ TEST(KvSelfCrossingRows, TheRowsBoundHoldsTheCount)
         const uint64_t overlap = probe.OverlapBound(limit);
         EXPECT_LE(overlap, bound);
         EXPECT_FALSE(probe.CountPast(overlap));
+        // Taking the rows the rows' bound made answers alike, and so does a second call that
+        // finds none made.
+        probe.Bound(limit);
+        EXPECT_EQ(probe.OverlapBound(limit, true), overlap);
+        EXPECT_EQ(probe.OverlapBound(limit, true), overlap);
         if (c.stroke) {
-            EXPECT_GT(probe.Bound(KvPolygonRenderer::kSweepWork), KvPolygonRenderer::kSweepWork);
-            EXPECT_LE(probe.OverlapBound(KvPolygonRenderer::kSweepWork), KvPolygonRenderer::kSweepWork);
+            const uint64_t past = KvPolygonRenderer::kSweepWork;
+            EXPECT_GT(probe.Bound(past), past);
+            const uint64_t strokeBound = probe.OverlapBound(past, true);
+            EXPECT_LE(strokeBound, past);
+            EXPECT_EQ(probe.OverlapBound(past), strokeBound);
         }
     }
 }
