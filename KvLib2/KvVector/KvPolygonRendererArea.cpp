@@ -232,14 +232,12 @@ bool KvPolygonRenderer::SweepWorkBoundAtOnce(uint64_t limit, uint64_t& bound) co
 }
 
 // The rows' active lines and vertices as SweepWorkPast counts them, from the edge records: an
-// edge whose y falls along the path has its lower end where the edge before it ends. A row's
-// crossings are at most the pairs of its lines, so a row costs at most its lines times its
-// vertices and pairs.
-uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
+// edge whose y falls along the path has its lower end where the edge before it ends. False where
+// an edge has no edge before it to end it (SweepWorkPast then collects no lines and answers that
+// the drawing is swept). The arrays are left for SweepWorkOverlapBound on the same drawing.
+bool KvPolygonRenderer::MakeBoundRows(const KvRect* clipRects, DWORD clipCount)
 {
-    uint64_t atOnce = 0;
-    if (SweepWorkBoundAtOnce(limit, atOnce))
-        return atOnce;
+    m_boundRowsMade = false;
     const LONG top = m_bounds.top, bottom = m_bounds.bottom;
     const DWORD n = m_edgeCount;
     m_edgeBefore.assign(n, -1);
@@ -249,19 +247,14 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
             m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
     }
     // The rows' arrays are kept in the renderer from one drawing to the next, unless a tall one
-    // left them large.
+    // left them large (see ReleaseBoundRows).
     const size_t count = static_cast<size_t>(bottom - top);
-    std::vector<int64_t>& activeSteps = m_boundActiveSteps;
-    std::vector<uint32_t>& vertices = m_boundVertices;
-    activeSteps.assign(count + 1, 0);
-    vertices.assign(count, 0);
-    auto done = [&](uint64_t bound) {
-        if (activeSteps.capacity() > (size_t{1} << 16)) {
-            activeSteps = std::vector<int64_t>();
-            vertices = std::vector<uint32_t>();
-        }
-        return bound;
-    };
+    m_boundActiveSteps.assign(count + 1, 0);
+    m_boundVertices.assign(count, 0);
+    int64_t* const activeSteps = m_boundActiveSteps.data();
+    uint32_t* const vertices = m_boundVertices.data();
+    const KvPolygonEdge* const edges = m_edges.data();
+    const LONG* const edgeBefore = m_edgeBefore.data();
     // The bounds as the rounding compares them, converted once.
     const double topD = top, lastD = bottom - 1, bottomD = bottom;
     const float bottomF = static_cast<float>(bottom);
@@ -274,7 +267,7 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
         --activeSteps[ceilRow(lineBottom)];
     };
     for (DWORD i = 0; i < n; ++i) {
-        const KvPolygonEdge& e = m_edges[i];
+        const KvPolygonEdge& e = edges[i];
         if (e.tag != 0)
             continue;
         // Vertices above the first row are met in it; those below the last are never met.
@@ -284,10 +277,10 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
             continue;
         float lineBottom = e.endY;
         if (e.direction < 0) {
-            const LONG before = m_edgeBefore[i];
+            const LONG before = edgeBefore[i];
             if (before < 0)
-                return done(0);  // SweepWorkPast collects no lines and answers that the drawing is swept
-            lineBottom = m_edges[static_cast<size_t>(before)].endY;
+                return false;
+            lineBottom = edges[static_cast<size_t>(before)].endY;
         }
         if (lineBottom > e.topY)
             addLine(e.topY, lineBottom);
@@ -301,6 +294,35 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
         addLine(static_cast<float>(r.top), static_cast<float>(r.bottom));
         addLine(static_cast<float>(r.top), static_cast<float>(r.bottom));
     }
+    m_boundRowsMade = true;
+    return true;
+}
+
+void KvPolygonRenderer::ReleaseBoundRows()
+{
+    if (m_boundActiveSteps.capacity() > (size_t{1} << 16)) {
+        m_boundActiveSteps = std::vector<int64_t>();
+        m_boundVertices = std::vector<uint32_t>();
+        m_boundRowsMade = false;
+    }
+}
+
+// A row's crossings are at most the pairs of its lines, so a row costs at most its lines times
+// its vertices and pairs.
+uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
+{
+    uint64_t atOnce = 0;
+    if (SweepWorkBoundAtOnce(limit, atOnce))
+        return atOnce;
+    auto done = [&](uint64_t bound) {
+        ReleaseBoundRows();
+        return bound;
+    };
+    if (!MakeBoundRows(clipRects, clipCount))
+        return done(0);
+    const size_t count = static_cast<size_t>(m_bounds.bottom - m_bounds.top);
+    const std::vector<int64_t>& activeSteps = m_boundActiveSteps;
+    const std::vector<uint32_t>& vertices = m_boundVertices;
     double work = 0.0;
     int64_t active = 0;
     for (size_t r = 0; r < count; ++r) {
@@ -340,24 +362,35 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
 // lines other than itself covering the column it starts in; the columns' coverage and starts
 // are counted once for each line in each of its rows, and summed per row. Past `limit` it
 // answers limit + 1.
-uint64_t KvPolygonRenderer::SweepWorkOverlapBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
+uint64_t KvPolygonRenderer::SweepWorkOverlapBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount,
+                                                  bool afterRowsBound)
 {
     uint64_t atOnce = 0;
     if (SweepWorkBoundAtOnce(limit, atOnce))
         return atOnce;
+    // The rows' active lines and vertices, and each edge's edge before it, as SweepWorkBound made
+    // them for the same drawing, or made here.
+    const bool rowsMade = afterRowsBound && m_boundRowsMade;
+    m_boundRowsMade = false;
+    std::vector<uint32_t>& cells = m_boundCells;
+    auto done = [&](uint64_t bound) {
+        if (cells.capacity() > (size_t{1} << 18))
+            cells = std::vector<uint32_t>();
+        ReleaseBoundRows();
+        return bound;
+    };
+    if (!rowsMade && !MakeBoundRows(clipRects, clipCount))
+        return done(0);  // SweepWorkPast collects no lines and answers that the drawing is swept
     const LONG top = m_bounds.top, bottom = m_bounds.bottom;
     const DWORD n = m_edgeCount;
     // The lines' count and the x they reach: the edges' x at their tops and the clip's sides (the
     // columns hold any x, those beyond as the first or the last).
-    m_edgeBefore.assign(n, -1);
     float xMin = INFINITY, xMax = -INFINITY;
     size_t lineCount = 0;
     for (DWORD i = 0; i < n; ++i) {
         const KvPolygonEdge& e = m_edges[i];
         if (e.tag != 0)
             continue;
-        if (e.next >= 0 && static_cast<DWORD>(e.next) < n)
-            m_edgeBefore[static_cast<size_t>(e.next)] = static_cast<LONG>(i);
         lineCount += e.horizontal ? 0 : 1;
         xMin = std::min(xMin, e.x);
         xMax = std::max(xMax, e.x);
@@ -374,23 +407,10 @@ uint64_t KvPolygonRenderer::SweepWorkOverlapBound(uint64_t limit, const KvRect* 
     const size_t cols = static_cast<size_t>(std::clamp<double>(
         std::min(4.0 * static_cast<double>(lineCount) / static_cast<double>(count), std::ceil(reach)), 1.0, 4096.0));
     const size_t pitch = 2 * (cols + 1);  // a row's columns: their starts, then their coverage's steps
-    std::vector<uint32_t>& cells = m_boundCells;
-    std::vector<uint32_t>& active = m_boundActive;
-    std::vector<uint32_t>& vertices = m_boundVertices;
     cells.assign(count * pitch, 0);
-    active.assign(count, 0);
-    vertices.assign(count, 0);
-    auto done = [&](uint64_t bound) {
-        if (cells.capacity() > (size_t{1} << 18) || active.capacity() > (size_t{1} << 16)) {
-            cells = std::vector<uint32_t>();
-            active = std::vector<uint32_t>();
-            vertices = std::vector<uint32_t>();
-        }
-        return bound;
-    };
-    const double topD = top, lastD = bottom - 1, bottomD = bottom;
-    const float bottomF = static_cast<float>(bottom);
+    const double topD = top, bottomD = bottom;
     const double scale = static_cast<double>(cols) / reach, lastCol = static_cast<double>(cols - 1);
+    // f never falls as x grows, so the column of the least of two x is the least of their columns.
     auto column = [&](double x) { return static_cast<size_t>(std::min(std::max((x - left) * scale, 0.0), lastCol)); };
     // A line whose ends, x or slope are no finite numbers leaves the drawing to the count: with all
     // four finite every x worked out is finite, and no NaN falls into the count's order. Each
@@ -403,44 +423,32 @@ uint64_t KvPolygonRenderer::SweepWorkOverlapBound(uint64_t limit, const KvRect* 
         if (!(r0 < r1) || !(finite == 0.0f))
             return;
         // A row's x at its bottom is the next row's at its top: both are x + slope * (y - top) at
-        // the same y.
+        // the same y, and so is its column. The rows' bottoms y are whole numbers, stepped by 1
+        // exactly.
         const double t = lineTop, b = lineBottom, x0 = x, dx = slope;
-        double xt = x0 + dx * (std::max(static_cast<double>(r0), t) - t);
+        size_t columnAbove = column(x0 + dx * (std::max(static_cast<double>(r0), t) - t));
+        double y1 = r0 + 1.0;
         uint32_t* rowCells = cells.data() + static_cast<size_t>(r0 - top) * pitch;
-        uint32_t* rowActive = active.data() + static_cast<size_t>(r0 - top);
-        for (LONG row = r0; row < r1; ++row, rowCells += pitch, ++rowActive) {
-            const double xb = x0 + dx * (std::min(row + 1.0, b) - t);
-            const size_t lo = column(std::min(xt, xb)), hi = column(std::max(xt, xb));
+        for (LONG row = r0; row < r1; ++row, rowCells += pitch, y1 += 1.0) {
+            const size_t columnBelow = column(x0 + dx * (std::min(y1, b) - t));
+            const size_t lo = std::min(columnAbove, columnBelow), hi = std::max(columnAbove, columnBelow);
             ++rowCells[lo];
             ++rowCells[cols + 1 + lo];
             --rowCells[cols + 1 + hi + 1];
-            ++*rowActive;
-            xt = xb;
+            columnAbove = columnBelow;
         }
     };
     for (DWORD i = 0; i < n; ++i) {
         const KvPolygonEdge& e = m_edges[i];
-        if (e.tag != 0)
+        if (e.tag != 0 || e.horizontal)
             continue;
-        // Vertices above the first row are met in it; those below the last are never met.
-        if (!(e.endY >= bottomF))
-            ++vertices[static_cast<size_t>(RoundedHeldTo<false>(e.endY, top, bottom - 1, topD, lastD) - top)];
-        if (e.horizontal)
-            continue;
-        float lineBottom = e.endY;
-        if (e.direction < 0) {
-            const LONG before = m_edgeBefore[i];
-            if (before < 0)
-                return done(0);  // SweepWorkPast collects no lines and answers that the drawing is swept
-            lineBottom = m_edges[static_cast<size_t>(before)].endY;
-        }
+        // MakeBoundRows found every edge going up its edge before it.
+        const float lineBottom = e.direction < 0 ? m_edges[static_cast<size_t>(m_edgeBefore[i])].endY : e.endY;
         if (lineBottom > e.topY)
             addLine(e.topY, lineBottom, e.x, e.slope);
     }
     for (DWORD i = 0; i < clipCount; ++i) {
         const KvRect& r = clipRects[i];
-        vertices[static_cast<size_t>(HeldTo(r.top, top, bottom - 1) - top)] += 2;
-        vertices[static_cast<size_t>(HeldTo(r.bottom, top, bottom - 1) - top)] += 2;
         if (r.right <= r.left || r.bottom <= r.top)
             continue;
         const float t = static_cast<float>(r.top), b = static_cast<float>(r.bottom);
@@ -449,9 +457,14 @@ uint64_t KvPolygonRenderer::SweepWorkOverlapBound(uint64_t limit, const KvRect* 
     }
     if (!(finite == 0.0f))
         return done(limit + 1);
+    // Each row's active lines, as SweepWorkBound sums them.
+    const std::vector<int64_t>& activeSteps = m_boundActiveSteps;
+    const std::vector<uint32_t>& vertices = m_boundVertices;
     double work = 0.0;
+    int64_t active = 0;
     for (size_t r = 0; r < count; ++r) {
-        const uint64_t a = active[r];
+        active += activeSteps[r];
+        const uint64_t a = static_cast<uint64_t>(std::max<int64_t>(active, 0));
         if (a == 0)
             continue;
         const uint32_t* rowCells = cells.data() + r * pitch;
@@ -496,7 +509,7 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
             area = counted->area;
         } else {
             const bool count = SweepWorkBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit &&
-                               SweepWorkOverlapBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit;
+                               SweepWorkOverlapBound(m_sweepWorkLimit, clipRects, clipCount, true) > m_sweepWorkLimit;
             area = count && SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
             if (keyed) {
                 // A full list gives up its oldest answer of the bound alone first: a count costs

@@ -441,8 +441,24 @@ public:
         return static_cast<uint64_t>(n * n + 1.5 * n * n * n) - 1;
     }
     uint64_t Bound(uint64_t limit) { return SweepWorkBound(limit, m_clip.rects, 1); }
-    uint64_t OverlapBound(uint64_t limit) { return SweepWorkOverlapBound(limit, m_clip.rects, 1); }
+    uint64_t OverlapBound(uint64_t limit, bool afterRowsBound = false)
+    {
+        return SweepWorkOverlapBound(limit, m_clip.rects, 1, afterRowsBound);
+    }
     bool CountPast(uint64_t limit) { return SweepWorkPast(limit, m_clip.rects, 1); }
+    // The count's total, given a limit it is within: the least limit it is not past.
+    uint64_t Count(uint64_t within)
+    {
+        uint64_t lo = 0;
+        while (lo < within) {
+            const uint64_t mid = lo + (within - lo) / 2;
+            if (CountPast(mid))
+                lo = mid + 1;
+            else
+                within = mid;
+        }
+        return lo;
+    }
     void SetLimit(uint64_t limit) { m_sweepWorkLimit = limit; }
     static bool SameKey(IKvPolygon* a, IKvPolygon* b)
     {
@@ -514,16 +530,17 @@ TEST(KvSelfCrossingRows, TheRowsBoundHoldsTheCount)
         const char* name;
         KvInterfacePtr<IKvPolygon> polygon;
         KvRect clip;
+        uint64_t count;       // the count's total, as its one-by-one insertions of the rows' lines found it
         bool stroke = false;  // only the tighter bound keeps it within kSweepWork
     } cases[] = {
-        {"star column", StarColumn(40, 31, 6), KvRect(0, 0, 40, 180)},
-        {"dense star column", StarColumn(30, 61, 4), KvRect(0, 0, 40, 90)},
-        {"star column, clipped", StarColumn(40, 31, 6), KvRect(16, 30, 24, 120)},
-        {"scatter stroke", KvScatterStroke(400, 2, 2, 60, 3.0f), KvRect(0, 0, 64, 64)},
-        {"rings", NestedRings(200, 100, 32, 20, 19.5), KvRect(0, 0, 64, 40)},
-        {"round stroke", TextLikeStroke(false), KvRect(0, 0, 1080, 110), true},
-        {"dashed stroke", TextLikeStroke(true), KvRect(0, 0, 1080, 110), true},
-        {"dashed stroke, clipped", TextLikeStroke(true), KvRect(100, 20, 700, 90), true},
+        {"star column", StarColumn(40, 31, 6), KvRect(0, 0, 40, 180), 635984},
+        {"dense star column", StarColumn(30, 61, 4), KvRect(0, 0, 40, 90), 3725378},
+        {"star column, clipped", StarColumn(40, 31, 6), KvRect(16, 30, 24, 120), 356368},
+        {"scatter stroke", KvScatterStroke(400, 2, 2, 60, 3.0f), KvRect(0, 0, 64, 64), 83965319},
+        {"rings", NestedRings(200, 100, 32, 20, 19.5), KvRect(0, 0, 64, 40), 19448512},
+        {"round stroke", TextLikeStroke(false), KvRect(0, 0, 1080, 110), 16140104, true},
+        {"dashed stroke", TextLikeStroke(true), KvRect(0, 0, 1080, 110), 9260126, true},
+        {"dashed stroke, clipped", TextLikeStroke(true), KvRect(100, 20, 700, 90), 6028135, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -533,12 +550,21 @@ TEST(KvSelfCrossingRows, TheRowsBoundHoldsTheCount)
         const uint64_t bound = probe.Bound(limit);
         ASSERT_LE(bound, limit);
         EXPECT_FALSE(probe.CountPast(bound));
+        EXPECT_EQ(probe.Count(bound), c.count);
         const uint64_t overlap = probe.OverlapBound(limit);
         EXPECT_LE(overlap, bound);
         EXPECT_FALSE(probe.CountPast(overlap));
+        // Taking the rows the rows' bound made answers alike, and so does a second call that
+        // finds none made.
+        probe.Bound(limit);
+        EXPECT_EQ(probe.OverlapBound(limit, true), overlap);
+        EXPECT_EQ(probe.OverlapBound(limit, true), overlap);
         if (c.stroke) {
-            EXPECT_GT(probe.Bound(KvPolygonRenderer::kSweepWork), KvPolygonRenderer::kSweepWork);
-            EXPECT_LE(probe.OverlapBound(KvPolygonRenderer::kSweepWork), KvPolygonRenderer::kSweepWork);
+            const uint64_t past = KvPolygonRenderer::kSweepWork;
+            EXPECT_GT(probe.Bound(past), past);
+            const uint64_t strokeBound = probe.OverlapBound(past, true);
+            EXPECT_LE(strokeBound, past);
+            EXPECT_EQ(probe.OverlapBound(past), strokeBound);
         }
     }
 }
