@@ -220,6 +220,23 @@ void BM_StrokeSweepCounts(benchmark::State& state)
 }
 
 #ifdef KV_BENCH_CAIRO
+// The pen (width, join, dashes) of stroke `kind` and the headline's outline as cairo's path.
+void SetCairoStroke(cairo_t* cr, const KvVDPStrokeSettings& pen, int64_t kind, const Headline& h)
+{
+    cairo_set_line_width(cr, pen.width);
+    cairo_set_line_join(cr, kind == 0 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_ROUND);
+    if (!pen.pattern.empty()) {
+        const double dashes[2] = {pen.pattern[0], -pen.pattern[1]};
+        cairo_set_dash(cr, dashes, 2, 0);
+    }
+    for (size_t k = 0; k < h.xs.size(); ++k) {
+        cairo_move_to(cr, h.xs[k][0], h.ys[k][0]);
+        for (size_t i = 1; i < h.xs[k].size(); ++i)
+            cairo_line_to(cr, h.xs[k][i], h.ys[k][i]);
+        cairo_close_path(cr);
+    }
+}
+
 void BM_CairoStrokeFill(benchmark::State& state)
 {
     const Headline* h = Shared();
@@ -230,18 +247,7 @@ void BM_CairoStrokeFill(benchmark::State& state)
     const KvVDPStrokeSettings pen = Pen(static_cast<int>(state.range(0)));
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, h->width, h->height);
     cairo_t* cr = cairo_create(surface);
-    cairo_set_line_width(cr, pen.width);
-    cairo_set_line_join(cr, state.range(0) == 0 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_ROUND);
-    if (!pen.pattern.empty()) {
-        const double dashes[2] = {pen.pattern[0], -pen.pattern[1]};
-        cairo_set_dash(cr, dashes, 2, 0);
-    }
-    for (size_t k = 0; k < h->xs.size(); ++k) {
-        cairo_move_to(cr, h->xs[k][0], h->ys[k][0]);
-        for (size_t i = 1; i < h->xs[k].size(); ++i)
-            cairo_line_to(cr, h->xs[k][i], h->ys[k][i]);
-        cairo_close_path(cr);
-    }
+    SetCairoStroke(cr, pen, state.range(0), *h);
     cairo_path_t* path = cairo_copy_path(cr);
     cairo_new_path(cr);
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -275,18 +281,7 @@ void BM_CairoStrokeFirstFill(benchmark::State& state)
     for (auto _ : state) {
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, h->width, h->height);
         cairo_t* cr = cairo_create(surface);
-        cairo_set_line_width(cr, pen.width);
-        cairo_set_line_join(cr, state.range(0) == 0 ? CAIRO_LINE_JOIN_BEVEL : CAIRO_LINE_JOIN_ROUND);
-        if (!pen.pattern.empty()) {
-            const double dashes[2] = {pen.pattern[0], -pen.pattern[1]};
-            cairo_set_dash(cr, dashes, 2, 0);
-        }
-        for (size_t k = 0; k < h->xs.size(); ++k) {
-            cairo_move_to(cr, h->xs[k][0], h->ys[k][0]);
-            for (size_t i = 1; i < h->xs[k].size(); ++i)
-                cairo_line_to(cr, h->xs[k][i], h->ys[k][i]);
-            cairo_close_path(cr);
-        }
+        SetCairoStroke(cr, pen, state.range(0), *h);
         cairo_stroke(cr);
         cairo_surface_flush(surface);
         benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
