@@ -151,10 +151,13 @@ protected:
     bool SweepWorkBoundAtOnce(uint64_t limit, uint64_t& bound) const;
     // A bound on what SweepWorkPast counts from the x ranges each row's lines take in it (only
     // lines whose ranges meet can cross), tried where SweepWorkBound is past the limit; past
-    // `limit` it answers limit + 1. A drawing within it is swept without the count. With
-    // `afterRowsBound` it takes the rows SweepWorkBound has just made for the same drawing.
-    uint64_t SweepWorkOverlapBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount,
-                                   bool afterRowsBound = false);
+    // `limit` it answers limit + 1. A drawing within it is swept without the count.
+    uint64_t SweepWorkOverlapBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
+    // Both bounds from the rows made once: `rowsBound` as SweepWorkBound gives it, and
+    // `overlapBound` as SweepWorkOverlapBound does where the rows' bound is past `limit` (the
+    // rows' bound again where it is not).
+    void SweepWorkBounds(uint64_t limit, const KvRect* clipRects, DWORD clipCount, uint64_t& rowsBound,
+                         uint64_t& overlapBound);
 
 private:
     // A sweep left at the top of a row below the rows a call delivered, kept so that a later call
@@ -381,17 +384,18 @@ private:
     std::list<KeptAreaDrawing> m_keptAreas;
     uint64_t m_keptUse = 0;
     std::vector<LONG> m_edgeBefore;
-    // SweepWorkBound's rows: the changes of their active lines' count, and their vertices; made
-    // for the drawing whose edges are built while m_boundRowsMade is set.
+    // The bounds' rows: the changes of their active lines' count, and their vertices.
     std::vector<int64_t> m_boundActiveSteps;
     std::vector<uint32_t> m_boundVertices;
-    bool m_boundRowsMade = false;
     // SweepWorkOverlapBound's rows: their columns' starts and coverage.
     std::vector<uint32_t> m_boundCells;
     // Makes SweepWorkBound's rows and m_edgeBefore; false where an edge going up has no edge
     // before it. The rows' arrays are released when a tall drawing left them large.
     bool MakeBoundRows(const KvRect* clipRects, DWORD clipCount);
     void ReleaseBoundRows();
+    // The two bounds over the rows MakeBoundRows made for the drawing.
+    uint64_t RowsBoundOfMadeRows(uint64_t limit) const;
+    uint64_t OverlapBoundOfMadeRows(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
     // without working the bound out again.
     std::vector<std::pair<SweepKey, bool>> m_areaDecisions;

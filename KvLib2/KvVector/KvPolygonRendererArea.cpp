@@ -234,10 +234,9 @@ bool KvPolygonRenderer::SweepWorkBoundAtOnce(uint64_t limit, uint64_t& bound) co
 // The rows' active lines and vertices as SweepWorkPast counts them, from the edge records: an
 // edge whose y falls along the path has its lower end where the edge before it ends. False where
 // an edge has no edge before it to end it (SweepWorkPast then collects no lines and answers that
-// the drawing is swept). The arrays are left for SweepWorkOverlapBound on the same drawing.
+// the drawing is swept). Both bounds read the arrays it leaves.
 bool KvPolygonRenderer::MakeBoundRows(const KvRect* clipRects, DWORD clipCount)
 {
-    m_boundRowsMade = false;
     const LONG top = m_bounds.top, bottom = m_bounds.bottom;
     const DWORD n = m_edgeCount;
     m_edgeBefore.assign(n, -1);
@@ -294,7 +293,6 @@ bool KvPolygonRenderer::MakeBoundRows(const KvRect* clipRects, DWORD clipCount)
         addLine(static_cast<float>(r.top), static_cast<float>(r.bottom));
         addLine(static_cast<float>(r.top), static_cast<float>(r.bottom));
     }
-    m_boundRowsMade = true;
     return true;
 }
 
@@ -303,23 +301,51 @@ void KvPolygonRenderer::ReleaseBoundRows()
     if (m_boundActiveSteps.capacity() > (size_t{1} << 16)) {
         m_boundActiveSteps = std::vector<int64_t>();
         m_boundVertices = std::vector<uint32_t>();
-        m_boundRowsMade = false;
     }
 }
 
-// A row's crossings are at most the pairs of its lines, so a row costs at most its lines times
-// its vertices and pairs.
 uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
 {
     uint64_t atOnce = 0;
     if (SweepWorkBoundAtOnce(limit, atOnce))
         return atOnce;
-    auto done = [&](uint64_t bound) {
-        ReleaseBoundRows();
-        return bound;
-    };
-    if (!MakeBoundRows(clipRects, clipCount))
-        return done(0);
+    const uint64_t bound = MakeBoundRows(clipRects, clipCount) ? RowsBoundOfMadeRows(limit) : 0;
+    ReleaseBoundRows();
+    return bound;
+}
+
+uint64_t KvPolygonRenderer::SweepWorkOverlapBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
+{
+    uint64_t atOnce = 0;
+    if (SweepWorkBoundAtOnce(limit, atOnce))
+        return atOnce;
+    const uint64_t bound = MakeBoundRows(clipRects, clipCount) ? OverlapBoundOfMadeRows(limit, clipRects, clipCount) : 0;
+    ReleaseBoundRows();
+    return bound;
+}
+
+void KvPolygonRenderer::SweepWorkBounds(uint64_t limit, const KvRect* clipRects, DWORD clipCount,
+                                        uint64_t& rowsBound, uint64_t& overlapBound)
+{
+    if (SweepWorkBoundAtOnce(limit, rowsBound)) {
+        overlapBound = rowsBound;
+        return;
+    }
+    // Where an edge going up has no edge before it, SweepWorkPast collects no lines and answers
+    // that the drawing is swept.
+    rowsBound = overlapBound = 0;
+    if (MakeBoundRows(clipRects, clipCount)) {
+        rowsBound = overlapBound = RowsBoundOfMadeRows(limit);
+        if (rowsBound > limit)
+            overlapBound = OverlapBoundOfMadeRows(limit, clipRects, clipCount);
+    }
+    ReleaseBoundRows();
+}
+
+// A row's crossings are at most the pairs of its lines, so a row costs at most its lines times
+// its vertices and pairs.
+uint64_t KvPolygonRenderer::RowsBoundOfMadeRows(uint64_t limit) const
+{
     const size_t count = static_cast<size_t>(m_bounds.bottom - m_bounds.top);
     const std::vector<int64_t>& activeSteps = m_boundActiveSteps;
     const std::vector<uint32_t>& vertices = m_boundVertices;
@@ -330,9 +356,9 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
         const double a = static_cast<double>(std::max<int64_t>(active, 0));
         work += a * (static_cast<double>(vertices[r]) + a * (a - 1.0) / 2.0);
         if (work > static_cast<double>(limit))
-            return done(limit + 1);
+            return limit + 1;
     }
-    return done(static_cast<uint64_t>(work));
+    return static_cast<uint64_t>(work);
 }
 
 // A tighter bound on what SweepWorkPast counts, for drawings whose rows hold many lines that
@@ -362,25 +388,14 @@ uint64_t KvPolygonRenderer::SweepWorkBound(uint64_t limit, const KvRect* clipRec
 // lines other than itself covering the column it starts in; the columns' coverage and starts
 // are counted once for each line in each of its rows, and summed per row. Past `limit` it
 // answers limit + 1.
-uint64_t KvPolygonRenderer::SweepWorkOverlapBound(uint64_t limit, const KvRect* clipRects, DWORD clipCount,
-                                                  bool afterRowsBound)
+uint64_t KvPolygonRenderer::OverlapBoundOfMadeRows(uint64_t limit, const KvRect* clipRects, DWORD clipCount)
 {
-    uint64_t atOnce = 0;
-    if (SweepWorkBoundAtOnce(limit, atOnce))
-        return atOnce;
-    // The rows' active lines and vertices, and each edge's edge before it, as SweepWorkBound made
-    // them for the same drawing, or made here.
-    const bool rowsMade = afterRowsBound && m_boundRowsMade;
-    m_boundRowsMade = false;
     std::vector<uint32_t>& cells = m_boundCells;
     auto done = [&](uint64_t bound) {
         if (cells.capacity() > (size_t{1} << 18))
             cells = std::vector<uint32_t>();
-        ReleaseBoundRows();
         return bound;
     };
-    if (!rowsMade && !MakeBoundRows(clipRects, clipCount))
-        return done(0);  // SweepWorkPast collects no lines and answers that the drawing is swept
     const LONG top = m_bounds.top, bottom = m_bounds.bottom;
     const DWORD n = m_edgeCount;
     // The lines' count and the x they reach: the edges' x at their tops and the clip's sides (the
@@ -508,8 +523,9 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
         if (counted) {
             area = counted->area;
         } else {
-            const bool count = SweepWorkBound(m_sweepWorkLimit, clipRects, clipCount) > m_sweepWorkLimit &&
-                               SweepWorkOverlapBound(m_sweepWorkLimit, clipRects, clipCount, true) > m_sweepWorkLimit;
+            uint64_t rowsBound = 0, overlapBound = 0;
+            SweepWorkBounds(m_sweepWorkLimit, clipRects, clipCount, rowsBound, overlapBound);
+            const bool count = rowsBound > m_sweepWorkLimit && overlapBound > m_sweepWorkLimit;
             area = count && SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
             if (keyed) {
                 // A full list gives up its oldest answer of the bound alone first: a count costs

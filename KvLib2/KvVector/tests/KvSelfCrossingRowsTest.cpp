@@ -441,9 +441,14 @@ public:
         return static_cast<uint64_t>(n * n + 1.5 * n * n * n) - 1;
     }
     uint64_t Bound(uint64_t limit) { return SweepWorkBound(limit, m_clip.rects, 1); }
-    uint64_t OverlapBound(uint64_t limit, bool afterRowsBound = false)
+    uint64_t OverlapBound(uint64_t limit) { return SweepWorkOverlapBound(limit, m_clip.rects, 1); }
+    // The overlap bound as the estimate takes it, from the rows the rows' bound made.
+    uint64_t SharedOverlapBound(uint64_t limit)
     {
-        return SweepWorkOverlapBound(limit, m_clip.rects, 1, afterRowsBound);
+        uint64_t rows = 0, overlap = 0;
+        SweepWorkBounds(limit, m_clip.rects, 1, rows, overlap);
+        EXPECT_EQ(rows, Bound(limit));
+        return overlap;
     }
     bool CountPast(uint64_t limit) { return SweepWorkPast(limit, m_clip.rects, 1); }
     // The count's total, given a limit it is within: the least limit it is not past.
@@ -554,15 +559,17 @@ TEST(KvSelfCrossingRows, TheRowsBoundHoldsTheCount)
         const uint64_t overlap = probe.OverlapBound(limit);
         EXPECT_LE(overlap, bound);
         EXPECT_FALSE(probe.CountPast(overlap));
-        // Taking the rows the rows' bound made answers alike, and so does a second call that
-        // finds none made.
-        probe.Bound(limit);
-        EXPECT_EQ(probe.OverlapBound(limit, true), overlap);
-        EXPECT_EQ(probe.OverlapBound(limit, true), overlap);
+        // Taking the rows the rows' bound made answers alike, where that bound is past the
+        // limit, and again.
+        ASSERT_GT(bound, 0u);
+        const uint64_t below = bound - 1;
+        EXPECT_EQ(probe.SharedOverlapBound(below), probe.OverlapBound(below));
+        EXPECT_EQ(probe.SharedOverlapBound(below), probe.OverlapBound(below));
+        EXPECT_EQ(probe.SharedOverlapBound(limit), bound);
         if (c.stroke) {
             const uint64_t past = KvPolygonRenderer::kSweepWork;
             EXPECT_GT(probe.Bound(past), past);
-            const uint64_t strokeBound = probe.OverlapBound(past, true);
+            const uint64_t strokeBound = probe.SharedOverlapBound(past);
             EXPECT_LE(strokeBound, past);
             EXPECT_EQ(probe.OverlapBound(past), strokeBound);
         }
