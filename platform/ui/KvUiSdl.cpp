@@ -1,6 +1,6 @@
 // The SDL2 display: the virtual screen shown 1:1 in a real window through SDL's software
 // renderer, SDL's pointer, key and text events as the layer's input, real time as the clock.
-// Under Xvfb it runs with SDL_VIDEODRIVER=x11.
+// It opens on the X display, else the Wayland one, unless SDL_VIDEODRIVER names a driver.
 #include "platform/ui/KvUiState.h"
 
 #include <cstdlib>
