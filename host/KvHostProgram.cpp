@@ -342,9 +342,6 @@ const OptionSpec kOptions[] = {
          o.look.keepAspect = v == "yes";
          return std::string();
      }},
-    {.group = OptionGroup::Look, .name = "--list-effects", .value = nullptr,
-     .help = "list the effects: category key, a tab, the effect's name",
-     .take = [](Options& o, const std::string&) { o.listEffects = true; return std::string(); }},
 
     {.group = OptionGroup::Run, .name = "--plugin", .value = "PATH",
      .help = "the plug-in module to run (default: Lumvero.8bf beside this program)",
@@ -396,6 +393,9 @@ const OptionSpec kOptions[] = {
          o.threads = v;
          return std::string();
      }},
+    {.group = OptionGroup::Run, .name = "--list-effects", .value = nullptr,
+     .help = "list the effects: category key, a tab, the effect's name",
+     .take = [](Options& o, const std::string&) { o.listEffects = true; return std::string(); }},
     {.group = OptionGroup::Run, .name = "--help", .value = nullptr, .help = "show this text",
      .take = [](Options&, const std::string&) { PrintUsage(); return std::string(); },
      .alias = "-h", .answers = true},

@@ -359,6 +359,8 @@ TEST_F(KvHostProgram, HelpDocumentsEveryOption)
                                "--effect", "--category", "--font", "--style", "--primary", "--secondary",
                                "--keep-aspect", "--list-effects", "--threads", "later run without the option repeats"})
         EXPECT_NE(o.output.find(option), std::string::npos) << option;
+    // The list of effects stores nothing, so it is not among the options of the look.
+    EXPECT_GT(o.output.find("  --list-effects "), o.output.find("\nThe run:")) << o.output;
     // The formats' sentence comes from the format table: every row's name and extensions.
     std::string names, extensions;
     const auto formats = KvImageFormats();
