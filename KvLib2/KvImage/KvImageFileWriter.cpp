@@ -83,6 +83,15 @@ bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
 {
     m_error = 0;
     const bool haveRows = m_rows && m_width > 0 && m_height > 0 && (m_bitCount == 24 || m_bitCount == 32);
+    if (m_dib) {
+        // A block whose header gives no pixels (0 x N, N x 0) is no image: no file of it is made.
+        KvImageDibLock lock(m_dib);
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(lock.p);
+        if (!header || header->biWidth <= 0 || header->biHeight == 0) {
+            m_error = kErrorUnsupported;
+            return false;
+        }
+    }
     if ((!m_dib && !haveRows) || !path || !ext) {
         m_error = kErrorUnsupported;
         return false;

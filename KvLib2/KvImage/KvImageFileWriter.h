@@ -15,7 +15,8 @@ public:
     typedef int (*ProgressCallback)(int percent);  // 0 asks to cancel
     typedef void (*EndCallback)();
 
-    // Error when there is no image, no extension or an unsupported one.
+    // Error when there is no image (a block or rows of no pixels, 0 x N or N x 0), no extension
+    // or an unsupported one; no file is then made.
     static constexpr LONG kErrorUnsupported = 103;
 
     explicit KvImageFileWriter(HGLOBAL dib);

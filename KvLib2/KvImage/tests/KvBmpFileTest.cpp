@@ -517,6 +517,39 @@ TEST(KvBmpWrite, ExtensionsAndErrors)
     GlobalFree(g);
 }
 
+// A block or rows of no pixels (0 x N, N x 0) is no image in any format: the save fails as one
+// without an image, and neither makes a file nor touches the one there.
+TEST(KvImageFileWriterSizes, AnImageOfNoPixelsIsRefusedAndMakesNoFile)
+{
+    TempDir dir;
+    for (const char* ext : {"bmp", "png", "jpg"})
+        for (const auto& size : {std::pair<LONG, LONG>{0, 5}, {5, 0}}) {
+            SCOPED_TRACE(testing::Message() << ext << " " << size.first << " x " << size.second);
+            const std::string fresh = (dir.path / (std::string("fresh.") + ext)).string();
+            const std::string kept = (dir.path / (std::string("kept.") + ext)).string();
+            std::ofstream(kept) << "the old file";
+            BITMAPINFOHEADER header{};
+            header.biSize = sizeof header;
+            header.biWidth = size.first;
+            header.biHeight = size.second;
+            header.biPlanes = 1;
+            header.biBitCount = 24;
+            HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof header);
+            std::memcpy(GlobalLock(g), &header, sizeof header);
+            GlobalUnlock(g);
+            KvImageFileWriter block(g), rows(size.first, size.second, 24, [](LONG, BYTE*) {});
+            for (KvImageFileWriter* w : {&block, &rows}) {
+                EXPECT_FALSE(w->Save(fresh.c_str()));
+                EXPECT_EQ(w->GetError(), KvImageFileWriter::kErrorUnsupported);
+                EXPECT_FALSE(fs::exists(fresh));
+                EXPECT_FALSE(w->Save(kept.c_str()));
+                std::ifstream in(kept);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+            }
+            GlobalFree(g);
+        }
+}
+
 TEST(KvBmpWrite, ProgressCanCancel)
 {
     TempDir dir;
