@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "KvImage/KvBmpFile.h"
 #include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImage2.h"
 #include "KvImage/KvImageFileLoader.h"
@@ -775,8 +776,17 @@ bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* imag
 bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load)
 {
     KvPngReader reader;
-    if (!reader.ReadFile(nativePath, load.progress))
+    if (!reader.ReadFile(nativePath, load.progress)) {
+        // The codes the BMP reader gives: a file that cannot be opened (missing, empty, no
+        // regular file), one that is damaged or cut short; none for a stop asked for.
+        const KvImageReadError why = reader.GetStatus().error;
+        load.error = why == KvImageReadError::Cancelled ? 0
+                     : why == KvImageReadError::CannotOpen || why == KvImageReadError::NotAFile ||
+                               why == KvImageReadError::Empty
+                         ? kKvBmpCannotOpen
+                         : kKvBmpBadFile;
         return false;
+    }
     load.alpha = reader.HasAlpha();
     const KvDIBBuffer* dib = reader.GetDIB();
     KvCopyPackedDib(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());

@@ -5,6 +5,7 @@
 #include "KvFile2/KvFileException.h"
 #include "KvFile2/KvFileLibrary.h"
 #include "KvFile2/KvImageFile.h"
+#include "KvImage/KvBmpFile.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvFile2/KvInternetFile.h"
@@ -16,8 +17,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -273,6 +276,32 @@ TEST_F(KvImageFileTest, PngWithTransparentIndexAndOtherExtensions)
     file->SetName(PathOf("image.gif").c_str());
     EXPECT_FALSE(file->Open(KV_FILE_READ));
     EXPECT_EQ(file->GetOpenCount(), 0u);
+}
+
+// A load that fails says why whatever the format, as the BMP reader always did: a PNG's failure
+// once gave no code at all.
+TEST_F(KvImageFileTest, AFailedLoadSaysWhyForEveryFormat)
+{
+    KvImageFileWriter writer(3, 2, 24, [](LONG y, BYTE* row) { memset(row, 40 + (int)y, 9); });
+    for (const char* extension : {"bmp", "png"}) {
+        SCOPED_TRACE(extension);
+        const std::string good = PathOf(std::string("good.") + extension);
+        ASSERT_TRUE(writer.Save(good.c_str()));
+        std::vector<BYTE> bytes = KvReadAll(good);
+        bytes.resize(bytes.size() / 2);
+        KvWriteAll(PathOf(std::string("short.") + extension), bytes);
+        close(open(PathOf(std::string("empty.") + extension).c_str(), O_CREAT | O_WRONLY, 0644));
+        mkdir(PathOf(std::string("folder.") + extension).c_str(), 0755);
+        const std::pair<const char*, int> cases[] = {
+            {"missing", kKvBmpCannotOpen}, {"empty", kKvBmpCannotOpen}, {"folder", kKvBmpCannotOpen},
+            {"short", kKvBmpBadFile},     {"good", 0},
+        };
+        for (const auto& [name, error] : cases) {
+            KvImageFileDecoder decoder;
+            EXPECT_EQ(decoder.Load(PathOf(std::string(name) + "." + extension).c_str()), error == 0) << name;
+            EXPECT_EQ(decoder.GetError(), error) << name;
+        }
+    }
 }
 
 // The formats the object opens are the table's rows that decode whole files: a file written by
