@@ -550,6 +550,21 @@ TEST(KvImageFileWriterSizes, AnImageOfNoPixelsIsRefusedAndMakesNoFile)
         }
 }
 
+// A BMP says its file's size and its pixels' in 32 bits: rows of more than 4 GiB are refused
+// as too large before any file is made, no longer written under sizes cut to 32 bits.
+TEST(KvBmpWrite, ABmpPastFourGibibytesIsRefused)
+{
+    TempDir dir;
+    const std::string path = (dir.path / "huge.bmp").string();
+    bool asked = false;
+    KvImageFileWriter w(40000, 40000, 24, [&](LONG, BYTE*) { asked = true; });  // 4.8 GB of rows
+    errno = 0;
+    EXPECT_FALSE(w.Save(path.c_str()));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(KvBmpWrite, ProgressCanCancel)
 {
     TempDir dir;
