@@ -552,6 +552,28 @@ TEST(KvImageFileWriterSizes, AnImageOfNoPixelsIsRefusedAndMakesNoFile)
 
 // A BMP says its file's size and its pixels' in 32 bits: rows of more than 4 GiB are refused
 // as too large before any file is made, no longer written under sizes cut to 32 bits.
+// A side past what a JPEG (65500) or libpng (a million) writes is refused as too large before
+// the file is touched: the one there stays, where it was once emptied for a failure of no reason.
+TEST(KvImageFileWriterSizes, ASidePastTheFormatsLimitKeepsTheFileThere)
+{
+    TempDir dir;
+    struct Case {
+        LONG width, height;
+        const char* extension;
+    } cases[] = {{65501, 2, "jpg"}, {2, 65501, "jpg"}, {1000001, 1, "png"}, {1, 1000001, "png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.extension);
+        const std::string path = (dir.path / (std::string("kept.") + c.extension)).string();
+        std::ofstream(path) << "the old file";
+        KvImageFileWriter w(c.width, c.height, 24, [](LONG, BYTE*) {});
+        errno = 0;
+        EXPECT_FALSE(w.Save(path.c_str()));
+        EXPECT_EQ(errno, EFBIG);
+        std::ifstream in(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+    }
+}
+
 TEST(KvBmpWrite, ABmpPastFourGibibytesIsRefused)
 {
     TempDir dir;
