@@ -604,6 +604,56 @@ TEST(KvBmpWrite, ProgressCanCancel)
     GlobalFree(g);
 }
 
+// A save that is stopped (by RequestCancel from its progress, which once answered that no save
+// was running and stopped nothing) or whose write fails (the file size limit met, as a full disk)
+// leaves no half-written file where there was none.
+TEST(KvImageFileWriterStops, AStoppedOrFailedSaveLeavesNoFileItMade)
+{
+    TempDir dir;
+    EXPECT_FALSE(KvImageFileWriter::RequestCancel()) << "no save is running";
+    static bool answered;
+    for (const char* extension : {"bmp", "png"}) {
+        SCOPED_TRACE(extension);
+        answered = false;
+        KvImageFileWriter::SetCallbacks(
+            nullptr,
+            [](int p) {
+                if (p >= 20)
+                    answered = KvImageFileWriter::RequestCancel() || answered;
+                return 1;
+            },
+            nullptr);
+        KvImageFileWriter w(40, 50, 24, [](LONG y, BYTE* row) { memset(row, (int)y, 120); });
+        const std::string path = (dir.path / (std::string("stopped.") + extension)).string();
+        EXPECT_FALSE(w.Save(path.c_str()));
+        KvImageFileWriter::SetCallbacks(nullptr, nullptr, nullptr);
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    for (const char* extension : {"bmp", "png", "jpg"}) {
+        SCOPED_TRACE(extension);
+        KvImageFileWriter w(300, 300, 24, [](LONG y, BYTE* row) {
+            for (int i = 0; i < 900; ++i)
+                row[i] = (BYTE)((i * 7919 + y * 104729) >> 3);  // little for a coder to pack
+        });
+        const std::string path = (dir.path / (std::string("limited.") + extension)).string();
+        void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+        rlimit was{};
+        getrlimit(RLIMIT_FSIZE, &was);
+        rlimit limit = was;
+        limit.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        errno = 0;
+        const bool saved = w.Save(path.c_str());
+        const int error = errno;
+        setrlimit(RLIMIT_FSIZE, &was);
+        signal(SIGXFSZ, old);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, EFBIG) << strerror(error);
+        EXPECT_FALSE(fs::exists(path));
+    }
+}
+
 // A top-down 24-bit pattern, and the same as a packed block in global memory for the writer.
 HGLOBAL PatternBlock(KvDIBBuffer& src, LONG w, LONG h, int step)
 {
