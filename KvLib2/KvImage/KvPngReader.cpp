@@ -1,5 +1,6 @@
 #include "KvImage/KvPngReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -355,6 +356,27 @@ size_t ReadSome(KvPngReadJob* job, png_bytep out, size_t length)
     }
     job->consumed += got;
     return got;
+}
+
+// Whether data other than padding (zeros) follows the image's end chunk, in the file or memory.
+bool DataFollowsTheEnd(KvPngReadJob* job)
+{
+    BYTE block[16384];
+    for (;;) {
+        size_t n;
+        if (job->file) {
+            n = fread(block, 1, sizeof block, job->file);
+        } else {
+            n = std::min(sizeof block, job->size - job->offset);
+            memcpy(block, job->data + job->offset, n);
+            job->offset += n;
+        }
+        if (n == 0)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (block[i] != 0)
+                return true;
+    }
 }
 
 // libpng allocates what a chunk claims before reading it (an eXIf chunk gets its whole stated
@@ -714,6 +736,9 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
             if (job.textOverBudget)
                 m_metadata->notes.push_back("left out the text chunks past " +
                                             std::to_string(kKvImageTextBudget >> 20) + " MB");
+            if (DataFollowsTheEnd(&job))
+                m_metadata->notes.push_back("the data after the image's end (a motion photo's video, another "
+                                            "picture appended) is not carried; it was left out");
         } catch (const std::bad_alloc&) {
             *m_metadata = KvImageMetadata{};
             m_metadata->notes.push_back("not enough memory for the file's metadata; it was left out");

@@ -474,9 +474,9 @@ TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
 }
 
 // What the host does not carry is named where it is left out: a JPEG's XMP and Photoshop
-// (IPTC) blocks, a second EXIF block, the further pictures of a multi-picture file and data after
-// the image's end, a BMP's profile linked by a file name and its calibrated colour space; the
-// picture is read all the same.
+// (IPTC) blocks, a second EXIF block, the further pictures of a multi-picture file, data after
+// a JPEG's or PNG's end, a BMP's profile linked by a file name and its calibrated colour space;
+// the picture is read all the same.
 TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
 {
     const Bytes jpeg = Load(Write("plain.jpg", Gradient(16, 12)));
@@ -522,6 +522,9 @@ TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
     const Bytes movie = Text(std::string("\0\0\0\x18" "ftypmp42\0\0\0\0", 16));
     video.insert(video.end(), movie.begin(), movie.end());
     padded.insert(padded.end(), 4096, 0);
+    Bytes pngVideo = Load(Write("plain.png", Gradient(16, 12))), pngPadded = pngVideo;
+    pngVideo.insert(pngVideo.end(), movie.begin(), movie.end());
+    pngPadded.insert(pngPadded.end(), 64, 0);
     // A multi-picture file whose further picture follows.
     Bytes mpf = WithMarker(jpeg, 0xE2, Text(std::string("MPF\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 18)));
     mpf.insert(mpf.end(), jpeg.begin(), jpeg.end());
@@ -550,6 +553,10 @@ TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
          {"the data after the image's end (a motion photo's video, another picture appended) is not carried; it was "
           "left out"}},
         {"padded.jpg", padded, "16 12", {}},
+        {"video.png", pngVideo, "16 12",
+         {"the data after the image's end (a motion photo's video, another picture appended) is not carried; it was "
+          "left out"}},
+        {"padded.png", pngPadded, "16 12", {}},
         {"calibrated.bmp", calibrated, "2 1",
          {"the calibrated colour space (its primaries' endpoints and gamma) is not carried; it was left out"}},
         {"unfilled.bmp", unfilled, "2 1", {}},
