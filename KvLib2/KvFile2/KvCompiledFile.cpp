@@ -523,7 +523,12 @@ bool KvCompiledFile::Save(const char* archivePath, const char* dataPath, IKvFile
     if (!data->Open(KV_FILE_READ))
         return false;
 
-    std::string target = KvToNativePath(archivePath);
+    // Through a symbolic link the file it leads to is replaced, beside itself; the link stays.
+    std::string target;
+    if (!KvWriteTarget(KvToNativePath(archivePath), target)) {
+        data->Close();
+        return false;
+    }
     std::string temporary = target + ".XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) {

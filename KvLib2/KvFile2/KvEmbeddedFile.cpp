@@ -1,9 +1,11 @@
 #include "KvFile2/KvEmbeddedFile.h"
 
 #include "KvFile2/KvCodecBits.h"
+#include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -90,6 +92,9 @@ bool KvEmbeddedFile::Open(DWORD flags)
     } else {
         m_windowOffset = trailer ? hostSize - 16 : hostSize;
         m_windowLength = 0;
+        m_hostSize = hostSize;
+        m_hadTrailer = trailer;
+        m_writeError = 0;
     }
     if (!host->Seek((LONG)m_windowOffset, KV_SEEK_BEGIN))
         return false;
@@ -105,14 +110,28 @@ void KvEmbeddedFile::Close()
         return;
     if (--m_openCount > 0)
         return;
+    m_closeError = 0;
     if (m_openFlags & KV_FILE_WRITE) {
         // Behind the window's last byte, whatever position the writer was left at.
         BYTE trailer[kKvEmbeddedTrailerSize];
         KvCodecStoreWord(trailer, m_windowLength);
         memcpy(trailer + 4, kKvEmbeddedSignature, 16);
         DWORD written = 0;
-        if (m_host->Seek((LONG)(m_windowOffset + m_windowLength), KV_SEEK_BEGIN))
-            m_host->Write(trailer, sizeof trailer, &written);
+        DWORD error = m_writeError;
+        if (!error && !(m_host->Seek((LONG)(m_windowOffset + m_windowLength), KV_SEEK_BEGIN) &&
+                        m_host->Write(trailer, sizeof trailer, &written)))
+            error = GetLastError() ? GetLastError() : EIO;
+        if (error) {
+            // A block not written whole is no block: the host goes back to what it was, its
+            // earlier block reachable again behind its own signature.
+            const int fd = m_host->GetDescriptor();
+            if (ftruncate(fd, (off_t)m_hostSize) == 0 && m_hadTrailer) {
+                const ssize_t put = pwrite(fd, kKvEmbeddedSignature, 16, (off_t)m_hostSize - 16);
+                (void)put;  // within the file's old size: no new room is asked for
+            }
+            m_closeError = error;
+            SetLastError(error);
+        }
     }
     m_host.Release();
 }
@@ -163,7 +182,10 @@ bool KvEmbeddedFile::Write(const void* buffer, DWORD size, DWORD* written)
     if (!m_host || !(m_openFlags & KV_FILE_WRITE))
         return false;
     DWORD position = m_host->GetPosition();
+    SetLastError(0);
     bool ok = m_host->Write(buffer, size, written);
     m_windowLength = std::max(m_windowLength, position + *written - m_windowOffset);
+    if (!ok && !m_writeError)
+        m_writeError = GetLastError() ? GetLastError() : EIO;
     return ok;
 }

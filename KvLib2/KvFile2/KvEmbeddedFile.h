@@ -23,6 +23,8 @@ public:
     // block begins (over the old signature, or at the end of a host without one).
     bool Open(DWORD flags) override;
     // The last close of a writing open writes the window's length and the signature behind it.
+    // Where a write of the block or of its trailer failed, the host is put back as it was (its
+    // size, and its earlier block's signature) and GetCloseError says why.
     void Close() override;
     IKvFile* Duplicate() override;
     // The whole host file's size.
@@ -48,6 +50,9 @@ private:
     IKvFileErrorHandler* m_errorHandler = nullptr;
     DWORD m_windowOffset = 0;
     DWORD m_windowLength = 0;
+    DWORD m_hostSize = 0;     // of a writing open, before its block
+    bool m_hadTrailer = false;
+    DWORD m_writeError = 0;   // the first failed write's code
 };
 
 // True when the bytes end with a trailer; *length is then the block's stated length, checked

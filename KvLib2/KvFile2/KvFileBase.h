@@ -31,6 +31,9 @@ public:
     DWORD GetOpenFlags() const { return m_openFlags; }
     // The name as a path of this system (backslashes turned, case resolved as Windows would).
     std::string GetNativePath() const;
+    // For a file class that writes when it closes: the system's error code (errno) of the last
+    // close whose writing failed, 0 when it wrote everything or had nothing to write.
+    DWORD GetCloseError() const { return m_closeError; }
 
 protected:
     char* m_path = nullptr;
@@ -38,6 +41,7 @@ protected:
     DWORD m_openFlags = 0;
     DWORD m_openCount = 0;
     DWORD m_size = 0;
+    DWORD m_closeError = 0;
 };
 
 // A new, closed file of the class named by the path, for Duplicate; null when out of memory.

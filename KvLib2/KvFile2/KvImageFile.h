@@ -19,7 +19,8 @@ public:
 
     KvImageFileDecoder();
     // By extension (any case), of a format whose table row decodes whole files (BMP, PNG); false
-    // for others and on any decoding failure.
+    // for others and on any decoding failure, GetError then saying why for either format:
+    // kKvBmpCannotOpen (missing, empty, no regular file), kKvBmpBadFile (damaged, cut short).
     bool Load(const char* path);
 
     const std::vector<BYTE>& GetDib() const { return m_dib; }

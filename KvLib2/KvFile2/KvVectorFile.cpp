@@ -4,6 +4,9 @@
 #include "KvFile2/KvWin32File.h"
 #include "platform/win32/KvWinPath.h"
 
+#include "platform/win32/KvWinKernel.h"
+
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -42,13 +45,13 @@ bool KvVectorFile::Load()
     return ok;
 }
 
-void KvVectorFile::Save()
+bool KvVectorFile::Save()
 {
     std::string bytes(4 + m_block.size(), '\0');
     KvCodecStoreWord((BYTE*)bytes.data(), (DWORD)m_block.size());
     memcpy(bytes.data() + 4, m_block.data(), m_block.size());
     // Replaced whole or not at all, so that a failed save keeps the previous file.
-    KvWriteFileAtomic(KvToNativePath(m_path), bytes);
+    return KvWriteFileAtomic(KvToNativePath(m_path), bytes);
 }
 
 bool KvVectorFile::Open(DWORD flags)
@@ -82,8 +85,12 @@ void KvVectorFile::Close()
     KvCriticalSectionLock guard(m_lock);
     if (m_openCount == 0 || --m_openCount > 0)
         return;
-    if (m_writing)
-        Save();
+    m_closeError = 0;
+    errno = 0;
+    if (m_writing && !Save()) {
+        m_closeError = errno ? (DWORD)errno : EIO;
+        SetLastError(m_closeError);
+    }
     m_writing = false;
     m_block.clear();
 }

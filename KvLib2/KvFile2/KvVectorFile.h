@@ -89,6 +89,8 @@ public:
 
     // Flags must be exactly read (loads the file) or write (starts an empty block).
     bool Open(DWORD flags) override;
+    // The last close of a writing open saves the block, replacing the file whole or not at all:
+    // a save that fails keeps the file that was there and says why in GetCloseError.
     void Close() override;
     IKvFile* Duplicate() override;
     DWORD GetSize(bool flag) override { return KvFileBase::GetSize(flag); }
@@ -110,7 +112,7 @@ public:
 
 private:
     bool Load();
-    void Save();
+    bool Save();
 
     KvCriticalSection m_lock;
     std::vector<BYTE> m_block;

@@ -232,10 +232,10 @@ bool KvWin32File::Write(const void* buffer, DWORD size, DWORD* written)
         return false;
     while (done < size) {
         ssize_t n = ::write(m_fd, (const char*)buffer + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
                 continue;
-            DWORD code = (DWORD)errno;
+            DWORD code = n < 0 ? (DWORD)errno : (DWORD)EIO;
             SetLastError(code);
             if (!m_errorHandler || !m_errorHandler->OnError(true, code))
                 break;
@@ -244,7 +244,9 @@ bool KvWin32File::Write(const void* buffer, DWORD size, DWORD* written)
         done += (DWORD)n;
         if (written)
             *written = done;
-        if (done < size && (!m_errorHandler || !m_errorHandler->OnError(false, 0)))
+        // Without a handler the rest is written again, so that a write that cannot go on (a
+        // full disk, the file size limit) gives its reason.
+        if (done < size && m_errorHandler && !m_errorHandler->OnError(false, 0))
             break;
     }
     return done == size;

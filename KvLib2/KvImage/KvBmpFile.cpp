@@ -692,7 +692,8 @@ namespace {
 uint32_t Le32(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 
 // The resolution of a BMP file that was read, and the profile a version 5 header embeds (one it
-// links to, by a file name, is left out with a note).
+// links to, by a file name, and a version 4 or 5 header's calibrated colour space are left out
+// with a note).
 void ReadBmpMetadata(FILE* f, KvImageMetadata& meta)
 {
     BYTE head[14 + 124];
@@ -713,6 +714,16 @@ void ReadBmpMetadata(FILE* f, KvImageMetadata& meta)
     }
     constexpr uint32_t kProfileEmbedded = 0x4D424544;  // "MBED"
     constexpr uint32_t kProfileLinked = 0x4C494E4B;    // "LINK": a file name in place of the profile
+    constexpr uint32_t kCalibratedRgb = 0;             // the primaries' endpoints and gamma follow
+    if (headerBytes >= 108 && got >= 14 + 108 && Le32(head + 14 + 56) == kCalibratedRgb) {
+        // A writer that fills none of them leaves zeros, which say nothing.
+        bool given = false;
+        for (int i = 60; i < 108; ++i)
+            given = given || head[14 + i] != 0;
+        if (given)
+            meta.notes.push_back("the calibrated colour space (its primaries' endpoints and gamma) is not carried; it "
+                                 "was left out");
+    }
     if (headerBytes < 124 || got < sizeof head)
         return;
     if (Le32(head + 14 + 56) == kProfileLinked) {

@@ -165,14 +165,19 @@ namespace {
 bool SaveBmpRows(KvImageFileWriter& w, const char* path)
 {
     const KvImageFileWriter::ProgressCallback progress = KvImageFileWriter::GetProgress();
+    const KvBmpRowsHeader head = KvBmpRowsHeaderOf(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetMetadata());
+    const std::vector<uint8_t>* profile = w.GetMetadata() && !w.GetMetadata()->icc.empty() ? &w.GetMetadata()->icc : nullptr;
+    // A BMP file says its size and its pixels' in 32 bits: a larger one is not made at all.
+    if (head.bytes.size() + head.imageBytes + (profile ? profile->size() : 0) > 0xFFFFFFFFu) {
+        errno = EFBIG;
+        return false;
+    }
     FILE* f = std::fopen(KvToNativePath(path).c_str(), "wb");
     if (!f)
         return false;
     const DWORD rows = (DWORD)w.GetHeight();
-    const KvBmpRowsHeader head = KvBmpRowsHeaderOf(w.GetWidth(), w.GetHeight(), w.GetBitCount(), w.GetMetadata());
     const DWORD rowBytes = head.rowBytes;
     const uint64_t imageBytes = head.imageBytes;
-    const std::vector<uint8_t>* profile = w.GetMetadata() && !w.GetMetadata()->icc.empty() ? &w.GetMetadata()->icc : nullptr;
     const DWORD headerBytes = (DWORD)head.bytes.size() - 14;
     bool ok = std::fwrite(head.bytes.data(), 1, head.bytes.size(), f) == head.bytes.size();
     if (ok && w.GetRowsFromAnyThread() && !progress && rows > 1) {

@@ -2,7 +2,13 @@
 
 #include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvWinPath.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,8 +18,16 @@ namespace {
 KvImageFileWriter::BeginCallback g_begin = nullptr;
 KvImageFileWriter::ProgressCallback g_progress = nullptr;
 KvImageFileWriter::EndCallback g_end = nullptr;
-bool g_busy = false;
-bool g_cancelled = false;
+std::atomic<bool> g_busy{false};
+std::atomic<bool> g_cancelled{false};
+
+// The caller's progress callback, answering a stop once RequestCancel asked for one.
+int Progress(int percent)
+{
+    if (g_cancelled)
+        return 0;
+    return g_progress(percent);
+}
 
 // Extension: the text after the last '.' that follows the last separator and is not the
 // path's first character; null when there is none.
@@ -65,7 +79,7 @@ void KvImageFileWriter::SetCallbacks(BeginCallback begin, ProgressCallback progr
     g_end = end;
 }
 
-KvImageFileWriter::ProgressCallback KvImageFileWriter::GetProgress() { return g_progress; }
+KvImageFileWriter::ProgressCallback KvImageFileWriter::GetProgress() { return g_progress ? Progress : nullptr; }
 
 bool KvImageFileWriter::RequestCancel()
 {
@@ -83,6 +97,15 @@ bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
 {
     m_error = 0;
     const bool haveRows = m_rows && m_width > 0 && m_height > 0 && (m_bitCount == 24 || m_bitCount == 32);
+    if (m_dib) {
+        // A block whose header gives no pixels (0 x N, N x 0) is no image: no file of it is made.
+        KvImageDibLock lock(m_dib);
+        const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(lock.p);
+        if (!header || header->biWidth <= 0 || header->biHeight == 0) {
+            m_error = kErrorUnsupported;
+            return false;
+        }
+    }
     if ((!m_dib && !haveRows) || !path || !ext) {
         m_error = kErrorUnsupported;
         return false;
@@ -92,13 +115,25 @@ bool KvImageFileWriter::SaveAs(const char* path, const char* ext)
         m_error = kErrorUnsupported;  // no file is created for an unknown type
         return false;
     }
+    // A file this save makes and cannot finish goes again: no half-written picture is left.
+    const std::string native = KvToNativePath(path);
+    struct stat before;
+    const bool existed = lstat(native.c_str(), &before) == 0;
     if (g_begin)
         g_begin(path);
-    g_busy = false;
+    g_cancelled = false;
+    g_busy = true;
     bool ok = format->write(*this, path);
+    g_busy = false;
+    if (!ok && !existed) {
+        const int why = errno;
+        struct stat after;
+        if (lstat(native.c_str(), &after) == 0 && S_ISREG(after.st_mode))
+            unlink(native.c_str());
+        errno = why;
+    }
     if (g_end)
         g_end();
-    g_busy = false;
     g_cancelled = false;
     return ok;
 }

@@ -15,7 +15,8 @@ public:
     typedef int (*ProgressCallback)(int percent);  // 0 asks to cancel
     typedef void (*EndCallback)();
 
-    // Error when there is no image, no extension or an unsupported one.
+    // Error when there is no image (a block or rows of no pixels, 0 x N or N x 0), no extension
+    // or an unsupported one; no file is then made.
     static constexpr LONG kErrorUnsupported = 103;
 
     explicit KvImageFileWriter(HGLOBAL dib);
@@ -32,6 +33,10 @@ public:
     void SetRowsFromAnyThread(bool any) { m_rowsAnyThread = any; }
     bool GetRowsFromAnyThread() const { return m_rowsAnyThread; }
 
+    // Writes the file at path itself (not beside it): a save that fails or is stopped removes
+    // the file it made, while a file that was there has lost its old content to the partial
+    // one (a caller that must keep it writes beside it and renames, as the host does). The
+    // system's reason of a failed write is in errno.
     bool Save(const char* path);
     // The same with the format's system type named apart from the path ("BMP", "JPG" or "PNG"),
     // for a path that carries no extension, such as an open file's /proc/self/fd name.
@@ -55,6 +60,9 @@ public:
     bool IsProgressive() const { return m_baseline == 0; }
 
     static void SetCallbacks(BeginCallback begin, ProgressCallback progress, EndCallback end);
+    // Answers whether a save is running and, when one is, asks it to stop at its next progress
+    // report (a JPEG, which reports none, or a save without a progress callback runs to its
+    // end).
     static bool RequestCancel();
 
     // What a format's writer (the table's `write`, see KvImageFormat) writes from: the packed
@@ -68,7 +76,8 @@ public:
     const KvImageMetadata* GetMetadata() const { return m_metadata; }
     std::vector<std::string>* GetNotes() const { return m_notes; }
     void SetError(LONG error) { m_error = error; }
-    // The progress callback of SetCallbacks, null when none.
+    // The progress callback of SetCallbacks, which answers a stop once RequestCancel asked for
+    // one; null when none.
     static ProgressCallback GetProgress();
 
 private:

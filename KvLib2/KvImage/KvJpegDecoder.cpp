@@ -190,6 +190,31 @@ bool ReadPixels(KvJpegDecodeJob* job)
     return true;
 }
 
+// Whether data other than padding (zeros, 0xFF fill) follows the image's end marker: what the
+// codec's buffer holds past it, then the rest of the file or memory.
+bool DataFollowsTheEnd(KvJpegSource& src)
+{
+    auto data = [](const JOCTET* p, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] != 0 && p[i] != 0xFF)
+                return true;
+        return false;
+    };
+    if (src.ended)
+        return false;
+    if (data(src.pub.next_input_byte, src.pub.bytes_in_buffer))
+        return true;
+    if (!src.file)
+        return false;
+    for (;;) {
+        const size_t n = fread(src.block, 1, sizeof src.block, src.file);
+        if (n == 0)
+            return false;
+        if (data(src.block, n))
+            return true;
+    }
+}
+
 // Destroys the codec object however the decode ends.
 struct KvJpegDecodeGuard {
     KvJpegDecodeJob* job;
@@ -423,6 +448,16 @@ bool KvJpegDecoder::Run(const BYTE* data, size_t size, FILE* file, KvDIBBuffer* 
     if (!ReadPixels(&job)) {
         m_status.Fail(FailureOf(job, false), FailureText(job));
         return false;
+    }
+    if (m_metadata && DataFollowsTheEnd(job.src)) {
+        // A multi-picture file's further pictures lie there, and have their note already.
+        static const char kPictures[] = "the further pictures the file holds";
+        bool named = false;
+        for (const std::string& note : m_metadata->notes)
+            named = named || note.compare(0, sizeof kPictures - 1, kPictures) == 0;
+        if (!named)
+            m_metadata->notes.push_back("the data after the image's end (a motion photo's video, another picture "
+                                        "appended) is not carried; it was left out");
     }
     m_truncated = job.src.ended;
     if (m_truncated && m_limits.refuseTruncated) {

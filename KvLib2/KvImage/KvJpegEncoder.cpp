@@ -7,6 +7,7 @@
 #include "KvImage/KvJpegSystem.h"
 #include "platform/win32/KvWinPath.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,11 @@ bool Finish(KvJpegEncodeJob& job, int quality, bool progressive, LONG resolution
     job.quality = quality;
     job.progressive = progressive;
     job.resolution = resolution;
+    // Larger than a JPEG holds (its limit a side): refused before a file is made or replaced.
+    if (job.width > JPEG_MAX_DIMENSION || job.height > JPEG_MAX_DIMENSION) {
+        errno = EFBIG;
+        return false;
+    }
     if (Compress(&job) != 0)
         return false;
     FILE* file = job.file;

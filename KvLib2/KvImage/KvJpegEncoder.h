@@ -13,7 +13,8 @@ public:
     // Writes `source` to `path` at `quality` (0..100, baseline tables). 24-bit sources are
     // encoded straight from their rows; any other depth is first copied to 24 bits through
     // KvDIBBuffer::GetPixel. False when the file cannot be created or written or the codec
-    // fails (the file may then be left partly written).
+    // fails (the file may then be left partly written); a side past 65500 pixels is refused with
+    // errno EFBIG before the file is made.
     bool Encode(KvDIBBuffer* source, int quality, const char* path);
     // The same with the rows asked for one at a time: `rows` fills image row y (0 the top) of a
     // 24- or 32-bit BI_RGB DIB of this size; the file is the one that DIB would give.

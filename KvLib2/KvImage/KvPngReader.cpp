@@ -1,5 +1,6 @@
 #include "KvImage/KvPngReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include <string>
 
+#include "KvImage/KvBmpFile.h"
 #include "KvImage/KvDIBBuffer.h"
 #include "KvImage/KvImage2.h"
 #include "KvImage/KvImageFileLoader.h"
@@ -354,6 +356,27 @@ size_t ReadSome(KvPngReadJob* job, png_bytep out, size_t length)
     }
     job->consumed += got;
     return got;
+}
+
+// Whether data other than padding (zeros) follows the image's end chunk, in the file or memory.
+bool DataFollowsTheEnd(KvPngReadJob* job)
+{
+    BYTE block[16384];
+    for (;;) {
+        size_t n;
+        if (job->file) {
+            n = fread(block, 1, sizeof block, job->file);
+        } else {
+            n = std::min(sizeof block, job->size - job->offset);
+            memcpy(block, job->data + job->offset, n);
+            job->offset += n;
+        }
+        if (n == 0)
+            return false;
+        for (size_t i = 0; i < n; ++i)
+            if (block[i] != 0)
+                return true;
+    }
 }
 
 // libpng allocates what a chunk claims before reading it (an eXIf chunk gets its whole stated
@@ -713,6 +736,9 @@ bool KvPngReader::Read(FILE* file, bool ownsFile, const BYTE* data, size_t size,
             if (job.textOverBudget)
                 m_metadata->notes.push_back("left out the text chunks past " +
                                             std::to_string(kKvImageTextBudget >> 20) + " MB");
+            if (DataFollowsTheEnd(&job))
+                m_metadata->notes.push_back("the data after the image's end (a motion photo's video, another "
+                                            "picture appended) is not carried; it was left out");
         } catch (const std::bad_alloc&) {
             *m_metadata = KvImageMetadata{};
             m_metadata->notes.push_back("not enough memory for the file's metadata; it was left out");
@@ -775,8 +801,17 @@ bool KvReadPngImageInto(FILE* f, const KvImageRowsTarget& target, KvImage2* imag
 bool KvLoadPngPacked(const char* nativePath, KvImagePackedLoad& load)
 {
     KvPngReader reader;
-    if (!reader.ReadFile(nativePath, load.progress))
+    if (!reader.ReadFile(nativePath, load.progress)) {
+        // The codes the BMP reader gives: a file that cannot be opened (missing, empty, no
+        // regular file), one that is damaged or cut short; none for a stop asked for.
+        const KvImageReadError why = reader.GetStatus().error;
+        load.error = why == KvImageReadError::Cancelled ? 0
+                     : why == KvImageReadError::CannotOpen || why == KvImageReadError::NotAFile ||
+                               why == KvImageReadError::Empty
+                         ? kKvBmpCannotOpen
+                         : kKvBmpBadFile;
         return false;
+    }
     load.alpha = reader.HasAlpha();
     const KvDIBBuffer* dib = reader.GetDIB();
     KvCopyPackedDib(load.dib, dib->GetBitmapInfo(), dib->GetBits(), dib->GetImageSize());

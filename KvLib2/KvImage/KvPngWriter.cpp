@@ -1,5 +1,6 @@
 #include "KvImage/KvPngWriter.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -241,6 +242,11 @@ bool WriteJob(KvPngWriteJob& job, const char* path, const KvImageMetadata* meta,
         job.chunks = &chunks;
     }
 
+    // Larger than libpng writes (its limits a side): refused before a file is made or replaced.
+    if (job.width > PNG_USER_WIDTH_MAX || job.height > PNG_USER_HEIGHT_MAX) {
+        errno = EFBIG;
+        return false;
+    }
     job.file = fopen(path, "wb");
     if (!job.file)
         return false;

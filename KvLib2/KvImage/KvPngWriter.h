@@ -50,7 +50,8 @@ public:
     // 24-bit sources and 32-bit ones without alpha give RGB files, 32-bit ones with alpha RGBA,
     // in both cases straight from the rows; other depths are written as RGB through their
     // colour table. False when there is no image, the file cannot be written, libpng fails or
-    // the callback cancels.
+    // the callback cancels; a side past libpng's limit (a million pixels) is refused with errno
+    // EFBIG before the file is made.
     bool Write(const char* path, ProgressCallback progress = nullptr);
 
 private:

@@ -4,7 +4,12 @@
 #include <system_error>
 #include <vector>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "KvImage/KvPngWriter.h"
+#include "platform/win32/KvWinPath.h"
 
 bool KvWriteReviewPng(const std::string& folder, const std::string& name, LONG width, LONG height,
                       const uint8_t* rgb)
@@ -25,5 +30,17 @@ bool KvWriteReviewPng(const std::string& folder, const std::string& name, LONG w
     writer.SetBitmap(&info, reinterpret_cast<const BYTE*>(pixels.data()));
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    return writer.Write((folder + "/" + name + ".png").c_str());
+    // Written beside its place and renamed over it once whole: a write that fails leaves the
+    // picture that was there, and no part of the new one.
+    const std::string target = folder + "/" + name + ".png";
+    std::string temporary = target + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    const bool moded = fchmod(fd, KvUserFileMode(target)) == 0;
+    close(fd);
+    const bool ok = moded && writer.Write(temporary.c_str()) && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok)
+        unlink(temporary.c_str());
+    return ok;
 }

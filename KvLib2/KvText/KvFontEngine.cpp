@@ -278,7 +278,7 @@ SHORT KvFontEngine::AddFontFace(SHORT fontId, LONG faceIndex)
         rc = FT_New_Memory_Face(m_lib, f->memory.data(), (FT_Long)f->memory.size(), faceIndex, &f->face);
     else
         rc = KvOpenFontFace(m_lib, src->face->stream->pathname.pointer ? (const char*)src->face->stream->pathname.pointer : "",
-                            faceIndex, &f->face);
+                            faceIndex, &f->face, true);
     if (rc != 0) {
         f->face = nullptr;
         return -1;

@@ -72,9 +72,10 @@ FT_Face OpenFile(FT_Library lib, const char* path, long index)
 {
     if (!path || !*path || index < 0)
         return nullptr;
-    // FreeType's own open would wait for ever on a named pipe put in a font's place.
+    // FreeType's own open would wait for ever on a named pipe put in a font's place. The face
+    // is drawn from: a small file is held in memory, safe from a copy over it meanwhile.
     FT_Face face = nullptr;
-    if (KvOpenFontFace(lib, KvOpenablePath(path), index, &face) != 0)
+    if (KvOpenFontFace(lib, KvOpenablePath(path), index, &face, true) != 0)
         return nullptr;
     return face;
 }

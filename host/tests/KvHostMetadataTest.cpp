@@ -323,6 +323,18 @@ TEST_F(KvHostMetadata, APngCommentInLowerCaseIsACommentToo)
     EXPECT_EQ(Run("pngcheck -t " + KvShellWord(Path("out.png")) + " | grep -ci '^ *comment'").text, "1\n");
 }
 
+// A JPEG comment with a zero inside, which PNG text cannot hold, loses only the zero: the words
+// after it reach the PNG too.
+TEST_F(KvHostMetadata, AZeroInsideAJpegCommentLosesNoWords)
+{
+    const Bytes jpeg = Load(Write("plain.jpg", Gradient(10, 6)));
+    Save(Path("in.jpg"), WithMarker(jpeg, 0xFE, Text(std::string("first\0second\0", 14))));
+    Shell r = Host(KvShellWord(Path("in.jpg")) + " " + KvShellWord(Path("out.png")));
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_EQ(r.text, Copied("out.png"));
+    EXPECT_EQ(Exif("-PNG:Comment", Path("out.png")), "firstsecond\n");
+}
+
 TEST_F(KvHostMetadata, ARotatedPhotoIsFilteredUprightAndWrittenUpright)
 {
     // Inverted inside a selection given in the upright picture's terms, for every orientation:
@@ -462,33 +474,60 @@ TEST_F(KvHostMetadata, DamagedMetadataIsLeftOutWithANoteAndTheImageKept)
 }
 
 // What the host does not carry is named where it is left out: a JPEG's XMP and Photoshop
-// (IPTC) blocks, a second EXIF block and the further pictures of a multi-picture file, a BMP's
-// profile linked by a file name; the picture is read all the same.
+// (IPTC) blocks, a second EXIF block, the further pictures of a multi-picture file, data after
+// a JPEG's or PNG's end, a BMP's profile linked by a file name and its calibrated colour space;
+// the picture is read all the same.
 TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
 {
     const Bytes jpeg = Load(Write("plain.jpg", Gradient(16, 12)));
     static const char kXmp[] = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
     static const char kIptc[] = "Photoshop 3.0\0" "8BIM\x04\x04\0\0\0\0\0\x08\x1C\x02\x78\0\x03Hi!";
     const Bytes xmp(kXmp, kXmp + sizeof kXmp - 1), iptc(kIptc, kIptc + sizeof kIptc - 1);
-    // A version 5 header over 2 x 1 pixels of 24 bits whose profile is a file name after them.
-    Bytes linked(14 + 124 + 8, 0);
-    const std::string name = "C:\\profiles\\print.icc";
-    linked.insert(linked.end(), name.begin(), name.end());
-    linked.push_back(0);
-    auto le32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            linked[at + i] = (uint8_t)(v >> (8 * i));
+    // A version 4 or 5 header over 2 x 1 pixels of 24 bits, its colour space given, with what
+    // follows the pixels.
+    auto bmp = [](uint32_t headerBytes, uint32_t colourSpace, const Bytes& after) {
+        Bytes b(14 + headerBytes + 8, 0);
+        b.insert(b.end(), after.begin(), after.end());
+        auto le32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b[at + i] = (uint8_t)(v >> (8 * i));
+        };
+        b[0] = 'B', b[1] = 'M';
+        le32(2, (uint32_t)b.size());
+        le32(10, 14 + headerBytes);
+        le32(14, headerBytes);
+        le32(18, 2);
+        le32(22, 1);
+        b[26] = 1, b[28] = 24;
+        le32(14 + 56, colourSpace);
+        return b;
     };
-    linked[0] = 'B', linked[1] = 'M';
-    le32(2, (uint32_t)linked.size());
-    le32(10, 14 + 124);
-    le32(14, 124);
-    le32(18, 2);
-    le32(22, 1);
-    linked[26] = 1, linked[28] = 24;
-    le32(14 + 56, 0x4C494E4B);  // "LINK"
-    le32(14 + 112, 124 + 8);
-    le32(14 + 116, (uint32_t)name.size() + 1);
+    // Its profile a file name after the pixels.
+    const std::string name = "C:\\profiles\\print.icc";
+    Bytes linked = bmp(124, 0x4C494E4B, Text(name + '\0'));  // "LINK"
+    for (int i = 0; i < 4; ++i) {
+        linked[14 + 112 + i] = (uint8_t)((124 + 8) >> (8 * i));
+        linked[14 + 116 + i] = (uint8_t)((name.size() + 1) >> (8 * i));
+    }
+    // A calibrated colour space: the primaries' endpoints and a gamma of 2.2 in each channel,
+    // and one whose writer filled in none of them.
+    Bytes calibrated = bmp(108, 0, {}), unfilled = calibrated;
+    for (int at : {96, 100, 104})
+        for (int i = 0; i < 4; ++i)
+            calibrated[14 + at + i] = (uint8_t)(144179u >> (8 * i));
+    calibrated[14 + 60 + 1] = 0x28;  // red's x
+    // A phone's video after the image's end, and the zeros some writers pad a file with.
+    Bytes video = jpeg, padded = jpeg, appended = jpeg;
+    appended.insert(appended.end(), jpeg.begin(), jpeg.end());
+    const Bytes movie = Text(std::string("\0\0\0\x18" "ftypmp42\0\0\0\0", 16));
+    video.insert(video.end(), movie.begin(), movie.end());
+    padded.insert(padded.end(), 4096, 0);
+    Bytes pngVideo = Load(Write("plain.png", Gradient(16, 12))), pngPadded = pngVideo;
+    pngVideo.insert(pngVideo.end(), movie.begin(), movie.end());
+    pngPadded.insert(pngPadded.end(), 64, 0);
+    // A multi-picture file whose further picture follows.
+    Bytes mpf = WithMarker(jpeg, 0xE2, Text(std::string("MPF\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 18)));
+    mpf.insert(mpf.end(), jpeg.begin(), jpeg.end());
     struct Case {
         const char* name;
         Bytes file;
@@ -504,9 +543,23 @@ TEST_F(KvHostMetadata, BlocksThatAreNotCarriedAreNamed)
         {"exif2.jpg", WithMarker(WithMarker(jpeg, 0xE1, Text(std::string("Exif\0\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 20))), 0xE1,
                                  Text(std::string("Exif\0\0II*\0\x08\0\0\0\0\0\0\0\0\0", 20))),
          "16 12", {"the EXIF goes on in a second block, which is not carried; it was left out"}},
-        {"mpf.jpg", WithMarker(jpeg, 0xE2, Text(std::string("MPF\0MM\0*\0\0\0\x08\0\0\0\0\0\0", 18))), "16 12",
+        {"mpf.jpg", mpf, "16 12",
          {"the further pictures the file holds after its image (a phone's previews, depth or gain maps) are not "
           "carried; they were left out"}},
+        {"video.jpg", video, "16 12",
+         {"the data after the image's end (a motion photo's video, another picture appended) is not carried; it was "
+          "left out"}},
+        {"appended.jpg", appended, "16 12",
+         {"the data after the image's end (a motion photo's video, another picture appended) is not carried; it was "
+          "left out"}},
+        {"padded.jpg", padded, "16 12", {}},
+        {"video.png", pngVideo, "16 12",
+         {"the data after the image's end (a motion photo's video, another picture appended) is not carried; it was "
+          "left out"}},
+        {"padded.png", pngPadded, "16 12", {}},
+        {"calibrated.bmp", calibrated, "2 1",
+         {"the calibrated colour space (its primaries' endpoints and gamma) is not carried; it was left out"}},
+        {"unfilled.bmp", unfilled, "2 1", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,7 +36,7 @@ void CloseStream(FT_Stream stream)
     delete s;
 }
 
-// The whole file in memory, for file systems that cannot map it.
+// The whole file in memory, for file systems that cannot map it and for faces drawn from.
 unsigned char* ReadAll(int fd, size_t size)
 {
     auto* bytes = static_cast<unsigned char*>(std::malloc(size));
@@ -85,7 +85,7 @@ FT_Fixed KvNamedInstanceCoordinate(FT_Fixed coordinate)
     return (FT_Fixed)(int32_t)(uint32_t)(uint64_t)coordinate;
 }
 
-FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Long index, FT_Face* face)
+FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Long index, FT_Face* face, bool copy)
 {
     *face = nullptr;
     const int fd = KvOpenRegularFile(nativePath);
@@ -102,7 +102,7 @@ FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Lo
         return FT_Err_Out_Of_Memory;
     }
     s->size = (size_t)st.st_size;
-    void* map = mmap(nullptr, s->size, PROT_READ, MAP_PRIVATE, fd, 0);
+    void* map = copy && s->size <= kKvFontCopyBytes ? MAP_FAILED : mmap(nullptr, s->size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map != MAP_FAILED) {
         s->bytes = static_cast<unsigned char*>(map);
         s->mapped = true;

@@ -15,7 +15,13 @@
 // stream's pathname, as FT_New_Face's faces do.
 // A variable font's named instance (the instance above 16 bits of the index) is set at the
 // coordinates its 'fvar' record names, a negative one too (see KvNamedInstanceCoordinate).
-FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Long index, FT_Face* face);
+// The file is mapped, except that with `copy` one of at most kKvFontCopyBytes is read into
+// memory: a face that is drawn from for a whole run then survives its file being cut short or
+// copied over in place meanwhile, where a mapped one's reads past the new end would kill the
+// program (SIGBUS). Faces opened only to read their names are mapped, as they are short-lived.
+constexpr size_t kKvFontCopyBytes = size_t(4) << 20;
+FT_Error KvOpenFontFace(FT_Library library, const std::string& nativePath, FT_Long index, FT_Face* face,
+                        bool copy = false);
 
 // A named instance's coordinate as FT_Get_MM_Var gives it, with the sign the 'fvar' table stores:
 // FreeType 2.12 reads the records' 32-bit numbers without their sign on 64-bit systems, so that a

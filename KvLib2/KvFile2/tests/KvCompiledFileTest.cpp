@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -324,6 +325,23 @@ TEST_F(KvCompiledFileTest, SavedArchiveHasTheUsersPermissions)
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0604u) << std::oct << (st.st_mode & 07777);
     umask(saved);
+}
+
+// An archive kept through a symbolic link (to a folder of the user's own, say) is replaced
+// where the link leads, the link staying, as every other file the library writes.
+TEST_F(KvCompiledFileTest, SavingThroughALinkReplacesItsTarget)
+{
+    const std::string path = WriteArchive({{0, {'o', 'l', 'd'}}});
+    mkdir(PathOf("kept").c_str(), 0755);
+    ASSERT_EQ(rename(path.c_str(), PathOf("kept/real.qzv").c_str()), 0);
+    ASSERT_EQ(symlink("kept/real.qzv", path.c_str()), 0);
+    WriteArchive({{0, {'n', 'e', 'w'}}});
+    struct stat st {};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    auto archive = OpenArchive(PathOf("kept/real.qzv"));
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(ReadMember(archive, 0), (std::vector<BYTE>{'n', 'e', 'w'}));
 }
 
 TEST_F(KvCompiledFileTest, FailedSaveLeavesTheOldArchiveInPlace)

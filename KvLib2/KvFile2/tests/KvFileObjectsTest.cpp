@@ -5,15 +5,22 @@
 #include "KvFile2/KvFileException.h"
 #include "KvFile2/KvFileLibrary.h"
 #include "KvFile2/KvImageFile.h"
+#include "KvImage/KvBmpFile.h"
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvFile2/KvInternetFile.h"
 #include "KvFile2/KvVectorFile.h"
 #include "KvFileTestUtil.h"
+#include "platform/win32/KvWinPath.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,6 +77,44 @@ TEST_F(KvEmbeddedFileTest, WritingAppendsABlockThatBecomesTheReachableOne)
     char text[11] = {};
     ASSERT_TRUE(reader->ReadExact(text, 10));
     EXPECT_STREQ(text, "0123456789");
+}
+
+// A block whose data or trailer does not all reach the disk (a full disk, here the file size
+// limit) is no block: the host is put back as it was, its earlier block readable, and the close
+// says why.
+TEST_F(KvEmbeddedFileTest, AWriteThatFailsLeavesTheHostAsItWas)
+{
+    const std::vector<BYTE> before = KvReadAll(PathOf("host"));
+    // Room for all of the block's data but not its trailer; then not for all of its data.
+    const rlim_t dataEnd = before.size() - 16 + 10;
+    for (rlim_t room : {dataEnd + 5, dataEnd - 4}) {
+        SCOPED_TRACE(room);
+        auto writer = Make();
+        ASSERT_TRUE(writer->Open(KV_FILE_WRITE));
+        void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+        rlimit was{};
+        getrlimit(RLIMIT_FSIZE, &was);
+        rlimit limit = was;
+        limit.rlim_cur = room;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        DWORD written = 0;
+        const bool wrote = writer->Write("0123456789", 10, &written);
+        writer->Close();
+        setrlimit(RLIMIT_FSIZE, &was);
+        signal(SIGXFSZ, old);
+        EXPECT_EQ(wrote, room >= dataEnd);
+        EXPECT_EQ(writer->GetCloseError(), (DWORD)EFBIG);
+        EXPECT_EQ(KvReadAll(PathOf("host")), before);
+        auto reader = Make();
+        ASSERT_TRUE(reader->Open(KV_FILE_READ));
+        EXPECT_EQ(reader->GetWindowLength(), 100u);
+    }
+    auto writer = Make();
+    ASSERT_TRUE(writer->Open(KV_FILE_WRITE));
+    DWORD written = 0;
+    ASSERT_TRUE(writer->Write("0123456789", 10, &written));
+    writer->Close();
+    EXPECT_EQ(writer->GetCloseError(), 0u);
 }
 
 TEST_F(KvEmbeddedFileTest, RefusesHostsWithoutAnIntactTrailer)
@@ -137,6 +182,39 @@ TEST_F(KvVectorFileTest, WritesTheHandWorkedBlockAndReadsItBack)
     EXPECT_EQ(KvReadAll(PathOf("shape")), expected);  // closing a reading open saves nothing
 }
 
+// A save on close that fails (a full disk, a missing folder) keeps the file that was there and
+// says why, where it once went without a word.
+TEST_F(KvVectorFileTest, ASaveThatFailsKeepsTheOldFileAndSaysWhy)
+{
+    KvVectorDataBlock h;
+    h.header = {false, 0, 0, 2, 0, 0};
+    h.points = {1, 2, 3, 4, 5, 6, 7, 8};
+    const std::vector<BYTE> old = KvBytes().U32(4).Bytes({'o', 'l', 'd', '!'});
+    KvWriteAll(PathOf("shape"), old);
+    KvInterfacePtr<KvVectorFile> file(new KvVectorFile);
+    file->SetName(PathOf("shape").c_str());
+    ASSERT_TRUE(file->Open(KV_FILE_WRITE));
+    file->Write(&h, 0, nullptr);
+    KvFailAtomicWritesForTesting(true);
+    file->Close();
+    KvFailAtomicWritesForTesting(false);
+    EXPECT_EQ(file->GetCloseError(), (DWORD)ENOSPC);
+    EXPECT_EQ(KvReadAll(PathOf("shape")), old);
+
+    KvInterfacePtr<KvVectorFile> lost(new KvVectorFile);
+    lost->SetName(PathOf("no/such/folder/shape").c_str());
+    ASSERT_TRUE(lost->Open(KV_FILE_WRITE));
+    lost->Write(&h, 0, nullptr);
+    lost->Close();
+    EXPECT_EQ(lost->GetCloseError(), (DWORD)ENOENT);
+
+    ASSERT_TRUE(file->Open(KV_FILE_WRITE));
+    file->Write(&h, 0, nullptr);
+    file->Close();
+    EXPECT_EQ(file->GetCloseError(), 0u);
+    EXPECT_NE(KvReadAll(PathOf("shape")), old);
+}
+
 TEST_F(KvVectorFileTest, DamagedFilesAndBlocks)
 {
     KvWriteAll(PathOf("short"), KvBytes().U32(100).Bytes("only a few bytes"));
@@ -198,6 +276,32 @@ TEST_F(KvImageFileTest, PngWithTransparentIndexAndOtherExtensions)
     file->SetName(PathOf("image.gif").c_str());
     EXPECT_FALSE(file->Open(KV_FILE_READ));
     EXPECT_EQ(file->GetOpenCount(), 0u);
+}
+
+// A load that fails says why whatever the format, as the BMP reader always did: a PNG's failure
+// once gave no code at all.
+TEST_F(KvImageFileTest, AFailedLoadSaysWhyForEveryFormat)
+{
+    KvImageFileWriter writer(3, 2, 24, [](LONG y, BYTE* row) { memset(row, 40 + (int)y, 9); });
+    for (const char* extension : {"bmp", "png"}) {
+        SCOPED_TRACE(extension);
+        const std::string good = PathOf(std::string("good.") + extension);
+        ASSERT_TRUE(writer.Save(good.c_str()));
+        std::vector<BYTE> bytes = KvReadAll(good);
+        bytes.resize(bytes.size() / 2);
+        KvWriteAll(PathOf(std::string("short.") + extension), bytes);
+        close(open(PathOf(std::string("empty.") + extension).c_str(), O_CREAT | O_WRONLY, 0644));
+        mkdir(PathOf(std::string("folder.") + extension).c_str(), 0755);
+        const std::pair<const char*, int> cases[] = {
+            {"missing", kKvBmpCannotOpen}, {"empty", kKvBmpCannotOpen}, {"folder", kKvBmpCannotOpen},
+            {"short", kKvBmpBadFile},     {"good", 0},
+        };
+        for (const auto& [name, error] : cases) {
+            KvImageFileDecoder decoder;
+            EXPECT_EQ(decoder.Load(PathOf(std::string(name) + "." + extension).c_str()), error == 0) << name;
+            EXPECT_EQ(decoder.GetError(), error) << name;
+        }
+    }
 }
 
 // The formats the object opens are the table's rows that decode whole files: a file written by

@@ -1,7 +1,12 @@
 #include "KvFile2/KvWin32File.h"
 #include "KvFileTestUtil.h"
+#include "platform/win32/KvWinKernel.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -123,7 +128,28 @@ TEST_F(KvWin32FileTest, ShortWriteOnAFullFileSystemIsAnError)
     KvInterfacePtr<KvWin32File> full(new KvWin32File("/dev/full"));
     ASSERT_TRUE(full->Open(KV_FILE_WRITE));
     DWORD written = 0;
+    SetLastError(0);
     EXPECT_FALSE(full->Write("abc", 3, &written));
+    EXPECT_EQ(GetLastError(), (DWORD)ENOSPC);
+
+    // A write that only part of goes through (the file size limit met in its middle) fails
+    // with the reason the rest could not go, not with an old or no error.
+    auto file = Make("limited");
+    ASSERT_TRUE(file->Open(KV_FILE_WRITE | KV_FILE_CREATE));
+    void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    rlimit limit = was;
+    limit.rlim_cur = 5;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    SetLastError(0);
+    const bool wrote = file->Write("0123456789", 10, &written);
+    const DWORD error = GetLastError();
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, old);
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(written, 5u);
+    EXPECT_EQ(error, (DWORD)EFBIG);
 }
 
 TEST_F(KvWin32FileTest, ShareModesBetweenOpens)

@@ -517,6 +517,76 @@ TEST(KvBmpWrite, ExtensionsAndErrors)
     GlobalFree(g);
 }
 
+// A block or rows of no pixels (0 x N, N x 0) is no image in any format: the save fails as one
+// without an image, and neither makes a file nor touches the one there.
+TEST(KvImageFileWriterSizes, AnImageOfNoPixelsIsRefusedAndMakesNoFile)
+{
+    TempDir dir;
+    for (const char* ext : {"bmp", "png", "jpg"})
+        for (const auto& size : {std::pair<LONG, LONG>{0, 5}, {5, 0}}) {
+            SCOPED_TRACE(testing::Message() << ext << " " << size.first << " x " << size.second);
+            const std::string fresh = (dir.path / (std::string("fresh.") + ext)).string();
+            const std::string kept = (dir.path / (std::string("kept.") + ext)).string();
+            std::ofstream(kept) << "the old file";
+            BITMAPINFOHEADER header{};
+            header.biSize = sizeof header;
+            header.biWidth = size.first;
+            header.biHeight = size.second;
+            header.biPlanes = 1;
+            header.biBitCount = 24;
+            HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, sizeof header);
+            std::memcpy(GlobalLock(g), &header, sizeof header);
+            GlobalUnlock(g);
+            KvImageFileWriter block(g), rows(size.first, size.second, 24, [](LONG, BYTE*) {});
+            for (KvImageFileWriter* w : {&block, &rows}) {
+                EXPECT_FALSE(w->Save(fresh.c_str()));
+                EXPECT_EQ(w->GetError(), KvImageFileWriter::kErrorUnsupported);
+                EXPECT_FALSE(fs::exists(fresh));
+                EXPECT_FALSE(w->Save(kept.c_str()));
+                std::ifstream in(kept);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+            }
+            GlobalFree(g);
+        }
+}
+
+// A BMP says its file's size and its pixels' in 32 bits: rows of more than 4 GiB are refused
+// as too large before any file is made, no longer written under sizes cut to 32 bits.
+// A side past what a JPEG (65500) or libpng (a million) writes is refused as too large before
+// the file is touched: the one there stays, where it was once emptied for a failure of no reason.
+TEST(KvImageFileWriterSizes, ASidePastTheFormatsLimitKeepsTheFileThere)
+{
+    TempDir dir;
+    struct Case {
+        LONG width, height;
+        const char* extension;
+    } cases[] = {{65501, 2, "jpg"}, {2, 65501, "jpg"}, {1000001, 1, "png"}, {1, 1000001, "png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " " << c.extension);
+        const std::string path = (dir.path / (std::string("kept.") + c.extension)).string();
+        std::ofstream(path) << "the old file";
+        KvImageFileWriter w(c.width, c.height, 24, [](LONG, BYTE*) {});
+        errno = 0;
+        EXPECT_FALSE(w.Save(path.c_str()));
+        EXPECT_EQ(errno, EFBIG);
+        std::ifstream in(path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+    }
+}
+
+TEST(KvBmpWrite, ABmpPastFourGibibytesIsRefused)
+{
+    TempDir dir;
+    const std::string path = (dir.path / "huge.bmp").string();
+    bool asked = false;
+    KvImageFileWriter w(40000, 40000, 24, [&](LONG, BYTE*) { asked = true; });  // 4.8 GB of rows
+    errno = 0;
+    EXPECT_FALSE(w.Save(path.c_str()));
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(fs::exists(path));
+}
+
 TEST(KvBmpWrite, ProgressCanCancel)
 {
     TempDir dir;
@@ -532,6 +602,56 @@ TEST(KvBmpWrite, ProgressCanCancel)
     KvImageFileWriter::SetCallbacks(nullptr, nullptr, nullptr);
     EXPECT_EQ(seen, (std::vector<int>{0, 10, 20, 30}));
     GlobalFree(g);
+}
+
+// A save that is stopped (by RequestCancel from its progress, which once answered that no save
+// was running and stopped nothing) or whose write fails (the file size limit met, as a full disk)
+// leaves no half-written file where there was none.
+TEST(KvImageFileWriterStops, AStoppedOrFailedSaveLeavesNoFileItMade)
+{
+    TempDir dir;
+    EXPECT_FALSE(KvImageFileWriter::RequestCancel()) << "no save is running";
+    static bool answered;
+    for (const char* extension : {"bmp", "png"}) {
+        SCOPED_TRACE(extension);
+        answered = false;
+        KvImageFileWriter::SetCallbacks(
+            nullptr,
+            [](int p) {
+                if (p >= 20)
+                    answered = KvImageFileWriter::RequestCancel() || answered;
+                return 1;
+            },
+            nullptr);
+        KvImageFileWriter w(40, 50, 24, [](LONG y, BYTE* row) { memset(row, (int)y, 120); });
+        const std::string path = (dir.path / (std::string("stopped.") + extension)).string();
+        EXPECT_FALSE(w.Save(path.c_str()));
+        KvImageFileWriter::SetCallbacks(nullptr, nullptr, nullptr);
+        EXPECT_TRUE(answered);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    for (const char* extension : {"bmp", "png", "jpg"}) {
+        SCOPED_TRACE(extension);
+        KvImageFileWriter w(300, 300, 24, [](LONG y, BYTE* row) {
+            for (int i = 0; i < 900; ++i)
+                row[i] = (BYTE)((i * 7919 + y * 104729) >> 3);  // little for a coder to pack
+        });
+        const std::string path = (dir.path / (std::string("limited.") + extension)).string();
+        void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+        rlimit was{};
+        getrlimit(RLIMIT_FSIZE, &was);
+        rlimit limit = was;
+        limit.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        errno = 0;
+        const bool saved = w.Save(path.c_str());
+        const int error = errno;
+        setrlimit(RLIMIT_FSIZE, &was);
+        signal(SIGXFSZ, old);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, EFBIG) << strerror(error);
+        EXPECT_FALSE(fs::exists(path));
+    }
 }
 
 // A top-down 24-bit pattern, and the same as a packed block in global memory for the writer.

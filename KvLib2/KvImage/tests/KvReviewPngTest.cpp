@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <string>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "KvImage/KvDIBBuffer.h"
@@ -39,6 +45,27 @@ TEST(KvReviewPng, WritesThePixelsAsGivenIntoAFolderItMakes)
 
     EXPECT_FALSE(KvWriteReviewPng(folder, "empty", 0, h, rgb.data()));
     EXPECT_FALSE(KvWriteReviewPng(folder + "/pattern.png", "under-a-file", w, h, rgb.data()));
+
+    // A write that fails (the file size limit, as a full disk) keeps the picture there and
+    // leaves nothing of the new one, where it once left a file cut short in its place.
+    std::vector<uint8_t> noisy(size_t(300) * 300 * 3);
+    std::mt19937 random(9);
+    for (uint8_t& byte : noisy)
+        byte = uint8_t(random());
+    void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    rlimit limit = was;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool wrote = KvWriteReviewPng(folder, "pattern", 300, 300, noisy.data());
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, old);
+    EXPECT_FALSE(wrote);
+    KvPngReader again;
+    ASSERT_TRUE(again.ReadFile((folder + "/pattern.png").c_str()));
+    EXPECT_EQ(again.GetDIB()->GetWidth(), w);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     std::system(("rm -rf '" + std::string(scratch) + "'").c_str());
 }
 

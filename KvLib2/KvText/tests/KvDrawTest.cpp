@@ -1,5 +1,7 @@
 // The engine adapter: no-engine answers, start-up, fonts, types, names, metrics and measuring.
 #include <cmath>
+#include <unistd.h>
+#include <filesystem>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -89,6 +91,29 @@ TEST(KvDraw, AddFontRefusesEmptyAndOverlongPathsBeforeTheEngine)
     const SHORT type1 = -2, own = 0;
     EXPECT_EQ(h.draw->AddFont(type1, kDejaVuSans.c_str(), option), -1);
     EXPECT_EQ(h.draw->AddFont(own, kDejaVuSans.c_str(), option), -1);
+}
+
+// A font file cut short or copied over in place while its face is drawn from (a user's
+// `cp` over a font in ~/.fonts during a run) costs nothing: the face was read whole when it was
+// added, where a mapped file's reads past its new end killed the program.
+TEST(KvDraw, AFontFileCutShortWhileItsFaceIsDrawnFromKillsNothing)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    const std::string copy = testing::TempDir() + "/kvdraw-cut-" + std::to_string(getpid()) + ".ttf";
+    std::filesystem::copy_file(kDejaVuSans, copy, std::filesystem::copy_options::overwrite_existing);
+    const SHORT value = -3, option = 0;
+    const SHORT id = h.draw->AddFont(value, copy.c_str(), option);
+    ASSERT_GE(id, 0);
+    // Characters whose glyphs lie all over the file, asked before and after it is cut short.
+    const SHORT codes[] = {(SHORT)'A', (SHORT)0x416, (SHORT)0x5D0, (SHORT)0x263A, (SHORT)0x3A9};
+    KvDrawGlyphMetrics* m = nullptr;
+    const SHORT first = h.draw->GetCharMetrics(id, codes[0], &m);
+    ASSERT_EQ(truncate(copy.c_str(), 1000), 0);
+    EXPECT_EQ(h.draw->GetCharMetrics(id, codes[0], &m), first);
+    for (SHORT code : codes)
+        h.draw->GetCharMetrics(id, code, &m);  // would read past the file's new end
+    std::filesystem::remove(copy);
 }
 
 TEST(KvDraw, FontInfoNameStringMetricsAndValues)
