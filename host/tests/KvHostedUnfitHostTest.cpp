@@ -208,18 +208,23 @@ TEST_F(KvHostedUnfitHost, MissingCallbacksAreDoneWithoutOrRefused)
     EXPECT_EQ(image.pixels, original.pixels);
 }
 
-// A stop asked for before, during or after the drawing ends the run as cancelled; one asked for
-// before the first tile leaves the image as it was.
+// A stop asked for at the first tile, during or after the drawing ends the run as cancelled;
+// one asked for at the first tile leaves the image as it was (the host keeps no output of a call
+// that failed).
 TEST_F(KvHostedUnfitHost, AStopAskedAtEachStageCancels)
 {
     // 300 x 300 is three rows of three tiles.
     for (int after : {1, 2, 5, 9}) {
         SCOPED_TRACE(after);
         KvHostImage image = Pattern(300, 300, 3);
+        const KvHostImage original = image;
         KvFilterHost host(image);
         host.SetCancelAfter(after);
         EXPECT_EQ(host.Run(plugin.Entry()), userCanceledErr);
         EXPECT_EQ(host.AbortTests(), after);
+        if (after <= 3) {
+            EXPECT_EQ(image.pixels, original.pixels);
+        }
     }
     // An advanceState refused at its last request, and at the first.
     for (int at : {1, 3}) {
