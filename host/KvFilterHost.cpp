@@ -193,6 +193,8 @@ std::string KvFilterHost::ErrorText(int16 result) const
         return "out of memory";
     case filterBadParameters:
         return "the filter asked for an area or plane the image does not have";
+    case filterBadMode:
+        return "the filter does not draw in this image's mode";
     case errReportString:
         if (m_record.errorString && m_errorString[0])
             return std::string(reinterpret_cast<const char*>(m_errorString) + 1, m_errorString[0]);

@@ -159,6 +159,10 @@ void KvPSTextPlugin::Start()
     // The filter cannot draw a headline without its font engine and fonts: the host is told why.
     if (!startupError.IsEmpty())
         throw startupError.GetText();
+    // The image and the area to filter as the record holds them now, also where no Prepare came
+    // first: a rectangle kept from an earlier run would be drawn in this image.
+    TakeHostImage();
+    CheckFilterRect();
     SetWithTransparency(true);
     startFilterRect = GetFilterRect();
     bool solid = false;

@@ -164,10 +164,31 @@ void KvPSFilter::UnlockParameters()
 void KvPSFilter::Prepare()
 {
     SetUpParameters();
+    TakeHostImage();
+}
+
+void KvPSFilter::TakeHostImage()
+{
+    // The pixels are exchanged as three or four bytes of red, green, blue and transparency: an
+    // image of any other kind would be read and written past its own bytes.
+    if (filterRecord->imageMode != plugInModeRGBColor || filterRecord->planes < 3)
+        throw (int16)filterBadMode;
     wholeRect = KvRect(0, 0, filterRecord->wholeSize.h, filterRecord->wholeSize.v);
     filterRect = FromHost(filterRecord->filterRect);
     if (!HasArea(wholeRect))
         wholeRect = filterRect;
+}
+
+void KvPSFilter::CheckFilterRect()
+{
+    const KvRect r = FromHost(filterRecord->filterRect);
+    const int32 w = filterRecord->imageSize.h, h = filterRecord->imageSize.v;
+    if (HasArea(r) && r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h)
+        return;
+    hostFaultText.Format("the host asked to filter an area of no pixels or one the image does not hold "
+                         "(%d, %d)-(%d, %d) of a %d x %d image",
+                         (int)r.left, (int)r.top, (int)r.right, (int)r.bottom, (int)w, (int)h);
+    throw hostFaultText.GetText();
 }
 
 void KvPSFilter::Continue()

@@ -7,6 +7,7 @@
 #include "KvUtil2/KvUnknown.h"
 #include "KvImage/KvImage2.h"
 #include "KvUtil2/KvRect.h"
+#include "KvUtil2/KvString.h"
 #include "platform/filter/KvPIFilter.h"
 #include "plugin/framework/KvPSPixelBuffer.h"
 #include "plugin/framework/KvPSPlugin.h"
@@ -96,6 +97,19 @@ public:
 
     // Raise the host's refusal as a 16-bit code.
     int16 AdvanceState();
+    // The host's answer to a request for a non-empty area, checked once advanceState said yes:
+    // the record's rectangle is still the one asked for, the buffer is there and its rows hold
+    // the area's width in pixels of `bytes` bytes. Otherwise a text naming what the host gave
+    // ends the call, so nothing is read or written outside what the host handed over. `what`
+    // names the buffer ("output", "input", "mask").
+    void CheckAnswer(const char* what, const KvRect& asked, const Rect& answered, const void* data, int32 rowBytes,
+                     int32 bytes);
+    // The image the record describes, taken as Prepare takes it: one of another mode than RGB of
+    // 8 bits a channel, or of fewer than three planes, raises filterBadMode; the whole and filter
+    // rectangles are kept.
+    void TakeHostImage();
+    // A filter rectangle of no pixels, or one reaching past the record's image, raises a text.
+    void CheckFilterRect();
     void TestAbort();
     void UpdateProgress(int32 done, int32 total);
 
@@ -181,6 +195,8 @@ protected:
     // The tiles of the run of FilterTileRows, and those done so far.
     int32 tilesTotal = 0;
     int32 tilesDone = 0;
+    // The text a failure found in the host's record or answers ends the call with.
+    KvString hostFaultText;
     // The module state that was current when the host called in; host callbacks run in it.
     AFX_MODULE_STATE* hostModuleState = nullptr;
 };

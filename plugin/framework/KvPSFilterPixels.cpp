@@ -56,6 +56,33 @@ int16 KvPSFilter::AdvanceState()
     return 0;
 }
 
+void KvPSFilter::CheckAnswer(const char* what, const KvRect& asked, const Rect& answered, const void* bytesGiven,
+                             int32 rowBytes, int32 bytes)
+{
+    if (!HasArea(asked))
+        return;
+    const KvRect given = FromHost(answered);
+    if (given.left != asked.left || given.top != asked.top || given.right != asked.right ||
+        given.bottom != asked.bottom) {
+        hostFaultText.Format("the host answered the filter's request for the %s area (%d, %d)-(%d, %d) with "
+                             "another area (%d, %d)-(%d, %d)",
+                             what, (int)asked.left, (int)asked.top, (int)asked.right, (int)asked.bottom,
+                             (int)given.left, (int)given.top, (int)given.right, (int)given.bottom);
+        throw hostFaultText.GetText();
+    }
+    if (!bytesGiven) {
+        hostFaultText.Format("the host gave no pixels for the %s area (%d, %d)-(%d, %d) the filter asked for", what,
+                             (int)asked.left, (int)asked.top, (int)asked.right, (int)asked.bottom);
+        throw hostFaultText.GetText();
+    }
+    const int64_t needed = (int64_t)asked.Width() * bytes;
+    if (rowBytes < needed) {
+        hostFaultText.Format("the host gave %s rows of %d bytes, short of the %lld the %d pixels asked for take",
+                             what, (int)rowBytes, (long long)needed, (int)asked.Width());
+        throw hostFaultText.GetText();
+    }
+}
+
 void KvPSFilter::TestAbort()
 {
     Boolean abort;
@@ -90,6 +117,7 @@ void KvPSFilter::ReadImageArea(const KvRect& area, int32 factor, KvImage2* image
     SetInputRate(factor);
     AdvanceState();
     int32 bytes = hi + 1;
+    CheckAnswer("input", area, filterRecord->inRect, filterRecord->inData, filterRecord->inRowBytes, bytes);
     int32 width = area.Width();
     const BYTE* in = static_cast<const BYTE*>(filterRecord->inData);
     for (int32 row = 0; row < area.Height(); ++row) {
@@ -116,6 +144,7 @@ void KvPSFilter::ReadMaskArea(const KvRect& area, int32 factor, KvImage2* image,
     SetMaskRect(area);
     SetMaskRate(factor);
     AdvanceState();
+    CheckAnswer("mask", area, filterRecord->maskRect, filterRecord->maskData, filterRecord->maskRowBytes, 1);
     const BYTE* mask = static_cast<const BYTE*>(filterRecord->maskData);
     for (int32 row = 0; row < area.Height(); ++row)
         memcpy(image->GetPixelAddress(destination.x, destination.y + row),
@@ -198,6 +227,7 @@ KvRect& KvPSFilter::GetSelectionBounds(KvRect& bounds, bool& solid)
             SetMaskRate(1);
             SetMaskRect(block);
             AdvanceState();
+            CheckAnswer("mask", block, filterRecord->maskRect, filterRecord->maskData, filterRecord->maskRowBytes, 1);
             KvRect found;
             bool blockSolid = true;
             ScanMaskBlock(static_cast<const BYTE*>(filterRecord->maskData), filterRecord->maskRowBytes,
@@ -260,6 +290,12 @@ void KvPSFilter::FilterImage()
             SetMaskRect(masked ? tile : KvRect(0, 0, 0, 0));
             SetMaskRate(1);
             AdvanceState();
+            CheckAnswer("input", tile, filterRecord->inRect, filterRecord->inData, filterRecord->inRowBytes,
+                        bytesPerPixel);
+            CheckAnswer("output", tile, filterRecord->outRect, filterRecord->outData, filterRecord->outRowBytes,
+                        bytesPerPixel);
+            if (masked)
+                CheckAnswer("mask", tile, filterRecord->maskRect, filterRecord->maskData, filterRecord->maskRowBytes, 1);
 
             KvPSPixelBuffer in, out, mask;
             in.data = static_cast<BYTE*>(filterRecord->inData);
@@ -347,6 +383,10 @@ void KvPSFilter::FilterTileRows()
         SetMaskRect(masked ? row : KvRect(0, 0, 0, 0));
         SetMaskRate(1);
         AdvanceState();
+        CheckAnswer("output", row, filterRecord->outRect, filterRecord->outData, filterRecord->outRowBytes,
+                    bytesPerPixel);
+        if (masked)
+            CheckAnswer("mask", row, filterRecord->maskRect, filterRecord->maskData, filterRecord->maskRowBytes, 1);
 
         KvPSPixelBuffer out, mask;
         out.data = static_cast<BYTE*>(filterRecord->outData);
