@@ -68,13 +68,18 @@ inline void MovePlanes(uint8_t* dst, int32 dstStride, const uint8_t* src, int32 
             dst[p] = src[p];
 }
 
-// Rows enough for a megabyte at least in each part of a copy shared out by rows: fewer are
-// copied sooner than they are handed over, and a few threads already take all the memory's pace.
-constexpr size_t kShareBytes = size_t(1) << 20;
+// Parts of a copy shared out by rows (or columns of blocks): a megabyte each, fewer being copied
+// sooner than they are handed over, but a part for each thread where that leaves each an eighth
+// of a megabyte at least. The copies of a tile row then run on every thread: their parts also
+// take fresh pages (the blocks kept aside), whose clearing by the system each thread pays alone.
+constexpr size_t kShareBytes = size_t(1) << 20, kLeastShareBytes = kShareBytes / 8;
 
-long RowGrain(size_t rowBytes)
+long ShareGrain(long count, size_t unitBytes)
 {
-    return std::max<long>(1, (long)(kShareBytes / std::max<size_t>(1, rowBytes)));
+    const size_t unit = std::max<size_t>(1, unitBytes);
+    const long most = std::max<long>(1, (long)(kShareBytes / unit));
+    const long least = std::max<long>(1, (long)(kLeastShareBytes / unit));
+    return std::max(least, std::min(most, count / std::max(1, KvWorkerCount())));
 }
 
 }  // namespace
@@ -306,7 +311,7 @@ bool KvFilterHost::CommitOutput()
     // keeps only those aside, so the parts touch nothing in common.
     const long firstColumn = r.left >> kBlockShift, lastColumn = (r.right - 1) >> kBlockShift;
     const size_t columnBytes = (size_t)kBlockSide * planes * (size_t)(r.bottom - r.top);
-    const long grain = std::max<long>(1, (long)(kShareBytes / std::max<size_t>(1, columnBytes)));
+    const long grain = ShareGrain(lastColumn + 1 - firstColumn, columnBytes);
     std::atomic<bool> kept{true};
     if (m_watcher)
         m_watcher->RowsChanging(r.top, r.bottom);
@@ -392,7 +397,7 @@ int16 KvFilterHost::AdvanceState()
         int32 n = rec.inHiPlane - rec.inLoPlane + 1, w = r.right - r.left;
         m_in.bytes.resize((size_t)w * n * (r.bottom - r.top));
         // Rows of their own on each thread.
-        KvForEachBand(r.top, r.bottom, RowGrain((size_t)w * n), [&](long top, long bottom) {
+        KvForEachBand(r.top, r.bottom, ShareGrain(r.bottom - r.top, (size_t)w * n), [&](long top, long bottom) {
             for (int32 y = (int32)top; y < (int32)bottom; ++y) {
                 int32 sy = std::min(y * inFactor, m_image.height - 1);
                 uint8_t* dst = m_in.bytes.data() + (size_t)(y - r.top) * w * n;
@@ -425,7 +430,7 @@ int16 KvFilterHost::AdvanceState()
         const size_t bytes = (size_t)w * n * (r.bottom - r.top);
         m_out.bytes.resize(bytes);
         if (m_copySource) {
-            KvForEachBand(r.top, r.bottom, RowGrain((size_t)w * n), [&](long top, long bottom) {
+            KvForEachBand(r.top, r.bottom, ShareGrain(r.bottom - r.top, (size_t)w * n), [&](long top, long bottom) {
                 for (int32 y = (int32)top; y < (int32)bottom; ++y) {
                     uint8_t* dst = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
                     MovePlanes(dst, n, m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane,
