@@ -617,10 +617,14 @@ int KvHostProgramMain(int argc, char** argv)
         std::exception_ptr thrown;
     } pictures;
     pictures.haveMask = !o.mask.empty();
-    const auto readPictures = [&pictures, &o] {
+    // A BMP drawn on several threads is written band by band while the filter draws; the file's
+    // room is taken from the moment the image's size is known, beside the reading of its pixels.
+    KvHostEarlyOutput early;
+    const auto readPictures = [&pictures, &o, &early] {
         try {
             pictures.maskRead = !pictures.haveMask || KvReadHostMask(o.mask, pictures.mask, pictures.maskError);
-            pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata);
+            pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata,
+                                                 [&](int32 w, int32 h) { early.Reserve(o.output, w, h); });
         } catch (...) {
             pictures.thrown = std::current_exception();  // thrown again where they are needed
         }
@@ -742,8 +746,6 @@ int KvHostProgramMain(int argc, char** argv)
     if (o.selection || haveMask)
         filterCase += 1;  // the matching "with selection" case follows each "no selection" case
 
-    // A BMP drawn on several threads is written band by band while the filter draws.
-    KvHostEarlyOutput early;
     const bool writingEarly = early.Begin(o.output, image, &metadata);
 
     int16 result;
