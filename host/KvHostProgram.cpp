@@ -758,6 +758,10 @@ int KvHostProgramMain(int argc, char** argv)
         host.SetCancelAfter(o.cancelAfter);
         if (writingEarly)
             host.SetRowWatcher(&early);
+        // Each row of tiles is laid into the image while the filter draws the next, on a thread
+        // of its own: not under a cap on the process's memory, which that thread's own stack and
+        // allocations would take from the pictures.
+        host.SetCommitBehind(uncapped(RLIMIT_AS) && uncapped(RLIMIT_DATA));
         KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
         if (o.progress)
             host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
