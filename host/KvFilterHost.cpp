@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <thread>
 
 #include <sys/mman.h>
 
@@ -68,13 +70,18 @@ inline void MovePlanes(uint8_t* dst, int32 dstStride, const uint8_t* src, int32 
             dst[p] = src[p];
 }
 
-// Rows enough for a megabyte at least in each part of a copy shared out by rows: fewer are
-// copied sooner than they are handed over, and a few threads already take all the memory's pace.
-constexpr size_t kShareBytes = size_t(1) << 20;
+// Parts of a copy shared out by rows (or columns of blocks): a megabyte each, fewer being copied
+// sooner than they are handed over, but a part for each thread where that leaves each an eighth
+// of a megabyte at least. The copies of a tile row then run on every thread: their parts also
+// take fresh pages (the blocks kept aside), whose clearing by the system each thread pays alone.
+constexpr size_t kShareBytes = size_t(1) << 20, kLeastShareBytes = kShareBytes / 8;
 
-long RowGrain(size_t rowBytes)
+long ShareGrain(long count, size_t unitBytes)
 {
-    return std::max<long>(1, (long)(kShareBytes / std::max<size_t>(1, rowBytes)));
+    const size_t unit = std::max<size_t>(1, unitBytes);
+    const long most = std::max<long>(1, (long)(kShareBytes / unit));
+    const long least = std::max<long>(1, (long)(kLeastShareBytes / unit));
+    return std::max(least, std::min(most, count / std::max(1, KvWorkerCount())));
 }
 
 }  // namespace
@@ -135,7 +142,43 @@ KvFilterHost::KvFilterHost(KvHostImage& image, const KvHostMask* mask, const VRe
     r.errorString = &m_errorString;
 }
 
-KvFilterHost::~KvFilterHost() = default;
+// The thread that lays outputs into the image behind the filter: one output at a time.
+struct KvFilterHost::Behind {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable wake, done;
+    bool given = false, ending = false;
+    bool masked = false;  // the output given is weighed by the mask
+    bool ok = true;  // false once an output laid in here ran out of memory
+};
+
+KvFilterHost::~KvFilterHost()
+{
+    EndCommitThread();
+}
+
+bool KvFilterHost::FinishCommitBehind()
+{
+    if (!m_behindThread)
+        return true;
+    Behind& b = *m_behindThread;
+    std::unique_lock<std::mutex> hold(b.lock);
+    b.done.wait(hold, [&] { return !b.given; });
+    return std::exchange(b.ok, true);
+}
+
+void KvFilterHost::EndCommitThread()
+{
+    if (!m_behindThread)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(m_behindThread->lock);
+        m_behindThread->ending = true;
+    }
+    m_behindThread->wake.notify_all();
+    m_behindThread->thread.join();
+    m_behindThread.reset();
+}
 
 int KvFilterHost::LiveHandles() const
 {
@@ -152,6 +195,10 @@ int16 KvFilterHost::Call(KvPluginEntry entry, int16 selector)
     t_current = previous;
     if (result == noErr && !CommitOutput())
         result = memFullErr;
+    // Every output is in the image once a call ends, and the thread that laid them in is gone.
+    if (!FinishCommitBehind() && result == noErr)
+        result = memFullErr;
+    EndCommitThread();
     // The copies of the areas ran on workers of the host's own: none is left waiting between
     // calls, so that a run ends with the threads it started with.
     KvEndWorkers();
@@ -293,14 +340,64 @@ uint8_t* KvFilterHost::SavedStore::Take(size_t bytes, bool mapStretches)
     }
 }
 
-bool KvFilterHost::CommitOutput()
+bool KvFilterHost::CommitOutput(const Rect* next, bool input)
 {
+    // One output at a time: the one behind the filter first.
+    if (!FinishCommitBehind())
+        return false;
     if (!m_outPending)
         return true;
     m_outPending = false;
     const Rect& r = m_out.rect;
-    const int32 n = m_out.hi - m_out.lo + 1, w = r.right - r.left, planes = m_image.planes;
+    // The host applies the selection itself unless the filter takes it over (as it stands now).
     const bool masked = m_record.autoMask && m_mask;
+    const bool apart = next && (IsEmpty(*next) || next->bottom <= r.top || next->top >= r.bottom);
+    if (!m_commitBehind || input || !apart || KvWorkerCount() <= 1)
+        return CommitBuffer(m_out, masked);
+    // The filter's output goes behind it; the next is delivered into the other buffer.
+    try {
+        if (!m_behindThread) {
+            auto b = std::make_unique<Behind>();
+            Behind* behind = b.get();
+            b->thread = std::thread([this, behind] {
+                std::unique_lock<std::mutex> hold(behind->lock);
+                for (;;) {
+                    behind->wake.wait(hold, [&] { return behind->given || behind->ending; });
+                    if (!behind->given)
+                        return;
+                    const bool masked = behind->masked;
+                    hold.unlock();
+                    bool ok;
+                    try {
+                        ok = CommitBuffer(m_behind, masked);
+                    } catch (...) {
+                        ok = false;  // no memory for a band's own bytes, or a thread
+                    }
+                    hold.lock();
+                    behind->ok = behind->ok && ok;
+                    behind->given = false;
+                    behind->done.notify_all();
+                }
+            });
+            m_behindThread = std::move(b);
+        }
+    } catch (const std::exception&) {
+        return CommitBuffer(m_out, masked);  // no thread: laid in here
+    }
+    std::swap(m_out, m_behind);
+    {
+        std::lock_guard<std::mutex> hold(m_behindThread->lock);
+        m_behindThread->given = true;
+        m_behindThread->masked = masked;
+    }
+    m_behindThread->wake.notify_all();
+    return true;
+}
+
+bool KvFilterHost::CommitBuffer(const Buffer& out, bool masked)
+{
+    const Rect& r = out.rect;
+    const int32 n = out.hi - out.lo + 1, w = r.right - r.left, planes = m_image.planes;
     // Whole pixels written unmasked are compared and copied straight from the output; any other
     // output is first laid over the run's pixels as they are.
     const bool direct = !masked && n == planes;
@@ -308,7 +405,7 @@ bool KvFilterHost::CommitOutput()
     // keeps only those aside, so the parts touch nothing in common.
     const long firstColumn = r.left >> kBlockShift, lastColumn = (r.right - 1) >> kBlockShift;
     const size_t columnBytes = (size_t)kBlockSide * planes * (size_t)(r.bottom - r.top);
-    const long grain = std::max<long>(1, (long)(kShareBytes / std::max<size_t>(1, columnBytes)));
+    const long grain = ShareGrain(lastColumn + 1 - firstColumn, columnBytes);
     std::atomic<bool> kept{true};
     if (m_watcher)
         m_watcher->RowsChanging(r.top, r.bottom);
@@ -318,7 +415,7 @@ bool KvFilterHost::CommitOutput()
         std::vector<uint8_t> lineBytes(direct ? 0 : (size_t)std::min(right - left, kBlockSide) * planes);
         uint8_t* line = lineBytes.data();
         for (int32 y = r.top; y < r.bottom; ++y) {
-            const uint8_t* src = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
+            const uint8_t* src = out.bytes.data() + (size_t)(y - r.top) * w * n;
             uint8_t* dst = m_image.Row(y) + (size_t)r.left * planes;
             const uint8_t* m = masked ? m_mask->bytes.data() + (size_t)y * m_mask->width + r.left : nullptr;
             // A run at a time within one block: only the blocks whose pixels the output changes
@@ -334,16 +431,16 @@ bool KvFilterHost::CommitOutput()
                     memcpy(line, d, bytes);
                     if (m) {
                         // The host applies the selection itself unless the filter takes it over.
-                        const uint8_t* orig = SourcePixel(x0, y) + m_out.lo;
+                        const uint8_t* orig = SourcePixel(x0, y) + out.lo;
                         const uint8_t* mr = m + at;
                         for (int32 x = 0; x < count; ++x)
                             for (int32 p = 0; p < n; ++p) {
                                 const int32 v = s[x * n + p], o = orig[x * planes + p];
-                                line[x * planes + m_out.lo + p] =
+                                line[x * planes + out.lo + p] =
                                     (uint8_t)(o + ((v - o) * mr[x] + (v >= o ? 127 : -127)) / 255);
                             }
                     } else {
-                        MovePlanes(line + m_out.lo, planes, s, n, count, n);
+                        MovePlanes(line + out.lo, planes, s, n, count, n);
                     }
                     run = line;
                 }
@@ -373,7 +470,11 @@ int16 KvFilterHost::AdvanceState()
     if (m_faults.advanceFailAt == m_advanceCalls)
         return m_faults.advanceFailCode;
 
-    if (!CommitOutput())
+    // The output handed back may be laid in behind the filter where the next request reads
+    // none of its rows: no input (which reads the original pixels the laying in keeps aside),
+    // and an output elsewhere.
+    const Rect none{};
+    if (!CommitOutput(m_copySource ? &rec.outRect : &none, !IsEmpty(rec.inRect)))
         return memFullErr;
 
     // Check every request before delivering any.
@@ -394,7 +495,7 @@ int16 KvFilterHost::AdvanceState()
         int32 n = rec.inHiPlane - rec.inLoPlane + 1, w = r.right - r.left;
         m_in.bytes.resize((size_t)w * n * (r.bottom - r.top));
         // Rows of their own on each thread.
-        KvForEachBand(r.top, r.bottom, RowGrain((size_t)w * n), [&](long top, long bottom) {
+        KvForEachBand(r.top, r.bottom, ShareGrain(r.bottom - r.top, (size_t)w * n), [&](long top, long bottom) {
             for (int32 y = (int32)top; y < (int32)bottom; ++y) {
                 int32 sy = std::min(y * inFactor, m_image.height - 1);
                 uint8_t* dst = m_in.bytes.data() + (size_t)(y - r.top) * w * n;
@@ -427,7 +528,7 @@ int16 KvFilterHost::AdvanceState()
         const size_t bytes = (size_t)w * n * (r.bottom - r.top);
         m_out.bytes.resize(bytes);
         if (m_copySource) {
-            KvForEachBand(r.top, r.bottom, RowGrain((size_t)w * n), [&](long top, long bottom) {
+            KvForEachBand(r.top, r.bottom, ShareGrain(r.bottom - r.top, (size_t)w * n), [&](long top, long bottom) {
                 for (int32 y = (int32)top; y < (int32)bottom; ++y) {
                     uint8_t* dst = m_out.bytes.data() + (size_t)(y - r.top) * w * n;
                     MovePlanes(dst, n, m_image.Row(y) + (size_t)r.left * m_image.planes + rec.outLoPlane,

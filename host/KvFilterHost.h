@@ -81,6 +81,8 @@ struct KvHostRequest {
 // and of those it has changed, so that the rows can be read elsewhere while the filter runs.
 class KvHostRowWatcher {
 public:
+    // Told on the thread that calls the filter, or on the one that lays the outputs in behind
+    // it (KvFilterHost::SetCommitBehind), one call at a time.
     // Rows [top, bottom) are about to be written: no one may read them until RowsChanged.
     virtual void RowsChanging(int32 top, int32 bottom) = 0;
     // Rows [top, bottom) hold the filter's output, until the next RowsChanging of any of them.
@@ -109,6 +111,12 @@ public:
     // Chooses a colour (red, green, blue in/out); false when the user declines.
     void SetColourPicker(std::function<bool(int16*)> picker) { m_picker = std::move(picker); }
     void SetRowWatcher(KvHostRowWatcher* watcher) { m_watcher = watcher; }
+    // With more than one worker, an output the filter hands back is laid into the image on a
+    // thread of the host's own while the filter goes on to the next, where the next request
+    // reads nothing it writes; every call of the filter ends with its outputs in the image.
+    // Otherwise (and by default) advanceState returns with the output in the image. The row
+    // watcher is then told on that thread.
+    void SetCommitBehind(bool behind) { m_commitBehind = behind; }
 
     KvHostFaults& Faults() { return m_faults; }
     FilterRecord& Record() { return m_record; }
@@ -149,8 +157,14 @@ private:
         Rect rect{};
         int16 lo = 0, hi = 0;
     };
-    // False when memory for keeping the original pixels ran out.
-    bool CommitOutput();
+    // The output the filter handed back, laid into the image: here, or behind the filter where
+    // `next` (the rows the next request reads from the image) is given and no input is asked
+    // for. False when memory for keeping the original pixels ran out, here or behind.
+    bool CommitOutput(const Rect* next = nullptr, bool input = false);
+    bool CommitBuffer(const Buffer& out, bool masked);
+    // Waits for the output being laid in behind the filter; false when it ran out of memory.
+    bool FinishCommitBehind();
+    void EndCommitThread();
     bool Sample(const Rect& r, Fixed rate, int32& factor) const;
     bool PlanesValid(int16 lo, int16 hi) const;
     // The image as it was before the run, at (x, y): what the filter reads and what a masked
@@ -192,6 +206,11 @@ private:
 
     Buffer m_in, m_out, m_maskBuffer;
     bool m_outPending = false;
+    // The output being laid in behind the filter, and the thread that does it.
+    bool m_commitBehind = false;
+    Buffer m_behind;
+    struct Behind;
+    std::unique_ptr<Behind> m_behindThread;
     int m_advanceCalls = 0;
     int m_abortTests = 0;
     std::vector<KvHostRequest> m_requests;

@@ -229,7 +229,8 @@ std::string KvHostImageExtension(const std::string& path)
 namespace {
 
 // The file's pixels as stored, and its metadata as the reader found it.
-bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata& meta);
+bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata& meta,
+                const std::function<void(int32, int32)>& sized);
 
 // The picture as viewers show it: for each EXIF orientation, where the upright picture's pixel
 // (x, y) lies in the stored one, as base + x * ax + y * ay in pixels.
@@ -285,12 +286,13 @@ void CheckMetadata(KvImageMetadata& meta)
 
 }  // namespace
 
-bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata* metadata)
+bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata* metadata,
+                     const std::function<void(int32, int32)>& sized)
 {
     KvImageMetadata own;
     KvImageMetadata& meta = metadata ? *metadata : own;
     meta = KvImageMetadata{};
-    if (!ReadPixels(path, image, error, meta))
+    if (!ReadPixels(path, image, error, meta, sized))
         return false;
     CheckMetadata(meta);
     const int orientation = KvExifOrientation(meta.exif);
@@ -314,7 +316,8 @@ bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& e
 
 namespace {
 
-bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata& meta)
+bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error, KvImageMetadata& meta,
+                const std::function<void(int32, int32)>& sized)
 {
     const KvImageFormat* format = FormatOf(path, error);
     if (!format)
@@ -334,6 +337,8 @@ bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error,
     // Plain 24-bit BMP rows, colour PNG rows and JPEG rows go straight from the file into the
     // planes: the picture is held once, not once by the codec and again by the host.
     auto intoPlanes = [&](LONG w, LONG h, int channels, ptrdiff_t& stride) -> BYTE* {
+        if (sized)
+            sized((int32)w, (int32)h);
         if (!AllocateHostImage(image, w, h, channels, why))
             return nullptr;
         stride = (ptrdiff_t)image.RowBytes();
@@ -887,6 +892,8 @@ struct KvHostEarlyOutput::State {
     std::vector<std::string> told;
     KvBmpRowsHeader head;
     bool keepAlpha = false;
+    // Room taken from the file's start before Begin, less than the file will hold (0: none).
+    off_t reserved = 0;
 
     std::mutex lock;
     std::condition_variable wake;  // rows to write, or the end
@@ -894,6 +901,7 @@ struct KvHostEarlyOutput::State {
     std::deque<std::pair<int32, int32>> queue;
     int32 busyTop = 0, busyBottom = 0;  // the rows the writing thread has in hand
     bool stopping = false;
+    bool begun = false;            // Begin has laid out the file: its header and rows may go in
     int failure = 0;               // the reason of the first write that failed
     std::vector<uint8_t> written;  // 1 for each row of the image the file holds as it is now
     std::thread thread;
@@ -914,11 +922,35 @@ struct KvHostEarlyOutput::State {
 
     void Loop()
     {
-        // The file's room taken first, while the filter starts: the writes then only copy.
-        // Where the file system cannot, the writes take it as they go, and say what fails.
-        (void)!fallocate(temp.fd, 0, 0, (off_t)head.bytes.size() + (off_t)head.imageBytes + (off_t)meta.icc.size());
-        std::vector<BYTE> chunk;
         std::unique_lock<std::mutex> hold(lock);
+        if (reserved) {
+            // Taken while the picture is read and Begin has not laid the file out: the room
+            // only, the file's size left as it is (none of it can lie past the file's end).
+            hold.unlock();
+            (void)!fallocate(temp.fd, FALLOC_FL_KEEP_SIZE, 0, reserved);
+            hold.lock();
+            wake.wait(hold, [&] { return begun || stopping; });
+            if (!begun)
+                return;
+        }
+        hold.unlock();
+        // The file's room taken first, while the filter starts (past what was reserved): the
+        // writes then only copy. Where the file system cannot, the writes take it as they go,
+        // and say what fails.
+        const off_t bytes = (off_t)head.bytes.size() + (off_t)head.imageBytes + (off_t)meta.icc.size();
+        const off_t from = std::min(reserved, bytes);
+        if (bytes > from)
+            (void)!fallocate(temp.fd, 0, from, bytes - from);
+        if (reserved) {
+            // Begin left the header to this thread, which held the file meanwhile.
+            if (const int error = KvWriteAllAt(temp.fd, head.bytes.data(), head.bytes.size(), 0)) {
+                hold.lock();
+                failure = error;
+                hold.unlock();
+            }
+        }
+        std::vector<BYTE> chunk;
+        hold.lock();
         for (;;) {
             wake.wait(hold, [&] { return !queue.empty() || stopping; });
             if (stopping)
@@ -957,6 +989,8 @@ struct KvHostEarlyOutput::State {
         return top < bottom;
     }
 
+    ~State() { Stop(); }
+
     void Stop()
     {
         if (!thread.joinable())
@@ -979,26 +1013,81 @@ KvHostEarlyOutput::~KvHostEarlyOutput()
         m->Stop();
 }
 
-bool KvHostEarlyOutput::Begin(const std::string& path, const KvHostImage& image, const KvImageMetadata* metadata)
+// The file, where OUTPUT is written early: a BMP, more than one worker drawing, a folder whose file
+// system gives files without a name; else null.
+std::unique_ptr<KvHostEarlyOutput::State> KvHostEarlyOutput::Open(const std::string& path)
 {
-    if (m || KvWorkerCount() <= 1 || image.height <= 0)
-        return false;
+    if (KvWorkerCount() <= 1)
+        return nullptr;
     std::string error;
-    auto s = std::make_unique<State>();
+    auto s = std::make_unique<KvHostEarlyOutput::State>();
     if (!s->place.Find(path, error) || s->place.format->type != KvImageFileType::Bmp ||
         !s->temp.CreateAnonymous(s->place.folder))
-        return false;  // the whole file is written after the run, which says what fails
+        return nullptr;
+    s->path = path;
+    return s;
+}
+
+void KvHostEarlyOutput::Reserve(const std::string& path, int32 width, int32 height)
+{
+    if (m || width <= 0 || height <= 0)
+        return;
+    try {
+        std::unique_ptr<State> s = Open(path);
+        if (!s)
+            return;
+        // Less than the file holds whatever its header, its transparency or a turn of the
+        // picture: the smallest header, 24-bit rows, the lesser of the two ways round.
+        const KvBmpRowsHeader across = KvBmpRowsHeaderOf(width, height, 24, nullptr);
+        const KvBmpRowsHeader turned = KvBmpRowsHeaderOf(height, width, 24, nullptr);
+        s->reserved = (off_t)across.bytes.size() + (off_t)std::min(across.imageBytes, turned.imageBytes);
+        State* state = s.get();
+        s->thread = std::thread([state] { state->Loop(); });
+        m = std::move(s);
+    } catch (const std::exception&) {
+        // No thread or no memory: Begin makes the file, as without this.
+    }
+}
+
+bool KvHostEarlyOutput::Begin(const std::string& path, const KvHostImage& image, const KvImageMetadata* metadata)
+{
+    if (m && m->begun)
+        return false;  // begun once already
+    std::unique_ptr<State> s = std::move(m);
+    if (s && (s->path != path || image.height <= 0))
+        s.reset();  // its thread ends and the file goes with it
+    if (image.height <= 0)
+        return false;
+    const bool reserved = s != nullptr;
+    if (!s) {
+        try {
+            s = Open(path);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (!s)
+            return false;  // the whole file is written after the run, which says what fails
+    }
     try {
         s->image = &image;
-        s->path = path;
         s->meta = FitMetadata(*s->place.format, image, metadata, s->told);
         s->keepAlpha = image.planes == 4 && (s->place.format->holds & kKvHoldsAlpha);
         s->head = KvBmpRowsHeaderOf(image.width, image.height, s->keepAlpha ? 32 : 24, &s->meta);
         s->written.assign((size_t)image.height, 0);
-        if (KvWriteAllAt(s->temp.fd, s->head.bytes.data(), s->head.bytes.size(), 0) != 0)
-            return false;
-        State* state = s.get();
-        s->thread = std::thread([state] { state->Loop(); });
+        if (reserved) {
+            // The thread holding the file writes the header once its room is taken.
+            {
+                std::lock_guard<std::mutex> hold(s->lock);
+                s->begun = true;
+            }
+            s->wake.notify_all();
+        } else {
+            if (KvWriteAllAt(s->temp.fd, s->head.bytes.data(), s->head.bytes.size(), 0) != 0)
+                return false;
+            s->begun = true;
+            State* state = s.get();
+            s->thread = std::thread([state] { state->Loop(); });
+        }
     } catch (const std::exception&) {
         return false;  // std::system_error when no thread can be had, or no memory
     }

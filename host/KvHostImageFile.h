@@ -5,6 +5,7 @@
 #include "host/KvFilterHost.h"
 #include "KvImage/KvImageMetadata.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,9 +15,12 @@
 // whose EXIF orientation is 2 to 8 is read upright, as viewers show it. `metadata`, when given,
 // becomes the file's (profile, a PNG's colour chunks, resolution, EXIF, comments and text, a
 // depth above 8 bits) as true of the upright picture, with a note, naming the file, for each
-// piece that was damaged and left out.
+// piece that was damaged and left out. `sized`, when given, is told the picture's size as read
+// from the file (before any turn) once it is known and before the pixels are read, for those
+// read straight into the planes (plain 24-bit BMP, colour PNG, JPEG).
 bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error,
-                     KvImageMetadata* metadata = nullptr);
+                     KvImageMetadata* metadata = nullptr,
+                     const std::function<void(int32 width, int32 height)>& sized = {});
 // Reads an 8-bit grey selection mask (any image file; colour files are reduced to grey).
 bool KvReadHostMask(const std::string& path, KvHostMask& mask, std::string& error);
 // Writes the image whole or not at all: into a temporary file beside the target (one without a
@@ -47,6 +51,11 @@ public:
     // folder's file system gives files without a name; KvWriteHostImage then writes the file
     // after the run, and says what fails. The image must live, its size unchanged, until Finish.
     bool Begin(const std::string& path, const KvHostImage& image, const KvImageMetadata* metadata);
+    // Before Begin, from the moment the picture's size is known (on any one thread): where OUTPUT
+    // is a BMP that Begin would begin, the file is made and the room its pixels will take is
+    // taken on its own thread, beside the reading of the picture. Begin then goes on with that
+    // file; where Begin is not called, or declines, the file goes.
+    void Reserve(const std::string& path, int32 width, int32 height);
     // As KvWriteHostImage, once the filter has ended.
     bool Finish(std::string& error, std::vector<std::string>* notes = nullptr);
 
@@ -58,6 +67,7 @@ public:
 
 private:
     struct State;
+    static std::unique_ptr<State> Open(const std::string& path);
     std::unique_ptr<State> m;
 };
 

@@ -617,10 +617,14 @@ int KvHostProgramMain(int argc, char** argv)
         std::exception_ptr thrown;
     } pictures;
     pictures.haveMask = !o.mask.empty();
-    const auto readPictures = [&pictures, &o] {
+    // A BMP drawn on several threads is written band by band while the filter draws; the file's
+    // room is taken from the moment the image's size is known, beside the reading of its pixels.
+    KvHostEarlyOutput early;
+    const auto readPictures = [&pictures, &o, &early] {
         try {
             pictures.maskRead = !pictures.haveMask || KvReadHostMask(o.mask, pictures.mask, pictures.maskError);
-            pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata);
+            pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata,
+                                                 [&](int32 w, int32 h) { early.Reserve(o.output, w, h); });
         } catch (...) {
             pictures.thrown = std::current_exception();  // thrown again where they are needed
         }
@@ -742,8 +746,6 @@ int KvHostProgramMain(int argc, char** argv)
     if (o.selection || haveMask)
         filterCase += 1;  // the matching "with selection" case follows each "no selection" case
 
-    // A BMP drawn on several threads is written band by band while the filter draws.
-    KvHostEarlyOutput early;
     const bool writingEarly = early.Begin(o.output, image, &metadata);
 
     int16 result;
@@ -756,6 +758,10 @@ int KvHostProgramMain(int argc, char** argv)
         host.SetCancelAfter(o.cancelAfter);
         if (writingEarly)
             host.SetRowWatcher(&early);
+        // Each row of tiles is laid into the image while the filter draws the next, on a thread
+        // of its own: not under a cap on the process's memory, which that thread's own stack and
+        // allocations would take from the pictures.
+        host.SetCommitBehind(uncapped(RLIMIT_AS) && uncapped(RLIMIT_DATA));
         KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
         if (o.progress)
             host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });

@@ -202,3 +202,63 @@ TEST(KvFilterHost, InputAndMaskingSeeTheOriginalAfterOutputsChangedTheImage)
         }
     }
 }
+
+// Each row of outputs laid into the image behind the filter, while it goes on to the next, gives
+// what laying each in at once gives: the image at the end, and what the filter is handed (the
+// rows as the outputs before left them, the input as it was before the run), masked or not,
+// with rows asked for again and an input asked for between.
+TEST(KvFilterHost, OutputsLaidInBehindTheFilterGiveWhatLayingThemInAtOnceGives)
+{
+    const int32 w = 700, h = 600;
+    struct Band {
+        int16 top, bottom;
+        bool input;
+    };
+    // The input is asked for right after rows changed for the first time: it must not see them.
+    const Band bands[] = {{0, 128, false},   {128, 256, false}, {256, 384, false}, {200, 300, false},
+                          {512, 600, false}, {384, 512, true},  {0, 64, false}};
+    for (const bool masked : {false, true}) {
+        SCOPED_TRACE(masked ? "masked" : "unmasked");
+        std::vector<uint8_t> images[2], seen[2];
+        for (int behind = 0; behind < 2; ++behind) {
+            KvHostImage image;
+            image.Allocate(w, h, 3);
+            for (size_t i = 0; i < image.pixels.size(); ++i)
+                image.pixels[i] = (uint8_t)(i * 7 + i / 9);
+            KvHostMask mask{w, h, std::vector<uint8_t>((size_t)w * h, 0)};
+            for (size_t i = 0; i < mask.bytes.size(); ++i)
+                mask.bytes[i] = (uint8_t)(i * 5);
+            KvFilterHost host(image, masked ? &mask : nullptr);
+            host.SetCommitBehind(behind == 1);
+            std::vector<uint8_t>& got = seen[behind];
+            g_start = [&](FilterRecord* r, int16*) {
+                for (size_t k = 0; k < std::size(bands); ++k) {
+                    const Band& b = bands[k];
+                    r->outRect = Rect{b.top, 0, b.bottom, (int16)w};
+                    r->outLoPlane = 0;
+                    r->outHiPlane = 2;
+                    r->inRect = b.input ? Rect{0, 0, (int16)h, (int16)w} : Rect{0, 0, 0, 0};
+                    r->inLoPlane = 0;
+                    r->inHiPlane = 2;
+                    r->inputRate = 1 << 16;
+                    ASSERT_EQ(r->advanceState(), noErr);
+                    uint8_t* out = static_cast<uint8_t*>(r->outData);
+                    const size_t bytes = (size_t)r->outRowBytes * (b.bottom - b.top);
+                    got.insert(got.end(), out, out + bytes);
+                    if (b.input) {
+                        const uint8_t* in = static_cast<const uint8_t*>(r->inData);
+                        got.insert(got.end(), in, in + (size_t)r->inRowBytes * h);
+                    }
+                    for (size_t i = 0; i < bytes; ++i)
+                        out[i] = (uint8_t)(out[i] * 3 + k + (i % 11 == 0 ? 1 : 0));
+                }
+                r->outRect = r->inRect = Rect{0, 0, 0, 0};
+            };
+            ASSERT_EQ(host.Run(ScriptedEntry), noErr);
+            g_start = nullptr;
+            images[behind].assign(image.pixels.begin(), image.pixels.end());
+        }
+        EXPECT_TRUE(images[0] == images[1]) << "the image differs";
+        EXPECT_TRUE(seen[0] == seen[1]) << "what the filter was handed differs";
+    }
+}

@@ -145,10 +145,22 @@ bool GivesFilesWithoutNames(const std::string& folder)
     return true;
 }
 
+// Whether the file holds room past its end (blocks beyond those its bytes need).
+bool HoldsRoomPastItsEnd(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    const long long block = st.st_blksize > 0 ? st.st_blksize : 4096;
+    return (long long)st.st_blocks * 512 > (st.st_size + block - 1) / block * block;
+}
+
 }  // namespace
 
 // Rows told of as the filter host tells them, while the writing thread may have others in hand:
-// the file has the bytes of the whole image written after the run.
+// the file has the bytes of the whole image written after the run, whether or not its room was
+// reserved before (from the size of the picture as read, or of the picture before its turn), and
+// no room past its end.
 TEST(KvHostEarlyOutput, RowsWrittenWhileTheFilterRunsGiveTheFileWrittenAfterIt)
 {
     if (KvWorkerCount() <= 1 || !GivesFilesWithoutNames(Dir()))
@@ -169,7 +181,11 @@ TEST(KvHostEarlyOutput, RowsWrittenWhileTheFilterRunsGiveTheFileWrittenAfterIt)
         {"a selection: most rows never change", 20, 200, 3, false, {{40, 60}}},
         {"four planes, a profile and a resolution", 17, 90, 4, true, {{0, 45}, {45, 90}, {10, 20}}},
         {"one row", 9, 1, 3, false, {{0, 1}}},
+        // Turned, its rows would take a third more: none of that is reserved.
+        {"one long row", 4001, 1, 3, false, {{0, 1}}},
     };
+    enum class Reserved { No, AsRead, Turned };
+    for (const Reserved reserved : {Reserved::No, Reserved::AsRead, Reserved::Turned})
     for (const Case& c : cases) {
         KvHostImage image = Pattern(c.w, c.h, c.planes);
         KvImageMetadata meta;
@@ -183,6 +199,10 @@ TEST(KvHostEarlyOutput, RowsWrittenWhileTheFilterRunsGiveTheFileWrittenAfterIt)
         std::vector<std::string> earlyNotes, afterNotes;
         {
             KvHostEarlyOutput output;
+            if (reserved == Reserved::AsRead)
+                output.Reserve(early, c.w, c.h);
+            else if (reserved == Reserved::Turned)
+                output.Reserve(early, c.h, c.w);
             ASSERT_TRUE(output.Begin(early, image, &meta)) << c.name;
             for (size_t k = 0; k < c.steps.size(); ++k) {
                 const Step& step = c.steps[k];
@@ -199,7 +219,8 @@ TEST(KvHostEarlyOutput, RowsWrittenWhileTheFilterRunsGiveTheFileWrittenAfterIt)
             ASSERT_TRUE(output.Finish(error, &earlyNotes)) << c.name << ": " << error;
         }
         ASSERT_TRUE(KvWriteHostImage(after, image, error, &meta, &afterNotes)) << error;
-        EXPECT_EQ(Slurp(early), Slurp(after)) << c.name;
+        EXPECT_EQ(Slurp(early), Slurp(after)) << c.name << ", reserved " << (int)reserved;
+        EXPECT_FALSE(HoldsRoomPastItsEnd(early)) << c.name << ", reserved " << (int)reserved;
         // The same notes, each naming its own file: the transparency left out among them.
         ASSERT_EQ(earlyNotes.size(), afterNotes.size()) << c.name;
         for (size_t i = 0; i < earlyNotes.size(); ++i)
@@ -231,6 +252,17 @@ TEST(KvHostEarlyOutput, OtherOutputsWaitAndAnUnfinishedOrFailedFileLeavesTheTarg
         ASSERT_TRUE(output.Begin(path, image, nullptr));
         output.RowsChanging(0, 400);
         output.RowsChanged(0, 400);
+    }
+    EXPECT_EQ(Slurp(path), "old");
+    // Room reserved for a file never begun, or begun under another name, leaves nothing either.
+    {
+        KvHostEarlyOutput output;
+        output.Reserve(path, 50, 400);
+    }
+    {
+        KvHostEarlyOutput output;
+        output.Reserve(path, 50, 400);
+        ASSERT_TRUE(output.Begin(folder + "/other.bmp", image, nullptr));
     }
     EXPECT_EQ(Slurp(path), "old");
     size_t files = 0;
