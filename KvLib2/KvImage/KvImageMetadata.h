@@ -64,6 +64,11 @@ struct KvImageMetadata {
 // The readers keep at most this much text (comments and text chunks together).
 constexpr size_t kKvImageTextBudget = size_t(16) << 20;
 
+// How far past an image's end the readers look for data other than padding (a motion photo's
+// video, an appended picture, which begin at once): a file padded with gigabytes of zeros is
+// not read to its end for that.
+constexpr size_t kKvImageTrailScanBytes = size_t(1) << 20;
+
 // ---- colour profiles ----
 
 // A profile an RGB file can carry: a whole ICC header and tag table whose stated length is the

@@ -191,7 +191,7 @@ bool ReadPixels(KvJpegDecodeJob* job)
 }
 
 // Whether data other than padding (zeros, 0xFF fill) follows the image's end marker: what the
-// codec's buffer holds past it, then the rest of the file or memory.
+// codec's buffer holds past it, then the rest of the file, within kKvImageTrailScanBytes.
 bool DataFollowsTheEnd(KvJpegSource& src)
 {
     auto data = [](const JOCTET* p, size_t n) {
@@ -206,13 +206,14 @@ bool DataFollowsTheEnd(KvJpegSource& src)
         return true;
     if (!src.file)
         return false;
-    for (;;) {
+    for (size_t scanned = 0; scanned < kKvImageTrailScanBytes; scanned += sizeof src.block) {
         const size_t n = fread(src.block, 1, sizeof src.block, src.file);
         if (n == 0)
             return false;
         if (data(src.block, n))
             return true;
     }
+    return false;
 }
 
 // Destroys the codec object however the decode ends.

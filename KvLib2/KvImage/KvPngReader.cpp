@@ -358,11 +358,12 @@ size_t ReadSome(KvPngReadJob* job, png_bytep out, size_t length)
     return got;
 }
 
-// Whether data other than padding (zeros) follows the image's end chunk, in the file or memory.
+// Whether data other than padding (zeros) follows the image's end chunk, in the file or memory,
+// within kKvImageTrailScanBytes of it.
 bool DataFollowsTheEnd(KvPngReadJob* job)
 {
     BYTE block[16384];
-    for (;;) {
+    for (size_t scanned = 0; scanned < kKvImageTrailScanBytes; scanned += sizeof block) {
         size_t n;
         if (job->file) {
             n = fread(block, 1, sizeof block, job->file);
@@ -377,6 +378,7 @@ bool DataFollowsTheEnd(KvPngReadJob* job)
             if (block[i] != 0)
                 return true;
     }
+    return false;
 }
 
 // libpng allocates what a chunk claims before reading it (an eXIf chunk gets its whole stated

@@ -539,14 +539,30 @@ TEST(KvHostImageFile, NoMoreIsReadThanTheImageNeeds)
     sparse(Dir() + "/sparse.bmp", bmp);
     sparse(Dir() + "/sparse.png", Png(16, 16, 8, 2, 48));
     sparse(Dir() + "/sparse.jpg", SmallJpeg().substr(0, 20));
+    sparse(Dir() + "/padded.jpg", SmallJpeg());
+    // The bytes this process has read so far, as the system counts them (-1 where it does not).
+    auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        long long value;
+        while (io >> key >> value)
+            if (key == "rchar:")
+                return value;
+        return -1LL;
+    };
+    const long long readBefore = bytesRead();
     auto start = std::chrono::steady_clock::now();
     KvHostImage image;
     EXPECT_TRUE(KvReadHostImage(Dir() + "/sparse.bmp", image, error)) << error;
     EXPECT_EQ(Pattern(5, 3, 3).pixels, image.pixels);
     EXPECT_TRUE(KvReadHostImage(Dir() + "/sparse.png", image, error)) << error;
     EXPECT_EQ(Dir() + "/sparse.jpg: truncated JPEG file", ReadError(Dir() + "/sparse.jpg"));
+    EXPECT_TRUE(KvReadHostImage(Dir() + "/padded.jpg", image, error)) << error;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    for (const char* name : {"/sparse.bmp", "/sparse.png", "/sparse.jpg"})
+    if (readBefore >= 0) {
+        EXPECT_LT(bytesRead() - readBefore, 64LL << 20) << "of the four files' 16 GiB";
+    }
+    for (const char* name : {"/sparse.bmp", "/sparse.png", "/sparse.jpg", "/padded.jpg"})
         unlink((Dir() + name).c_str());
 }
 
