@@ -108,7 +108,10 @@ LONG CountMapped(FT_Face face)
 }
 
 // Walks FreeType's outline into a glyph's design points. The closing line back to a contour's
-// first point is left out: the polygon closes every contour that starts with a move.
+// first point is left out: the polygon closes every contour that starts with a move. The walk
+// hands over every point doubled (kOutlineFuncs' shift of 1), so that the on-curve point implied
+// midway between two off-curve ones comes whole, not cut to the design unit below; Put halves
+// it back.
 struct DesignSink {
     KvFontEngine::Glyph* g;
     long start = -1;
@@ -116,8 +119,8 @@ struct DesignSink {
     void Put(BYTE type, const FT_Vector* v)
     {
         g->types.push_back(type);
-        g->x.push_back(v->x);
-        g->y.push_back(v->y);
+        g->x.push_back((double)v->x / 2);
+        g->y.push_back((double)v->y / 2);
     }
     void DropClosingLine()
     {
@@ -163,7 +166,7 @@ struct DesignSink {
 };
 
 const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, DesignSink::Conic, DesignSink::Cubic,
-                                        0, 0};
+                                        1, 0};
 
 SHORT ClampShort(double v)
 {

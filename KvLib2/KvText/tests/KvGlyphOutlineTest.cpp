@@ -173,6 +173,34 @@ TEST(KvGlyphOutline, OutlinesMatchFreeTypesPointsForDejaVuAndLiberation)
     }
 }
 
+// The on-curve point TrueType implies midway between two off-curve points lies where it lies, a
+// half unit included: read in whole design units it would be cut to the unit below, a visible
+// step on a small em at headline sizes (half a unit of halves.ttf's 20 is 15 px at 600 px).
+TEST(KvGlyphOutline, ImpliedOnCurvePointsKeepTheirHalfUnits)
+{
+    const std::string path = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/halves.ttf";
+    KvDrawHolder h;
+    const double s = 30, m[4] = {s, 0, 0, s};
+    ASSERT_GE(KvSelectType(h.draw, path, m), 0);
+    KvInterfacePtr<IKvPolygon> p;
+    p.Attach(new KvPolygon);
+    h.draw->GetGlyphOutline('O', p);
+    std::vector<std::pair<double, double>> on;
+    for (auto& contour : Contours(p))
+        for (const Pt& q : contour)
+            if (q.t == 0x10 || q.t == 0x14)
+                on.push_back({q.x, q.y});
+    // Design units, y up: the written points and the implied ones between them, in outline order.
+    const double want[][2] = {{0, 5},   {2.5, 12.5},  {10, 15}, {17.5, 12.5},
+                              {20, 5},  {17.5, -2.5}, {10, -5}, {2.5, -2.5}};
+    ASSERT_GE(on.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(on[i].first, want[i][0] * s, 1e-3);
+        EXPECT_NEAR(on[i].second, -want[i][1] * s, 1e-3);
+    }
+}
+
 TEST(KvGlyphOutline, ArraysGrowExactlyOnceForALargeGlyph)
 {
     KV_REQUIRE_FONT(kDejaVuSans);
