@@ -119,8 +119,9 @@ arch-regular.ttf, arch-black.ttf, arch-black-own.ttf
 halves.ttf  a round letter on a small em (20 units, family "Kv Halves"): "O" one contour of four
             on-curve points, (0, 5), (10, 15), (20, 5) and (10, -5), each pair of them joined by two
             off-curve points, so that the on-curve points TrueType implies between the off-curve
-            ones fall on half units: (2.5, 12.5), (17.5, 12.5), (17.5, -2.5), (2.5, -2.5); the
-            space has no outline.
+            ones fall on half units: (2.5, 12.5), (17.5, 12.5), (17.5, -2.5), (2.5, -2.5); "H" the
+            rectangle (1, 1)-(7, 9) and "S" a composite glyph of it scaled by one half, so that its
+            corners fall on half units too: (0.5, 0.5)-(3.5, 4.5); the space has no outline.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -778,7 +779,10 @@ def make_halves():
     ring = [(0, 5, 1), (0, 10, 0), (5, 15, 0), (10, 15, 1), (15, 15, 0), (20, 10, 0), (20, 5, 1),
             (20, 0, 0), (15, -5, 0), (10, -5, 1), (5, -5, 0), (0, 0, 0)]
     first, last = 0x20, 0x7E
-    glyphs = [glyph_contours([[(0, -5), (0, 15), (20, 15), (20, -5)]]), b"", glyph_curves([ring])]
+    rect = glyph_contours([[(1, 1), (1, 9), (7, 9), (7, 1)]])
+    # a composite of glyph 3 (flags: byte offsets as x and y values, one scale), scaled by 0.5
+    half = struct.pack(">hhhhh", -1, 0, 0, 4, 5) + struct.pack(">HHbbH", 0x0002 | 0x0008, 3, 0, 0, 0x2000)
+    glyphs = [glyph_contours([[(0, -5), (0, 15), (20, 15), (20, -5)]]), b"", glyph_curves([ring]), rect, half]
     count = len(glyphs)
     offsets = [0]
     for g in glyphs:
@@ -789,9 +793,9 @@ def make_halves():
                        0, -5, 20, 15, 0, 8, 2, 1, 0)
     hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 16, -4, 0, 24, 0, 0, 20, 1, 0, 0, 0, 0, 0, 0, 0,
                        count)
-    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 12, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
-    hmtx = b"".join(struct.pack(">Hh", a, l) for a, l in [(22, 0), (6, 0), (22, 0)])
-    letters = {" ": 1, "O": 2}
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 12, 1, 4, 1, 2, 0, 0, 0, 0, 0, 0, 1, 1)
+    hmtx = b"".join(struct.pack(">Hh", a, l) for a, l in [(22, 0), (6, 0), (22, 0), (8, 1), (4, 0)])
+    letters = {" ": 1, "O": 2, "H": 3, "S": 4}
     ids = [letters.get(chr(c), 0) for c in range(first, last + 1)]
     cmap = cmap_ids(first, last, ids)
     os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 11, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
