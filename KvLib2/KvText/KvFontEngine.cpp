@@ -108,16 +108,21 @@ LONG CountMapped(FT_Face face)
 }
 
 // Walks FreeType's outline into a glyph's design points. The closing line back to a contour's
-// first point is left out: the polygon closes every contour that starts with a move.
+// first point is left out: the polygon closes every contour that starts with a move. The walk
+// hands over every point doubled (kOutlineFuncs' shift of 1), so that the on-curve point implied
+// midway between two off-curve ones comes whole, not cut to the unit below; Put divides by
+// `unit`, the doubled size of a design unit in the outline's coordinates (2 for an outline in
+// design units, 128 for one in 64ths of them).
 struct DesignSink {
     KvFontEngine::Glyph* g;
+    double unit = 2;
     long start = -1;
 
     void Put(BYTE type, const FT_Vector* v)
     {
         g->types.push_back(type);
-        g->x.push_back(v->x);
-        g->y.push_back(v->y);
+        g->x.push_back((double)v->x / unit);
+        g->y.push_back((double)v->y / unit);
     }
     void DropClosingLine()
     {
@@ -163,7 +168,63 @@ struct DesignSink {
 };
 
 const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, DesignSink::Conic, DesignSink::Cubic,
-                                        0, 0};
+                                        1, 0};
+
+// Whether a TrueType glyph is a composite one with a component under a scale or a 2x2 matrix,
+// at any depth of its components. Loads glyphs into the face's slot.
+bool HasTransformedComponent(FT_Face face, unsigned index, int depth = 0)
+{
+    if (depth > 8 ||
+        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE)
+        return false;
+    std::vector<FT_Int> parts;
+    for (FT_UInt i = 0; i < face->glyph->num_subglyphs; ++i) {
+        FT_Int part = 0, arg1 = 0, arg2 = 0;
+        FT_UInt flags = 0;
+        FT_Matrix m;
+        if (FT_Get_SubGlyph_Info(face->glyph, i, &part, &flags, &arg1, &arg2, &m) != 0)
+            continue;
+        if (flags & (FT_SUBGLYPH_FLAG_SCALE | FT_SUBGLYPH_FLAG_XY_SCALE | FT_SUBGLYPH_FLAG_2X2))
+            return true;
+        parts.push_back(part);
+    }
+    for (FT_Int part : parts)
+        if (part > 0 && HasTransformedComponent(face, (unsigned)part, depth + 1))
+            return true;
+    return false;
+}
+
+// A TrueType glyph whose components are under a scale or a 2x2 matrix, loaded at one pixel a
+// design unit so that FreeType transforms them in 64ths of a unit: in whole units (FT_LOAD_NO_SCALE)
+// it rounds each product on its own, up to a unit off in all. True when the slot holds that
+// outline, of the points and contours of the outline in design units (points, contours).
+// *touched is set when the slot no longer holds the outline in design units it held.
+bool LoadTransformedComponentsExactly(FT_Face face, unsigned index, short points, short contours, bool* touched)
+{
+    *touched = false;
+    const char* format = FT_Get_Font_Format(face);
+    if (!format || strcmp(format, "TrueType") != 0 || face->units_per_EM == 0)
+        return false;
+    *touched = true;
+    const FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
+    if (FT_Load_Glyph(face, index, flags) != 0)
+        return false;
+    if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        // A simple glyph: loaded without components it is the glyph in design units as it was.
+        *touched = false;
+        return false;
+    }
+    if (!HasTransformedComponent(face, index))
+        return false;
+    const FT_Fixed exact = 64 * 0x10000L;
+    if (FT_Set_Pixel_Sizes(face, face->units_per_EM, face->units_per_EM) != 0 || !face->size ||
+        face->size->metrics.x_scale != exact || face->size->metrics.y_scale != exact)
+        return false;
+    return FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+           face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_points == points &&
+           face->glyph->outline.n_contours == contours;
+}
 
 SHORT ClampShort(double v)
 {
@@ -536,7 +597,14 @@ const KvFontEngine::Glyph* KvFontEngine::GetGlyph(Font& f, unsigned index)
         FT_BBox box;
         FT_Outline_Get_CBox(&slot->outline, &box);
         g.box = {box.xMin, box.yMin, box.xMax, box.yMax};
+        // The advance and the box stay those of the outline in design units.
         DesignSink sink{&g};
+        bool touched = false;
+        if (LoadTransformedComponentsExactly(f.face, index, slot->outline.n_points, slot->outline.n_contours, &touched))
+            sink.unit = 128;
+        else if (touched && !LoadDesign(f, index))
+            return nullptr;
+        slot = f.face->glyph;
         if (FT_Outline_Decompose(&slot->outline, &kOutlineFuncs, &sink) != 0)
             return nullptr;
         sink.DropClosingLine();

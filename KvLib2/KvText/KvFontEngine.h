@@ -197,7 +197,8 @@ public:
     size_t GetTypeCount() const { return m_types.size(); }
 
     struct Font;
-    // A glyph as read once: design-unit outline points, advance and control box.
+    // A glyph as read once: design-unit outline points (a TrueType outline's implied on-curve
+    // points may lie on half units), advance and control box.
     struct Glyph {
         bool ok = false;
         long advance = 0;
@@ -205,7 +206,7 @@ public:
             long xMin, yMin, xMax, yMax;
         } box{};
         std::vector<BYTE> types;
-        std::vector<long> x, y;
+        std::vector<double> x, y;
         SHORT metrics[5] = {0, 0, 0, 0, 0};  // left, top, right, bottom, advance as CharGetMetrics gives them
     };
     // Glyphs kept per font before the cache starts again.

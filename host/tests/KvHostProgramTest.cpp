@@ -1638,12 +1638,12 @@ TEST_F(KvHostProgram, RunsWriteTheRecordedBytesAndSettings)
     };
     const Case cases[] = {
         {"--text Lumvero --effect Steel", 1, 1, 0xe16eb73c38f5d6f4ull},
-        {"", 300, 100, 0x3e8ab3a5cad79db8ull},  // the saved look
-        {"--text Hello --effect 'Plain Text' --font 'DejaVu Sans' --style Bold --primary '#C02020'", 240, 90, 0x373d772c507f61b0ull},
-        {"--text Jumbled --effect Ransom", 200, 60, 0x6bf7120b936ce3a3ull},  // letters placed by the random generator
+        {"", 300, 100, 0xdaae94c8a6ec407dull},  // the saved look
+        {"--text Hello --effect 'Plain Text' --font 'DejaVu Sans' --style Bold --primary '#C02020'", 240, 90, 0xca0e4163257f5d3bull},
+        {"--text Jumbled --effect Ransom", 200, 60, 0x54426d954431ffb1ull},  // letters placed by the random generator
         {"--effect Steel --keep-aspect no --secondary yellow --selection 30,20,120,40 --mask " + KvShellWord(maskFile), 200, 80,
-         0x7e38a61be800c62aull},
-        {"--text Persist --font Arial", 160, 60, 0x3121f15ae99b3d97ull},  // a family that fontconfig substitutes
+         0x2fe56437f0abd32full},
+        {"--text Persist --font Arial", 160, 60, 0xf2cee593bdc5545aull},  // a family that fontconfig substitutes
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -608,8 +608,8 @@ TEST_F(KvHostedTextDialogTest, ThePreviewsPicturesAreTheOnesItHasAlwaysComposedA
                 image.pixels[((size_t)y * (size_t)image.width + (size_t)x) * 3 + (size_t)p] =
                     (uint8_t)((x * (p + 1) + y * (3 - p) * 2 + ((x ^ y) & 8) * 9) & 0xFF);
     EXPECT_EQ(Run(image), userCanceledErr);
-    const std::vector<uint64_t> expected = {8659372364578495742ull, 13325183633570841720ull, 16067386554536183432ull,
-                                            14565270469598254921ull, 6554424044442792705ull};
+    const std::vector<uint64_t> expected = {8659372364578495742ull, 9911655483341815261ull, 10536831989869038831ull,
+                                            2476496928870707338ull, 15198552949111614520ull};
     EXPECT_EQ(hashes, expected);
 }
 

@@ -173,6 +173,72 @@ TEST(KvGlyphOutline, OutlinesMatchFreeTypesPointsForDejaVuAndLiberation)
     }
 }
 
+// The on-curve point TrueType implies midway between two off-curve points lies where it lies, a
+// half unit included: read in whole design units it would be cut to the unit below, a visible
+// step on a small em at headline sizes (half a unit of halves.ttf's 20 is 15 px at 600 px).
+TEST(KvGlyphOutline, ImpliedOnCurvePointsKeepTheirHalfUnits)
+{
+    const std::string path = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/halves.ttf";
+    KvDrawHolder h;
+    const double s = 30, m[4] = {s, 0, 0, s};
+    ASSERT_GE(KvSelectType(h.draw, path, m), 0);
+    KvInterfacePtr<IKvPolygon> p;
+    p.Attach(new KvPolygon);
+    h.draw->GetGlyphOutline('O', p);
+    std::vector<std::pair<double, double>> on;
+    for (auto& contour : Contours(p))
+        for (const Pt& q : contour)
+            if (q.t == 0x10 || q.t == 0x14)
+                on.push_back({q.x, q.y});
+    // Design units, y up: the written points and the implied ones between them, in outline order.
+    const double want[][2] = {{0, 5},   {2.5, 12.5},  {10, 15}, {17.5, 12.5},
+                              {20, 5},  {17.5, -2.5}, {10, -5}, {2.5, -2.5}};
+    ASSERT_GE(on.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(on[i].first, want[i][0] * s, 1e-3);
+        EXPECT_NEAR(on[i].second, -want[i][1] * s, 1e-3);
+    }
+}
+
+// A composite glyph's component under a scale or a 2x2 matrix lies where the matrix puts it:
+// transformed in whole design units, each product would be rounded on its own (up to a unit off
+// in all, 0.84 px at 1200 px for FreeSans Bold Oblique's arrows of 1000 units an em). halves.ttf's
+// "S" is "H", the rectangle (1, 1)-(7, 9), scaled by one half.
+TEST(KvGlyphOutline, TransformedComponentsKeepTheirExactPoints)
+{
+    const std::string path = std::string(KV_SOURCE_DIR) + "/KvLib2/KvText/tests/fonts/halves.ttf";
+    KvDrawHolder h;
+    const double s = 30, m[4] = {s, 0, 0, s};
+    SHORT font = -1;
+    ASSERT_GE(KvSelectType(h.draw, path, m, &font), 0);
+    KvInterfacePtr<IKvPolygon> p;
+    p.Attach(new KvPolygon);
+    h.draw->GetGlyphOutline('S', p);
+    auto got = Contours(p);
+    ASSERT_EQ(got.size(), 1u);
+    const double want[][2] = {{0.5, 0.5}, {0.5, 4.5}, {3.5, 4.5}, {3.5, 0.5}};
+    ASSERT_GE(got[0].size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(got[0][i].x, want[i][0] * s, 1e-3);
+        EXPECT_NEAR(got[0][i].y, -want[i][1] * s, 1e-3);
+    }
+    // The metrics and the untransformed letter stay as they were read.
+    KvDrawGlyphMetrics* metrics = nullptr;
+    ASSERT_EQ(h.draw->GetCharMetrics(font, 'S', &metrics), 1);
+    EXPECT_EQ(metrics->advance, 4);
+    KvInterfacePtr<IKvPolygon> rect;
+    rect.Attach(new KvPolygon);
+    h.draw->GetGlyphOutline('H', rect);
+    KvFloatRect b;
+    rect->GetBounds(b);
+    EXPECT_FLOAT_EQ(b.left, 1 * s);
+    EXPECT_FLOAT_EQ(b.right, 7 * s);
+    EXPECT_FLOAT_EQ(b.top, -9 * s);
+    EXPECT_FLOAT_EQ(b.bottom, -1 * s);
+}
+
 TEST(KvGlyphOutline, ArraysGrowExactlyOnceForALargeGlyph)
 {
     KV_REQUIRE_FONT(kDejaVuSans);

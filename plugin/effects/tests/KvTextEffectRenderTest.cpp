@@ -93,9 +93,9 @@ TEST_F(KvTextEffectRenderTest, PinnedPixels)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectPlain, 0xd63b08bfaa32a9b1, 0x3a470e5a8b2b37f1},
-                           {CreateTextEffectNeon, 0x5ae4af3fb94c6f00, 0x948cded0a639be6a},
-                           {CreateTextEffectWoodPanelTextureBevel, 0x7076e8fc9b66d1ab, 0x9d7343802126ace5}},
+                          {{CreateTextEffectPlain, 0x63d95dbe22df8a8b, 0x338ff0fa0542fe0b},
+                           {CreateTextEffectNeon, 0xa3d5e7b369f5ae92, 0x2b4b4d17eb8d496f},
+                           {CreateTextEffectWoodPanelTextureBevel, 0xe6dd384320f627b8, 0x34bf50a25843997b}},
                           48, 16, kColour1, kColour2);
 }
 

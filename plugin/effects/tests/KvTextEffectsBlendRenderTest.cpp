@@ -201,9 +201,9 @@ TEST_F(KvTextEffectsBlendRenderTest, PinnedPixels)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Kv");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0xc6e433423b2b49a2, 0xc8e17b7fe7831006},
-                           {CreateTextEffectCoreBlendOutline, 0xf3628c56a7e9cca8, 0x2be4baf8f68038ad},
-                           {CreateTextEffectLavaBlendFlatDuo, 0x24b7f8fc8205dd62, 0xbec60cc96e355bde}},
+                          {{CreateTextEffectFinePrintBlendFlatOutlineDuo, 0xdbba580401f73ee1, 0x2102b2b62bbab0a5},
+                           {CreateTextEffectCoreBlendOutline, 0x48e8f073baa10218, 0x7201173ee5bb75b0},
+                           {CreateTextEffectLavaBlendFlatDuo, 0x1766524dab883dba, 0xd822d2c9d8816ad0}},
                           48, 16, kRed, kBlue);
 }
 

@@ -304,9 +304,9 @@ TEST_F(PenAndPatternPictures, PinnedEffectsRenderTheSamePixels)
         KvPSTextEffect* (*create)();
         unsigned long long digest;
     } pins[] = {
-        {CreateTextEffectEcho, 9647821982269291719ull},
-        {CreateTextEffectPrintError, 14897749624149377694ull},
-        {CreateTextEffectStitchUp, 11756860293822275886ull},
+        {CreateTextEffectEcho, 12325929804079376005ull},
+        {CreateTextEffectPrintError, 6255858226931053319ull},
+        {CreateTextEffectStitchUp, 3833294156665528021ull},
     };
     for (const auto& pin : pins) {
         std::unique_ptr<KvPSTextEffect> effect(pin.create());
@@ -376,7 +376,7 @@ TEST_F(PenAndPatternPictures, RandomEffectsDrawAfterTheTextLibrarysTable)
     };
     const unsigned long long afterTable = render(true);
     EXPECT_NE(afterTable, render(false));
-    EXPECT_EQ(afterTable, 6302599865006599596ull);
+    EXPECT_EQ(afterTable, 8876890142870899101ull);
     KvSrand(saved);
 }
 

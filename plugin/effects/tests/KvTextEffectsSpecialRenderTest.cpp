@@ -92,9 +92,9 @@ TEST_F(LayerStackEffectsRender, PinnedDigests)
 {
     KvInterfacePtr<KvPSTextItem> item = MakeItem(u"Ag");
     KvExpectPinnedDigests(item,
-                          {{CreateTextEffectHardChromeLined04Gold, 0xd09ed48aafd21426, 0x6c43d5729b2c7805},
-                           {CreateTextEffectRainbow, 0x3e99e5ebd506f4c3, 0x21e9d0bf8754e989},
-                           {CreateTextEffectGlass, 0x50f0b1c2d2953537, 0xb6ee9bcbe89c24b6}},
+                          {{CreateTextEffectHardChromeLined04Gold, 0x0c69045eb57ababf, 0xce17446a225609dc},
+                           {CreateTextEffectRainbow, 0xbbf3465840ada294, 0x28640f801becf16d},
+                           {CreateTextEffectGlass, 0x91cf749ae7476c76, 0x850762022a7a81c9}},
                           48, 20, kRed, kBlue);
 }
 

@@ -116,6 +116,12 @@ arch-regular.ttf, arch-black.ttf, arch-black-own.ttf
             (0, 0)-(500, 300)), and another family's Regular of those first names, "Kv Arch Black
             Regular" in full ((200, 0)-(300, 700)), as Archivo's Black and Archivo Black name
             themselves; printable ASCII, advancing 500, 1000 units per em, code page 1252.
+halves.ttf  a round letter on a small em (20 units, family "Kv Halves"): "O" one contour of four
+            on-curve points, (0, 5), (10, 15), (20, 5) and (10, -5), each pair of them joined by two
+            off-curve points, so that the on-curve points TrueType implies between the off-curve
+            ones fall on half units: (2.5, 12.5), (17.5, 12.5), (17.5, -2.5), (2.5, -2.5); "H" the
+            rectangle (1, 1)-(7, 9) and "S" a composite glyph of it scaled by one half, so that its
+            corners fall on half units too: (0.5, 0.5)-(3.5, 4.5); the space has no outline.
 overlap.ttf how letters are filled, on an em of 1000 (family "Kv Overlap"): "X" a cross of two
             bars of one direction, "W" a bar 800 wide advancing 500 (so that "WW" overlap), "O" a
             square ring (its hole the other way round), "L" one contour of two points, a line
@@ -746,6 +752,62 @@ def make_overlap():
 
 
 open("overlap.ttf", "wb").write(make_overlap())
+
+
+def glyph_curves(contours):
+    # points (x, y, on) in the order given; 16-bit deltas
+    pts = [p for c in contours for p in c]
+    xs_, ys_ = [p[0] for p in pts], [p[1] for p in pts]
+    data = struct.pack(">hhhhh", len(contours), min(xs_), min(ys_), max(xs_), max(ys_))
+    last = -1
+    for c in contours:
+        last += len(c)
+        data += struct.pack(">H", last)
+    data += struct.pack(">H", 0) + bytes(1 if p[2] else 0 for p in pts)
+    x = y = 0
+    xs = ys = b""
+    for px, py, _ in pts:
+        xs += struct.pack(">h", px - x)
+        ys += struct.pack(">h", py - y)
+        x, y = px, py
+    data += xs + ys
+    return data + b"\0" * (-len(data) % 4)
+
+
+def make_halves():
+    # clockwise with y up; two off-curve points between each pair of on-curve ones
+    ring = [(0, 5, 1), (0, 10, 0), (5, 15, 0), (10, 15, 1), (15, 15, 0), (20, 10, 0), (20, 5, 1),
+            (20, 0, 0), (15, -5, 0), (10, -5, 1), (5, -5, 0), (0, 0, 0)]
+    first, last = 0x20, 0x7E
+    rect = glyph_contours([[(1, 1), (1, 9), (7, 9), (7, 1)]])
+    # a composite of glyph 3 (flags: byte offsets as x and y values, one scale), scaled by 0.5
+    half = struct.pack(">hhhhh", -1, 0, 0, 4, 5) + struct.pack(">HHbbH", 0x0002 | 0x0008, 3, 0, 0, 0x2000)
+    glyphs = [glyph_contours([[(0, -5), (0, 15), (20, 15), (20, -5)]]), b"", glyph_curves([ring]), rect, half]
+    count = len(glyphs)
+    offsets = [0]
+    for g in glyphs:
+        offsets.append(offsets[-1] + len(g))
+    glyf = b"".join(glyphs)
+    loca = struct.pack(">%dI" % (count + 1), *offsets)
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 20, 0, 0,
+                       0, -5, 20, 15, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 16, -4, 0, 24, 0, 0, 20, 1, 0, 0, 0, 0, 0, 0, 0,
+                       count)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 12, 1, 4, 1, 2, 0, 0, 0, 0, 0, 0, 1, 1)
+    hmtx = b"".join(struct.pack(">Hh", a, l) for a, l in [(22, 0), (6, 0), (22, 0), (8, 1), (4, 0)])
+    letters = {" ": 1, "O": 2, "H": 3, "S": 4}
+    ids = [letters.get(chr(c), 0) for c in range(first, last + 1)]
+    cmap = cmap_ids(first, last, ids)
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 11, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
+    os2 += struct.pack(">hhhHH", 16, -4, 0, 16, 4) + struct.pack(">II", 1, 0)
+    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
+    names = [(1, "Kv Halves"), (2, "Regular"), (4, "Kv Halves Regular")]
+    return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
+                 "OS/2": os2, "post": post, "name": name_table(names), "cmap": cmap})
+
+
+open("halves.ttf", "wb").write(make_halves())
 
 
 def make_type1():
