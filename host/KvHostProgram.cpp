@@ -455,6 +455,7 @@ const OptionSpec* FindOption(const std::string& typed)
 int ParseOptions(int argc, char** argv, Options& o)
 {
     std::vector<std::string> positional;
+    bool lookGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--") {
@@ -479,9 +480,16 @@ int ParseOptions(int argc, char** argv, Options& o)
             return Fail(a + " " + wants), -1;
         if (option->answers)
             return 0;
+        lookGiven = lookGiven || option->group == OptionGroup::Look;
     }
-    if (o.listEffects && positional.empty())
+    // The list is all such a run does: an image or a look given beside it would be left undone.
+    if (o.listEffects) {
+        if (!positional.empty())
+            return Fail("--list-effects takes no INPUT or OUTPUT (see --help)"), -1;
+        if (lookGiven)
+            return Fail("--list-effects takes none of the look's options (see --help)"), -1;
         return 1;
+    }
     if (positional.size() != 2)
         return Fail("expected INPUT and OUTPUT (see --help)"), -1;
     for (size_t k = 0; k < 2; ++k)

@@ -261,6 +261,10 @@ TEST_F(KvHostProgram, BadRequestsFailWithAClearMessage)
         {Plugin("Lumvero") + "- " + KvShellWord(Path("o.png")), "standard input is not read"},
         {Plugin("Lumvero") + KvShellWord(in) + " -", "standard output is not written"},
         {"--bogus " + KvShellWord(in) + " " + KvShellWord(Path("o.png")), "unknown option"},
+        // The list of effects is all such a run does: nothing given beside it is left undone.
+        {Plugin("Lumvero") + "--list-effects " + KvShellWord(in) + " " + KvShellWord(Path("o.png")),
+         "--list-effects takes no INPUT or OUTPUT"},
+        {Plugin("Lumvero") + "--effect Steel --list-effects", "--list-effects takes none of the look's options"},
     };
     for (const Case& c : cases) {
         Outcome o = RunHost(c.arguments);
