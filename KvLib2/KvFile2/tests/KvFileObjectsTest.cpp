@@ -188,7 +188,8 @@ TEST_F(KvVectorFileTest, ASaveThatFailsKeepsTheOldFileAndSaysWhy)
 {
     KvVectorDataBlock h;
     h.header = {false, 0, 0, 2, 0, 0};
-    h.points = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < 20; ++i)
+        h.points.push_back((BYTE)i);  // two points of ten bytes each
     const std::vector<BYTE> old = KvBytes().U32(4).Bytes({'o', 'l', 'd', '!'});
     KvWriteAll(PathOf("shape"), old);
     KvInterfacePtr<KvVectorFile> file(new KvVectorFile);
