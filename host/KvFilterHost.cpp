@@ -471,8 +471,8 @@ int16 KvFilterHost::AdvanceState()
         return m_faults.advanceFailCode;
 
     // The output handed back may be laid in behind the filter where the next request reads
-    // none of its rows: no input (which reads the original pixels the laying in keeps aside),
-    // and an output elsewhere.
+    // none of its rows: no input (which reads the pixels as they were before the run, which the
+    // laying in keeps aside), and an output elsewhere.
     const Rect none{};
     if (!CommitOutput(m_copySource ? &rec.outRect : &none, !IsEmpty(rec.inRect)))
         return memFullErr;

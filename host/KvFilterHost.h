@@ -159,7 +159,8 @@ private:
     };
     // The output the filter handed back, laid into the image: here, or behind the filter where
     // `next` (the rows the next request reads from the image) is given and no input is asked
-    // for. False when memory for keeping the original pixels ran out, here or behind.
+    // for. False when memory for keeping aside the pixels as they were before the run ran out,
+    // here or behind.
     bool CommitOutput(const Rect* next = nullptr, bool input = false);
     bool CommitBuffer(const Buffer& out, bool masked);
     // Waits for the output being laid in behind the filter; false when it ran out of memory.
@@ -173,8 +174,8 @@ private:
     bool SaveBlock(size_t block);
 
     KvHostImage& m_image;
-    // The original pixels are not copied whole: a block of the image is kept aside only when an
-    // output first changes it, and a block not kept aside still holds the original.
+    // The pixels as they were before the run are not copied whole: a block of the image is kept
+    // aside only when an output first changes it, and a block not kept aside still holds them.
     static constexpr int32 kBlockShift = 6;
     static constexpr int32 kBlockSide = 1 << kBlockShift;
     int32 m_blockColumns = 0;

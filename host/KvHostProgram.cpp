@@ -759,7 +759,7 @@ int KvHostProgramMain(int argc, char** argv)
     int16 result;
     bool changed = false;
     {
-        // The host's bookkeeping (the original pixels of the blocks the filter changed among it)
+        // The host's bookkeeping (the blocks the filter changed, as they were before, among it)
         // is dead once the filter has ended: it goes before the output is written.
         KvFilterHost host(image, haveMask ? &mask : nullptr, &area);
         host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
