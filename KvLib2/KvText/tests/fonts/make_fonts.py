@@ -691,69 +691,6 @@ open("grain-coarse.ttf", "wb").write(font(rect_face(
 open("grain-regular.ttf", "wb").write(font(rect_face(
     "Kv Grain", [(0x21, 0x7E)], (50, -100, 450, 700), 500, 1 << 0)))
 
-def glyph_contours(contours):
-    # every point on the curve; a contour's points in the order given (its direction)
-    pts = [p for c in contours for p in c]
-    xs_, ys_ = [p[0] for p in pts], [p[1] for p in pts]
-    data = struct.pack(">hhhhh", len(contours), min(xs_), min(ys_), max(xs_), max(ys_))
-    last = -1
-    for c in contours:
-        last += len(c)
-        data += struct.pack(">H", last)
-    data += struct.pack(">H", 0) + bytes([1] * len(pts))
-    x = y = 0
-    xs = ys = b""
-    for px, py in pts:
-        xs += struct.pack(">h", px - x)
-        ys += struct.pack(">h", py - y)
-        x, y = px, py
-    data += xs + ys
-    return data + b"\0" * (-len(data) % 4)
-
-
-def make_overlap():
-    # clockwise with y up, as TrueType draws its outer contours
-    def box(x0, y0, x1, y1):
-        return [(x0, y0), (x0, y1), (x1, y1), (x1, y0)]
-
-    first, last = 0x20, 0x7E
-    glyphs = [
-        glyph_contours([box(50, -100, 450, 700)]),                     # .notdef
-        b"",                                                           # space
-        glyph_contours([box(100, 300, 900, 500), box(400, 0, 600, 800)]),  # X: a cross of two bars
-        glyph_contours([box(0, 0, 800, 700)]),                         # W: wider than its advance
-        glyph_contours([box(100, 0, 900, 800), box(300, 200, 700, 600)[::-1]]),  # O: a square ring
-        glyph_contours([[(100, 0), (900, 800)]]),                      # L: a line, no area
-        glyph_contours([box(100, 0, 500, 800)]),                       # H: a bar
-    ]
-    count = len(glyphs)
-    offsets = [0]
-    for g in glyphs:
-        offsets.append(offsets[-1] + len(g))
-    glyf = b"".join(glyphs)
-    loca = struct.pack(">%dI" % (count + 1), *offsets)
-    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 1000, 0, 0,
-                       0, -100, 900, 800, 0, 8, 2, 1, 0)
-    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 800, -200, 0, 1000, 0, 0, 900, 1, 0, 0, 0, 0, 0, 0, 0,
-                       count)
-    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 8, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0)
-    advances = [(500, 50), (250, 0), (1000, 100), (500, 0), (1000, 100), (1000, 100), (600, 100)]
-    hmtx = b"".join(struct.pack(">Hh", a, l) for a, l in advances)
-    letters = {" ": 1, "X": 2, "W": 3, "O": 4, "L": 5, "H": 6}
-    ids = [letters.get(chr(c), 0) for c in range(first, last + 1)]
-    cmap = cmap_ids(first, last, ids)
-    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 700, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
-    os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
-    os2 += struct.pack(">hhhHH", 800, -200, 0, 800, 200) + struct.pack(">II", 1, 0)
-    post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
-    names = [(1, "Kv Overlap"), (2, "Regular"), (4, "Kv Overlap Regular")]
-    return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
-                 "OS/2": os2, "post": post, "name": name_table(names), "cmap": cmap})
-
-
-open("overlap.ttf", "wb").write(make_overlap())
-
-
 def glyph_curves(contours):
     # points (x, y, on) in the order given; 16-bit deltas
     pts = [p for c in contours for p in c]
@@ -774,37 +711,73 @@ def glyph_curves(contours):
     return data + b"\0" * (-len(data) % 4)
 
 
-def make_halves():
-    # clockwise with y up; two off-curve points between each pair of on-curve ones
-    ring = [(0, 5, 1), (0, 10, 0), (5, 15, 0), (10, 15, 1), (15, 15, 0), (20, 10, 0), (20, 5, 1),
-            (20, 0, 0), (15, -5, 0), (10, -5, 1), (5, -5, 0), (0, 0, 0)]
+def glyph_contours(contours):
+    # every point on the curve; a contour's points in the order given (its direction)
+    return glyph_curves([[(x, y, 1) for x, y in c] for c in contours])
+
+
+def small_face(family, glyphs, advances, letters, upem, box, ascent, descent, advance_max, avg_width, maxp):
+    # a face of the glyphs given, mapped from the letters given; box is the head's (x0, y0, x1, y1),
+    # maxp the table's fields after the glyph count
     first, last = 0x20, 0x7E
-    rect = glyph_contours([[(1, 1), (1, 9), (7, 9), (7, 1)]])
-    # a composite of glyph 3 (flags: byte offsets as x and y values, one scale), scaled by 0.5
-    half = struct.pack(">hhhhh", -1, 0, 0, 4, 5) + struct.pack(">HHbbH", 0x0002 | 0x0008, 3, 0, 0, 0x2000)
-    glyphs = [glyph_contours([[(0, -5), (0, 15), (20, 15), (20, -5)]]), b"", glyph_curves([ring]), rect, half]
     count = len(glyphs)
     offsets = [0]
     for g in glyphs:
         offsets.append(offsets[-1] + len(g))
     glyf = b"".join(glyphs)
     loca = struct.pack(">%dI" % (count + 1), *offsets)
-    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, 20, 0, 0,
-                       0, -5, 20, 15, 0, 8, 2, 1, 0)
-    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, 16, -4, 0, 24, 0, 0, 20, 1, 0, 0, 0, 0, 0, 0, 0,
-                       count)
-    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, 12, 1, 4, 1, 2, 0, 0, 0, 0, 0, 0, 1, 1)
-    hmtx = b"".join(struct.pack(">Hh", a, l) for a, l in [(22, 0), (6, 0), (22, 0), (8, 1), (4, 0)])
-    letters = {" ": 1, "O": 2, "H": 3, "S": 4}
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0, upem, 0, 0,
+                       *box, 0, 8, 2, 1, 0)
+    hhea = struct.pack(">IhhhHhhhhhhhhhhhH", 0x00010000, ascent, descent, 0, advance_max, 0, 0, box[2], 1, 0, 0, 0,
+                       0, 0, 0, 0, count)
+    maxp = struct.pack(">IHHHHHHHHHHHHHH", 0x00010000, count, *maxp)
+    hmtx = b"".join(struct.pack(">Hh", a, l) for a, l in advances)
     ids = [letters.get(chr(c), 0) for c in range(first, last + 1)]
     cmap = cmap_ids(first, last, ids)
-    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, 11, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
+    os2 = struct.pack(">HhHHHhhhhhhhhhhh", 1, avg_width, 400, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)
     os2 += b"\0" * 10 + struct.pack(">IIII", 0, 0, 0, 0) + b"NONE" + struct.pack(">HHH", 0x40, first, last)
-    os2 += struct.pack(">hhhHH", 16, -4, 0, 16, 4) + struct.pack(">II", 1, 0)
+    os2 += struct.pack(">hhhHH", ascent, descent, 0, ascent, -descent) + struct.pack(">II", 1, 0)
     post = struct.pack(">IIhhIIIII", 0x00030000, 0, 0, 0, 0, 0, 0, 0, 0)
-    names = [(1, "Kv Halves"), (2, "Regular"), (4, "Kv Halves Regular")]
+    names = [(1, family), (2, "Regular"), (4, family + " Regular")]
     return font({"head": head, "hhea": hhea, "maxp": maxp, "hmtx": hmtx, "loca": loca, "glyf": glyf,
                  "OS/2": os2, "post": post, "name": name_table(names), "cmap": cmap})
+
+
+def make_overlap():
+    # clockwise with y up, as TrueType draws its outer contours
+    def box(x0, y0, x1, y1):
+        return [(x0, y0), (x0, y1), (x1, y1), (x1, y0)]
+
+    glyphs = [
+        glyph_contours([box(50, -100, 450, 700)]),                     # .notdef
+        b"",                                                           # space
+        glyph_contours([box(100, 300, 900, 500), box(400, 0, 600, 800)]),  # X: a cross of two bars
+        glyph_contours([box(0, 0, 800, 700)]),                         # W: wider than its advance
+        glyph_contours([box(100, 0, 900, 800), box(300, 200, 700, 600)[::-1]]),  # O: a square ring
+        glyph_contours([[(100, 0), (900, 800)]]),                      # L: a line, no area
+        glyph_contours([box(100, 0, 500, 800)]),                       # H: a bar
+    ]
+    advances = [(500, 50), (250, 0), (1000, 100), (500, 0), (1000, 100), (1000, 100), (600, 100)]
+    letters = {" ": 1, "X": 2, "W": 3, "O": 4, "L": 5, "H": 6}
+    return small_face("Kv Overlap", glyphs, advances, letters, 1000, (0, -100, 900, 800), 800, -200, 1000, 700,
+                      (8, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0))
+
+
+open("overlap.ttf", "wb").write(make_overlap())
+
+
+def make_halves():
+    # clockwise with y up; two off-curve points between each pair of on-curve ones
+    ring = [(0, 5, 1), (0, 10, 0), (5, 15, 0), (10, 15, 1), (15, 15, 0), (20, 10, 0), (20, 5, 1),
+            (20, 0, 0), (15, -5, 0), (10, -5, 1), (5, -5, 0), (0, 0, 0)]
+    rect = glyph_contours([[(1, 1), (1, 9), (7, 9), (7, 1)]])
+    # a composite of glyph 3 (flags: byte offsets as x and y values, one scale), scaled by 0.5
+    half = struct.pack(">hhhhh", -1, 0, 0, 4, 5) + struct.pack(">HHbbH", 0x0002 | 0x0008, 3, 0, 0, 0x2000)
+    glyphs = [glyph_contours([[(0, -5), (0, 15), (20, 15), (20, -5)]]), b"", glyph_curves([ring]), rect, half]
+    advances = [(22, 0), (6, 0), (22, 0), (8, 1), (4, 0)]
+    letters = {" ": 1, "O": 2, "H": 3, "S": 4}
+    return small_face("Kv Halves", glyphs, advances, letters, 20, (0, -5, 20, 15), 16, -4, 24, 11,
+                      (12, 1, 4, 1, 2, 0, 0, 0, 0, 0, 0, 1, 1))
 
 
 open("halves.ttf", "wb").write(make_halves())
