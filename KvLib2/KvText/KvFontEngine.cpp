@@ -170,14 +170,13 @@ struct DesignSink {
 const FT_Outline_Funcs kOutlineFuncs = {DesignSink::Move, DesignSink::Line, DesignSink::Conic, DesignSink::Cubic,
                                         1, 0};
 
-// Whether a TrueType glyph is a composite one with a component under a scale or a 2x2 matrix,
-// at any depth of its components. Loads glyphs into the face's slot.
-bool HasTransformedComponent(FT_Face face, unsigned index, int depth = 0)
+constexpr FT_Int32 kComponentsOnly = FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
+
+// Whether the composite glyph in the face's slot (loaded with kComponentsOnly) has a component
+// under a scale or a 2x2 matrix, at any depth of its components. Loads its components into the
+// slot.
+bool ComponentsTransformed(FT_Face face, int depth = 0)
 {
-    if (depth > 8 ||
-        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) != 0 ||
-        face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE)
-        return false;
     std::vector<FT_Int> parts;
     for (FT_UInt i = 0; i < face->glyph->num_subglyphs; ++i) {
         FT_Int part = 0, arg1 = 0, arg2 = 0;
@@ -190,7 +189,8 @@ bool HasTransformedComponent(FT_Face face, unsigned index, int depth = 0)
         parts.push_back(part);
     }
     for (FT_Int part : parts)
-        if (part > 0 && HasTransformedComponent(face, (unsigned)part, depth + 1))
+        if (part > 0 && depth < 8 && FT_Load_Glyph(face, (unsigned)part, kComponentsOnly) == 0 &&
+            face->glyph->format == FT_GLYPH_FORMAT_COMPOSITE && ComponentsTransformed(face, depth + 1))
             return true;
     return false;
 }
@@ -207,15 +207,14 @@ bool LoadTransformedComponentsExactly(FT_Face face, unsigned index, short points
     if (!format || strcmp(format, "TrueType") != 0 || face->units_per_EM == 0)
         return false;
     *touched = true;
-    const FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_RECURSE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
-    if (FT_Load_Glyph(face, index, flags) != 0)
+    if (FT_Load_Glyph(face, index, kComponentsOnly) != 0)
         return false;
     if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
         // A simple glyph: loaded without components it is the glyph in design units as it was.
         *touched = false;
         return false;
     }
-    if (!HasTransformedComponent(face, index))
+    if (face->glyph->format != FT_GLYPH_FORMAT_COMPOSITE || !ComponentsTransformed(face))
         return false;
     const FT_Fixed exact = 64 * 0x10000L;
     if (FT_Set_Pixel_Sizes(face, face->units_per_EM, face->units_per_EM) != 0 || !face->size ||
