@@ -263,13 +263,15 @@ LONG KvDraw::SetOutputTarget(void* target, const SHORT& x0, const SHORT& y0, con
     return 0;
 }
 
-LONG KvDraw::SetOutputSurface(void* surface, const SHORT&, const SHORT&, const SHORT&, const SHORT&, const SHORT& format,
-                              const SHORT& option)
+LONG KvDraw::SetOutputSurface(void* surface, const SHORT& x0, const SHORT& y0, const SHORT& x1, const SHORT& y1,
+                              const SHORT& format, const SHORT& option)
 {
     if (!m_engine)
         return -1;
-    // Format 8 with option 1 is the rich-text runs' mask: ink written towards 0.
-    m_engine->OutputSetSurface(static_cast<const KvDrawSurfaceRecord*>(surface), format == 8 && option == 1);
+    // Format 8 with option 1 is the rich-text runs' mask: ink written towards 0. The clip
+    // (x1, y1 exclusive) keeps the ink within it; all zero is the whole surface.
+    const SHORT clip[4] = {x0, y0, x1, y1};
+    m_engine->OutputSetSurface(static_cast<const KvDrawSurfaceRecord*>(surface), format == 8 && option == 1, clip);
     if (m_styleManager)
         m_styleManager->Select(-1);
     return 0;
@@ -339,7 +341,7 @@ IKvDrawStyleMan* KvDraw::GetStyleManager()
     return p;
 }
 
-LONG KvDraw::RenderToBuffer(const SHORT& mode, void* rect, const LONG& x, const LONG& y, void* record, bool)
+LONG KvDraw::RenderToBuffer(const SHORT& mode, void* rect, const LONG& x, const LONG& y, void* record, bool flag)
 {
     if (!m_engine)
         return -1;
@@ -348,7 +350,14 @@ LONG KvDraw::RenderToBuffer(const SHORT& mode, void* rect, const LONG& x, const 
     KvDrawBufferRecord* out = static_cast<KvDrawBufferRecord*>(record);
     if (!out)
         return 1;
-    if (!m_engine->RenderToBuffer((USHORT)mode, (double)x, (double)y, out))
+    // Without the flag the buffer is rendered with the engine's output mode, its raster mode,
+    // at 0 (no anti-aliasing: every pixel full or empty), and the mode set before comes back.
+    const SHORT rasterMode = m_engine->GetRasterMode();
+    if (!flag)
+        m_engine->SetRasterMode(0);
+    const bool rendered = m_engine->RenderToBuffer((USHORT)mode, (double)x, (double)y, out);
+    m_engine->SetRasterMode(rasterMode);
+    if (!rendered)
         return 1;
     if (KvDrawTextBox* box = static_cast<KvDrawTextBox*>(rect))
         *box = KvDrawTextBox{out->x, out->y, out->x + out->width, out->y + out->height};
@@ -371,7 +380,14 @@ LONG KvDraw::SetHorizontalScale(const double& factor)
         return -1;
     return m_engine->SetHorizontalScale(factor) ? 0 : 1;
 }
-LONG KvDraw::SetRenderValue(const double&) { return m_engine ? 0 : -1; }
+// The engine curves the anti-aliased coverage it paints by the value (see
+// KvFontEngine::SetRenderValue); 1 when it refuses a value that is no positive finite number.
+LONG KvDraw::SetRenderValue(const double& value)
+{
+    if (!m_engine)
+        return -1;
+    return m_engine->SetRenderValue(value) ? 0 : 1;
+}
 LONG KvDraw::SetRasterMode(const SHORT& mode)
 {
     if (!m_engine)
@@ -379,7 +395,11 @@ LONG KvDraw::SetRasterMode(const SHORT& mode)
     m_engine->SetRasterMode(mode);
     return 0;
 }
+// FreeType rasterises every glyph's exact coverage at one fixed precision: the engine has no
+// quality to trade for speed, so the factor changes nothing and is not kept.
 LONG KvDraw::SetQualityFactor(const float&) { return m_engine ? 0 : -1; }
+// The engine's styles paint plain 8-bit coverage and draw no shadow, relief or extrusion, the
+// effects a direction and depth would steer: nothing in it reads them, so they are not kept.
 LONG KvDraw::SetEffectDirection(const SHORT&, const SHORT&) { return m_engine ? 0 : -1; }
 
 SHORT KvDraw::AddFont(const SHORT& value, const char* path, const SHORT& option)
@@ -610,9 +630,14 @@ KvRect KvDraw::GetGlyphBox(const LONG& x, const LONG& y, SHORT glyph)
     return KvRect(b.left, b.top, b.right, b.bottom);
 }
 
-LONG KvDraw::DrawGlyphEx(const float& x, const float& y, SHORT glyph, BYTE)
+// The flag is the glyph mode: with bit 4 (the rich-text runs' mode) the glyph keeps its
+// fractional position, without it the pen is snapped to the nearest whole pixel.
+LONG KvDraw::DrawGlyphEx(const float& x, const float& y, SHORT glyph, BYTE flag)
 {
-    return DrawGlyph(x, y, glyph);
+    if (!m_engine)
+        return -1;
+    m_engine->GlyphDraw((USHORT)glyph, x, y, flag);
+    return 0;
 }
 
 SHORT KvDraw::GetCharMetrics(SHORT fontId, SHORT code, KvDrawGlyphMetrics** out)
@@ -679,4 +704,10 @@ void KvDraw::ForgetConverted()
     m_converted.clear();
 }
 
-void KvDraw::SetCacheMode(BYTE) {}
+// The engine's glyph cache setting: 0 keeps no glyph masks (those kept are let go), any other
+// mode keeps them.
+void KvDraw::SetCacheMode(BYTE flag)
+{
+    if (m_engine)
+        m_engine->SetCacheMode(flag);
+}

@@ -25,6 +25,7 @@ struct SpanTarget {
     bool inked;
     const LONG* clip;  // x0, y0, x1, y1; null for the whole surface
     bool aliased;
+    const BYTE* curve;  // the coverage painted for each coverage; null for the coverage itself
 };
 void PaintSpans(int y, int count, const FT_Span* spans, void* user)
 {
@@ -39,6 +40,15 @@ void PaintSpans(int y, int count, const FT_Span* spans, void* user)
     BYTE* line = s->bits + (ptrdiff_t)row * s->pitch;
     const int left = c ? std::max<int>(0, c[0]) : 0, right = c ? std::min<int>(s->width, c[2]) : s->width;
     const FT_Span* end = spans + count;
+    if (const BYTE* curve = target->curve; curve && !target->aliased) {
+        for (; spans < end; ++spans) {
+            const BYTE coverage = curve[spans->coverage];
+            for (int xx = std::max<int>(spans->x, left), e = std::min<int>(spans->x + spans->len, right); xx < e; ++xx)
+                line[xx] = target->inked ? std::min<BYTE>(line[xx], (BYTE)(255 - coverage))
+                                         : std::max<BYTE>(line[xx], coverage);
+        }
+        return;
+    }
     if (target->aliased) {
         for (; spans < end; ++spans) {
             const int x0 = std::max<int>(spans->x, left), x1 = std::min<int>(spans->x + spans->len, right);
@@ -93,7 +103,7 @@ void KvFontEngine::RasterOutline(void* outline, const Type& t, KvDrawSurfaceReco
                                  const LONG* clip, const long* within)
 {
     FT_Outline* o = static_cast<FT_Outline*>(outline);
-    SpanTarget target{surface, inked, clip, m_rasterMode == 0};
+    SpanTarget target{surface, inked, clip, m_rasterMode == 0, Curve()};
     FT_Raster_Params params{};
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
     params.gray_spans = PaintSpans;

@@ -37,15 +37,19 @@ double KvFontEngine::TextDraw(double x, double y, SHORT typeId, const char16_t* 
         if (m_surface.bits && m_surface.width > 0 && m_surface.height > 0) {
             FT_Outline& o = f->face->glyph->outline;
             PlaceOutline(&o, *t, pen, x, y, m_surface.height);
-            RasterOutline(&o, *t, &m_surface, m_surfaceInked, m_clip[2] > m_clip[0] ? m_clip : nullptr);
+            RasterOutline(&o, *t, &m_surface, m_surfaceInked, Clip());
         }
         pen += (double)f->face->glyph->advance.x + extra;
     }
     return pen * t->m[0] * m_horizontalScale;
 }
 
-int KvFontEngine::GlyphDraw(USHORT code, double x, double y)
+int KvFontEngine::GlyphDraw(USHORT code, double x, double y, BYTE mode)
 {
+    if (!(mode & kGlyphAtFraction)) {
+        x = std::floor(x + 0.5);
+        y = std::floor(y + 0.5);
+    }
     // Text runs draw their glyphs one by one: the cached path without the text loop around it.
     if (m_current.id != m_currentType || m_currentType == -1) {
         m_current = Current{};
@@ -64,6 +68,14 @@ int KvFontEngine::GlyphDraw(USHORT code, double x, double y)
     char16_t text[1] = {(char16_t)code};
     TextDraw(x, y, -1, text, 1);
     return 1;
+}
+
+void KvFontEngine::SetCacheMode(BYTE mode)
+{
+    m_maskCache = mode != 0;
+    if (!m_maskCache)
+        for (auto& [id, f] : m_fonts)
+            f->masks.ClearMasks();
 }
 
 size_t KvFontEngine::GetMaskCount(SHORT fontId) const
@@ -180,7 +192,7 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
                 points[k].x -= ox * 64, points[k].y -= oy * 64;
         }
     };
-    const LONG* clip = m_clip[2] > m_clip[0] ? m_clip : nullptr;
+    const LONG* clip = Clip();
     // The pixels the glyph can touch: the rasteriser's cells are the pixels its points and the
     // segments between them pass through, from the one holding the lowest point to the one holding
     // the highest (a point on a pixel's edge lies in the pixel beyond it, a cell that holds no
@@ -210,7 +222,7 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         std::memset(scratch.coverage.data(), 0, bytes);
         place(left, bottom);
         RasterCoverage(&o, scratch);
-        KvGlyphMaskCache::Paint(scratch, 0, 0, m_surface, m_surfaceInked, clip, m_rasterMode == 0);
+        KvGlyphMaskCache::Paint(scratch, 0, 0, m_surface, m_surfaceInked, clip, m_rasterMode == 0, Curve());
         return true;
     }
     place(0, 0);
@@ -234,6 +246,6 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
         mask = made;
         f.masks.KeepMask(glyph, t.value, rx, ry, n, mask);
     }
-    KvGlyphMaskCache::Paint(*mask, ax, ay, m_surface, m_surfaceInked, clip, m_rasterMode == 0);
+    KvGlyphMaskCache::Paint(*mask, ax, ay, m_surface, m_surfaceInked, clip, m_rasterMode == 0, Curve());
     return true;
 }

@@ -712,8 +712,19 @@ bool KvFontEngine::SetHorizontalScale(double factor)
 
 void KvFontEngine::OutputSetTarget(const KvDrawSurfaceRecord* surface, SHORT x0, SHORT y0, SHORT x1, SHORT y1)
 {
-    OutputSetSurface(surface, false);
-    m_clip[0] = x0, m_clip[1] = y0, m_clip[2] = x1, m_clip[3] = y1;
+    const SHORT clip[4] = {x0, y0, x1, y1};
+    OutputSetSurface(surface, false, clip);
+}
+
+bool KvFontEngine::SetRenderValue(double value)
+{
+    if (!(value > 0.0) || !std::isfinite(value))
+        return false;
+    m_renderValue = value;
+    m_curved = value != 1.0;
+    for (int c = 0; c < 256; ++c)
+        m_curve[c] = (BYTE)std::clamp(std::lround(255.0 * std::pow(c / 255.0, 1.0 / value)), 0L, 255L);
+    return true;
 }
 
 SHORT KvFontEngine::StyleAdd(SHORT effect, SHORT parameter, SHORT transparency, BYTE r, BYTE g, BYTE b)
@@ -767,9 +778,11 @@ int KvFontEngine::OutputSetSize(SHORT width, SHORT height, SHORT depth)
     return 1;
 }
 
-void KvFontEngine::OutputSetSurface(const KvDrawSurfaceRecord* surface, bool inked)
+void KvFontEngine::OutputSetSurface(const KvDrawSurfaceRecord* surface, bool inked, const SHORT* clip)
 {
     m_surface = surface ? *surface : KvDrawSurfaceRecord{};
     m_surfaceInked = inked;
-    m_clip[0] = m_clip[1] = m_clip[2] = m_clip[3] = 0;
+    m_clipped = clip && (clip[0] || clip[1] || clip[2] || clip[3]);
+    for (int i = 0; i < 4; ++i)
+        m_clip[i] = m_clipped ? clip[i] : 0;
 }

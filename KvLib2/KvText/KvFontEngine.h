@@ -138,7 +138,11 @@ public:
     // are added to every character's advance (the text transform's step value).
     double TextMeasure(SHORT typeId, const char16_t* text, size_t n, KvDrawTextBox* box, LONG extra = 0);
     double TextDraw(double x, double y, SHORT typeId, const char16_t* text, size_t n, LONG extra = 0);
-    int GlyphDraw(USHORT code, double x, double y);
+    // The glyph mode's bit that keeps a glyph at its fractional position (the rich-text runs'
+    // mode, 4); a mode without it draws the glyph with its pen at the nearest whole pixel
+    // (halves go up), as a glyph snapped to the pixel grid.
+    static constexpr BYTE kGlyphAtFraction = 4;
+    int GlyphDraw(USHORT code, double x, double y, BYTE mode = kGlyphAtFraction);
     KvDrawTextBox GlyphGetBox(USHORT code, LONG x, LONG y);
 
     // Styles.
@@ -152,9 +156,12 @@ public:
     // Output.
     int OutputSetSize(SHORT width, SHORT height, SHORT depth);
     // Inked output writes 255 - coverage, keeping the smaller value: the coverage masks of rich
-    // text start at 255 (no ink) and glyphs are written towards 0.
-    void OutputSetSurface(const KvDrawSurfaceRecord* surface, bool inked = false);
-    // The output surface with a clip rectangle of its pixels (x1, y1 exclusive).
+    // text start at 255 (no ink) and glyphs are written towards 0. clip (x0, y0, x1, y1, pixels
+    // of the surface, rows top first, x1 and y1 exclusive) is where ink may go; null or all zero
+    // is the whole surface, and an empty one (x1 <= x0 or y1 <= y0, not all zero) takes no ink.
+    void OutputSetSurface(const KvDrawSurfaceRecord* surface, bool inked = false, const SHORT* clip = nullptr);
+    // The output surface (not inked) with a clip rectangle of its pixels, as OutputSetSurface
+    // takes it.
     void OutputSetTarget(const KvDrawSurfaceRecord* surface, SHORT x0, SHORT y0, SHORT x1, SHORT y1);
     // Renders one character of the current type with its pen at (x, y) into a new buffer that
     // covers its ink; false (and an empty record) when the character leaves no ink.
@@ -166,6 +173,13 @@ public:
     // 0 draws without anti-aliasing (coverage cut at one half); any other mode anti-aliases.
     void SetRasterMode(SHORT mode) { m_rasterMode = mode; }
     SHORT GetRasterMode() const { return m_rasterMode; }
+    // The render value curves anti-aliased coverage c (0..1) to c^(1 / value) where it is
+    // painted: above 1 the edges of the glyphs take more ink, below 1 less; 1 paints coverage as
+    // rasterised, and no coverage and full coverage stay as they are. The glyph masks keep the
+    // coverage itself, so a new value needs no mask rendered again. A value that is not a
+    // positive finite number is refused (false) and the value before stays.
+    bool SetRenderValue(double value);
+    double GetRenderValue() const { return m_renderValue; }
 
     // The names of font files read before, kept across runs in a cache file (KV_FONT_NAME_CACHE,
     // else ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; an empty KV_FONT_NAME_CACHE keeps it
@@ -192,6 +206,10 @@ public:
     // Glyphs drawn onto the output keep their coverage masks per font (see KvGlyphMaskCache);
     // off, every glyph is loaded and rasterised again. Masks kept for a font, 0 for none.
     void SetMaskCache(bool on) { m_maskCache = on; }
+    // The glyph cache setting: 0 turns the mask cache off and lets go of every mask kept (the
+    // fonts' design outlines stay); any other mode turns it on.
+    void SetCacheMode(BYTE mode);
+    bool GetMaskCache() const { return m_maskCache; }
     size_t GetMaskCount(SHORT fontId) const;
     size_t GetMaskBytes(SHORT fontId) const;
     size_t GetTypeCount() const { return m_types.size(); }
@@ -292,9 +310,15 @@ private:
     KvDrawGlyphMetrics m_metrics{};
     KvDrawSurfaceRecord m_surface{};
     bool m_surfaceInked = false;
-    LONG m_clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of the surface; x1 <= x0 for none
+    LONG m_clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of the surface, when m_clipped
+    bool m_clipped = false;
+    const LONG* Clip() const { return m_clipped ? m_clip : nullptr; }
     double m_horizontalScale = 1.0;
     SHORT m_rasterMode = 2;
+    double m_renderValue = 1.0;
+    BYTE m_curve[256] = {};  // coverage as painted, by coverage rasterised, when m_curved
+    bool m_curved = false;
+    const BYTE* Curve() const { return m_curved ? m_curve : nullptr; }
     // Places the loaded glyph's outline at a pen position in 26.6 pixels of an output of the
     // given height (y up from its bottom row), with the type's effect: a negative value
     // emboldens, a positive one strokes the outline that wide (hundredths of a pixel).

@@ -118,6 +118,13 @@ void KvGlyphMaskCache::Clear()
     m_bytes = 0;
 }
 
+void KvGlyphMaskCache::ClearMasks()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_masks.clear();
+    m_bytes = 0;
+}
+
 namespace {
 
 // line[c] = min(line[c], 255 - from[c]) when inked, else max(line[c], from[c]), for c0 <= c < c1.
@@ -190,7 +197,7 @@ void PaintNarrowRows(BYTE* line, ptrdiff_t linePitch, const BYTE* from, long fro
 }  // namespace
 
 void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY, KvDrawSurfaceRecord& s,
-                             bool inked, const LONG* clip, bool aliased)
+                             bool inked, const LONG* clip, bool aliased, const BYTE* curve)
 {
     const long left = clip ? std::max<long>(0, clip[0]) : 0;
     const long right = clip ? std::min<long>(s.width, clip[2]) : s.width;
@@ -208,7 +215,7 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
 #if defined(__SSE2__)
     // Rows of 16 bytes, zero past the glyph, whose 16 pixels all lie in the surface and clip:
     // painted whole, the pixels under the zeros keep their value either way.
-    if (!aliased && pitch == 16 && c0 == 0 && x0 + 16 <= right && r1 > r0) {
+    if (!aliased && !curve && pitch == 16 && c0 == 0 && x0 + 16 <= right && r1 > r0) {
         BYTE* line = s.bits + (ptrdiff_t)(first + r0) * s.pitch + x0;
         const BYTE* from = mask.coverage.data() + (size_t)r0 * 16;
         const __m128i ones = _mm_set1_epi8((char)0xFF);
@@ -221,7 +228,7 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
         return;
     }
     // The rows of most glyphs of text: the same narrow width for each, painted block by block.
-    if (!aliased && c1 - c0 >= 4 && c1 - c0 <= 16 && r1 > r0) {
+    if (!aliased && !curve && c1 - c0 >= 4 && c1 - c0 <= 16 && r1 > r0) {
         BYTE* line = s.bits + (ptrdiff_t)(first + r0) * s.pitch + x0;
         const BYTE* from = mask.coverage.data() + (size_t)r0 * (size_t)pitch;
         if (inked)
@@ -236,7 +243,7 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
         const BYTE* from = mask.coverage.data() + (size_t)r * (size_t)pitch;
         BYTE* line = s.bits + (ptrdiff_t)row * s.pitch + x0;
         // No coverage leaves a pixel as it is either way.
-        if (!aliased) {
+        if (!aliased && !curve) {
             PaintRow(line, from, c0, c1, inked);
             continue;
         }
@@ -246,6 +253,8 @@ void KvGlyphMaskCache::Paint(const KvGlyphMask& mask, long anchorX, long anchorY
                 continue;
             if (aliased)
                 coverage = coverage >= 128 ? 255 : 0;
+            else
+                coverage = curve[coverage];
             if (inked)
                 line[c] = std::min<BYTE>(line[c], (BYTE)(255 - coverage));
             else

@@ -67,13 +67,16 @@ public:
     size_t GetMaskCount();
     size_t GetMaskBytes();
     void Clear();
+    // Lets go of the masks; the design outlines stay.
+    void ClearMasks();
 
     // Paints a mask whose anchor lies at pixel (anchorX, anchorY) of the surface (y up from its
     // bottom row) the way the engine paints spans: through the clip (x0, y0, x1, y1 in rows top
-    // first; null for the whole surface), cut at one half when aliased, and inked (255 - coverage,
-    // the smaller value kept) or not (the larger coverage kept).
+    // first; null for the whole surface), cut at one half when aliased, else through the curve
+    // (the coverage to paint for each coverage; null for the coverage itself), and inked
+    // (255 - coverage, the smaller value kept) or not (the larger coverage kept).
     static void Paint(const KvGlyphMask& mask, long anchorX, long anchorY, KvDrawSurfaceRecord& surface, bool inked,
-                      const LONG* clip, bool aliased);
+                      const LONG* clip, bool aliased, const BYTE* curve = nullptr);
 
 private:
     struct Key {
