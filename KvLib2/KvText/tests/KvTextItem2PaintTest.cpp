@@ -176,3 +176,22 @@ TEST(KvTextItem2Paint, UnderlinesInkABandBelowTheBaselineSolidOrDashed)
             EXPECT_LT((int)columns.size(), span * 3 / 4) << kind;
     }
 }
+
+TEST(KvTextItem2Paint, BothPassesPlaceABoldRunByItsTransformsAdjust)
+{
+    // A bold run of the grid font at 96 points (128 pixels an em) is raised by its transform's
+    // adjust of 3 pixels and drawn 122/128 of its height: the ink's top lies 85.4 above the
+    // baseline, the mask's top 5 above the pixel holding it, and the baseline 3 above the pen.
+    KvRichTextFixture f;
+    auto run = f.Run(u"ab", 96.0f);
+    run->SetBold(true);
+    float x = 0, y = 0;
+    run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
+    EXPECT_EQ(run->GetMaskPosition()->y, -86 - 5 - 3);
+    const KvPoint rendered = *run->GetMaskPosition();
+    run->ClearRendered();
+    x = 0, y = 0;
+    run->RenderOutline(x, y, 0, KvFloatRect(), nullptr, 0, false);
+    EXPECT_EQ(run->GetMaskPosition()->y, rendered.y);
+    EXPECT_EQ(run->GetMaskPosition()->x, rendered.x);
+}
