@@ -109,7 +109,7 @@ public:
     IKvTextItem2* FindItemAtPosition(LONG position, LONG* itemStart) override;
     void ItemFromPosition(IKvTextItem2** item, LONG* position) override;
     IKvTextItem2* HitTest(float x, float y, LONG* position, LONG* second, bool insideOnly) override;
-    void GetCaretRect(KvRect* out, LONG position, bool withoutDescent, bool characterWidth) override;
+    void GetCaretRect(KvFloatRect* out, LONG position, bool withoutDescent, bool characterWidth) override;
     void SetCaretAndAnchor(LONG position) override;
     void SetCaret(LONG position) override;
     bool GetCaret(LONG* position) override;

@@ -158,7 +158,7 @@ TEST(KvPaginatedTextView, ScrollingToAPositionBringsItsLineIntoTheView)
     const LONG position = 2 * (7 * 4) + 2;
     ASSERT_TRUE(f.doc->FindItemAtPosition(position, &start));
     EXPECT_TRUE(f.doc->ScrollToPosition(position, view, 200));
-    KvRect caret;
+    KvFloatRect caret;
     f.doc->GetCaretRect(&caret, position, false, false);
     EXPECT_GE(caret.top, 0);
     EXPECT_LE(caret.bottom, view);
