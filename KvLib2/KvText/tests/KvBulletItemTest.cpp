@@ -169,8 +169,7 @@ TEST(KvBulletItem, ALineFilledWithTwoBulletsKeepsAndDrawsBoth)
         b->SetText(u"*");
     }
     first->InsertAfter(second);
-    IKvTextItem2* pending = first;
-    EXPECT_TRUE(line->FillLine(&pending));
+    f.doc->InsertItems(line, first, nullptr);
     std::vector<IKvTextItem2*> items;
     for (IKvTextItem2* item = line->GetFirstItem(); item; item = item->GetNext())
         items.push_back(item);
