@@ -138,6 +138,9 @@ public:
     // what is already drawn instead.
     void SetSelectionFill(COLORREF colour) { m_selectionFill = colour; }
     COLORREF GetSelectionFill() const { return m_selectionFill; }
+    // The flag a client stores (SetStoredFlag) mirrors the text: lines hand their items their
+    // distance from the right edge of the text area.
+    bool IsMirrored() const { return m_storedFlag; }
     using KvInvalidRect::GetInvalidRect;
 
     // Breaks a paragraph's items into lines again: each line first offers its items to the line
