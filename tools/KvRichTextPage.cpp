@@ -157,8 +157,9 @@ bool Draw(IKvPaginatedText* doc, KvDIBSurface* surface, LONG caretPosition)
     doc->SetCaret(caretPosition);
     LONG caret = 0;
     if (doc->GetCaret(&caret)) {
-        KvRect r;
-        doc->GetCaretRect(&r, caret, false, false);
+        KvFloatRect caretBox;
+        doc->GetCaretRect(&caretBox, caret, false, false);
+        const KvRect r((LONG)caretBox.left, (LONG)caretBox.top, (LONG)caretBox.right, (LONG)caretBox.bottom);
         KvGfxSurfaceDibLock lock(target, page, KvGfxAccess::ReadWrite);
         for (LONG y = std::max<LONG>(0, r.top); y < std::min<LONG>(kHeight, r.bottom); ++y)
             for (LONG x = std::max<LONG>(0, r.left); x < std::min<LONG>(kWidth, r.left + 2); ++x)

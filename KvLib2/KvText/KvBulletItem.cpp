@@ -62,8 +62,7 @@ IKvTextItem2* KvBulletItem::HitTest(const float&, int&, int&, float& runX)
 
 bool KvBulletItem::Merge(IKvTextItem2*)
 {
-    // Nothing is ever taken from another item: answering true would let the caller drop an
-    // item that was never merged.
+    // Always false: a line that hears true drops the other item, so a second bullet would be lost.
     return false;
 }
 

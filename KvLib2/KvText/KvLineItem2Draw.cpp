@@ -34,20 +34,68 @@ bool KvLineItem2::Draw(float x, float* y, const KvMatrixList* transform, const K
     const float top = *y, baseline = top + m_spacedAscent, bottom = baseline + m_spacedDescent;
     IKvPaginatedText* document = Document();
     const bool partial = !document || document->GetDrawPartialLines();
-    bool cut = false;
+    // The amounts the clip rectangle cuts off the line (top and bottom) and off each item (left
+    // and right), handed to the items with whether they are cut.
+    KvFloatRect cut(0, 0, 0, 0);
+    bool cutVertically = false;
     if (clip) {
-        if ((float)clip->top >= top + 0.1f && (float)clip->top <= bottom)
-            cut = true;
-        if ((float)clip->bottom >= top && (LONG)bottom >= clip->bottom)
-            cut = true;
+        if ((float)clip->top >= top + 0.1f && (float)clip->top <= bottom) {
+            cutVertically = true;
+            cut.top = (float)clip->top - top;
+        }
+        if ((float)clip->bottom >= top && (LONG)bottom >= clip->bottom) {
+            cutVertically = true;
+            cut.bottom = bottom - (float)clip->bottom + 1.0f;
+        }
     }
     const bool visible = !clip || ((float)clip->top <= bottom && (float)clip->bottom >= top);
-    if (m_firstItem && visible && (partial || !cut)) {
-        const KvFloatRect none(0, 0, 0, 0);
+    if (m_firstItem && visible && (partial || !cutVertically)) {
+        // A mirrored document hands each item its distance from the right edge of the text.
+        const auto* mirrored = dynamic_cast<KvPaginatedText*>(document);
+        const bool mirror = mirrored && mirrored->IsMirrored();
+        float right = 0.0f;
+        if (mirror) {
+            KvRect view;
+            KvFloatPoint scroll;
+            document->GetViewRect(view);
+            document->GetScrollPosition(scroll);
+            right = (float)(view.right - view.left) - (float)document->GetHorizontalMargins() + scroll.x;
+        }
+        const bool alignedRight = m_paragraph && m_paragraph->GetAlignment() == KvTextParagraphItem::AlignRight;
+        // A plain translation moves the pen and the items draw upright; any other transform goes
+        // to the items with the untranslated pen.
+        const bool translationOnly = !transform || transform->GetKinds() <= 1;
+        KvFloatPoint t(0, 0);
+        if (transform && translationOnly)
+            transform->GetTranslation(&t);
         float penX = x, penY = baseline;
+        float x0 = x;
+        if (translationOnly)
+            penX += t.x, penY += t.y;
         for (KvTextItem2* item = m_firstItem; item; item = NextRun(item)) {
             item->Measure();
-            item->Render(penX, penY, transform, context, none, 0.0f, false);
+            KvRect box;
+            float w = item->GetBounds(box);
+            if (!NextRun(item) && alignedRight)
+                w += (float)item->GetBoxWidth() - item->GetNominalTextWidth();
+            // The left and right amounts stay from an earlier item until a test sets them again.
+            const float edge = translationOnly ? x0 : penX;
+            bool cutHorizontally = false;
+            if (clip) {
+                if ((float)clip->left > edge && (float)clip->left < edge + w) {
+                    cutHorizontally = true;
+                    cut.left = (float)clip->left - edge;
+                }
+                if ((float)clip->right > edge && (LONG)(edge + w + 0.99f) > clip->right) {
+                    cutHorizontally = true;
+                    cut.right = edge + w + 1.0f - (float)clip->right;
+                }
+            }
+            if (mirror)
+                right -= item->GetWidth();
+            item->Render(penX, penY, translationOnly ? nullptr : transform, context, cut, right,
+                         cutVertically || cutHorizontally);
+            x0 += item->GetWidth();
         }
     }
     *y = bottom;

@@ -245,20 +245,23 @@ LONG KvPaginatedText::CountParagraphs(bool withTextOnly)
 
 bool KvPaginatedText::SetMargins(LONG left, LONG right, LONG top, LONG bottom, LONG extra1, LONG extra2)
 {
-    const bool changed = left != m_leftMargin || right != m_rightMargin || top != m_topMargin ||
-                         bottom != m_bottomMargin;
+    // The answer tells a caller whether the text must be laid out anew: when the width left to
+    // the lines changes, or the top or bottom margin of a text aligned below the top.
+    const bool widthChanged = left + right != m_leftMargin + m_rightMargin;
+    const bool heightChanged = top != m_topMargin || bottom != m_bottomMargin;
+    const bool answer = widthChanged || (m_verticalAlignment != 0 && heightChanged);
+    InvalidateAll();
     m_leftMargin = left;
     m_rightMargin = right;
     m_topMargin = top;
     m_bottomMargin = bottom;
     m_marginExtra1 = extra1;
     m_marginExtra2 = extra2;
-    // Other margins give the lines another width: they are laid out again.
-    if (changed) {
+    // The total height counts the top and bottom margins.
+    if (heightChanged)
         InvalidateTotalHeight();
-        InvalidateLayout(true);
-    }
-    return changed;
+    InvalidateLayout(false);
+    return answer;
 }
 
 void KvPaginatedText::GetMargins(LONG* left, LONG* right, LONG* top, LONG* bottom)

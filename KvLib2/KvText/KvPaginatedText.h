@@ -109,7 +109,7 @@ public:
     IKvTextItem2* FindItemAtPosition(LONG position, LONG* itemStart) override;
     void ItemFromPosition(IKvTextItem2** item, LONG* position) override;
     IKvTextItem2* HitTest(float x, float y, LONG* position, LONG* second, bool insideOnly) override;
-    void GetCaretRect(KvRect* out, LONG position, bool withoutDescent, bool characterWidth) override;
+    void GetCaretRect(KvFloatRect* out, LONG position, bool withoutDescent, bool characterWidth) override;
     void SetCaretAndAnchor(LONG position) override;
     void SetCaret(LONG position) override;
     bool GetCaret(LONG* position) override;
@@ -138,6 +138,9 @@ public:
     // what is already drawn instead.
     void SetSelectionFill(COLORREF colour) { m_selectionFill = colour; }
     COLORREF GetSelectionFill() const { return m_selectionFill; }
+    // The flag a client stores (SetStoredFlag) mirrors the text: lines hand their items their
+    // distance from the right edge of the text area.
+    bool IsMirrored() const { return m_storedFlag; }
     using KvInvalidRect::GetInvalidRect;
 
     // Breaks a paragraph's items into lines again: each line first offers its items to the line

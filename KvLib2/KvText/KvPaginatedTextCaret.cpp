@@ -73,12 +73,12 @@ IKvTextItem2* KvPaginatedText::HitTest(float x, float y, LONG* pos, LONG* second
     return found;
 }
 
-void KvPaginatedText::GetCaretRect(KvRect* out, LONG pos, bool withoutDescent, bool characterWidth)
+void KvPaginatedText::GetCaretRect(KvFloatRect* out, LONG pos, bool withoutDescent, bool characterWidth)
 {
     LONG start = 0;
     KvTextItem2* item = KvChainObject<KvTextItem2>(FindItemAtPosition(pos, &start));
     if (!item) {
-        *out = KvRect(0, 0, 0, 0);
+        *out = KvFloatRect(0, 0, 0, 0);
         return;
     }
     while (item && !item->IsText())
@@ -151,10 +151,10 @@ void KvPaginatedText::GetCaretRect(KvRect* out, LONG pos, bool withoutDescent, b
         for (IKvTextParagraphItem* p = GetFirstParagraph(); p && p != paragraph; p = p->GetNext())
             b += p->GetHeight();
     }
-    out->left = (LONG)left;
-    out->right = (LONG)(left + w);
-    out->bottom = (LONG)b;
-    out->top = (LONG)(b - h);
+    out->left = left;
+    out->right = left + w;
+    out->bottom = b;
+    out->top = b - h;
 }
 
 void KvPaginatedText::SetCaretAndAnchor(LONG p)

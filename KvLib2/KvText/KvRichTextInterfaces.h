@@ -449,7 +449,7 @@ public:
     virtual IKvTextItem2* FindItemAtPosition(LONG position, LONG* itemStart) = 0;
     virtual void ItemFromPosition(IKvTextItem2** item, LONG* position) = 0;
     virtual IKvTextItem2* HitTest(float x, float y, LONG* position, LONG* second, bool insideOnly) = 0;
-    virtual void GetCaretRect(KvRect* out, LONG position, bool withoutDescent, bool characterWidth) = 0;
+    virtual void GetCaretRect(KvFloatRect* out, LONG position, bool withoutDescent, bool characterWidth) = 0;
     virtual void SetCaretAndAnchor(LONG position) = 0;
     virtual void SetCaret(LONG position) = 0;
     virtual bool GetCaret(LONG* position) = 0;

@@ -35,8 +35,13 @@ void KvTextItem2::Render(float& x, float& y, const KvMatrixList* placement, LONG
             m_renderInfo.Reset();
             m_maskCurrent = false;
         } else {
+            // The transform's adjust (the raise of a bold run) belongs to the pen position: it
+            // is read once the transform holds this run's size and style.
+            UpdateTransform(true);
+            const float adjustX = m_transform ? m_transform->GetAdjustX() : 0.0f;
+            const float adjustY = m_transform ? m_transform->GetAdjustY() : 0.0f;
             const KvFloatPoint origin = GetOrigin();
-            KvFloatPoint pen(x + m_offset.x + origin.x, y + m_offset.y + origin.y);
+            KvFloatPoint pen(x + m_offset.x + adjustX + origin.x, y + m_offset.y - adjustY + origin.y);
             if (placement)
                 placement->TransformPoints(&pen, 1);
             m_maskPosition = Prepare(pen.x, pen.y, clip, extraWidth);

@@ -83,23 +83,45 @@ void KvTextStyle2::DrawGlyph(IKvAlphaSurface* surface, const SHORT& character, c
     KvInterfacePtr<IKvDrawText> engine(t->GetDrawText());
     if (!engine)
         return;
+    KvInterfacePtr<IKvTextTransformMan> man(m_format->GetFont()->GetTransformMan());
+    // The glyph is drawn under the placement's turn, scale and slant. The engine's matrix takes
+    // design units, y up, to pixels counted with y up, and flips the rows itself; the placement
+    // works on the page, y down. Handed over as it is, a turn would go the other way (a quarter
+    // turn puts the glyph on the far side of its origin, outside the coverage made for it): the
+    // turn is given in the engine's sense, its two cross terms negated. Only the 2x2 part is read.
+    bool placed = false;
+    if (placement) {
+        KvMatrix4x4 engineSense(*placement);
+        float* m = engineSense.GetData();
+        m[1] = -m[1];
+        m[4] = -m[4];
+        placed = t->SetTransform(engineSense);
+    }
+    if (man)
+        man->SelectObject(t);
+    else
+        engine->SelectType(t->GetId());
     const float px = placement ? placement->GetData()[3] : 0.0f, py = placement ? placement->GetData()[7] : 0.0f;
     const KvRect area = *surface->GetRect();
     surface->FillRect(area, 255);
-    KvGfxSurfaceDib* dib = surface->LockDib(&area, false, false);
-    if (!dib)
-        return;
-    const LONG rows = area.bottom - area.top;
-    KvDrawSurfaceRecord record{dib->bits, dib->pitch, rows, dib->pitch};
-    const SHORT zero = 0, right = (SHORT)dib->pitch, down = (SHORT)rows, format = 8, option = 1;
-    engine->SetOutputSurface(&record, zero, zero, right, down, format, option);
-    engine->SelectType(t->GetId());
-    const SHORT rasterMode = 2;
-    engine->SetRasterMode(rasterMode);
-    const float ox = offset ? offset->x : 0.0f, oy = offset ? offset->y : 0.0f;
-    const float x = px - std::floor(px) - (float)area.left - ox, y = py - std::floor(py) - (float)area.top - oy;
-    engine->DrawGlyphEx(x, y, character, m_format->GetGlyphMode());
-    surface->UnlockDib();
+    if (KvGfxSurfaceDib* dib = surface->LockDib(&area, false, false)) {
+        const LONG rows = area.bottom - area.top;
+        KvDrawSurfaceRecord record{dib->bits, dib->pitch, rows, dib->pitch};
+        const SHORT zero = 0, right = (SHORT)dib->pitch, down = (SHORT)rows, format = 8, option = 1;
+        engine->SetOutputSurface(&record, zero, zero, right, down, format, option);
+        const SHORT rasterMode = 2;
+        engine->SetRasterMode(rasterMode);
+        // The glyph's origin lies at minus the offset from the box centre, at the sub-pixel part
+        // of the placement's translation.
+        const float ox = offset ? offset->x : 0.0f, oy = offset ? offset->y : 0.0f;
+        const float x = px - std::floor(px) - (float)area.left - ox, y = py - std::floor(py) - (float)area.top - oy;
+        engine->DrawGlyphEx(x, y, character, m_format->GetGlyphMode());
+        surface->UnlockDib();
+    }
+    // The transform is shared by every run and style of the font: it is given back its own
+    // matrix, so that what is measured or drawn next is not turned by this letter's placement.
+    if (placed && t->UpdateMatrix() && man)
+        man->SelectObject(t);
 }
 
 KvInterfacePtr<IKvTextFont> KvTextStyle2::GetFont()
@@ -179,7 +201,7 @@ void KvLetterRenderItem::Render(IKvGfxDrawTarget* target, const KvMatrix4x4* pla
         KvFloatPoint corners[4] = {{m_box.left, m_box.top}, {m_box.right, m_box.top}, {m_box.right, m_box.bottom},
                                    {m_box.left, m_box.bottom}};
         list.TransformPoints(corners, 4);
-        KvFloatRect bounds(corners[0].x, corners[0].y, corners[0].x, corners[0].y);
+        KvFloatRect bounds(corners[0].x - t.x, corners[0].y - t.y, corners[0].x - t.x, corners[0].y - t.y);
         for (const KvFloatPoint& c : corners) {
             bounds.left = std::min(bounds.left, c.x - t.x), bounds.right = std::max(bounds.right, c.x - t.x);
             bounds.top = std::min(bounds.top, c.y - t.y), bounds.bottom = std::max(bounds.bottom, c.y - t.y);
@@ -189,9 +211,7 @@ void KvLetterRenderItem::Render(IKvGfxDrawTarget* target, const KvMatrix4x4* pla
         KvFloatPoint p = m_position;
         list.TransformPoints(&p, 1);
         p.Set(p.x - t.x, p.y - t.y);
-        // The style draws the glyph's origin at minus the offset: the box centre goes to p.
-        const KvFloatPoint offset(-p.x, -p.y);
-        m_style->DrawGlyph(m_coverage, m_character, placement, &offset);
+        m_style->DrawGlyph(m_coverage, m_character, placement, &p);
         m_placement = *placement;
         ++m_drawCount;
     }

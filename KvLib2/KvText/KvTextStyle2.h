@@ -20,9 +20,10 @@ class IKvTextStyle2 : public virtual IKvUnknown {
 public:
     // Copies font, size, scale, bold, italic, outline and script position of a run item.
     virtual IKvTextStyle2* CopyFromItem(IKvTextItem2* item) = 0;
-    // Fills the surface with 255 and inks the character towards 0 with its origin at the
-    // sub-pixel part of the placement's translation, less the offset, from the surface's
-    // top-left.
+    // Fills the surface with 255 and inks the character towards 0, turned, scaled and slanted
+    // by the placement, with its origin at the sub-pixel part of the placement's translation,
+    // less the offset, from the surface's top-left. The font's shared transform is given back
+    // its own matrix afterwards.
     virtual void DrawGlyph(IKvAlphaSurface* surface, const SHORT& character, const KvMatrix4x4* placement,
                            const KvFloatPoint* offset) = 0;
     // The character's ink box around its origin in pixels, with a margin; left untouched when

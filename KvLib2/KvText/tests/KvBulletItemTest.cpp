@@ -1,5 +1,7 @@
 // Bullets: the reserved width and indent, widening to tab stops, hit testing, and the number
 // texts of the numbered bullet in its eight styles.
+#include <vector>
+
 #include "KvRichTextFixture.h"
 #include "KvText/KvNumberedBulletItem.h"
 #include "KvText/KvPaginatedText.h"
@@ -152,4 +154,33 @@ TEST(KvNumberedBulletItem, TheDocumentNumbersEachRunOfNumberedParagraphsFromOne)
     ASSERT_EQ(numbered.size(), 6u);
     for (size_t i = 0; i < numbered.size(); ++i)
         EXPECT_EQ(std::u16string(numbered[i]->GetText()), expected[i]) << i;
+}
+
+TEST(KvBulletItem, ALineFilledWithTwoBulletsKeepsAndDrawsBoth)
+{
+    // A bullet merges nothing: were it to answer that it merged the bullet after it, the line
+    // would drop that bullet.
+    KvDocumentFixture f;
+    f.doc->SetLayoutWidth(-1);
+    KvLineItem2* line = f.Line(f.Paragraph(), nullptr);
+    KvInterfacePtr<KvBulletItem> first(new KvBulletItem), second(new KvBulletItem);
+    for (KvBulletItem* b : {first.Get(), second.Get()}) {
+        b->SetFont(f.font);
+        b->SetText(u"*");
+    }
+    first->InsertAfter(second);
+    f.doc->InsertItems(line, first, nullptr);
+    std::vector<IKvTextItem2*> items;
+    for (IKvTextItem2* item = line->GetFirstItem(); item; item = item->GetNext())
+        items.push_back(item);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0], static_cast<IKvTextItem2*>(first.Get()));
+    EXPECT_EQ(items[1], static_cast<IKvTextItem2*>(second.Get()));
+    float y = 0;
+    line->Draw(0, &y, nullptr, nullptr, 0);
+    EXPECT_TRUE(first->IsRendered());
+    EXPECT_TRUE(second->IsRendered());
+    KvInterfacePtr<IKvAlphaSurface> a(first->GetMask()), b(second->GetMask());
+    EXPECT_TRUE(a);
+    EXPECT_TRUE(b);
 }

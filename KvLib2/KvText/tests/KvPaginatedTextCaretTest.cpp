@@ -10,6 +10,7 @@
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvRichTextFixture.h"
+#include "KvText/KvRichTextChain.h"
 
 namespace {
 
@@ -75,15 +76,18 @@ TEST(KvPaginatedTextCaret, HitTestsFindHalfCharactersAndTheCaretRectangleStandsT
         LONG left, bottom;
     } carets[] = {{0, 10, 20 + 13}, {3, 10 + 16, 20 + 13}, {20, 10, 36 + 13}, {32, 10 + 8, 52 + 13}, {33, 10 + 16, 52 + 13}};
     for (auto& c : carets) {
-        KvRect r;
+        KvFloatRect r;
         f.doc->GetCaretRect(&r, c.position, false, false);
         EXPECT_EQ(r.left, c.left) << c.position;
         EXPECT_NEAR(r.bottom, c.bottom, 4) << c.position;
         EXPECT_NEAR(r.bottom - r.top, 0.9 * 16, 1) << c.position;
     }
-    KvRect none(1, 2, 3, 4);
+    KvFloatRect none(1, 2, 3, 4);
     f.doc->GetCaretRect(&none, 99, false, false);
-    EXPECT_EQ(none, KvRect(0, 0, 0, 0));
+    EXPECT_EQ(none.left, 0);
+    EXPECT_EQ(none.top, 0);
+    EXPECT_EQ(none.right, 0);
+    EXPECT_EQ(none.bottom, 0);
     // Outside the text area with inside-only set, nothing answers.
     LONG position = 5, second = 5;
     EXPECT_FALSE(f.doc->HitTest(2, 25, &position, &second, true));
@@ -204,7 +208,7 @@ TEST(KvPaginatedTextCaret, TextBelowAnEmptyParagraphIsDrawnWhereItsHitTestFindsI
     LONG position = 0, second = 0;
     IKvTextItem2* item = f.doc->HitTest(4, (float)secondTop + 2, &position, &second, false);
     EXPECT_EQ(std::u16string(TextOf(item)), u"cd");
-    KvRect caret;
+    KvFloatRect caret;
     f.doc->GetCaretRect(&caret, position, false, false);
     EXPECT_LE(caret.top, secondTop + 1);
     EXPECT_GE(caret.bottom, secondTop + 8);
@@ -351,4 +355,34 @@ TEST(KvPaginatedTextCaret, RangeUnderlinesFollowTheDeviceOriginAndSkipCutLinesUn
     auto drawn = WhiteView();
     f.doc->DrawRangeUnderlines(drawn, &cut, nullptr, &kView);
     EXPECT_EQ(InkedRows(drawn), rows);
+}
+
+TEST(KvPaginatedTextCaret, TheCaretRectangleKeepsItsFractions)
+{
+    KvDocumentFixture f;
+    f.doc->SetLayoutWidth(400);
+    f.doc->SetMargins(10, 0, 20, 0, 0, 0);
+    f.Build({u"ab"});
+    KvTextItem2* run = KvChainObject<KvTextItem2>(f.doc->GetFirstParagraph()->GetFirstLine()->GetFirstItem());
+    ASSERT_TRUE(run);
+    KvFloatRect normal;
+    f.doc->GetCaretRect(&normal, 3, false, false);
+    // On the line's baseline 12.8 below the top margin, less the descent, 0.9 of a line high.
+    EXPECT_NEAR(normal.left, 10 + 16, 1e-4);
+    EXPECT_NEAR(normal.bottom, 20 + 12.8f + 3.2f, 1e-4);
+    EXPECT_NEAR(normal.bottom - normal.top, 0.9f * 16.0f, 1e-4);
+    KvFloatRect upright;
+    f.doc->GetCaretRect(&upright, 3, true, false);
+    EXPECT_NEAR(upright.bottom, 20 + 12.8f, 1e-4);
+    EXPECT_NEAR(upright.bottom - upright.top, 12.8f, 1e-4);
+    // A superscript caret ends half its ascent higher and is 0.9 (A / 1.5 - D) high.
+    run->SetScriptPosition(2);
+    run->Measure();
+    const float a = run->GetAscent(), d = run->GetDescent();
+    float lineAscent = 0, lineDescent = 0;
+    f.doc->GetFirstParagraph()->GetFirstLine()->GetSpacedMetrics(&lineAscent, &lineDescent);
+    KvFloatRect raised;
+    f.doc->GetCaretRect(&raised, 3, false, false);
+    EXPECT_NEAR(raised.bottom, 20 + lineAscent - d - a * 0.5f, 1e-4);
+    EXPECT_NEAR(raised.bottom - raised.top, 0.9f * (a / 1.5f - d), 1e-4);
 }

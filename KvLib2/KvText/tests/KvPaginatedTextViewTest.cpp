@@ -68,6 +68,40 @@ TEST(KvPaginatedTextView, VerticalAlignmentOffsetsTheTextInItsView)
     }
 }
 
+TEST(KvPaginatedTextView, MarginsAnswerWhetherTheTextMustBeLaidOutAndAlwaysInvalidate)
+{
+    // From margins left 10, right 10, top 5, bottom 7.
+    const struct {
+        SHORT alignment;
+        LONG left, right, top, bottom;
+        bool answer;
+    } cases[] = {
+        {0, 10, 10, 5, 7, false},   // nothing changes
+        {0, 5, 15, 5, 7, false},    // the same width left to the lines
+        {0, 12, 10, 5, 7, true},    // a narrower text area
+        {0, 10, 10, 9, 7, false},   // a text aligned at the top keeps its layout
+        {1, 10, 10, 9, 7, true},    // a text aligned below the top moves
+        {2, 10, 10, 5, 1, true},
+        {2, 10, 10, 5, 7, false},
+    };
+    for (auto& c : cases) {
+        KvDocumentFixture f;
+        f.doc->SetLayoutWidth(400);
+        f.Build({u"a", u"b"});
+        f.doc->SetVerticalAlignment(c.alignment);
+        f.doc->SetMargins(10, 10, 5, 7, 0, 0);
+        EXPECT_FLOAT_EQ(f.doc->GetTotalHeight(), 12 + 32);
+        IKvTextItem2* run = f.doc->GetFirstParagraph()->GetFirstLine()->GetFirstItem();
+        float x = 0, y = 20;
+        run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
+        f.doc->SetChanged(false);
+        EXPECT_EQ(f.doc->SetMargins(c.left, c.right, c.top, c.bottom, 0, 0), c.answer) << c.alignment << " " << c.left;
+        EXPECT_TRUE(f.doc->IsChanged());
+        EXPECT_FALSE(run->IsRendered());
+        EXPECT_FLOAT_EQ(f.doc->GetTotalHeight(), (float)(c.top + c.bottom) + 32);
+    }
+}
+
 TEST(KvPaginatedTextView, ShortTextsRefuseToScrollDownExceptToALine)
 {
     KvDocumentFixture f;
@@ -124,7 +158,7 @@ TEST(KvPaginatedTextView, ScrollingToAPositionBringsItsLineIntoTheView)
     const LONG position = 2 * (7 * 4) + 2;
     ASSERT_TRUE(f.doc->FindItemAtPosition(position, &start));
     EXPECT_TRUE(f.doc->ScrollToPosition(position, view, 200));
-    KvRect caret;
+    KvFloatRect caret;
     f.doc->GetCaretRect(&caret, position, false, false);
     EXPECT_GE(caret.top, 0);
     EXPECT_LE(caret.bottom, view);

@@ -176,3 +176,59 @@ TEST(KvTextItem2Paint, UnderlinesInkABandBelowTheBaselineSolidOrDashed)
             EXPECT_LT((int)columns.size(), span * 3 / 4) << kind;
     }
 }
+
+TEST(KvTextItem2Paint, BothPassesPlaceABoldRunByItsTransformsAdjust)
+{
+    // A bold run of the grid font at 96 points (128 pixels an em) is raised by its transform's
+    // adjust of 3 pixels and drawn 122/128 of its height: the ink's top lies 85.4 above the
+    // baseline, the mask's top 5 above the pixel holding it, and the baseline 3 above the pen.
+    KvRichTextFixture f;
+    auto run = f.Run(u"ab", 96.0f);
+    run->SetBold(true);
+    float x = 0, y = 0;
+    run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
+    EXPECT_EQ(run->GetMaskPosition()->y, -86 - 5 - 3);
+    const KvPoint rendered = *run->GetMaskPosition();
+    run->ClearRendered();
+    x = 0, y = 0;
+    run->RenderOutline(x, y, 0, KvFloatRect(), nullptr, 0, false);
+    EXPECT_EQ(run->GetMaskPosition()->y, rendered.y);
+    EXPECT_EQ(run->GetMaskPosition()->x, rendered.x);
+}
+
+TEST(KvTextItem2Paint, ALineHandsItsItemsTheClipsCutsAndTheMirroredEdge)
+{
+    // One line of "abcd" (32 pixels) drawn at (10, 10); the run's highlight box shows what the
+    // line handed it.
+    const struct {
+        KvRect clip;
+        bool mirrored;
+        int top, right;  // of the painted box, exclusive right
+    } cases[] = {
+        {kPage, false, 10, 10 + 32 + 1},
+        {KvRect(0, 15, 120, 60), false, 10 + 5, 10 + 32 + 1},  // 5 cut off the top
+        {KvRect(0, 0, 30, 60), false, 10, 10 + 32 + 1 - 13},   // 13 cut off the right
+        {kPage, true, 10, 10 + 100 + 1},                        // reaches the mirrored edge
+    };
+    for (const auto& c : cases) {
+        KvDocumentFixture f;
+        f.doc->SetLayoutWidth(200);
+        f.doc->SetViewRect(KvRect(0, 0, 100, 60));
+        f.doc->SetStoredFlag(c.mirrored);
+        f.Build({u"abcd"});
+        IKvLineItem2* line = f.doc->GetFirstParagraph()->GetFirstLine();
+        KvTextItem2* run = dynamic_cast<KvTextItem2*>(line->GetFirstItem());
+        run->SetHighlightFill(Colour(0x00FFFF));
+        float y = 10;
+        line->Draw(10, &y, nullptr, &c.clip, 0);
+        auto page = WhitePage();
+        run->DrawHighlight(page, nullptr, 0, kPage);
+        const auto box = Painted(page);
+        ASSERT_FALSE(box.empty());
+        int top = 1000, right = -1;
+        for (auto [px, py] : box)
+            top = std::min(top, py), right = std::max(right, px + 1);
+        EXPECT_EQ(top, c.top) << c.clip.top << " " << c.clip.right << " " << c.mirrored;
+        EXPECT_EQ(right, c.right) << c.clip.top << " " << c.clip.right << " " << c.mirrored;
+    }
+}

@@ -2,10 +2,13 @@
 // letter render items the text library creates draw their glyph once per placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "KvGfxLib2/KvGfxDrawParams.h"
 #include "KvGfxLib2/KvGfxRegion.h"
+#include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvRichTextFixture.h"
 #include "KvText/KvTextLibrary.h"
 #include "KvText/KvTextStyle2.h"
@@ -96,4 +99,148 @@ TEST(KvTextStyle2, LetterItemsDrawTheirGlyphOncePerPlacementAndPaintEachTime)
     letter->GetCharacter(&back, std::addressof(same));
     EXPECT_EQ(back, character);
     EXPECT_EQ(same.Get(), style.Get());
+}
+
+namespace {
+
+// The box of the pixels of the page that are no longer white: left, top, right, bottom (exclusive).
+KvRect InkBox(KvDIBSurface* page, const KvRect& area)
+{
+    KvRect box(area.right, area.bottom, area.left, area.top);
+    KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(page), area, KvGfxAccess::ReadOnly);
+    for (LONG y = area.top; y < area.bottom; ++y) {
+        const BYTE* row = lock.Get()->GetPixelAddress(area.left, y);
+        for (LONG x = area.left; x < area.right; ++x)
+            if (row[4 * (x - area.left)] != 255) {
+                box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+                box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+            }
+    }
+    return box;
+}
+
+// A placement turning by a quarter (x' = -y, y' = x, y downward) or not, centred on (cx, cy).
+KvMatrix4x4 Placement(bool quarter, float cx, float cy)
+{
+    KvMatrix4x4 m;
+    if (quarter) {
+        float* d = m.GetData();
+        d[0] = 0, d[1] = -1, d[4] = 1, d[5] = 0;
+        m.AddKind(KV_MATRIX_ROTATE_Z);
+    }
+    m.GetData()[3] = cx, m.GetData()[7] = cy;
+    m.AddKind(KV_MATRIX_TRANSLATE_XY);
+    return m;
+}
+
+}  // namespace
+
+TEST(KvTextStyle2, ALetterItemsInkStandsOnItsPlacementUprightOrTurned)
+{
+    KvRichTextFixture f;
+    // A 48-point grid letter is a rectangle 25.6 wide and 51.2 high, centred in its box.
+    auto run = f.Run(u"b", 48.0f);
+    KvInterfacePtr<IKvTextStyle2> style = StyleOf(f, run);
+    const KvRect area(0, 0, 128, 128);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    struct Case {
+        bool quarter;
+        KvRect ink;
+    } cases[] = {
+        {false, KvRect(51, 38, 77, 90)},
+        {true, KvRect(38, 51, 90, 77)},
+    };
+    for (const Case& c : cases) {
+        KvInterfacePtr<IKvLetterRenderItem> letter;
+        ASSERT_TRUE(f.r.app.CreateInstance(CLSID_KvLetterRenderItem, IID_IKvLetterRenderItem, &letter, 0));
+        const SHORT character = 'b';
+        letter->Set(character, style);
+        letter->SetFill(KvColourFill(0));
+        KvInterfacePtr<KvDIBSurface> page = KvWhiteSurface(area);
+        ASSERT_TRUE(page);
+        const KvMatrix4x4 at = Placement(c.quarter, 64.0f, 64.0f);
+        letter->Render(page, &at, &params, nullptr);
+        const KvRect ink = InkBox(page, area);
+        EXPECT_EQ(ink.left, c.ink.left) << c.quarter;
+        EXPECT_EQ(ink.top, c.ink.top) << c.quarter;
+        EXPECT_EQ(ink.right, c.ink.right) << c.quarter;
+        EXPECT_EQ(ink.bottom, c.ink.bottom) << c.quarter;
+    }
+}
+
+TEST(KvTextStyle2, ATurnedLetterIsTheUprightLetterTurned)
+{
+    KvRichTextFixture f;
+    // Slanted, the letter has no symmetry that would hide a turn the wrong way.
+    auto run = f.Run(u"b", 48.0f);
+    run->SetItalic(true);
+    KvInterfacePtr<IKvTextStyle2> style = StyleOf(f, run);
+    const KvRect area(0, 0, 128, 128);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    auto draw = [&](bool quarter) {
+        KvInterfacePtr<IKvLetterRenderItem> letter;
+        EXPECT_TRUE(f.r.app.CreateInstance(CLSID_KvLetterRenderItem, IID_IKvLetterRenderItem, &letter, 0));
+        const SHORT character = 'b';
+        letter->Set(character, style);
+        letter->SetFill(KvColourFill(0));
+        KvInterfacePtr<KvDIBSurface> page = KvWhiteSurface(area);
+        const KvMatrix4x4 at = Placement(quarter, 64.0f, 64.0f);
+        letter->Render(page, &at, &params, nullptr);
+        std::vector<int> grey(128 * 128);
+        KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(page.Get()), area, KvGfxAccess::ReadOnly);
+        for (LONG y = 0; y < 128; ++y)
+            for (LONG x = 0; x < 128; ++x)
+                grey[(size_t)(y * 128 + x)] = lock.Get()->GetPixelAddress(x, y)[0];
+        return grey;
+    };
+    const std::vector<int> upright = draw(false), turned = draw(true);
+    int inked = 0, worst = 0;
+    for (int j = 0; j < 128; ++j)
+        for (int i = 0; i < 128; ++i) {
+            // The pixel (i, j) turned a quarter about (64, 64): x' = -y, y' = x.
+            const int ti = 64 - (j - 64) - 1, tj = 64 + (i - 64);
+            if (ti < 0 || ti >= 128 || tj < 0 || tj >= 128)
+                continue;
+            inked += upright[(size_t)(j * 128 + i)] < 128;
+            worst = std::max(worst, std::abs(upright[(size_t)(j * 128 + i)] - turned[(size_t)(tj * 128 + ti)]));
+        }
+    EXPECT_GT(inked, 1000);
+    EXPECT_LE(worst, 8);
+}
+
+TEST(KvTextStyle2, ARunDrawnAfterATurnedLetterIsNotTurned)
+{
+    KvRichTextFixture f;
+    auto run = f.Run(u"bb", 48.0f);
+    KvInterfacePtr<IKvTextStyle2> style = StyleOf(f, run);
+    auto maskOf = [&] {
+        run->Invalidate();
+        float x = 10, y = 60;
+        run->Render(x, y, nullptr, 0, KvFloatRect(), 0, false);
+        KvInterfacePtr<IKvAlphaSurface> mask(run->GetMask());
+        std::vector<int> out;
+        if (!mask)
+            return out;
+        const KvRect r = *mask->GetRect();
+        for (LONG y0 = r.top; y0 < r.bottom; ++y0)
+            for (LONG x0 = r.left; x0 < r.right; ++x0)
+                out.push_back(mask->GetValue(KvPoint(x0, y0)));
+        return out;
+    };
+    const std::vector<int> before = maskOf();
+    ASSERT_FALSE(before.empty());
+    KvInterfacePtr<IKvLetterRenderItem> letter;
+    ASSERT_TRUE(f.r.app.CreateInstance(CLSID_KvLetterRenderItem, IID_IKvLetterRenderItem, &letter, 0));
+    const SHORT character = 'b';
+    letter->Set(character, style);
+    letter->SetFill(KvColourFill(0));
+    const KvRect area(0, 0, 128, 128);
+    KvInterfacePtr<KvDIBSurface> page = KvWhiteSurface(area);
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    const KvMatrix4x4 at = Placement(true, 64.0f, 64.0f);
+    letter->Render(page, &at, &params, nullptr);
+    EXPECT_EQ(maskOf(), before);
 }
