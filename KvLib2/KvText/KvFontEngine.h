@@ -23,6 +23,15 @@ struct KvDrawSurfaceRecord {
     LONG pitch;
 };
 
+// The clip's far sides for an output surface drawn whole: (right, down) as given, or both 0 (the
+// whole surface) when a side does not fit the clip's 16 bits, so that a wide mask keeps its ink.
+inline void KvWholeSurfaceClip(LONG right, LONG down, SHORT& clipRight, SHORT& clipDown)
+{
+    const bool fits = right >= 0 && right <= 0x7FFF && down >= 0 && down <= 0x7FFF;
+    clipRight = fits ? (SHORT)right : (SHORT)0;
+    clipDown = fits ? (SHORT)down : (SHORT)0;
+}
+
 // What RenderToBuffer hands back: a buffer the engine allocated (free it with FreeBuffer) of
 // width x height 8-bit coverage values (0 none, 255 full), whose top-left pixel lies at (x, y)
 // of the output; size is width x height bytes.

@@ -138,9 +138,11 @@ public:
     // what is already drawn instead.
     void SetSelectionFill(COLORREF colour) { m_selectionFill = colour; }
     COLORREF GetSelectionFill() const { return m_selectionFill; }
-    // The flag a client stores (SetStoredFlag) mirrors the text: lines hand their items their
-    // distance from the right edge of the text area.
-    bool IsMirrored() const { return m_storedFlag; }
+    // A mirrored document's lines hand their items their distance from the right edge of the
+    // text area. Off by default; the flag a client stores (SetStoredFlag) is its own and is not
+    // read here.
+    void SetMirrored(bool mirrored) { m_mirrored = mirrored; }
+    bool IsMirrored() const { return m_mirrored; }
     using KvInvalidRect::GetInvalidRect;
 
     // Breaks a paragraph's items into lines again: each line first offers its items to the line
@@ -196,6 +198,7 @@ private:
     bool m_totalHeightValid;
     float m_totalHeight;
     bool m_storedFlag;
+    bool m_mirrored = false;
     LONG m_userValue;
     COLORREF m_penColour;
 };

@@ -139,7 +139,9 @@ void KvTextItem2::DrawMask(const KvRect& rect)
     if (reuse)
         std::memset(dib->bits, 255, (size_t)bottom * (size_t)dib->pitch);
     KvDrawSurfaceRecord surface{dib->bits, dib->pitch, bottom, dib->pitch};
-    const SHORT zero = 0, right = (SHORT)dib->pitch, down = (SHORT)bottom, format = 8, option = 1;
+    const SHORT zero = 0, format = 8, option = 1;
+    SHORT right, down;
+    KvWholeSurfaceClip(dib->pitch, bottom, right, down);
     engine->SetOutputSurface(&surface, zero, zero, right, down, format, option);
     m_mask->UnlockDib();
 }

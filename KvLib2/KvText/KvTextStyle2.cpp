@@ -107,7 +107,9 @@ void KvTextStyle2::DrawGlyph(IKvAlphaSurface* surface, const SHORT& character, c
     if (KvGfxSurfaceDib* dib = surface->LockDib(&area, false, false)) {
         const LONG rows = area.bottom - area.top;
         KvDrawSurfaceRecord record{dib->bits, dib->pitch, rows, dib->pitch};
-        const SHORT zero = 0, right = (SHORT)dib->pitch, down = (SHORT)rows, format = 8, option = 1;
+        const SHORT zero = 0, format = 8, option = 1;
+    SHORT right, down;
+    KvWholeSurfaceClip(dib->pitch, rows, right, down);
         engine->SetOutputSurface(&record, zero, zero, right, down, format, option);
         const SHORT rasterMode = 2;
         engine->SetRasterMode(rasterMode);

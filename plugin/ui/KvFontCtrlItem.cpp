@@ -72,7 +72,9 @@ KvInterfacePtr<IKvTextTransform> SizedTransform(IKvTextFont* font, float pixels)
 void SetOutput(IKvDraw* draw, KvGfxSurfaceDib* dib)
 {
     KvDrawSurfaceRecord record{dib->bits, dib->area.right - dib->area.left, dib->area.bottom - dib->area.top, dib->pitch};
-    const SHORT left = 0, top = 0, right = (SHORT)dib->pitch, bottom = (SHORT)record.height, format = 8, option = 1;
+    const SHORT left = 0, top = 0, format = 8, option = 1;
+    SHORT right, bottom;
+    KvWholeSurfaceClip(dib->pitch, record.height, right, bottom);
     draw->SetOutputSurface(&record, left, top, right, bottom, format, option);
     const SHORT effect = 0, parameter = 0, transparency = 0;
     const BYTE red = 0, green = 0, blue = 0;

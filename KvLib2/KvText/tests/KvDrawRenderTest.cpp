@@ -313,3 +313,28 @@ TEST(KvDrawRender, CacheModeZeroKeepsNoGlyphMasksAndDrawsTheSame)
     DrawThrough(h, whole);
     EXPECT_GT(engine->GetMaskCount(font), 0u);
 }
+
+TEST(KvDrawRender, ASurfaceWiderThanTheClipsSixteenBitsIsDrawnWhole)
+{
+    KV_REQUIRE_FONT(kDejaVuSans);
+    KvDrawHolder h;
+    SelectH(h, 0);
+    // The rich-text runs and the font list hand their surface's own sides as the clip; a side
+    // past 32767 pixels does not fit it and the whole surface is taken instead of no clip at all.
+    const LONG width = 40000, rows = 48;
+    std::vector<BYTE> bits((size_t)width * rows, 0);
+    KvDrawSurfaceRecord surface{bits.data(), width, rows, width};
+    SHORT right = 1, down = 1;
+    KvWholeSurfaceClip(width, rows, right, down);
+    const SHORT z = 0;
+    h.draw->SetOutputSurface(&surface, z, z, right, down, z, z);
+    h.draw->DrawText(33000, 34, 0, "H", (SHORT)-1);
+    long far = 0;
+    for (LONG y = 0; y < rows; ++y)
+        for (LONG x = 32990; x < 33040; ++x)
+            far += bits[(size_t)y * width + x];
+    EXPECT_GT(far, 0);
+    KvWholeSurfaceClip(96, 48, right, down);
+    EXPECT_EQ(right, 96);
+    EXPECT_EQ(down, 48);
+}

@@ -214,7 +214,7 @@ TEST(KvTextItem2Paint, ALineHandsItsItemsTheClipsCutsAndTheMirroredEdge)
         KvDocumentFixture f;
         f.doc->SetLayoutWidth(200);
         f.doc->SetViewRect(KvRect(0, 0, 100, 60));
-        f.doc->SetStoredFlag(c.mirrored);
+        dynamic_cast<KvPaginatedText*>(f.doc.Get())->SetMirrored(c.mirrored);
         f.Build({u"abcd"});
         IKvLineItem2* line = f.doc->GetFirstParagraph()->GetFirstLine();
         KvTextItem2* run = dynamic_cast<KvTextItem2*>(line->GetFirstItem());
