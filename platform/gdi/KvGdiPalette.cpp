@@ -39,6 +39,7 @@ UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEEN
     if (count > n - start)
         count = n - start;
     std::memcpy(p->entries.data() + start, entries, count * sizeof(PALETTEENTRY));
+    p->realized = false;
     return count;
 }
 
@@ -71,6 +72,17 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL)
     HPALETTE previous = d->palette;
     d->palette = palette;
     return previous;
+}
+
+BOOL UnrealizeObject(HGDIOBJ object)
+{
+    if (KvGdiPalette* p = Get<KvGdiPalette>(object)) {
+        p->realized = false;
+        return TRUE;
+    }
+    // A brush keeps nothing realised: its origin is the DC's, read when it paints.
+    KvGdiObject* o = Find(object);
+    return o && o->type == OBJ_BRUSH ? TRUE : FALSE;
 }
 
 UINT RealizePalette(HDC dc)

@@ -443,6 +443,15 @@ TEST(KvGdiPalettes, RealizingOnAPaletteScreenFillsTheSystemPalette)
     HPALETTE pal = CreatePalette(lp);
     HPALETTE old = SelectPalette(screen, pal, FALSE);
     EXPECT_EQ(RealizePalette(screen), 1u);
+    // Realised again unchanged, nothing new is mapped; unrealised or changed, it is mapped whole.
+    EXPECT_EQ(RealizePalette(screen), 0u);
+    EXPECT_TRUE(UnrealizeObject(pal));
+    EXPECT_EQ(RealizePalette(screen), 1u);
+    PALETTEENTRY changed{12, 34, 56, 0};
+    EXPECT_EQ(SetPaletteEntries(pal, 0, 1, &changed), 1u);
+    EXPECT_EQ(RealizePalette(screen), 1u);
+    EXPECT_TRUE(UnrealizeObject(GetStockObject(WHITE_BRUSH)));
+    EXPECT_FALSE(UnrealizeObject(GetStockObject(BLACK_PEN)));
     PALETTEENTRY sys[256];
     EXPECT_EQ(GetSystemPaletteEntries(screen, 0, 256, sys), 256u);
     EXPECT_EQ(sys[10].peRed, 12);
