@@ -701,9 +701,8 @@ void KvGfxDC::UnrealizePalette()
 
 void KvGfxDC::AnimatePalette(UINT start, UINT count, const PALETTEENTRY* entries)
 {
-    // The software GDI has no reserved palette slots to animate: the entries change in place.
-    if (m_palette && m_paletteOwned)
-        ::SetPaletteEntries(m_palette, start, count, entries);
+    if (m_palette)
+        ::AnimatePalette(m_palette, start, count, entries);
 }
 
 void KvGfxDC::RestorePalette()

@@ -123,6 +123,11 @@ void RefreshScreenColours()
                            s.systemPalette[i].peRed, 0};
 }
 
+bool HoldsRealized(const KvGdiPalette* palette)
+{
+    return palette && palette->realized && Screen().realized == palette;
+}
+
 UINT RealizeInto(HPALETTE palette)
 {
     KvGdiPalette* p = Get<KvGdiPalette>(palette);

@@ -134,6 +134,8 @@ const std::vector<PALETTEENTRY>& SystemPalette();
 // number of entries placed, GDI_ERROR for an unknown palette. A palette realised last and
 // unchanged since is already there: nothing is placed and the answer is 0.
 UINT RealizeInto(HPALETTE palette);
+// Whether the system palette holds this palette's colours as last realised.
+bool HoldsRealized(const KvGdiPalette* palette);
 // Destination pixels of a DC: its selected bitmap, or the screen's for a screen DC.
 KvGdiBitmap* TargetBitmap(HDC dc);
 // Nearest-neighbour copy from src's picture rectangle (ys counted from the top) into dst's;

@@ -74,6 +74,30 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL)
     return previous;
 }
 
+BOOL AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries)
+{
+    KvGdiPalette* p = Get<KvGdiPalette>(palette);
+    if (!p || !entries)
+        return FALSE;
+    const UINT n = (UINT)p->entries.size();
+    bool changed = false;
+    for (UINT i = 0; i < count && start + i < n; ++i) {
+        PALETTEENTRY& e = p->entries[start + i];
+        if (!(e.peFlags & PC_RESERVED))
+            continue;
+        e.peRed = entries[i].peRed;
+        e.peGreen = entries[i].peGreen;
+        e.peBlue = entries[i].peBlue;
+        changed = true;
+    }
+    // The palette on show takes the new colours at once.
+    if (changed && HoldsRealized(p)) {
+        p->realized = false;
+        RealizeInto(palette);
+    }
+    return TRUE;
+}
+
 BOOL UnrealizeObject(HGDIOBJ object)
 {
     if (KvGdiPalette* p = Get<KvGdiPalette>(object)) {

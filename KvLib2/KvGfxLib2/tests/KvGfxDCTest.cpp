@@ -341,8 +341,8 @@ TEST(KvGfxDC, MetafilesAnswerThatTheyWereNotPlayed)
 }
 
 // On a palette device a palette realised again unchanged maps nothing new; unrealised, it is
-// mapped whole again.
-TEST(KvGfxDC, UnrealizingThePaletteMapsItWholeAgain)
+// mapped whole again. Animation changes the held palette's reserved entries.
+TEST(KvGfxDC, PaletteRealisationAndAnimation)
 {
     KvGdiSetScreen(64, 48, 8);
     {
@@ -359,7 +359,19 @@ TEST(KvGfxDC, UnrealizingThePaletteMapsItWholeAgain)
         EXPECT_EQ(::RealizePalette(dc->GetHDC()), 0u);
         dc->UnrealizePalette();
         EXPECT_EQ(::RealizePalette(dc->GetHDC()), 2u);
+
+        // A palette the caller owns animates its reserved entries, and only those.
+        lp->palPalEntry[0].peFlags = PC_RESERVED;
+        HPALETTE callers = ::CreatePalette(lp);
+        dc->SelectPalette(callers);
+        const PALETTEENTRY next[2] = {{200, 201, 202, 0}, {1, 1, 1, 0}};
+        dc->AnimatePalette(0, 2, next);
+        PALETTEENTRY now[2];
+        dc->GetPaletteEntries(0, 2, now);
+        EXPECT_EQ(now[0].peRed, 200);
+        EXPECT_EQ(now[1].peRed, 78);
         s->ReleaseDC(dc);
+        ::DeleteObject(callers);
     }
     KvGdiSetScreen(1024, 768, 32);
 }

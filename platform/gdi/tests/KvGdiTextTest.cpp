@@ -354,6 +354,9 @@ TEST(KvGdiUser, EdgesUseTheClassicColoursAndFocusRectanglesUndoThemselves)
     EXPECT_EQ(8, r.bottom);
     EXPECT_EQ(0xC0C0C0u, GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(RGB(0, 0, 128), GetSysColor(COLOR_ACTIVECAPTION));
+    // Diagonal edges are not drawn here, and the answer says so.
+    RECT d{10, 0, 20, 10};
+    EXPECT_FALSE(DrawEdge(c.dc, &d, EDGE_RAISED, BF_DIAGONAL | BF_TOP | BF_LEFT));
 
     RECT f{10, 10, 20, 20};
     COLORREF before = GetPixel(c.dc, 10, 10);
