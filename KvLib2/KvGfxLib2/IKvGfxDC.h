@@ -79,8 +79,9 @@ public:
                                    const void* bits, UINT usage) = 0;
     virtual void StretchDIBits(const KvRect& destination, const KvRect& source, const BITMAPINFO* info,
                                const void* bits, UINT usage, DWORD rop) = 0;
-    virtual void PlayEnhMetaFile(HENHMETAFILE emf, const KvRect* bounds) = 0;
-    virtual void PlayMetaFile(HMETAFILE wmf, const KvRect* bounds) = 0;
+    // False when the file was not played: this platform has no metafiles, so no file is played.
+    virtual bool PlayEnhMetaFile(HENHMETAFILE emf, const KvRect* bounds) = 0;
+    virtual bool PlayMetaFile(HMETAFILE wmf, const KvRect* bounds) = 0;
     virtual void SetKeyColour(COLORREF colour) = 0;
     virtual void ClearKeyColour() = 0;
     virtual void SetAlphaPixelClear(const KvPoint& p) = 0;

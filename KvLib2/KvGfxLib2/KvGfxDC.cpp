@@ -426,8 +426,7 @@ void KvGfxDC::FillSolidRectLTRB(int l, int t, int r, int b, COLORREF colour)
     FillSolidRect(KvRect(l, t, r, b), colour);
 }
 
-// ---- text: fonts, metrics and extents come from the pair's GDI; text drawn through the pair
-// itself draws nothing (callers draw on GetHDC or GetAlphaHDC) ----
+// ---- text ----
 
 void KvGfxDC::SelectFont(HFONT font)
 {
@@ -475,20 +474,93 @@ BOOL KvGfxDC::GetTextMetrics(TEXTMETRICA* out)
     return dc && out ? ::GetTextMetricsA(dc, out) : FALSE;
 }
 
-void KvGfxDC::DrawText(const char*, KvRect*, UINT) {}
-
-void KvGfxDC::CalcTextRect(const char*, KvRect* inOut)
+void KvGfxDC::DrawText(const char* text, KvRect* rect, UINT format)
 {
-    if (inOut)
-        inOut->Set(inOut->left, inOut->top, inOut->left, inOut->top);
+    if (!text || !rect)
+        return;
+    if (format == 0)
+        format = DT_NOPREFIX | DT_WORDBREAK;
+    // Each DC lays the text out in the rectangle as given; a measuring format hands back the
+    // colour DC's answer (the alpha DC's without one).
+    RECT colourRect = *rect;
+    RECT alphaRect = *rect;
+    if (m_colour)
+        ::DrawTextA(m_colour, text, -1, &colourRect, format);
+    if (m_alpha)
+        ::DrawTextA(m_alpha, text, -1, &alphaRect, format);
+    if (format & DT_CALCRECT)
+        *rect = m_colour ? colourRect : alphaRect;
 }
 
-void KvGfxDC::TextOut(int, int, const char*, int) {}
-
-void KvGfxDC::TextOutMasked(int, int, const char*, int, KvPoint* size)
+void KvGfxDC::CalcTextRect(const char* text, KvRect* inOut)
 {
+    HDC dc = MeasuringDC();
+    if (!text || !inOut || !dc)
+        return;
+    RECT r = *inOut;
+    if (::DrawTextA(dc, text, -1, &r, DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK))
+        *inOut = r;
+}
+
+void KvGfxDC::TextOut(int x, int y, const char* text, int count)
+{
+    if (!text || count <= 0)
+        return;
+    for (HDC dc : {m_colour, m_alpha})
+        if (dc)
+            ::TextOutA(dc, x - m_origin.x, y - m_origin.y, text, count);
+}
+
+void KvGfxDC::TextOutMasked(int x, int y, const char* text, int count, KvPoint* size)
+{
+    if (!text || count <= 0)
+        return;
+    KvPoint extent;
+    GetTextExtent(text, count, extent);
     if (size)
-        size->Set(0, 0);
+        *size = extent;
+    if (!m_colour || extent.x <= 0 || extent.y <= 0)
+        return;
+    // A holds the pixels under the text with the glyphs black; M is white with the glyphs black.
+    // M laid on with NOTSRCERASE leaves black outside the glyphs and the inverse under them; A
+    // laid on with SRCPAINT then brings the pixels outside the glyphs back.
+    HDC scratch[2] = {::CreateCompatibleDC(m_colour), ::CreateCompatibleDC(m_colour)};
+    HBITMAP bitmaps[2] = {::CreateCompatibleBitmap(m_colour, extent.x, extent.y),
+                          ::CreateCompatibleBitmap(m_colour, extent.x, extent.y)};
+    HGDIOBJ previous[2] = {nullptr, nullptr};
+    bool ready = true;
+    // The scratch DCs draw with the font the text was measured in.
+    HGDIOBJ font = ::GetCurrentObject(m_colour, OBJ_FONT);
+    for (int i = 0; i < 2; ++i) {
+        if (!scratch[i] || !bitmaps[i]) {
+            ready = false;
+            continue;
+        }
+        previous[i] = ::SelectObject(scratch[i], bitmaps[i]);
+        if (font)
+            ::SelectObject(scratch[i], font);
+        ::SetTextColor(scratch[i], 0);
+        ::SetBkMode(scratch[i], TRANSPARENT);
+    }
+    if (ready) {
+        HDC a = scratch[0], m = scratch[1];
+        ::BitBlt(a, 0, 0, extent.x, extent.y, m_colour, x, y, SRCCOPY);
+        ::TextOutA(a, 0, 0, text, count);
+        ::PatBlt(m, 0, 0, extent.x, extent.y, WHITENESS);
+        ::TextOutA(m, 0, 0, text, count);
+        ::BitBlt(m_colour, x, y, extent.x, extent.y, m, 0, 0, NOTSRCERASE);
+        ::BitBlt(m_colour, x, y, extent.x, extent.y, a, 0, 0, SRCPAINT);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (scratch[i]) {
+            ::SelectObject(scratch[i], ::GetStockObject(SYSTEM_FONT));
+            if (previous[i])
+                ::SelectObject(scratch[i], previous[i]);
+            ::DeleteDC(scratch[i]);
+        }
+        if (bitmaps[i])
+            ::DeleteObject(bitmaps[i]);
+    }
 }
 
 void KvGfxDC::GetTextExtent(const char* text, int count, KvPoint& size)
@@ -508,7 +580,12 @@ void KvGfxDC::GetTextExtentEx(const char* text, int count, int maxExtent, int* f
     size.Set(measured.cx, measured.cy);
 }
 
-void KvGfxDC::SetTextJustification(int, int) {}
+void KvGfxDC::SetTextJustification(int extra, int breaks)
+{
+    for (HDC dc : {m_colour, m_alpha})
+        if (dc)
+            ::SetTextJustification(dc, extra, breaks);
+}
 
 // ---- clipping ----
 
@@ -526,10 +603,13 @@ void KvGfxDC::GetClipBox(KvRect& out)
 
 void KvGfxDC::SetClipRect(const KvRect& rect)
 {
+    // The empty value (0, 0, -1, -1), as given, stands for no clip; any other rectangle is a
+    // clip, wherever the origin moves it.
+    const bool removes = rect.IsEmpty();
     KvRect c = rect;
-    if (c.right != -1)
+    if (!removes)
         c.Offset(-m_origin.x, -m_origin.y);
-    if (m_clip && c.right != -1) {
+    if (m_clip && !removes) {
         RECT box{};
         ::GetRgnBox(m_clip, &box);
         KvRect both;
@@ -539,7 +619,7 @@ void KvGfxDC::SetClipRect(const KvRect& rect)
         ClearClip();
     }
     ClearClip();
-    if (c.right == -1)
+    if (removes)
         return;
     m_clip = ::CreateRectRgnIndirect(&c);
     for (HDC dc : {m_colour, m_alpha})
@@ -612,13 +692,17 @@ void KvGfxDC::RealizePalette()
         ::RealizePalette(m_colour);
 }
 
-void KvGfxDC::UnrealizePalette() {}
+void KvGfxDC::UnrealizePalette()
+{
+    // The next RealizePalette maps the held palette whole, as though never realised.
+    if (m_palette)
+        ::UnrealizeObject(m_palette);
+}
 
 void KvGfxDC::AnimatePalette(UINT start, UINT count, const PALETTEENTRY* entries)
 {
-    // The software GDI has no reserved palette slots to animate: the entries change in place.
-    if (m_palette && m_paletteOwned)
-        ::SetPaletteEntries(m_palette, start, count, entries);
+    if (m_palette)
+        ::AnimatePalette(m_palette, start, count, entries);
 }
 
 void KvGfxDC::RestorePalette()
@@ -705,9 +789,17 @@ void KvGfxDC::StretchDIBits(const KvRect& destination, const KvRect& source, con
                     usage, rop);
 }
 
-// Metafiles do not exist on this platform; nothing on the filter's road plays one.
-void KvGfxDC::PlayEnhMetaFile(HENHMETAFILE, const KvRect*) {}
-void KvGfxDC::PlayMetaFile(HMETAFILE, const KvRect*) {}
+// The platform's GDI keeps no metafiles, so there is no file to play: both answer false and
+// leave the pixels and both DCs' state as they were.
+bool KvGfxDC::PlayEnhMetaFile(HENHMETAFILE, const KvRect*)
+{
+    return false;
+}
+
+bool KvGfxDC::PlayMetaFile(HMETAFILE, const KvRect*)
+{
+    return false;
+}
 
 void KvGfxDC::ScrollDC(const KvRect& rect, const KvPoint& delta, KvRect& update)
 {

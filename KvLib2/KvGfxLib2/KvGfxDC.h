@@ -75,8 +75,8 @@ public:
                            const void* bits, UINT usage) override;
     void StretchDIBits(const KvRect& destination, const KvRect& source, const BITMAPINFO* info, const void* bits,
                        UINT usage, DWORD rop) override;
-    void PlayEnhMetaFile(HENHMETAFILE emf, const KvRect* bounds) override;
-    void PlayMetaFile(HMETAFILE wmf, const KvRect* bounds) override;
+    bool PlayEnhMetaFile(HENHMETAFILE emf, const KvRect* bounds) override;
+    bool PlayMetaFile(HMETAFILE wmf, const KvRect* bounds) override;
     void SetKeyColour(COLORREF colour) override;
     void ClearKeyColour() override;
     void SetAlphaPixelClear(const KvPoint& p) override;

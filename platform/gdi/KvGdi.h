@@ -163,5 +163,13 @@ UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* e
 UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF colour);
 HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL forceBackground);
+// Answers the number of entries mapped into the system palette; 0 when the DC's palette is the
+// one realised last and unchanged since, or when the DC is no palette device.
 UINT RealizePalette(HDC dc);
+// Changes the colours of the entries from start that were created PC_RESERVED (the others stay);
+// a palette realised on the screen shows them at once. FALSE for an unknown palette.
+BOOL AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
+// A palette: its next realisation maps it whole, as though never realised. A brush: nothing to
+// do (TRUE). FALSE for any other object.
+BOOL UnrealizeObject(HGDIOBJ object);
 UINT GetSystemPaletteEntries(HDC dc, UINT start, UINT count, PALETTEENTRY* entries);

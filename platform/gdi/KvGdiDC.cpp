@@ -24,6 +24,7 @@ struct ScreenState {
     int bits = 32;
     HBITMAP bitmap = nullptr;
     std::vector<PALETTEENTRY> systemPalette;
+    const KvGdiPalette* realized = nullptr;  // the palette whose colours the system palette holds
     HGDIOBJ stock[DC_PEN + 1] = {};
     KvGdiWindowDCHook windowHook = nullptr;
 };
@@ -122,6 +123,11 @@ void RefreshScreenColours()
                            s.systemPalette[i].peRed, 0};
 }
 
+bool HoldsRealized(const KvGdiPalette* palette)
+{
+    return palette && palette->realized && Screen().realized == palette;
+}
+
 UINT RealizeInto(HPALETTE palette)
 {
     KvGdiPalette* p = Get<KvGdiPalette>(palette);
@@ -129,7 +135,11 @@ UINT RealizeInto(HPALETTE palette)
         return GDI_ERROR;
     SystemPalette();
     ScreenState& s = Screen();
+    if (p->realized && s.realized == p)
+        return 0;
     ResetSystemPalette(s.systemPalette);
+    s.realized = p;
+    p->realized = true;
     // The static colours keep their slots; the palette's other colours fill the free ones.
     UINT placed = 0;
     int slot = 10;
@@ -165,6 +175,7 @@ void KvGdiSetScreen(int width, int height, int bitsPerPixel)
     s.height = height > 0 ? height : 1;
     s.bits = bitsPerPixel;
     ResetSystemPalette(s.systemPalette);
+    s.realized = nullptr;
 }
 
 void KvGdiSetWindowDCHook(KvGdiWindowDCHook hook)

@@ -63,6 +63,9 @@ struct KvGdiBitmap : KvGdiObject {
 struct KvGdiPalette : KvGdiObject {
     KvGdiPalette() : KvGdiObject(OBJ_PAL) {}
     std::vector<PALETTEENTRY> entries;
+    // Set while the system palette holds this palette's colours as last realised; a change of
+    // entries or UnrealizeObject clears it, so that the next realisation maps the whole palette.
+    bool realized = false;
 };
 
 // Per-DC state that other GDI areas keep (a path under construction, for instance).
@@ -128,8 +131,11 @@ void EnsureDrawingObjects();
 KvGdiBitmap* ScreenBitmap();
 const std::vector<PALETTEENTRY>& SystemPalette();
 // Copies a palette into the system palette (the static colours keep their slots); answers the
-// number of entries placed, GDI_ERROR for an unknown palette.
+// number of entries placed, GDI_ERROR for an unknown palette. A palette realised last and
+// unchanged since is already there: nothing is placed and the answer is 0.
 UINT RealizeInto(HPALETTE palette);
+// Whether the system palette holds this palette's colours as last realised.
+bool HoldsRealized(const KvGdiPalette* palette);
 // Destination pixels of a DC: its selected bitmap, or the screen's for a screen DC.
 KvGdiBitmap* TargetBitmap(HDC dc);
 // Nearest-neighbour copy from src's picture rectangle (ys counted from the top) into dst's;

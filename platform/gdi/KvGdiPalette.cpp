@@ -39,6 +39,7 @@ UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEEN
     if (count > n - start)
         count = n - start;
     std::memcpy(p->entries.data() + start, entries, count * sizeof(PALETTEENTRY));
+    p->realized = false;
     return count;
 }
 
@@ -71,6 +72,41 @@ HPALETTE SelectPalette(HDC dc, HPALETTE palette, BOOL)
     HPALETTE previous = d->palette;
     d->palette = palette;
     return previous;
+}
+
+BOOL AnimatePalette(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries)
+{
+    KvGdiPalette* p = Get<KvGdiPalette>(palette);
+    if (!p || !entries)
+        return FALSE;
+    const UINT n = (UINT)p->entries.size();
+    bool changed = false;
+    for (UINT i = 0; i < count && start + i < n; ++i) {
+        PALETTEENTRY& e = p->entries[start + i];
+        if (!(e.peFlags & PC_RESERVED))
+            continue;
+        e.peRed = entries[i].peRed;
+        e.peGreen = entries[i].peGreen;
+        e.peBlue = entries[i].peBlue;
+        changed = true;
+    }
+    // The palette on show takes the new colours at once.
+    if (changed && HoldsRealized(p)) {
+        p->realized = false;
+        RealizeInto(palette);
+    }
+    return TRUE;
+}
+
+BOOL UnrealizeObject(HGDIOBJ object)
+{
+    if (KvGdiPalette* p = Get<KvGdiPalette>(object)) {
+        p->realized = false;
+        return TRUE;
+    }
+    // A brush keeps nothing realised: its origin is the DC's, read when it paints.
+    KvGdiObject* o = Find(object);
+    return o && o->type == OBJ_BRUSH ? TRUE : FALSE;
 }
 
 UINT RealizePalette(HDC dc)

@@ -52,6 +52,11 @@ struct KvGdiFont : KvGdiObject {
 struct TextState : KvGdiDCExtension {
     UINT align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
     int charExtra = 0;
+    // Justification: every break character takes breakExtra more; the first |breakRem| break
+    // characters drawn take one more (or one less, when negative). Drawing uses the remainder up,
+    // so that the runs of one line share it; measuring leaves it.
+    int breakExtra = 0;
+    int breakRem = 0;
 };
 
 TextState* TextOf(HDC dc)
@@ -712,13 +717,28 @@ int CharExtra(HDC dc)
 // what callers index by byte keeps its place; it draws nothing and takes no room.
 constexpr unsigned kTrailByte = 0xFFFFFFFFu;
 
-std::vector<int> Advances(HDC dc, SizedFace* s, const std::vector<unsigned>& codes)
+std::vector<int> Advances(HDC dc, SizedFace* s, const std::vector<unsigned>& codes, bool drawing = false)
 {
     std::vector<int> adv(codes.size(), 0);
     int extra = CharExtra(dc);
-    for (size_t i = 0; i < codes.size(); ++i)
-        if (codes[i] != kTrailByte)
-            adv[i] = s->GlyphOf(codes[i]).advance + extra;
+    TextState* t = TextOf(dc);
+    int breakExtra = t ? t->breakExtra : 0;
+    int rem = t ? t->breakRem : 0;
+    const unsigned breakChar = (unsigned)(BYTE)s->tm.tmBreakChar;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (codes[i] == kTrailByte)
+            continue;
+        adv[i] = s->GlyphOf(codes[i]).advance + extra;
+        if (codes[i] == breakChar && (breakExtra || rem)) {
+            adv[i] += breakExtra;
+            if (rem > 0)
+                ++adv[i], --rem;
+            else if (rem < 0)
+                --adv[i], ++rem;
+        }
+    }
+    if (drawing && t)
+        t->breakRem = rem;
     return adv;
 }
 
@@ -775,7 +795,7 @@ bool DrawCodes(HDC dc, int x, int y, UINT options, const RECT* rect, const std::
         return count == 0;
     TextState* ts = TextOf(dc);
     KvGdiDC* d = GetDCObject(dc);
-    std::vector<int> adv = Advances(dc, s, codes);
+    std::vector<int> adv = Advances(dc, s, codes, !dx);
     if (dx)
         for (UINT i = 0; i < count; ++i)
             adv[i] = dx[i];
@@ -1085,6 +1105,20 @@ BOOL TextOutW(HDC dc, int x, int y, const WCHAR* text, int count)
     if (count < 0 || (count > 0 && !text))
         return FALSE;
     return kvgdi::DrawRunW(dc, x, y, text, count) ? TRUE : FALSE;
+}
+
+BOOL SetTextJustification(HDC dc, int extra, int count)
+{
+    TextState* t = TextOf(dc);
+    if (!t)
+        return FALSE;
+    if (extra == 0 || count <= 0) {
+        t->breakExtra = t->breakRem = 0;
+        return TRUE;
+    }
+    t->breakExtra = extra / count;
+    t->breakRem = extra - count * t->breakExtra;
+    return TRUE;
 }
 
 int SetMapMode(HDC dc, int mode)

@@ -50,6 +50,11 @@ BOOL GetCharWidth32A(HDC dc, UINT first, UINT last, INT* widths);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 int SetTextCharacterExtra(HDC dc, int extra);
+// Spreads extra logical units over the next count break characters (the font's tmBreakChar) of
+// the text drawn from now on: each takes extra / count, the first extra % count one more. The
+// text drawn uses the remainder up, so that a line drawn in several runs is widened by extra in
+// all; extents count the justification as it stands. An extra of 0 or a count of 0 ends it.
+BOOL SetTextJustification(HDC dc, int extra, int count);
 
 // ---- character sets ----
 // A font's 8-bit text is read in the code page of its character set (lfCharSet): bytes of a

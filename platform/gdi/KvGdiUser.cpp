@@ -164,7 +164,7 @@ BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags)
         return FALSE;
     RECT r = *rect;
     if (flags & BF_DIAGONAL)
-        return TRUE;  // the diagonal edges are not drawn by this GDI
+        return FALSE;  // diagonal edges are not drawn by this GDI
     COLORREF outerTL, outerBR, innerTL, innerBR;
     UINT outer = edge & BDR_OUTER, inner = edge & BDR_INNER;
     bool soft = (flags & BF_SOFT) != 0;

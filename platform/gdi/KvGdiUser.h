@@ -78,7 +78,8 @@ HBRUSH GetSysColorBrush(int index);
 #define BF_FLAT 0x4000
 #define BF_MONO 0x8000
 
-// Classic 3D edges in the system colours; BF_ADJUST shrinks rect by the edge drawn.
+// Classic 3D edges in the system colours; BF_ADJUST shrinks rect by the edge drawn. Diagonal
+// edges (BF_DIAGONAL) are not drawn: the answer is FALSE.
 BOOL DrawEdge(HDC dc, RECT* rect, UINT edge, UINT flags);
 // The dotted focus rectangle, drawn by inverting (so a second call removes it).
 BOOL DrawFocusRect(HDC dc, const RECT* rect);

@@ -225,8 +225,8 @@ void KvPSFilter::RenderPreview(const KvRect&)
 
 HCURSOR KvPSFilter::GetDragCursor()
 {
-    // The system's four-way move cursor; there is no cursor set on this platform yet.
-    return nullptr;
+    // The system's four-way move cursor.
+    return ::LoadCursorA(nullptr, IDC_SIZEALL);
 }
 
 void KvPSFilter::RenderMasked(KvPSPixelBuffer* in, KvPSPixelBuffer* out, KvPSPixelBuffer*, KvRect* area)

@@ -443,7 +443,37 @@ TEST(KvGdiPalettes, RealizingOnAPaletteScreenFillsTheSystemPalette)
     HPALETTE pal = CreatePalette(lp);
     HPALETTE old = SelectPalette(screen, pal, FALSE);
     EXPECT_EQ(RealizePalette(screen), 1u);
+    // Realised again unchanged, nothing new is mapped; unrealised or changed, it is mapped whole.
+    EXPECT_EQ(RealizePalette(screen), 0u);
+    EXPECT_TRUE(UnrealizeObject(pal));
+    EXPECT_EQ(RealizePalette(screen), 1u);
+    PALETTEENTRY changed{12, 34, 56, 0};
+    EXPECT_EQ(SetPaletteEntries(pal, 0, 1, &changed), 1u);
+    EXPECT_EQ(RealizePalette(screen), 1u);
+    EXPECT_TRUE(UnrealizeObject(GetStockObject(WHITE_BRUSH)));
+    EXPECT_FALSE(UnrealizeObject(GetStockObject(BLACK_PEN)));
     PALETTEENTRY sys[256];
+
+    // Animation changes only the entries made PC_RESERVED, and the palette on show at once.
+    lp->palPalEntry[0] = {1, 2, 3, PC_RESERVED};
+    lp->palPalEntry[1] = {4, 5, 6, 0};
+    HPALETTE animated = CreatePalette(lp);
+    SelectPalette(screen, animated, FALSE);
+    EXPECT_EQ(RealizePalette(screen), 2u);
+    const PALETTEENTRY next[2] = {{100, 110, 120, 0}, {7, 8, 9, 0}};
+    EXPECT_TRUE(AnimatePalette(animated, 0, 2, next));
+    PALETTEENTRY now[2];
+    ASSERT_EQ(GetPaletteEntries(animated, 0, 2, now), 2u);
+    EXPECT_EQ(now[0].peRed, 100);
+    EXPECT_EQ(now[0].peFlags, PC_RESERVED);
+    EXPECT_EQ(now[1].peRed, 4);
+    ASSERT_EQ(GetSystemPaletteEntries(screen, 10, 1, sys), 1u);
+    EXPECT_EQ(sys[0].peRed, 100);
+    EXPECT_FALSE(AnimatePalette(nullptr, 0, 1, next));
+    SelectPalette(screen, pal, FALSE);
+    DeleteObject(animated);
+    EXPECT_EQ(RealizePalette(screen), 1u);
+
     EXPECT_EQ(GetSystemPaletteEntries(screen, 0, 256, sys), 256u);
     EXPECT_EQ(sys[10].peRed, 12);
     EXPECT_EQ(sys[255].peRed, 255);

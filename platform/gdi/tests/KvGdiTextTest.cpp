@@ -14,6 +14,7 @@
 
 #include "platform/gdi/KvGdi.h"
 #include "platform/gdi/KvGdiDraw.h"
+#include "platform/gdi/KvGdiPath.h"
 #include "platform/gdi/KvGdiRegion.h"
 #include "platform/gdi/KvGdiText.h"
 #include "platform/gdi/KvGdiUser.h"
@@ -123,6 +124,46 @@ TEST(KvGdiText, ExtentsAddUpAndFitCountsWhatFits)
     EXPECT_EQ(all.cx, 4 * b.cx + 4 * a.cx);
     EXPECT_EQ(4 * b.cx, dx[3]);
     EXPECT_FALSE(GetTextExtentPoint32(c.dc, nullptr, 3, &all));
+}
+
+// Justification: the break characters share the extra, the first ones the remainder; a line drawn
+// in runs uses the remainder up as it goes, extents count what is left, and 0 ends it.
+TEST(KvGdiText, JustificationSpreadsTheExtraOverTheBreakCharacters)
+{
+    Canvas c(200, 40);
+    SIZE line, tail, plain;
+    GetTextExtentPoint32(c.dc, "a b c", 5, &plain);
+    GetTextExtentPoint32(c.dc, " c", 2, &tail);
+    ASSERT_TRUE(SetTextJustification(c.dc, 7, 2));
+    GetTextExtentPoint32(c.dc, "a b c", 5, &line);
+    EXPECT_EQ(line.cx, plain.cx + 7);  // 4 + 3
+    GetTextExtentPoint32(c.dc, "abc", 3, &line);
+    SIZE abc;
+    SetTextJustification(c.dc, 0, 0);
+    GetTextExtentPoint32(c.dc, "abc", 3, &abc);
+    EXPECT_EQ(line.cx, abc.cx);  // no break character, nothing added
+
+    // Drawn in two runs, the line is 7 wider in all: the first space takes the remainder.
+    SetTextJustification(c.dc, 7, 2);
+    SetTextAlign(c.dc, TA_UPDATECP);
+    MoveToEx(c.dc, 0, 0, nullptr);
+    TextOut(c.dc, 0, 0, "a b", 3);
+    GetTextExtentPoint32(c.dc, " c", 2, &line);
+    EXPECT_EQ(line.cx, tail.cx + 3);
+    TextOut(c.dc, 0, 0, " c", 2);
+    POINT at{};
+    MoveToEx(c.dc, 0, 0, &at);
+    EXPECT_EQ(at.x, plain.cx + 7);
+    SetTextAlign(c.dc, TA_NOUPDATECP);
+
+    // Negative extra narrows; a count of 0 ends it.
+    SetTextJustification(c.dc, -4, 2);
+    GetTextExtentPoint32(c.dc, "a b c", 5, &line);
+    EXPECT_EQ(line.cx, plain.cx - 4);
+    SetTextJustification(c.dc, 5, 0);
+    GetTextExtentPoint32(c.dc, "a b c", 5, &line);
+    EXPECT_EQ(line.cx, plain.cx);
+    EXPECT_FALSE(SetTextJustification(nullptr, 1, 1));
 }
 
 TEST(KvGdiText, DrawTextLaysOutLinesAlignmentsPrefixesAndEllipses)
@@ -313,6 +354,9 @@ TEST(KvGdiUser, EdgesUseTheClassicColoursAndFocusRectanglesUndoThemselves)
     EXPECT_EQ(8, r.bottom);
     EXPECT_EQ(0xC0C0C0u, GetSysColor(COLOR_3DFACE));
     EXPECT_EQ(RGB(0, 0, 128), GetSysColor(COLOR_ACTIVECAPTION));
+    // Diagonal edges are not drawn here, and the answer says so.
+    RECT d{10, 0, 20, 10};
+    EXPECT_FALSE(DrawEdge(c.dc, &d, EDGE_RAISED, BF_DIAGONAL | BF_TOP | BF_LEFT));
 
     RECT f{10, 10, 20, 20};
     COLORREF before = GetPixel(c.dc, 10, 10);

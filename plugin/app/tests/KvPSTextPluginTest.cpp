@@ -343,3 +343,10 @@ TEST(KvPSTextPluginObjects, TheOldestLiveObjectIsTheApplicationAndTheNextTakesOv
 }
 
 }  // namespace
+
+TEST_F(KvPSTextPluginTest, TheDragCursorIsTheFourWayMoveCursor)
+{
+    HCURSOR cursor = app.GetDragCursor();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(KvUiCursorId(cursor), 32646u);  // IDC_SIZEALL
+}
