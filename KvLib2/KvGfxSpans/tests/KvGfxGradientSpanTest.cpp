@@ -167,18 +167,22 @@ TEST(KvGfxGradientShapes, InfiniteRampPositionReadsTheFirstEntry)
 
     const std::vector<DWORD> ramp = IndexRamp();
     g.ramp = const_cast<DWORD*>(ramp.data());
-    for (int format : {Format24, Format32}) {
-        const int bytes = format == Format24 ? 3 : 4;
-        std::vector<BYTE> row(64 * 4 + 4, 0xAB);
-        KvGfxMapRenderContext ctx = Context(g, Clamp(), row.data(), nullptr);
-        KvGfxSpan run{0, 64, KV_SPAN_FULL};
-        KvGfxScanLine line{nullptr, 0, &run, 1};
-        float du = 1, dv = 0;
-        KvGfxGradSpanTable[KvGfxGradSpanSlot(KvGfxGradientLinear, false, false, format)](&ctx, &line, 20, 0, &du, &dv);
-        for (int x = 0; x < 64; ++x)
-            for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(row[size_t(x * bytes + k)], 0) << "format " << format << " pixel " << x;
-    }
+    // v = 0 with no step keeps the run to four positions at a time; any other v lets it take
+    // the eight-lane stretch.
+    for (float v : {0.0f, 5.0f})
+        for (int format : {Format24, Format32}) {
+            const int bytes = format == Format24 ? 3 : 4;
+            std::vector<BYTE> row(64 * 4 + 4, 0xAB);
+            KvGfxMapRenderContext ctx = Context(g, Clamp(), row.data(), nullptr);
+            KvGfxSpan run{0, 64, KV_SPAN_FULL};
+            KvGfxScanLine line{nullptr, 0, &run, 1};
+            float du = 1, dv = 0;
+            KvGfxGradSpanTable[KvGfxGradSpanSlot(KvGfxGradientLinear, false, false, format)](&ctx, &line, 20, v, &du,
+                                                                                             &dv);
+            for (int x = 0; x < 64; ++x)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(row[size_t(x * bytes + k)], 0) << "v " << v << " format " << format << " pixel " << x;
+        }
 }
 
 TEST(KvGfxGradientShapes, RadialAndAngular)
