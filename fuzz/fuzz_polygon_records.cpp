@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     KvEditorPolylineImporter editor;
     KvInterfacePtr<IKvPolygon> none;
-    editor.ReadPolygonRecord(none, bytes.data(), bytes.size(), 0x102);
+    editor.ReadPolygonRecord(none, bytes.data(), bytes.size(), nullptr, nullptr, 0x102);
     editor.ReadBlock(bytes.data(), bytes.size());
 
     // The first bytes choose the header's counts of a polyline data set; the rest are its entries.

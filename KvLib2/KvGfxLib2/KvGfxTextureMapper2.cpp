@@ -30,6 +30,18 @@ KvGfxMapSpanRenderer KvGfxTextureMapper2::GetSpanRenderer(LONG depth, const KvGf
 
 namespace {
 
+// The bump renderer's format column. A 16-bit destination is shaded as 5-6-5 only when its green
+// field is 0x7E0 and as 5-5-5 with any other masks, whatever depth the format itself reports.
+int BumpFormatIndex(const KvGfxPixelFormat& format)
+{
+    switch (format.bitsPerPixel) {
+    case 16: return format.greenMask == 0x7E0 ? Format565 : Format555;
+    case 24: return Format24;
+    case 32: return Format32;
+    default: return -1;
+    }
+}
+
 // The slot of the effect table the request reads: the alpha mask by processor directory, the
 // bump map by the destination's format column.
 int EffectSlot(const KvGfxMapRenderContext* context, LONG request)
@@ -37,7 +49,7 @@ int EffectSlot(const KvGfxMapRenderContext* context, LONG request)
     if (request == KvGfxEffectAlphaMask)
         return KvGfxMaskSpanSlot(KvGfxTextureMapper2::CurrentDirectory());
     if (request == KvGfxEffectBumpMap && context && context->dest)
-        return KvGfxBumpSpanSlot(KvGfxGetFormatIndex(context->dest->format));
+        return KvGfxBumpSpanSlot(BumpFormatIndex(context->dest->format));
     return -1;
 }
 

@@ -88,3 +88,6 @@ void KvReleaseVectorDraw(KvVectorDraw& draw);
 // polygon record with the pen and fill the record names (from the tables or from the extended
 // records). False, the picture left empty, when the block is not one or is malformed.
 bool KvBuildTemplateVector(const void* block, size_t available, KvTemplateVector& picture);
+// Gives the vector library's polyline importer the builder of this library's pictures, fills and
+// pens, so that its own picture road builds what KvBuildTemplateVector builds.
+void KvInstallPolylinePictureBuilder();

@@ -1,11 +1,14 @@
 // "POLD" blocks into template vector pictures: the pen and fill tables (or the extended records
 // that replace them) become pens and fills, and every polygon record an entry with clones of the
-// pen and fill it names.
+// pen and fill it names. The polyline importer's own picture road builds through the same
+// builder, which this library installs into the vector library.
 #include <cstring>
 
 #include "KvGfxLib2/KvGfxFill.h"
 #include "KvGfxLib2/KvGfxFillColour.h"
 #include "KvGfxLib2/KvTemplateVector.h"
+#include "KvGfxLib2/KvTemplateVectorObject.h"
+#include "KvGfxLib2/KvVectorBrushProperties.h"
 #include "KvVector/KvPolylineImporter.h"
 
 namespace {
@@ -21,7 +24,7 @@ KvInterfacePtr<IKvGfxFill> ColourFill(COLORREF colour, bool hasOpacity, BYTE opa
     return fill;
 }
 
-bool ReadFills(const BYTE* block, const KvPolylineBlockLayout& b, std::vector<KvInterfacePtr<IKvGfxFill>>& fills)
+bool ReadFills(const BYTE* block, const KvPolylineBlockLayout& b, bool wordLayout, KvPolylineFills& fills)
 {
     fills.assign(b.fills.size(), KvInterfacePtr<IKvGfxFill>());
     if (!b.hasExtendedFills) {
@@ -36,7 +39,7 @@ bool ReadFills(const BYTE* block, const KvPolylineBlockLayout& b, std::vector<Kv
         const BYTE* cursor = block + r.offset;
         const BYTE* end = cursor + r.size;
         KvInterfacePtr<IKvGfxFill> fill;
-        const bool ok = b.wordLayout() ? KvGfxReadLegacyFillRecord(&cursor, end, fill, true)
+        const bool ok = wordLayout ? KvGfxReadLegacyFillRecord(&cursor, end, fill, true)
                                        : KvGfxReadFillRecord(&cursor, end, fill);
         if (!ok)
             return false;
@@ -45,8 +48,7 @@ bool ReadFills(const BYTE* block, const KvPolylineBlockLayout& b, std::vector<Kv
     return true;
 }
 
-bool ReadPens(const BYTE* block, const KvPolylineBlockLayout& b,
-              std::vector<std::shared_ptr<KvVectorPenProperties2>>& pens)
+bool ReadPens(const BYTE* block, const KvPolylineBlockLayout& b, bool wordLayout, KvPolylinePens& pens)
 {
     pens.clear();
     for (size_t i = 0; i < b.pens.size(); ++i) {
@@ -68,7 +70,7 @@ bool ReadPens(const BYTE* block, const KvPolylineBlockLayout& b,
         const BYTE* start = block + r.offset;
         const BYTE* end = start + r.size;
         const BYTE* cursor = start;
-        if (b.wordLayout()) {
+        if (wordLayout) {
             pen->SetWordLayout(true);
         } else {
             cursor = start + 5;  // behind the size and the class byte
@@ -80,38 +82,93 @@ bool ReadPens(const BYTE* block, const KvPolylineBlockLayout& b,
     return true;
 }
 
+void RecordBrushAndPen(const KvPolylineFills* fills, const KvPolylinePens* pens, SHORT fillIndex, SHORT penIndex,
+                       std::shared_ptr<KvVectorBrushProperties>& brush, std::shared_ptr<KvVectorPenProperties2>& pen)
+{
+    brush.reset();
+    pen.reset();
+    if (fillIndex != -1) {
+        brush = std::make_shared<KvVectorBrushProperties>();
+        if (fills && fillIndex >= 0 && static_cast<size_t>(fillIndex) < fills->size() && (*fills)[fillIndex])
+            brush->SetFill((*fills)[fillIndex]->Clone());
+    }
+    if (pens && penIndex >= 0 && static_cast<size_t>(penIndex) < pens->size() && (*pens)[penIndex])
+        pen = (*pens)[penIndex]->Clone();
+}
+
+// The picture of a decoded block; false, the picture untouched, when a fill or pen record is
+// malformed.
+bool FillPicture(IKvPolylineImporter& importer, const BYTE* block, const KvPolylineBlockLayout& b,
+                 const std::vector<KvPolylineBlockEntry>& entries, KvTemplateVector& picture)
+{
+    KvPolylineFills fills;
+    KvPolylinePens pens;
+    if (!importer.ReadFills(&fills, block, b) || !importer.ReadPens(&pens, block, b))
+        return false;
+    picture.SetOrigin(KvFloatPoint(static_cast<float>(b.originX), static_cast<float>(b.originY)));
+    picture.SetCount(0);
+    // Records that were skipped still count, as empty entries.
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const KvPolylineBlockEntry& e = entries[i];
+        const LONG index = static_cast<LONG>(i);
+        if (!e.present) {
+            picture.SetEntry(index, KvInterfacePtr<IKvPolygon>(), KvInterfacePtr<IKvGfxFill>(), nullptr, KvFloatPoint());
+            continue;
+        }
+        std::shared_ptr<KvVectorBrushProperties> brush;
+        std::shared_ptr<KvVectorPenProperties2> pen;
+        RecordBrushAndPen(&fills, &pens, e.fillIndex, e.penIndex, brush, pen);
+        picture.SetEntry(index, e.polygon, brush ? brush->fill : KvInterfacePtr<IKvGfxFill>(), pen, e.offset);
+    }
+    return true;
+}
+
+class PictureBuilder final : public KvPolylinePictureBuilder {
+public:
+    void NewPicture(KvInterfacePtr<IKvTemplateVector>& picture) override
+    {
+        picture = KvInterfacePtr<IKvTemplateVector>(new KvTemplateVectorObject);
+    }
+    bool ReadFills(const BYTE* block, const KvPolylineBlockLayout& layout, bool wordLayout,
+                   KvPolylineFills& fills) override
+    {
+        return ::ReadFills(block, layout, wordLayout, fills);
+    }
+    bool ReadPens(const BYTE* block, const KvPolylineBlockLayout& layout, bool wordLayout,
+                  KvPolylinePens& pens) override
+    {
+        return ::ReadPens(block, layout, wordLayout, pens);
+    }
+    void RecordBrushAndPen(const KvPolylineFills* fills, const KvPolylinePens* pens, SHORT fillIndex, SHORT penIndex,
+                           std::shared_ptr<KvVectorBrushProperties>& brush,
+                           std::shared_ptr<KvVectorPenProperties2>& pen) override
+    {
+        ::RecordBrushAndPen(fills, pens, fillIndex, penIndex, brush, pen);
+    }
+    void BuildPicture(IKvPolylineImporter& importer, const BYTE* block, const KvPolylineBlockLayout& layout,
+                      const std::vector<KvPolylineBlockEntry>& entries,
+                      KvInterfacePtr<IKvTemplateVector>& picture) override
+    {
+        if (const std::shared_ptr<KvTemplateVector>& p = picture->GetPicture())
+            FillPicture(importer, block, layout, entries, *p);
+    }
+};
+
 }  // namespace
+
+void KvInstallPolylinePictureBuilder()
+{
+    static PictureBuilder builder;
+    KvSetPolylinePictureBuilder(&builder);
+}
 
 bool KvBuildTemplateVector(const void* block, size_t available, KvTemplateVector& picture)
 {
     picture.SetCount(0);
+    KvInstallPolylinePictureBuilder();
     KvInterfacePtr<KvPolylineImporter> importer(new KvPolylineImporter);
     if (!importer->ReadBlock(block, available))
         return false;
-    const KvPolylineBlockLayout& b = importer->GetLastBlock();
-    const BYTE* bytes = static_cast<const BYTE*>(block);
-    std::vector<KvInterfacePtr<IKvGfxFill>> fills;
-    std::vector<std::shared_ptr<KvVectorPenProperties2>> pens;
-    if (!ReadFills(bytes, b, fills) || !ReadPens(bytes, b, pens))
-        return false;
-    picture.SetOrigin(KvFloatPoint(static_cast<float>(b.originX), static_cast<float>(b.originY)));
-    const std::vector<KvPolylineBlockEntry>& entries = importer->GetLastBlockEntries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const KvPolylineBlockEntry& e = entries[i];
-        if (!e.present)
-            continue;
-        KvInterfacePtr<IKvGfxFill> brush;
-        if (e.fillIndex >= 0)
-            brush = fills[(size_t)e.fillIndex];
-        std::shared_ptr<KvVectorPenProperties2> pen;
-        if (e.penIndex >= 0)
-            pen = pens[(size_t)e.penIndex];
-        picture.SetEntry(static_cast<LONG>(i), e.polygon, brush, pen, e.offset);
-    }
-    // Records that were skipped still count, as empty entries.
-    if (static_cast<LONG>(entries.size()) > picture.GetCount()) {
-        const LONG last = static_cast<LONG>(entries.size()) - 1;
-        picture.SetEntry(last, KvInterfacePtr<IKvPolygon>(), KvInterfacePtr<IKvGfxFill>(), nullptr, KvFloatPoint());
-    }
-    return true;
+    return FillPicture(*importer, static_cast<const BYTE*>(block), importer->GetLastBlock(),
+                       importer->GetLastBlockEntries(), picture);
 }

@@ -15,4 +15,5 @@ void KvInstallVectorDrawingClasses()
     KvSetVectorClassCreator(CLSID_KvTemplateVector, KvTemplateVectorObject::Create);
     KvSetVectorClassCreator(CLSID_KvTemplateVectorManager,
                             KvVectorObject<KvTemplateVectorManager, IID_IKvTemplateVectorManager>::Create);
+    KvInstallPolylinePictureBuilder();
 }

@@ -1,5 +1,7 @@
 #include "KvVector/KvPolylineImporter.h"
 
+#include <atomic>
+
 #include "KvFile2/KvFileException.h"
 #include "KvFile2/KvVectorFile.h"
 #include "KvVector/KvVectorFoundation.h"
@@ -14,7 +16,13 @@ LONG I32(const BYTE* p)
     return (LONG)((DWORD)p[0] | ((DWORD)p[1] << 8) | ((DWORD)p[2] << 16) | ((DWORD)p[3] << 24));
 }
 
+std::atomic<KvPolylinePictureBuilder*> g_pictureBuilder{nullptr};
+
 }  // namespace
+
+void KvSetPolylinePictureBuilder(KvPolylinePictureBuilder* builder) { g_pictureBuilder.store(builder); }
+
+KvPolylinePictureBuilder* KvGetPolylinePictureBuilder() { return g_pictureBuilder.load(); }
 
 void KvPolylineDataSet::SetPoints(const BYTE* bytes, DWORD size)
 {
@@ -92,15 +100,32 @@ void KvPolylineImporter::ReadPolylineData(KvInterfacePtr<IKvPolygon>& polygon, K
 }
 
 void KvPolylineImporter::ReadPolygonRecord(KvInterfacePtr<IKvPolygon>& polygon, const BYTE* record,
-                                           size_t available, DWORD)
+                                           size_t available, const KvPolylinePens* pens,
+                                           const KvPolylineFills* fills, DWORD)
 {
     BeginRecord();
     m_polygon = polygon.IsValid() ? polygon : NewPolygon();
+    m_brush.reset();
+    m_pen.reset();
     KvPolygonRecordHeader h;
     if (!m_polygon.IsValid() || !KvReadPolygonRecordHeader(record, available, h))
         return;
+    if (KvPolylinePictureBuilder* builder = KvGetPolylinePictureBuilder())
+        builder->RecordBrushAndPen(fills, pens, h.fillIndex, h.penIndex, m_brush, m_pen);
     m_offset = KvFloatPoint((float)h.xOffset / 65536.0f, (float)h.yOffset / 65536.0f);
     DecodeRecordGeometry(m_polygon, record, available);
+}
+
+bool KvPolylineImporter::ReadFills(KvPolylineFills* fills, const BYTE* block, const KvPolylineBlockLayout& layout)
+{
+    KvPolylinePictureBuilder* builder = KvGetPolylinePictureBuilder();
+    return fills && block && builder && builder->ReadFills(block, layout, m_wordLayout, *fills);
+}
+
+bool KvPolylineImporter::ReadPens(KvPolylinePens* pens, const BYTE* block, const KvPolylineBlockLayout& layout)
+{
+    KvPolylinePictureBuilder* builder = KvGetPolylinePictureBuilder();
+    return pens && block && builder && builder->ReadPens(block, layout, m_wordLayout, *pens);
 }
 
 bool KvPolylineImporter::ReadBlock(const void* block, size_t available)
@@ -141,15 +166,20 @@ bool KvPolylineImporter::ReadBlock(const void* block, size_t available)
     return true;
 }
 
-void KvPolylineImporter::ReadBlock(KvInterfacePtr<IKvTemplateVector>&, const void* block)
+void KvPolylineImporter::ReadBlock(KvInterfacePtr<IKvTemplateVector>& picture, const void* block)
 {
+    KvPolylinePictureBuilder* builder = KvGetPolylinePictureBuilder();
+    if (!picture.IsValid() && builder)
+        builder->NewPicture(picture);
     // The block's own total size bounds it; the parse refuses a block shorter than its header.
     if (!block)
         return;
     const BYTE* b = static_cast<const BYTE*>(block);
     if (I32(b) != (LONG)kPolylineBlockMagic)
         return;
-    ReadBlock(block, (DWORD)I32(b + 8));
+    if (!ReadBlock(block, (DWORD)I32(b + 8)) || !builder || !picture.IsValid())
+        return;
+    builder->BuildPicture(*this, b, m_block, m_entries, picture);
 }
 
 void KvPolylineImporter::LoadFile(KvInterfacePtr<IKvPolygon>& polygon, const char* path, DWORD)

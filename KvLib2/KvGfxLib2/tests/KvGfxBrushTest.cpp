@@ -109,6 +109,31 @@ TEST(KvGfxBrushChoice, TextureRendererByProcessorPlacementOpacityFilterAndPlanes
     EXPECT_EQ(KvGfxTextureMapper2::GetEffectName(&ctx, 3), nullptr);
 }
 
+// The bump renderer takes its format from the destination's masks: a 16-bit one is 5-6-5 only
+// with green 0x7E0, 5-5-5 with any other green mask (0x3F0 among them).
+TEST(KvGfxBrushChoice, BumpRendererByDestinationMasks)
+{
+    const struct {
+        LONG bits;
+        DWORD red, green, blue;
+        const char* name;
+    } cases[] = {
+        {16, 0xF800, 0x07E0, 0x001F, "BumpSpan565X87"}, {16, 0x7C00, 0x03E0, 0x001F, "BumpSpan555X87"},
+        {16, 0xFC00, 0x03F0, 0x000F, "BumpSpan555X87"}, {16, 0, 0, 0, "BumpSpan555X87"},
+        {24, 0xFF0000, 0xFF00, 0xFF, "BumpSpan24X87"},  {32, 0xFF0000, 0xFF00, 0xFF, "BumpSpan32X87"},
+        {8, 0, 0, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        KvGfxPixelFormat format;
+        format.SetFromMasks(0, c.bits, c.red, c.green, c.blue);
+        KvGfxSurfaceDib dest(format, nullptr, 0, KvRect(0, 0, 1, 1), 0);
+        KvGfxMapRenderContext ctx;
+        ctx.dest = &dest;
+        const char* name = KvGfxTextureMapper2::GetEffectName(&ctx, KvGfxEffectBumpMap);
+        EXPECT_STREQ(name ? name : "none", c.name ? c.name : "none") << std::hex << c.green;
+    }
+}
+
 TEST(KvGfxBrushChoice, MapRenderersFollowTheForcedProcessor)
 {
     KvGfxFillTestApp env;

@@ -15,6 +15,9 @@
 #include "KvGfxLib2/KvGfxRegion.h"
 #include "KvGfxLib2/KvGfxSurfaceLock.h"
 #include "KvGfxLib2/KvTemplateVectorManager.h"
+#include "KvGfxLib2/KvTemplateVectorObject.h"
+#include "KvGfxLib2/KvVectorBrushProperties.h"
+#include "KvVector/KvPolylineImporter.h"
 #include "KvVector/KvPolylineBlockWriter.h"
 #include "KvVector/KvVectorLibrary.h"
 #include "KvVector/KvVectorObject.h"
@@ -39,6 +42,19 @@ std::vector<BYTE> TwoBoxBlock()
     EXPECT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), 0, 0));
     EXPECT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 5, 20, 0));
     return w.Write();
+}
+
+// The picture drawn on a white 24-bit surface of the area; null when the surface gives no
+// drawing target.
+KvInterfacePtr<IKvGfxSurface> DrawnOnPaper(KvApp& app, KvTemplateVector& picture, const KvRect& area)
+{
+    KvInterfacePtr<IKvGfxSurface> surface = KvTestSurface(app, 24, area, RGB(255, 255, 255));
+    KvInterfacePtr<IKvGfxDrawTarget> target;
+    if (!surface->QueryInterface(IID_IKvGfxDrawTarget, &target))
+        return KvInterfacePtr<IKvGfxSurface>();
+    KvGfxRegion clip(area);
+    picture.Draw(target, KvMatrixList(), KvGfxDrawParams(&clip));
+    return surface;
 }
 
 class KvTemplateVectorTest : public ::testing::Test {
@@ -151,11 +167,8 @@ TEST(KvTemplateVector, BlocksBuildPensFillsAndEntriesAndDraw)
 
     // Drawn at (3, 0) by the origin: red inside, blue on the outline, paper elsewhere.
     const KvRect area(0, 0, 20, 20);
-    KvInterfacePtr<IKvGfxSurface> surface = KvTestSurface(env.app, 24, area, RGB(255, 255, 255));
-    KvInterfacePtr<IKvGfxDrawTarget> target;
-    ASSERT_TRUE(surface->QueryInterface(IID_IKvGfxDrawTarget, &target));
-    KvGfxRegion clip(area);
-    picture.Draw(target, KvMatrixList(), KvGfxDrawParams(&clip));
+    KvInterfacePtr<IKvGfxSurface> surface = DrawnOnPaper(env.app, picture, area);
+    ASSERT_TRUE(surface.IsValid());
     KvGfxSurfaceDibLock lock(surface, area, KvGfxAccess::ReadOnly);
     auto at = [&](LONG x, LONG y) {
         const BYTE* p = lock.Get()->GetPixelAddress(x, y);
@@ -208,6 +221,159 @@ TEST_F(KvTemplateVectorTest, ArchivesLoadByPathAndDamagedOnesAreRefused)
     EXPECT_EQ(manager.FindByName("NotBlock.qzv"), nullptr);
     EXPECT_EQ(manager.GetAt(2), nullptr);
     EXPECT_EQ(manager.GetAt(-1), nullptr);
+}
+
+// The importer's picture road, through its interface, builds the picture the filter builds from
+// the same block: origin, count, and every entry's polygon, brush, pen and offset, down to the
+// pixels drawn. A null holder gets a new picture; a picture that had more entries keeps none.
+TEST(KvTemplateVector, TheImportersPictureIsTheFiltersPicture)
+{
+    KvGfxFillTestApp env;
+    env.app.AddLibrary(GetVectorLibraryEntryPoint());
+    KvPolylineBlockWriter w;
+    w.originX = 3;
+    w.originY = -2;
+    KvPolylinePenEntry pen;
+    pen.width = 2;
+    pen.colour = RGB(0, 0, 255);
+    pen.joinKind = 9;
+    pen.hasOpacity = true;
+    pen.opacity = 200;
+    w.pens.push_back(pen);
+    KvPolylineFillEntry red, green;
+    red.colour = RGB(255, 0, 0);
+    green.colour = RGB(0, 255, 0);
+    green.hasOpacity = true;
+    green.opacity = 128;
+    w.fills = {red, green};
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), 0, 0));
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, 5, 20, 0));  // names no fill: skipped
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 4, 6), 0, -1, 12, 3));    // stroked only
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 5, 5), -1, 1, 2, 12));    // filled only
+    const std::vector<BYTE> block = w.Write();
+
+    KvTemplateVector filter;
+    ASSERT_TRUE(KvBuildTemplateVector(block.data(), block.size(), filter));
+
+    KvInterfacePtr<IKvPolylineImporter> importer;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvPolylineImporter, IID_IKvPolylineImporter, &importer, 0));
+    KvInterfacePtr<IKvTemplateVector> held;
+    importer->ReadBlock(held, block.data());
+    ASSERT_TRUE(held.IsValid());
+    const std::shared_ptr<KvTemplateVector> picture = held->GetPicture();
+    ASSERT_TRUE(picture);
+
+    auto expectSame = [&](KvTemplateVector& built, const char* what) {
+        EXPECT_EQ(built.GetOrigin().x, 3.0f) << what;
+        EXPECT_EQ(built.GetOrigin().y, -2.0f) << what;
+        ASSERT_EQ(built.GetCount(), 4) << what;
+        for (LONG i = 0; i < 4; ++i) {
+            KvTemplateSubVector a, b;
+            ASSERT_TRUE(filter.GetEntry(i, a));
+            ASSERT_TRUE(built.GetEntry(i, b));
+            ASSERT_EQ(a.polygon.IsValid(), b.polygon.IsValid()) << what << " entry " << i;
+            EXPECT_EQ(a.polygon.IsValid(), i != 1) << what << " entry " << i;
+            if (a.polygon.IsValid()) {
+                KvFloatRect ra, rb;
+                a.polygon->GetBounds(ra);
+                b.polygon->GetBounds(rb);
+                EXPECT_EQ(a.polygon->GetPointCount(), b.polygon->GetPointCount()) << what << " entry " << i;
+                EXPECT_TRUE(ra.left == rb.left && ra.top == rb.top && ra.right == rb.right && ra.bottom == rb.bottom)
+                    << what << " entry " << i;
+            }
+            ASSERT_EQ(a.brush.IsValid(), b.brush.IsValid()) << what << " entry " << i;
+            if (a.brush.IsValid()) {
+                EXPECT_TRUE(a.brush->IsEqual(b.brush.Get())) << what << " entry " << i;
+            }
+            ASSERT_EQ(a.pen != nullptr, b.pen != nullptr) << what << " entry " << i;
+            if (a.pen) {
+                EXPECT_TRUE(a.pen->IsEqual(*b.pen)) << what << " entry " << i;
+            }
+            EXPECT_EQ(a.offset.x, b.offset.x) << what << " entry " << i;
+            EXPECT_EQ(a.offset.y, b.offset.y) << what << " entry " << i;
+        }
+        const KvRect area(0, 0, 24, 24);
+        auto draw = [&](KvTemplateVector& p) {
+            KvInterfacePtr<IKvGfxSurface> surface = DrawnOnPaper(env.app, p, area);
+            KvGfxSurfaceDibLock lock(surface, area, KvGfxAccess::ReadOnly);
+            std::vector<BYTE> pixels;
+            for (LONG y = 0; y < 24; ++y)
+                for (LONG x = 0; x < 24; ++x)
+                    pixels.insert(pixels.end(), lock.Get()->GetPixelAddress(x, y), lock.Get()->GetPixelAddress(x, y) + 3);
+            return pixels;
+        };
+        const std::vector<BYTE> want = draw(filter);
+        EXPECT_NE(want, std::vector<BYTE>(want.size(), 255));
+        EXPECT_EQ(draw(built), want) << what;
+    };
+    expectSame(*picture, "new picture");
+
+    // A picture that held more entries is rebuilt whole.
+    KvTemplateVector& reused = *picture;
+    reused.SetEntry(6, KvTestBox(0, 0, 1, 1), KvInterfacePtr<IKvGfxFill>(), nullptr, KvFloatPoint());
+    importer->ReadBlock(held, block.data());
+    EXPECT_EQ(held->GetPicture().get(), picture.get());
+    expectSame(*picture, "reused picture");
+
+    // A block that is not one leaves the picture as it was.
+    std::vector<BYTE> bad = block;
+    bad[0] = 'X';
+    importer->ReadBlock(held, bad.data());
+    EXPECT_EQ(picture->GetCount(), 4);
+}
+
+// One record read through the interface with the block's arrays: its brush settings hold a
+// copy of the fill it names and its pen is a copy of the pen; -1 names none.
+TEST(KvTemplateVector, ARecordReadAloneTakesItsPenAndBrushFromTheArrays)
+{
+    KvGfxFillTestApp env;
+    env.app.AddLibrary(GetVectorLibraryEntryPoint());
+    KvPolylineBlockWriter w;
+    KvPolylinePenEntry pen;
+    pen.width = 3;
+    w.pens.push_back(pen);
+    KvPolylineFillEntry fill;
+    fill.colour = RGB(10, 20, 30);
+    w.fills.push_back(fill);
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), 0, 0, 1.5f, 0));
+    ASSERT_TRUE(w.AddPolygon(KvTestBox(0, 0, 10, 10), -1, -1));
+    const std::vector<BYTE> block = w.Write();
+
+    KvInterfacePtr<IKvPolylineImporter> importer;
+    ASSERT_TRUE(env.app.CreateInstance(CLSID_KvPolylineImporter, IID_IKvPolylineImporter, &importer, 0));
+    KvPolylineBlockLayout layout;
+    ASSERT_TRUE(KvParsePolylineBlock(block.data(), block.size(), layout));
+    importer->SetWordLayout(layout.wordLayout());
+    KvPolylineFills fills;
+    KvPolylinePens pens;
+    ASSERT_TRUE(importer->ReadFills(&fills, block.data(), layout));
+    ASSERT_TRUE(importer->ReadPens(&pens, block.data(), layout));
+    ASSERT_EQ(fills.size(), 1u);
+    ASSERT_EQ(pens.size(), 1u);
+
+    const KvPolylineRecordSpan& first = layout.records[0];
+    KvInterfacePtr<IKvPolygon> polygon;
+    importer->ReadPolygonRecord(polygon, block.data() + first.offset, first.length, &pens, &fills, layout.version);
+    EXPECT_GT(importer->GetPolygonRef()->GetPointCount(), 0u);
+    EXPECT_EQ(importer->GetOffset().x, 1.5f);
+    const std::shared_ptr<KvVectorBrushProperties> brush = importer->GetBrush();
+    ASSERT_TRUE(brush && brush->fill);
+    EXPECT_NE(brush->fill.Get(), fills[0].Get());
+    EXPECT_TRUE(brush->fill->IsEqual(fills[0].Get()));
+    const std::shared_ptr<KvVectorPenProperties2> taken = importer->GetPen();
+    ASSERT_TRUE(taken);
+    EXPECT_NE(taken.get(), pens[0].get());
+    EXPECT_TRUE(taken->IsEqual(*pens[0]));
+
+    const KvPolylineRecordSpan& second = layout.records[1];
+    importer->ReadPolygonRecord(polygon, block.data() + second.offset, second.length, &pens, &fills, layout.version);
+    EXPECT_FALSE(importer->GetBrush());
+    EXPECT_FALSE(importer->GetPen());
+    // Without arrays a record that names entries gets brush settings without a fill and no pen.
+    importer->ReadPolygonRecord(polygon, block.data() + first.offset, first.length, nullptr, nullptr, layout.version);
+    ASSERT_TRUE(importer->GetBrush());
+    EXPECT_FALSE(importer->GetBrush()->fill);
+    EXPECT_FALSE(importer->GetPen());
 }
 
 TEST(KvVectorDrawingClasses, TheVectorTableCreatesThemOnceTheGraphicsLibraryIsThere)

@@ -47,6 +47,7 @@ typedef LONG (*KvGfxMapSpanRenderer)(KvGfxMapRenderContext* context, KvGfxScanLi
                                      float vStart, float* du, float* dv);
 
 // The body of every map renderer slot whose routine is not written yet: it walks the line's runs,
-// paints nothing and answers the pixels walked.
+// paints nothing and answers the runs walked (spanCount when positive, else 0), as the named
+// stub members do.
 LONG KvGfxMapSpanStub(KvGfxMapRenderContext* context, KvGfxScanLine* line, float uStart, float vStart, float* du,
                       float* dv);

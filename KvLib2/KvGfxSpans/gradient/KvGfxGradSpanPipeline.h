@@ -183,6 +183,13 @@ KV_GFX_WIDE_INLINE __m256 Narrow8(__m256d low, __m256d high)
 {
     return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
 }
+// RampLimit2 on four.
+KV_GFX_WIDE_INLINE __m256d RampLimit8(__m256d position)
+{
+    const __m256d none = _mm256_cmp_pd(position, _mm256_set1_pd(kRampPositionNone), _CMP_GE_OQ);
+    const __m256d limited = _mm256_min_pd(_mm256_max_pd(position, _mm256_setzero_pd()), _mm256_set1_pd(999.0));
+    return _mm256_andnot_pd(none, limited);
+}
 
 // The linear shape's Index4 eight positions a step, for an opaque stretch whose positions step
 // by one exact amount per pixel (StepsOfOneAmount): the same roundings in the same order, lane
@@ -204,7 +211,7 @@ template <int kBytes>
     const __m256 scale = _mm256_set1_ps(g.linearScale);
     const __m256 slopeFactor = _mm256_set1_ps(g.slopeFactor), slope = _mm256_set1_ps(g.slope);
     const __m256d inverse = _mm256_set1_pd(g.inverseSlope), scaleD = _mm256_set1_pd(g.linearScale);
-    const __m256d zero = _mm256_setzero_pd(), last = _mm256_set1_pd(999.0);
+    const __m256d last = _mm256_set1_pd(999.0);
     const int kind = g.slope == 0 ? 0 : g.inverseSlope == 0 ? 1 : 2;
     const bool reverse = g.reverse != 0;
     for (int64_t k = 0; k < n; k += 8) {
@@ -229,11 +236,11 @@ template <int kBytes>
             const __m256d high = _mm256_add_pd(_mm256_mul_pd(qHigh, qHigh), _mm256_mul_pd(rHigh, rHigh));
             t = Narrow8(_mm256_mul_pd(_mm256_sqrt_pd(low), scaleD), _mm256_mul_pd(_mm256_sqrt_pd(high), scaleD));
         }
-        // RampIndex4 on eight: 999 t in double, NaN and below 0 to 0, above 999 to 999.
+        // RampIndex4 on eight: 999 t in double, NaN, below 0 and from 2^63 up to 0, above 999
+        // to 999.
         const __m256d x0 = _mm256_mul_pd(Wide8(_mm256_castps256_ps128(t)), last);
         const __m256d x1 = _mm256_mul_pd(Wide8(_mm256_extractf128_ps(t, 1)), last);
-        __m256i index = _mm256_set_m128i(_mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(x1, zero), last)),
-                                         _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(x0, zero), last)));
+        __m256i index = _mm256_set_m128i(_mm256_cvttpd_epi32(RampLimit8(x1)), _mm256_cvttpd_epi32(RampLimit8(x0)));
         if (reverse)
             index = _mm256_sub_epi32(_mm256_set1_epi32(999), index);
         const __m256i colours = _mm256_i32gather_epi32(reinterpret_cast<const int*>(ramp), index, 4);

@@ -18,25 +18,37 @@ namespace KvGfxGradSpan {
 
 using Descriptor = KvGfxGradientDescriptor;
 
+// Positions from here up, an infinite one among them, are no number of the ramp: they read
+// entry 0, as a NaN does.
+inline constexpr double kRampPositionNone = 0x1p63;
+
 // A ramp position (999 t, or the scaled sine) to an index. Truncation toward zero, with every
-// position the ramp cannot hold limited to it: a NaN or a negative position reads entry 0, and
-// a position past the end (a clamp rectangle larger than the descriptor's, a huge t) entry 999.
+// position the ramp cannot hold limited to it: a NaN, a negative position and one of 2^63 or more
+// (an infinite t) read entry 0, and any other position past the end (a clamp rectangle larger
+// than the descriptor's, a huge t) entry 999.
 inline int RampIndex(double position)
 {
-    if (!(position > 0))
+    if (!(position > 0) || position >= kRampPositionNone)
         return 0;
     if (position >= 999)
         return 999;
     return int(position);
 }
 
-// Four positions at once, for the shapes that have a four-pixel form (Index4): the same limits
-// as RampIndex. maxpd answers its second operand when the first is a NaN, so a NaN reads 0.
+// Two positions limited as RampIndex limits them, still in double. maxpd answers its second
+// operand when the first is a NaN, so a NaN reads 0.
+[[gnu::always_inline]] inline __m128d RampLimit2(__m128d position)
+{
+    const __m128d none = _mm_cmpge_pd(position, _mm_set1_pd(kRampPositionNone));
+    const __m128d limited = _mm_min_pd(_mm_max_pd(position, _mm_setzero_pd()), _mm_set1_pd(999.0));
+    return _mm_andnot_pd(none, limited);
+}
+
+// Four positions at once, for the shapes that have a four-pixel form (Index4).
 [[gnu::always_inline]] inline void RampIndex4(__m128d low, __m128d high, int* out)
 {
-    const __m128d zero = _mm_setzero_pd(), last = _mm_set1_pd(999.0);
-    low = _mm_min_pd(_mm_max_pd(low, zero), last);
-    high = _mm_min_pd(_mm_max_pd(high, zero), last);
+    low = RampLimit2(low);
+    high = RampLimit2(high);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high)));
 }
 

@@ -143,6 +143,46 @@ TEST(KvGfxGradientShapes, BoxFallOffsMultiplyAndStayOnTheRampWhereverTheCentreLi
     g.centreOffsetX = 0;
     g.originX = 50;
     ExpectIndices(KvGfxGradientBox, g, {{-300, -300, 999}, {NAN, 25, 0}});
+    // No width: left of the centre the horizontal fall-off is infinite, and above the box t is
+    // +infinity, which reads the ramp's first entry, not its last.
+    g.width = 0;
+    g.originX = 0;
+    ExpectIndices(KvGfxGradientBox, g, {{-1, -300, 0}, {-1, 25, 0}, {0, 25, 0}});
+    g.height = 0;
+    g.originY = 0;
+    ExpectIndices(KvGfxGradientBox, g, {{-1, -1, 0}, {3, 7, 0}});
+}
+
+// An infinite t reads entry 0 in every form of the walk: one pixel, four at a time and the
+// eight-lane stretch of a long opaque run.
+TEST(KvGfxGradientShapes, InfiniteRampPositionReadsTheFirstEntry)
+{
+    KvGfxGradientDescriptor g;
+    g.originX = 10;
+    g.linearScale = INFINITY;
+    ExpectIndices(KvGfxGradientLinear, g, {{11, 0, 0}, {1e9f, 0, 0}});
+    g.reverse = 1;
+    ExpectIndices(KvGfxGradientLinear, g, {{11, 0, 999}});
+    g.reverse = 0;
+
+    const std::vector<DWORD> ramp = IndexRamp();
+    g.ramp = const_cast<DWORD*>(ramp.data());
+    // v = 0 with no step keeps the run to four positions at a time; any other v lets it take
+    // the eight-lane stretch.
+    for (float v : {0.0f, 5.0f})
+        for (int format : {Format24, Format32}) {
+            const int bytes = format == Format24 ? 3 : 4;
+            std::vector<BYTE> row(64 * 4 + 4, 0xAB);
+            KvGfxMapRenderContext ctx = Context(g, Clamp(), row.data(), nullptr);
+            KvGfxSpan run{0, 64, KV_SPAN_FULL};
+            KvGfxScanLine line{nullptr, 0, &run, 1};
+            float du = 1, dv = 0;
+            KvGfxGradSpanTable[KvGfxGradSpanSlot(KvGfxGradientLinear, false, false, format)](&ctx, &line, 20, v, &du,
+                                                                                             &dv);
+            for (int x = 0; x < 64; ++x)
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_EQ(row[size_t(x * bytes + k)], 0) << "v " << v << " format " << format << " pixel " << x;
+        }
 }
 
 TEST(KvGfxGradientShapes, RadialAndAngular)

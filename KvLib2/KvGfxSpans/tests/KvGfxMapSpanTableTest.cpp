@@ -192,22 +192,33 @@ TEST(KvGfxMapSpanTables, EveryGradientMemberIsFoundByItsName)
     EXPECT_EQ(KvGfxGradSpanFind(nullptr), nullptr);
 }
 
+// The body a STUB line gives answers as the named stub members do: the runs walked, whatever
+// their kind or length, and 0 for no runs, a negative count or no line; it paints nothing.
 TEST(KvGfxMapSpanTables, StubSlotsWalkTheRunsAndPaintNothing)
 {
     std::vector<BYTE> row(64, 0x5A), alphaRow(64, 0xA5), coverage(64, 128);
-    KvGfxSpan runs[] = {{0, 3, KV_SPAN_FULL}, {5, 5, KV_SPAN_FULL}, {0, 10, 7}, {8, 12, KV_SPAN_COVERAGE}};
-    KvGfxScanLine line{coverage.data(), 0, runs, 4};
+    std::vector<BYTE> heights(4, 200);
+    float strength = 1;
+    KvGfxSpan runs[] = {{0, 3, KV_SPAN_FULL}, {5, 5, KV_SPAN_FULL}, {8, 12, KV_SPAN_COVERAGE}};
     KvGfxMapRenderContext ctx;
     ctx.destRow = row.data();
     ctx.destAlphaRow = alphaRow.data();
-    ctx.texBits = ctx.texAlphaBits = coverage.data();
+    ctx.texBits = ctx.texAlphaBits = heights.data();
+    ctx.params = &strength;
     ctx.uMax = ctx.vMax = 1;
     float du = 1, dv = 0;
-    // Every table slot has its routine now; the stub stays for tables still being written.
-    std::vector<KvGfxMapSpanRenderer> all;
-    const LONG walked = KvGfxMapSpanStub(&ctx, &line, 0, 0, &du, &dv);
-    for (KvGfxMapSpanRenderer r : all)
-        ASSERT_EQ(r(&ctx, &line, 0, 0, &du, &dv), walked);
+    const KvGfxMapSpanRenderer named[] = {&TexSpanNearest32Stub, &MaskSpanStub, &BumpSpan32Stub};
+    const struct {
+        LONG count;
+        LONG runs;
+    } cases[] = {{3, 3}, {1, 1}, {0, 0}, {-2, 0}};
+    for (const auto& c : cases) {
+        KvGfxScanLine line{coverage.data(), 0, runs, c.count};
+        EXPECT_EQ(KvGfxMapSpanStub(&ctx, &line, 0, 0, &du, &dv), c.runs) << c.count;
+        for (KvGfxMapSpanRenderer r : named)
+            EXPECT_EQ(r(&ctx, &line, 0, 0, &du, &dv), c.runs) << c.count;
+    }
+    EXPECT_EQ(KvGfxMapSpanStub(&ctx, nullptr, 0, 0, &du, &dv), 0);
     EXPECT_EQ(row, std::vector<BYTE>(64, 0x5A));
     EXPECT_EQ(alphaRow, std::vector<BYTE>(64, 0xA5));
 }

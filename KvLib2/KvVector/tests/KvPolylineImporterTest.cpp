@@ -161,7 +161,7 @@ TEST(PolylineBlock, RefusesMalformedBlocks)
     auto patched = [&](size_t at, DWORD v) {
         std::vector<BYTE> b = good;
         for (int i = 0; i < 4; ++i)
-            b[at + i] = (BYTE)(v >> (8 * i));
+            b.at(at + i) = (BYTE)(v >> (8 * i));
         return b;
     };
     size_t firstRecord = 32 + 2 * 7 + 4;
@@ -283,7 +283,7 @@ TEST(EditorPolylineImporter, FlagBitsBecomeExtras)
     std::vector<BYTE> rec = Record({{0, 0, 1, 0, 2, 0, 2, 2, 0, 2}}, -1, -1, 0);
     ASSERT_EQ(rec.back(), 0x50);
     KvInterfacePtr<IKvPolygon> none;
-    editor.ReadPolygonRecord(none, rec.data(), rec.size(), 0x102);
+    editor.ReadPolygonRecord(none, rec.data(), rec.size(), nullptr, nullptr, 0x102);
     KvInterfacePtr<IKvPolygon>& polygon = editor.GetPolygonRef();
     ASSERT_EQ(polygon->GetContourCount(), 1u);
     KvContourPosition pos = polygon->GetHeadPosition();
@@ -296,7 +296,7 @@ TEST(EditorPolylineImporter, FlagBitsBecomeExtras)
     // point (source 2) gets no remap record and keeps 0.
     std::vector<BYTE> nested = Record({{0, 0, 5, 0, 6, 1, 5, 5}, kInner}, -1, -1, 0, {{0x10, 0x14, 0x18, 0x18}});
     KvInterfacePtr<IKvPolygon> fresh;
-    editor.ReadPolygonRecord(fresh, nested.data(), nested.size(), 0x102);
+    editor.ReadPolygonRecord(fresh, nested.data(), nested.size(), nullptr, nullptr, 0x102);
     KvInterfacePtr<IKvPolygon>& p2 = editor.GetPolygonRef();
     ASSERT_EQ(p2->GetContourCount(), 2u);
     pos = p2->GetHeadPosition();
@@ -312,11 +312,11 @@ TEST(EditorPolylineImporter, FlagBitsBecomeExtras)
 
     // A record cut before its flag bits keeps the neutral extras rather than reading past it.
     KvInterfacePtr<IKvPolygon> third;
-    editor.ReadPolygonRecord(third, rec.data(), rec.size(), 0x102);
+    editor.ReadPolygonRecord(third, rec.data(), rec.size(), nullptr, nullptr, 0x102);
     std::vector<BYTE> cut(rec.begin(), rec.end() - 1);
     cut[0] = (BYTE)cut.size();
     KvInterfacePtr<IKvPolygon> fourth;
-    editor.ReadPolygonRecord(fourth, cut.data(), cut.size(), 0x102);
+    editor.ReadPolygonRecord(fourth, cut.data(), cut.size(), nullptr, nullptr, 0x102);
     pos = editor.GetPolygonRef()->GetHeadPosition();
     ASSERT_TRUE(editor.GetPolygonRef()->GetNext(pos)->QueryInterface(IID_IKvEditContour, &edit));
     EXPECT_EQ(edit->GetExtraArray()[1], 0u);
