@@ -203,7 +203,7 @@ TEST(KvGfxMapSpanTables, StubSlotsWalkTheRunsAndPaintNothing)
     ctx.texBits = ctx.texAlphaBits = coverage.data();
     ctx.uMax = ctx.vMax = 1;
     float du = 1, dv = 0;
-    // Every table slot has its routine now; the stub stays for tables still being written.
+    // Every table slot has its routine; the stub is for tables still being written.
     std::vector<KvGfxMapSpanRenderer> all;
     const LONG walked = KvGfxMapSpanStub(&ctx, &line, 0, 0, &du, &dv);
     for (KvGfxMapSpanRenderer r : all)
