@@ -12,8 +12,9 @@
 # round one run of each, so that a change is measured side by side under the same load.
 #
 # Prints one line a round (seconds from the start: window, preview, applied; user and system
-# processor seconds)
-# and the medians of the warm rounds. Run by the superuser, the runs are made as "nobody" where
+# processor seconds) and the medians of the warm rounds. A run that never shows the applied
+# preview has "-" for what it did not reach; the end then says, for each such run, what the
+# program printed and how it ended, and the status is 1. Run by the superuser, the runs are made as "nobody" where
 # setpriv can do that: Xlib keeps no Compose table for the superuser, as it does for any user
 # (KV_BENCH_SAME_USER=1 keeps the caller's user).
 set -uo pipefail
@@ -82,10 +83,20 @@ one_run() {
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  local status=$?
   cpu=$(awk 'END { printf "%.3f %.3f", $1, $2 }' "$work/time" 2>/dev/null)
   [ -n "${KV_BENCH_KEEP_TRACE:-}" ] && cp "$trace" "$KV_BENCH_KEEP_TRACE.$(basename "$(dirname "$program")").$round"
+  local applied
+  applied=$(since "$start" ' present.* applied' "$trace")
+  # A run that never showed the applied preview measured nothing: why goes to the end's report.
+  if [ "$applied" = - ]; then
+    {
+      echo "dialog-start-bench: round $round of $program showed no applied preview (exit status $status); it said:"
+      if [ -s "$work/run.log" ]; then tail -n 20 "$work/run.log" | sed 's/^/  /'; else echo "  nothing"; fi
+    } >>"$work/unmeasured"
+  fi
   printf '%s %s %s %s\n' "$(since "$start" ' window$' "$trace")" "$(since "$start" ' present.* preview' "$trace")" \
-    "$(since "$start" ' present.* applied' "$trace")" "${cpu:-- -}"
+    "$applied" "${cpu:-- -}"
 }
 
 programs=("$lumvero")
@@ -113,3 +124,7 @@ for name in after before -; do
   printf '\n'
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+if [ -s "$work/unmeasured" ]; then
+  cat "$work/unmeasured" >&2
+  exit 1
+fi

@@ -12,26 +12,24 @@
 class KvImage2;
 struct KvImageMetadata;
 
-// Loads an image file into image by its extension (a format's system type: ".BMP", ".JPG",
-// ".PNG", any case); with tryAll and an existing file of another extension, tries the format
-// its signature names, then every other. The image ends top-down, without key and alpha unless
-// the file gave alpha. Only regular files are read (a pipe or a device is refused at once, never
-// waited on).
+// Loads an image file into image by its extension (a format's system type, `systemType` of its
+// row in KvImageFormat, in any case); with tryAll and an existing file of another extension,
+// tries the format its signature names, then every other. The image ends top-down, without key
+// and alpha unless the file gave alpha. Only regular files are read (a pipe or a device is
+// refused at once, never waited on).
 bool KvLoadImageFile(const char* path, KvImage2* image, bool tryAll);
 
 // The same for a file of a known type, within the caller's limits, saying why it failed.
 bool KvLoadImageFileAs(const char* path, KvImageFileType type, KvImage2* image,
                        const KvImageReadLimits& limits, KvImageReadStatus& status);
 
-// The same for every type, straight into the target's rows where the format's reader can
-// (`direct` then says so and image stays empty): BMP as KvLoadBmpFileInto (KvBmpFile.h); every
-// PNG (RGB, or RGBA with alpha last where it has transparency) and every JPEG go straight from
-// the codec into the target's rows. What cannot (a PNG palette with a transparent index, unless
-// the limits take keys as alpha, and BMP other than plain 24-bit) comes in image. It takes a
-// native path, as a user typed it: no backslash is turned and no letter case is looked for.
-// With a sink, the file's metadata is collected as the JPEG decoder, the PNG reader and
-// KvLoadBmpFileInto collect it. A file written to while it is read (its size or modification
-// time changed from the open to the end of the read) fails as Changed, whatever was read.
+// The same for every type, through its row's `readInto`: straight into the target's rows where
+// the format's reader can (`direct` then says so and image stays empty), else into image; which
+// files each reader takes straight, and which metadata it collects with a sink, is said with
+// that reader's declaration. It takes a native path, as a user typed it: no backslash is turned
+// and no letter case is looked for. A file written to while it is read (its size or
+// modification time changed from the open to the end of the read) fails as Changed, whatever
+// was read.
 bool KvLoadImageFileInto(const char* path, KvImageFileType type, const KvImageRowsTarget& target, KvImage2* image,
                          bool& direct, const KvImageReadLimits& limits, KvImageReadStatus& status,
                          KvImageMetadata* metadata = nullptr);

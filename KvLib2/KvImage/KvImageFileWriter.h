@@ -38,8 +38,9 @@ public:
     // one (a caller that must keep it writes beside it and renames, as the host does). The
     // system's reason of a failed write is in errno.
     bool Save(const char* path);
-    // The same with the format's system type named apart from the path ("BMP", "JPG" or "PNG"),
-    // for a path that carries no extension, such as an open file's /proc/self/fd name.
+    // The same with the format's system type (`systemType` of its row in KvImageFormat, in any
+    // case) named apart from the path, for a path that carries no extension, such as an open
+    // file's /proc/self/fd name.
     bool SaveAs(const char* path, const char* type);
     LONG GetError() const { return m_error; }
 
@@ -47,9 +48,9 @@ public:
     void SetCompression(int c);
     void SetProgressive(bool progressive) { m_baseline = progressive ? 0 : 1; }
     void SetAlpha(BYTE alpha) { m_alpha = alpha; }
-    // The file carries what of the metadata its type can hold (see the JPEG encoder and the PNG
-    // writer; a BMP takes the resolution and, in a version 5 header, the profile), in place of
-    // SetResolution's. Both must outlive the save; notes say what was refused.
+    // The file carries what of the metadata its type can hold (its row's `holds` in
+    // KvImageFormat), in place of SetResolution's. Both must outlive the save; notes say what was
+    // refused.
     void SetMetadata(const KvImageMetadata* metadata, std::vector<std::string>* notes = nullptr)
     {
         m_metadata = metadata;

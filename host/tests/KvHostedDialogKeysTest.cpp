@@ -94,7 +94,7 @@ std::vector<uint32_t> ItemPicture(KvPSTextDialog& d, int id, int* width = nullpt
 // The category list and the effect list mark the item the arrows move from with the platform's
 // dotted focus rectangle while they have the focus, and only then: every pixel the focus changes
 // lies on that item's outline, about every other one of it, and with the focus elsewhere the list
-// looks as it always did.
+// shows no mark; the focus back, the same mark again.
 TEST_F(KvHostedDialogKeysTest, TheListsMarkTheirFocusedItemOnlyWhileTheyHaveTheFocus)
 {
     Step([&](KvPSTextDialog& d) {

@@ -58,7 +58,8 @@ bool KvPSToGrey(const KvDIBBuffer& dib, bool invert, KvPSGreyPattern& out)
             for (LONG x = 0; x < w; ++x)
                 d[x] = invert ? (BYTE)(255 - s[x]) : s[x];
         } else {
-            // Inversion stays with 8-bit patterns, as it always has.
+            // A colour pattern is read by its luminance and never inverted: inversion is for 8-bit
+            // patterns alone.
             for (LONG x = 0; x < w; ++x) {
                 const COLORREF c = dib.GetPixel(x, y);
                 const int r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;

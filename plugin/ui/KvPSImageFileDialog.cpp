@@ -3,7 +3,8 @@
 #include "plugin/ui/KvPSDialogTemplates.h"
 
 // Written out as the dialog shows it, one entry per format the custom image may be read from
-// (the format table of KvImage/KvImageFormat.cpp): a new format needs an entry here.
+// (the format table of KvImage/KvImageFormat.cpp): a new format needs an entry here, which the
+// browsing test checks against the table.
 const char KvPSImageFileDialog::kFilter[] =
     "All Images (*.bmp;*.png:*.jpg)|*.bmp;*.png;*.jpg|Windows Bitmap (*.bmp)|*.bmp|Portable Network Graphics "
     "(*.png)|*.png|JPEGs (*.jpg;*.jpeg)|*.jpg;*.jpeg|All File (*.*)|*.*||";

@@ -24,7 +24,8 @@ lumvero=${1:?usage: dialog_display_faults_test.sh LUMVERO SAMPLEIMAGE CASE}
 sample=${2:?usage: dialog_display_faults_test.sh LUMVERO SAMPLEIMAGE CASE}
 case_=${3:?usage: dialog_display_faults_test.sh LUMVERO SAMPLEIMAGE CASE}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() { echo "FAILED ($case_): $*"; [ -f "$work/run.log" ] && cat "$work/run.log"; exit 1; }
+kv_case=$case_
+fail() { kv_fail "$@"; }
 
 work=$(mktemp -d)
 xvfb_pid=

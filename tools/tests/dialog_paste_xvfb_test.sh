@@ -15,12 +15,7 @@ set -uo pipefail
 lumvero=${1:?usage: dialog_paste_xvfb_test.sh LUMVERO DIALOGSHOTS}
 shots=${2:?usage: dialog_paste_xvfb_test.sh LUMVERO DIALOGSHOTS}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() {
-  echo "FAILED: $*"
-  [ -f "$work/run.log" ] && cat "$work/run.log"
-  [ -f "$work/trace" ] && { echo "the trace's last events:"; grep -v " present$" "$work/trace" | tail -n 12; }
-  exit 1
-}
+fail() { kv_fail "$@"; }
 
 kv_need_xvfb xdotool
 command -v xclip >/dev/null || kv_skip "xclip is not installed (tools/setup.sh installs it)"

@@ -9,12 +9,7 @@ set -uo pipefail
 lumvero=${1:?usage: dialog_xvfb_test.sh LUMVERO DIALOGSHOTS}
 shots=${2:?usage: dialog_xvfb_test.sh LUMVERO DIALOGSHOTS}
 . "$(dirname "$0")/kv_xvfb.sh"
-fail() {
-  echo "FAILED: $*"
-  [ -f "$work/run.log" ] && cat "$work/run.log"
-  [ -s "$work/trace" ] && { echo "start-up trace:"; cat "$work/trace"; }
-  exit 1
-}
+fail() { kv_fail "$@"; }
 
 work=$(mktemp -d)
 xvfb_pid=

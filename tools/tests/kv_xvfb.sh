@@ -30,8 +30,11 @@
 #   kv_end_run                        the EXIT trap of a test that keeps its files in $work and
 #                                     the program it runs in $run_pid: the program and the server
 #                                     ended, the folder removed.
-#   kv_fail MESSAGE...                a test's failure: "FAILED: MESSAGE", then the program's
-#                                     output ($work/run.log) where there is one; exits 1.
+#   kv_fail MESSAGE...                a test's failure: "FAILED: MESSAGE" ("FAILED (CASE): ..."
+#                                     where the test set kv_case to the case it runs), then the
+#                                     program's output ($work/run.log) and the last 40 events of
+#                                     its start-up trace ($work/trace, the lines of each frame
+#                                     shown left out) where there are any; exits 1.
 # A display is up once it answers xdotool, or where xdotool is missing, once its socket exists.
 # A test that sources this sets xvfb_pid= first and calls kv_stop_xvfb from its EXIT trap
 # (kv_end_run does, for a test that needs nothing else of its trap).
@@ -176,8 +179,10 @@ kv_own_home() {
 }
 
 kv_fail() {
-  echo "FAILED: $*"
+  echo "FAILED${kv_case:+ ($kv_case)}: $*"
   [ -f "$work/run.log" ] && cat "$work/run.log"
+  [ -s "$work/trace" ] &&
+    { echo "the start-up trace's last events:"; grep -v ' present$' "$work/trace" | tail -n 40; }
   exit 1
 }
 
@@ -252,14 +257,18 @@ kv_user_reaches() {
 }
 
 kv_program_for_user() {
-  local program=$1 dir=$2 bin
-  if kv_user_reaches "$program"; then
+  local program=$1 dir=$2 real bin
+  # The program finds its plug-in and data by its own path from the root, every link resolved:
+  # that is the path the user must reach. A relative one is looked up from the current folder,
+  # which the user may reach inside a folder it may not enter (a checkout in a private home).
+  real=$(readlink -f -- "$program") || return 1
+  if kv_user_reaches "$real"; then
     printf '%s\n' "$program"
     return 0
   fi
-  bin=$(dirname "$program")
-  mkdir -p "$dir" && cp -R "$program" "$bin/Lumvero.8bf" "$bin/Effects.txt" "$bin/Styles" "$dir/" &&
+  bin=$(dirname "$real")
+  mkdir -p "$dir" && cp -R "$real" "$bin/Lumvero.8bf" "$bin/Effects.txt" "$bin/Styles" "$dir/" &&
     chmod -R a+rX "$dir" || return 1
-  kv_user_reaches "$dir/$(basename "$program")" || return 1
-  printf '%s\n' "$dir/$(basename "$program")"
+  kv_user_reaches "$dir/$(basename "$real")" || return 1
+  printf '%s\n' "$dir/$(basename "$real")"
 }

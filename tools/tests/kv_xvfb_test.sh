@@ -2,7 +2,8 @@
 # The shared helpers of the real-window tests (kv_xvfb.sh): servers started at the same moment
 # each get a display of their own, a server does not drop a client that connects as its last one
 # leaves, and the waits read the start-up trace and tell a process that ended (1) from a bound
-# that passed (2). Exits 77 (skipped) where Xvfb or xdotool is missing.
+# that passed (2); a failure says what the test's kv_fail shows, and a build is run as nobody from
+# where nobody reaches it. Exits 77 (skipped) where Xvfb or xdotool is missing.
 #   kv_xvfb_test.sh
 set -uo pipefail
 . "$(dirname "$0")/kv_xvfb.sh"
@@ -22,6 +23,41 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A failure names the test's case and shows the program's output and the last 40 events of the
+# start-up trace, those of each frame shown left out; it exits 1.
+printf 'the output\n' >"$work/run.log"
+{ echo "1.0 window"; for i in $(seq 1 60); do echo "2.$i key"; echo "3.$i present"; done; } >"$work/trace"
+said=$(kv_case=lost-at-0 kv_fail "no window" 2>&1)
+status=$?
+[ "$status" -eq 1 ] || fail "kv_fail exited $status"
+[ "$(head -1 <<<"$said")" = "FAILED (lost-at-0): no window" ] || fail "kv_fail began: $(head -1 <<<"$said")"
+grep -qx "the output" <<<"$said" && grep -qx "2.60 key" <<<"$said" && grep -qx "2.21 key" <<<"$said" &&
+  ! grep -qx "2.20 key" <<<"$said" && ! grep -q "present" <<<"$said" || fail "kv_fail showed: $said"
+said=$(kv_fail "plain" 2>&1)
+[ "$(head -1 <<<"$said")" = "FAILED: plain" ] || fail "kv_fail without a case began: $(head -1 <<<"$said")"
+rm -f "$work/run.log" "$work/trace"
+
+# Run as another user, a build that user cannot reach from the root (a checkout inside a folder
+# only its owner may enter) is run from a copy, even where the path given is relative and so
+# reachable from the checkout itself; a build it reaches is run as given.
+if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  chmod 755 "$work"
+  mkdir -m 700 "$work/private"
+  mkdir -p "$work/private/checkout/bin/Styles"
+  chmod -R a+rX "$work/private/checkout"
+  bin=$work/private/checkout/bin
+  printf '#!/bin/sh\n' >"$bin/lumvero" && chmod 755 "$bin/lumvero"
+  touch "$bin/Lumvero.8bf" "$bin/Effects.txt" "$bin/Styles/Pens.ini" && chmod 644 "$bin"/*.* "$bin/Styles/Pens.ini"
+  got=$(cd "$work/private/checkout" && kv_program_for_user bin/lumvero "$work/copy") || fail "no copy was made"
+  [ "$got" = "$work/copy/lumvero" ] || fail "a build out of nobody's reach is run as $got"
+  got=$(kv_program_for_user "$work/copy/lumvero" "$work/again") || fail "the reachable copy was refused"
+  [ "$got" = "$work/copy/lumvero" ] || fail "a build nobody reaches is run as $got"
+  as_user=()
+else
+  echo "note: not run by the superuser with setpriv: running a build as nobody is not checked"
+fi
 
 # Six tests start their servers at once, each from the same first number: every one must end up
 # on a display of its own, served by its own server, until it ends that server itself.
@@ -103,5 +139,5 @@ expect 0 "the end of a process" kv_wait_for_exit "$ended"
 expect 2 "a process that runs on" kv_wait_for_exit "$alive"
 kill "$alive"
 alive=
-echo "ok: six servers of their own; a client connecting as the last one leaves is served; the waits"
+echo "ok: a failure's lines; a build run as nobody; six servers of their own; a client connecting as the last one leaves is served; the waits"
 exit 0

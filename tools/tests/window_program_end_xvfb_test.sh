@@ -28,7 +28,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAILED ($case_): $*"; cat "$work/run.log"; exit 1; }
+kv_case=$case_
+fail() { kv_fail "$@"; }
 
 kv_xvfb_or_skip "$work/xvfb.log" 251 1024x768
 cd "$work" || exit 1

@@ -551,7 +551,7 @@ TEST(KvImageFileWriterSizes, AnImageOfNoPixelsIsRefusedAndMakesNoFile)
 }
 
 // A BMP says its file's size and its pixels' in 32 bits: rows of more than 4 GiB are refused
-// as too large before any file is made, no longer written under sizes cut to 32 bits.
+// as too large before any file is made, never written under sizes cut to 32 bits.
 // A side past what a JPEG (65500) or libpng (a million) writes is refused as too large before
 // the file is touched: the one there stays, where it was once emptied for a failure of no reason.
 TEST(KvImageFileWriterSizes, ASidePastTheFormatsLimitKeepsTheFileThere)

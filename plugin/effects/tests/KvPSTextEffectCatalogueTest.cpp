@@ -1,10 +1,12 @@
 // The catalogue: fifteen tables in their order with their counts, names that identify one effect
-// each, and the places the dialog and the settings rely on.
+// each, the places the dialog and the settings rely on, and the counts the documents give.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <set>
 #include <typeinfo>
 
@@ -47,37 +49,42 @@ KvEffectPtr Make(const char* key, int place)  // place counts from 1, as the dia
     return KvEffectPtr(TextEffectCategoryTables[k][place - 1]());
 }
 
-// Each table's key and count, in catalogue order; the catalogue's total is their sum.
-struct CategoryCount {
-    const char* key;
-    int count;
-};
-constexpr CategoryCount kCategoryCounts[KvPSTextEffectCategoryCount] = {
-    {"Special", 38},   {"More Special", 64}, {"Flat", 31},          {"Lined", 30},    {"Outline", 21},
-    {"Bevel", 22},     {"Blend", 24},        {"BlendLined", 24},    {"BlendOutline", 24},
-    {"BlendDuo", 24},  {"BlendDuoLined", 24}, {"BlendDuoOutline", 24}, {"Custom", 16}, {"Metallic", 24},
-    {"Working", 0},
+// Each table's key, in catalogue order. Its count is that of its effects in kCataloguedEffects,
+// and the catalogue's total is the list's length.
+constexpr const char* kCategoryKeys[KvPSTextEffectCategoryCount] = {
+    "Special", "More Special", "Flat", "Lined", "Outline", "Bevel", "Blend", "BlendLined", "BlendOutline",
+    "BlendDuo", "BlendDuoLined", "BlendDuoOutline", "Custom", "Metallic", "Working",
 };
 
-constexpr int CatalogueTotal()
+int CataloguedCount(const char* key)
 {
-    int total = 0;
-    for (const CategoryCount& c : kCategoryCounts)
-        total += c.count;
-    return total;
+    return (int)std::count_if(std::begin(kCataloguedEffects), std::end(kCataloguedEffects),
+                              [key](const KvCataloguedEffect& e) { return std::string(e.key) == key; });
 }
-constexpr int kCatalogueTotal = CatalogueTotal();
+constexpr int kCatalogueTotal = (int)std::size(kCataloguedEffects);
+
+// The file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::string& path)
+{
+    std::string text;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            text.append(buffer, n);
+        std::fclose(in);
+    }
+    return text;
+}
 
 }  // namespace
 
 TEST(KvPSTextEffectCatalogue, FifteenTablesInOrderWithTheirCounts)
 {
-    const auto& expected = kCategoryCounts;
     int total = 0;
     for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
-        EXPECT_STREQ(TextEffectCategoryKeys[i], expected[i].key);
+        EXPECT_STREQ(TextEffectCategoryKeys[i], kCategoryKeys[i]);
         ASSERT_NE(TextEffectCategoryTables[i], nullptr);
-        EXPECT_EQ(TableLength(TextEffectCategoryTables[i]), expected[i].count) << expected[i].key;
+        EXPECT_EQ(TableLength(TextEffectCategoryTables[i]), CataloguedCount(kCategoryKeys[i])) << kCategoryKeys[i];
         total += TableLength(TextEffectCategoryTables[i]);
     }
     EXPECT_EQ(total, kCatalogueTotal);
@@ -85,6 +92,43 @@ TEST(KvPSTextEffectCatalogue, FifteenTablesInOrderWithTheirCounts)
     // Keys are matched exactly: the dialog's spaced form is no key.
     EXPECT_EQ(KeyIndex("Blend Lined"), -1);
     EXPECT_EQ(KeyIndex("BlendLined"), 7);
+}
+
+// The pages that say how many effects there are in how many categories say the catalogue's
+// figures: every number before "effects" (up to two words between) and every count of
+// "categories" in README.md and ARCHITECTURE.md, each page giving at least the first.
+TEST(KvPSTextEffectCatalogue, TheDocumentsGiveTheCataloguesCounts)
+{
+    static const char* const kNumberWords[] = {"zero", "one", "two", "three", "four", "five", "six", "seven",
+                                               "eight", "nine", "ten", "eleven", "twelve", "thirteen", "fourteen",
+                                               "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+    const auto number = [](const std::string& word) {
+        for (int n = 0; n < int(std::size(kNumberWords)); ++n)
+            if (Lower(word) == kNumberWords[n])
+                return n;
+        return std::isdigit((unsigned char)word[0]) ? std::atoi(word.c_str()) : -1;
+    };
+    int categories = 0;
+    for (int i = 0; i < KvPSTextEffectCategoryCount; ++i)
+        categories += TableLength(TextEffectCategoryTables[i]) > 0;
+    const std::regex effects(R"(\b(\d[\d,]*)\s+(?:[A-Za-z-]+\s+){0,2}effects\b)");
+    const std::regex inCategories(R"(\b([A-Za-z]+|\d+)\s+categories\b)");
+    for (const char* page : {"README.md", "ARCHITECTURE.md"}) {
+        const std::string text = ReadFile(std::string(KV_SOURCE_DIR) + "/" + page);
+        ASSERT_FALSE(text.empty()) << page;
+        int given = 0;
+        for (std::sregex_iterator m(text.begin(), text.end(), effects), end; m != end; ++m, ++given) {
+            std::string digits = (*m)[1];
+            digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+            EXPECT_EQ(std::atoi(digits.c_str()), KvPSTextEffectCount) << page << ": \"" << m->str() << "\"";
+        }
+        EXPECT_GT(given, 0) << page << " gives no count of effects";
+        for (std::sregex_iterator m(text.begin(), text.end(), inCategories), end; m != end; ++m) {
+            if (number((*m)[1]) >= 0) {
+                EXPECT_EQ(number((*m)[1]), categories) << page << ": \"" << m->str() << "\"";
+            }
+        }
+    }
 }
 
 // The display name is the effect's identity in the settings: unique even when case is ignored,
@@ -203,13 +247,8 @@ TEST(KvPSTextEffectCatalogue, TextureFamiliesInFamilyOrder)
 TEST(KvPSTextEffectCatalogue, TheWrittenListIsTheCatalogue)
 {
     KvEffectTestApp env;
-    std::FILE* in = std::fopen(KV_EFFECT_LIST, "rb");
-    ASSERT_NE(in, nullptr) << KV_EFFECT_LIST;
-    std::string text;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        text.append(buffer, n);
-    std::fclose(in);
+    const std::string text = ReadFile(KV_EFFECT_LIST);
+    ASSERT_FALSE(text.empty()) << KV_EFFECT_LIST;
     std::string expected;
     for (int i = 0; i < KvPSTextEffectCategoryCount; ++i) {
         for (const TextEffectCreator* c = TextEffectCategoryTables[i]; *c; ++c) {

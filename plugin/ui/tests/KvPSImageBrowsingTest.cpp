@@ -8,6 +8,7 @@
 #include "plugin/ui/tests/KvCtlTestSupport.h"
 
 #include "KvImage/KvImageFileWriter.h"
+#include "KvImage/KvImageFormat.h"
 #include "platform/ui/KvUiDisplay.h"
 #include "platform/win32/tests/KvWinTestFolder.h"
 #include "plugin/effects/KvPSTextEffectCatalogue.h"
@@ -19,11 +20,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,50 @@ TEST(ImageFileDialogTest, ThePreviewFollowsTheSelectedFile)
     // The filter's labels as the user reads them, and the patterns behind them.
     EXPECT_EQ(std::string(KvPSImageFileDialog::kFilter).substr(0, 49),
               "All Images (*.bmp;*.png:*.jpg)|*.bmp;*.png;*.jpg|");
+}
+
+// The filter's types read from the format table: "All Images" first with every format's
+// extensions that its own type names, then one type of each format in the table's order holding
+// the format's first extension, and "All File" last.
+TEST(ImageFileDialogTest, TheFilterHasATypeForEveryFormatOfTheTable)
+{
+    std::vector<std::pair<std::string, std::string>> types;  // label, patterns
+    std::string filter(KvPSImageFileDialog::kFilter);
+    ASSERT_GE(filter.size(), 2u);
+    ASSERT_EQ(filter.substr(filter.size() - 2), "||");
+    filter.resize(filter.size() - 1);
+    for (size_t at = 0; at < filter.size();) {
+        const size_t bar = filter.find('|', at), end = filter.find('|', bar + 1);
+        ASSERT_NE(end, std::string::npos) << filter.substr(at);
+        types.emplace_back(filter.substr(at, bar - at), filter.substr(bar + 1, end - bar - 1));
+        at = end + 1;
+    }
+    const auto patterns = [](const std::string& list) {
+        std::set<std::string> each;
+        for (size_t at = 0; at <= list.size();) {
+            const size_t semicolon = std::min(list.find(';', at), list.size());
+            each.insert(list.substr(at, semicolon - at));
+            at = semicolon + 1;
+        }
+        return each;
+    };
+    const std::span<const KvImageFormat> formats = KvImageFormats();
+    ASSERT_EQ(types.size(), formats.size() + 2);
+    EXPECT_EQ(types.front().first.rfind("All Images", 0), 0u);
+    EXPECT_EQ(types.back().second, "*.*");
+    std::set<std::string> own;
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const std::set<std::string> typed = patterns(types[i + 1].second);
+        EXPECT_TRUE(typed.count(std::string("*") + formats[i].extensions[0])) << formats[i].name << ": " << types[i + 1].second;
+        for (const char* const* e = formats[i].extensions; *e; ++e)
+            if (typed.count(std::string("*") + *e))
+                own.insert(std::string("*") + *e);
+    }
+    const std::set<std::string> all = patterns(types.front().second);
+    for (const KvImageFormat& format : formats)
+        EXPECT_TRUE(all.count(std::string("*") + format.extensions[0])) << format.name;
+    for (const std::string& p : all)
+        EXPECT_TRUE(own.count(p)) << p << " has no type of its own";
 }
 
 // The module's application as the effect list sees it: the catalogue's effects, each category
