@@ -718,11 +718,21 @@ void KvGfxDC::ScrollDC(const KvRect& rect, const KvPoint& delta, KvRect& update)
     update = colourUpdate;
     update.Offset(m_origin.x, m_origin.y);
     if (m_alpha) {
+        // A scroll along both axes uncovers an L of the rectangle, whose box is the whole
+        // rectangle: the uncovered region itself becomes transparent, not its box.
+        HRGN uncovered = ::CreateRectRgn(0, 0, 0, 0);
         RECT alphaUpdate{0, 0, 0, 0};
-        ::ScrollDC(m_alpha, delta.x, delta.y, &d, nullptr, nullptr, &alphaUpdate);
+        ::ScrollDC(m_alpha, delta.x, delta.y, &d, nullptr, uncovered, &alphaUpdate);
         update = alphaUpdate;
         update.Offset(m_origin.x, m_origin.y);
-        FillAlphaRectBlack(update);
+        std::vector<BYTE> data(::GetRegionData(uncovered, 0, nullptr));
+        auto* rgn = reinterpret_cast<RGNDATA*>(data.data());
+        if (!data.empty() && ::GetRegionData(uncovered, (DWORD)data.size(), rgn)) {
+            const RECT* rects = reinterpret_cast<const RECT*>(rgn->Buffer);
+            for (DWORD i = 0; i < rgn->rdh.nCount; ++i)
+                ::FillRect(m_alpha, &rects[i], (HBRUSH)::GetStockObject(BLACK_BRUSH));
+        }
+        ::DeleteObject(uncovered);
     }
 }
 
