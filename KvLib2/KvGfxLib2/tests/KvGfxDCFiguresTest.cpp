@@ -97,3 +97,25 @@ TEST(KvGfxDCFigures, ScrollDCMovesBothPlanesAndClearsWhatItUncovers)
     EXPECT_EQ(p.Alpha(102, 51), 255);
     EXPECT_EQ(p.Alpha(109, 55), 255);
 }
+
+// The fill spreads over the colour pixels up to the border colour; the alpha plane becomes
+// opaque exactly where it went, not beyond the outline.
+TEST(KvGfxDCFigures, FloodFillMakesOpaqueWhatItFills)
+{
+    Picture p(KvRect(100, 50, 116, 62));
+    p.dc->SelectPen(kRed);
+    p.dc->SelectStockBrush();
+    p.dc->Rectangle(KvRect(102, 52, 110, 60));
+    p.dc->SelectBrush(kGreen);
+    p.dc->SetClipRect(KvRect(100, 50, 116, 58));
+    p.dc->FloodFill(KvPoint(105, 55), kRed);
+    p.dc->ClearClip();
+    for (int y = 50; y < 62; ++y)
+        for (int x = 100; x < 116; ++x) {
+            const bool edge = x >= 102 && x < 110 && y >= 52 && y < 60 && (x == 102 || x == 109 || y == 52 || y == 59);
+            const bool inside = x > 102 && x < 109 && y > 52 && y < 58;  // the clip ends at row 58
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(p.Colour(x, y), edge ? kRed : inside ? kGreen : 0u);
+            EXPECT_EQ(p.Alpha(x, y), edge || inside ? 255 : 0);
+        }
+}
