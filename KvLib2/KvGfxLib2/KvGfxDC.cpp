@@ -392,11 +392,90 @@ void KvGfxDC::Arc(const KvRect& rect, const KvPoint& start, const KvPoint& end)
                   end.x - m_origin.x, end.y - m_origin.y);
 }
 
+namespace {
+
+// The pixels that a flood fill of the DC from (x, y) up to the border colour takes, as one-row
+// rectangles in device coordinates. They are found on a copy of the picture filled in the border
+// colour itself, which changes exactly the pixels the fill takes. False when the picture is no DIB
+// section of 16 bits or more, which such a copy needs.
+bool FloodFillRuns(HDC dc, HRGN clip, int x, int y, COLORREF border, std::vector<RECT>& runs)
+{
+    DIBSECTION ds{};
+    if (::GetObjectA(::GetCurrentObject(dc, OBJ_BITMAP), sizeof ds, &ds) != (int)sizeof ds ||
+        ds.dsBmih.biBitCount < 16)
+        return false;
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header = ds.dsBmih;
+    info.header.biHeight = -ds.dsBm.bmHeight;  // rows from the top
+    for (int i = 0; i < 3; ++i)
+        info.masks[i] = ds.dsBitfields[i];
+    void* bits = nullptr;
+    HBITMAP copy = ::CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC scratch = ::CreateCompatibleDC(dc);
+    HBRUSH brush = ::CreateSolidBrush(border);
+    const bool ready = copy && bits && scratch && brush;
+    if (ready) {
+        const LONG w = ds.dsBm.bmWidth, h = ds.dsBm.bmHeight;
+        const size_t pixelBytes = ds.dsBmih.biBitCount / 8u, rowBytes = ((size_t)w * pixelBytes + 3) / 4 * 4;
+        HGDIOBJ oldBitmap = ::SelectObject(scratch, copy);
+        HGDIOBJ oldBrush = ::SelectObject(scratch, brush);
+        ::BitBlt(scratch, 0, 0, w, h, dc, 0, 0, SRCCOPY);
+        ::SelectClipRgn(scratch, clip);
+        const BYTE* after = static_cast<const BYTE*>(bits);
+        const std::vector<BYTE> before(after, after + rowBytes * (size_t)h);
+        if (::FloodFill(scratch, x, y, border))
+            for (LONG row = 0; row < h; ++row)
+                for (LONG col = 0; col < w;) {
+                    auto changed = [&](LONG c) {
+                        const size_t at = (size_t)row * rowBytes + (size_t)c * pixelBytes;
+                        return std::memcmp(&before[at], after + at, pixelBytes) != 0;
+                    };
+                    if (!changed(col)) {
+                        ++col;
+                        continue;
+                    }
+                    LONG end = col + 1;
+                    while (end < w && changed(end))
+                        ++end;
+                    runs.push_back(RECT{col, row, end, row + 1});
+                    col = end;
+                }
+        ::SelectObject(scratch, oldBrush);
+        ::SelectObject(scratch, oldBitmap);
+    }
+    if (scratch)
+        ::DeleteDC(scratch);
+    if (copy)
+        ::DeleteObject(copy);
+    if (brush)
+        ::DeleteObject(brush);
+    return ready;
+}
+
+}  // namespace
+
 void KvGfxDC::FloodFill(const KvPoint& p, COLORREF border)
 {
-    for (HDC dc : {m_colour, m_alpha})
-        if (dc)
-            ::FloodFill(dc, p.x - m_origin.x, p.y - m_origin.y, border);
+    const int x = p.x - m_origin.x, y = p.y - m_origin.y;
+    // The alpha plane becomes opaque where the fill went on the colour pixels: a fill of the alpha
+    // plane itself up to the border colour, which its grey levels do not hold, would spread over
+    // the whole plane.
+    std::vector<RECT> runs;
+    const bool followed = m_colour && m_alpha && FloodFillRuns(m_colour, m_clip, x, y, border, runs);
+    if (m_colour)
+        ::FloodFill(m_colour, x, y, border);
+    if (!m_alpha)
+        return;
+    if (!followed) {
+        ::FloodFill(m_alpha, x, y, border);
+        return;
+    }
+    HBRUSH alphaBrush = (HBRUSH)::GetCurrentObject(m_alpha, OBJ_BRUSH);
+    for (const RECT& run : runs)
+        ::FillRect(m_alpha, &run, alphaBrush);
 }
 
 void KvGfxDC::Polygon(KvPoint* points, int n)
@@ -810,11 +889,21 @@ void KvGfxDC::ScrollDC(const KvRect& rect, const KvPoint& delta, KvRect& update)
     update = colourUpdate;
     update.Offset(m_origin.x, m_origin.y);
     if (m_alpha) {
+        // A scroll along both axes uncovers an L of the rectangle, whose box is the whole
+        // rectangle: the uncovered region itself becomes transparent, not its box.
+        HRGN uncovered = ::CreateRectRgn(0, 0, 0, 0);
         RECT alphaUpdate{0, 0, 0, 0};
-        ::ScrollDC(m_alpha, delta.x, delta.y, &d, nullptr, nullptr, &alphaUpdate);
+        ::ScrollDC(m_alpha, delta.x, delta.y, &d, nullptr, uncovered, &alphaUpdate);
         update = alphaUpdate;
         update.Offset(m_origin.x, m_origin.y);
-        FillAlphaRectBlack(update);
+        std::vector<BYTE> data(::GetRegionData(uncovered, 0, nullptr));
+        auto* rgn = reinterpret_cast<RGNDATA*>(data.data());
+        if (!data.empty() && ::GetRegionData(uncovered, (DWORD)data.size(), rgn)) {
+            const RECT* rects = reinterpret_cast<const RECT*>(rgn->Buffer);
+            for (DWORD i = 0; i < rgn->rdh.nCount; ++i)
+                ::FillRect(m_alpha, &rects[i], (HBRUSH)::GetStockObject(BLACK_BRUSH));
+        }
+        ::DeleteObject(uncovered);
     }
 }
 

@@ -226,6 +226,57 @@ TEST_F(KvHostedTextDialogTest, TheFirstApplyWaitsTwoHundredMillisecondsAndThePre
     EXPECT_EQ(imageCorner, 0x808080u) << "the image is shown around the headline";
 }
 
+// The selection's frame is dotted: along each side of the frame runs of three black pixels
+// alternate with runs of three in the background colour of the pane's device context (white),
+// around the frame from its top-right corner.
+TEST_F(KvHostedTextDialogTest, TheSelectionsFrameIsDotted)
+{
+    std::vector<std::string> sides;
+    Step([&](KvPSTextDialog& d) {
+        IKvGfxSurface* picture = d.GetPreview().GetOffscreen();
+        KvRect frame = *picture->GetRect();
+        frame.FitAspect(100, 50, true);  // the selection's size, centred
+        // The sides as text, '#' black and '-' white, walked left to right and top to bottom.
+        auto side = [&](int x0, int y0, int dx, int dy, int n) {
+            std::string s;
+            for (int i = 0; i < n; ++i) {
+                const COLORREF c = PixelOf(picture, x0 + i * dx, y0 + i * dy);
+                s += c == 0 ? '#' : c == 0xFFFFFF ? '-' : '?';
+            }
+            return s;
+        };
+        sides.push_back(side(frame.left, frame.top, 1, 0, frame.Width()));
+        sides.push_back(side(frame.left, frame.bottom - 1, 1, 0, frame.Width()));
+        sides.push_back(side(frame.left, frame.top, 0, 1, frame.Height()));
+        // The outline starts at the top-right corner, where its pattern closes: the right side
+        // is read below it.
+        sides.push_back(side(frame.right - 1, frame.top + 1, 0, 1, frame.Height() - 1));
+        ClickItem(d, IDCANCEL);
+    });
+    KvHostImage image = KvFlatImage(300, 200, 0x80);
+    const VRect selection{40, 50, 90, 150};  // top, left, bottom, right: 100 x 50
+    KvFilterHost host(image, nullptr, &selection);
+    EXPECT_EQ(KvRunFilter(app, host), userCanceledErr);
+    ASSERT_EQ(sides.size(), 4u);
+    for (const std::string& s : sides) {
+        SCOPED_TRACE(s);
+        ASSERT_GT(s.size(), 12u);
+        EXPECT_EQ(s.find('?'), std::string::npos);
+        // Runs of one colour, all of three pixels but the two at the corners.
+        std::vector<size_t> runs;
+        for (size_t i = 0, j; i < s.size(); i = j) {
+            for (j = i; j < s.size() && s[j] == s[i]; ++j) {
+            }
+            runs.push_back(j - i);
+        }
+        ASSERT_GT(runs.size(), 4u);
+        for (size_t k = 1; k + 1 < runs.size(); ++k)
+            EXPECT_EQ(runs[k], 3u) << "run " << k;
+        EXPECT_LE(runs.front(), 3u);
+        EXPECT_LE(runs.back(), 3u);
+    }
+}
+
 // Three keys within 300 ms apply the headline once, 300 ms after the third; OK pressed while a
 // change waits applies it first; what was typed goes to the history.
 TEST_F(KvHostedTextDialogTest, TypingIsAppliedOnceAfterThePauseAndOkAppliesWhatIsStillWaiting)
@@ -608,8 +659,8 @@ TEST_F(KvHostedTextDialogTest, ThePreviewsPicturesAreTheOnesItHasAlwaysComposedA
                 image.pixels[((size_t)y * (size_t)image.width + (size_t)x) * 3 + (size_t)p] =
                     (uint8_t)((x * (p + 1) + y * (3 - p) * 2 + ((x ^ y) & 8) * 9) & 0xFF);
     EXPECT_EQ(Run(image), userCanceledErr);
-    const std::vector<uint64_t> expected = {8659372364578495742ull, 9911655483341815261ull, 10536831989869038831ull,
-                                            2476496928870707338ull, 15198552949111614520ull};
+    const std::vector<uint64_t> expected = {14552640122596173155ull, 3513364493940446812ull, 1576718304023182718ull,
+                                            3648698090600018331ull, 1841000305854241333ull};
     EXPECT_EQ(hashes, expected);
 }
 

@@ -155,6 +155,11 @@ BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* brush)
     return Attach(::CreateBrushIndirect(brush));
 }
 
+BOOL CBrush::CreatePatternBrush(CBitmap* bitmap)
+{
+    return bitmap ? Attach(::CreatePatternBrush((HBITMAP)bitmap->m_hObject)) : FALSE;
+}
+
 BOOL CFont::CreateFontIndirect(const LOGFONTA* font)
 {
     return Attach(::CreateFontIndirectA(font));
@@ -416,10 +421,16 @@ CSize CDC::GetTextExtent(LPCSTR text, int count) const
 
 CBrush* CDC::GetHalftoneBrush()
 {
-    // The 50% dither of the platform: this GDI has no pattern brushes, so its mean grey.
+    // Alternate pixels of an 8 x 8 monochrome pattern: the pixels whose x + y is even paint in
+    // the DC's text colour, the others in its background colour.
     static CBrush* brush = [] {
+        WORD rows[8];
+        for (int i = 0; i < 8; ++i)
+            rows[i] = (WORD)(0x5555 << (i & 1));
+        CBitmap pattern;
         auto* b = new CBrush;
-        b->CreateSolidBrush(RGB(128, 128, 128));
+        if (pattern.CreateBitmap(8, 8, 1, 1, rows))
+            b->CreatePatternBrush(&pattern);
         return b;
     }();
     return brush;

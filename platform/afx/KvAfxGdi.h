@@ -167,6 +167,8 @@ public:
     explicit CBrush(COLORREF colour) { CreateSolidBrush(colour); }
     BOOL CreateSolidBrush(COLORREF colour);
     BOOL CreateBrushIndirect(const LOGBRUSH* brush);
+    // The brush keeps a copy of the bitmap's picture.
+    BOOL CreatePatternBrush(CBitmap* bitmap);
     operator HBRUSH() const { return (HBRUSH)m_hObject; }
     static CBrush* FromHandle(HBRUSH brush) { return (CBrush*)CGdiObject::FromHandle(brush); }
 };

@@ -1,247 +1,40 @@
 #include "platform/gdi/KvGdiDraw.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
-#include "platform/gdi/KvGdiObjects.h"
+#include "platform/gdi/KvGdiCanvas.h"
 #include "platform/gdi/KvGdiPath.h"
-#include "platform/gdi/KvGdiRegion.h"
 
 namespace kvgdi {
 
 namespace {
 
-struct KvGdiPen : KvGdiObject {
-    KvGdiPen() : KvGdiObject(OBJ_PEN) {}
-    int style = PS_SOLID;
-    int width = 1;
-    COLORREF colour = 0;
-};
-
-struct KvGdiBrush : KvGdiObject {
-    KvGdiBrush() : KvGdiObject(OBJ_BRUSH) {}
-    UINT style = BS_SOLID;
-    COLORREF colour = 0;
-};
-
-struct KvGdiDrawState : KvGdiDCExtension {
-    COLORREF bkColour = 0xFFFFFF;
-    COLORREF textColour = 0;
-    int bkMode = OPAQUE;
-    int rop2 = R2_COPYPEN;
-    int fillMode = ALTERNATE;
-    POINT brushOrigin = {0, 0};
-};
-
-KvGdiDrawState* State(HDC dc)
-{
-    KvGdiDC* d = GetDCObject(dc);
-    if (!d)
-        return nullptr;
-    if (!d->draw)
-        d->draw = std::make_unique<KvGdiDrawState>();
-    return static_cast<KvGdiDrawState*>(d->draw.get());
-}
-
-// Where and how one DC's drawing lands: the target pixels, the logical-to-device shift, the clip
-// and the mix mode, gathered once per call.
-struct Canvas {
-    KvGdiBitmap* target = nullptr;
-    POINT origin = {0, 0};
-    const std::vector<RECT>* clip = nullptr;
-    int rop2 = R2_COPYPEN;
-    HDC dc = nullptr;
-
-    explicit Canvas(HDC h) : dc(h)
-    {
-        KvGdiDC* d = GetDCObject(h);
-        if (!d)
-            return;
-        target = TargetBitmap(h);
-        origin = TargetOffset(d);
-        clip = ClipRects(h);
-        if (KvGdiDrawState* s = State(h))
-            rop2 = s->rop2;
-    }
-    bool Valid() const { return target && target->dib.bits; }
-
-    // Palette-index colours name a table entry directly on palette surfaces.
-    DWORD RawOf(COLORREF c) const
-    {
-        const KvGdiDib& dib = target->dib;
-        if ((c >> 24) == 1 && dib.bitCount <= 8)
-            return c & 0xFF;
-        if ((c >> 24) == 1) {
-            KvGdiDC* d = GetDCObject(dc);
-            PALETTEENTRY e{};
-            if (d && GetPaletteEntries(d->palette, c & 0xFF, 1, &e) == 1)
-                c = RGB(e.peRed, e.peGreen, e.peBlue);
-        }
-        // Convert through a one-pixel picture of the same format.
-        DWORD scratch = 0;
-        KvGdiDib one = dib;
-        one.bits = reinterpret_cast<BYTE*>(&scratch);
-        one.width = 1;
-        one.height = 1;
-        one.rowBytes = 4;
-        one.topDown = true;
-        one.Write(0, 0, c & 0xFFFFFF);
-        return one.ReadRaw(0, 0);
-    }
-
-    void PlotDevice(LONG x, LONG y, DWORD raw) const
-    {
-        const KvGdiDib& dib = target->dib;
-        if (x < 0 || y < 0 || x >= dib.width || y >= dib.height)
-            return;
-        if (clip && !ClipContains(dc, x, y))
-            return;
-        DWORD mask = dib.bitCount >= 32 ? 0xFFFFFFFFu : ((1u << dib.bitCount) - 1);
-        DWORD d = dib.ReadRaw(x, y);
-        DWORD v;
-        switch (rop2) {
-        case R2_BLACK: v = 0; break;
-        case R2_WHITE: v = mask; break;
-        case R2_NOP: return;
-        case R2_NOT: v = ~d; break;
-        case R2_XORPEN: v = d ^ raw; break;
-        case R2_NOTXORPEN: v = ~(d ^ raw); break;
-        case R2_MERGEPEN: v = d | raw; break;
-        case R2_MASKPEN: v = d & raw; break;
-        case R2_NOTCOPYPEN: v = ~raw; break;
-        default: v = raw; break;
-        }
-        dib.WriteRaw(x, y, v & mask);
-    }
-
-    // One row of device pixels [x0, x1) in logical coordinates.
-    void Span(LONG x0, LONG x1, LONG y, DWORD raw) const
-    {
-        if (rop2 == R2_COPYPEN) {
-            CopySpan(x0 + origin.x, x1 + origin.x, y + origin.y, raw);
-            return;
-        }
-        for (LONG x = x0; x < x1; ++x)
-            PlotDevice(x + origin.x, y + origin.y, raw);
-    }
-
-    // A copy-pen span in device pixels: what the pixels get does not depend on what they held,
-    // so the span is cut to the picture and to each clip rectangle (writing twice where they
-    // overlap changes nothing) and whole-byte formats are written as rows.
-    void CopySpan(LONG x0, LONG x1, LONG y, DWORD raw) const
-    {
-        const KvGdiDib& dib = target->dib;
-        if (y < 0 || y >= dib.height)
-            return;
-        x0 = std::max<LONG>(x0, 0);
-        x1 = std::min<LONG>(x1, dib.width);
-        if (x0 >= x1)
-            return;
-        const DWORD mask = dib.bitCount >= 32 ? 0xFFFFFFFFu : ((1u << dib.bitCount) - 1);
-        raw &= mask;
-        if (!clip) {
-            Fill(x0, x1, y, raw);
-            return;
-        }
-        for (const RECT& r : *clip)
-            if (y >= r.top && y < r.bottom) {
-                const LONG a = std::max<LONG>(x0, r.left), b = std::min<LONG>(x1, r.right);
-                if (a < b)
-                    Fill(a, b, y, raw);
-            }
-    }
-
-    void Fill(LONG x0, LONG x1, LONG y, DWORD raw) const
-    {
-        const KvGdiDib& dib = target->dib;
-        BYTE* row = dib.Row(y);
-        switch (dib.bitCount) {
-        case 8:
-            std::memset(row + x0, (int)raw, (size_t)(x1 - x0));
-            return;
-        case 24:
-            for (BYTE* p = row + 3 * x0; p < row + 3 * x1; p += 3) {
-                p[0] = (BYTE)raw;
-                p[1] = (BYTE)(raw >> 8);
-                p[2] = (BYTE)(raw >> 16);
-            }
-            return;
-        case 32:
-            for (LONG x = x0; x < x1; ++x)
-                std::memcpy(row + 4 * x, &raw, 4);
-            return;
-        default:
-            for (LONG x = x0; x < x1; ++x)
-                dib.WriteRaw(x, y, raw);
-        }
-    }
-    void Plot(LONG x, LONG y, DWORD raw) const { PlotDevice(x + origin.x, y + origin.y, raw); }
-};
-
-const KvGdiPen* PenOf(HDC dc)
-{
-    KvGdiDC* d = GetDCObject(dc);
-    return d ? Get<KvGdiPen>(d->pen) : nullptr;
-}
-
-const KvGdiBrush* BrushOf(HDC dc)
-{
-    KvGdiDC* d = GetDCObject(dc);
-    return d ? Get<KvGdiBrush>(d->brush) : nullptr;
-}
-
-bool DrawsPen(const KvGdiPen* pen)
-{
-    return pen && pen->style != PS_NULL;
-}
-
-bool FillsBrush(const KvGdiBrush* brush)
-{
-    return brush && brush->style != BS_NULL;
-}
-
-// Bresenham from a to b, leaving out b as LineTo does: calls at(x, y) for each point of the
-// one-pixel path.
-template <class At>
-void WalkLine(POINT a, POINT b, At at)
-{
-    LONG dx = std::abs(b.x - a.x), dy = -std::abs(b.y - a.y);
-    LONG sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-    LONG err = dx + dy;
-    LONG x = a.x, y = a.y;
-    while (x != b.x || y != b.y) {
-        at(x, y);
-        LONG e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
-    }
-}
-
 // A pen of width w paints a w x w square around every point of its one-pixel path. The squares
 // of neighbouring points overlap; a stroke in a mix mode that reads the pixel (R2_NOT,
 // R2_XORPEN, ...) would put back what it painted twice, so such a stroke gathers the pixels of
-// all its segments first and paints each of them once, as the one shape the pen covers.
-void StrokeSegments(const Canvas& c, const KvGdiPen& pen, const POINT* points, size_t n, bool closed)
+// all its segments first and paints each of them once, as the one shape the pen covers. A styled
+// one-pixel pen walks the same path with its dashes running on from segment to segment.
+void StrokeSegments(const Canvas& c, const KvGdiPen& pen, const POINT* points, size_t n, bool closed,
+                    KvGdiStyledStroke* styled)
 {
     if (n < 2)
         return;
-    const DWORD raw = c.RawOf(pen.colour);
-    const int w = std::max(1, pen.width);
-    const LONG from = -(w / 2);
     auto segments = [&](auto at) {
         for (size_t i = 0; i + 1 < n; ++i)
             WalkLine(points[i], points[i + 1], at);
         if (closed)
             WalkLine(points[n - 1], points[0], at);
     };
+    if (styled) {
+        segments([&](LONG x, LONG y) { (*styled)(x, y); });
+        return;
+    }
+    const DWORD raw = c.RawOf(pen.colour);
+    const int w = std::max(1, pen.width);
+    const LONG from = -(w / 2);
     if (w == 1 || c.rop2 == R2_COPYPEN) {
         segments([&](LONG x, LONG y) {
             for (LONG dy = from; dy < from + w; ++dy)
@@ -271,7 +64,7 @@ void StrokeSegments(const Canvas& c, const KvGdiPen& pen, const POINT* points, s
 }
 
 // Pixel centres inside the polygons, by the DC's fill mode.
-void FillFigures(const Canvas& c, const std::vector<KvGdiFigure>& figures, DWORD raw, int fillMode)
+void FillFigures(const Canvas& c, const std::vector<KvGdiFigure>& figures, const KvGdiPaint& paint, int fillMode)
 {
     double top = 1e30, bottom = -1e30;
     for (const KvGdiFigure& f : figures)
@@ -307,15 +100,20 @@ void FillFigures(const Canvas& c, const std::vector<KvGdiFigure>& figures, DWORD
             if (!inside)
                 continue;
             LONG x0 = (LONG)std::ceil(xs[i].x - 0.5), x1 = (LONG)std::ceil(xs[i + 1].x - 0.5);
-            c.Span(x0, x1, y, raw);
+            c.Span(x0, x1, y, paint);
         }
     }
 }
 
+// The figures of one call share one run of the pen's dashes.
 void StrokeFigures(const Canvas& c, const KvGdiPen& pen, const std::vector<KvGdiFigure>& figures)
 {
+    const KvGdiDashes* dashes = DashesOf(pen);
+    std::unique_ptr<KvGdiStyledStroke> styled;
+    if (dashes)
+        styled = std::make_unique<KvGdiStyledStroke>(c, pen, *dashes);
     for (const KvGdiFigure& f : figures)
-        StrokeSegments(c, pen, f.points.data(), f.points.size(), f.closed);
+        StrokeSegments(c, pen, f.points.data(), f.points.size(), f.closed, styled.get());
 }
 
 void PathFill(HDC dc, const std::vector<KvGdiFigure>& figures)
@@ -323,7 +121,7 @@ void PathFill(HDC dc, const std::vector<KvGdiFigure>& figures)
     Canvas c(dc);
     const KvGdiBrush* brush = BrushOf(dc);
     if (c.Valid() && FillsBrush(brush))
-        FillFigures(c, figures, c.RawOf(brush->colour), State(dc)->fillMode);
+        FillFigures(c, figures, c.PaintOf(*brush), DrawStateOf(dc)->fillMode);
 }
 
 void PathStroke(HDC dc, const std::vector<KvGdiFigure>& figures)
@@ -351,10 +149,25 @@ HGDIOBJ MakeBrush(UINT style, COLORREF colour)
     return Add(std::move(brush));
 }
 
-void FillBox(const Canvas& c, LONG l, LONG t, LONG r, LONG b, DWORD raw)
+// The outline of a one-pixel styled pen around a box: counter-clockwise from the top-right
+// corner (clockwise when the DC's arc direction says so), each pixel once.
+void StrokeStyledBox(KvGdiStyledStroke& styled, LONG l, LONG t, LONG r, LONG b, bool clockwise)
 {
-    for (LONG y = t; y < b; ++y)
-        c.Span(l, r, y, raw);
+    if (r - l == 1) {
+        for (LONG y = t; y < b; ++y)
+            styled(l, clockwise ? b - 1 - (y - t) : y);
+        return;
+    }
+    if (b - t == 1) {
+        for (LONG x = r - 1; x >= l; --x)
+            styled(clockwise ? l + (r - 1 - x) : x, t);
+        return;
+    }
+    POINT corners[4] = {{r - 1, t}, {l, t}, {l, b - 1}, {r - 1, b - 1}};
+    if (clockwise)
+        std::swap(corners[1], corners[3]);
+    for (int i = 0; i < 4; ++i)
+        WalkLine(corners[i], corners[(i + 1) % 4], [&](LONG x, LONG y) { styled(x, y); });
 }
 
 } // namespace
@@ -397,10 +210,31 @@ HBRUSH CreateSolidBrush(COLORREF colour)
     return (HBRUSH)MakeBrush(BS_SOLID, colour);
 }
 
+HBRUSH CreatePatternBrush(HBITMAP bitmap)
+{
+    const KvGdiBitmap* b = Get<KvGdiBitmap>(bitmap);
+    if (!b || !b->dib.bits || b->dib.width <= 0 || b->dib.height <= 0)
+        return nullptr;
+    EnsureDrawingObjects();
+    auto brush = std::make_unique<KvGdiBrush>();
+    brush->style = BS_PATTERN;
+    brush->bitmap = bitmap;
+    brush->patternWidth = b->dib.width;
+    brush->patternHeight = b->dib.height;
+    brush->monochrome = b->dib.bitCount == 1;
+    brush->pattern.reserve((size_t)b->dib.width * (size_t)b->dib.height);
+    for (LONG y = 0; y < b->dib.height; ++y)
+        for (LONG x = 0; x < b->dib.width; ++x)
+            brush->pattern.push_back(brush->monochrome ? b->dib.ReadRaw(x, y) : b->dib.Read(x, y));
+    return (HBRUSH)Add(std::move(brush));
+}
+
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush)
 {
     if (!brush)
         return nullptr;
+    if (brush->lbStyle == BS_PATTERN)
+        return CreatePatternBrush((HBITMAP)brush->lbHatch);
     EnsureDrawingObjects();
     return (HBRUSH)MakeBrush(brush->lbStyle, brush->lbColor);
 }
@@ -411,7 +245,7 @@ namespace {
 template <class T>
 T Exchange(HDC dc, T KvGdiDrawState::*field, T value, T failure, bool accepted = true)
 {
-    KvGdiDrawState* s = State(dc);
+    KvGdiDrawState* s = DrawStateOf(dc);
     if (!s || !accepted)
         return failure;
     T old = s->*field;
@@ -422,7 +256,7 @@ T Exchange(HDC dc, T KvGdiDrawState::*field, T value, T failure, bool accepted =
 template <class T>
 T Read(HDC dc, T KvGdiDrawState::*field, T failure)
 {
-    KvGdiDrawState* s = State(dc);
+    KvGdiDrawState* s = DrawStateOf(dc);
     return s ? s->*field : failure;
 }
 } // namespace
@@ -472,9 +306,20 @@ int SetPolyFillMode(HDC dc, int mode)
     return Exchange(dc, &KvGdiDrawState::fillMode, mode, 0, mode == ALTERNATE || mode == WINDING);
 }
 
+int SetArcDirection(HDC dc, int direction)
+{
+    return Exchange(dc, &KvGdiDrawState::arcDirection, direction, 0,
+                    direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE);
+}
+
+int GetArcDirection(HDC dc)
+{
+    return Read(dc, &KvGdiDrawState::arcDirection, 0);
+}
+
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT* previous)
 {
-    KvGdiDrawState* s = State(dc);
+    KvGdiDrawState* s = DrawStateOf(dc);
     if (!s)
         return FALSE;
     if (previous)
@@ -496,7 +341,16 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
     const KvGdiBrush* brush = BrushOf(dc);
     if (!DrawsPen(pen)) {
         if (FillsBrush(brush))
-            FillBox(c, left, top, right - 1, bottom - 1, c.RawOf(brush->colour));
+            c.FillBox(left, top, right - 1, bottom - 1, c.PaintOf(*brush));
+        return TRUE;
+    }
+    if (const KvGdiDashes* dashes = DashesOf(*pen)) {
+        if (right <= left || bottom <= top)
+            return TRUE;
+        if (FillsBrush(brush))
+            c.FillBox(left + 1, top + 1, right - 1, bottom - 1, c.PaintOf(*brush));
+        KvGdiStyledStroke styled(c, *pen, *dashes);
+        StrokeStyledBox(styled, left, top, right, bottom, DrawStateOf(dc)->arcDirection == AD_CLOCKWISE);
         return TRUE;
     }
     int w = std::max(1, pen->width);
@@ -509,7 +363,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
         b = bottom - 1 - w / 2 + w;
     }
     if (FillsBrush(brush))
-        FillBox(c, l + w, t + w, r - w, b - w, c.RawOf(brush->colour));
+        c.FillBox(l + w, t + w, r - w, b - w, c.PaintOf(*brush));
     DWORD raw = c.RawOf(pen->colour);
     for (LONG y = t; y < b; ++y) {
         bool rowEdge = y < t + w || y >= b - w;
@@ -525,57 +379,6 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int, int)
-{
-    // Corners are drawn square: nothing on the filter's road rounds them.
-    return Rectangle(dc, left, top, right, bottom);
-}
-
-BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
-{
-    Canvas c(dc);
-    if (!c.Valid())
-        return FALSE;
-    if (left > right)
-        std::swap(left, right);
-    if (top > bottom)
-        std::swap(top, bottom);
-    const KvGdiPen* pen = PenOf(dc);
-    const KvGdiBrush* brush = BrushOf(dc);
-    bool drawsPen = DrawsPen(pen);
-    int w = drawsPen ? std::max(1, pen->width) : 0;
-    double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
-    double rx = (right - left) / 2.0, ry = (bottom - top) / 2.0;
-    if (!drawsPen) {
-        rx -= 0.5;
-        ry -= 0.5;
-        cx -= 0.5;
-        cy -= 0.5;
-    }
-    if (rx <= 0 || ry <= 0)
-        return TRUE;
-    auto inside = [&](double px, double py, double shrink) {
-        double ax = rx - shrink, ay = ry - shrink;
-        if (ax <= 0 || ay <= 0)
-            return false;
-        double nx = (px - cx) / ax, ny = (py - cy) / ay;
-        return nx * nx + ny * ny <= 1.0;
-    };
-    DWORD fill = FillsBrush(brush) ? c.RawOf(brush->colour) : 0;
-    DWORD line = drawsPen ? c.RawOf(pen->colour) : 0;
-    for (LONG y = top; y < bottom; ++y)
-        for (LONG x = left; x < right; ++x) {
-            double px = x + 0.5, py = y + 0.5;
-            if (!inside(px, py, 0))
-                continue;
-            if (drawsPen && !inside(px, py, w))
-                c.Plot(x, y, line);
-            else if (FillsBrush(brush))
-                c.Plot(x, y, fill);
-        }
-    return TRUE;
-}
-
 BOOL Polygon(HDC dc, const POINT* points, int count)
 {
     Canvas c(dc);
@@ -586,7 +389,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count)
     figures[0].closed = true;
     const KvGdiBrush* brush = BrushOf(dc);
     if (FillsBrush(brush))
-        FillFigures(c, figures, c.RawOf(brush->colour), State(dc)->fillMode);
+        FillFigures(c, figures, c.PaintOf(*brush), DrawStateOf(dc)->fillMode);
     const KvGdiPen* pen = PenOf(dc);
     if (DrawsPen(pen))
         StrokeFigures(c, *pen, figures);
@@ -599,8 +402,11 @@ BOOL Polyline(HDC dc, const POINT* points, int count)
     if (!c.Valid() || !points || count < 2)
         return FALSE;
     const KvGdiPen* pen = PenOf(dc);
-    if (DrawsPen(pen))
-        StrokeSegments(c, *pen, points, (size_t)count, false);
+    if (DrawsPen(pen)) {
+        std::vector<KvGdiFigure> figures(1);
+        figures[0].points.assign(points, points + count);
+        StrokeFigures(c, *pen, figures);
+    }
     return TRUE;
 }
 
@@ -614,11 +420,6 @@ BOOL PolyBezier(HDC dc, const POINT* points, DWORD count)
     return Polyline(dc, flat.data(), (int)flat.size());
 }
 
-BOOL Arc(HDC, int, int, int, int, int, int, int, int)
-{
-    return FALSE;
-}
-
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
     Canvas c(dc);
@@ -626,7 +427,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
     if (!c.Valid() || !rect || !b)
         return 0;
     if (b->style != BS_NULL)
-        FillBox(c, rect->left, rect->top, rect->right, rect->bottom, c.RawOf(b->colour));
+        c.FillBox(rect->left, rect->top, rect->right, rect->bottom, c.PaintOf(*b));
     return 1;
 }
 
@@ -640,19 +441,22 @@ BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop)
     const KvGdiDib& dib = c.target->dib;
     DWORD mask = dib.bitCount >= 32 ? 0xFFFFFFFFu : ((1u << dib.bitCount) - 1);
     const KvGdiBrush* brush = BrushOf(dc);
-    DWORD pattern = brush && brush->style != BS_NULL ? c.RawOf(brush->colour) : 0;
+    KvGdiPaint pattern;
+    if (FillsBrush(brush))
+        pattern = c.PaintOf(*brush);
     for (LONG py = y; py < y + height; ++py)
         for (LONG px = x; px < x + width; ++px) {
             LONG dx = px + c.origin.x, dy = py + c.origin.y;
             if (dx < 0 || dy < 0 || dx >= dib.width || dy >= dib.height || !ClipContains(dc, dx, dy))
                 continue;
+            const DWORD p = pattern.Patterned() ? pattern.At(dx, dy) : pattern.raw;
             DWORD d = dib.ReadRaw(dx, dy), v;
             switch (rop) {
             case BLACKNESS: v = c.RawOf(0); break;
             case WHITENESS: v = c.RawOf(0xFFFFFF); break;
             case DSTINVERT: v = ~d; break;
-            case PATINVERT: v = d ^ pattern; break;
-            case PATCOPY: v = pattern; break;
+            case PATINVERT: v = d ^ p; break;
+            case PATCOPY: v = p; break;
             default: continue;
             }
             dib.WriteRaw(dx, dy, v & mask);
@@ -669,21 +473,11 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, const cha
     if ((options & ETO_OPAQUE) && rect) {
         Canvas copy(dc);
         copy.rop2 = R2_COPYPEN;
-        FillBox(copy, rect->left, rect->top, rect->right, rect->bottom, copy.RawOf(State(dc)->bkColour));
+        KvGdiPaint back;
+        back.raw = copy.RawOf(DrawStateOf(dc)->bkColour);
+        copy.FillBox(rect->left, rect->top, rect->right, rect->bottom, back);
     }
     if (count == 0 || !text)
         return TRUE;
     return DrawRun(dc, x, y, options, rect, text, count, dx, true) ? TRUE : FALSE;
-}
-
-BOOL FloodFill(HDC, int, int, COLORREF)
-{
-    return FALSE;
-}
-
-BOOL ScrollDC(HDC, int, int, const RECT*, const RECT*, HRGN, RECT* updateRect)
-{
-    if (updateRect)
-        *updateRect = RECT{0, 0, 0, 0};
-    return FALSE;
 }

@@ -7,54 +7,11 @@
 #include "platform/gdi/KvGdiPath.h"
 #include "platform/gdi/KvGdiRegion.h"
 #include "platform/gdi/KvGdiUser.h"
+#include "platform/gdi/tests/KvGdiTestCanvas.h"
 
 namespace {
 
-// A 24-bit memory DC over a top-down section, cleared to black.
-struct Canvas {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ previous = nullptr;
-    BYTE* bits = nullptr;
-    int width, height;
-
-    Canvas(int w, int h, int bitCount = 24) : width(w), height(h)
-    {
-        struct {
-            BITMAPINFOHEADER h;
-            RGBQUAD colours[256];
-        } info{};
-        info.h.biSize = sizeof(BITMAPINFOHEADER);
-        info.h.biWidth = w;
-        info.h.biHeight = -h;
-        info.h.biPlanes = 1;
-        info.h.biBitCount = (WORD)bitCount;
-        for (int i = 0; i < 256; ++i)
-            info.colours[i] = RGBQUAD{(BYTE)i, (BYTE)i, (BYTE)i, 0};
-        void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<BYTE*>(p);
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    // Marked pixels as a picture of '#' and '.', row by row.
-    std::string Picture() const
-    {
-        std::string s;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x)
-                s += GetPixel(dc, x, y) ? '#' : '.';
-            s += '\n';
-        }
-        return s;
-    }
-};
+using Canvas = KvGdiTestCanvas;
 
 TEST(KvGdiDraw, RectangleLeavesOutRightAndBottomEdges)
 {

@@ -91,6 +91,25 @@ TEST(CtlDrawTest, FramesOnSmallRectanglesOrOfUnknownKindsDrawNothing)
     }
 }
 
+// The halftone fill checks the rectangle in 3D highlight and 3D face, pixel by pixel (highlight
+// where x + y is even), and keeps the caller's colours.
+TEST(CtlDrawTest, HalftoneTextLiesOnACheckerOfHighlightAndFace)
+{
+    KvTestCanvas canvas(10, 6);
+    CDC* dc = canvas.dc();
+    dc->SetTextColor(RGB(7, 7, 7));
+    const COLORREF back = dc->SetBkColor(RGB(8, 8, 8));
+    KvDrawTextHalftone(dc, "", CRect(1, 1, 9, 5), DT_SINGLELINE, &kColours);
+    const auto rows = canvas.Rows(CRect(0, 0, 10, 6), {{kBack, '.'}, {C(KvSysColourTable::Highlight), 'H'},
+                                                      {C(KvSysColourTable::Face), 'f'}});
+    const std::vector<std::string> expected = {"..........", ".HfHfHfHf.", ".fHfHfHfH.", ".HfHfHfHf.",
+                                               ".fHfHfHfH.", ".........."};
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(dc->GetTextColor(), RGB(7, 7, 7));
+    EXPECT_EQ(dc->GetBkColor(), RGB(8, 8, 8));
+    dc->SetBkColor(back);
+}
+
 TEST(CtlDrawTest, FillFrameFillsOnlyTheBandBetweenTheRectangles)
 {
     KvTestCanvas canvas(10, 10);

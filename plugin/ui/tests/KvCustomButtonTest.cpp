@@ -171,6 +171,31 @@ TEST(CustomButtonTest, FacesShowTheirFramesTicksAndDefaultOutline)
     EXPECT_EQ(KvTestScreenPixel(10, 10), c[KvSysColourTable::Highlight]);
 }
 
+// A checked push-like check box shows the dithered face of a pressed toggle: alternate pixels of
+// 3D highlight and 3D face inside its sunken frame.
+TEST(CustomButtonTest, ACheckedPushLikeBoxIsACheckerOfHighlightAndFace)
+{
+    KvTestParent parent;
+    KvCustomButton toggle;
+    Make(toggle, parent, "", BS_AUTOCHECKBOX | BS_PUSHLIKE, CRect(10, 10, 40, 30), 1);
+    const KvSysColourTable& c = *KvSysColourTable::Get();
+    EXPECT_EQ(KvTestScreenPixel(20, 20), c[KvSysColourTable::Face]);
+    EXPECT_EQ(KvTestScreenPixel(21, 20), c[KvSysColourTable::Face]);
+    toggle.SendMessage(BM_SETCHECK, BST_CHECKED, 0);
+    KvTestPump();
+    int highlight = 0, face = 0;
+    for (int y = 12; y < 28; ++y)
+        for (int x = 12; x < 38; ++x) {
+            // Client pixel (x - 10, y - 10): the even ones in highlight.
+            const bool even = (x + y) % 2 == 0;
+            const COLORREF want = c[even ? KvSysColourTable::Highlight : KvSysColourTable::Face];
+            EXPECT_EQ(KvTestScreenPixel(x, y), want) << x << "," << y;
+            (even ? highlight : face)++;
+        }
+    EXPECT_EQ(highlight, face);
+    EXPECT_EQ(KvTestScreenPixel(10, 10), c[KvSysColourTable::Shadow]);  // the sunken frame
+}
+
 TEST(CustomButtonTest, AFlatBitmapButtonShowsOnlyItsFaceMovedWhilePushed)
 {
     KvTestParent parent;
