@@ -226,9 +226,9 @@ TEST_F(KvHostedTextDialogTest, TheFirstApplyWaitsTwoHundredMillisecondsAndThePre
     EXPECT_EQ(imageCorner, 0x808080u) << "the image is shown around the headline";
 }
 
-// The selection's frame is dotted: along each side of the frame runs of three black pixels
-// alternate with runs of three in the background colour of the pane's device context (white),
-// around the frame from its top-right corner.
+// The selection's frame is dotted: along each side of the frame single black pixels alternate
+// with single pixels in the background colour of the pane's device context (white), around the
+// frame from its top-right corner.
 TEST_F(KvHostedTextDialogTest, TheSelectionsFrameIsDotted)
 {
     std::vector<std::string> sides;
@@ -262,18 +262,9 @@ TEST_F(KvHostedTextDialogTest, TheSelectionsFrameIsDotted)
         SCOPED_TRACE(s);
         ASSERT_GT(s.size(), 12u);
         EXPECT_EQ(s.find('?'), std::string::npos);
-        // Runs of one colour, all of three pixels but the two at the corners.
-        std::vector<size_t> runs;
-        for (size_t i = 0, j; i < s.size(); i = j) {
-            for (j = i; j < s.size() && s[j] == s[i]; ++j) {
-            }
-            runs.push_back(j - i);
-        }
-        ASSERT_GT(runs.size(), 4u);
-        for (size_t k = 1; k + 1 < runs.size(); ++k)
-            EXPECT_EQ(runs[k], 3u) << "run " << k;
-        EXPECT_LE(runs.front(), 3u);
-        EXPECT_LE(runs.back(), 3u);
+        // Each pixel is in the other colour from the one before it.
+        for (size_t k = 1; k < s.size(); ++k)
+            EXPECT_NE(s[k], s[k - 1]) << "pixel " << k;
     }
 }
 
@@ -659,8 +650,8 @@ TEST_F(KvHostedTextDialogTest, ThePreviewsPicturesAreTheOnesItHasAlwaysComposedA
                 image.pixels[((size_t)y * (size_t)image.width + (size_t)x) * 3 + (size_t)p] =
                     (uint8_t)((x * (p + 1) + y * (3 - p) * 2 + ((x ^ y) & 8) * 9) & 0xFF);
     EXPECT_EQ(Run(image), userCanceledErr);
-    const std::vector<uint64_t> expected = {14552640122596173155ull, 3513364493940446812ull, 1576718304023182718ull,
-                                            3648698090600018331ull, 1841000305854241333ull};
+    const std::vector<uint64_t> expected = {2914066298521101422ull, 6425931235713274633ull, 2244915593757865331ull,
+                                            16825932953887524518ull, 14477908471717464125ull};
     EXPECT_EQ(hashes, expected);
 }
 

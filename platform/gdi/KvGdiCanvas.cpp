@@ -191,7 +191,7 @@ const KvGdiDashes* DashesOf(const KvGdiPen& pen)
 {
     // The cosmetic styles of one-pixel pens, in pixels along the line.
     static const KvGdiDashes kDash{2, {18, 6}, 24};
-    static const KvGdiDashes kDot{2, {3, 3}, 6};
+    static const KvGdiDashes kDot{2, {1, 1}, 2};
     static const KvGdiDashes kDashDot{4, {9, 6, 3, 6}, 24};
     static const KvGdiDashes kDashDotDot{6, {9, 3, 3, 3, 3, 3}, 24};
     if (pen.width > 1)

@@ -86,9 +86,11 @@ BOOL Consume(HDC dc, bool fill, bool stroke)
 
 }  // namespace
 
-void SetPathPainter(const KvGdiPathPainter& painter)
+KvGdiPathPainter SetPathPainter(const KvGdiPathPainter& painter)
 {
+    const KvGdiPathPainter previous = g_painter;
     g_painter = painter;
+    return previous;
 }
 
 void FlattenBezierTo(std::vector<POINT>& out, POINT p0, POINT p1, POINT p2, POINT p3)

@@ -46,7 +46,8 @@ struct KvGdiPathPainter {
     void (*fill)(HDC dc, const std::vector<KvGdiFigure>& figures) = nullptr;
     void (*stroke)(HDC dc, const std::vector<KvGdiFigure>& figures) = nullptr;
 };
-void SetPathPainter(const KvGdiPathPainter& painter);
+// Answers the painter installed before.
+KvGdiPathPainter SetPathPainter(const KvGdiPathPainter& painter);
 
 // Appends the flattened points of a cubic Bezier piece from `from` through c1, c2 to `to`
 // (`from` itself excluded, `to` included).

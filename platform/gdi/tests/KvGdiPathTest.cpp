@@ -19,11 +19,11 @@ protected:
         kvgdi::KvGdiPathPainter painter;
         painter.fill = RecordFill;
         painter.stroke = RecordStroke;
-        kvgdi::SetPathPainter(painter);
+        previous = kvgdi::SetPathPainter(painter);
     }
     void TearDown() override
     {
-        kvgdi::SetPathPainter({});
+        kvgdi::SetPathPainter(previous);  // the figures of the tests after are painted again
         DeleteDC(dc);
     }
     std::vector<BYTE> Types()
@@ -36,6 +36,7 @@ protected:
         return t;
     }
     HDC dc = nullptr;
+    kvgdi::KvGdiPathPainter previous;
 };
 
 TEST_F(GdiPathTest, CollectsFiguresBetweenBeginAndEnd)

@@ -51,10 +51,10 @@ TEST(KvGdiPenStyle, EachStyleDrawsItsDashesWithGapsByTheBackgroundMode)
     } cases[] = {
         {PS_SOLID, 1, OPAQUE, std::string(30, '#')},
         {PS_DASH, 1, OPAQUE, std::string(18, '#') + std::string(6, '-') + std::string(6, '#')},
-        {PS_DOT, 1, OPAQUE, Repeat("###---", 5)},
+        {PS_DOT, 1, OPAQUE, Repeat("#-", 15)},
         {PS_DASHDOT, 1, OPAQUE, "#########------###------######"},
         {PS_DASHDOTDOT, 1, OPAQUE, "#########---###---###---######"},
-        {PS_DOT, 1, TRANSPARENT, Repeat("###...", 5)},
+        {PS_DOT, 1, TRANSPARENT, Repeat("#.", 15)},
         {PS_DASH, 0, TRANSPARENT, std::string(18, '#') + std::string(6, '.') + std::string(6, '#')},
         {PS_DOT, 2, OPAQUE, std::string(30, '#')},
         {PS_DASHDOT, 2, TRANSPARENT, std::string(30, '#')},
@@ -78,31 +78,31 @@ TEST(KvGdiPenStyle, EachStyleDrawsItsDashesWithGapsByTheBackgroundMode)
 
 TEST(KvGdiPenStyle, ThePatternRunsOnAlongAPolylineAndStartsAgainAtEachLineTo)
 {
-    const POINT corner[] = {{0, 0}, {4, 0}, {4, 5}};
-    StyledCanvas polyline(6, 6, PS_DOT, 1, OPAQUE);
+    const POINT corner[] = {{0, 0}, {3, 0}, {3, 4}};
+    StyledCanvas polyline(5, 5, PS_DOT, 1, OPAQUE);
     Polyline(polyline.dc, corner, 3);
-    EXPECT_EQ(polyline.Picture(kKey), "###--.\n....-.\n....#.\n....#.\n....#.\n......\n");
+    EXPECT_EQ(polyline.Picture(kKey), "#-#-.\n...#.\n...-.\n...#.\n.....\n");
 
-    StyledCanvas lines(6, 6, PS_DOT, 1, OPAQUE);
+    StyledCanvas lines(5, 5, PS_DOT, 1, OPAQUE);
     MoveToEx(lines.dc, 0, 0, nullptr);
-    LineTo(lines.dc, 4, 0);
-    LineTo(lines.dc, 4, 5);
-    EXPECT_EQ(lines.Picture(kKey), "###-#.\n....#.\n....#.\n....-.\n....-.\n......\n");
+    LineTo(lines.dc, 3, 0);
+    LineTo(lines.dc, 3, 4);
+    EXPECT_EQ(lines.Picture(kKey), "#-##.\n...-.\n...#.\n...-.\n.....\n");
 }
 
 // A rectangle's outline runs counter-clockwise from its top-right corner, one pattern around all
 // four sides; the fill stays inside.
 TEST(KvGdiPenStyle, TheRectanglesOutlineRunsAroundItsSides)
 {
-    StyledCanvas hollow(7, 5, PS_DOT, 1, TRANSPARENT);
+    StyledCanvas hollow(7, 5, PS_DASHDOTDOT, 1, TRANSPARENT);
     Rectangle(hollow.dc, 0, 0, 7, 5);
-    EXPECT_EQ(hollow.Picture(kKey), "#...###\n#.....#\n#.....#\n.......\n..###..\n");
+    EXPECT_EQ(hollow.Picture(kKey), "#######\n#.....#\n#.....#\n.......\n..###..\n");
 
-    StyledCanvas filled(7, 5, PS_DOT, 1, OPAQUE);
+    StyledCanvas filled(7, 5, PS_DASHDOTDOT, 1, OPAQUE);
     HBRUSH brush = CreateSolidBrush(kFill);
     SelectObject(filled.dc, brush);
     Rectangle(filled.dc, 0, 0, 7, 5);
-    EXPECT_EQ(filled.Picture(kKey), "#---###\n#bbbbb#\n#bbbbb#\n-bbbbb-\n--###--\n");
+    EXPECT_EQ(filled.Picture(kKey), "#######\n#bbbbb#\n#bbbbb#\n-bbbbb-\n--###--\n");
     SelectObject(filled.dc, GetStockObject(NULL_BRUSH));
     DeleteObject(brush);
 
@@ -114,7 +114,7 @@ TEST(KvGdiPenStyle, TheRectanglesOutlineRunsAroundItsSides)
     std::string column;
     for (int y = 0; y < 8; ++y)
         column += GetPixel(thin.dc, 1, y) == (kPaper ^ kInk) ? '#' : GetPixel(thin.dc, 1, y) == (kPaper ^ kGap) ? '-' : '?';
-    EXPECT_EQ(column, "###---##");
+    EXPECT_EQ(column, "#-#-#-#-");
 }
 
 // The rounded figures run their dashes along their outline: the ink and the gaps together are
