@@ -1,5 +1,6 @@
-// The coverage row's steps that the sweep and the drawing by area share
-// (KvPolygonRenderer.cpp, KvPolygonRendererArea.cpp), inline in both.
+// The coverage row's steps that the render call, the sweep's bands and the drawing by area share
+// (KvPolygonRenderer.cpp, KvPolygonRendererBands.cpp, KvPolygonRendererArea.cpp), inline in each:
+// the cells' sums, the written part and its clearing, and a finished row's delivery.
 #pragma once
 
 #include "KvVector/KvPolygonRenderer.h"
@@ -36,6 +37,17 @@ inline void ClearBytes(void* p, size_t n)
         // The step is kept from the optimizer, which would otherwise make the loop a string store
         // whose set-up costs more than the few stores of a small drawing's row.
         asm("" : "+r"(i));
+    }
+}
+
+// The coverage bytes of cells from .. to - 1: each cell read as a signed sum and held to 0..255.
+// The last step of eight may reach up to seven cells past `to`, into the row or its slack: their
+// bytes get what a delivery gives them (0 for the cells outside the written part, which are 0).
+inline void SaturateCells(BYTE* out, const KvCoverageCell* cells, LONG from, LONG to)
+{
+    for (LONG x = from; x < to; x += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + x));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(v, v));
     }
 }
 
@@ -84,4 +96,73 @@ inline void KvPolygonRenderer::ClearRow(bool bytesToo)
     }
     m_interiorSteps = false;
     m_writtenBegin = m_writtenEnd = 0;
+}
+
+// A band pushes at most two runs per edge it visits, so room for two per edge of the render
+// call, made once per band, lets the visit push without checking.
+inline void KvPolygonRenderer::ReserveRuns()
+{
+    const size_t needed = static_cast<size_t>(m_spanCount) + 2 * static_cast<size_t>(std::max<DWORD>(m_renderEdgeCount, 1));
+    if (m_spans.size() < needed)
+        m_spans.resize(needed);
+}
+
+// The finished row: its runs held to the bounds, and its coverage runs given their bytes from the
+// cells (the whole run, or only its written part when the bytes are kept clear); answers false
+// for a row outside the bounds, which is not delivered.
+//
+// Every run of a sound polygon lies between the clip's edges. Coordinates near the float limits
+// (edges of slopes past 1e30, x beyond 2^24) can leave the active list out of order, and then a run
+// may reach far past the coverage row and its consumer read and write out of bounds. The bytes
+// outside the written part stay 0, as the cells there are.
+inline bool KvPolygonRenderer::DeliverCoverage()
+{
+    if (m_rowY < m_bounds.top || m_rowY >= m_bounds.bottom || m_rowY < m_deliverRows.top ||
+        m_rowY >= m_deliverRows.bottom)
+        return false;
+    const LONG left = m_bounds.left, right = m_bounds.right;
+    KvGfxSpan* spans = m_spans.data();
+    if (!m_clearBytes) {
+        for (DWORD i = 0; i < m_spanCount; ++i) {
+            KvGfxSpan& run = spans[i];
+            if (run.x0 < left || run.x1 > right || run.x1 < run.x0) {
+                run.x0 = std::clamp(run.x0, left, right);
+                run.x1 = std::clamp(run.x1, run.x0, right);
+            }
+            if (run.kind == KV_SPAN_COVERAGE)
+                kv_polygon_row::SaturateCells(m_coverage, m_cells, run.x0, run.x1);
+        }
+        return true;
+    }
+    const bool written = m_writtenBegin < m_writtenEnd;
+    const LONG lo = m_rowMin + static_cast<LONG>(m_writtenBegin), hi = m_rowMin + static_cast<LONG>(m_writtenEnd);
+    for (DWORD i = 0; i < m_spanCount; ++i) {
+        KvGfxSpan& run = spans[i];
+        if (run.x0 < left || run.x1 > right || run.x1 < run.x0) {
+            run.x0 = std::clamp(run.x0, left, right);
+            run.x1 = std::clamp(run.x1, run.x0, right);
+        }
+        if (run.kind != KV_SPAN_COVERAGE || !written)
+            continue;
+        const LONG from = std::max(run.x0, lo), to = std::min(run.x1, hi);
+        if (from < to)
+            kv_polygon_row::SaturateCells(m_coverage, m_cells, from, to);
+    }
+    return true;
+}
+
+// DeliverRow, inline in the sweep's band loop.
+inline void KvPolygonRenderer::DeliverSweptRow(BandContext* ctx)
+{
+    // A row with no interior steps (most of a small drawing's rows) passes the fold without a call.
+    if (m_interiorSteps)
+        FoldInterior();
+    if (!DeliverCoverage())
+        return;
+    if (m_mask) {
+        DeliverMaskedRow(ctx, m_rowY);
+    } else if (m_spanCount > 0) {
+        KvGfxScanLine line{m_coverage, m_rowY, m_spans.data(), static_cast<LONG>(m_spanCount)};
+        ctx->callback(ctx->context, &line);
+    }
 }
