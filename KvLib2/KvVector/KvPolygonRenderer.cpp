@@ -115,11 +115,9 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     if (banded)
         inputKey.emplace();
     const bool inputKeyed = banded && MakeAreaInputKey(request, clipRects, clipCount, fillRule, *inputKey);
-    KeptAreaDrawing* kept = nullptr;
-    if (inputKeyed)
-        for (KeptAreaDrawing& d : m_keptAreas)
-            if (d.key == *inputKey)
-                kept = &d;
+    KeptAreaDrawing* const kept =
+        inputKeyed ? m_keptAreas.Find([&inputKey](const KeptAreaDrawing& d) { return d.key == *inputKey; }, true)
+                   : nullptr;
 
     // 3, 4. Edges of the polygon and the clip; a polygon that adds fewer than three edges to the
     // clip's four has nothing to fill. Its uncovered runs are the whole clip all the same: a call
@@ -130,7 +128,7 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     // delivers the whole drawing under one clip rectangle, and nothing of it kept, may sweep
     // without the rectangle's edges (BuildEdges sets them aside where that gives the same rows).
     const bool sidesMayGo =
-        clipCount == 1 && !request.uncoveredRuns && !banded && m_savedSweeps.empty() && !m_clipSidesBuilt;
+        clipCount == 1 && !request.uncoveredRuns && !banded && m_savedSweeps.Empty() && !m_clipSidesBuilt;
     const DWORD edgeCount = kept ? 0 : BuildEdges(inputs, transform, false, sidesMayGo);
     const DWORD builtCount = edgeCount + (m_sidesOut ? 4 : 0);  // with the sides set aside
     m_renderEdgeCount = builtCount;
@@ -159,16 +157,15 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_resume = false;
     m_saveRow = kNoSavedRow;
     if (kept) {
-        kept->lastUse = ++m_keptUse;
         RenderByArea(ctx, clipRects, clipCount, kept->edges);
         // A call that delivers the last rows ends the drawing: its edges go.
         if (last)
-            std::erase_if(m_keptAreas, [kept](const KeptAreaDrawing& d) { return &d == kept; });
+            m_keptAreas.Remove([kept](const KeptAreaDrawing& d) { return &d == kept; });
         m_mask = nullptr;
         return;
     }
     // A call that delivers the last rows ends the drawing: what was kept of its sweep goes.
-    const bool keyed = request.deliverTop > m_bounds.top || !last || !m_savedSweeps.empty();
+    const bool keyed = request.deliverTop > m_bounds.top || !last || !m_savedSweeps.Empty();
     const SweepKey key = keyed ? MakeSweepKey(ctx.fillRule) : SweepKey{};
     m_areaEdgesCollected = false;
     // The first call of a drawing by area whose later calls are to come keeps the area edges of
@@ -215,14 +212,15 @@ void KvPolygonRenderer::RenderClipped(const KvPolygonRenderRequest& request, KvG
     m_saveRow = kNoSavedRow;
     m_mask = nullptr;
     if (keyed && last)
-        std::erase_if(m_savedSweeps, [&key](const SavedSweep& s) { return s.key == key; });
+        m_savedSweeps.Remove([&key](const SavedSweep& s) { return s.key == key; });
 }
 
 size_t KvPolygonRenderer::KeptSweepBytes() const
 {
     size_t n = 0;
-    for (const SavedSweep& s : m_savedSweeps)
+    m_savedSweeps.ForEach([&n](const SavedSweep& s) {
         n += s.edges.capacity() * sizeof(KvPolygonEdge) + s.links.capacity() * sizeof(LONG);
+    });
     return n;
 }
 
@@ -230,13 +228,6 @@ size_t KvPolygonRenderer::KeptSweepBytes() const
 // Sweeps kept between calls
 
 namespace {
-
-inline uint64_t MixWord(uint64_t h, uint64_t v, uint64_t k)
-{
-    h ^= v * k;
-    h = (h << 29) | (h >> 35);
-    return h * 0x9E3779B97F4A7C15ull;
-}
 
 template <class T>
 inline uint64_t Bits(T v)
@@ -269,8 +260,8 @@ KvPolygonRenderer::SweepKey KvPolygonRenderer::MakeSweepKey(LONG fillRule) const
             Bits(e.endY) | (Bits(e.endX) << 32),
         };
         for (uint64_t w : words) {
-            a = MixWord(a, w, 0xBF58476D1CE4E5B9ull);
-            b = MixWord(b, w ^ i, 0x94D049BB133111EBull);
+            a = KvKeyMix(a, w, 0xBF58476D1CE4E5B9ull);
+            b = KvKeyMix(b, w ^ i, 0x94D049BB133111EBull);
         }
     }
     key.hash[0] = a;
@@ -281,35 +272,34 @@ KvPolygonRenderer::SweepKey KvPolygonRenderer::MakeSweepKey(LONG fillRule) const
 // Puts back a kept sweep of these edges that stopped at or above deliverTop.
 bool KvPolygonRenderer::ResumeSweep(const SweepKey& key, LONG deliverTop)
 {
-    for (SavedSweep& s : m_savedSweeps) {
-        if (!(s.key == key) || s.row > deliverTop)
-            continue;
-        KvPolygonEdge* base = m_edges.data();
-        auto edge = [base](LONG i) { return i < 0 ? nullptr : base + i; };
-        std::copy(s.edges.begin(), s.edges.end(), base);
-        for (size_t i = 0; i < s.edges.size(); ++i) {
-            base[i].nextActive = edge(s.links[2 * i]);
-            base[i].prevActive = edge(s.links[2 * i + 1]);
-        }
-        m_activeHead = edge(s.activeHead);
-        m_activeCount = 0;
-        for (const KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
-            ++m_activeCount;
-        m_crossBefore = edge(s.crossBefore);
-        m_crossLeft = edge(s.crossLeft);
-        m_crossRight = edge(s.crossRight);
-        m_orderBreakAt = edge(s.orderBreakAt);
-        m_chainCounter = s.chainCounter;
-        m_equalSlope = s.equalSlope;
-        m_activeSorted = s.activeSorted;
-        m_orderBreaks = s.orderBreaks;
-        m_weightCarry = s.weightCarry;
-        m_weightSum = s.weightSum;
-        m_resumePoint = s.point;
-        s.lastUse = ++m_sweepUse;
-        return true;
+    SavedSweep* const saved =
+        m_savedSweeps.Find([&key, deliverTop](const SavedSweep& s) { return s.key == key && s.row <= deliverTop; }, true);
+    if (!saved)
+        return false;
+    const SavedSweep& s = *saved;
+    KvPolygonEdge* base = m_edges.data();
+    auto edge = [base](LONG i) { return i < 0 ? nullptr : base + i; };
+    std::copy(s.edges.begin(), s.edges.end(), base);
+    for (size_t i = 0; i < s.edges.size(); ++i) {
+        base[i].nextActive = edge(s.links[2 * i]);
+        base[i].prevActive = edge(s.links[2 * i + 1]);
     }
-    return false;
+    m_activeHead = edge(s.activeHead);
+    m_activeCount = 0;
+    for (const KvPolygonEdge* e = m_activeHead; e; e = e->nextActive)
+        ++m_activeCount;
+    m_crossBefore = edge(s.crossBefore);
+    m_crossLeft = edge(s.crossLeft);
+    m_crossRight = edge(s.crossRight);
+    m_orderBreakAt = edge(s.orderBreakAt);
+    m_chainCounter = s.chainCounter;
+    m_equalSlope = s.equalSlope;
+    m_activeSorted = s.activeSorted;
+    m_orderBreaks = s.orderBreaks;
+    m_weightCarry = s.weightCarry;
+    m_weightSum = s.weightSum;
+    m_resumePoint = s.point;
+    return true;
 }
 
 void KvPolygonRenderer::SaveSweep(const SweepPoint& point)
@@ -317,25 +307,11 @@ void KvPolygonRenderer::SaveSweep(const SweepPoint& point)
     const size_t bytes = static_cast<size_t>(m_edgeCount) * (sizeof(KvPolygonEdge) + 2 * sizeof(LONG));
     if (bytes > kSavedSweepBytes)
         return;
-    // The slot of the same edges, else room made by dropping the sweeps used longest ago.
-    SavedSweep* slot = nullptr;
-    for (SavedSweep& s : m_savedSweeps)
-        if (s.key == m_saveKey)
-            slot = &s;
-    if (!slot) {
-        auto held = [this] {
-            size_t n = 0;
-            for (const SavedSweep& s : m_savedSweeps)
-                n += s.edges.size() * (sizeof(KvPolygonEdge) + 2 * sizeof(LONG));
-            return n;
-        };
-        while (!m_savedSweeps.empty() && held() + bytes > kSavedSweepBytes) {
-            auto oldest = std::min_element(m_savedSweeps.begin(), m_savedSweeps.end(),
-                                           [](const SavedSweep& l, const SavedSweep& r) { return l.lastUse < r.lastUse; });
-            m_savedSweeps.erase(oldest);
-        }
-        slot = &m_savedSweeps.emplace_back();
-    }
+    // The slot of the same edges (which take the same bytes), else room made by dropping the
+    // sweeps used longest ago.
+    SavedSweep* slot = m_savedSweeps.Find([this](const SavedSweep& s) { return s.key == m_saveKey; }, true);
+    if (!slot)
+        slot = m_savedSweeps.Add(bytes);
     const KvPolygonEdge* base = m_edges.data();
     const KvPolygonEdge* const end = base + m_edgeCount;
     // A pointer left by an earlier call (the crossing pair before any crossing is found) is kept
@@ -363,7 +339,6 @@ void KvPolygonRenderer::SaveSweep(const SweepPoint& point)
     slot->orderBreaks = m_orderBreaks;
     slot->weightCarry = m_weightCarry;
     slot->weightSum = m_weightSum;
-    slot->lastUse = ++m_sweepUse;
 }
 
 // The pixel ranges AddPartialCoverage walks without a check: those that start past rowMin and

@@ -39,8 +39,8 @@
 #pragma once
 
 #include "KvVector/KvPolygonRenderBase.h"
+#include "KvVector/KvPolygonRendererKept.h"
 #include <limits>
-#include <list>
 
 class IKvPolygon;
 
@@ -183,15 +183,14 @@ private:
         DWORD orderBreaks = 0;
         float weightCarry = 0.0f;
         LONG weightSum = 0;
-        uint64_t lastUse = 0;
     };
     static constexpr size_t kSavedSweepBytes = 24u << 20;  // what the kept sweeps may hold at most
     SweepKey MakeSweepKey(LONG fillRule) const;
     bool ResumeSweep(const SweepKey& key, LONG deliverTop);
     void SaveSweep(const SweepPoint& point) override;
-    std::vector<SavedSweep> m_savedSweeps;
+    // By the bytes their edges and links take, the longest unused going first.
+    KvKeptAnswers<SavedSweep> m_savedSweeps{kSavedSweepBytes};
     SweepKey m_saveKey;
-    uint64_t m_sweepUse = 0;
 
     // The pixels an edge touches in one band: its horizontal run, its ends and the pixel range.
     struct EdgePixels {
@@ -369,7 +368,6 @@ protected:
     struct KeptAreaDrawing {
         AreaInputKey key;
         std::vector<AreaEdge> edges;
-        uint64_t lastUse = 0;
     };
     // What the kept area edges may hold at most (the longest unused go first).
     static constexpr size_t kKeptAreaBytes = size_t{256} << 20;
@@ -379,10 +377,8 @@ protected:
 
 private:
     void KeepAreaEdges(AreaInputKey&& key);
-    // A list: a vector growing by one drawing would copy every kept drawing's edges (their key
-    // moves only by copy), for a while holding all of them twice.
-    std::list<KeptAreaDrawing> m_keptAreas;
-    uint64_t m_keptUse = 0;
+    // By the bytes their area edges take.
+    KvKeptAnswers<KeptAreaDrawing> m_keptAreas{kKeptAreaBytes};
     std::vector<LONG> m_edgeBefore;
     // The bounds' rows: the changes of their active lines' count, and their vertices.
     std::vector<int64_t> m_boundActiveSteps;
@@ -397,8 +393,12 @@ private:
     uint64_t RowsBoundOfMadeRows(uint64_t limit) const;
     uint64_t OverlapBoundOfMadeRows(uint64_t limit, const KvRect* clipRects, DWORD clipCount);
     // The decisions of the last banded drawings, so that each band of one drawing is drawn alike
-    // without working the bound out again.
-    std::vector<std::pair<SweepKey, bool>> m_areaDecisions;
+    // without working the bound out again: the last 16, the oldest going first.
+    struct AreaDecision {
+        SweepKey key;
+        bool area = false;
+    };
+    KvKeptAnswers<AreaDecision> m_areaDecisions{16};
     // The answers of the last estimates by their input and limit, so that a drawing that comes
     // back (the same text drawn again) is not estimated again: the count's (SweepWorkPast), or
     // the bound's alone where that was within the limit.
@@ -408,7 +408,9 @@ private:
         bool area = false;
         bool counted = false;  // SweepWorkPast gave the answer
     };
-    std::vector<CountedDrawing> m_countedDrawings;
+    // The last 16; the oldest of the bound's answers alone goes first, a count costing far more
+    // to work out again.
+    KvKeptAnswers<CountedDrawing> m_countedDrawings{16};
     AreaInputKey m_areaInputProbe;  // the key of the drawing being estimated
 
     // A row finished by area. Its sums are in units of 1/65536 of a pixel's area, each kept as the

@@ -502,9 +502,8 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
                                    const KvRect* clipRects, DWORD clipCount)
 {
     if (key)
-        for (const auto& [k, area] : m_areaDecisions)
-            if (k == *key)
-                return area;
+        if (const AreaDecision* d = m_areaDecisions.Find([key](const AreaDecision& d) { return d.key == *key; }, false))
+            return d->area;
     bool area = false;
     // A drawing of few edges is swept at once. Any other is looked up among those counted before
     // (the same text drawn again), whose answer stands for the bound's and the count's both; the
@@ -515,11 +514,10 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
         // before is looked up without an allocation.
         AreaInputKey& input = m_areaInputProbe;
         const bool keyed = MakeAreaInputKey(request, clipRects, clipCount, fillRule, input);
-        const CountedDrawing* counted = nullptr;
-        if (keyed)
-            for (const CountedDrawing& d : m_countedDrawings)
-                if (d.limit == m_sweepWorkLimit && d.key == input)
-                    counted = &d;
+        const CountedDrawing* const counted =
+            keyed ? m_countedDrawings.Find(
+                        [&](const CountedDrawing& d) { return d.limit == m_sweepWorkLimit && d.key == input; }, false)
+                  : nullptr;
         if (counted) {
             area = counted->area;
         } else {
@@ -528,23 +526,16 @@ bool KvPolygonRenderer::DrawByArea(const KvPolygonRenderRequest& request, LONG f
             const bool count = rowsBound > m_sweepWorkLimit && overlapBound > m_sweepWorkLimit;
             area = count && SweepWorkPast(m_sweepWorkLimit, clipRects, clipCount);
             if (keyed) {
-                // A full list gives up its oldest answer of the bound alone first: a count costs
-                // far more to work out again.
-                if (m_countedDrawings.size() >= 16) {
-                    auto oldest = std::find_if(m_countedDrawings.begin(), m_countedDrawings.end(),
-                                               [](const CountedDrawing& d) { return !d.counted; });
-                    m_countedDrawings.erase(oldest != m_countedDrawings.end() ? oldest : m_countedDrawings.begin());
-                }
-                // The key goes into the list whole; the next one is made afresh.
-                m_countedDrawings.push_back({std::move(input), m_sweepWorkLimit, area, count});
+                // A full store gives up its oldest answer of the bound alone first: a count costs
+                // far more to work out again. The key goes into the store whole; the next one is
+                // made afresh.
+                *m_countedDrawings.Add(1, [](const CountedDrawing& d) { return !d.counted; }) =
+                    {std::move(input), m_sweepWorkLimit, area, count};
             }
         }
     }
-    if (key) {
-        if (m_areaDecisions.size() >= 16)
-            m_areaDecisions.erase(m_areaDecisions.begin());
-        m_areaDecisions.emplace_back(*key, area);
-    }
+    if (key)
+        *m_areaDecisions.Add(1) = {*key, area};
     return area;
 }
 
@@ -782,13 +773,6 @@ bool KvPolygonRenderer::AreaInputKey::operator==(const AreaInputKey& other) cons
 
 namespace {
 
-inline uint64_t MixInput(uint64_t h, uint64_t v, uint64_t k)
-{
-    h ^= v * k;
-    h = (h << 31) | (h >> 33);
-    return h * 0x9E3779B97F4A7C15ull;
-}
-
 // One step of a lane over the points: the lane and the word multiplied together, turned so that
 // the high bits the product made fall on the low bits of the next word. For a given lane it maps
 // words one to one, and for a given word lanes one to one.
@@ -847,8 +831,8 @@ bool KvPolygonRenderer::MakeAreaInputKey(const KvPolygonRenderRequest& request, 
         const BYTE* types;
         DWORD n = 0;
         contour->GetArrays(&x, &y, &types, &n);
-        a = MixInput(a, n, 0xBF58476D1CE4E5B9ull);
-        b = MixInput(b, ~uint64_t{n}, 0x94D049BB133111EBull);
+        a = KvKeyMix(a, n, 0xBF58476D1CE4E5B9ull);
+        b = KvKeyMix(b, ~uint64_t{n}, 0x94D049BB133111EBull);
         if (n == 0 || !x || !y || !types)
             continue;
         // Two points' x and two points' y at a step, each word into both lanes; the types eight at
@@ -883,31 +867,19 @@ bool KvPolygonRenderer::MakeAreaInputKey(const KvPolygonRenderRequest& request, 
         }
         points += n;
     }
-    key.hash[0] = MixInput(a, points, 0xBF58476D1CE4E5B9ull);
-    key.hash[1] = MixInput(b, ~uint64_t{points}, 0x94D049BB133111EBull);
+    key.hash[0] = KvKeyMix(a, points, 0xBF58476D1CE4E5B9ull);
+    key.hash[1] = KvKeyMix(b, ~uint64_t{points}, 0x94D049BB133111EBull);
     key.points = points;
     return true;
 }
 
 void KvPolygonRenderer::KeepAreaEdges(AreaInputKey&& key)
 {
-    const size_t bytes = m_areaEdges.size() * sizeof(AreaEdge);
-    std::erase_if(m_keptAreas, [&key](const KeptAreaDrawing& d) { return d.key == key; });
-    if (bytes > kKeptAreaBytes)
+    m_keptAreas.Remove([&key](const KeptAreaDrawing& d) { return d.key == key; });
+    // Room made by dropping the drawings used longest ago.
+    KeptAreaDrawing* const kept = m_keptAreas.Add(m_areaEdges.size() * sizeof(AreaEdge));
+    if (!kept)
         return;
-    auto held = [this] {
-        size_t n = 0;
-        for (const KeptAreaDrawing& d : m_keptAreas)
-            n += d.edges.size() * sizeof(AreaEdge);
-        return n;
-    };
-    while (!m_keptAreas.empty() && held() + bytes > kKeptAreaBytes) {
-        auto oldest = std::min_element(m_keptAreas.begin(), m_keptAreas.end(),
-                                       [](const KeptAreaDrawing& l, const KeptAreaDrawing& r) { return l.lastUse < r.lastUse; });
-        m_keptAreas.erase(oldest);
-    }
-    KeptAreaDrawing& kept = m_keptAreas.emplace_back();
-    kept.key = std::move(key);
-    kept.edges.swap(m_areaEdges);
-    kept.lastUse = ++m_keptUse;
+    kept->key = std::move(key);
+    kept->edges.swap(m_areaEdges);
 }
