@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include <sys/mman.h>
 
 #include "platform/win32/KvHugePages.h"
+#include "KvUtil2/KvSideWorker.h"
 #include "KvUtil2/KvWorkers.h"
 
 struct KvPIHandleBlock {
@@ -144,12 +143,8 @@ KvFilterHost::KvFilterHost(KvHostImage& image, const KvHostMask* mask, const VRe
 
 // The thread that lays outputs into the image behind the filter: one output at a time.
 struct KvFilterHost::Behind {
-    std::thread thread;
-    std::mutex lock;
-    std::condition_variable wake, done;
-    bool given = false, ending = false;
-    bool masked = false;  // the output given is weighed by the mask
-    bool ok = true;  // false once an output laid in here ran out of memory
+    KvSideWorker worker;
+    bool ok = true;  // false once an output laid in there ran out of memory
 };
 
 KvFilterHost::~KvFilterHost()
@@ -162,8 +157,11 @@ bool KvFilterHost::FinishCommitBehind()
     if (!m_behindThread)
         return true;
     Behind& b = *m_behindThread;
-    std::unique_lock<std::mutex> hold(b.lock);
-    b.done.wait(hold, [&] { return !b.given; });
+    try {
+        b.worker.Wait();
+    } catch (...) {
+        b.ok = false;  // no memory for a band's own bytes, or a thread
+    }
     return std::exchange(b.ok, true);
 }
 
@@ -171,12 +169,9 @@ void KvFilterHost::EndCommitThread()
 {
     if (!m_behindThread)
         return;
-    {
-        std::lock_guard<std::mutex> hold(m_behindThread->lock);
-        m_behindThread->ending = true;
-    }
-    m_behindThread->wake.notify_all();
-    m_behindThread->thread.join();
+    // The output handed over is laid in first.
+    FinishCommitBehind();
+    m_behindThread->worker.End();
     m_behindThread.reset();
 }
 
@@ -358,39 +353,22 @@ bool KvFilterHost::CommitOutput(const Rect* next, bool input)
     try {
         if (!m_behindThread) {
             auto b = std::make_unique<Behind>();
-            Behind* behind = b.get();
-            b->thread = std::thread([this, behind] {
-                std::unique_lock<std::mutex> hold(behind->lock);
-                for (;;) {
-                    behind->wake.wait(hold, [&] { return behind->given || behind->ending; });
-                    if (!behind->given)
-                        return;
-                    const bool masked = behind->masked;
-                    hold.unlock();
-                    bool ok;
-                    try {
-                        ok = CommitBuffer(m_behind, masked);
-                    } catch (...) {
-                        ok = false;  // no memory for a band's own bytes, or a thread
-                    }
-                    hold.lock();
-                    behind->ok = behind->ok && ok;
-                    behind->given = false;
-                    behind->done.notify_all();
-                }
-            });
+            if (!b->worker.Start())
+                return CommitBuffer(m_out, masked);  // no thread: laid in here
             m_behindThread = std::move(b);
         }
-    } catch (const std::exception&) {
-        return CommitBuffer(m_out, masked);  // no thread: laid in here
+    } catch (const std::bad_alloc&) {
+        return CommitBuffer(m_out, masked);
     }
     std::swap(m_out, m_behind);
-    {
-        std::lock_guard<std::mutex> hold(m_behindThread->lock);
-        m_behindThread->given = true;
-        m_behindThread->masked = masked;
+    Behind* behind = m_behindThread.get();
+    if (!behind->worker.Hand([this, behind, masked] {
+            if (!CommitBuffer(m_behind, masked))
+                behind->ok = false;
+        })) {
+        std::swap(m_out, m_behind);  // no room to hand it over: laid in here
+        return CommitBuffer(m_out, masked);
     }
-    m_behindThread->wake.notify_all();
     return true;
 }
 
