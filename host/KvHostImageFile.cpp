@@ -5,6 +5,7 @@
 #include "KvImage/KvImageFileWriter.h"
 #include "KvImage/KvImageFormat.h"
 #include "KvUtil2/KvCpu.h"
+#include "KvUtil2/KvSideWorker.h"
 #include "KvUtil2/KvWorkers.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinPath.h"
@@ -26,7 +27,6 @@
 #include <deque>
 #include <mutex>
 #include <random>
-#include <thread>
 
 namespace {
 
@@ -896,15 +896,14 @@ struct KvHostEarlyOutput::State {
     off_t reserved = 0;
 
     std::mutex lock;
-    std::condition_variable wake;  // rows to write, or the end
     std::condition_variable idle;  // the rows in hand are written
     std::deque<std::pair<int32, int32>> queue;
-    int32 busyTop = 0, busyBottom = 0;  // the rows the writing thread has in hand
+    int32 busyTop = 0, busyBottom = 0;  // the rows the writer has in hand
     bool stopping = false;
     bool begun = false;            // Begin has laid out the file: its header and rows may go in
     int failure = 0;               // the reason of the first write that failed
     std::vector<uint8_t> written;  // 1 for each row of the image the file holds as it is now
-    std::thread thread;
+    KvSideWorker writer;           // takes the file's room and writes the rows told of
 
     // Rows [top, bottom) of the image into their place in the file (which is bottom-up): 0, or
     // the reason they could not be written.
@@ -920,41 +919,35 @@ struct KvHostEarlyOutput::State {
         return KvWriteAllAt(temp.fd, chunk.data(), bytes, at);
     }
 
-    void Loop()
+    // Taken while the picture is read and Begin has not laid the file out: the room only, the
+    // file's size left as it is (none of it can lie past the file's end).
+    void TakeReservedRoom() const { (void)!fallocate(temp.fd, FALLOC_FL_KEEP_SIZE, 0, reserved); }
+
+    // Once Begin has laid the file out, while the filter starts: the file's room past what was
+    // reserved, so that the writes then only copy. Where the file system cannot, the writes take
+    // it as they go, and say what fails.
+    void TakeRoom()
     {
-        std::unique_lock<std::mutex> hold(lock);
-        if (reserved) {
-            // Taken while the picture is read and Begin has not laid the file out: the room
-            // only, the file's size left as it is (none of it can lie past the file's end).
-            hold.unlock();
-            (void)!fallocate(temp.fd, FALLOC_FL_KEEP_SIZE, 0, reserved);
-            hold.lock();
-            wake.wait(hold, [&] { return begun || stopping; });
-            if (!begun)
-                return;
-        }
-        hold.unlock();
-        // The file's room taken first, while the filter starts (past what was reserved): the
-        // writes then only copy. Where the file system cannot, the writes take it as they go,
-        // and say what fails.
         const off_t bytes = (off_t)head.bytes.size() + (off_t)head.imageBytes + (off_t)meta.icc.size();
         const off_t from = std::min(reserved, bytes);
         if (bytes > from)
             (void)!fallocate(temp.fd, 0, from, bytes - from);
         if (reserved) {
-            // Begin left the header to this thread, which held the file meanwhile.
+            // Begin left the header to the writer, which held the file meanwhile.
             if (const int error = KvWriteAllAt(temp.fd, head.bytes.data(), head.bytes.size(), 0)) {
-                hold.lock();
+                std::lock_guard<std::mutex> hold(lock);
                 failure = error;
-                hold.unlock();
             }
         }
+    }
+
+    // The rows told of so far, a few at a time, until none is left or the writer stops (what is
+    // left then is written on all the workers at once).
+    void WriteQueued()
+    {
         std::vector<BYTE> chunk;
-        hold.lock();
-        for (;;) {
-            wake.wait(hold, [&] { return !queue.empty() || stopping; });
-            if (stopping)
-                return;  // what is left is written on all the workers at once
+        std::unique_lock<std::mutex> hold(lock);
+        while (!queue.empty() && !stopping) {
             const auto [top, bottom] = queue.front();
             queue.pop_front();
             const int32 end = std::min(bottom, top + kEarlyRowsAWrite);
@@ -993,14 +986,18 @@ struct KvHostEarlyOutput::State {
 
     void Stop()
     {
-        if (!thread.joinable())
-            return;
         {
             std::lock_guard<std::mutex> hold(lock);
             stopping = true;
         }
-        wake.notify_all();
-        thread.join();
+        // The room and the header are taken and written whatever comes; the rows still waiting
+        // are passed over.
+        try {
+            writer.Wait();
+        } catch (...) {
+            // Rows not marked written are written again by Finish.
+        }
+        writer.End();
     }
 };
 
@@ -1042,7 +1039,8 @@ void KvHostEarlyOutput::Reserve(const std::string& path, int32 width, int32 heig
         const KvBmpRowsHeader turned = KvBmpRowsHeaderOf(height, width, 24, nullptr);
         s->reserved = (off_t)across.bytes.size() + (off_t)std::min(across.imageBytes, turned.imageBytes);
         State* state = s.get();
-        s->thread = std::thread([state] { state->Loop(); });
+        if (!s->writer.Start() || !s->writer.Hand([state] { state->TakeReservedRoom(); }))
+            return;
         m = std::move(s);
     } catch (const std::exception&) {
         // No thread or no memory: Begin makes the file, as without this.
@@ -1055,7 +1053,7 @@ bool KvHostEarlyOutput::Begin(const std::string& path, const KvHostImage& image,
         return false;  // begun once already
     std::unique_ptr<State> s = std::move(m);
     if (s && (s->path != path || image.height <= 0))
-        s.reset();  // its thread ends and the file goes with it
+        s.reset();  // its writer ends and the file goes with it
     if (image.height <= 0)
         return false;
     const bool reserved = s != nullptr;
@@ -1074,22 +1072,15 @@ bool KvHostEarlyOutput::Begin(const std::string& path, const KvHostImage& image,
         s->keepAlpha = image.planes == 4 && (s->place.format->holds & kKvHoldsAlpha);
         s->head = KvBmpRowsHeaderOf(image.width, image.height, s->keepAlpha ? 32 : 24, &s->meta);
         s->written.assign((size_t)image.height, 0);
-        if (reserved) {
-            // The thread holding the file writes the header once its room is taken.
-            {
-                std::lock_guard<std::mutex> hold(s->lock);
-                s->begun = true;
-            }
-            s->wake.notify_all();
-        } else {
-            if (KvWriteAllAt(s->temp.fd, s->head.bytes.data(), s->head.bytes.size(), 0) != 0)
-                return false;
-            s->begun = true;
-            State* state = s.get();
-            s->thread = std::thread([state] { state->Loop(); });
-        }
+        // Where the room was reserved, the writer holding the file writes the header.
+        if (!reserved && KvWriteAllAt(s->temp.fd, s->head.bytes.data(), s->head.bytes.size(), 0) != 0)
+            return false;
+        State* state = s.get();
+        if (!s->writer.Start() || !s->writer.Hand([state] { state->TakeRoom(); }))
+            return false;  // no thread can be had, or no memory
+        s->begun = true;
     } catch (const std::exception&) {
-        return false;  // std::system_error when no thread can be had, or no memory
+        return false;  // no memory
     }
     m = std::move(s);
     return true;
@@ -1120,15 +1111,17 @@ void KvHostEarlyOutput::RowsChanged(int32 top, int32 bottom)
         std::lock_guard<std::mutex> hold(m->lock);
         m->queue.emplace_back(top, bottom);
     }
-    m->wake.notify_one();
+    // Where the writer cannot be handed them, Finish writes the rows as it writes those no band
+    // brought.
+    State* state = m.get();
+    m->writer.Hand([state] { state->WriteQueued(); });
 }
 
 void KvHostEarlyOutput::WaitForWritesForTesting()
 {
     if (!m)
         return;
-    std::unique_lock<std::mutex> hold(m->lock);
-    m->idle.wait(hold, [&] { return (m->queue.empty() && m->busyBottom == 0) || m->failure; });
+    m->writer.Wait();
 }
 
 bool KvHostEarlyOutput::Finish(std::string& error, std::vector<std::string>* notes)
