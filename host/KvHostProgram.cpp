@@ -11,6 +11,7 @@
 #include "KvImage/KvImageFormat.h"
 #include "platform/win32/KvWinKernel.h"
 #include "platform/win32/KvWinRegistry.h"
+#include "KvUtil2/KvSideWorker.h"
 #include "KvUtil2/KvWorkers.h"
 
 #include <algorithm>
@@ -30,8 +31,6 @@
 #include <unistd.h>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -622,31 +621,19 @@ int KvHostProgramMain(int argc, char** argv)
         std::string maskError, imageError;
         KvHostImage image;
         KvImageMetadata metadata;  // carried to OUTPUT where its type can hold it
-        std::exception_ptr thrown;
     } pictures;
     pictures.haveMask = !o.mask.empty();
     // A BMP drawn on several threads is written band by band while the filter draws; the file's
     // room is taken from the moment the image's size is known, beside the reading of its pixels.
     KvHostEarlyOutput early;
     const auto readPictures = [&pictures, &o, &early] {
-        try {
-            pictures.maskRead = !pictures.haveMask || KvReadHostMask(o.mask, pictures.mask, pictures.maskError);
-            pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata,
-                                                 [&](int32 w, int32 h) { early.Reserve(o.output, w, h); });
-        } catch (...) {
-            pictures.thrown = std::current_exception();  // thrown again where they are needed
-        }
+        pictures.maskRead = !pictures.haveMask || KvReadHostMask(o.mask, pictures.mask, pictures.maskError);
+        pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata,
+                                             [&](int32 w, int32 h) { early.Reserve(o.output, w, h); });
     };
-    // Every return below waits for the pictures first.
-    struct Reader {
-        std::thread thread;
-        void Wait()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-        ~Reader() { Wait(); }
-    } reader;
+    // Every return below ends the reader first: a reading begun is finished, one not begun is
+    // not. What the reading throws is thrown again where the pictures are needed.
+    KvSideWorker reader;
 
     // Held from before the plug-in starts until after it has ended: the run reads the look this
     // process stored, whatever runs beside it store meanwhile. Every return below but the
@@ -669,14 +656,9 @@ int KvHostProgramMain(int argc, char** argv)
         rlimit limit{};
         return getrlimit(resource, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
     };
-    if (KvWorkerCount() > 1 && uncapped(RLIMIT_AS) && uncapped(RLIMIT_DATA)) {
-        try {
-            reader.thread = std::thread(readPictures);
-        } catch (const std::system_error&) {
-            // Without a thread they are read where they are needed.
-        }
-    }
-    const bool picturesAsked = reader.thread.joinable();
+    // Without a thread they are read where they are needed.
+    const bool picturesAsked = KvWorkerCount() > 1 && uncapped(RLIMIT_AS) && uncapped(RLIMIT_DATA) &&
+                               reader.Start() && reader.Hand(readPictures);
     // A face filed as a family of its own, or under another name, is chosen by its family's
     // name and its style name ("--font Zainer --style 'Initials 45 mm'", "--font Inter --style
     // Light", "--font 'TeX Gyre Heros'"), as fontconfig lists it.
@@ -717,11 +699,10 @@ int KvHostProgramMain(int argc, char** argv)
     if (!plugin.Load(o.plugin, error))
         return Fail(error);
 
-    reader.Wait();
-    if (!picturesAsked)
+    if (picturesAsked)
+        reader.Wait();
+    else
         readPictures();
-    if (pictures.thrown)
-        std::rethrow_exception(pictures.thrown);
     // The mask's failure is told in the order the checks had before (the input's own failure
     // and the selection first).
     KvHostMask& mask = pictures.mask;
