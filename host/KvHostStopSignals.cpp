@@ -54,18 +54,16 @@ KvHostStopSignals::KvHostStopSignals(std::string endLine, int endStatus, int gra
     }
     // A handler never waits on a full pipe: one byte there is enough to wake the watcher.
     fcntl(m_pipe[1], F_SETFL, fcntl(m_pipe[1], F_GETFL) | O_NONBLOCK);
-    // The watcher takes none of the signals itself: it is the one thread that must stay free.
+    // The watcher takes none of the signals itself: it is the one thread that must stay free. Its
+    // thread starts with the mask of the one that starts it.
     sigset_t held, old;
     sigemptyset(&held);
     for (int sig : kStopSignals)
         sigaddset(&held, sig);
     pthread_sigmask(SIG_BLOCK, &held, &old);
-    try {
-        m_watcher = std::thread([this] { Watch(); });
-    } catch (...) {
-    }
+    const bool watching = m_watcher.Start() && m_watcher.Hand([this] { Watch(); });
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    if (!m_watcher.joinable())
+    if (!watching)
         return;
     g_wakeFd.store(m_pipe[1]);
     struct sigaction sa {};
@@ -91,8 +89,7 @@ bool KvHostStopSignals::Finish()
     if (m_pipe[1] >= 0)
         close(m_pipe[1]);
     m_pipe[1] = -1;
-    if (m_watcher.joinable())
-        m_watcher.join();
+    m_watcher.End();
     if (m_pipe[0] >= 0)
         close(m_pipe[0]);
     m_pipe[0] = -1;

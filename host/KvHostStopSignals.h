@@ -13,12 +13,13 @@
 // when it ends.
 #pragma once
 
+#include "KvUtil2/KvSideWorker.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <string>
-#include <thread>
 
 class KvHostStopSignals {
 public:
@@ -47,5 +48,5 @@ private:
     int m_pipe[2] = {-1, -1};
     struct sigaction m_old[3];
     bool m_installed[3] = {false, false, false};
-    std::thread m_watcher;
+    KvSideWorker m_watcher;
 };
