@@ -310,20 +310,22 @@ KvIEInternetFile::~KvIEInternetFile()
     // The worker must be gone before the temporary file and the lock are: it is stopped and
     // waited for. Only a callback that drops the last reference from the worker itself lands
     // here on the worker, after its last use of the object.
-    if (m_worker.joinable()) {
-        if (m_worker.get_id() == std::this_thread::get_id()) {
-            m_worker.detach();
-        } else {
-            KvInternetFile::Abort();
-            m_worker.join();
-        }
-    }
+    if (m_downloading && !m_worker.OnItsThread())
+        KvInternetFile::Abort();
+    m_worker.End();
 }
 
 void KvIEInternetFile::WaitForWorker()
 {
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id())
-        m_worker.join();
+    if (!m_downloading || m_worker.OnItsThread())
+        return;
+    m_downloading = false;
+    try {
+        m_worker.Wait();
+    } catch (...) {
+        // A download's own failures end it as a failed download, told through its state; a
+        // callback's exception is not carried past it.
+    }
 }
 
 void KvIEInternetFile::SetName(const char* location)
@@ -331,7 +333,7 @@ void KvIEInternetFile::SetName(const char* location)
     if (m_openCount > 0)
         return;
     // A download still running for the old name ends first.
-    if (m_worker.joinable()) {
+    if (m_downloading) {
         Abort();
         WaitForWorker();
     }
@@ -362,11 +364,11 @@ void KvIEInternetFile::StartDownload()
     m_cancelled = false;
     ResetTemporary();
     KvApp* app = KvGetApp();
-    try {
-        m_worker = std::thread([this, app] { RunDownload(app); });
-    } catch (...) {
+    // The worker's thread is kept for the file's next location.
+    if (m_worker.Start() && m_worker.Hand([this, app] { RunDownload(app); }))
+        m_downloading = true;
+    else
         m_state = KV_DOWNLOAD_FAILED;
-    }
 }
 
 bool KvIEInternetFile::WriteChunk(const void* bytes, size_t size)

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "KvFile2/KvFileBase.h"
+#include "KvUtil2/KvSideWorker.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 KV_DECLARE_GUID(CLSID_KvIEInternetFile);
@@ -111,7 +111,8 @@ private:
     void ResetTemporary();
 
     IKvUnknown* m_caller;
-    std::thread m_worker;
+    KvSideWorker m_worker;      // runs the downloads, one after another
+    bool m_downloading = false;  // a download was handed to it and not waited for
     std::atomic<bool> m_insideDownload{false};
     DWORD m_writePosition = 0;
     bool m_writeFailed = false;

@@ -24,6 +24,8 @@ public:
     // or no memory can be had; the caller then does its work itself.
     bool Start();
     bool Running() const { return m_shared != nullptr; }
+    // Called from a piece: the one thing a piece may not do is wait for its own worker.
+    bool OnItsThread() const { return m_shared && m_thread.get_id() == std::this_thread::get_id(); }
     // Queues the piece behind those handed before: false, and nothing queued, when the worker is
     // not running or no memory can be had for the queue.
     bool Hand(std::function<void()> piece);

@@ -20,6 +20,9 @@ TEST(KvSideWorker, RunsPiecesInOrderOffTheCallersThreadOnlyOnceStarted)
     ASSERT_TRUE(worker.Start());  // once only
     std::vector<int> order;
     std::thread::id ranOn;
+    bool onItsThread = false;
+    worker.Hand([&] { onItsThread = worker.OnItsThread(); });
+    EXPECT_FALSE(worker.OnItsThread());
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(worker.Hand([&, i] {
             order.push_back(i);
@@ -30,6 +33,7 @@ TEST(KvSideWorker, RunsPiecesInOrderOffTheCallersThreadOnlyOnceStarted)
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[(size_t)i], i);
     EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_TRUE(onItsThread);
     worker.End();
     EXPECT_FALSE(worker.Running());
     EXPECT_FALSE(worker.Hand([] {}));
