@@ -569,6 +569,249 @@ void KeepFreedMemoryForTheWorkers()
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
+// Neither the process's address space nor its data has a cap: work beside the caller then takes
+// no memory the pictures would need.
+bool MemoryUncapped()
+{
+    const auto uncapped = [](int resource) {
+        rlimit limit{};
+        return getrlimit(resource, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+    };
+    return uncapped(RLIMIT_AS) && uncapped(RLIMIT_DATA);
+}
+
+// The list helps to ask the plug-in for an effect and to explain a refusal; without it the names
+// go to the plug-in as typed. False, with the error, where the list is refused.
+bool ChooseEffect(Options& o, KvHostEffectList& effects, std::string& error)
+{
+    if ((o.look.effect || o.look.category) &&
+        effects.Read(EffectListOf(o.plugin), error) == KvHostEffectList::Status::Refused)
+        return false;
+    if (o.look.category)
+        o.look.category = effects.CategoryKey(*o.look.category);
+    // An effect chosen by name alone is chosen in its own category, as the dialog's user would
+    // pick the category first.
+    if (o.look.effect && !o.look.category) {
+        std::string category = effects.CategoryOf(*o.look.effect);
+        if (!category.empty())
+            o.look.category = category;
+    }
+    return true;
+}
+
+bool CheckOutput(const Options& o, std::string& error)
+{
+    std::vector<KvHostInputName> inputs = {{o.input, "INPUT"}};
+    if (!o.mask.empty())
+        inputs.push_back({o.mask, "--mask"});
+    return KvCheckHostOutput(o.output, inputs, error);
+}
+
+// The input's pictures, and what their reading said.
+struct Pictures {
+    KvHostMask mask;
+    bool haveMask = false, maskRead = true, imageRead = false;
+    std::string maskError, imageError;
+    KvHostImage image;
+    KvImageMetadata metadata;  // carried to OUTPUT where its type can hold it
+};
+
+// The mask is read first: the planes its reader decodes into are gone before the image's are
+// made, so the two pictures are never held at once. A BMP drawn on several threads is written
+// band by band while the filter draws; the file's room is taken from the moment the image's size
+// is known, beside the reading of its pixels.
+void ReadPictures(const Options& o, Pictures& pictures, KvHostEarlyOutput& early)
+{
+    pictures.maskRead = !pictures.haveMask || KvReadHostMask(o.mask, pictures.mask, pictures.maskError);
+    pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata,
+                                         [&](int32 w, int32 h) { early.Reserve(o.output, w, h); });
+}
+
+// The display the run's window layer uses: a real window for the dialog, told before anything is
+// read where there is nowhere to open one.
+bool ChooseDisplay(const Options& o, std::string& error)
+{
+    if (!o.dialog) {
+        unsetenv("KV_UI_DISPLAY");
+        return true;
+    }
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland) && !getenv("SDL_VIDEODRIVER")) {
+        error = "--dialog needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+    // The plug-in's window layer opens a real window when its environment asks for one.
+    setenv("KV_UI_DISPLAY", "sdl", 1);
+    return true;
+}
+
+// A face filed as a family of its own, or under another name, is chosen by its family's name and
+// its style name ("--font Zainer --style 'Initials 45 mm'", "--font Inter --style Light",
+// "--font 'TeX Gyre Heros'"), as fontconfig lists it. A name fontconfig lists for some faces of a
+// family only ("GFS Didot" for Artemisia's Bold Italic) draws the face it lists in its own style,
+// with or without a style asked, and says so where the style asked is another: the note, a line,
+// is returned.
+std::string ChooseFace(Options& o)
+{
+    if (!o.look.font)
+        return {};
+    const KvHostFace face = KvHostFaceFamily(*o.look.font, o.look.style ? *o.look.style : std::string());
+    if (face.family.empty())
+        return {};
+    std::string lackedStyle;
+    if (!face.lacking.empty())
+        lackedStyle = "\"" + *o.look.font + "\" has no style \"" + face.lacking + "\"; the nearest, \"" +
+                      (face.nearest.empty() ? face.style : face.nearest) + "\", was used\n";
+    // Where only the family's name changed, a note of the style asked names the family as typed.
+    if (strcasecmp(face.family.c_str(), o.look.font->c_str()) != 0 && o.look.style &&
+        strcasecmp(face.style.c_str(), o.look.style->c_str()) == 0)
+        o.look.fontTyped = o.look.font;
+    o.look.font = face.family;
+    if (o.look.style || !face.style.empty())
+        o.look.style = face.style;
+    return lackedStyle;
+}
+
+// The look stored in the plug-in's settings as the dialog would. Held from before the plug-in
+// starts until after it has ended: the run reads the look this process stored, whatever runs
+// beside it store meanwhile; every return of the run but the successful or cancelled one's puts
+// the settings back as they were.
+bool StoreLook(const Options& o, KvHostSettings& settings, std::string& error)
+{
+    // A damaged settings file reads as none: the run starts from the default look, unasked.
+    if (const std::string damaged = KvRegistryDamagedFile(HKEY_CURRENT_USER); !damaged.empty())
+        Say(damaged +
+            ": the settings file is damaged: the look starts from the default one, and the damaged file is "
+            "kept beside as " +
+            damaged.substr(damaged.find_last_of('/') + 1) + ".corrupt.N once the settings are stored");
+    if (!settings.Apply(o.look, error))
+        return false;
+    // A headline of which the font draws no character would leave the image as it was; in the
+    // dialog the user sees that and chooses again.
+    if (!o.dialog)
+        if (const std::string nothing = settings.NoGlyphError(); !nothing.empty()) {
+            error = nothing + "; " + o.output + " was not written";
+            return false;
+        }
+    return true;
+}
+
+// The pictures as read, fit for the run: the area to draw in (the selection, else the whole
+// image). The input's own failure and the selection are told before the mask's failure.
+bool CheckPictures(const Options& o, const Pictures& pictures, VRect& area, std::string& error)
+{
+    const KvHostImage& image = pictures.image;
+    if (!pictures.imageRead) {
+        error = pictures.imageError;
+        return false;
+    }
+    for (const std::string& note : pictures.metadata.notes)
+        Say(note);
+    area = {0, 0, image.height, image.width};
+    if (o.selection) {
+        const Selection& s = *o.selection;
+        if (s.x + s.w > image.width || s.y + s.h > image.height) {
+            error = "--selection reaches outside the " + std::to_string(image.width) + " x " +
+                    std::to_string(image.height) + " image";
+            return false;
+        }
+        area = {(int32)s.y, (int32)s.x, (int32)(s.y + s.h), (int32)(s.x + s.w)};
+    }
+    if (!pictures.maskRead) {
+        error = pictures.maskError;
+        return false;
+    }
+    const KvHostMask& mask = pictures.mask;
+    if (pictures.haveMask && (mask.width != image.width || mask.height != image.height)) {
+        error = o.mask + ": the mask is " + std::to_string(mask.width) + " x " + std::to_string(mask.height) +
+                ", the image " + std::to_string(image.width) + " x " + std::to_string(image.height);
+        return false;
+    }
+    return true;
+}
+
+// The filter run over the image: its result, and whether it changed any pixel. The host's
+// bookkeeping (the blocks the filter changed, as they were before, among it) is dead once the
+// filter has ended: it goes before the output is written.
+int16 RunFilter(const Options& o, const KvPluginModule& plugin, Pictures& pictures, const VRect& area,
+                KvHostEarlyOutput* early, bool& changed, std::string& error)
+{
+    KvHostImage& image = pictures.image;
+    int filterCase = image.planes == 4 ? filterCaseEditableTransparencyNoSelection : filterCaseFlatImageNoSelection;
+    if (o.selection || pictures.haveMask)
+        filterCase += 1;  // the matching "with selection" case follows each "no selection" case
+    KvFilterHost host(image, pictures.haveMask ? &pictures.mask : nullptr, &area);
+    host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
+    host.SetCancelAfter(o.cancelAfter);
+    if (early)
+        host.SetRowWatcher(early);
+    // Each row of tiles is laid into the image while the filter draws the next, on a thread of its
+    // own: not under a cap on the process's memory, which that thread's own stack and allocations
+    // would take from the pictures.
+    host.SetCommitBehind(MemoryUncapped());
+    KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
+    if (o.progress)
+        host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
+    // SIGINT, SIGTERM and SIGHUP cancel a run with the dialog as its Cancel button would, whatever
+    // its display does: within the grace time from here, else from the side.
+    std::optional<KvHostStopSignals> stops;
+    if (o.dialog) {
+        stops.emplace("lumvero: " + Shown("cancelled; " + o.output + " was not written") + "\n", 2);
+        host.SetStopFlag(stops->StopFlag());
+    }
+    int16 result = host.Run(plugin.Entry());
+    if (stops && stops->Finish())
+        result = userCanceledErr;
+    changed = host.ChangedAnyPixel();
+    bar.Finish();
+    if (result != noErr && result != userCanceledErr)
+        error = host.ErrorText(result) + "; " + o.output + " was not written";
+    return result;
+}
+
+// The look the run drew, checked as a look given as options is (in the dialog the user may have
+// chosen otherwise than the options: the choice is the user's), with its notes told.
+bool CheckLookDrawn(const Options& o, KvHostSettings& settings, const KvHostEffectList& effects, bool categoryTyped,
+                    const std::string& lackedStyle, std::string& error)
+{
+    std::string notes;
+    if (!o.dialog && !settings.Check(o.look, effects, categoryTyped, error, notes))
+        return false;
+    if (o.dialog && !settings.CheckStoredLook(error, notes))
+        return false;
+    notes = lackedStyle + notes;
+    for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
+        Say(notes.substr(at, end - at));
+    return true;
+}
+
+// A run that drew nothing (a selection or a whole image too small for the headline to show in, a
+// mask that leaves no pixel to draw on) writes OUTPUT all the same, and says so, unless the
+// headline's own note has said why already (empty or blank).
+void NoteNothingDrawn(const Options& o, const KvHostSettings& settings, bool changed, bool haveMask)
+{
+    if (changed || settings.HeadlineDrawsNothing())
+        return;
+    std::string where = "the image";
+    if (o.selection)
+        where = "the " + std::to_string(o.selection->w) + " x " + std::to_string(o.selection->h) + " selection";
+    Say("nothing was drawn: the filter changed no pixel of " + where + (haveMask ? " under the mask" : "") + "; " +
+        o.output + " holds the input's pixels");
+}
+
+bool WriteOutput(const Options& o, Pictures& pictures, KvHostEarlyOutput& early, bool writingEarly,
+                 std::string& error)
+{
+    std::vector<std::string> notes;
+    if (writingEarly ? !early.Finish(error, &notes)
+                     : !KvWriteHostImage(o.output, pictures.image, error, &pictures.metadata, &notes))
+        return false;
+    for (const std::string& note : notes)
+        Say(note);
+    return true;
+}
+
 }  // namespace
 
 int KvHostProgramMain(int argc, char** argv)
@@ -589,219 +832,57 @@ int KvHostProgramMain(int argc, char** argv)
     if (o.listEffects)
         return ListEffects(o.plugin);
     std::string error;
-    // The list helps to ask the plug-in for an effect and to explain a refusal; without it the
-    // names go to the plug-in as typed.
     KvHostEffectList effects;
     const bool categoryTyped = o.look.category.has_value();
-    if ((o.look.effect || o.look.category) &&
-        effects.Read(EffectListOf(o.plugin), error) == KvHostEffectList::Status::Refused)
-        return Fail(error);
-    if (o.look.category)
-        o.look.category = effects.CategoryKey(*o.look.category);
-    // An effect chosen by name alone is chosen in its own category, as the dialog's user would
-    // pick the category first.
-    if (o.look.effect && !o.look.category) {
-        std::string category = effects.CategoryOf(*o.look.effect);
-        if (!category.empty())
-            o.look.category = category;
-    }
-    std::vector<KvHostInputName> inputs = {{o.input, "INPUT"}};
-    if (!o.mask.empty())
-        inputs.push_back({o.mask, "--mask"});
-    if (!KvCheckHostOutput(o.output, inputs, error))
+    if (!ChooseEffect(o, effects, error) || !CheckOutput(o, error))
         return Fail(error);
 
-    // The mask is read first: the planes its reader decodes into are gone before the image's are
-    // made, so the two pictures are never held at once. With several workers both are read on a
-    // thread of their own beside the look's set-up and the plug-in's loading; what fails is told
-    // after those, in the order the checks have without it.
-    struct Pictures {
-        KvHostMask mask;
-        bool haveMask = false, maskRead = true, imageRead = false;
-        std::string maskError, imageError;
-        KvHostImage image;
-        KvImageMetadata metadata;  // carried to OUTPUT where its type can hold it
-    } pictures;
+    // With several workers and no cap on memory, the pictures are read on a thread of their own
+    // beside the look's set-up and the plug-in's loading (under a cap the plug-in is loaded before
+    // they take theirs, so that a picture that does not fit is told as out of memory); what fails
+    // is told after those, in the order the checks have without it. Every return below ends the
+    // reader first: a reading begun is finished, one not begun is not.
+    Pictures pictures;
     pictures.haveMask = !o.mask.empty();
-    // A BMP drawn on several threads is written band by band while the filter draws; the file's
-    // room is taken from the moment the image's size is known, beside the reading of its pixels.
     KvHostEarlyOutput early;
-    const auto readPictures = [&pictures, &o, &early] {
-        pictures.maskRead = !pictures.haveMask || KvReadHostMask(o.mask, pictures.mask, pictures.maskError);
-        pictures.imageRead = KvReadHostImage(o.input, pictures.image, pictures.imageError, &pictures.metadata,
-                                             [&](int32 w, int32 h) { early.Reserve(o.output, w, h); });
-    };
-    // Every return below ends the reader first: a reading begun is finished, one not begun is
-    // not. What the reading throws is thrown again where the pictures are needed.
     KvSideWorker reader;
-
-    // Held from before the plug-in starts until after it has ended: the run reads the look this
-    // process stored, whatever runs beside it store meanwhile. Every return below but the
-    // successful or cancelled run's puts the settings back as they were.
-    if (o.dialog) {
-        // Told before anything is read: without a display the dialog has nowhere to open.
-        const char* x11 = getenv("DISPLAY");
-        const char* wayland = getenv("WAYLAND_DISPLAY");
-        if ((!x11 || !*x11) && (!wayland || !*wayland) && !getenv("SDL_VIDEODRIVER"))
-            return Fail("--dialog needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-        // The plug-in's window layer opens a real window when its environment asks for one.
-        setenv("KV_UI_DISPLAY", "sdl", 1);
-    } else {
-        unsetenv("KV_UI_DISPLAY");
-    }
-    // Under a cap on the process's memory the plug-in is loaded before the pictures take theirs,
-    // as with one worker: a picture that does not fit is then told as out of memory, not as a
-    // plug-in that cannot be loaded.
-    const auto uncapped = [](int resource) {
-        rlimit limit{};
-        return getrlimit(resource, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
-    };
-    // Without a thread they are read where they are needed.
-    const bool picturesAsked = KvWorkerCount() > 1 && uncapped(RLIMIT_AS) && uncapped(RLIMIT_DATA) &&
-                               reader.Start() && reader.Hand(readPictures);
-    // A face filed as a family of its own, or under another name, is chosen by its family's
-    // name and its style name ("--font Zainer --style 'Initials 45 mm'", "--font Inter --style
-    // Light", "--font 'TeX Gyre Heros'"), as fontconfig lists it.
-    // A name fontconfig lists for some faces of a family only ("GFS Didot" for Artemisia's Bold
-    // Italic) draws the face it lists in its own style, with or without a style asked, and says
-    // so where the style asked is another.
-    std::string lackedStyle;
-    if (o.look.font)
-        if (KvHostFace face = KvHostFaceFamily(*o.look.font, o.look.style ? *o.look.style : std::string());
-            !face.family.empty()) {
-            if (!face.lacking.empty())
-                lackedStyle = "\"" + *o.look.font + "\" has no style \"" + face.lacking + "\"; the nearest, \"" +
-                              (face.nearest.empty() ? face.style : face.nearest) + "\", was used\n";
-            // Where only the family's name changed, a note of the style asked names the family
-            // as typed.
-            if (strcasecmp(face.family.c_str(), o.look.font->c_str()) != 0 && o.look.style &&
-                strcasecmp(face.style.c_str(), o.look.style->c_str()) == 0)
-                o.look.fontTyped = o.look.font;
-            o.look.font = face.family;
-            if (o.look.style || !face.style.empty())
-                o.look.style = face.style;
-        }
-    KvHostSettings settings;
-    // A damaged settings file reads as none: the run starts from the default look, unasked.
-    if (const std::string damaged = KvRegistryDamagedFile(HKEY_CURRENT_USER); !damaged.empty())
-        Say(damaged +
-            ": the settings file is damaged: the look starts from the default one, and the damaged file is "
-            "kept beside as " +
-            damaged.substr(damaged.find_last_of('/') + 1) + ".corrupt.N once the settings are stored");
-    if (!settings.Apply(o.look, error))
+    if (!ChooseDisplay(o, error))
         return Fail(error);
-    // A headline of which the font draws no character would leave the image as it was; in the
-    // dialog the user sees that and chooses again.
-    if (!o.dialog)
-        if (const std::string nothing = settings.NoGlyphError(); !nothing.empty())
-            return Fail(nothing + "; " + o.output + " was not written");
+    const bool picturesAsked = KvWorkerCount() > 1 && MemoryUncapped() && reader.Start() &&
+                               reader.Hand([&] { ReadPictures(o, pictures, early); });
+    const std::string lackedStyle = ChooseFace(o);
+    KvHostSettings settings;
+    if (!StoreLook(o, settings, error))
+        return Fail(error);
     KvPluginModule plugin;
     if (!plugin.Load(o.plugin, error))
         return Fail(error);
-
+    // What the reading throws is thrown again here, where the pictures are needed.
     if (picturesAsked)
         reader.Wait();
     else
-        readPictures();
-    // The mask's failure is told in the order the checks had before (the input's own failure
-    // and the selection first).
-    KvHostMask& mask = pictures.mask;
-    const bool haveMask = pictures.haveMask;
-    const std::string& maskError = pictures.maskError;
-    const bool maskRead = pictures.maskRead;
-    KvHostImage& image = pictures.image;
-    KvImageMetadata& metadata = pictures.metadata;
-    if (!pictures.imageRead)
-        return Fail(pictures.imageError);
-    for (const std::string& note : metadata.notes)
-        Say(note);
+        ReadPictures(o, pictures, early);
+    VRect area;
+    if (!CheckPictures(o, pictures, area, error))
+        return Fail(error);
 
-    VRect area = {0, 0, image.height, image.width};
-    if (o.selection) {
-        const Selection& s = *o.selection;
-        if (s.x + s.w > image.width || s.y + s.h > image.height)
-            return Fail("--selection reaches outside the " + std::to_string(image.width) + " x " +
-                        std::to_string(image.height) + " image");
-        area = {(int32)s.y, (int32)s.x, (int32)(s.y + s.h), (int32)(s.x + s.w)};
-    }
-    if (!maskRead)
-        return Fail(maskError);
-    if (haveMask && (mask.width != image.width || mask.height != image.height))
-        return Fail(o.mask + ": the mask is " + std::to_string(mask.width) + " x " + std::to_string(mask.height) +
-                    ", the image " + std::to_string(image.width) + " x " + std::to_string(image.height));
-
-    int filterCase = image.planes == 4 ? filterCaseEditableTransparencyNoSelection
-                                       : filterCaseFlatImageNoSelection;
-    if (o.selection || haveMask)
-        filterCase += 1;  // the matching "with selection" case follows each "no selection" case
-
-    const bool writingEarly = early.Begin(o.output, image, &metadata);
-
-    int16 result;
+    const bool writingEarly = early.Begin(o.output, pictures.image, &pictures.metadata);
     bool changed = false;
-    {
-        // The host's bookkeeping (the blocks the filter changed, as they were before, among it)
-        // is dead once the filter has ended: it goes before the output is written.
-        KvFilterHost host(image, haveMask ? &mask : nullptr, &area);
-        host.SetCopySourceToOutput(!(plugin.Description().CaseFlags(filterCase) & kFilterCaseDontCopyToDestination));
-        host.SetCancelAfter(o.cancelAfter);
-        if (writingEarly)
-            host.SetRowWatcher(&early);
-        // Each row of tiles is laid into the image while the filter draws the next, on a thread
-        // of its own: not under a cap on the process's memory, which that thread's own stack and
-        // allocations would take from the pictures.
-        host.SetCommitBehind(uncapped(RLIMIT_AS) && uncapped(RLIMIT_DATA));
-        KvHostProgressBar bar(stderr, isatty(STDERR_FILENO) != 0);
-        if (o.progress)
-            host.SetProgressSink([&](int32 done, int32 total) { bar.Report(done, total, host.AbortTests()); });
-        // SIGINT, SIGTERM and SIGHUP cancel a run with the dialog as its Cancel button would,
-        // whatever its display does: within the grace time from here, else from the side.
-        std::optional<KvHostStopSignals> stops;
-        if (o.dialog) {
-            stops.emplace("lumvero: " + Shown("cancelled; " + o.output + " was not written") + "\n", 2);
-            host.SetStopFlag(stops->StopFlag());
-        }
-        result = host.Run(plugin.Entry());
-        if (stops && stops->Finish())
-            result = userCanceledErr;
-        changed = host.ChangedAnyPixel();
-        bar.Finish();
-        if (result != noErr && result != userCanceledErr)
-            return Fail(host.ErrorText(result) + "; " + o.output + " was not written");
-    }
+    const int16 result = RunFilter(o, plugin, pictures, area, writingEarly ? &early : nullptr, changed, error);
+    if (result != noErr && result != userCanceledErr)
+        return Fail(error);
     if (result == userCanceledErr) {
         // As in the dialog: the look was chosen with OK before the user stopped the render.
         settings.Keep();
         Say("cancelled; " + o.output + " was not written");
         return 2;
     }
-    mask = KvHostMask();
-    std::string notes;
-    // In the dialog the user may have chosen otherwise than the options: the choice is the user's,
-    // checked as a look given as options is.
-    if (!o.dialog && !settings.Check(o.look, effects, categoryTyped, error, notes))
+    pictures.mask = KvHostMask();
+    if (!CheckLookDrawn(o, settings, effects, categoryTyped, lackedStyle, error))
         return Fail(error + "; " + o.output + " was not written");
-    if (o.dialog && !settings.CheckStoredLook(error, notes))
-        return Fail(error + "; " + o.output + " was not written");
-    notes = lackedStyle + notes;
-    for (size_t at = 0, end; (end = notes.find('\n', at)) != std::string::npos; at = end + 1)
-        Say(notes.substr(at, end - at));
-    // A run that drew nothing (a selection or a whole image too small for the headline to show in,
-    // a mask that leaves no pixel to draw on) writes OUTPUT all the same, and says so, unless the
-    // headline's own note has said why already (empty or blank).
-    if (!changed && !settings.HeadlineDrawsNothing()) {
-        std::string where = "the image";
-        if (o.selection)
-            where = "the " + std::to_string(o.selection->w) + " x " + std::to_string(o.selection->h) + " selection";
-        Say("nothing was drawn: the filter changed no pixel of " + where + (haveMask ? " under the mask" : "") + "; " +
-            o.output + " holds the input's pixels");
-    }
-
-    std::vector<std::string> writeNotes;
-    if (writingEarly ? !early.Finish(error, &writeNotes) : !KvWriteHostImage(o.output, image, error, &metadata, &writeNotes))
+    NoteNothingDrawn(o, settings, changed, pictures.haveMask);
+    if (!WriteOutput(o, pictures, early, writingEarly, error))
         return Fail(error);
-    for (const std::string& note : writeNotes)
-        Say(note);
     settings.Keep();
     return 0;
 }
