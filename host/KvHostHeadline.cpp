@@ -158,123 +158,98 @@ KvHostFace KvHostFaceFamily(const std::string& family, const std::string& style)
 
 namespace {
 
-// KvHostFaceFamily's answer; `respell` tries the weight and slant in other words where the style
-// as typed finds no face.
-KvHostFace FaceFamily(const std::string& family, const std::string& style, bool respell)
-{
-    if (family.empty())
-        return {};
-    HostFontList fonts;
-    if (!fonts.Man())
-        return {};
+// What one call of FaceFamily asks, and the lookups its rules share.
+struct FaceQuery {
+    IKvTextFontMan* man;
+    const std::string& family;
+    const std::string& style;
+    bool respell;  // try the weight and slant in other words where the style as typed finds no face
+    // The weight with the slant that follows it, if any: "Black Italic" is "Black" and "Italic".
+    std::string weight, slant;
+    LONG word;  // the style's style word, 0 where it has none
+    // The weight's families tried, each with the style to ask it for: the family and the whole
+    // style in its Regular, then the family and the weight in the slant.
+    KvHostFace weightTries[2];
+    // A weight's family without the slant asked, kept by the rule that meets it: the answer where
+    // no later rule finds better.
+    KvHostFace lacking;
+
+    FaceQuery(IKvTextFontMan* list, const std::string& f, const std::string& st, bool again)
+        : man(list), family(f), style(st), respell(again), weight(st), slant("Regular")
+    {
+        for (const char* suffix : {" Italic", " Oblique"}) {
+            const size_t n = strlen(suffix);
+            if (style.size() > n && strcasecmp(style.c_str() + style.size() - n, suffix) == 0) {
+                weight = style.substr(0, style.size() - n);
+                slant = suffix + 1;
+                break;
+            }
+        }
+        word = style.empty() ? 0 : KvTextFont::StyleWordOf(KvString(style.c_str()), 0);
+        weightTries[0] = {family + " " + style, "Regular"};
+        weightTries[1] = {family + " " + weight, slant};
+    }
+
     // The family of that name itself, not one the name stands in for: its name as the list
     // spells it, or empty.
-    const auto own = [&](const std::string& name) {
-        KvInterfacePtr<IKvUnknown> found(fonts.Man()->FindFamily(name.c_str()));
+    std::string Own(const std::string& name) const
+    {
+        KvInterfacePtr<IKvUnknown> found(man->FindFamily(name.c_str()));
         KvInterfacePtr<IKvTextFontFamilyMan> named;
         if (!found || !found->QueryInterface(IID_IKvTextFontFamilyMan, &named) || !named ||
             strcasecmp(named->GetName(), name.c_str()) != 0)
             return std::string();
         return std::string(named->GetName());
-    };
-    // The weight with the slant that follows it, if any: "Black Italic" is "Black" and "Italic".
-    std::string weight = style, slant = "Regular";
-    for (const char* suffix : {" Italic", " Oblique"}) {
-        const size_t n = strlen(suffix);
-        if (style.size() > n && strcasecmp(style.c_str() + style.size() - n, suffix) == 0) {
-            weight = style.substr(0, style.size() - n);
-            slant = suffix + 1;
-            break;
-        }
     }
     // The weight's family spelt as the style words read it, its blanks aside ("Vollkorn
     // ExtraBold" for "Vollkorn" and "Extra Bold").
-    const auto spelt = [&](const std::string& name) {
+    std::string Spelt(const std::string& name) const
+    {
         const std::string key = KvTextFont::StyleNameKey(name.c_str());
         KvPosition pos = nullptr;
-        for (KvInterfacePtr<IKvUnknown> item(fonts.Man()->GetFirst(pos)); item;
-             item = KvInterfacePtr<IKvUnknown>(pos ? fonts.Man()->GetNext(pos) : nullptr)) {
+        for (KvInterfacePtr<IKvUnknown> item(man->GetFirst(pos)); item;
+             item = KvInterfacePtr<IKvUnknown>(pos ? man->GetNext(pos) : nullptr)) {
             KvInterfacePtr<IKvTextFontFamilyMan> held;
             if (item->QueryInterface(IID_IKvTextFontFamilyMan, &held) && held &&
                 KvTextFont::StyleNameKey(held->GetName()) == key)
                 return std::string(held->GetName());
         }
         return std::string();
-    };
+    }
     // The style to ask a weight's family for: the one tried where the family holds it, else its
     // face's own name of the style asked ("Mashq-Bold" holds its one face as "Bold"); empty where
     // it holds neither.
-    const auto styleIn = [&](const std::string& face, const std::string& tried) {
+    std::string StyleIn(const std::string& face, const std::string& tried) const
+    {
         for (const std::string& s : {tried, style}) {
             const LONG w = KvTextFont::StyleWordOf(KvString(s.c_str()));
-            const KvTextFontChoice c = KvChooseTextFont(fonts.Man(), face.c_str(), w);
+            const KvTextFontChoice c = KvChooseTextFont(man, face.c_str(), w);
             if (c.font && c.font->GetStyleWord() == (SHORT)w)
                 return s == tried ? tried : std::string(c.font->GetStyleName());
         }
         return std::string();
-    };
+    }
+    // A weight's family as the list names it, by its own name or its spelling; empty where none.
+    std::string WeightFamilyNamed(const std::string& name) const
+    {
+        const std::string face = Own(name);
+        return face.empty() ? Spelt(name) : face;
+    }
     // A weight's family that holds the style asked: "RobotoBold" in its "Bold" for "Roboto" and
     // "Bold", "Inter Light" in its "Regular" for "Inter" and "Light". Empty where there is none.
-    // The weight's families tried, each with the style to ask it for: the family and the whole
-    // style in its Regular, then the family and the weight in the slant.
-    const KvHostFace weightTries[] = {{family + " " + style, "Regular"}, {family + " " + weight, slant}};
-    // A weight's family as the list names it, by its own name or its spelling; empty where none.
-    const auto weightFamilyNamed = [&](const std::string& name) {
-        const std::string face = own(name);
-        return face.empty() ? spelt(name) : face;
-    };
-    const auto weightFamily = [&]() -> KvHostFace {
+    KvHostFace WeightFamily() const
+    {
         for (const KvHostFace& tried : weightTries)
-            if (const std::string face = weightFamilyNamed(tried.family); !face.empty())
-                if (std::string held = styleIn(face, tried.style); !held.empty())
+            if (const std::string face = WeightFamilyNamed(tried.family); !face.empty())
+                if (std::string held = StyleIn(face, tried.style); !held.empty())
                     return {face, held};
         return {};
-    };
-    const LONG word = style.empty() ? 0 : KvTextFont::StyleWordOf(KvString(style.c_str()), 0);
-    // A family the list files under other names (the face's first family name in its name
-    // table: "TeXGyreHeros" for fontconfig's "TeX Gyre Heros", "LM Roman 12" for "Latin Modern
-    // Roman" in its "12 Regular") is the face fontconfig lists under the name.
-    // But fontconfig may match the name to a face it lists in another style only (Roboto's Medium,
-    // which names itself "Roboto" beside "RobotoMedium", for "Roboto" in "Bold"), while the
-    // weight asked has a family of its own, named by the family and the style, that holds it
-    // ("RobotoBold", whose one face fontconfig lists under that name alone): that face is the one
-    // asked for.
-    if (own(family).empty()) {
-        bool listed = false;
-        if (KvHostFace face = ListedFace(fonts.Man(), family, style, false, &listed); !face.family.empty()) {
-            if (!listed && word != 0)
-                if (KvHostFace held = weightFamily(); !held.family.empty())
-                    return held;
-            return face;
-        }
     }
-    if (style.empty())
-        return {};
-    if (word == 0) {
-        std::string face = own(family + " " + style);
-        if (face.empty()) {
-            if (KvHostFace listed = ListedFace(fonts.Man(), family, style, true); !listed.family.empty())
-                return listed;
-            // The style spelt with other blanks than its family of its own ("Semi Condensed" of
-            // "Noto Sans SemiCondensed", "SemiCondensed" of "Encode Sans Semi Condensed").
-            face = spelt(family + " " + style);
-            if (face.empty())
-                return {};
-        }
-        // The style is the face's own style name ("Initials45mm"), or was a part of its family's
-        // name ("Fira Code Retina" in its Regular).
-        const KvTextFontChoice regular = KvChooseTextFont(fonts.Man(), face.c_str(), 4);
-        const bool named = regular.font && KvTextFont::StyleNameKey(regular.font->GetStyleName()) ==
-                                               KvTextFont::StyleNameKey(style.c_str());
-        return {face, named ? style : std::string("Regular")};
-    }
-    // A family with a face of the style word is asked for it as it is, unless fontconfig lists
-    // another face under the family and that very style: Junicode Two Beta's "Expanded Bold" (its
-    // "Junicode Two Beta Expanded" in "Bold") beside its Bold, which share the style word.
     // Words beside the style words ("Condensed" in "Condensed Bold") name the family of the
     // family's name and those words, where it has a face of the style words: "IBM Plex Sans
     // Condensed" in "Bold", as "Condensed SemiBold" finds "IBM Plex Sans Condensed SemiBold".
-    const auto widthFamily = [&]() -> KvHostFace {
+    KvHostFace WidthFamily() const
+    {
         std::vector<std::string> words;
         for (size_t at = 0; at < style.size();) {
             const size_t end = std::min(style.find(' ', at), style.size());
@@ -305,75 +280,182 @@ KvHostFace FaceFamily(const std::string& family, const std::string& style, bool 
         }
         if (others.empty() || named.empty())
             return {};
-        if (const std::string face = weightFamilyNamed(family + " " + others); !face.empty())
-            if (std::string held = styleIn(face, named); !held.empty())
+        if (const std::string face = WeightFamilyNamed(family + " " + others); !face.empty())
+            if (std::string held = StyleIn(face, named); !held.empty())
                 return {face, held};
-        return {};
-    };
-    const KvTextFontChoice choice = KvChooseTextFont(fonts.Man(), family.c_str(), word);
-    if (choice.font && choice.font->GetStyleWord() == (SHORT)word) {
-        if (KvTextFont::StyleNameKey(choice.font->GetStyleName()) != KvTextFont::StyleNameKey(style.c_str())) {
-            if (KvHostFace face = ListedFace(fonts.Man(), family, style, true); !face.family.empty())
-                return face;
-            if (KvHostFace face = widthFamily(); !face.family.empty())
-                return face;
-        }
         return {};
     }
-    // A weight's family without the style: taken only where fontconfig lists no face of the
-    // family and style itself (Tribun ADF's ExtraBold Italic names another family first, beside
-    // its upright ExtraBold's family).
-    KvHostFace lacking;
-    for (const KvHostFace& tried : weightTries)
-        if (const std::string face = weightFamilyNamed(tried.family); !face.empty()) {
-            if (std::string held = styleIn(face, tried.style); !held.empty())
-                return {face, held};
-            // A family whose name holds the whole style asked and whose upright face calls its
-            // weight otherwise (Ethiopic WashRa SemiBold's one face is "Bold") is drawn in that
-            // face, as the family asked for alone draws it, with no note of a style not asked.
-            if (tried.family == family + " " + style && tried.style == "Regular") {
-                const KvTextFontChoice upright = KvChooseTextFont(fonts.Man(), face.c_str(), 4);
-                if (upright.font && (upright.font->GetStyleWord() & 0x30) == 0)
-                    return {face, std::string(upright.font->GetStyleName())};
-            }
-            // The weight's family without the slant asked: its nearest face is drawn, and said in
-            // the family and the words typed ("Saira Condensed" has no "Light Italic"; the nearest,
-            // "Light"), not as a style of the weight's family ("Saira Condensed Light" has no
-            // "Italic"; the nearest, "Regular").
-            if (lacking.family.empty()) {
-                lacking = {face, tried.style};
-                const KvTextFontChoice nearest =
-                    KvChooseTextFont(fonts.Man(), face.c_str(), KvTextFont::StyleWordOf(KvString(tried.style.c_str())));
-                if (&tried == &weightTries[1] && nearest.font) {
-                    const SHORT drawn = nearest.font->GetStyleWord();
-                    lacking = {face, std::string(nearest.font->GetStyleName()), style,
-                               weight + ((drawn & 0x10) ? " Italic" : (drawn & 0x20) ? " Oblique" : "")};
-                }
-            }
-        }
-    // A style the face's name table calls otherwise (KacstQurn's "Medium" is its "Regular").
-    if (KvHostFace listed = ListedFace(fonts.Man(), family, style, true); !listed.family.empty())
-        return listed;
-    // The weight and slant in the words the faces use: "Heavy" is Saira Condensed's "Saira
-    // Condensed Black" as it is Archivo's Black, "Extra Light" Barlow Semi Condensed's
-    // "ExtraLight", "Italic Light" Exo 2's "Light Italic". Words passed over ("700" of "Bold
-    // 700") are said, with the style drawn in their place.
-    if (respell && lacking.family.empty())
-        for (const std::string& spelt : StyleSpellings(word)) {
-            if (strcasecmp(spelt.c_str(), style.c_str()) == 0)
-                continue;
-            KvHostFace face = FaceFamily(family, spelt, false);
-            if (face.family.empty())
-                continue;
-            if (!face.lacking.empty())
-                face.lacking = style;
-            else if (!KvTextFont::StyleNameIsStyleWords(KvString(style.c_str()))) {
-                face.lacking = style;
-                face.nearest = spelt;
-            }
+};
+
+// A rule's answer: the face (empty for none) where the rule decides, else nothing, and the next
+// rule is asked.
+using FaceAnswer = std::optional<KvHostFace>;
+
+// A family the list files under other names (the face's first family name in its name table:
+// "TeXGyreHeros" for fontconfig's "TeX Gyre Heros", "LM Roman 12" for "Latin Modern Roman" in its
+// "12 Regular") is the face fontconfig lists under the name. But fontconfig may match the name to
+// a face it lists in another style only (Roboto's Medium, which names itself "Roboto" beside
+// "RobotoMedium", for "Roboto" in "Bold"), while the weight asked has a family of its own, named
+// by the family and the style, that holds it ("RobotoBold", whose one face fontconfig lists under
+// that name alone): that face is the one asked for.
+FaceAnswer ListedUnderOtherNames(FaceQuery& q)
+{
+    if (!q.Own(q.family).empty())
+        return std::nullopt;
+    bool listed = false;
+    KvHostFace face = ListedFace(q.man, q.family, q.style, false, &listed);
+    if (face.family.empty())
+        return std::nullopt;
+    if (!listed && q.word != 0)
+        if (KvHostFace held = q.WeightFamily(); !held.family.empty())
+            return held;
+    return face;
+}
+
+// No style asked: the family as it is.
+FaceAnswer NoStyleAsked(FaceQuery& q)
+{
+    return q.style.empty() ? FaceAnswer(KvHostFace{}) : std::nullopt;
+}
+
+// A style of no style words: a family named by the family and the style ("Zainer Initials45mm"),
+// as fontconfig lists it, or spelt with other blanks than the family of its own ("Semi
+// Condensed" of "Noto Sans SemiCondensed", "SemiCondensed" of "Encode Sans Semi Condensed"). The
+// style is the face's own style name ("Initials45mm"), or was a part of its family's name ("Fira
+// Code Retina" in its Regular).
+FaceAnswer StyleOfNoStyleWords(FaceQuery& q)
+{
+    if (q.word != 0)
+        return std::nullopt;
+    std::string face = q.Own(q.family + " " + q.style);
+    if (face.empty()) {
+        if (KvHostFace listed = ListedFace(q.man, q.family, q.style, true); !listed.family.empty())
+            return listed;
+        face = q.Spelt(q.family + " " + q.style);
+        if (face.empty())
+            return KvHostFace{};
+    }
+    const KvTextFontChoice regular = KvChooseTextFont(q.man, face.c_str(), 4);
+    const bool named = regular.font && KvTextFont::StyleNameKey(regular.font->GetStyleName()) ==
+                                           KvTextFont::StyleNameKey(q.style.c_str());
+    return KvHostFace{face, named ? q.style : std::string("Regular")};
+}
+
+// A family with a face of the style word is asked for it as it is, unless fontconfig lists
+// another face under the family and that very style (Junicode Two Beta's "Expanded Bold", its
+// "Junicode Two Beta Expanded" in "Bold", beside its Bold, which share the style word), or words
+// beside the style words name a family of the width (WidthFamily).
+FaceAnswer FamilyHoldsTheStyleWord(FaceQuery& q)
+{
+    const KvTextFontChoice choice = KvChooseTextFont(q.man, q.family.c_str(), q.word);
+    if (!choice.font || choice.font->GetStyleWord() != (SHORT)q.word)
+        return std::nullopt;
+    if (KvTextFont::StyleNameKey(choice.font->GetStyleName()) != KvTextFont::StyleNameKey(q.style.c_str())) {
+        if (KvHostFace face = ListedFace(q.man, q.family, q.style, true); !face.family.empty())
             return face;
+        if (KvHostFace face = q.WidthFamily(); !face.family.empty())
+            return face;
+    }
+    return KvHostFace{};
+}
+
+// A weight's family that holds the style, or whose name holds the whole style asked and whose
+// upright face calls its weight otherwise (Ethiopic WashRa SemiBold's one face is "Bold": drawn
+// in that face, as the family asked for alone draws it, with no note of a style not asked). One
+// without the style is kept as the answer where the later rules find none: taken only where
+// fontconfig lists no face of the family and style itself (Tribun ADF's ExtraBold Italic names
+// another family first, beside its upright ExtraBold's family); its nearest face is drawn, and
+// said in the family and the words typed ("Saira Condensed" has no "Light Italic"; the nearest,
+// "Light"), not as a style of the weight's family ("Saira Condensed Light" has no "Italic"; the
+// nearest, "Regular").
+FaceAnswer WeightFamilyOfTheStyle(FaceQuery& q)
+{
+    for (const KvHostFace& tried : q.weightTries) {
+        const std::string face = q.WeightFamilyNamed(tried.family);
+        if (face.empty())
+            continue;
+        if (std::string held = q.StyleIn(face, tried.style); !held.empty())
+            return KvHostFace{face, held};
+        if (tried.family == q.family + " " + q.style && tried.style == "Regular") {
+            const KvTextFontChoice upright = KvChooseTextFont(q.man, face.c_str(), 4);
+            if (upright.font && (upright.font->GetStyleWord() & 0x30) == 0)
+                return KvHostFace{face, std::string(upright.font->GetStyleName())};
         }
-    return lacking;
+        if (q.lacking.family.empty()) {
+            q.lacking = {face, tried.style};
+            const KvTextFontChoice nearest =
+                KvChooseTextFont(q.man, face.c_str(), KvTextFont::StyleWordOf(KvString(tried.style.c_str())));
+            if (&tried == &q.weightTries[1] && nearest.font) {
+                const SHORT drawn = nearest.font->GetStyleWord();
+                q.lacking = {face, std::string(nearest.font->GetStyleName()), q.style,
+                             q.weight + ((drawn & 0x10) ? " Italic" : (drawn & 0x20) ? " Oblique" : "")};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A style the face's name table calls otherwise (KacstQurn's "Medium" is its "Regular").
+FaceAnswer StyleNamedOtherwise(FaceQuery& q)
+{
+    if (KvHostFace listed = ListedFace(q.man, q.family, q.style, true); !listed.family.empty())
+        return listed;
+    return std::nullopt;
+}
+
+KvHostFace FaceFamily(const std::string& family, const std::string& style, bool respell);
+
+// The weight and slant in the words the faces use: "Heavy" is Saira Condensed's "Saira Condensed
+// Black" as it is Archivo's Black, "Extra Light" Barlow Semi Condensed's "ExtraLight", "Italic
+// Light" Exo 2's "Light Italic". Words passed over ("700" of "Bold 700") are said, with the style
+// drawn in their place.
+FaceAnswer StyleInOtherWords(FaceQuery& q)
+{
+    if (!q.respell || !q.lacking.family.empty())
+        return std::nullopt;
+    for (const std::string& spelt : StyleSpellings(q.word)) {
+        if (strcasecmp(spelt.c_str(), q.style.c_str()) == 0)
+            continue;
+        KvHostFace face = FaceFamily(q.family, spelt, false);
+        if (face.family.empty())
+            continue;
+        if (!face.lacking.empty())
+            face.lacking = q.style;
+        else if (!KvTextFont::StyleNameIsStyleWords(KvString(q.style.c_str()))) {
+            face.lacking = q.style;
+            face.nearest = spelt;
+        }
+        return face;
+    }
+    return std::nullopt;
+}
+
+// The rules in the order they are asked; the first that decides answers, and where none does the
+// answer is the weight's family without the style that WeightFamilyOfTheStyle kept, if any.
+constexpr FaceAnswer (*kFaceRules[])(FaceQuery&) = {
+    ListedUnderOtherNames,    // a family the list files under other names
+    NoStyleAsked,             // no style: the family as it is
+    StyleOfNoStyleWords,      // "Initials 45 mm", "Retina": a family or face named by the style
+    FamilyHoldsTheStyleWord,  // the family has a face of the style word
+    WeightFamilyOfTheStyle,   // "RobotoBold", "Inter Light": a family of the weight
+    StyleNamedOtherwise,      // the face's name table calls the style otherwise
+    StyleInOtherWords,        // "Heavy" for "Black", "Italic Light" for "Light Italic"
+};
+
+// KvHostFaceFamily's answer; `respell` tries the weight and slant in other words where the style
+// as typed finds no face.
+KvHostFace FaceFamily(const std::string& family, const std::string& style, bool respell)
+{
+    if (family.empty())
+        return {};
+    HostFontList fonts;
+    if (!fonts.Man())
+        return {};
+    FaceQuery query(fonts.Man(), family, style, respell);
+    for (const auto rule : kFaceRules)
+        if (FaceAnswer answer = rule(query))
+            return *answer;
+    return query.lacking;
 }
 
 }  // namespace
