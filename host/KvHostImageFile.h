@@ -1,5 +1,6 @@
-// Reading and writing the host's images by file extension (".bmp", ".png", ".jpg"/".jpeg"/".jpe",
-// without regard to case). This is the one place where the host touches image files.
+// Reading and writing the host's images by file extension, as the format table
+// (KvImage/KvImageFormat.h) names them, without regard to case. This is the one place where the
+// host touches image files.
 #pragma once
 
 #include "host/KvFilterHost.h"
@@ -17,7 +18,7 @@
 // depth above 8 bits) as true of the upright picture, with a note, naming the file, for each
 // piece that was damaged and left out. `sized`, when given, is told the picture's size as read
 // from the file (before any turn) once it is known and before the pixels are read, for those
-// read straight into the planes (plain 24-bit BMP, colour PNG, JPEG).
+// whose format's reader hands its rows straight into the planes (`readInto`).
 bool KvReadHostImage(const std::string& path, KvHostImage& image, std::string& error,
                      KvImageMetadata* metadata = nullptr,
                      const std::function<void(int32 width, int32 height)>& sized = {});

@@ -20,7 +20,7 @@ namespace KvHostImageFileShared {
 const KvImageFormat* FormatOf(const std::string& path, std::string& error);
 
 // Fills a row of the system's writer from the planes: blue first, 32 bits with transparency
-// (kept by PNG), else 24; the writer's padding stays as it is (zero).
+// (where the format holds it), else 24; the writer's padding stays as it is (zero).
 void ToDibRow(const KvHostImage& image, int32 y, bool keepAlpha, BYTE* d);
 
 // For as long as it lives, SIGINT, SIGTERM and SIGHUP remove the named temporary output before

@@ -257,8 +257,8 @@ bool ReadPixels(const std::string& path, KvHostImage& image, std::string& error,
     KvImage2 picture;
     bool direct = false;
     std::string why;
-    // Plain 24-bit BMP rows, colour PNG rows and JPEG rows go straight from the file into the
-    // planes: the picture is held once, not once by the codec and again by the host.
+    // Rows that the format's reader can hand over as the planes hold them go straight from the
+    // file into the planes: the picture is held once, not once by the codec and again by the host.
     auto intoPlanes = [&](LONG w, LONG h, int channels, ptrdiff_t& stride) -> BYTE* {
         if (sized)
             sized((int32)w, (int32)h);
