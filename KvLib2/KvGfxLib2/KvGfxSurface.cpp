@@ -170,10 +170,14 @@ void KvGfxSurface::StretchBlit(IKvGfxDrawTarget* dest, const KvRect* sourceRect,
     }
     if (sw == 0 || sh == 0)
         return;
+    // A source point (x, y) lands at (dl + (x - sl) dw / sw, dt + (y - st) dh / sh): the scale,
+    // then the offset that takes the scaled source corner to the destination corner (a
+    // transform's offset is applied after its matrix, unscaled).
+    const float sx = (float)dw / (float)sw, sy = (float)dh / (float)sh;
     KvTransform t;
-    t.Translate((float)-sourceRect->left, (float)-sourceRect->top, 0.0f);
-    t.Scale((float)dw / (float)sw, (float)dh / (float)sh, 1.0f);
-    t.Translate((float)destRect->left, (float)destRect->top, 0.0f);
+    t.Scale(sx, sy, 1.0f);
+    t.Translate((float)destRect->left - (float)sourceRect->left * sx,
+                (float)destRect->top - (float)sourceRect->top * sy, 0.0f);
     KvMatrixList list = t.GetMatrixList();
     BlitTransformed(dest, sourceRect, &list, clip, opacity, flags);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -322,6 +323,46 @@ TEST(KvHostedFilterPreview, ProxiesHoldSampledSourceShadedSourceAndMask)
     EXPECT_EQ(*grey->GetPixelAddress(25, 0), 255);
     EXPECT_TRUE(filter.renders.back().masked);
     EXPECT_EQ(filter.renders.back().in.format, KvPSPixelBuffer::ImageRGB);
+}
+
+// A view given an area of its own shows that area, cut to the image, rather than the filter
+// rectangle: the proxies are read over it at the step that fits it into the view, and the visible
+// rectangle keeps inside it until a view size without an area gives the filter rectangle back.
+TEST(KvHostedFilterPreview, AViewGivenAnAreaShowsTheImageAroundTheFilterRectangle)
+{
+    KvHostImage image = KvPatternImage(100, 80, 3);
+    VRect selection{10, 20, 40, 60};  // top, left, bottom, right
+    KvFilterHost host(image, nullptr, &selection);
+    KvRecordingFilter filter;
+    KvRect shown, moved, back;
+    int32 wide = 0, narrow = 0;
+    BYTE corner[3] = {}, far[3] = {};
+    filter.onStart = [&] {
+        filter.SetViewSize(50, 40, KvRect(-10, 0, 200, 80));  // the whole 100 x 80 image: step 2
+        shown = filter.GetVisibleRect();
+        KvImage2* source = filter.GetSourceImage();
+        ASSERT_NE(source, nullptr);
+        wide = source->GetWidth();
+        memcpy(corner, source->GetPixelAddress(0, 0), 3);  // image (0, 0), outside the filter rectangle
+        memcpy(far, source->GetPixelAddress(45, 35), 3);   // image (90, 70)
+        filter.ZoomIn();
+        filter.ZoomIn();  // step 0: 25 x 20 visible
+        filter.SetVisibleRect(KvRect(90, 70, 115, 90));
+        moved = filter.GetVisibleRect();
+        filter.SetViewSize(50, 40);
+        back = filter.GetVisibleRect();
+        narrow = filter.GetSourceImage()->GetWidth();
+    };
+    ASSERT_EQ(KvRunFilter(filter, host), noErr);
+    EXPECT_TRUE(SameRect(shown, KvRect(0, 0, 100, 80)));
+    EXPECT_EQ(wide, 50);
+    EXPECT_EQ(corner[2], 0);  // blue-first: red is x, green y
+    EXPECT_EQ(corner[1], 0);
+    EXPECT_EQ(far[2], 90);
+    EXPECT_EQ(far[1], 70);
+    EXPECT_TRUE(SameRect(moved, KvRect(75, 60, 100, 80))) << "kept inside the area, past the filter rectangle";
+    EXPECT_TRUE(SameRect(back, KvRect(20, 10, 60, 40)));
+    EXPECT_EQ(narrow, 40);  // 40 x 30 fits 50 x 40 at 1:1
 }
 
 TEST(KvHostedFilterPreview, VisibleRectangleStaysInsideTheFilterArea)

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -265,6 +266,99 @@ TEST_F(KvHostedTextDialogTest, TheSelectionsFrameIsDotted)
         // Each pixel is in the other colour from the one before it.
         for (size_t k = 1; k < s.size(); ++k)
             EXPECT_NE(s[k], s[k - 1]) << "pixel " << k;
+    }
+}
+
+// The pane shows the host image around the selection, scaled so that the selection fills the
+// frame: just inside the frame's corners lie the selection's corner pixels, and every pixel of the
+// pane outside the frame shows the image pixel at its place, or the checkerboard where the image
+// has none. The image's pixels tell their place: red is x, green y (both divided by the case's
+// unit, so that a large image's places fit a byte), blue a mark.
+TEST_F(KvHostedTextDialogTest, ThePreviewShowsTheImageAroundTheSelectionWithTheSelectionInItsFrame)
+{
+    constexpr BYTE kMark = 0x40;
+    const struct {
+        const char* what;
+        VRect selection;  // top, left, bottom, right
+        int32 width, height, unit;
+    } cases[] = {
+        {"wide: the image goes on above and below", {40, 50, 110, 190}, 250, 200, 1},
+        {"tall: the image goes on left and right", {30, 100, 150, 160}, 250, 200, 1},
+        {"at the image's corner: the checkerboard above", {0, 0, 60, 160}, 250, 200, 1},
+        {"larger than the pane: read at every second pixel", {20, 30, 380, 470}, 500, 400, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KvRect sel(c.selection.left, c.selection.top, c.selection.right, c.selection.bottom);
+        std::vector<std::string> faults;
+        int imagePixelsOutside = 0;
+        Step([&](KvPSTextDialog& d) {
+            IKvGfxSurface* picture = d.GetPreview().GetOffscreen();
+            const KvRect r = *picture->GetRect();
+            KvRect frame = r;
+            frame.FitAspect(sel.Width(), sel.Height(), true);
+            const float sx = (float)frame.Width() / (float)sel.Width(), sy = (float)frame.Height() / (float)sel.Height();
+            auto say = [&](const char* where, int x, int y, COLORREF got, float ix, float iy) {
+                faults.push_back(std::string(where) + " at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                                 std::to_string(GetRValue(got)) + "," + std::to_string(GetGValue(got)) + " mark " +
+                                 std::to_string(GetBValue(got)) + ", wanted " + std::to_string(ix) + "," +
+                                 std::to_string(iy));
+            };
+            // The image pixel that a pane pixel's centre falls on.
+            auto imageAt = [&](int x, int y, float& ix, float& iy) {
+                ix = (float)sel.left + ((float)x + 0.5f - (float)frame.left) / sx;
+                iy = (float)sel.top + ((float)y + 0.5f - (float)frame.top) / sy;
+            };
+            const float unit = (float)c.unit;
+            auto near = [&](COLORREF got, float ix, float iy) {
+                return GetBValue(got) == kMark && std::abs((float)GetRValue(got) - ix / unit) <= 1.0f &&
+                       std::abs((float)GetGValue(got) - iy / unit) <= 1.0f;
+            };
+            // Just inside the frame's corners: the selection's corner pixels (within the pixel
+            // that a pane pixel covers where the pane shows the image smaller).
+            const POINT corners[] = {{frame.left + 1, frame.top + 1},
+                                     {frame.right - 2, frame.top + 1},
+                                     {frame.left + 1, frame.bottom - 2},
+                                     {frame.right - 2, frame.bottom - 2}};
+            for (const POINT& k : corners) {
+                float ix, iy;
+                imageAt(k.x, k.y, ix, iy);
+                const COLORREF got = PixelOf(picture, k.x, k.y);
+                if (!near(got, ix, iy))
+                    say("corner", k.x, k.y, got, ix, iy);
+            }
+            for (int y = r.top; y < r.bottom; y += 5)
+                for (int x = r.left; x < r.right; x += 5) {
+                    if (x >= frame.left - 1 && x <= frame.right && y >= frame.top - 1 && y <= frame.bottom)
+                        continue;  // inside the frame or on its line
+                    float ix, iy;
+                    imageAt(x, y, ix, iy);
+                    const COLORREF got = PixelOf(picture, x, y);
+                    const float w = (float)c.width, h = (float)c.height, edge = 1.5f * unit;
+                    if (ix >= edge && iy >= edge && ix <= w - edge && iy <= h - edge) {
+                        if (!near(got, ix, iy))
+                            say("outside the frame", x, y, got, ix, iy);
+                        ++imagePixelsOutside;
+                    } else if (ix < -edge || iy < -edge || ix > w + edge || iy > h + edge) {
+                        if (got != KvPSTextPreview::kSquareGrey && got != KvPSTextPreview::kSquareWhite)
+                            say("past the image", x, y, got, ix, iy);
+                    }
+                }
+            ClickItem(d, IDCANCEL);
+        });
+        KvHostImage image;
+        image.Allocate(c.width, c.height, 3);
+        for (int32 y = 0; y < image.height; ++y)
+            for (int32 x = 0; x < image.width; ++x) {
+                uint8_t* p = image.Row(y) + (size_t)x * 3;
+                p[0] = (uint8_t)(x / c.unit);
+                p[1] = (uint8_t)(y / c.unit);
+                p[2] = kMark;
+            }
+        KvFilterHost host(image, nullptr, &c.selection);
+        EXPECT_EQ(KvRunFilter(app, host), userCanceledErr);
+        EXPECT_GT(imagePixelsOutside, 100) << "the image shows around the frame";
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << (faults.empty() ? "" : faults[0]);
     }
 }
 

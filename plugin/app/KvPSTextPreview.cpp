@@ -7,6 +7,7 @@
 #include "platform/ui/KvUiDisplay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -100,13 +101,18 @@ void KvPSTextPreview::CreateOffscreenSurface()
     const KvRect c(0, 0, client.Width(), client.Height());
     ComputeFit(c);
     offscreen = NewDIBSurface(0, c, true);
-    // The framework reads the host image at the step that fits the filter area into the pane:
-    // the pane needs no more pixels than it shows.
+    // The framework reads the part of the host image that the pane shows, the selection and the
+    // image around it, at the step that fits it into the pane: the pane needs no more pixels
+    // than it shows.
     // Outside a host's run (no host record) there is no image to read: the pane shows the
     // checkerboard, the frame and the headline.
     if (c.Width() <= 0 || c.Height() <= 0 || !application->GetFilterRecord())
         return;
-    application->SetViewSize(c.Width(), c.Height());
+    KvFloatRect shown;
+    if (ShownArea(c, shown))
+        application->SetViewSize(c.Width(), c.Height(), shown.GetOuterRect());
+    else
+        application->SetViewSize(c.Width(), c.Height());
     KvImage2* image = application->GetSourceImage();
     if (!image || image->GetWidth() <= 0 || image->GetHeight() <= 0)
         return;
@@ -167,33 +173,54 @@ KvRect KvPSTextPreview::FrameRect(const KvRect& r) const
     return frame;
 }
 
+// Image coordinates map onto the pane by the frame's own rectangle, so that the image's rows and
+// columns at the selection's edges are the frame's. Products before quotients: whole numbers map
+// onto whole numbers without rounding.
+float KvPSTextPreview::ToPaneX(const KvRect& frame, float x) const
+{
+    return (float)frame.left + (x - (float)selection.left) * (float)frame.Width() / (float)selection.Width();
+}
+
+float KvPSTextPreview::ToPaneY(const KvRect& frame, float y) const
+{
+    return (float)frame.top + (y - (float)selection.top) * (float)frame.Height() / (float)selection.Height();
+}
+
+bool KvPSTextPreview::ShownArea(const KvRect& r, KvFloatRect& shown) const
+{
+    if (selection.Width() <= 0 || selection.Height() <= 0)
+        return false;
+    const KvRect frame = FrameRect(r);
+    if (frame.Width() <= 0 || frame.Height() <= 0)
+        return false;
+    auto toImageX = [&](float x) {
+        return (float)selection.left + (x - (float)frame.left) * (float)selection.Width() / (float)frame.Width();
+    };
+    auto toImageY = [&](float y) {
+        return (float)selection.top + (y - (float)frame.top) * (float)selection.Height() / (float)frame.Height();
+    };
+    shown = KvFloatRect(toImageX((float)r.left), toImageY((float)r.top), toImageX((float)r.right),
+                        toImageY((float)r.bottom));
+    return true;
+}
+
 void KvPSTextPreview::DrawSource(IKvGfxSurface* target, const KvRect& r)
 {
-    if (!source || selection.Width() <= 0 || selection.Height() <= 0)
+    KvFloatRect from;
+    if (!source || !ShownArea(r, from))
         return;
-    // The selection fills the frame exactly: image coordinates map onto the pane by the frame's
-    // own rectangle, so that the image's rows and columns at the selection's edges are the frame's.
     const KvRect frame = FrameRect(r);
-    const float fx = (float)frame.left, fy = (float)frame.top, fw = (float)frame.Width(), fh = (float)frame.Height();
-    const float sx = (float)selection.left, sy = (float)selection.top;
-    const float sw = (float)selection.Width(), sh = (float)selection.Height();
-    // Products before quotients: whole numbers map onto whole numbers without rounding.
-    auto toPaneX = [&](float x) { return fx + (x - sx) * fw / sw; };
-    auto toPaneY = [&](float y) { return fy + (y - sy) * fh / sh; };
-    auto toImageX = [&](float x) { return sx + (x - fx) * sw / fw; };
-    auto toImageY = [&](float y) { return sy + (y - fy) * sh / fh; };
-    if (frame.Width() <= 0 || frame.Height() <= 0)
-        return;
-    // The part of the image the pane shows, in image coordinates, then in the proxy's.
-    const KvFloatRect from(toImageX((float)r.left), toImageY((float)r.top), toImageX((float)r.right),
-                           toImageY((float)r.bottom));
+    // The whole proxy pixels that cover the part of the image the pane shows, and their place in
+    // the pane (nearest whole pixels; the clip cuts what reaches past the pane).
     const float f = (float)sourceFactor;
-    KvFloatRect proxy(from.left / f, from.top / f, from.right / f, from.bottom / f);
-    proxy.Intersect(KvFloatRect(*source->GetRect()));
-    const KvFloatRect to(toPaneX(proxy.left * f), toPaneY(proxy.top * f), toPaneX(proxy.right * f),
-                         toPaneY(proxy.bottom * f));
-    const KvRect sourceRect = proxy.GetOuterRect(), destRect = to.GetOuterRect();
-    if (sourceRect.Width() <= 0 || sourceRect.Height() <= 0)
+    KvRect sourceRect = KvFloatRect(from.left / f, from.top / f, from.right / f, from.bottom / f).GetOuterRect();
+    if (!sourceRect.Intersect(*source->GetRect()))
+        return;
+    const KvRect destRect(std::lround(ToPaneX(frame, (float)sourceRect.left * f)),
+                          std::lround(ToPaneY(frame, (float)sourceRect.top * f)),
+                          std::lround(ToPaneX(frame, (float)sourceRect.right * f)),
+                          std::lround(ToPaneY(frame, (float)sourceRect.bottom * f)));
+    if (destRect.Width() <= 0 || destRect.Height() <= 0)
         return;
     KvGfxRegion clip(r);
     source->StretchBlit(target, &sourceRect, &destRect, &clip, 255, 0);

@@ -63,6 +63,12 @@ private:
     void DrawFrame(IKvGfxSurface* target, const KvRect& r);
     // Where the selection lies in the pane r: the dotted frame around it.
     KvRect FrameRect(const KvRect& r) const;
+    // The part of the image, in image coordinates, that the pane r shows around the selection
+    // (it may reach past the image); false without a selection to show.
+    bool ShownArea(const KvRect& r, KvFloatRect& shown) const;
+    // An image coordinate's place in the pane whose frame is given.
+    float ToPaneX(const KvRect& frame, float x) const;
+    float ToPaneY(const KvRect& frame, float y) const;
     void DrawHeadline();
     // The checkerboard, the image and the frame on the offscreen surface: copied from the kept
     // background, which is drawn on the first call; drawn directly where it cannot be kept.

@@ -126,7 +126,14 @@ public:
     void MakePixelBuffer(KvImage2* image, KvPSPixelBuffer& buffer, bool imageOrder);
 
     // ---- preview proxies and zoom ----
+    // The view shows the filter rectangle: the proxies are read over it at the step that fits it
+    // into the view, and the visible rectangle keeps inside it.
     void SetViewSize(int32 width, int32 height);
+    // The same for another area of the image (cut to the whole image), such as the filter
+    // rectangle with the image around it; the area stays the view's until the next SetViewSize.
+    void SetViewSize(int32 width, int32 height, const KvRect& area);
+    // What the view shows: the area last given to SetViewSize, else the filter rectangle.
+    const KvRect& GetViewArea() const { return viewAreaGiven ? viewArea : filterRect; }
     const KvRect& GetVisibleRect() const { return visibleRect; }
     void SetVisibleRect(const KvRect& rect);
     void GetVisibleSize(int32& width, int32& height) const;
@@ -172,6 +179,7 @@ protected:
     KvRect ScaledVisibleArea() const;
     int32 ProxyFactor() const { return zoomFactor > 1 ? zoomFactor : 1; }
     void ReloadProxies();
+    void FitViewArea();
     void ScrollAxis(int32 delta, bool vertical);
     KvImage2* NewColourImage(const KvRect& area);
 
@@ -189,6 +197,8 @@ protected:
     int32 fitFactor = 0;
     int32 zoomInLimit = 0;
     KvRect visibleRect{0, 0, 0, 0};
+    KvRect viewArea{0, 0, 0, 0};
+    bool viewAreaGiven = false;
     KvRect wholeRect{0, 0, 0, 0};
     KvRect filterRect{0, 0, 0, 0};
     bool contextHelpOn = true;

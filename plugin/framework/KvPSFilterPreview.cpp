@@ -1,5 +1,6 @@
 // Reduced copies of the host image for a preview, read through the host's sampling at a zoom step
-// that fits the filter area into the view.
+// that fits the view's area (the filter rectangle, or an area given with the view size) into the
+// view.
 #include "plugin/framework/KvPSFilter.h"
 
 #include "KvImage/KvPalette.h"
@@ -40,19 +41,38 @@ void KvPSFilter::SetViewSize(int32 width, int32 height)
 {
     viewSize[0] = width;
     viewSize[1] = height;
-    if (width <= 0 || height <= 0 || !HasArea(filterRect)) {
+    viewAreaGiven = false;
+    FitViewArea();
+}
+
+void KvPSFilter::SetViewSize(int32 width, int32 height, const KvRect& area)
+{
+    viewSize[0] = width;
+    viewSize[1] = height;
+    viewArea = area;
+    if (!viewArea.Intersect(wholeRect))
+        viewArea = KvRect(0, 0, 0, 0);
+    viewAreaGiven = true;
+    FitViewArea();
+}
+
+void KvPSFilter::FitViewArea()
+{
+    const KvRect& area = GetViewArea();
+    const int32 width = viewSize[0], height = viewSize[1];
+    if (width <= 0 || height <= 0 || !HasArea(area)) {
         // Nothing can be shown: keep the image at 1:1 and load nothing.
         zoomFactor = fitFactor = 1;
         zoomInLimit = kDeepestZoom;
-        visibleRect = filterRect;
+        visibleRect = area;
         return;
     }
-    int32 sx = AxisStep(filterRect.Width(), width);
-    int32 sy = AxisStep(filterRect.Height(), height);
+    int32 sx = AxisStep(area.Width(), width);
+    int32 sy = AxisStep(area.Height(), height);
     fitFactor = sx > sy ? sx : sy;
     zoomFactor = fitFactor;
     zoomInLimit = fitFactor < kDeepestZoom ? fitFactor : kDeepestZoom;
-    visibleRect = filterRect;
+    visibleRect = area;
     ReloadProxies();
 }
 
@@ -66,12 +86,14 @@ void KvPSFilter::ReloadProxies()
 
 void KvPSFilter::GetVisibleSize(int32& width, int32& height) const
 {
-    width = AxisVisible(viewSize[0], zoomFactor, filterRect.Width());
-    height = AxisVisible(viewSize[1], zoomFactor, filterRect.Height());
+    const KvRect& area = GetViewArea();
+    width = AxisVisible(viewSize[0], zoomFactor, area.Width());
+    height = AxisVisible(viewSize[1], zoomFactor, area.Height());
 }
 
 void KvPSFilter::SetVisibleRect(const KvRect& rect)
 {
+    const KvRect& area = GetViewArea();
     KvRect r = rect;
     int32 w, h;
     GetVisibleSize(w, h);
@@ -79,14 +101,14 @@ void KvPSFilter::SetVisibleRect(const KvRect& rect)
         r.right = r.left + w;
         r.bottom = r.top + h;
     }
-    if (r.right > filterRect.right)
-        r.Offset(filterRect.right - r.right, 0);
-    if (r.bottom > filterRect.bottom)
-        r.Offset(0, filterRect.bottom - r.bottom);
-    if (r.left < filterRect.left)
-        r.Offset(filterRect.left - r.left, 0);
-    if (r.top < filterRect.top)
-        r.Offset(0, filterRect.top - r.top);
+    if (r.right > area.right)
+        r.Offset(area.right - r.right, 0);
+    if (r.bottom > area.bottom)
+        r.Offset(0, area.bottom - r.bottom);
+    if (r.left < area.left)
+        r.Offset(area.left - r.left, 0);
+    if (r.top < area.top)
+        r.Offset(0, area.top - r.top);
     visibleRect = r;
     ReloadProxies();
 }
@@ -130,8 +152,9 @@ void KvPSFilter::ScrollAxis(int32 delta, bool vertical)
     int32 f = ProxyFactor();
     LONG& low = vertical ? visibleRect.top : visibleRect.left;
     LONG& high = vertical ? visibleRect.bottom : visibleRect.right;
-    LONG lowLimit = vertical ? filterRect.top : filterRect.left;
-    LONG highLimit = vertical ? filterRect.bottom : filterRect.right;
+    const KvRect& area = GetViewArea();
+    LONG lowLimit = vertical ? area.top : area.left;
+    LONG highLimit = vertical ? area.bottom : area.right;
     int32 amount = RoundAway(delta, f);
     if (high + amount > highLimit)
         amount = highLimit - high;

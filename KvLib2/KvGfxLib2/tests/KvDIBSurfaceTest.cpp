@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "KvGfxFillTestApp.h"
 #include "KvGfxLib2/IKvGfxDC.h"
 #include "KvGfxLib2/KvDIBAlphaSurface.h"
 #include "KvGfxLib2/KvDIBSurface.h"
@@ -14,6 +15,7 @@
 #include "KvUtil2/tests/KvForcedProcessorScope.h"
 #include "KvUtil2/KvMatrixList.h"
 #include "KvUtil2/KvTransform.h"
+#include "KvVector/KvPolygon.h"
 #include "platform/win32/KvWinCpu.h"
 
 namespace {
@@ -395,6 +397,54 @@ TEST(KvGfxSurfaceBlit, TranslationsAreTruncatedTowardZero)
     KvRect to(-3, -3, -2, -2);
     source->StretchBlit(dest.Get(), &one, &to, &clip, 255, 0);
     EXPECT_EQ(Pixel(dest.Get(), -3, -3)[2], 0xFF);
+}
+
+// A stretch lands the source rectangle on the destination rectangle wherever either lies: a
+// source point (x, y) goes to (dl + (x - sl) dw / sw, dt + (y - st) dh / sh).
+TEST(KvGfxSurfaceBlit, StretchBlitLandsTheSourceRectangleOnTheDestinationRectangle)
+{
+    const struct {
+        KvRect surface, from, to;
+    } cases[] = {
+        {KvRect(0, 0, 8, 8), KvRect(0, 0, 4, 4), KvRect(0, 0, 8, 8)},            // both at the origin
+        {KvRect(0, 0, 8, 8), KvRect(2, 3, 6, 7), KvRect(4, 6, 12, 14)},          // inside the source
+        {KvRect(20, 30, 28, 38), KvRect(22, 31, 26, 35), KvRect(3, 2, 11, 10)},  // a surface moved off the origin
+        {KvRect(20, 30, 28, 38), KvRect(20, 30, 28, 38), KvRect(5, 4, 9, 8)},    // shrunk to half
+    };
+    // The texture fill that scales, and the polygon it fills.
+    KvGfxFillTestApp env;
+    static const KvClassTableEntry polygon[] = {{&CLSID_KvPolygon, KvCreatePolygon}, {nullptr, nullptr}};
+    auto* library = new KvLibraryEntryPoint(polygon, -1);
+    env.app.AddLibrary(library);
+    library->Release();
+    auto surface = [&](const KvRect& r) {
+        KvInterfacePtr<IKvDIBSurface> dib;
+        EXPECT_TRUE(env.app.CreateInstance(CLSID_KvDIBSurface, IID_IKvDIBSurface, &dib));
+        KvInterfacePtr<IKvGfxSurface> s;
+        EXPECT_TRUE(dib && dib->QueryInterface(IID_IKvGfxSurface, &s) && dib->Create(r, 24));
+        return s;
+    };
+    const KvRect all(0, 0, 16, 16);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from.left << "," << c.from.top << " to " << c.to.left
+                                        << "," << c.to.top);
+        KvInterfacePtr<IKvGfxSurface> source = surface(c.surface), dest = surface(all);
+        source->FillRectSolid(c.surface, 0xFF0000);
+        source->FillRectSolid(c.from, 0x0000FF);
+        dest->FillRectSolid(all, 0);
+        KvGfxRegion clip(all);
+        source->StretchBlit(dest.Get(), &c.from, &c.to, &clip, 255, 0);
+        // The source rectangle's colour covers the destination rectangle and nothing else.
+        KvGfxSurfaceDibLock lock(dest, all, KvGfxAccess::ReadOnly);
+        ASSERT_TRUE(lock.Get());
+        for (LONG y = 0; y < 16; ++y)
+            for (LONG x = 0; x < 16; ++x) {
+                const bool inside = x >= c.to.left && x < c.to.right && y >= c.to.top && y < c.to.bottom;
+                const BYTE* p = lock.Get()->GetPixelAddress(x, y);
+                EXPECT_EQ(p[2], inside ? 0xFF : 0) << x << "," << y;
+                EXPECT_EQ(p[0], 0) << x << "," << y;
+            }
+    }
 }
 
 // A 16-bit memory surface that reports a packed YUV layout, as an overlay surface would.
