@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace kvgdi;
@@ -132,9 +133,9 @@ const KvGdiBrush* FilledBrush(HDC dc)
     return FillsBrush(brush) ? brush : nullptr;
 }
 
-}  // namespace
-
-BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
+// A box with corners rounded by quarter ellipses of the half-axes given (at most the box's own),
+// outlined with the pen and filled with the brush.
+BOOL PaintRoundedBox(HDC dc, int left, int top, int right, int bottom, double a, double b)
 {
     Canvas c(dc);
     if (!c.Valid())
@@ -144,10 +145,18 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
     RoundedBox box = BoxOf(left, top, right, bottom, pen != nullptr);
     if (box.hx <= 0 || box.hy <= 0)
         return TRUE;
-    box.a = box.hx;
-    box.b = box.hy;
+    box.a = std::min(a, box.hx);
+    box.b = std::min(b, box.hy);
     PaintBox(dc, c, box, left, top, right, bottom, pen, FilledBrush(dc), 0.0, nullptr, nullptr);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom)
+{
+    const double whole = std::numeric_limits<double>::infinity();
+    return PaintRoundedBox(dc, left, top, right, bottom, whole, whole);
 }
 
 BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int height)
@@ -156,18 +165,7 @@ BOOL RoundRect(HDC dc, int left, int top, int right, int bottom, int width, int 
     height = std::abs(height);
     if (width == 0 || height == 0)
         return Rectangle(dc, left, top, right, bottom);
-    Canvas c(dc);
-    if (!c.Valid())
-        return FALSE;
-    Normalise(left, top, right, bottom);
-    const KvGdiPen* pen = DrawnPen(dc);
-    RoundedBox box = BoxOf(left, top, right, bottom, pen != nullptr);
-    if (box.hx <= 0 || box.hy <= 0)
-        return TRUE;
-    box.a = std::min(width / 2.0, box.hx);
-    box.b = std::min(height / 2.0, box.hy);
-    PaintBox(dc, c, box, left, top, right, bottom, pen, FilledBrush(dc), 0.0, nullptr, nullptr);
-    return TRUE;
+    return PaintRoundedBox(dc, left, top, right, bottom, width / 2.0, height / 2.0);
 }
 
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd)
