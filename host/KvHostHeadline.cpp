@@ -403,8 +403,6 @@ FaceAnswer StyleNamedOtherwise(FaceQuery& q)
     return std::nullopt;
 }
 
-KvHostFace FaceFamily(const std::string& family, const std::string& style, bool respell);
-
 // The weight and slant in the words the faces use: "Heavy" is Saira Condensed's "Saira Condensed
 // Black" as it is Archivo's Black, "Extra Light" Barlow Semi Condensed's "ExtraLight", "Italic
 // Light" Exo 2's "Light Italic". Words passed over ("700" of "Bold 700") are said, with the style

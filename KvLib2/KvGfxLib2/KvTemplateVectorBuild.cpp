@@ -98,12 +98,12 @@ void RecordBrushAndPen(const KvPolylineFills* fills, const KvPolylinePens* pens,
 
 // The picture of a decoded block; false, the picture untouched, when a fill or pen record is
 // malformed.
-bool FillPicture(IKvPolylineImporter& importer, const BYTE* block, const KvPolylineBlockLayout& b,
-                 const std::vector<KvPolylineBlockEntry>& entries, KvTemplateVector& picture)
+bool FillPicture(const BYTE* block, const KvPolylineBlockLayout& b, const std::vector<KvPolylineBlockEntry>& entries,
+                 KvTemplateVector& picture)
 {
     KvPolylineFills fills;
     KvPolylinePens pens;
-    if (!importer.ReadFills(&fills, block, b) || !importer.ReadPens(&pens, block, b))
+    if (!ReadFills(block, b, b.wordLayout(), fills) || !ReadPens(block, b, b.wordLayout(), pens))
         return false;
     picture.SetOrigin(KvFloatPoint(static_cast<float>(b.originX), static_cast<float>(b.originY)));
     picture.SetCount(0);
@@ -145,12 +145,12 @@ public:
     {
         ::RecordBrushAndPen(fills, pens, fillIndex, penIndex, brush, pen);
     }
-    void BuildPicture(IKvPolylineImporter& importer, const BYTE* block, const KvPolylineBlockLayout& layout,
+    void BuildPicture(const BYTE* block, const KvPolylineBlockLayout& layout,
                       const std::vector<KvPolylineBlockEntry>& entries,
                       KvInterfacePtr<IKvTemplateVector>& picture) override
     {
         if (const std::shared_ptr<KvTemplateVector>& p = picture->GetPicture())
-            FillPicture(importer, block, layout, entries, *p);
+            FillPicture(block, layout, entries, *p);
     }
 };
 
@@ -165,10 +165,9 @@ void KvInstallPolylinePictureBuilder()
 bool KvBuildTemplateVector(const void* block, size_t available, KvTemplateVector& picture)
 {
     picture.SetCount(0);
-    KvInstallPolylinePictureBuilder();
     KvInterfacePtr<KvPolylineImporter> importer(new KvPolylineImporter);
     if (!importer->ReadBlock(block, available))
         return false;
-    return FillPicture(*importer, static_cast<const BYTE*>(block), importer->GetLastBlock(),
-                       importer->GetLastBlockEntries(), picture);
+    return FillPicture(static_cast<const BYTE*>(block), importer->GetLastBlock(), importer->GetLastBlockEntries(),
+                       picture);
 }

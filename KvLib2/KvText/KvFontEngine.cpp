@@ -720,7 +720,6 @@ bool KvFontEngine::SetRenderValue(double value)
 {
     if (!(value > 0.0) || !std::isfinite(value))
         return false;
-    m_renderValue = value;
     m_curved = value != 1.0;
     for (int c = 0; c < 256; ++c)
         m_curve[c] = (BYTE)std::clamp(std::lround(255.0 * std::pow(c / 255.0, 1.0 / value)), 0L, 255L);
@@ -782,7 +781,6 @@ void KvFontEngine::OutputSetSurface(const KvDrawSurfaceRecord* surface, bool ink
 {
     m_surface = surface ? *surface : KvDrawSurfaceRecord{};
     m_surfaceInked = inked;
-    m_clipped = clip && (clip[0] || clip[1] || clip[2] || clip[3]);
     for (int i = 0; i < 4; ++i)
-        m_clip[i] = m_clipped ? clip[i] : 0;
+        m_clip[i] = clip ? clip[i] : 0;
 }

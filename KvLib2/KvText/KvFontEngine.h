@@ -188,7 +188,6 @@ public:
     // coverage itself, so a new value needs no mask rendered again. A value that is not a
     // positive finite number is refused (false) and the value before stays.
     bool SetRenderValue(double value);
-    double GetRenderValue() const { return m_renderValue; }
 
     // The names of font files read before, kept across runs in a cache file (KV_FONT_NAME_CACHE,
     // else ${XDG_CACHE_HOME:-~/.cache}/lumvero/font-names; an empty KV_FONT_NAME_CACHE keeps it
@@ -218,7 +217,6 @@ public:
     // The glyph cache setting: 0 turns the mask cache off and lets go of every mask kept (the
     // fonts' design outlines stay); any other mode turns it on.
     void SetCacheMode(BYTE mode);
-    bool GetMaskCache() const { return m_maskCache; }
     size_t GetMaskCount(SHORT fontId) const;
     size_t GetMaskBytes(SHORT fontId) const;
     size_t GetTypeCount() const { return m_types.size(); }
@@ -319,12 +317,10 @@ private:
     KvDrawGlyphMetrics m_metrics{};
     KvDrawSurfaceRecord m_surface{};
     bool m_surfaceInked = false;
-    LONG m_clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of the surface, when m_clipped
-    bool m_clipped = false;
-    const LONG* Clip() const { return m_clipped ? m_clip : nullptr; }
+    LONG m_clip[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 of the surface; all zero for none
+    const LONG* Clip() const { return m_clip[0] || m_clip[1] || m_clip[2] || m_clip[3] ? m_clip : nullptr; }
     double m_horizontalScale = 1.0;
     SHORT m_rasterMode = 2;
-    double m_renderValue = 1.0;
     BYTE m_curve[256] = {};  // coverage as painted, by coverage rasterised, when m_curved
     bool m_curved = false;
     const BYTE* Curve() const { return m_curved ? m_curve : nullptr; }

@@ -179,7 +179,7 @@ void KvPolylineImporter::ReadBlock(KvInterfacePtr<IKvTemplateVector>& picture, c
         return;
     if (!ReadBlock(block, (DWORD)I32(b + 8)) || !builder || !picture.IsValid())
         return;
-    builder->BuildPicture(*this, b, m_block, m_entries, picture);
+    builder->BuildPicture(b, m_block, m_entries, picture);
 }
 
 void KvPolylineImporter::LoadFile(KvInterfacePtr<IKvPolygon>& polygon, const char* path, DWORD)

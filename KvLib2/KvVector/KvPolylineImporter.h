@@ -20,7 +20,6 @@ class IKvGfxFill;
 class IKvTemplateVector;
 class KvVectorPenProperties2;
 struct KvVectorBrushProperties;
-class IKvPolylineImporter;
 
 // A block's fills and pens while it is read, by table index; a null entry is a fill the reader
 // did not know (a brush without a fill) or a pen that was not built.
@@ -99,10 +98,11 @@ public:
     virtual void RecordBrushAndPen(const KvPolylineFills* fills, const KvPolylinePens* pens, SHORT fillIndex,
                                    SHORT penIndex, std::shared_ptr<KvVectorBrushProperties>& brush,
                                    std::shared_ptr<KvVectorPenProperties2>& pen) = 0;
-    // The picture of a block the importer has decoded: fills and pens through the importer's
-    // ReadFills and ReadPens, then the origin and one entry per record (an empty one for a
-    // skipped record). The picture is left as it was when a fill or pen record is malformed.
-    virtual void BuildPicture(IKvPolylineImporter& importer, const BYTE* block, const KvPolylineBlockLayout& layout,
+    // The picture of a block the importer has decoded: its fills and pens, as ReadFills and
+    // ReadPens read them in the block's layout, then the origin and one entry per record (an
+    // empty one for a skipped record). The picture is left as it was when a fill or pen record
+    // is malformed.
+    virtual void BuildPicture(const BYTE* block, const KvPolylineBlockLayout& layout,
                               const std::vector<KvPolylineBlockEntry>& entries,
                               KvInterfacePtr<IKvTemplateVector>& picture) = 0;
 

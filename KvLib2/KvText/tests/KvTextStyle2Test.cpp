@@ -133,6 +133,31 @@ KvMatrix4x4 Placement(bool quarter, float cx, float cy)
     return m;
 }
 
+constexpr LONG kPage = 128;
+
+// A letter item of "b" in the style, drawn in black on a white page of kPage x kPage under a
+// placement centred on the page, turned a quarter or not; null when the item or page cannot be
+// made.
+KvInterfacePtr<KvDIBSurface> DrawnLetter(KvRichTextFixture& f, const KvInterfacePtr<IKvTextStyle2>& style,
+                                         bool quarter)
+{
+    KvInterfacePtr<IKvLetterRenderItem> letter;
+    if (!f.r.app.CreateInstance(CLSID_KvLetterRenderItem, IID_IKvLetterRenderItem, &letter, 0))
+        return KvInterfacePtr<KvDIBSurface>();
+    const SHORT character = 'b';
+    letter->Set(character, style);
+    letter->SetFill(KvColourFill(0));
+    const KvRect area(0, 0, kPage, kPage);
+    KvInterfacePtr<KvDIBSurface> page = KvWhiteSurface(area);
+    if (!page)
+        return page;
+    KvGfxRegion clip(area);
+    KvGfxDrawParams params(&clip);
+    const KvMatrix4x4 at = Placement(quarter, kPage / 2.0f, kPage / 2.0f);
+    letter->Render(page, &at, &params, nullptr);
+    return page;
+}
+
 }  // namespace
 
 TEST(KvTextStyle2, ALetterItemsInkStandsOnItsPlacementUprightOrTurned)
@@ -141,9 +166,7 @@ TEST(KvTextStyle2, ALetterItemsInkStandsOnItsPlacementUprightOrTurned)
     // A 48-point grid letter is a rectangle 25.6 wide and 51.2 high, centred in its box.
     auto run = f.Run(u"b", 48.0f);
     KvInterfacePtr<IKvTextStyle2> style = StyleOf(f, run);
-    const KvRect area(0, 0, 128, 128);
-    KvGfxRegion clip(area);
-    KvGfxDrawParams params(&clip);
+    const KvRect area(0, 0, kPage, kPage);
     struct Case {
         bool quarter;
         KvRect ink;
@@ -152,15 +175,8 @@ TEST(KvTextStyle2, ALetterItemsInkStandsOnItsPlacementUprightOrTurned)
         {true, KvRect(38, 51, 90, 77)},
     };
     for (const Case& c : cases) {
-        KvInterfacePtr<IKvLetterRenderItem> letter;
-        ASSERT_TRUE(f.r.app.CreateInstance(CLSID_KvLetterRenderItem, IID_IKvLetterRenderItem, &letter, 0));
-        const SHORT character = 'b';
-        letter->Set(character, style);
-        letter->SetFill(KvColourFill(0));
-        KvInterfacePtr<KvDIBSurface> page = KvWhiteSurface(area);
+        KvInterfacePtr<KvDIBSurface> page = DrawnLetter(f, style, c.quarter);
         ASSERT_TRUE(page);
-        const KvMatrix4x4 at = Placement(c.quarter, 64.0f, 64.0f);
-        letter->Render(page, &at, &params, nullptr);
         const KvRect ink = InkBox(page, area);
         EXPECT_EQ(ink.left, c.ink.left) << c.quarter;
         EXPECT_EQ(ink.top, c.ink.top) << c.quarter;
@@ -176,19 +192,13 @@ TEST(KvTextStyle2, ATurnedLetterIsTheUprightLetterTurned)
     auto run = f.Run(u"b", 48.0f);
     run->SetItalic(true);
     KvInterfacePtr<IKvTextStyle2> style = StyleOf(f, run);
-    const KvRect area(0, 0, 128, 128);
-    KvGfxRegion clip(area);
-    KvGfxDrawParams params(&clip);
+    const KvRect area(0, 0, kPage, kPage);
     auto draw = [&](bool quarter) {
-        KvInterfacePtr<IKvLetterRenderItem> letter;
-        EXPECT_TRUE(f.r.app.CreateInstance(CLSID_KvLetterRenderItem, IID_IKvLetterRenderItem, &letter, 0));
-        const SHORT character = 'b';
-        letter->Set(character, style);
-        letter->SetFill(KvColourFill(0));
-        KvInterfacePtr<KvDIBSurface> page = KvWhiteSurface(area);
-        const KvMatrix4x4 at = Placement(quarter, 64.0f, 64.0f);
-        letter->Render(page, &at, &params, nullptr);
+        KvInterfacePtr<KvDIBSurface> page = DrawnLetter(f, style, quarter);
+        EXPECT_TRUE(page);
         std::vector<int> grey(128 * 128);
+        if (!page)
+            return grey;
         KvGfxSurfaceDibLock lock(static_cast<IKvGfxDrawTarget*>(page.Get()), area, KvGfxAccess::ReadOnly);
         for (LONG y = 0; y < 128; ++y)
             for (LONG x = 0; x < 128; ++x)
@@ -231,16 +241,6 @@ TEST(KvTextStyle2, ARunDrawnAfterATurnedLetterIsNotTurned)
     };
     const std::vector<int> before = maskOf();
     ASSERT_FALSE(before.empty());
-    KvInterfacePtr<IKvLetterRenderItem> letter;
-    ASSERT_TRUE(f.r.app.CreateInstance(CLSID_KvLetterRenderItem, IID_IKvLetterRenderItem, &letter, 0));
-    const SHORT character = 'b';
-    letter->Set(character, style);
-    letter->SetFill(KvColourFill(0));
-    const KvRect area(0, 0, 128, 128);
-    KvInterfacePtr<KvDIBSurface> page = KvWhiteSurface(area);
-    KvGfxRegion clip(area);
-    KvGfxDrawParams params(&clip);
-    const KvMatrix4x4 at = Placement(true, 64.0f, 64.0f);
-    letter->Render(page, &at, &params, nullptr);
+    ASSERT_TRUE(DrawnLetter(f, style, true));
     EXPECT_EQ(maskOf(), before);
 }
