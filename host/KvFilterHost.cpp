@@ -11,6 +11,7 @@
 #include "platform/win32/KvHugePages.h"
 #include "KvUtil2/KvSideWorker.h"
 #include "KvUtil2/KvWorkers.h"
+#include "platform/win32/KvThreadSlot.h"
 
 struct KvPIHandleBlock {
     std::vector<char> bytes;
@@ -20,32 +21,33 @@ struct KvPIHandleBlock {
 namespace {
 
 // Callbacks carry no context, so the host of the call in progress is kept per thread.
-thread_local KvFilterHost* t_current = nullptr;
+constinit KvThreadValue<KvFilterHost*> t_current;
+KvFilterHost* Current() { return t_current.Get(); }
 
-Boolean AbortTrampoline() { return t_current ? t_current->TestAbort() : 0; }
+Boolean AbortTrampoline() { return Current() ? Current()->TestAbort() : 0; }
 void ProgressTrampoline(int32 done, int32 total)
 {
-    if (t_current)
-        t_current->Progress(done, total);
+    if (KvFilterHost* host = Current())
+        host->Progress(done, total);
 }
-int16 AdvanceTrampoline() { return t_current ? t_current->AdvanceState() : (int16)filterBadParameters; }
-Handle NewTrampoline(int32 size) { return t_current ? t_current->NewHandle(size) : nullptr; }
+int16 AdvanceTrampoline() { return Current() ? Current()->AdvanceState() : (int16)filterBadParameters; }
+Handle NewTrampoline(int32 size) { return Current() ? Current()->NewHandle(size) : nullptr; }
 void DisposeTrampoline(Handle h)
 {
-    if (t_current)
-        t_current->DisposeHandle(h);
+    if (KvFilterHost* host = Current())
+        host->DisposeHandle(h);
 }
-int32 SizeTrampoline(Handle h) { return t_current ? t_current->GetHandleSize(h) : 0; }
+int32 SizeTrampoline(Handle h) { return Current() ? Current()->GetHandleSize(h) : 0; }
 int16 SetSizeTrampoline(Handle, int32) { return memFullErr; }
-Ptr LockTrampoline(Handle h, Boolean) { return t_current ? t_current->LockHandle(h) : nullptr; }
+Ptr LockTrampoline(Handle h, Boolean) { return Current() ? Current()->LockHandle(h) : nullptr; }
 void UnlockTrampoline(Handle h)
 {
-    if (t_current)
-        t_current->UnlockHandle(h);
+    if (KvFilterHost* host = Current())
+        host->UnlockHandle(h);
 }
 int16 ColourTrampoline(ColorServicesInfo* info)
 {
-    return t_current ? t_current->ColourServices(info) : (int16)userCanceledErr;
+    return Current() ? Current()->ColourServices(info) : (int16)userCanceledErr;
 }
 int16 DisplayPixelsTrampoline(const PSPixelMap*, const VRect*, int32, int32, void*)
 {
@@ -184,10 +186,13 @@ int16 KvFilterHost::Call(KvPluginEntry entry, int16 selector)
 {
     m_record.errorString = m_faults.noErrorString ? nullptr : &m_errorString;
     int16 result = noErr;
-    KvFilterHost* previous = t_current;
-    t_current = this;
-    entry(selector, &m_record, &m_data, &result);
-    t_current = previous;
+    KvFilterHost* previous = t_current.Get();
+    if (t_current.Set(this)) {
+        entry(selector, &m_record, &m_data, &result);
+        t_current.Set(previous);
+    } else {
+        result = memFullErr;  // no memory for the thread's first host: the call cannot be answered
+    }
     if (result == noErr && !CommitOutput())
         result = memFullErr;
     // Every output is in the image once a call ends, and the thread that laid them in is gone.

@@ -3,6 +3,7 @@
 #include "KvApp/KvAppThreadMap.h"
 #include "KvUtil2/KvRegistryHooks.h"
 #include "KvUtil2/KvTrace.h"
+#include "platform/win32/KvThreadSlot.h"
 
 #include <atomic>
 #include <new>
@@ -12,12 +13,13 @@
 namespace {
 
 // The lane the calling thread's shared objects belong to (0: the thread's own).
-thread_local DWORD t_lane = 0;
+constinit KvThreadValue<DWORD> t_lane;
 
 // The key GetSingleton files a shared object of the calling thread under.
 DWORD SingletonOwner()
 {
-    return t_lane ? t_lane : GetCurrentThreadId();
+    const DWORD lane = t_lane.Get();
+    return lane ? lane : GetCurrentThreadId();
 }
 
 // The utility library below reaches the calling thread's registry only through these.
@@ -228,8 +230,9 @@ void KvApp::TerminateThreads()
     map.Unlock();
 }
 
-KvAppLane::KvAppLane(KvApp* app, DWORD lane) : m_before(KvGetApp()), m_lane(std::exchange(t_lane, lane))
+KvAppLane::KvAppLane(KvApp* app, DWORD lane) : m_before(KvGetApp()), m_lane(t_lane.Get())
 {
+    t_lane.Keep(lane);
     if (app && m_before != app) {
         app->ThreadAttach();
         m_attached = true;
@@ -238,7 +241,7 @@ KvAppLane::KvAppLane(KvApp* app, DWORD lane) : m_before(KvGetApp()), m_lane(std:
 
 KvAppLane::~KvAppLane()
 {
-    t_lane = m_lane;
+    t_lane.Set(m_lane);
     if (!m_attached)
         return;
     // Only the thread's place in the map goes: what the scope made is the lane's.

@@ -6,6 +6,7 @@
 #include "KvUtil2/KvException.h"
 #include "KvUtil2/KvTrace.h"
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvThreadSlot.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,7 @@ constexpr DWORD kReadChunk = 65536;
 constexpr DWORD kUnprovedRatio = 16;
 
 // The writer whose block is being compressed on this thread, for the codec's progress callback.
-thread_local KvCompressedFileStreamWrite* t_activeWriter = nullptr;
+constinit KvThreadValue<KvCompressedFileStreamWrite*> t_activeWriter;
 
 void* GlobalAllocFixed(DWORD bytes)
 {
@@ -286,7 +287,7 @@ bool KvCompressedFileStreamWrite::Clone(KvFileStream** out)
 
 int KvCompressedFileStreamWrite::CompressProgress(DWORD consumed, DWORD)
 {
-    KvCompressedFileStreamWrite* writer = t_activeWriter;
+    KvCompressedFileStreamWrite* writer = t_activeWriter.Get();
     if (!writer || !writer->m_progressHook)
         return 1;
     try {
@@ -313,10 +314,10 @@ bool KvCompressedFileStreamWrite::CommitBlock()
     bool stored = false;
     if (m_compress) {
         std::vector<BYTE> output(KvCodecWorstCase(m_buffered + 10));
-        t_activeWriter = this;
+        t_activeWriter.Keep(this);
         DWORD n = KvCodecCompress(m_buffer.data(), m_buffered, output.data(), m_blockSize + 1, GlobalAllocFixed,
                                   GlobalFreeBlock, CompressProgress);
-        t_activeWriter = nullptr;
+        t_activeWriter.Set(nullptr);
         if (n != 0 && !m_cancelled) {
             WriteU32(n);
             WriteRaw(output.data(), n);

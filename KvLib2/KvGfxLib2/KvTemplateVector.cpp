@@ -5,6 +5,7 @@
 
 #include "KvImage/KvColourHLS.h"
 #include "KvUtil2/KvTransform.h"
+#include "platform/win32/KvThreadSlot.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ void RecolourEntry(KvTemplateSubVector& e, const COLORREF* palette, LONG count)
 
 KvVectorDraw& KvSharedVectorDraw()
 {
-    thread_local KvVectorDraw draw;
-    return draw;
+    static constinit KvThreadObject<KvVectorDraw> t_draw;
+    return t_draw.Get();
 }
 
 void KvTemplateVector::SetCount(LONG count)

@@ -1,4 +1,5 @@
 #include "KvImage/KvJpegSystem.h"
+#include "platform/win32/KvThreadSlot.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,12 +17,21 @@
 
 namespace {
 
+// The archive keeps its SIMD choice per thread, in thread-local storage of the general model: in a
+// module loaded at run time (the plug-in) the C library would make that storage for each thread on
+// the thread's first use of the codec, and end the process where no memory is left then. One
+// variable of the initial-exec model marks the whole module's thread-local storage for the static
+// block instead, which the loader lays out as it loads the module and every thread is made with:
+// a module whose storage finds no room there fails to load, saying so, and no thread fails later.
+// Nothing of ours is kept in it (see platform/win32/KvThreadSlot.h).
+__thread __attribute__((tls_model("initial-exec"))) unsigned char t_staticBlockMark;
+
 std::atomic<long> g_memInitCalls{0};
 std::atomic<long> g_backingStoresOpened{0};
 std::atomic<long> g_backingStoresOpen{0};
 
 // Where and why this thread's last temporary file failed.
-thread_local std::string t_temporaryFailure;
+constinit KvThreadObject<std::string> t_temporaryFailure;
 
 // The folder the temporary files are made in, as the user named it.
 std::string TemporaryFolder()
@@ -32,7 +42,7 @@ std::string TemporaryFolder()
 
 void NoteTemporaryFailure(const char* what, int error)
 {
-    t_temporaryFailure = std::string("cannot ") + what + " a temporary file in " + TemporaryFolder() + ": " + strerror(error);
+    t_temporaryFailure.Get() = std::string("cannot ") + what + " a temporary file in " + TemporaryFolder() + ": " + strerror(error);
 }
 
 // ---- the codec's standard error manager ----
@@ -168,7 +178,7 @@ bool KvJpegIsTemporaryFileError(int msgCode)
            msgCode == JERR_TFILE_WRITE;
 }
 
-std::string KvJpegTemporaryFileFailure() { return t_temporaryFailure; }
+std::string KvJpegTemporaryFileFailure() { return t_temporaryFailure.Get(); }
 
 KvJpegMemoryStats KvJpegGetMemoryStats()
 {
@@ -297,6 +307,8 @@ KV_JPEG_LOCAL void jpeg_open_backing_store(j_common_ptr cinfo, backing_store_ptr
 
 KV_JPEG_LOCAL long jpeg_mem_init(j_common_ptr)
 {
+    // Its address taken as the initial-exec model takes it: the link then marks the module.
+    asm volatile("" : : "r"(&t_staticBlockMark));
     g_memInitCalls.fetch_add(1);
     return KvJpegMemoryBudget;
 }

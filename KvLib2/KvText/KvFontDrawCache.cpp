@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "KvText/KvFontEngineShared.h"
+#include "platform/win32/KvThreadSlot.h"
 
 using namespace KvFontEngineShared;
 
@@ -134,8 +135,14 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     // The outline placed exactly as a glyph loaded afresh would be.
     // Scratch kept from glyph to glyph: grown, never shrunk (a shrink and regrowth would clear
     // the points again for each glyph).
-    thread_local std::vector<FT_Vector> points;
-    thread_local std::vector<long> relative;
+    struct Scratch {
+        std::vector<FT_Vector> points;
+        std::vector<long> relative;
+    };
+    static constinit KvThreadObject<Scratch> t_scratch;
+    Scratch& kept = t_scratch.Get();
+    std::vector<FT_Vector>& points = kept.points;
+    std::vector<long>& relative = kept.relative;
     if (points.size() < n)
         points.resize(n);
     FT_Outline o{};
@@ -213,7 +220,8 @@ bool KvFontEngine::DrawCached(Font& f, const Type& t, unsigned glyph, double pen
     if (!f.masks.ShouldProbe()) {
         // Rendered into coverage of the glyph's own box and painted from there, as a mask the
         // cache keeps is: the outline moved by whole pixels has the same coverage, moved.
-        thread_local KvGlyphMask scratch;
+        static constinit KvThreadObject<KvGlyphMask> t_mask;
+        KvGlyphMask& scratch = t_mask.Get();
         scratch.left = left, scratch.bottom = bottom, scratch.width = right - left, scratch.height = top - bottom;
         scratch.pitch = scratch.width <= 16 ? 16 : scratch.width;
         const size_t bytes = (size_t)scratch.pitch * (size_t)scratch.height;

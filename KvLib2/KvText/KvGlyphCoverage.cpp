@@ -1,4 +1,5 @@
 #include "KvText/KvGlyphCoverage.h"
+#include "platform/win32/KvThreadSlot.h"
 
 #include <climits>
 #include <cstdlib>
@@ -471,7 +472,8 @@ bool KvOutlineCoverage(const FT_Outline& outline, unsigned char* buffer, long wi
             return false;
     }
     // All zero between glyphs (the sweep clears what it reads).
-    thread_local std::vector<Cell> cells;
+    static constinit KvThreadObject<std::vector<Cell>> t_cells;
+    std::vector<Cell>& cells = t_cells.Get();
     const size_t count = (size_t)stride * (size_t)(height + 1);
     if (cells.size() < count)
         cells.resize(count);

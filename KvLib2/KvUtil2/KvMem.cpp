@@ -1,11 +1,13 @@
 #include "KvUtil2/KvMem.h"
 
 #include "KvUtil2/KvCpu.h"
+#include "platform/win32/KvThreadSlot.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 #include <sys/mman.h>
 
@@ -214,10 +216,15 @@ struct BounceBuffer {
     ~BounceBuffer() { munlock(bytes, sizeof bytes); }
 };
 
+// Null when the thread has none and no memory can be had for one: the copy is then a plain one.
 unsigned char* ThreadBounceBuffer()
 {
-    thread_local BounceBuffer buffer;
-    return buffer.bytes;
+    static constinit KvThreadObject<BounceBuffer> t_buffer;
+    try {
+        return t_buffer.Get().bytes;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 inline void Store16Bytes(unsigned char* d, const unsigned char* s, bool stream)
@@ -241,6 +248,10 @@ void KvMemCopyBounceBlocks(void* dst, const void* src, size_t n)
     unsigned char* d = static_cast<unsigned char*>(dst);
     const unsigned char* s = static_cast<const unsigned char*>(src);
     unsigned char* bounce = ThreadBounceBuffer();
+    if (!bounce) {
+        memcpy(d, s, n & ~(kBounceBytes - 1));
+        return;
+    }
     const bool stream = ((uintptr_t)d & 15) == 0;
     for (size_t chunk = n >> 11; chunk; --chunk) {
         for (size_t step = 0; step < kBounceBytes; step += 128, s += 128) {

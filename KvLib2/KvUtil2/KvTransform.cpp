@@ -1,6 +1,7 @@
 #include "KvUtil2/KvTransform.h"
 
 #include "KvUtil2/KvCpu.h"
+#include "platform/win32/KvThreadSlot.h"
 
 #include <cmath>
 
@@ -14,8 +15,8 @@ struct KvTransformStatics {
 // thread, so that rotations on different threads cannot mix.
 KvMatrix4x4& RotationScratch()
 {
-    thread_local KvMatrix4x4 scratch;
-    return scratch;
+    static constinit KvThreadObject<KvMatrix4x4> t_scratch;
+    return t_scratch.Get();
 }
 
 // Cosine and sine of an angle given as whole tenths of a degree (rounded up), exact at the

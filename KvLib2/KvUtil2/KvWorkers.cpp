@@ -1,4 +1,5 @@
 #include "KvUtil2/KvWorkers.h"
+#include "platform/win32/KvThreadSlot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,12 +37,15 @@ int KvWorkerCount()
 namespace {
 
 // Set on a thread while it runs a band: work it starts in turn stays on it, rather than
-// asking for workers beside the ones already busy.
-thread_local bool t_inBand = false;
+// asking for workers beside the ones already busy. Where the mark cannot be kept (no memory for
+// the thread's first one) the work started inside only asks for workers it need not have; the
+// bands it cuts are the same.
+constinit KvThreadValue<bool> t_inBand;
 
 struct InBand {
-    bool was = std::exchange(t_inBand, true);
-    ~InBand() { t_inBand = was; }
+    bool was = t_inBand.Get();
+    InBand() { t_inBand.Set(true); }
+    ~InBand() { t_inBand.Set(was); }
 };
 
 // A KvForEachPiece in progress: its pieces are taken one at a time by its caller and by the
@@ -282,7 +286,7 @@ void KvForEachPiece(long count, const std::function<void(long)>& piece)
 {
     if (count <= 0)
         return;
-    if (count == 1 || t_inBand) {
+    if (count == 1 || t_inBand.Get()) {
         // Work already on a band's thread stays on it, whole.
         for (long i = 0; i < count; ++i)
             piece(i);
@@ -316,7 +320,7 @@ void KvForEachBand(long begin, long end, long grain, const std::function<void(lo
     if (end <= begin)
         return;
     const long items = end - begin;
-    const long bands = t_inBand ? 1 : std::min<long>(KvWorkerCount(), items / std::max(grain, 1L));
+    const long bands = t_inBand.Get() ? 1 : std::min<long>(KvWorkerCount(), items / std::max(grain, 1L));
     if (bands <= 1) {
         band(begin, end);
         return;

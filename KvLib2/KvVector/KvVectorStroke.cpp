@@ -2,6 +2,7 @@
 // plain pen. Offsets use the bit-level inverse square root; only lengths that are compared or
 // stepped along take a run-time square root.
 #include "KvVector/KvVectorStroke.h"
+#include "platform/win32/KvThreadSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,8 +119,14 @@ void AddDisc(IKvPolygon* out, const float* cx, const float* cy, const float* rad
     // The offsets from the centre, kept for the last radius: a stroke's round joins and dash
     // ends are discs of one radius, and the cosines and sines were most of their cost. The
     // points are the same to the bit as when each is worked out afresh.
-    thread_local float offsetsRadius = std::numeric_limits<float>::quiet_NaN();
-    thread_local std::vector<double> offsets;  // x, y of each point after the first
+    struct Offsets {
+        float radius = std::numeric_limits<float>::quiet_NaN();
+        std::vector<double> xy;  // x, y of each point after the first
+    };
+    static constinit KvThreadObject<Offsets> t_offsets;
+    Offsets& kept = t_offsets.Get();
+    float& offsetsRadius = kept.radius;
+    std::vector<double>& offsets = kept.xy;
     if (!(offsetsRadius == r) || offsets.size() != 2 * static_cast<size_t>(n - 1)) {
         offsets.resize(2 * static_cast<size_t>(n - 1));
         const float step = kTwoPi / static_cast<float>(n);
@@ -286,7 +293,8 @@ void AddRibbon(IKvPolygon* out, const KvVDPPointBuffer* b, int n, const float* h
     // A side that folds back over itself (a pen wider than the curve is round there) would count
     // negatively under non-zero winding and cut a hole where another piece covers it, so such a
     // ribbon goes out as pieces of positive area instead.
-    thread_local std::vector<float> sides;
+    static constinit KvThreadObject<std::vector<float>> t_sides;
+    std::vector<float>& sides = t_sides.Get();
     if (RibbonSides(b->x, b->y, n, halfWidth, e, sides)) {
         AddFoldedRibbon(out, b->x, b->y, n, halfWidth, e);
         return;

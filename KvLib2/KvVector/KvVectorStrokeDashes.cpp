@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KvVector/KvVectorStroke.h"
+#include "platform/win32/KvThreadSlot.h"
 
 float KvVDPDashCursor::DashNext()
 {
@@ -97,7 +98,8 @@ void AddRibbonEnds(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, cons
 void AddRibbonRun(IKvPolygon* out, KvVDPLineInfo* info, KvVDPLineState* s, KvVDPPointRun run, const float* q)
 {
     const int c = run.end - run.first > 0 ? run.end - run.first : 0;
-    thread_local std::vector<float> sides;
+    static constinit KvThreadObject<std::vector<float>> t_sides;
+    std::vector<float>& sides = t_sides.Get();
     if (c >= 3 && RibbonSides(run.buffer->x + run.first, run.buffer->y + run.first, c, &s->halfWidth, nullptr, sides)) {
         AddFoldedRibbon(out, run.buffer->x + run.first, run.buffer->y + run.first, c, &s->halfWidth, q);
         AddRibbonEnds(out, info, s, q);

@@ -1,6 +1,7 @@
 #include "platform/afx/KvAfxWin.h"
 
 #include "platform/win32/KvWinKernel.h"
+#include "platform/win32/KvThreadSlot.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ AFX_MODULE_STATE& StaticState()
     return state;
 }
 
-thread_local AFX_MODULE_STATE* t_currentState = nullptr;
+constinit KvThreadValue<AFX_MODULE_STATE*> t_currentState;
 
 }  // namespace
 
@@ -25,13 +26,14 @@ AFX_MODULE_STATE* AfxGetStaticModuleState()
 
 AFX_MODULE_STATE* AfxGetModuleState()
 {
-    return t_currentState ? t_currentState : &StaticState();
+    AFX_MODULE_STATE* current = t_currentState.Get();
+    return current ? current : &StaticState();
 }
 
 AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state)
 {
-    AFX_MODULE_STATE* previous = t_currentState;
-    t_currentState = state;
+    AFX_MODULE_STATE* previous = t_currentState.Get();
+    t_currentState.Keep(state);
     return previous;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/win32/KvWinCodePage.h"
 
+#include "platform/win32/KvThreadSlot.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -107,7 +109,8 @@ private:
 // Each call gets it in its initial shift state; each thread has its own.
 Converter& ConverterFor(UINT codePage, bool toWide, const char* name)
 {
-    thread_local std::map<std::pair<UINT, bool>, std::unique_ptr<Converter>> kept;
+    static constinit KvThreadObject<std::map<std::pair<UINT, bool>, std::unique_ptr<Converter>>> t_kept;
+    auto& kept = t_kept.Get();
     std::unique_ptr<Converter>& slot = kept[{codePage, toWide}];
     if (!slot)
         slot = toWide ? std::make_unique<Converter>("UTF-16LE", name) : std::make_unique<Converter>(name, "UTF-16LE");

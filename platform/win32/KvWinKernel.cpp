@@ -1,5 +1,6 @@
 #include "platform/win32/KvWinKernel.h"
 
+#include "platform/win32/KvThreadSlot.h"
 #include "platform/win32/KvWinModuleImage.h"
 
 #include <atomic>
@@ -44,10 +45,20 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs)
     return static_cast<std::recursive_mutex*>(cs->impl)->try_lock() ? TRUE : FALSE;
 }
 
+namespace {
+constinit KvThreadValue<DWORD> g_threadId;
+}
+
+// Numbered in the order the threads first ask, from 1, never reused. Where a thread's number
+// cannot be kept (no memory for its first one) it has none and throws std::bad_alloc.
 DWORD GetCurrentThreadId()
 {
     static std::atomic<DWORD> next{1};
-    thread_local DWORD id = next.fetch_add(1);
+    DWORD id = g_threadId.Get();
+    if (!id) {
+        id = next.fetch_add(1);
+        g_threadId.Keep(id);
+    }
     return id;
 }
 
@@ -57,11 +68,26 @@ void Sleep(DWORD milliseconds)
 }
 
 namespace {
-thread_local DWORD g_lastError = 0;
-thread_local std::string g_moduleError;
+// A thread's last error is lost only where it cannot be kept (no memory for its first one).
+constinit KvThreadValue<DWORD> g_lastError;
+constinit KvThreadObject<std::string> g_moduleError;
+
+// Notes why a module could not be loaded or a symbol found: null clears it. Where no memory can be
+// had for the note, the note is left as it was.
+void NoteModuleError(const char* why)
+{
+    try {
+        std::string& note = g_moduleError.Get();
+        if (why)
+            note = why;
+        else
+            note.clear();
+    } catch (const std::bad_alloc&) {
+    }
+}
 }
 
-DWORD GetLastError() { return g_lastError; }
+DWORD GetLastError() { return g_lastError.Get(); }
 
 namespace {
 
@@ -101,7 +127,7 @@ BOOL KvGetFileTime(int fd, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIM
 {
     struct statx info {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &info) != 0) {
-        g_lastError = (DWORD)errno;
+        g_lastError.Set((DWORD)errno);
         return FALSE;
     }
     const struct statx_timestamp& born = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
@@ -115,51 +141,51 @@ BOOL KvSetFileTime(int fd, LPCFILETIME /*creation*/, LPCFILETIME lastAccess, LPC
 {
     timespec times[2] = {FromFileTime(lastAccess), FromFileTime(lastWrite)};
     if (futimens(fd, times) != 0) {
-        g_lastError = (DWORD)errno;
+        g_lastError.Set((DWORD)errno);
         return FALSE;
     }
     return TRUE;
 }
 
-void SetLastError(DWORD code) { g_lastError = code; }
+void SetLastError(DWORD code) { g_lastError.Set(code); }
 
 HMODULE LoadLibraryA(LPCSTR path)
 {
-    g_moduleError.clear();
+    NoteModuleError(nullptr);
     if (!path || !*path) {
-        g_moduleError = "empty module path";
+        NoteModuleError("empty module path");
         return nullptr;
     }
     // A name without a folder is looked for on the library path; a file named by its path is
     // checked first, since the loader maps whatever its headers claim.
     std::string why;
     if (strchr(path, '/') && !KvCheckModuleImage(path, why)) {
-        g_moduleError = why;
+        NoteModuleError(why.c_str());
         return nullptr;
     }
     void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!h) {
         const char* e = dlerror();
-        g_moduleError = e ? e : "cannot load module";
+        NoteModuleError(e ? e : "cannot load module");
     }
     return h;
 }
 
 void* GetProcAddress(HMODULE module, LPCSTR name)
 {
-    g_moduleError.clear();
+    NoteModuleError(nullptr);
     if (!module || !name)
         return nullptr;
     // An ordinal (an integer in the name's place): shared objects have no numbered exports.
     if ((uintptr_t)name >> 16 == 0) {
-        g_moduleError = "exports have no ordinals";
+        NoteModuleError("exports have no ordinals");
         return nullptr;
     }
     dlerror();
     void* sym = dlsym(module, name);
     if (!sym) {
         const char* e = dlerror();
-        g_moduleError = e ? e : "symbol not found";
+        NoteModuleError(e ? e : "symbol not found");
     }
     return sym;
 }
@@ -169,7 +195,14 @@ BOOL FreeLibrary(HMODULE module)
     return module && dlclose(module) == 0 ? TRUE : FALSE;
 }
 
-const char* KvLastModuleError() { return g_moduleError.c_str(); }
+const char* KvLastModuleError()
+{
+    try {
+        return g_moduleError.Get().c_str();
+    } catch (const std::bad_alloc&) {
+        return "out of memory";
+    }
+}
 
 namespace {
 // Module handles made by KvModuleFromAddress are the module's base address tagged with 1,
@@ -281,19 +314,25 @@ HGLOBAL GlobalFree(HGLOBAL mem)
 
 // ---- C run time ----
 namespace {
-// Per thread and seeded with 1 on each new thread, as the multithreaded run time keeps it.
-thread_local unsigned int g_randState = 1;
+// Per thread and seeded with 1 on each new thread, as the multithreaded run time keeps it: held
+// as the state's difference from 1, so that a thread that has set none reads 1. A thread whose
+// first state cannot be kept (no memory) throws std::bad_alloc rather than repeat its numbers.
+constinit KvThreadValue<unsigned int> g_randFromOne;
+
+unsigned int RandState() { return g_randFromOne.Get() ^ 1u; }
+void SetRandState(unsigned int state) { g_randFromOne.Keep(state ^ 1u); }
 }
 
 int KvRand()
 {
-    g_randState = g_randState * 214013u + 2531011u;
-    return (int)((g_randState >> 16) & 0x7FFF);
+    const unsigned int state = RandState() * 214013u + 2531011u;
+    SetRandState(state);
+    return (int)((state >> 16) & 0x7FFF);
 }
 
-void KvSrand(unsigned int seed) { g_randState = seed; }
+void KvSrand(unsigned int seed) { SetRandState(seed); }
 
-unsigned int KvRandState() { return g_randState; }
+unsigned int KvRandState() { return RandState(); }
 
 LONG KvFtol(double v)
 {

@@ -1,26 +1,31 @@
 #include "KvPSVectorDrawing.h"
 
+#include "platform/win32/KvThreadSlot.h"
+
 #include <utility>
 
 namespace {
 
-thread_local KvVectorDraw* t_override = nullptr;
+constinit KvThreadValue<KvVectorDraw*> t_override;
 
 }  // namespace
 
 KvVectorDraw& KvPSGetVectorDraw()
 {
-    if (t_override)
-        return *t_override;
-    thread_local KvVectorDraw draw;
-    return draw;
+    if (KvVectorDraw* draw = t_override.Get())
+        return *draw;
+    static constinit KvThreadObject<KvVectorDraw> t_draw;
+    return t_draw.Get();
 }
 
-KvPSVectorDrawOverride::KvPSVectorDrawOverride(KvVectorDraw* draw) : m_before(std::exchange(t_override, draw)) {}
+KvPSVectorDrawOverride::KvPSVectorDrawOverride(KvVectorDraw* draw) : m_before(t_override.Get())
+{
+    t_override.Keep(draw);
+}
 
 KvPSVectorDrawOverride::~KvPSVectorDrawOverride()
 {
-    t_override = m_before;
+    t_override.Set(m_before);
 }
 
 KvPSVectorDrawScope::KvPSVectorDrawScope(IKvGfxSurface* target, IKvGfxFill* brush, const KvVDPStrokeSettings* pen,
