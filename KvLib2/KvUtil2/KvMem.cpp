@@ -294,10 +294,8 @@ void* KvMemFill32Stream(void* dst, DWORD value, size_t n)
 void* KvAlignedAlloc(size_t size)
 {
     void* block = nullptr;
-    if (posix_memalign(&block, 16, size ? size : 1) != 0 || !block) {
-        fprintf(stderr, "KvAlignedAlloc: out of memory allocating %zu bytes\n", size);
-        abort();
-    }
+    if (posix_memalign(&block, 16, size ? size : 1) != 0 || !block)
+        throw std::bad_alloc();
     return block;
 }
 

@@ -58,8 +58,8 @@ void KvMemCopyBounceBlocks(void* dst, const void* src, size_t n);
 // byte. Installed in no slot.
 void* KvMemFill32Stream(void* dst, DWORD value, size_t n);
 
-// A 16-byte aligned block (a size of 0 gives a valid block). Failing to allocate ends the
-// process: callers do not test for null.
+// A 16-byte aligned block (a size of 0 gives a valid block). Failing to allocate throws
+// std::bad_alloc, so that a run out of memory says so: callers do not test for null.
 void* KvAlignedAlloc(size_t size);
 // Null is allowed and ignored.
 void KvAlignedFree(void* block);

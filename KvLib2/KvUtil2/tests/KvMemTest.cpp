@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -120,6 +122,9 @@ TEST(Mem, AlignedBlocks)
         KvAlignedFree(p);
     }
     KvAlignedFree(nullptr);
+    // A block that cannot be had is said as running out of memory is, for the caller's handling
+    // to tell, never an end of the process.
+    EXPECT_THROW(KvAlignedAlloc(SIZE_MAX / 2), std::bad_alloc);
 }
 
 TEST(Mem, BouncedCopyMovesEveryByte)
