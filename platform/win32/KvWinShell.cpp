@@ -6,9 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -41,8 +44,30 @@ UINT SpawnErrorCode(int error)
     }
 }
 
+// Runs work on a thread of its own, left to end by itself: false when no thread (or no memory
+// for one) can be had.
+template <class Work>
+bool RunDetached(Work&& work)
+{
+    try {
+        std::thread(std::forward<Work>(work)).detach();
+        return true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
+// The child's exit status as WaitBriefly gives it.
+int ExitVerdict(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+}
+
 // The child's exit status, or -1 when it still runs after the wait. A child that outlives the
-// wait is reaped by a detached waiter, so it never lingers as a zombie.
+// wait is reaped by a detached waiter, so it never lingers as a zombie; where no thread can be
+// had for one, the wait looks in on the child itself, and one that outlives it is reaped when
+// this program ends.
 int WaitBriefly(pid_t pid)
 {
     struct Verdict {
@@ -52,7 +77,7 @@ int WaitBriefly(pid_t pid)
         int status = 0;
     };
     auto verdict = std::make_shared<Verdict>();
-    std::thread([pid, verdict] {
+    const bool waiter = RunDetached([pid, verdict] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
@@ -60,11 +85,23 @@ int WaitBriefly(pid_t pid)
         verdict->finished = true;
         verdict->status = status;
         verdict->done.notify_all();
-    }).detach();
+    });
+    if (!waiter) {
+        const auto until = std::chrono::steady_clock::now() + kOpenerVerdictWait;
+        for (;;) {
+            int status = 0;
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended == pid)
+                return ExitVerdict(status);
+            if ((ended < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= until)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     std::unique_lock<std::mutex> g(verdict->lock);
     if (!verdict->done.wait_for(g, kOpenerVerdictWait, [&] { return verdict->finished; }))
         return -1;
-    return WIFEXITED(verdict->status) ? WEXITSTATUS(verdict->status) : 4;
+    return ExitVerdict(verdict->status);
 }
 
 }  // namespace
@@ -104,12 +141,13 @@ UINT WinExec(LPCSTR commandLine, UINT)
     pid_t pid = 0;
     if (const int error = SpawnWords(words, &pid))
         return SpawnErrorCode(error);
-    // Not waited for: the program runs on its own, and its end is reaped in the background.
-    std::thread([pid] {
+    // Not waited for: the program runs on its own, and its end is reaped in the background (where
+    // no thread can be had for that, when this program ends).
+    RunDetached([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-    }).detach();
+    });
     return kStarted;
 }
 

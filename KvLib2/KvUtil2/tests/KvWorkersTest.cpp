@@ -1,4 +1,5 @@
 #include "KvUtil2/KvWorkers.h"
+#include "KvUtil2/KvSideWorker.h"
 #include "KvUtil2/tests/KvThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <set>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -335,4 +340,66 @@ TEST(KvWorkers, WorkersHoldTheSignalsAProgramHandlesAndTheCallerKeepsItsOwn)
     sigset_t mine;
     pthread_sigmask(SIG_BLOCK, nullptr, &mine);
     EXPECT_EQ(0, sigismember(&mine, SIGTERM));
+}
+
+namespace {
+
+// Caps the address space a little above what the process holds and makes every new thread's
+// stack larger than what is left, so that no thread can be started while small blocks still can
+// be had; then runs work through each kind of worker and ends the process, 0 when all went well.
+[[noreturn]] void WorkWhereNoThreadCanStart()
+{
+    KvEndWorkers();
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, size_t(1) << 30);
+    pthread_setattr_default_np(&attr);
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t cap = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (rlim_t(64) << 20);
+    const rlimit limit{cap, cap};
+    if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0) {
+        std::fprintf(stderr, "cannot cap the address space\n");
+        std::_Exit(2);
+    }
+    const long caller = ThreadId();
+    std::vector<std::atomic<int>> seen(1000);
+    std::atomic<int> elsewhere{0};
+    KvForEachBand(0, (long)seen.size(), 1, [&](long from, long to) {
+        if (ThreadId() != caller)
+            ++elsewhere;
+        for (long i = from; i < to; ++i)
+            ++seen[(size_t)i];
+    });
+    const bool whole = std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n == 1; });
+    KvWorkerSlot slot;
+    const bool held = (bool)slot;
+    const bool slotRan = slot.Start([] {});
+    KvSideWorker side;
+    const bool sideRan = side.Start();
+    std::fprintf(stderr, "whole %d, on another thread %d, worker held %d, held worker started %d, side worker started %d\n",
+                 whole, elsewhere.load(), held, slotRan, sideRan);
+    std::_Exit(whole && elsewhere == 0 && held && !slotRan && !sideRan ? 0 : 1);
+}
+
+}  // namespace
+
+// Where no thread can be started (no memory for its stack), the work is still done, whole, on the
+// caller's thread, and a held worker and a side worker say they could not start: never a throw
+// out of the call, never a band left undone.
+TEST(KvWorkers, WhereNoThreadCanBeStartedTheCallerDoesAllTheWork)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(KV_TEST_THREAD_SANITIZER)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the cap leaves";
+#endif
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer reserves more address space than the cap leaves";
+#endif
+#endif
+    if (KvWorkerCount() < 2)
+        GTEST_SKIP() << "one thread: no worker to start";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(WorkWhereNoThreadCanStart(), testing::ExitedWithCode(0),
+                "whole 1, on another thread 0, worker held 1, held worker started 0, side worker started 0");
 }
