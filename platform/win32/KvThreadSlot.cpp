@@ -3,7 +3,6 @@
 #include "platform/win32/KvModuleEnd.h"
 
 #include <mutex>
-#include <pthread.h>
 
 namespace {
 
@@ -11,48 +10,40 @@ namespace {
 // with the module. Keys of plain values have no step to call, and are kept to the end of the
 // process, so that values set late in a program's end still read back.
 constexpr int kMostKeys = 256;
-struct MadeKey {
-    pthread_key_t key;
-    void (*destroy)(void*);
-};
-MadeKey g_made[kMostKeys];
+KvThreadKey* g_made[kMostKeys];
 int g_madeCount = 0;
 std::mutex g_making;
 std::atomic<bool> g_ended{false};
 
-// Destroys the ending thread's objects and gives their keys back: a thread that ends afterwards
-// finds no destroy step of this module to call. Other threads' objects are left, not destroyed.
-void EndKeys()
+}  // namespace
+
+// A thread that ends afterwards finds no destroy step of this module to call, and an object asked
+// for later finds no key. Other threads' objects are left, not destroyed.
+void KvThreadKey::EndObjectKeys()
 {
     std::lock_guard<std::mutex> guard(g_making);
     g_ended.store(true, std::memory_order_relaxed);
     for (int i = g_madeCount; i-- > 0;) {
-        const MadeKey& made = g_made[i];
-        if (void* value = pthread_getspecific(made.key)) {
-            pthread_setspecific(made.key, nullptr);
-            made.destroy(value);
+        KvThreadKey& made = *g_made[i];
+        const auto key = (pthread_key_t)(made.m_made.exchange(0, std::memory_order_relaxed) - 1);
+        if (void* value = pthread_getspecific(key)) {
+            pthread_setspecific(key, nullptr);
+            made.m_destroy(value);
         }
-        pthread_key_delete(made.key);
+        pthread_key_delete(key);
     }
     g_madeCount = 0;
 }
 
 // Registered as the module is loaded, before most static objects that could make an object.
-struct RegisterEnd {
-    RegisterEnd() { KvAtModuleEnd(&EndKeys); }
-} g_registerEnd;
-
-}  // namespace
+struct KvThreadKeyModuleEnd {
+    KvThreadKeyModuleEnd() { KvAtModuleEnd(&KvThreadKey::EndObjectKeys); }
+};
+static KvThreadKeyModuleEnd g_registerEnd;
 
 bool KvThreadKey::Ended()
 {
     return g_ended.load(std::memory_order_relaxed);
-}
-
-void* KvThreadKey::GetMade(unsigned key) const
-{
-    // An object's key given back may be another module's by now.
-    return m_destroy && Ended() ? nullptr : pthread_getspecific((pthread_key_t)key);
 }
 
 bool KvThreadKey::Set(void* value)
@@ -68,12 +59,10 @@ bool KvThreadKey::Set(void* value)
             if (pthread_key_create(&key, m_destroy) != 0)
                 return false;
             if (m_destroy)
-                g_made[g_madeCount++] = {key, m_destroy};
+                g_made[g_madeCount++] = this;
             made = (unsigned)key + 1;
             m_made.store(made, std::memory_order_release);
         }
     }
-    if (m_destroy && Ended())
-        return false;
     return pthread_setspecific((pthread_key_t)(made - 1), value) == 0;
 }

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <pthread.h>
 #include <type_traits>
 
 // One key of the thread library and the destroy step for the values threads leave under it.
@@ -28,11 +29,11 @@ public:
     constexpr explicit KvThreadKey(void (*destroy)(void*)) : m_destroy(destroy) {}
 
     // The calling thread's value: null until it sets one (and for an object's key, after the
-    // module's end).
+    // module's end, when the key is given back).
     void* Get() const
     {
         const unsigned made = m_made.load(std::memory_order_acquire);
-        return made ? GetMade(made - 1) : nullptr;
+        return made ? pthread_getspecific((pthread_key_t)(made - 1)) : nullptr;
     }
     // Sets the calling thread's value: false, the value not kept, when the thread library has no
     // room for it (no memory, or no key left), and for an object's key after the module's end.
@@ -41,10 +42,12 @@ public:
     static bool Ended();
 
 private:
-    void* GetMade(unsigned key) const;
+    friend struct KvThreadKeyModuleEnd;
+    // The module's end: destroys the ending thread's objects and gives their keys back.
+    static void EndObjectKeys();
 
     void (*m_destroy)(void*);
-    std::atomic<unsigned> m_made{0};  // the key plus one, once made
+    std::atomic<unsigned> m_made{0};  // the key plus one, once made (0 again once given back)
 };
 
 // A value of a plain type no larger than a pointer, held in the key's slot itself: T{} on a
@@ -99,13 +102,10 @@ private:
     T& Make()
     {
         auto made = std::make_unique<T>();
-        if (!m_key.Set(made.get())) {
-            // After the module's end (a static object of another module destroyed later) the
-            // object is kept, not freed: nothing would free it.
-            if (KvThreadKey::Ended())
-                return *made.release();
+        // After the module's end (a static object of another module destroyed later) the object
+        // is handed out and never freed: no key is left to keep it under.
+        if (!m_key.Set(made.get()) && !KvThreadKey::Ended())
             throw std::bad_alloc();
-        }
         return *made.release();
     }
 
